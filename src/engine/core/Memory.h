@@ -1,0 +1,47 @@
+#pragma once
+// Tracked heap: every block of the program goes through allocMemory/freeMemory,
+// which keep per-category statistics. The global operator new/delete are these.
+#include <cstddef>
+#include <cstdint>
+
+enum MemoryCategory : int32_t {
+    MemoryTotal = 0,
+    MemoryGeneral = 1,
+    MemorySound = 2,
+    MemoryGraphics = 3,
+    MemoryMusic = 4,
+    MemoryCategoryCount = 5
+};
+
+struct MemoryStats {
+    const char* name;
+    int64_t blocks;
+    int64_t bytes;
+    int64_t maxBytes;
+    int64_t allocations;
+    int64_t deallocations;
+};
+
+// Returns at least `size` bytes, or null when the heap is exhausted (nothing
+// counted then). The block is not cleared.
+void* allocMemory(size_t size, int32_t category = MemoryGeneral);
+void freeMemory(void* block);
+
+// The size a request is charged: the request plus the classic 8-byte header,
+// rounded up to a multiple of 4.
+constexpr size_t chargedSize(size_t request) { return (request + 11) & ~size_t(3); }
+
+namespace MemorySystem {
+// Turns tracking on. Counters are constant-initialised, so tracking is on from
+// the first allocation of the process; this only re-enables it.
+void init();
+void shutdown();
+bool isTracking();
+void printStats();
+// A consistent snapshot of one category's counters.
+MemoryStats stats(int32_t category);
+int64_t totalBytes();
+// The resource manager's budget in bytes; 0 or less means no budget.
+int64_t budget();
+void setBudget(int64_t bytes);
+}  // namespace MemorySystem

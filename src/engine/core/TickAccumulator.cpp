@@ -1,0 +1,26 @@
+#include "engine/core/TickAccumulator.h"
+
+void TickAccumulator::add(uint32_t milliseconds, bool paused) {
+    if (!paused) {
+        uint64_t sum = uint64_t(accumulated_) + milliseconds;
+        accumulated_ = sum > 0xffffffffu ? 0xffffffffu : uint32_t(sum);
+    }
+    uint32_t ticks = accumulated_ / kTickMs;
+    accumulated_ -= ticks * kTickMs;
+    uint64_t pending = uint64_t(pending_) + uint64_t(ticks) * kTickMs;
+    // Catch-up is capped: after a long stall the world does not race ahead.
+    pending_ = pending > kMaxPendingMs ? kMaxPendingMs : uint32_t(pending);
+}
+
+bool TickAccumulator::takeTick() {
+    if (pending_ < kTickMs) return false;
+    pending_ -= kTickMs;
+    ++ticksRun_;
+    return true;
+}
+
+void TickAccumulator::reset() {
+    accumulated_ = 0;
+    pending_ = 0;
+    ticksRun_ = 0;
+}

@@ -1,0 +1,3 @@
+#include "engine/core/TimerSystem.h"
+
+TimerSystem* gTimerSystem = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/core/TickAccumulator.h"
+
+// The shell's own state: the running flag, the frame's timer readings and the
+// grid settings of the game rules.
+struct ApplicationState {
+    bool running = false;
+    uint32_t previousReading = 0;
+    uint32_t currentReading = 0;
+    uint32_t frameMilliseconds = 0;
+    float gridSizeX = 0.0f;
+    float gridSizeY = 0.0f;
+    float gridOffset = 0.0f;
+    // The server host's tick clock until the network layer owns it.
+    TickAccumulator serverTicks;
+    uint64_t framesRun = 0;
+};
+
+extern ApplicationState gApp;
+extern uint32_t frameMilliseconds;
+
+void appInit();
+void appFrame();
+void appShutdown(bool saveFirst);
+void registerSystemCommands();
+
+// How long the frame's pacing step sleeps: the frame-rate limit's answer when
+// it applies, else the 100 ms idle sleep.
+uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs);
+
+// Runs appInit, frames while running, then appShutdown(true); the exit code.
+int runApplication();

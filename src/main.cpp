@@ -1,0 +1,4 @@
+#include "engine/core/shell/Application.h"
+
+// The command line is not read: every setting comes from the configuration files.
+int main() { return runApplication(); }

@@ -1,0 +1,22 @@
+#pragma once
+#include "engine/core/SystemInfo.h"
+
+// The machine report read from this Linux machine: uname and os-release,
+// CPUID, sysconf, the locale, mounted file systems, host and user names.
+// What Linux does not offer stays empty or 0.
+class LinuxSystemInfo : public SystemInfo {
+public:
+    void gatherReport() override;
+
+    // Parts of the report, separately usable.
+    void gatherOs();
+    void gatherProcessor();
+    void gatherMemory();
+    void gatherSound();
+    void gatherLocale();
+    void gatherDrives();
+    void gatherIdentity();
+};
+
+// The PRETTY_NAME of an os-release file's text, "" when none.
+std::string osReleasePrettyName(const std::string& text);

@@ -1,0 +1,27 @@
+#pragma once
+// The headless test driver: runs the real start-up road on a base folder with
+// a fresh writable user folder, runs frames, and shuts down.
+#include <string>
+#include <vector>
+
+struct DriverOptions {
+    std::string baseFolder;     // the folder the game runs in (holds Assets/ and User/)
+    std::string dataHome;       // XDG_DATA_HOME; a new temporary folder when empty
+    int frames = 3;             // frames to run before the running flag is cleared
+    bool keepDataHome = true;
+};
+
+struct DriverResult {
+    int exitCode = 0;
+    int framesRun = 0;
+    std::string dataHome;
+    std::string writableUserFolder;  // dataHome + "/Thornvale/User"
+};
+
+// Makes a new empty folder under the system's temporary folder.
+std::string makeTempFolder(const std::string& prefix);
+std::string readWholeFile(const std::string& path);
+
+// Runs the program in this process. Changes the working folder and the
+// environment, so run one per process.
+DriverResult runDriver(const DriverOptions& options);

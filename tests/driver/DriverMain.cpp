@@ -1,0 +1,26 @@
+// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR]
+// Runs the game headless on BASE_FOLDER and prints where its user files went.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/Driver.h"
+
+int main(int argc, char** argv) {
+    DriverOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
+            options.frames = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--data-home") && i + 1 < argc) {
+            options.dataHome = argv[++i];
+        } else if (argv[i][0] != '-' && options.baseFolder.empty()) {
+            options.baseFolder = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    DriverResult result = runDriver(options);
+    std::printf("frames run: %d\nuser folder: %s\n", result.framesRun, result.writableUserFolder.c_str());
+    return result.exitCode;
+}

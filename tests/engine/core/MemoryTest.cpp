@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Memory.h"
+
+TEST(Memory, ChargedSizeRoundsRequestPlusHeaderToFour) {
+    struct Case {
+        size_t request, charged;
+    } cases[] = {{0, 8}, {1, 12}, {4, 12}, {5, 16}, {8, 16}, {9, 20}, {1000, 1008}};
+    for (const Case& c : cases) EXPECT_EQ(chargedSize(c.request), c.charged) << c.request;
+}
+
+TEST(Memory, AllocateAndFreeMoveCountersOfTheCategory) {
+    MemoryStats before = MemorySystem::stats(MemorySound);
+    MemoryStats totalBefore = MemorySystem::stats(MemoryTotal);
+    void* block = allocMemory(5, MemorySound);
+    ASSERT_NE(block, nullptr);
+    MemoryStats during = MemorySystem::stats(MemorySound);
+    EXPECT_EQ(during.bytes, before.bytes + 16);
+    EXPECT_EQ(during.blocks, before.blocks + 1);
+    EXPECT_GE(during.maxBytes, during.bytes);
+    freeMemory(block);
+    MemoryStats after = MemorySystem::stats(MemorySound);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
+    EXPECT_EQ(after.allocations, before.allocations + 1);
+    EXPECT_EQ(after.deallocations, before.deallocations + 1);
+    EXPECT_EQ(after.maxBytes, during.maxBytes);  // the peak stays
+    EXPECT_STREQ(after.name, "Sound");
+    // Total sums every category.
+    MemoryStats totalAfter = MemorySystem::stats(MemoryTotal);
+    EXPECT_GE(totalAfter.allocations, totalBefore.allocations + 1);
+    EXPECT_STREQ(totalAfter.name, "Total");
+}
+
+TEST(Memory, ZeroByteRequestsGiveDistinctBlocksAndNullFreeIsIgnored) {
+    MemoryStats before = MemorySystem::stats(MemoryMusic);
+    void* a = allocMemory(0, MemoryMusic);
+    void* b = allocMemory(0, MemoryMusic);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(MemorySystem::stats(MemoryMusic).bytes, before.bytes + 16);
+    freeMemory(nullptr);
+    freeMemory(a);
+    freeMemory(b);
+    EXPECT_EQ(MemorySystem::stats(MemoryMusic).bytes, before.bytes);
+}
+
+TEST(Memory, OperatorNewIsTrackedAndKeepsAlignment) {
+    MemoryStats before = MemorySystem::stats(MemoryGeneral);
+    auto* value = new long double(1.0L);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(value) % 16, 0u);
+    EXPECT_GT(MemorySystem::stats(MemoryGeneral).allocations, before.allocations);
+    delete value;
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    auto wide = std::make_unique<Wide>();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
+    auto* nothrowBlock = new (std::nothrow) char[3];
+    EXPECT_NE(nothrowBlock, nullptr);
+    delete[] nothrowBlock;
+}
+
+TEST(Memory, HugeRequestFailsWithoutCounting) {
+    MemoryStats before = MemorySystem::stats(MemoryGraphics);
+    EXPECT_EQ(allocMemory(SIZE_MAX - 4, MemoryGraphics), nullptr);
+    EXPECT_EQ(MemorySystem::stats(MemoryGraphics).allocations, before.allocations);
+}
+
+TEST(Memory, CountersStayConsistentAcrossThreads) {
+    MemoryStats before = MemorySystem::stats(MemoryGraphics);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 2000; ++i) blocks.push_back(allocMemory(size_t(i % 300), MemoryGraphics));
+            for (void* b : blocks) freeMemory(b);
+        });
+    }
+    for (auto& t : threads) t.join();
+    MemoryStats after = MemorySystem::stats(MemoryGraphics);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.allocations, before.allocations + 8000);
+    EXPECT_EQ(after.deallocations, before.deallocations + 8000);
+    EXPECT_GT(after.maxBytes, before.bytes);
+}
+
+TEST(Memory, BudgetIsSetAndRead) {
+    int64_t old = MemorySystem::budget();
+    MemorySystem::setBudget(int64_t(128) << 20);
+    EXPECT_EQ(MemorySystem::budget(), int64_t(128) << 20);
+    MemorySystem::setBudget(old);
+}

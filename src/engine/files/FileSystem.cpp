@@ -1,5 +1,7 @@
 #include "engine/files/FileSystem.h"
 
+#include <cstdio>
+
 #include "engine/console/LogSystem.h"
 
 FileSystem* gFileSystem = nullptr;
@@ -45,4 +47,15 @@ void FileSystem::printFolders() const {
     printDeveloper("Asset user writable dir - %s\n", folders_[AssetUserWritable].c_str());
     printDeveloper("Readonly user dir - %s\n", folders_[ReadonlyUser].c_str());
     printDeveloper("Writable user dir - %s\n", folders_[WritableUser].c_str());
+}
+
+bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
+    out.clear();
+    std::FILE* file = std::fopen(getFullPath(path, location).c_str(), "rb");
+    if (!file) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
+    std::fclose(file);
+    return !out.empty();
 }

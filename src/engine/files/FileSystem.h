@@ -29,6 +29,9 @@ public:
     // lets it set up its folders and sets the expansion's asset folder.
     static void install(FileSystem* fileSystem, const std::string& assetFolderName);
 
+    // The whole file; false (and out empty) when it cannot be opened or is empty.
+    bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
+
     const std::string& getFolder(int32_t location) const;
     std::string getFullPath(const std::string& path, int32_t location) const;
     void printFolders() const;

@@ -2,8 +2,11 @@
 
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/net/FieldRecord.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxTimerSystem.h"
@@ -15,5 +18,8 @@ void createPlatformSystems() {
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
+    createSystemOnce(gRandomSystem);
+    createSystemOnce(gFieldRecordPool);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
+    replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

@@ -6,10 +6,13 @@
 #include "engine/console/LogSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/net/NetworkSystem.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -48,6 +51,7 @@ void registerSystemCommands() {
     gLogSystem->init();
     gFileSystem->printFolders();
     gPlatformSystem->init();
+    gNetworkSystem->registerVars();
 }
 
 void appInit() {
@@ -88,8 +92,12 @@ void appShutdown(bool saveFirst) {
     gDebugSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    if (gNetworkSystem) gNetworkSystem->shutdown();
+    deleteSystem(gNetworkSystem);
     deleteSystem(gSystemInfo);
+    deleteSystem(gFieldRecordPool);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gRandomSystem);
     deleteSystem(gTimerSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);

@@ -108,9 +108,12 @@ void BitStream::reserveBits(int32_t n) {
 void BitStream::writeBits(uint32_t value, int32_t n) {
     if (n <= 0) return;
     if (n > 32) n = 32;
-    reserveBits(n);
-    uint64_t v = uint64_t(lowBits(value, n)) << cursorBit_;
     int32_t total = cursorBit_ + n;
+    size_t needed = size_t(cursorByte_) + size_t((total + 7) >> 3);
+    // Growing by a few bytes at a time: push_back keeps the vector's doubling.
+    while (bytes_.size() < needed) bytes_.push_back(0);
+    bitCount_ += n;
+    uint64_t v = uint64_t(lowBits(value, n)) << cursorBit_;
     uint8_t* p = bytes_.data() + cursorByte_;
     int32_t touched = (total + 7) >> 3;
     for (int32_t i = 0; i < touched; ++i) p[i] |= uint8_t(v >> (8 * i));

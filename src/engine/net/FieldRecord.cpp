@@ -26,7 +26,6 @@ bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
     return first >= 0 && count >= 0 && int64_t(first) + count <= int64_t(values.size());
 }
 
-bool inRange(const BitSet& values, int32_t first) { return first >= 0 && size_t(first) < values.size(); }
 }  // namespace
 
 FieldRecordPool::~FieldRecordPool() {
@@ -73,9 +72,6 @@ void FieldRecord::clear() {
     entries_.clear();
     presentBits.clear();
     intValues_.clear();
-    floatValues_.clear();
-    doubleValues_.clear();
-    boolValues_.clear();
     stringValues_.clear();
     bitSetValues_.clear();
     for (FieldRecord* child : nested_) recycle(child);
@@ -91,9 +87,6 @@ void FieldRecord::clear() {
 void FieldRecord::reserveLike(const FieldRecord& other) {
     entries_.reserve(other.entries_.size());
     intValues_.reserve(other.intValues_.size());
-    floatValues_.reserve(other.floatValues_.size());
-    doubleValues_.reserve(other.doubleValues_.size());
-    boolValues_.reserve(other.boolValues_.size());
     stringValues_.reserve(other.stringValues_.size());
     bitSetValues_.reserve(other.bitSetValues_.size());
     nested_.reserve(other.nested_.size());
@@ -119,9 +112,9 @@ const FieldEntry* FieldRecord::baselineEntry(size_t n, int32_t type) const {
 
 FieldEntry& FieldRecord::append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked) {
     FieldEntry& e = entries_.emplace_back();
-    e.type = type;
+    e.type = int8_t(type);
     e.valueIndex = valueIndex;
-    e.bits = bits;
+    e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
     e.isSigned = isSigned;
     e.tracked = tracked;
     return e;
@@ -132,26 +125,22 @@ FieldEntry& FieldRecord::append(int32_t type, int32_t valueIndex, int32_t bits, 
 
 void FieldRecord::logInt(int32_t value, int32_t bits, bool isSigned, bool tracked) {
     FieldRecord* r = deepest();
-    r->append(FieldInt, int32_t(r->intValues_.size()), bits, isSigned, tracked);
-    r->intValues_.push_back(value);
+    r->append(FieldInt, 0, bits, isSigned, tracked).value.i = value;
 }
 
 void FieldRecord::logFloat(float value, bool tracked) {
     FieldRecord* r = deepest();
-    r->append(FieldFloat, int32_t(r->floatValues_.size()), 32, true, tracked);
-    r->floatValues_.push_back(value);
+    r->append(FieldFloat, 0, 32, true, tracked).value.f = value;
 }
 
 void FieldRecord::logDouble(double value) {
     FieldRecord* r = deepest();
-    r->append(FieldDouble, int32_t(r->doubleValues_.size()), 64, true, false);
-    r->doubleValues_.push_back(value);
+    r->append(FieldDouble, 0, 64, true, false).value.d = value;
 }
 
 void FieldRecord::logBool(bool value, bool tracked) {
     FieldRecord* r = deepest();
-    r->append(FieldBool, int32_t(r->boolValues_.size()), 1, false, tracked);
-    r->boolValues_.push_back(value);
+    r->append(FieldBool, 0, 1, false, tracked).value.b = value;
 }
 
 void FieldRecord::logString(const std::string& text, bool tracked) {
@@ -238,9 +227,9 @@ int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
             value = isSigned ? owner_->readInt(bits) : int32_t(owner_->readUInt(bits));
         }
     } else if (const FieldEntry* b = baselineEntry(n, FieldInt)) {
-        if (inRange(baseline_->intValues_, b->valueIndex)) value = baseline_->intValues_[size_t(b->valueIndex)];
+        value = b->value.i;
     }
-    logInt(value, bits, isSigned, false);
+    append(FieldInt, 0, bits, isSigned, false).value.i = value;
     return value;
 }
 
@@ -255,9 +244,9 @@ float FieldRecord::readFloat() {
             value = owner_->readFloat();
         }
     } else if (const FieldEntry* b = baselineEntry(n, FieldFloat)) {
-        if (inRange(baseline_->floatValues_, b->valueIndex)) value = baseline_->floatValues_[size_t(b->valueIndex)];
+        value = b->value.f;
     }
-    logFloat(value, false);
+    append(FieldFloat, 0, 32, true, false).value.f = value;
     return value;
 }
 
@@ -272,7 +261,7 @@ double FieldRecord::readDouble() {
             value = owner_->readDouble();
         }
     } else if (const FieldEntry* b = baselineEntry(n, FieldDouble)) {
-        if (inRange(baseline_->doubleValues_, b->valueIndex)) value = baseline_->doubleValues_[size_t(b->valueIndex)];
+        value = b->value.d;
     }
     logDouble(value);
     return value;
@@ -289,9 +278,9 @@ bool FieldRecord::readBool() {
             value = owner_->readBool();
         }
     } else if (const FieldEntry* b = baselineEntry(n, FieldBool)) {
-        if (inRange(baseline_->boolValues_, b->valueIndex)) value = baseline_->boolValues_[size_t(b->valueIndex)];
+        value = b->value.b;
     }
-    logBool(value, false);
+    append(FieldBool, 0, 1, false, false).value.b = value;
     return value;
 }
 
@@ -442,26 +431,15 @@ bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
     if (b && b->type != e.type) return true;
     const FieldRecord* base = baseline_;
     switch (e.type) {
-        case FieldInt: {
-            int32_t v = intValues_[size_t(e.valueIndex)];
-            if (!b) return v != 0;
-            return !inRange(base->intValues_, b->valueIndex) || v != base->intValues_[size_t(b->valueIndex)];
-        }
-        case FieldFloat: {
-            float v = floatValues_[size_t(e.valueIndex)];
-            if (!b) return !(v == 0.0f);
-            return !inRange(base->floatValues_, b->valueIndex) || !(v == base->floatValues_[size_t(b->valueIndex)]);
-        }
-        case FieldDouble: {
-            double v = doubleValues_[size_t(e.valueIndex)];
-            if (!b) return !(v == 0.0);
-            return !inRange(base->doubleValues_, b->valueIndex) || !(v == base->doubleValues_[size_t(b->valueIndex)]);
-        }
-        case FieldBool: {
-            bool v = boolValues_[size_t(e.valueIndex)];
-            if (!b) return v;
-            return !inRange(base->boolValues_, b->valueIndex) || v != base->boolValues_[size_t(b->valueIndex)];
-        }
+        case FieldInt:
+            return b ? e.value.i != b->value.i : e.value.i != 0;
+        case FieldFloat:
+            // A NaN always counts as changed.
+            return b ? !(e.value.f == b->value.f) : !(e.value.f == 0.0f);
+        case FieldDouble:
+            return b ? !(e.value.d == b->value.d) : !(e.value.d == 0.0);
+        case FieldBool:
+            return b ? e.value.b != b->value.b : e.value.b;
         case FieldString: {
             const std::string& v = stringValues_[size_t(e.valueIndex)];
             if (!b) return !v.empty();
@@ -513,6 +491,7 @@ void FieldRecord::computePresentBits(bool forceAll) {
     size_t count = entries_.size();
     presentBits.assign(count, false);
     size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
+    const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
     for (size_t i = 0; i < count; ++i) {
         FieldEntry& e = entries_[i];
         if (baseline_ && baselineCount <= i) {
@@ -520,8 +499,19 @@ void FieldRecord::computePresentBits(bool forceAll) {
             e.stamp = stamp;
             continue;
         }
-        const FieldEntry* b = baseline_ ? &baseline_->entries_[i] : nullptr;
-        bool changed = entryChanged(i, b, forceAll);
+        const FieldEntry* b = baseEntries ? baseEntries + i : nullptr;
+        bool changed;
+        // Plain fields against a baseline of the same type, the common case.
+        if (b && b->type == e.type && e.type <= FieldBool) {
+            switch (e.type) {
+                case FieldInt: changed = e.value.i != b->value.i; break;
+                case FieldFloat: changed = !(e.value.f == b->value.f); break;  // NaN: changed
+                case FieldDouble: changed = !(e.value.d == b->value.d); break;
+                default: changed = e.value.b != b->value.b; break;
+            }
+        } else {
+            changed = entryChanged(i, b, forceAll);
+        }
         bool present = changed || forceAll;
         if (e.tracked) {
             if (changed) {
@@ -544,34 +534,59 @@ int32_t FieldRecord::countPresent() const {
     return n;
 }
 
-void FieldRecord::writePresentTree(int32_t lo, int32_t hi, const std::vector<int32_t>& nextSet) {
+namespace {
+// Tree bits are gathered in words first, then written in one go.
+struct TreeBits {
+    std::vector<uint32_t> words;  // sized for the whole tree, all zero
+    int32_t count = 0;
+    void push(bool bit) {
+        if (bit) words[size_t(count >> 5)] |= 1u << (count & 31);
+        ++count;
+    }
+};
+
+// nextSet[i]: the first present field at or after i, so that each node asks
+// "is any field of lo..hi present" in constant time.
+void appendTree(int32_t lo, int32_t hi, const std::vector<int32_t>& nextSet, TreeBits& out) {
     if (lo > hi || nextSet[size_t(lo)] > hi) {
-        owner_->writeBool(false);
+        out.push(false);
         return;
     }
-    owner_->writeBool(true);
+    out.push(true);
     if (lo == hi) return;
     int32_t mid = lo + (hi - lo) / 2;
-    writePresentTree(lo, mid, nextSet);
-    writePresentTree(mid + 1, hi, nextSet);
+    appendTree(lo, mid, nextSet, out);
+    appendTree(mid + 1, hi, nextSet, out);
+}
+}  // namespace
+
+void FieldRecord::writePresentTree(int32_t lo, int32_t hi) {
+    thread_local std::vector<int32_t> nextSet;
+    thread_local TreeBits tree;
+    int32_t n = int32_t(presentBits.size());
+    nextSet.resize(size_t(n) + 1);
+    nextSet[size_t(n)] = n;
+    for (int32_t i = n - 1; i >= 0; --i) nextSet[size_t(i)] = presentBits[size_t(i)] ? i : nextSet[size_t(i) + 1];
+    // At most 2n - 1 nodes, and one for the empty range.
+    tree.words.assign(size_t((2 * n + 31) >> 5) + 1, 0u);
+    tree.count = 0;
+    appendTree(lo, hi, nextSet, tree);
+    if (owner_->isBitPacked()) {
+        for (int32_t done = 0; done < tree.count; done += 32) {
+            int32_t chunk = tree.count - done < 32 ? tree.count - done : 32;
+            owner_->writeBits(tree.words[size_t(done >> 5)], chunk);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < tree.count; ++i) owner_->writeBool((tree.words[size_t(i >> 5)] >> (i & 31)) & 1u);
 }
 
 void FieldRecord::writePresentBits() {
     if (!owner_) return;
     PauseRecording pause(owner_);
     if (baseline_ && treeAllowed && treeCoding) {
-        int32_t n = int32_t(entries_.size());
-        if (n == 0) {
-            owner_->writeBool(false);
-            return;
-        }
-        // nextSet[i]: the first present field at or after i (n when none), so
-        // that each tree node asks in constant time.
-        thread_local std::vector<int32_t> nextSet;
-        nextSet.resize(size_t(n) + 1);
-        nextSet[size_t(n)] = n;
-        for (int32_t i = n - 1; i >= 0; --i) nextSet[size_t(i)] = presentBits[size_t(i)] ? i : nextSet[size_t(i) + 1];
-        writePresentTree(0, n - 1, nextSet);
+        // The empty record is the range 0..-1: a single 0.
+        writePresentTree(0, int32_t(entries_.size()) - 1);
         return;
     }
     if (countPresent() == 0) {
@@ -585,12 +600,14 @@ void FieldRecord::writePresentBits() {
 void FieldRecord::readPresentRange(int32_t lo, int32_t hi) {
     // Only the left half recurses, and it halves each time: the depth stays
     // below 32 whatever the stream holds. A stream that runs out reads 0.
-    if (!owner_->readBool()) return;
+    BitStream& s = *owner_;
+    auto node = [&s]() { return s.isBitPacked() ? s.readBits(1) != 0 : s.readBool(); };
+    if (!node()) return;
     while (lo != hi) {
         int32_t mid = lo + (hi - lo) / 2;
         readPresentRange(lo, mid);
         lo = mid + 1;
-        if (!owner_->readBool()) return;
+        if (!node()) return;
     }
     presentBits[size_t(lo)] = true;
 }
@@ -622,18 +639,18 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
     switch (e.type) {
         case FieldInt:
             if (e.isSigned)
-                s.writeInt(e.bits, intValues_[v]);
+                s.writeInt(e.bits, e.value.i);
             else
-                s.writeUInt(e.bits, uint32_t(intValues_[v]));
+                s.writeUInt(e.bits, uint32_t(e.value.i));
             break;
         case FieldFloat:
-            s.writeFloat(floatValues_[v]);
+            s.writeFloat(e.value.f);
             break;
         case FieldDouble:
-            s.writeDouble(doubleValues_[v]);
+            s.writeDouble(e.value.d);
             break;
         case FieldBool:
-            s.writeBool(boolValues_[v]);
+            s.writeBool(e.value.b);
             break;
         case FieldString:
             s.writeString(stringValues_[v]);
@@ -677,26 +694,22 @@ void FieldRecord::write(bool forceAll) {
 
 int32_t FieldRecord::intAt(int32_t n) const {
     if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldInt) return 0;
-    int32_t v = entries_[size_t(n)].valueIndex;
-    return inRange(intValues_, v) ? intValues_[size_t(v)] : 0;
+    return entries_[size_t(n)].value.i;
 }
 
 float FieldRecord::floatAt(int32_t n) const {
     if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldFloat) return 0.0f;
-    int32_t v = entries_[size_t(n)].valueIndex;
-    return inRange(floatValues_, v) ? floatValues_[size_t(v)] : 0.0f;
+    return entries_[size_t(n)].value.f;
 }
 
 double FieldRecord::doubleAt(int32_t n) const {
     if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldDouble) return 0.0;
-    int32_t v = entries_[size_t(n)].valueIndex;
-    return inRange(doubleValues_, v) ? doubleValues_[size_t(v)] : 0.0;
+    return entries_[size_t(n)].value.d;
 }
 
 bool FieldRecord::boolAt(int32_t n) const {
     if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldBool) return false;
-    int32_t v = entries_[size_t(n)].valueIndex;
-    return inRange(boolValues_, v) && boolValues_[size_t(v)];
+    return entries_[size_t(n)].value.b;
 }
 
 std::string FieldRecord::stringAt(int32_t n) const {

@@ -40,15 +40,24 @@ enum FieldType : int32_t {
 };
 
 struct FieldEntry {
-    int32_t type = FieldInt;
+    // Scalars (int, float, double, bool) are kept in the entry itself, so a
+    // record of plain fields is one compact array.
+    union {
+        int32_t i;
+        float f;
+        double d;
+        bool b;
+    } value = {0};
     int32_t valueIndex = 0;  // first value in the typed vector, or the nested record
-    int32_t bits = 0;
-    bool isSigned = false;
     int32_t count = 0;       // element count of lists and record lists
-    bool exists = false;     // optional record
-    bool tracked = false;
     int32_t stamp = -1;      // message in which the field last changed
+    int8_t type = FieldInt;
+    int8_t bits = 0;
+    bool isSigned : 1 = false;
+    bool exists : 1 = false;  // optional record
+    bool tracked : 1 = false;
 };
+static_assert(sizeof(FieldEntry) == 24);
 
 class FieldRecord {
 public:
@@ -151,14 +160,11 @@ private:
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
-    void writePresentTree(int32_t lo, int32_t hi, const std::vector<int32_t>& nextSet);
+    void writePresentTree(int32_t lo, int32_t hi);
     void readPresentRange(int32_t lo, int32_t hi);
 
     std::vector<FieldEntry> entries_;
-    std::vector<int32_t> intValues_;
-    std::vector<float> floatValues_;
-    std::vector<double> doubleValues_;
-    BitSet boolValues_;
+    std::vector<int32_t> intValues_;  // int lists
     std::vector<std::string> stringValues_;
     std::vector<BitSet> bitSetValues_;
     std::vector<FieldRecord*> nested_;

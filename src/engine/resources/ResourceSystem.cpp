@@ -22,11 +22,8 @@ void pause(uint32_t milliseconds) {
 
 bool onLoaderThread() { return gPlatformSystem && gPlatformSystem->isLoaderThread(); }
 
-std::string lowerCase(const std::string& text) {
-    std::string out = text;
-    toLowerInPlace(out);
-    return out;
-}
+// Data spells one file in several ways ("Models\\Orc.mdl", "models/orc.mdl").
+std::string nameKey(const std::string& name) { return pathKey(name); }
 }  // namespace
 
 ResourceSystem::ResourceSystem() : lock_(CriticalSection::create()) {}
@@ -76,10 +73,19 @@ void ResourceSystem::registerType(ResourceType::CreateFunction create,
 
 bool ResourceSystem::findType(const std::string& extension, ResourceType& out) {
     CriticalSectionGuard guard(lock_);
-    auto it = types_.find(extension);
-    if (it == types_.end()) return false;
-    out = it->second;
+    const ResourceType* type = findTypeLocked(extension);
+    if (!type) return false;
+    out = *type;
     return true;
+}
+
+const ResourceType* ResourceSystem::findTypeLocked(const std::string& extension) const {
+    auto it = types_.find(extension);
+    if (it != types_.end()) return &it->second;
+    // Data written on a system that ignores letter case says "TGA" as often as "tga".
+    for (const auto& pair : types_)
+        if (compareNoCase(pair.first, extension) == 0) return &pair.second;
+    return nullptr;
 }
 
 int32_t ResourceSystem::allocateSlot() {
@@ -126,7 +132,7 @@ void ResourceSystem::request(const std::string& name, ResourceHandle& handle, in
         handle.index = -1;
         return;
     }
-    std::string key = lowerCase(name);
+    std::string key = nameKey(name);
     int32_t found = -1;
     auto range = byName_.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
@@ -273,9 +279,9 @@ int32_t ResourceSystem::nextToLoad() {
     if (prioritySlot_ >= 0) {
         int32_t priority = prioritySlot_;
         const ResourceSlot& slot = slots_[size_t(priority)];
-        auto kind = types_.find(getExtension(slot.name));
-        if (kind != types_.end() && kind->second.redirect) {
-            int32_t first = kind->second.redirect(slot.name, slot.param);
+        const ResourceType* kind = findTypeLocked(getExtension(slot.name));
+        if (kind && kind->redirect) {
+            int32_t first = kind->redirect(slot.name, slot.param);
             if (first >= 0 && size_t(first) < slots_.size() && first != priority) {
                 const ResourceSlot& other = slots_[size_t(first)];
                 // The priority stays until its own turn comes.

@@ -32,7 +32,7 @@ struct ResourceType {
 struct ResourceSlot {
     Resource* resource = nullptr;
     std::string name;
-    std::string nameKey;  // lower-case name: slots match names ignoring case
+    std::string nameKey;  // pathKey of the name: slots match names ignoring case and slash kind
     bool loaded = false;
     int32_t refCount = 0;
     int32_t index = -1;
@@ -106,6 +106,7 @@ private:
     void loadInline(int32_t index);
     void performLoad(int32_t index, const std::string& name, int32_t param);
     bool findType(const std::string& extension, ResourceType& out);
+    const ResourceType* findTypeLocked(const std::string& extension) const;
     // Lock held for these.
     int32_t allocateSlot();
     void freeSlotLocked(int32_t index);

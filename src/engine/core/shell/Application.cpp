@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
@@ -47,6 +49,8 @@ void registerSystemCommands() {
     gDebugSystem->registerCommands();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gCommandSystem->registerCommands();
+    gUserVarSystem->registerCommands();
     gPlatformSystem->init();
 }
 
@@ -86,11 +90,14 @@ void appShutdown(bool saveFirst) {
     (void)saveFirst;
     MemorySystem::printStats();
     gDebugSystem->printStats();
+    gUserVarSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
     deleteSystem(gSystemInfo);
     deleteSystem(gPlatformSystem);
     deleteSystem(gTimerSystem);
+    deleteSystem(gUserVarSystem);
+    deleteSystem(gCommandSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

@@ -1,5 +1,7 @@
 #include "engine/console/CommandTokenizer.h"
 
+#include <charconv>
+
 CommandTokenizer::CommandTokenizer(const char* data, size_t length, bool wide)
     : data_(reinterpret_cast<const unsigned char*>(data)), length_(data ? length : 0), wide_(wide) {}
 
@@ -96,4 +98,16 @@ std::string CommandTokenizer::readString(bool crossLines) {
     std::string token;
     if (!next(token, crossLines)) return std::string();
     return token;
+}
+
+double tokenToDouble(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+        if (i < text.size() && text[i] == '-') return 0.0;
+    }
+    double value = 0.0;
+    std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+    return value;
 }

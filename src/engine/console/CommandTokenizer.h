@@ -33,5 +33,9 @@ private:
     bool wide_;
 };
 
+// The text-to-double conversion of tokens (atof rules: leading blanks, an
+// optional sign, the longest number; 0 when none), independent of the locale.
+double tokenToDouble(const std::string& text);
+
 // True for the straight and the two curly double quotes.
 inline bool isQuoteChar(uint32_t c) { return c == 0x22 || c == 0x93 || c == 0x94; }

@@ -1,6 +1,5 @@
 #include "engine/console/UserVarSystem.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -16,16 +15,6 @@ const char* const kSecretMask = "********";
 
 namespace {
 uint32_t gNextGeneration = 1;
-
-// atof semantics without the locale: leading blanks, then the longest number.
-double textToDouble(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    double value = 0.0;
-    std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
-    return value;
-}
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
@@ -100,7 +89,7 @@ std::string maskSecretsInLine(const std::string& line) {
 void UserVar::setText(const std::string& text, bool loading) {
     if (text == value) return;
     value = text;
-    floatValue = float(textToDouble(text));
+    floatValue = float(tokenToDouble(text));
     intValue = stringToInt(text);
     changed = true;
     afterChange(loading);
@@ -180,8 +169,8 @@ void UserVarRef::setText(const std::string& text) {
 UserVarSystemBase::UserVarSystemBase() : generation_(gNextGeneration++) {}
 
 UserVarSystemBase::~UserVarSystemBase() {
-    variables_.clear();
     ready = false;
+    variables_.clear();
 }
 
 UserVar* UserVarSystemBase::findVar(const std::string& name) const {
@@ -361,7 +350,7 @@ void UserVarSystem::registerCommands() {
                                     "s", "clearUserVar", "varName", "Clears the user var specified");
     gCommandSystem->registerCommand(
         [this](const CommandArgs& args) {
-            if (UserVar* var = findVar(args[0])) var->setFloat(var->floatValue + float(textToDouble(args[1])));
+            if (UserVar* var = findVar(args[0])) var->setFloat(var->floatValue + float(tokenToDouble(args[1])));
         },
         "sf", "addFloatUserVar", "varName floatValue", "Addes to the specified var");
 }

@@ -4,6 +4,8 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/core/ProfileSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -23,5 +25,7 @@ void createPlatformSystems() {
     gUserVarSystem->loadConfigFiles();
     gUserVarSystem->ready = true;
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
+    createSystemOnce(gProfileSystem);
+    createSystemOnce(gColorSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

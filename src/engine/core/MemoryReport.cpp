@@ -1,3 +1,4 @@
+#include "engine/console/CommandSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/Memory.h"
 
@@ -15,4 +16,10 @@ void MemorySystem::printStats() {
     }
     printDeveloper("-----------------\n");
     printDeveloper("total memory - %lld\n", (long long)stats(MemoryTotal).bytes);
+}
+
+void MemorySystem::registerCommands() {
+    if (!gCommandSystem) return;
+    gCommandSystem->registerCommand([](const CommandArgs&) { printStats(); }, "", "printmem", "",
+                                    "Prints out all memory stats");
 }

@@ -108,6 +108,9 @@ TEST_F(Console, WarningsAndErrorsAreColouredOnScreenAndPlainInTheLog) {
     printMessage("back\n");
     EXPECT_EQ(printed(), (std::vector<std::string>{"screen only\n", "back\n"}));
     EXPECT_EQ(readFile(log), "low on arrows\nlost the map\nodd kind  and q123\nback\n");
+    gDebugSystem->registerCommands();  // a new start replaces the log
+    printMessage("fresh\n");
+    EXPECT_EQ(readFile(log), "fresh\n");
 }
 
 TEST_F(Console, EnteredLinesReadOrSetVariablesOrRunCommands) {

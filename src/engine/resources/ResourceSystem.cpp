@@ -45,7 +45,20 @@ ResourceSystem::~ResourceSystem() {
 
 void ResourceSystem::init() {
     if (started_.load()) return;
+    if (gCommandSystem) {
+        gCommandSystem->registerCommand(
+            [](const CommandArgs& args) {
+                if (gResourceSystem && !args.empty()) gResourceSystem->reloadExtension(args[0], false, -1);
+            },
+            "s", "reloadExtension", "extension", "Reloads all resources with this extension");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs& args) {
+                if (gResourceSystem && !args.empty()) gResourceSystem->printResourceInfo(args[0]);
+            },
+            "s", "printResourceInfo", "resourceName", "Prints out the info for the named resource");
+    }
     registerType(&TextResource::create, &TextResource::createMissing, "txt", MemoryGeneral, true, "", true, nullptr);
+    if (gUserVarSystem) printFilesWaitingOn_ = gUserVarSystem->getVar("d_printFilesWaitingOn", "0", true);
     running_.store(true);
     started_.store(true);
     if (!gPlatformSystem || !gPlatformSystem->startThread(&ResourceSystem::loaderMain, this)) {
@@ -257,7 +270,9 @@ Resource* ResourceSystem::getResource(int32_t index) {
         resource = slot.resource;
     }
     if (missing && gPlatformSystem) gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));
-    if (waited && printFilesWaitingOn && !hasExtension(name, "sdr")) printMessage("Waited on %s\n", name.c_str());
+    UserVar* printWaits = printFilesWaitingOn_.get();
+    if (waited && printWaits && printWaits->intValue != 0 && !hasExtension(name, "sdr"))
+        printMessage("Waited on %s\n", name.c_str());
     return resource;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/console/UserVarSystem.h"
 #include "engine/resources/Resource.h"
 
 class CriticalSection;
@@ -62,7 +63,8 @@ public:
     ResourceSystem(const ResourceSystem&) = delete;
     ResourceSystem& operator=(const ResourceSystem&) = delete;
 
-    // Starts the loader thread and registers the "txt" kind.
+    // Starts the loader thread, registers the commands reloadExtension and
+    // printResourceInfo, the "txt" kind and d_printFilesWaitingOn.
     void init();
     void registerType(ResourceType::CreateFunction create, ResourceType::CreateMissingFunction createMissing,
                       const std::string& extension, int32_t category, bool readWholeFile,
@@ -95,9 +97,6 @@ public:
     bool isRunning() const { return started_.load() && running_.load(); }
     void setContextHooks(const RenderContextHooks& hooks) { contextHooks_ = hooks; }
 
-    // "Waited on %s" is printed for each wait while this is set.
-    bool printFilesWaitingOn = false;
-
 private:
     static void loaderMain(void* self);
     bool loadNext();
@@ -128,6 +127,8 @@ private:
     int32_t loadingCount_ = 0;
     CriticalSection* lock_ = nullptr;
     RenderContextHooks contextHooks_;
+    // "Waited on %s" is printed for each wait while it is set.
+    UserVarRef printFilesWaitingOn_;
 };
 
 extern ResourceSystem* gResourceSystem;

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/ZipMaker.h"
@@ -76,13 +78,19 @@ public:
         fs = new TreeFileSystem(root);
         FileSystem::install(fs, "Assets");
         makeFolders(root + "/Assets");
+        gCommandSystem = new CommandSystem();
+        gUserVarSystem = new UserVarSystem();
+        gUserVarSystem->ready = true;
         gDebugSystem = new DebugSystem();
-        gDebugSystem->logfileMode = 2;
         gDebugSystem->registerCommands();
     }
     ~FileTree() {
         delete gDebugSystem;
         gDebugSystem = nullptr;
+        delete gUserVarSystem;
+        gUserVarSystem = nullptr;
+        delete gCommandSystem;
+        gCommandSystem = nullptr;
         delete gFileSystem;
         gFileSystem = nullptr;
         delete platform;
@@ -93,7 +101,10 @@ public:
         return root + "/Expansions/Ashgrave/Assets/" + relative;
     }
     std::string user(const std::string& relative) const { return root + "/data/User/" + relative; }
-    std::string log() const { return readAll(root + "/data/User/log.txt"); }
+    std::string log() const {
+        DebugSystem::flushLog();
+        return readAll(root + "/data/User/log.txt");
+    }
     std::string load(const std::string& path, int32_t location = Asset) const {
         std::vector<char> bytes;
         if (!fs->loadFile(path, location, bytes)) return "<none>";

@@ -267,6 +267,38 @@ TEST_F(ResourceTest, ShutdownFreesUnreferencedResourcesAndEndsTheLoader) {
     EXPECT_EQ(kept.index, -1);
 }
 
+TEST_F(ResourceTest, ConsoleCommandsAndTheWaitReport) {
+    writeTestFile(tree.asset("Text/info.txt"), "info");
+    writeTestFile(tree.asset("c.cnt"), "one");
+    gCommandSystem->executeLine("printResourceInfo Text/info.txt", false);
+    gCommandSystem->executeLine("printResourceInfo nothere.txt", false);
+    std::string log = tree.log();
+    EXPECT_NE(log.find("This type doesn't support printInfo yet (ask a programmer if really needed)"),
+              std::string::npos);
+    EXPECT_NE(log.find("nothere.txt file doesn't exist\n"), std::string::npos);
+
+    ResourceHandle handle;
+    gResourceSystem->request("c.cnt", handle);
+    EXPECT_EQ(textOf(handle.get()), "one");
+    writeTestFile(tree.asset("c.cnt"), "two");
+    gCommandSystem->executeLine("reloadExtension cnt", false);
+    EXPECT_EQ(textOf(handle.get()), "two");
+
+    gUserVarSystem->setTextByName("d_printFilesWaitingOn", "1");
+    gResourceSystem->registerType(&createSlow, nullptr, "slw", MemoryGeneral, true, "", false, nullptr);
+    writeTestFile(tree.asset("w.slw"), "w");
+    writeTestFile(tree.asset("w.sdr"), "s");
+    gResourceSystem->registerType(&createSlow, nullptr, "sdr", MemoryGeneral, true, "", false, nullptr);
+    ResourceHandle waitedOn, shader;
+    gResourceSystem->request("w.slw", waitedOn);
+    gResourceSystem->request("w.SDR", shader);
+    waitedOn.get();
+    shader.get();
+    log = tree.log();
+    EXPECT_NE(log.find("Waited on w.slw\n"), std::string::npos);
+    EXPECT_EQ(log.find("Waited on w.SDR"), std::string::npos);
+}
+
 TEST(TextResource, FromString) {
     TextResource* text = TextResource::fromString("abc");
     ASSERT_NE(text, nullptr);

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/ProfileSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
@@ -44,11 +48,15 @@ bool frameRateLimitApplies() {
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
 
 void registerSystemCommands() {
+    MemorySystem::registerCommands();
     gDebugSystem->registerCommands();
     // After the log opens, so that what mounting reports reaches log.txt.
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gCommandSystem->registerCommands();
+    gUserVarSystem->registerCommands();
+    gProfileSystem->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
 }
@@ -61,11 +69,13 @@ void appInit() {
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
     gSystemInfo->gatherReport();
+    gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
 }
 
 void appFrame() {
+    if (gProfileSystem) gProfileSystem->beginFrame();
     gApp.previousReading = gApp.currentReading;
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
@@ -79,8 +89,12 @@ void appFrame() {
     while (gApp.serverTicks.takeTick()) {
     }
 
+    const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
+    if (gDebugSystem) gDebugSystem->update(seconds);
+
     gPortalSystem->update();
     ++gApp.framesRun;
+    if (gProfileSystem) gProfileSystem->endFrame();
 
     gPlatformSystem->sleep(framePacingSleepMs(frameRateLimitApplies(), 0));
 }
@@ -94,12 +108,18 @@ void appShutdown(bool saveFirst) {
     gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();
+    gUserVarSystem->printStats();
+    gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gColorSystem);
+    deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
+    deleteSystem(gUserVarSystem);
+    deleteSystem(gCommandSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

@@ -65,8 +65,8 @@ std::vector<std::string> readFolderNames(const std::string& path, bool folders) 
 }
 
 void LinuxFileSystem::setupUserFolders(const std::string& assetFolderName) {
-    std::string base = getCurrentDirectory();
-    if (base.empty()) base = ".";
+    const std::string cwd = getCurrentDirectory();
+    const std::string base = cwd.empty() ? std::string(".") : cwd;
     std::string data = xdgDataHome() + "/Thornvale";
     baseFolder_ = base;
     folders_[Base] = base;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/console/CommandTokenizer.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
@@ -144,8 +145,8 @@ NetworkSystem::~NetworkSystem() {
 }
 
 void NetworkSystem::registerVars() {
-    // The user-variable registry is wired in by the console work; until then
-    // the variables live here with their defaults.
+    if (!gUserVarSystem) return;
+    for (int32_t i = 0; i < NetVarCount; ++i) vars_[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
 }
 
 void NetworkSystem::init() {
@@ -174,17 +175,23 @@ const char* NetworkSystem::varDefault(NetworkVar which) { return kVars[which].de
 
 void NetworkSystem::setVar(NetworkVar which, const std::string& text) {
     if (which < 0 || which >= NetVarCount) return;
+    if (UserVar* var = vars_[which].get()) var->setText(text);
     varText_[which] = text;
-    varFloat_[which] = float(std::strtod(text.c_str(), nullptr));
-    varInt_[which] = int32_t(std::strtol(text.c_str(), nullptr, 10));
+    // The same conversions as a user variable's, free of the locale.
+    varFloat_[which] = float(tokenToDouble(text));
+    varInt_[which] = stringToInt(text);
 }
 
 float NetworkSystem::varFloat(NetworkVar which) const {
-    return which >= 0 && which < NetVarCount ? varFloat_[which] : 0.0f;
+    if (which < 0 || which >= NetVarCount) return 0.0f;
+    if (const UserVar* var = vars_[which].get()) return var->floatValue;
+    return varFloat_[which];
 }
 
 int32_t NetworkSystem::varInt(NetworkVar which) const {
-    return which >= 0 && which < NetVarCount ? varInt_[which] : 0;
+    if (which < 0 || which >= NetVarCount) return 0;
+    if (const UserVar* var = vars_[which].get()) return var->intValue;
+    return varInt_[which];
 }
 
 int32_t NetworkSystem::portOf(NetworkVar which) const {

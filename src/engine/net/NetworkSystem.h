@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/UserVarSystem.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/SocketAddress.h"
 
@@ -117,7 +118,8 @@ public:
     void countTraffic(int32_t bytes, int32_t port);
     void countTraffic(int32_t bytes, int32_t port, double nowSeconds);
 
-    // The variables' current values (their user variables once registered).
+    // The variables' current values: their user variables once registered
+    // (and while the user variables exist), else the values kept here.
     float varFloat(NetworkVar which) const;
     int32_t varInt(NetworkVar which) const;
     void setVar(NetworkVar which, const std::string& text);
@@ -154,6 +156,7 @@ private:
     int32_t sendDatagram(const BitStream& message, const NetworkSocket& socket, const SocketAddress& address);
 
     std::deque<LoopbackEntry*> loopbackQueue_;
+    UserVarRef vars_[NetVarCount];
     std::string varText_[NetVarCount];
     int32_t varInt_[NetVarCount] = {};
     float varFloat_[NetVarCount] = {};

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
@@ -20,12 +22,19 @@ public:
         char folder[] = "/tmp/thornvale-net-XXXXXX";
         if (mkdtemp(folder)) setenv("XDG_DATA_HOME", folder, 1);
         FileSystem::install(new LinuxFileSystem(), "Assets");
+        gCommandSystem = new CommandSystem();
+        gUserVarSystem = new UserVarSystem();
+        gUserVarSystem->ready = true;
         gDebugSystem = new DebugSystem();
         gDebugSystem->registerCommands();
-        gDebugSystem->logfileMode = 2;
+        gCommandSystem->registerCommands();
+        gUserVarSystem->registerCommands();
+        // Every message reaches log.txt at once.
+        gUserVarSystem->setTextByName("logfile", "2");
         gRandomSystem = new RandomSystem(2024);
         gFieldRecordPool = new FieldRecordPool();
         gNetworkSystem = new LinuxNetworkSystem();
+        gNetworkSystem->registerVars();
     }
     ~NetSystems() {
         gNetworkSystem->shutdown();
@@ -36,6 +45,10 @@ public:
         RandomSystem::destroy();
         delete gDebugSystem;
         gDebugSystem = nullptr;
+        delete gUserVarSystem;
+        gUserVarSystem = nullptr;
+        delete gCommandSystem;
+        gCommandSystem = nullptr;
         delete gFileSystem;
         gFileSystem = nullptr;
     }

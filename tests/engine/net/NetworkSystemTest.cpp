@@ -476,3 +476,23 @@ TEST(NetworkSystem, StateMessageOverUdpScrambledAndFragmented) {
     ASSERT_EQ(int(objectsRead.size()), objects);
     EXPECT_EQ(objectsRead.back(), objectValues(objects - 1));
 }
+
+TEST(NetworkSystem, VariablesAreUserVariablesChangedFromTheConsole) {
+    NetSystems sys;
+    NetworkSystem& net = *gNetworkSystem;
+    for (int32_t i = 0; i < NetVarCount; ++i) {
+        UserVar* var = gUserVarSystem->findVar(NetworkSystem::varName(NetworkVar(i)));
+        ASSERT_NE(var, nullptr) << NetworkSystem::varName(NetworkVar(i));
+        EXPECT_EQ(var->value, NetworkSystem::varDefault(NetworkVar(i)));
+    }
+    NetworkSocket server = localSocket(kPortServer);
+    NetworkSocket client = localSocket(kPortClient);
+    gCommandSystem->executeLine("setUserVar n_simulatePacketLoss 1", false);
+    net.sendPacket(makeMessage(1, 1), client, addressOf(kPortServer));
+    EXPECT_FALSE(server.hasData());
+    gCommandSystem->executeLine("setUserVar n_simulatePacketLoss 0", false);
+    gCommandSystem->executeLine("setUserVar PortServer 27015", false);
+    EXPECT_EQ(net.portOf(NetVarPortServer), 27015);
+    net.setVar(NetVarPrintPacketLoss, "1");
+    EXPECT_EQ(gUserVarSystem->textByName("n_printPacketLoss"), "1") << "code changes go through the variable";
+}

@@ -1,0 +1,363 @@
+// The bestiary of the Fallow Vale, levels 1 to 10: the monster attributes
+// shared by the monster classes, the archetypes (what a creature is and does)
+// and the monster types (what the world spawns), on ArchetypeBase of
+// monsters.gdb. Model names are relative to the Models folder.
+
+// ---- Monster attributes ----
+// Monsters of a class without its own "MonsterAttributes<Class>" entry grow
+// like townsfolk: the hero classes, for instance, when an NPC archetype uses
+// one of them.
+MonsterAttributesNpcBase {
+    BaseStrength 8
+    BaseDexterity 8
+    BaseVitality 10
+    BaseIntelligence 8
+    BaseSpirit 8
+    StrengthPerLevel 1.5
+    DexterityPerLevel 1.5
+    VitalityPerLevel 2.0
+    IntelligencePerLevel 1.0
+    SpiritPerLevel 1.0
+    MinDamage 1
+    MaxDamage 3
+    MinDamagePerLevel 0.75
+    MaxDamagePerLevel 1.25
+    BaseArmor 4
+    ArmorPerLevel 2.5
+    BaseResistance 0
+    ResistancePerLevel 1.0
+}
+
+// The class of every monster archetype (ClassMonsterGeneric).
+MonsterAttributesMonsterGeneric {
+    BaseStrength 10
+    BaseDexterity 10
+    BaseVitality 12
+    BaseIntelligence 6
+    BaseSpirit 6
+    StrengthPerLevel 2.0
+    DexterityPerLevel 1.75
+    VitalityPerLevel 2.5
+    IntelligencePerLevel 0.75
+    SpiritPerLevel 0.75
+    MinDamage 2
+    MaxDamage 4
+    MinDamagePerLevel 1.0
+    MaxDamagePerLevel 1.5
+    BaseArmor 6
+    ArmorPerLevel 3.0
+    BaseResistance 2
+    ResistancePerLevel 1.5
+}
+
+// ---- Mirelings: the bog's humanoid swarm ----
+// Common in the shallow levels; can roll champion rarities and stand guard.
+ArchetypeMireling {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName Mireling
+    FactionName FactionMirefolk
+    ModelName Monsters/mireling.mdl
+    BaseSpeed 110
+    MinSprintSpeed 150
+    MaxSprintSpeed 170
+    BaseAggressionRange 300
+    BaseHidingAggressionRange 120
+    IdleDistance 200
+    AttackTime 1.2
+    AttackTimeSpread 0.2
+    SensesTime 0.5
+    HearingTime 0.75
+    Radius 14
+    SelectRadius 18
+    Scale 0.9
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeGuard 1
+    CanBeBoss 1
+    CanBeCriticallyHit 1
+    CanGetDeepWounds 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanGoRenegade 1
+    CanBeQuestGoal 1
+    CanGiveMonsterQuest 1
+    Follower ArchetypeMireling
+    MaxFollowers 3
+    FollowerRange 150
+    RandomItems 1
+    LootExtraItemsChance 10
+    MoraleBase 0.6
+    MoraleMin 0.1
+    MoraleMax 1.0
+    MoraleChangePerSec 0.02
+    MoraleChangeOnHit 0.05
+    MoraleChangeWhenHurt -0.1
+    MoraleChangeWhenDamagedFire -0.05
+    MoraleBonusLevel 0.9
+    MoraleBonusName Emboldened
+    MoralePenaltyLevel 0.2
+    MoralePenaltyName Shaken
+    XpMult 1.0
+    ScoreForKill 10
+    RandomNameFile mireling
+}
+
+// The baseline actor of the game: any monster made without a type of its own.
+MonsterOrc1 {
+    Type MonsterType
+    Archetype ArchetypeMireling
+    Name "Mireling Whelp"
+    PluralName "Mireling Whelps"
+    Level 1
+    ModelName Monsters/mirelingWhelp.mdl
+    Scale 0.8
+}
+
+MonsterMireling2 {
+    Type MonsterType
+    Archetype ArchetypeMireling
+    Name "Mireling Skulker"
+    PluralName "Mireling Skulkers"
+    MinLevel 2
+    MaxLevel 4
+    ModelName Monsters/mireling.mdl
+    RandomModelName Monsters/mireling.mdl
+    RandomModelName Monsters/mirelingHooded.mdl
+}
+
+MonsterMireling3 {
+    Type MonsterType
+    Archetype ArchetypeMireling
+    Name "Mireling Bog-Brute"
+    PluralName "Mireling Bog-Brutes"
+    MinLevel 5
+    MaxLevel 9
+    ModelName Monsters/mirelingBrute.mdl
+    Scale 1.2
+    BaseResistancePoison 10
+}
+
+// The boss of the mire; quests send heroes for her.
+MonsterMirelingMatriarch {
+    Type MonsterType
+    Archetype ArchetypeMireling
+    Name "Mire Matriarch"
+    PluralName "Mire Matriarchs"
+    Rarity Boss
+    Level 10
+    ModelName Monsters/mirelingMatriarch.mdl
+    Scale 1.5
+    LightIntensity 0.4
+    LightColor "0.3 0.8 0.4"
+    SpawnChance 0.1
+    CountAsKill 1
+    MoraleBase 1.0
+}
+
+// ---- Husks: the drowned dead ----
+// Whoever a husk kills rises again as a husk-thing a few seconds later.
+ArchetypeHusk {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName Husk
+    FactionName FactionRestless
+    ModelName Monsters/husk.mdl
+    BaseSpeed 80
+    MinSprintSpeed 100
+    MaxSprintSpeed 110
+    BaseAggressionRange 250
+    IdleDistance 120
+    AttackTime 1.6
+    AttackTimeSpread 0.25
+    SensesTime 0.8
+    HearingTime 1.0
+    Radius 16
+    SelectRadius 20
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeBoss 1
+    CanBeRaised 1
+    CanHaveUprising 1
+    CanBeEaten 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanBeQuestGoal 1
+    CanLifeBeStolen 0
+    CanGetDeepWounds 0
+    BaseResistancePoison 50
+    BaseResistanceCold 25
+    DamagePercentPhysical 0.8
+    DamagePercentCold 0.2
+    VictimRaiseDeadTime 6
+    VictimRaiseDeadStatusEffect EnhancementNewUndead
+    MoraleBase 1.0
+    MoraleMin 1.0
+    MoraleMax 1.0
+    HealthMult 1.2
+    XpMult 1.25
+    ScoreForKill 15
+    HiddenWhenDead 0
+    DeathFadeTime 4
+}
+
+MonsterHusk1 {
+    Type MonsterType
+    Archetype ArchetypeHusk
+    Name "Drowned Husk"
+    PluralName "Drowned Husks"
+    MinLevel 3
+    MaxLevel 6
+    ModelName Monsters/husk.mdl
+    UniqueVersion MonsterHuskOldMarrow
+}
+
+MonsterHusk2 {
+    Type MonsterType
+    Archetype ArchetypeHusk
+    Name "Bog Husk"
+    PluralName "Bog Husks"
+    MinLevel 6
+    MaxLevel 10
+    ModelName Monsters/huskBog.mdl
+    Scale 1.1
+}
+
+// The unique one: a reeve who drowned with the village rolls and still
+// collects. Placed by quests and events, never by the level choice.
+MonsterHuskOldMarrow {
+    Base MonsterHusk1
+    Name "Old Marrow, the Drowned Reeve"
+    PluralName "Old Marrow, the Drowned Reeve"
+    Rarity Unique
+    MinLevel 5
+    MaxLevel 8
+    ModelName Monsters/huskReeve.mdl
+    Scale 1.3
+    LightIntensity 0.3
+    LightColor "0.4 0.6 0.9"
+    CountAsKill 1
+}
+
+// ---- Cinder hounds: beasts of the kilns ----
+ArchetypeCinderHound {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName CinderHound
+    FactionName FactionKiln
+    ModelName Monsters/cinderHound.mdl
+    BaseSpeed 150
+    MinSprintSpeed 200
+    MaxSprintSpeed 240
+    BaseAggressionRange 350
+    IdleDistance 250
+    AttackTime 0.9
+    AttackTimeSpread 0.15
+    SensesTime 0.4
+    HearingTime 0.5
+    Radius 15
+    SelectRadius 18
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeEaten 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanBeCriticallyHit 1
+    CanGetDeepWounds 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    NoLoot 1
+    NoAttachments 1
+    BaseResistanceFire 40
+    BaseResistanceCold -20
+    DamagePercentPhysical 0.5
+    DamagePercentFire 0.5
+    LightIntensity 0.25
+    LightColor "1.0 0.5 0.1"
+    MoraleBase 0.7
+    MoraleMin 0.0
+    MoraleMax 1.0
+    MoraleChangeWhenHurt -0.15
+    MoraleChangeWhenDamagedCold -0.1
+    MoraleChangeOnNearbyLightningStrike -0.3
+    XpMult 1.1
+    ScoreForKill 12
+}
+
+MonsterCinderHound1 {
+    Type MonsterType
+    Archetype ArchetypeCinderHound
+    Name "Cinder Hound"
+    PluralName "Cinder Hounds"
+    MinLevel 6
+    MaxLevel 10
+    ModelName Monsters/cinderHound.mdl
+}
+
+// ---- Townsfolk: the people of the vale ----
+// Not monsters at all: never spawned on a level, they give quests, trade and
+// may be recruited. Their class has no monster attributes of its own, so they
+// grow like any townsperson.
+ArchetypeTownsfolk {
+    Base ArchetypeBase
+    Class Warrior
+    ArchetypeName Townsfolk
+    FactionName FactionTown
+    ModelName Monsters/townsfolk.mdl
+    Npc 1
+    NpcType Normal
+    GivesQuests 1
+    CanBeRescued 1
+    CanReceiveDelivery 1
+    CanGiveDelivery 1
+    CanBeEscorted 1
+    CanKidnap 0
+    CanBeSpawned 0
+    CanBeSelected 1
+    CanPlayerAttack 0
+    CanTurn 1
+    BaseSpeed 90
+    IdleDistance 80
+    MaxLookAtDistance 150
+    AttackTime 1.5
+    AttackTimeSpread 0.2
+    StartActive 0
+    RandomNameFile npcsMale
+    MinPersonalities 1
+    MaxPersonalities 2
+    XpMult 0.5
+    ReputationChangeForKill -50
+    MoraleBase 0.5
+    MoraleMin 0.0
+    MoraleMax 1.0
+    DonationRewardChance 0.1
+    DonationRewardChanceSuccessMult 2.0
+}
+
+MonsterTownsfolk1 {
+    Type MonsterType
+    Archetype ArchetypeTownsfolk
+    Name "Vale Villager"
+    PluralName "Vale Villagers"
+    MinLevel 1
+    MaxLevel 10
+    ModelName Monsters/townsfolk.mdl
+    RandomModelName Monsters/townsfolk.mdl
+    RandomModelName Monsters/townsfolkFemale.mdl
+}
+
+MonsterTownsfolkTrader {
+    Type MonsterType
+    Archetype ArchetypeTownsfolk
+    Name "Vale Trader"
+    PluralName "Vale Traders"
+    NpcTitle Trader
+    MinLevel 1
+    MaxLevel 10
+    ModelName Monsters/townsfolkTrader.mdl
+    Vendor 1
+    MinPersonalities 1
+    MaxPersonalities 1
+}

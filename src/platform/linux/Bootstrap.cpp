@@ -6,8 +6,12 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxTimerSystem.h"
@@ -27,5 +31,9 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gRandomSystem);
+    createSystemOnce(gFieldRecordPool);
+    createSystemOnce(gResourceSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
+    replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

@@ -2,6 +2,7 @@
 
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/data/Database.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -15,5 +16,6 @@ void createPlatformSystems() {
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
+    createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

@@ -9,7 +9,9 @@
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
+#include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "gamedata/NameTables.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -57,6 +59,9 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    gDatabase->load();
+    // The game data registry fills the name tables first when it is built here.
+    initNameTables();
     gSystemInfo->gatherReport();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
@@ -88,6 +93,7 @@ void appShutdown(bool saveFirst) {
     gDebugSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
     deleteSystem(gPlatformSystem);
     deleteSystem(gTimerSystem);

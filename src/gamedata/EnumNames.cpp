@@ -248,7 +248,7 @@ const char* const kAnimationPriorityNames[AnimationPriority::Count] = {
     "HighestPriority",
 };
 
-const char* const kHtmlTagNamesNames[HtmlTagNames::Count] = {
+const char* const kHtmlTagNames[HtmlTag::Count] = {
     "html", "head", "title", "body", "p", "h1", "h2", "center",
 };
 

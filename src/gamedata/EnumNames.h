@@ -773,7 +773,7 @@ enum Value : int32_t {
 }  // namespace AnimationPriority
 extern const char* const kAnimationPriorityNames[AnimationPriority::Count];
 
-namespace HtmlTagNames {
+namespace HtmlTag {
 enum Value : int32_t {
     html = 0,
     head = 1,
@@ -785,8 +785,8 @@ enum Value : int32_t {
     center = 7,
     Count = 8
 };
-}  // namespace HtmlTagNames
-extern const char* const kHtmlTagNamesNames[HtmlTagNames::Count];
+}  // namespace HtmlTag
+extern const char* const kHtmlTagNames[HtmlTag::Count];
 
 // The resistance stat of damage type d is ResistancePhysical + d.
 // Stat 97..102 to its damage type; any other stat gives Physical and an error.

@@ -1,7 +1,11 @@
 #include "platform/linux/Bootstrap.h"
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/core/ProfileSystem.h"
 #include "engine/data/Database.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -15,7 +19,15 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gCommandSystem);
+    // The user variables read the configuration files at once, before any
+    // system registers a variable.
+    replaceSystem(gUserVarSystem, new UserVarSystem());
+    gUserVarSystem->loadConfigFiles();
+    gUserVarSystem->ready = true;
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
+    createSystemOnce(gProfileSystem);
+    createSystemOnce(gColorSystem);
     createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

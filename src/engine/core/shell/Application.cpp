@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/ProfileSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
@@ -46,9 +50,13 @@ bool frameRateLimitApplies() {
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
 
 void registerSystemCommands() {
+    MemorySystem::registerCommands();
     gDebugSystem->registerCommands();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gCommandSystem->registerCommands();
+    gUserVarSystem->registerCommands();
+    gProfileSystem->registerCommands();
     gPlatformSystem->init();
 }
 
@@ -63,11 +71,13 @@ void appInit() {
     // The game data registry fills the name tables first when it is built here.
     initNameTables();
     gSystemInfo->gatherReport();
+    gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
 }
 
 void appFrame() {
+    if (gProfileSystem) gProfileSystem->beginFrame();
     gApp.previousReading = gApp.currentReading;
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
@@ -81,8 +91,12 @@ void appFrame() {
     while (gApp.serverTicks.takeTick()) {
     }
 
+    const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
+    if (gDebugSystem) gDebugSystem->update(seconds);
+
     gPortalSystem->update();
     ++gApp.framesRun;
+    if (gProfileSystem) gProfileSystem->endFrame();
 
     gPlatformSystem->sleep(framePacingSleepMs(frameRateLimitApplies(), 0));
 }
@@ -91,12 +105,18 @@ void appShutdown(bool saveFirst) {
     (void)saveFirst;
     MemorySystem::printStats();
     gDebugSystem->printStats();
+    gUserVarSystem->printStats();
+    gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
     deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gColorSystem);
+    deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
+    deleteSystem(gUserVarSystem);
+    deleteSystem(gCommandSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

@@ -88,6 +88,30 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
     bool started = false, lineComment = false, blockComment = false, quoted = false;
 
     while (pos < limit) {
+        if constexpr (step == 1) {
+            // Runs of ordinary bytes are taken in one tight loop.
+            if (!lineComment && !blockComment && !kSpecial[start[pos]]) {
+                do ++pos;
+                while (pos < limit && !kSpecial[start[pos]]);
+                started = true;
+                tokenEnd = pos;
+                continue;
+            }
+            // Leading blanks and the text of a line comment are skipped in
+            // one loop too.
+            if (!started && !inQuote && !blockComment) {
+                size_t skip = pos;
+                if (lineComment) {
+                    while (skip < limit && start[skip] != '\n' && start[skip] != '\r' && start[skip] != 0xFF) ++skip;
+                } else {
+                    while (skip < limit && (start[skip] == ' ' || start[skip] == '\t')) ++skip;
+                }
+                if (skip != pos) {
+                    pos = tokenStart = tokenEnd = skip;
+                    continue;
+                }
+            }
+        }
         uint32_t c = get(pos);
         if (c < 256 && !kSpecial[c] && !lineComment && !blockComment) {
             started = true;

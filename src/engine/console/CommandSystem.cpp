@@ -134,8 +134,9 @@ bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Player
     auto it = commands_.find(name);
     if (it == commands_.end()) return false;
     const std::string& commandName = it->first;
-    // Copied: a handler may register commands, which must not disturb this one.
-    const Command command = it->second;
+    // Stays valid while the handler runs: registering never moves map entries
+    // and nothing is ever unregistered.
+    const Command& command = it->second;
 
     if (origin == CommandOrigin::Network && !onServer && !(command.flags & CommandAllowedFromServer)) {
         printDeveloper("Refused command from the server - %s\n", commandName.c_str());

@@ -327,30 +327,40 @@ std::string UserVarSystem::getConfigPath(const std::string& name, bool writable)
     return gFileSystem->getFullPath(name, writable ? WritableUser : ReadonlyUser);
 }
 
+// The handlers look the system up when they run: the registry outlives it.
 void UserVarSystem::registerCommands() {
     if (!gCommandSystem) return;
     gCommandSystem->registerCommand(
-        [this](const CommandArgs&) {
-            printMessage(formatString("%d Vars\n", int(variables_.size())));
-            printMessage("-----------\n");
-            for (const auto& [name, var] : variables_)
-                printMessage(formatString("%s - %s\n", name.c_str(), var->shownValue().c_str()));
+        [](const CommandArgs&) {
+            UserVarSystem* self = gUserVarSystem;
+            if (!self) return;
+            self->printMessage(formatString("%d Vars\n", int(self->variables_.size())));
+            self->printMessage("-----------\n");
+            for (const auto& [name, var] : self->variables_)
+                self->printMessage(formatString("%s - %s\n", name.c_str(), var->shownValue().c_str()));
         },
         "", "printvars", "", "Prints out all of the user vars");
     gCommandSystem->registerCommand(
-        [this](const CommandArgs& args) {
-            UserVar* var = getVar(args[0], "0", true);
+        [](const CommandArgs& args) {
+            if (!gUserVarSystem) return;
+            UserVar* var = gUserVarSystem->getVar(args[0], "0", true);
             var->setText(var->intValue == 0 ? "1" : "0");
         },
         "s", "toggleUserVar", "varName", "Toggles the user var specified");
     gCommandSystem->registerCommand(
-        [this](const CommandArgs& args) { getVar(args[0], args[1], true)->setText(args[1]); }, "ss",
-        "setUserVar", "varName varValue", "Sets the user var specified to the specified value");
-    gCommandSystem->registerCommand([this](const CommandArgs& args) { getVar(args[0], "", true)->setText(""); },
-                                    "s", "clearUserVar", "varName", "Clears the user var specified");
+        [](const CommandArgs& args) {
+            if (gUserVarSystem) gUserVarSystem->getVar(args[0], args[1], true)->setText(args[1]);
+        },
+        "ss", "setUserVar", "varName varValue", "Sets the user var specified to the specified value");
     gCommandSystem->registerCommand(
-        [this](const CommandArgs& args) {
-            if (UserVar* var = findVar(args[0])) var->setFloat(var->floatValue + float(tokenToDouble(args[1])));
+        [](const CommandArgs& args) {
+            if (gUserVarSystem) gUserVarSystem->getVar(args[0], "", true)->setText("");
+        },
+        "s", "clearUserVar", "varName", "Clears the user var specified");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            UserVar* var = gUserVarSystem ? gUserVarSystem->findVar(args[0]) : nullptr;
+            if (var) var->setFloat(var->floatValue + float(tokenToDouble(args[1])));
         },
         "sf", "addFloatUserVar", "varName floatValue", "Addes to the specified var");
 }

@@ -123,6 +123,7 @@ void Database::parseText(const char* text, size_t size, const std::string& fileN
 }
 
 void Database::parseEntry(TextParser& parser, const std::string& name) {
+    if (!current) return;
     enum { NoLink, Overrides, AddsTo } link = NoLink;
     std::string token, target;
     if (!parser.nextTokenString(token, true)) token.clear();

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/Driver.h"
+#include "engine/files/ZipMaker.h"
 #include "engine/core/shell/Application.h"
 #include "engine/data/Database.h"
 
@@ -37,15 +39,21 @@ std::vector<std::string> list(const char* entry, const char* key) {
 }  // namespace
 
 TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
-    startOn(kFixtures + "/startup");
+    // A copy of the fixture with one more database file, inside an archive.
+    std::string base = makeTempFolder("thornvale-dbbase-");
+    std::filesystem::copy(kFixtures + "/startup", base, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(writeZip(base + "/Assets/Extras.zip",
+                         {{"Database/zipped.gdb", "Third addsTo Parent {\n    List z1\n}\n"}}));
+    startOn(base);
     ASSERT_NE(gDatabase, nullptr);
     ASSERT_NE(gDatabase->findEntry("Child"), nullptr);
     EXPECT_EQ(gDatabase->findEntry("Child")->getString("RootOnly"), "fromRoot");
     // The override comes from the file found only by the folder scan.
     EXPECT_EQ(gDatabase->findEntry("Parent")->getString("Shared"), "patched");
     EXPECT_EQ(gDatabase->findEntry("Child")->getString("Shared"), "patched");
-    EXPECT_EQ(list("Child", "List"), (std::vector<std::string>{"a1", "b1", "b2", "p1", "r1"}));
+    EXPECT_EQ(list("Child", "List"), (std::vector<std::string>{"a1", "b1", "b2", "z1", "p1", "r1"}));
     EXPECT_EQ(subDatabaseOf(gDatabase->findEntry("First")->index), 8);  // the next free index
+    EXPECT_EQ(subDatabaseOf(gDatabase->findEntry("Third")->index), 9);  // from the archive, scanned last
 
     std::vector<std::string> items;
     for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e))

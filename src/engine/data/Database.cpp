@@ -78,7 +78,11 @@ void Database::load() {
 
 void Database::loadByName(const std::string& listPath, std::vector<std::string>& loadedNames) {
     std::vector<char> buffer;
-    if (!gFileSystem->loadFile(listPath, Asset, buffer)) fatal(formatString("Couldn't find %s!\n", listPath.c_str()));
+    if (!gFileSystem->loadFile(listPath, Asset, buffer)) {
+        // An empty list file lists nothing; only a missing one is fatal.
+        if (gFileSystem->fileExists(Asset, listPath)) return;
+        fatal(formatString("Couldn't find %s!\n", listPath.c_str()));
+    }
     TextParser parser(buffer.data(), buffer.size());
     std::string fileName;
     while (parser.nextTokenString(fileName, true)) {

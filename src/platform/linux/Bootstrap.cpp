@@ -7,6 +7,7 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/data/Database.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -28,6 +29,7 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gResourceSystem);
     createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

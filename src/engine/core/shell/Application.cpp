@@ -15,6 +15,7 @@
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/NameTables.h"
 #include "platform/linux/Bootstrap.h"
 
@@ -31,9 +32,8 @@ void deleteSystem(T*& global) {
 
 // The expansion is present when its marker file opens.
 void detectExpansion() {
-    std::string marker = gFileSystem->getFullPath("expansionPresent.txt", ExpansionAssets);
-    if (std::FILE* file = std::fopen(marker.c_str(), "rb")) {
-        std::fclose(file);
+    if (FileHandle* marker = gFileSystem->openFile("expansionPresent.txt", FileRead, false, ExpansionAssets)) {
+        gFileSystem->closeFile(marker);
         gPlatformSystem->expansionPresent = true;
     }
 }
@@ -52,12 +52,15 @@ uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitA
 void registerSystemCommands() {
     MemorySystem::registerCommands();
     gDebugSystem->registerCommands();
+    // After the log opens, so that what mounting reports reaches log.txt.
+    gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
     gPlatformSystem->init();
+    gResourceSystem->init();
 }
 
 void appInit() {
@@ -103,6 +106,11 @@ void appFrame() {
 
 void appShutdown(bool saveFirst) {
     (void)saveFirst;
+    if (gResourceSystem) {
+        gResourceSystem->setExiting();
+        while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
+    }
+    gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();
     gUserVarSystem->printStats();
@@ -111,6 +119,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gPortalSystem);
     deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
+    deleteSystem(gResourceSystem);
     deleteSystem(gPlatformSystem);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);

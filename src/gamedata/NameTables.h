@@ -342,7 +342,7 @@ enum Value : int32_t {
 extern NameTable gMoraleSourceTypeTable;
 void initMoraleSourceTypeTable();
 
-// Fills all seventeen tables, in this order: ItemTimer, QuestType, CovenantTreaty, TradeRoute, CovenantResponse, AttackSoundType, CovenantMultiplier, FontType, InWayAlphaType, ObjectType, NpcType, Direction, SolidType, CovenantPower, RumorPlanning, CompareFunction, MoraleSourceType.
+// Fills all seventeen tables, in the order of their declarations above.
 void initNameTables();
 
 // Name to value (reporting unknown names) and value to name ("" outside the

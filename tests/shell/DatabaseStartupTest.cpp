@@ -12,6 +12,8 @@
 #include "engine/files/ZipMaker.h"
 #include "engine/core/shell/Application.h"
 #include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 
 namespace {
 const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/database";
@@ -67,7 +69,15 @@ TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
     fine->setValue("Base", "Sword");
     EXPECT_EQ(fine->index, makeDatabaseIndex(7, 0));
     EXPECT_EQ(fine->getInt("Weight"), 3);
+
+    // The event registry and the listener classes are up, the pool filled.
+    ASSERT_NE(gEventSystem, nullptr);
+    EXPECT_EQ(gEventSystem->poolSize(), size_t(EventSystem::kPoolFill));
+    EXPECT_NE(gListenerClassRegistry, nullptr);
     stop();
+    EXPECT_EQ(gDatabase, nullptr);
+    EXPECT_EQ(gEventSystem, nullptr);
+    EXPECT_EQ(gListenerClassRegistry, nullptr);
 }
 
 TEST(DatabaseStartup, SampleContentLoads) {

@@ -30,7 +30,7 @@ Event* EventSystem::registerEvent(const std::string& name) {
 Event* EventSystem::findEvent(const std::string& name) const {
     for (const auto& type : types_)
         if (equalsNoCase(type->name, name)) return type.get();
-    printError("Couldn't find event %s", name.c_str());
+    printError("Couldn't find event %s\n", name.c_str());
     return nullptr;
 }
 

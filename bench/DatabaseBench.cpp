@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/TextParser.h"
 #include "engine/files/FileSystem.h"
+#include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
@@ -73,6 +75,7 @@ struct Fixture {
             if (nextRandom(seed) % 2) name[0] = 'g';  // other letter case
         setenv("XDG_DATA_HOME", (base + "/home").c_str(), 1);
         if (chdir(base.c_str()) != 0) std::abort();
+        CriticalSection::setFactory(&LinuxCriticalSection::make);
         gPlatformSystem = new LinuxPlatformSystem();
         FileSystem::install(new LinuxFileSystem(), "Assets");
     }

@@ -14,10 +14,14 @@
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/NameTables.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -57,6 +61,7 @@ void registerSystemCommands() {
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gEventSystem->fillPool();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
@@ -72,10 +77,14 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    gDatabase->load();
+    // The game data registry fills the name tables first when it is built here.
+    initNameTables();
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gListenerClassRegistry->runRegistrationPasses();
 }
 
 void appFrame() {
@@ -118,6 +127,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gPortalSystem);
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
+    deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);
@@ -128,6 +138,8 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gTimerSystem);
     deleteSystem(gUserVarSystem);
     deleteSystem(gCommandSystem);
+    deleteSystem(gEventSystem);
+    deleteSystem(gListenerClassRegistry);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

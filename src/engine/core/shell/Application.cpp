@@ -21,7 +21,7 @@
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
-#include "gamedata/NameTables.h"
+#include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -78,8 +78,9 @@ void appInit() {
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
     gDatabase->load();
-    // The game data registry fills the name tables first when it is built here.
-    initNameTables();
+    // Ends the program when the data were made for another version.
+    GameData::create();
+    printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
@@ -128,6 +129,7 @@ void appShutdown(bool saveFirst) {
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
     deleteSystem(gDatabase);
+    deleteSystem(gGameData);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);

@@ -4,6 +4,7 @@
 
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
@@ -57,6 +58,7 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    initAxisMatrix();
     gSystemInfo->gatherReport();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;

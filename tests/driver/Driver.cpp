@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "engine/console/DebugSystem.h"
 #include "engine/core/shell/Application.h"
 
 std::string makeTempFolder(const std::string& prefix) {
@@ -25,6 +27,17 @@ std::string readWholeFile(const std::string& path) {
     return ss.str();
 }
 
+bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
 DriverResult runDriver(const DriverOptions& options) {
     DriverResult result;
     result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
@@ -37,8 +50,15 @@ DriverResult runDriver(const DriverOptions& options) {
         return result;
     }
     appInit();
-    while (gApp.running && result.framesRun < options.frames) {
+    const int frames = std::max(options.frames, int(options.script.size()));
+    while (gApp.running && result.framesRun < frames) {
+        // The script's line of this frame goes through the console's Enter road.
+        if (size_t(result.framesRun) < options.script.size()) {
+            const std::string& line = options.script[size_t(result.framesRun)];
+            if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) gDebugSystem->submitLine(line);
+        }
         appFrame();
+        if (options.afterFrame) options.afterFrame(result.framesRun);
         ++result.framesRun;
     }
     gApp.running = false;

@@ -1,14 +1,20 @@
 #pragma once
 // The headless test driver: runs the real start-up road on a base folder with
 // a fresh writable user folder, runs frames, and shuts down.
+#include <functional>
 #include <string>
 #include <vector>
 
 struct DriverOptions {
     std::string baseFolder;     // the folder the game runs in (holds Assets/ and User/)
     std::string dataHome;       // XDG_DATA_HOME; a new temporary folder when empty
-    int frames = 3;             // frames to run before the running flag is cleared
+    int frames = 3;             // frames to run before the running flag is cleared (at least one per script line)
     bool keepDataHome = true;
+    // Console lines, one entered before each frame as if typed into the debug
+    // console (blank lines are skipped).
+    std::vector<std::string> script;
+    // Called after each frame with its number (from 0), while every system lives.
+    std::function<void(int frame)> afterFrame;
 };
 
 struct DriverResult {
@@ -21,6 +27,8 @@ struct DriverResult {
 // Makes a new empty folder under the system's temporary folder.
 std::string makeTempFolder(const std::string& prefix);
 std::string readWholeFile(const std::string& path);
+// The lines of a script file; false when it cannot be read.
+bool readScriptFile(const std::string& path, std::vector<std::string>& lines);
 
 // Runs the program in this process. Changes the working folder and the
 // environment, so run one per process.

@@ -1,5 +1,6 @@
-// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR]
-// Runs the game headless on BASE_FOLDER and prints where its user files went.
+// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE]
+// Runs the game headless on BASE_FOLDER, entering the script's console lines
+// one per frame, and prints where its user files went.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             options.frames = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--script") && i + 1 < argc) {
+            const char* path = argv[++i];
+            if (!readScriptFile(path, options.script)) {
+                std::fprintf(stderr, "Cannot read script %s\n", path);
+                return 2;
+            }
         } else if (!std::strcmp(argv[i], "--data-home") && i + 1 < argc) {
             options.dataHome = argv[++i];
         } else if (argv[i][0] != '-' && options.baseFolder.empty()) {
             options.baseFolder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE]\n", argv[0]);
             return 2;
         }
     }

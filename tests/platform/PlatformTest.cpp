@@ -83,7 +83,7 @@ TEST(Platform, ThreadsRunAndHaveTheirOwnIds) {
     for (int i = 0; i < 200 && seen == 0; ++i) platform.sleep(5);
     EXPECT_NE(seen.load(), 0u);
     EXPECT_NE(seen.load(), platform.currentThreadId());
-    platform.loaderThreadId = seen;
+    platform.loaderThreadId = seen.load();
     EXPECT_FALSE(platform.isLoaderThread());
 }
 
@@ -92,10 +92,12 @@ TEST(Platform, MailLinkEncodesTheBody) {
     EXPECT_EQ(buildMailLink("a@b.org", "Hi", "x&y\nz", false), "mailto:a@b.org?subject=Hi&body=x%26y%0az");
     std::string viaClipboard = buildMailLink("a@b.org", "", "long", true);
     EXPECT_NE(viaClipboard.find("&body=The%20message%20body%20was%20too%20big"), std::string::npos);
-    // Always "http://" in front; nothing in the address can become an option
-    // or a second argument.
+    // "http://" in front unless already there; nothing in the address can
+    // become an option, another scheme or a second argument.
     EXPECT_EQ(buildUrl("example.org/a b"), "http://example.org/a%20b");
-    EXPECT_EQ(buildUrl("http://x"), "http://http://x");
+    EXPECT_EQ(buildUrl("https://x.org"), "https://x.org");
+    EXPECT_EQ(buildUrl("file:///etc/passwd"), "http://file:///etc/passwd");
+    EXPECT_EQ(buildUrl("-x\"y"), "http://-x%22y");
 }
 
 TEST(Platform, FatalErrorLogsAndExitsWithOne) {

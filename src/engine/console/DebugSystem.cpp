@@ -1,30 +1,20 @@
 #include "engine/console/DebugSystem.h"
 
+#include "engine/console/CommandSystem.h"
+#include "engine/console/CommandTokenizer.h"
 #include "engine/console/LogSystem.h"
+#include "engine/core/ColorSystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 
 DebugSystem* gDebugSystem = nullptr;
+DebugSystem::Hooks DebugSystem::hooks;
 
 namespace {
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+// A scroll step past either end: the position is clamped to the first or last line.
+constexpr int32_t kScrollAll = 1 << 30;
 }  // namespace
-
-std::string stripColorCodes(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '^' && i + 4 < text.size() && isAsciiLetter(text[i + 1]) && isDigitChar(text[i + 2]) &&
-            isDigitChar(text[i + 3]) && isDigitChar(text[i + 4])) {
-            i += 4;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 DebugSystem::DebugSystem() = default;
 
@@ -35,11 +25,37 @@ DebugSystem::~DebugSystem() {
 
 void DebugSystem::registerCommands() {
     if (!lock_) lock_ = CriticalSection::create();
-    closeLog();
-    if (gFileSystem) {
+    {
+        CriticalSectionGuard guard(lock_);
+        closeLog();
         // A log that cannot be created leaves logging silently off.
-        logFile_ = std::fopen(gFileSystem->getFullPath("log.txt", WritableUser).c_str(), "w");
+        if (gFileSystem) logFile_ = std::fopen(gFileSystem->getFullPath("log.txt", WritableUser).c_str(), "w");
     }
+    if (gUserVarSystem) {
+        developer_ = gUserVarSystem->getVar("developer", "1", true);
+        logfile_ = gUserVarSystem->getVar("logfile", "1", true);
+        maxConsoleLines_ = gUserVarSystem->getVar("d_maxConsoleLines", "100", true);
+        maxConsoleHistory_ = gUserVarSystem->getVar("d_maxConsoleHistory", "100", true);
+    }
+    if (gCommandSystem) {
+        gCommandSystem->registerCommand(
+            [](const CommandArgs& args) {
+                if (!args.empty() && gCommandSystem) {
+                    gCommandSystem->printCommandHelp(args[0]);
+                    return;
+                }
+                printDeveloper("Type printcommands for a list of valid commands\n");
+                printDeveloper("Type printvars for a list of valid user vars\n");
+                printDeveloper("Type help <VarName> for help on a specific command\n");
+            },
+            "S", "help", "commandName", "Gives general help or help on commands");
+    }
+    if (gUserVarSystem) debugTest_ = gUserVarSystem->getVar("debugTest", "0", true);
+}
+
+void DebugSystem::start() {
+    printMessage("Debug system started\n");
+    scrollBy(kScrollAll);
 }
 
 void DebugSystem::closeLog() {
@@ -49,7 +65,9 @@ void DebugSystem::closeLog() {
 
 void DebugSystem::flushLog() {
     DebugSystem* self = gDebugSystem;
-    if (self && self->logFile_) std::fflush(self->logFile_);
+    if (!self) return;
+    CriticalSectionGuard guard(self->lock_);
+    if (self->logFile_) std::fflush(self->logFile_);
 }
 
 void DebugSystem::print(int kind, const std::string& text) {
@@ -60,19 +78,238 @@ void DebugSystem::print(int kind, const std::string& text) {
 }
 
 void DebugSystem::printLocked(int kind, const std::string& text) {
+    // Not reported when unusable: the report would print again. Until the
+    // variables exist, messages behave as with their defaults.
+    UserVar* developer = developer_.get();
+    if (kind == MessageDeveloper && developer && developer->intValue == 0) return;
     std::string line;
-    if (kind == MessageDeveloper && !developer) return;
     if (kind == MessageWarning)
         line = formatString("%c%c%03d", '^', 'c', 5) + text;
     else if (kind == MessageError)
         line = formatString("%c%c%03d", '^', 'c', 1) + text;
     else
         line = text;
-    if (logfileMode != 0 && logFile_) {
-        std::string plain = stripColorCodes(line);
-        std::fwrite(plain.data(), 1, plain.size(), logFile_);
-        if (logfileMode == 2) std::fflush(logFile_);
+    if (hooks.translate) line = hooks.translate(line);
+    addLine(line);
+    UserVar* logfile = logfile_.get();
+    const int32_t mode = logfile ? logfile->intValue : 1;
+    if (mode != 0 && logFile_) {
+        stripColorCodes(line);
+        std::fwrite(line.data(), 1, line.size(), logFile_);
+        if (mode == 2) std::fflush(logFile_);
     }
+}
+
+int32_t DebugSystem::maxFrom(const UserVarRef& ref) const {
+    UserVar* var = ref.get();
+    return var ? var->intValue : 0;
+}
+
+void DebugSystem::addLine(const std::string& text) {
+    // Long messages wrap onto continuation lines indented by two blanks.
+    std::string rest = text;
+    while (rest.size() > kLineWidth) {
+        addOneLine(rest.substr(0, kLineWidth));
+        rest = "  " + rest.substr(kLineWidth);
+    }
+    addOneLine(rest);
+}
+
+void DebugSystem::addOneLine(const std::string& text) {
+    const int32_t maxLines = maxFrom(maxConsoleLines_);
+    if (maxConsoleLines_.get() && int64_t(lines_.size()) < int64_t(maxLines)) {
+        lines_.push_front(text);
+        ++scrollPosition_;
+    } else {
+        // A limit of 0 or less keeps one line; never removes from nothing.
+        if (!lines_.empty()) lines_.pop_back();
+        lines_.push_front(text);
+    }
+    scrollRange_ = int32_t(lines_.size());
+    clampScroll();
+}
+
+void DebugSystem::clampScroll() {
+    if (scrollPosition_ > scrollRange_ - 1) scrollPosition_ = scrollRange_ - 1;
+    if (scrollPosition_ < 0) scrollPosition_ = 0;
+}
+
+void DebugSystem::setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    if (hooks.setKeyHook) hooks.setKeyHook(open);
+}
+
+void DebugSystem::update(float seconds) {
+    (void)seconds;
+    if (hooks.keyWentDown && hooks.keyWentDown(KeyConsole)) setOpen(!open_);
+}
+
+// Input, history and completion belong to the main thread; only the lines and
+// the scroll position are shared with threads that print, so only they take
+// the lock. Commands run without it: one may wait for the loader thread, which
+// prints.
+bool DebugSystem::onKey(int32_t keyCode, bool pressed) {
+    if (!pressed) return true;
+    switch (keyCode) {
+        case KeyBackspace:
+            if (!completion_.empty()) {
+                completion_.clear();
+                completeCommands_ = true;
+            } else if (!input_.empty()) {
+                input_.pop_back();
+            }
+            break;
+        case KeyTab:
+            completeTab();
+            break;
+        case KeyEnter:
+            enterLine();
+            break;
+        case KeyConsole:
+            break;
+        case KeyHome:
+            scrollBy(-kScrollAll);
+            break;
+        case KeyUp: {
+            int32_t index = historyIndex_ + 1;
+            if (index > int32_t(history_.size()) - 1) index = int32_t(history_.size()) - 1;
+            recall(index);
+            break;
+        }
+        case KeyPageUp:
+            scrollBy(-10);
+            break;
+        case KeyEnd:
+            scrollBy(kScrollAll);
+            break;
+        case KeyDown:
+            recall(historyIndex_ - 1 < -1 ? -1 : historyIndex_ - 1);
+            break;
+        case KeyPageDown:
+            scrollBy(10);
+            break;
+        default: {
+            if (!completion_.empty()) {
+                input_ = completion_;
+                completion_.clear();
+            }
+            char c = hooks.keyToChar ? hooks.keyToChar(keyCode) : 0;
+            if (c) input_ += c;
+            break;
+        }
+    }
+    return true;
+}
+
+void DebugSystem::recall(int32_t index) {
+    historyIndex_ = index;
+    if (index < 0 || size_t(index) >= history_.size()) {
+        input_.clear();
+    } else {
+        input_ = history_[size_t(index)];
+        if (!input_.empty()) input_.pop_back();
+    }
+    completion_.clear();
+    completeCommands_ = true;
+}
+
+void DebugSystem::scrollBy(int32_t lines) {
+    CriticalSectionGuard guard(lock_);
+    scrollPosition_ += lines;
+    clampScroll();
+}
+
+void DebugSystem::submitLine(const std::string& line) {
+    input_ = line;
+    completion_.clear();
+    enterLine();
+}
+
+void DebugSystem::enterLine() {
+    if (!completion_.empty()) {
+        input_ = completion_;
+        completion_.clear();
+    }
+    input_ += "\n";
+    // The echo never shows a secret typed after a secret variable's name.
+    printDeveloper("%s", maskSecretsInLine(input_).c_str());
+
+    CommandTokenizer parser(input_);
+    std::string first;
+    UserVar* var = nullptr;
+    if (parser.next(first, false) && gUserVarSystem) var = gUserVarSystem->findVar(first);
+    if (var) {
+        std::string value;
+        if (parser.next(value, false))
+            var->setText(value);
+        else
+            printDeveloper("%s - %s\n", var->name.c_str(), var->shownValue().c_str());
+    } else if (gCommandSystem) {
+        gCommandSystem->execute(input_, 0, nullptr, false, false);
+    }
+    addHistory(input_);
+    input_.clear();
+    historyIndex_ = -1;
+    completion_.clear();
+    completeCommands_ = true;
+}
+
+void DebugSystem::addHistory(const std::string& line) {
+    if (!history_.empty() && history_.front() == line) return;
+    const int32_t maxHistory = maxFrom(maxConsoleHistory_);
+    if (!maxConsoleHistory_.get() || int64_t(history_.size()) >= int64_t(maxHistory)) {
+        // A limit of 0 or less keeps one entry; never removes from nothing.
+        if (!history_.empty()) history_.pop_back();
+    }
+    history_.push_front(line);
+    if (historyIndex_ != -1) ++historyIndex_;
+}
+
+void DebugSystem::completeTab() {
+    if (completeCommands_) {
+        std::string answer = gCommandSystem ? gCommandSystem->completeCommandName(input_, completion_) : "";
+        if (!answer.empty()) {
+            completion_ = answer;
+            return;
+        }
+        completeCommands_ = false;
+        completion_.clear();
+    }
+    std::string answer = gUserVarSystem ? gUserVarSystem->completeVarName(input_, completion_) : "";
+    if (!answer.empty()) {
+        completion_ = answer;
+    } else {
+        completion_.clear();
+        completeCommands_ = true;
+    }
+}
+
+std::vector<std::string> DebugSystem::linesNewestFirst() const {
+    CriticalSectionGuard guard(lock_);
+    return std::vector<std::string>(lines_.begin(), lines_.end());
+}
+
+std::vector<std::string> DebugSystem::historyNewestFirst() const {
+    return std::vector<std::string>(history_.begin(), history_.end());
+}
+
+std::string DebugSystem::inputLineText() const {
+    std::string text = input_;
+    if (!completion_.empty()) {
+        text += colorCode(ColorRed);
+        if (completion_.size() > input_.size()) text += completion_.substr(input_.size());
+    }
+    return text;
+}
+
+void DebugSystem::visibleLines(std::vector<ConsoleDrawLine>& out) const {
+    CriticalSectionGuard guard(lock_);
+    out.clear();
+    size_t skip = 0;
+    if (int32_t(lines_.size()) > kLinesPerPage) skip = size_t(scrollRange_ - scrollPosition_ - 1);
+    int32_t y = 202;
+    for (size_t i = skip; i < lines_.size() && y >= 0; ++i, y -= 17) out.push_back(ConsoleDrawLine{5, y, lines_[i]});
 }
 
 void DebugSystem::printStats() {

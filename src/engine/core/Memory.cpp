@@ -24,7 +24,7 @@ static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
 // each slot has a single writer, readers sum the slots. Bytes are flushed to a
 // shared counter in batches so the peak ("max bytes") stays close to exact.
 constexpr int kSlots = 128;
-constexpr int64_t kFlushBytes = 64 * 1024;
+constexpr int64_t kFlushBytes = 16 * 1024;
 
 struct alignas(64) ThreadSlot {
     std::atomic<int64_t> pendingBytes[MemoryCategoryCount];

@@ -38,6 +38,8 @@ void init();
 void shutdown();
 bool isTracking();
 void printStats();
+// Registers the console command printmem.
+void registerCommands();
 // A consistent snapshot of one category's counters.
 MemoryStats stats(int32_t category);
 int64_t totalBytes();

@@ -1,11 +1,28 @@
+#include "engine/console/CommandSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/Memory.h"
 
 void MemorySystem::printStats() {
     printDeveloper("\nMemory System Stats\n");
     printDeveloper("-----------------\n");
-    for (int category = MemoryTotal; category < MemoryCategoryCount; ++category) {
-        MemoryStats s = stats(category);
+    // Snapshot every record first: printing allocates, and the report should
+    // add up.
+    MemoryStats snapshot[MemoryCategoryCount];
+    for (int category = MemoryTotal; category < MemoryCategoryCount; ++category) snapshot[category] = stats(category);
+    // Total is the sum of the categories as read just now.
+    for (int category = MemoryGeneral; category < MemoryCategoryCount; ++category) {
+        if (category == MemoryGeneral) {
+            snapshot[MemoryTotal].bytes = snapshot[MemoryTotal].blocks = 0;
+            snapshot[MemoryTotal].allocations = snapshot[MemoryTotal].deallocations = 0;
+        }
+        snapshot[MemoryTotal].bytes += snapshot[category].bytes;
+        snapshot[MemoryTotal].blocks += snapshot[category].blocks;
+        snapshot[MemoryTotal].allocations += snapshot[category].allocations;
+        snapshot[MemoryTotal].deallocations += snapshot[category].deallocations;
+    }
+    if (snapshot[MemoryTotal].maxBytes < snapshot[MemoryTotal].bytes)
+        snapshot[MemoryTotal].maxBytes = snapshot[MemoryTotal].bytes;
+    for (const MemoryStats& s : snapshot) {
         printDeveloper("Type - %s\n", s.name);
         printDeveloper("Bytes allocated : %lld\n", (long long)s.bytes);
         printDeveloper("Max bytes allocated : %lld\n", (long long)s.maxBytes);
@@ -14,5 +31,11 @@ void MemorySystem::printStats() {
         printDeveloper("# blocks : %lld\n\n", (long long)s.blocks);
     }
     printDeveloper("-----------------\n");
-    printDeveloper("total memory - %lld\n", (long long)stats(MemoryTotal).bytes);
+    printDeveloper("total memory - %lld\n", (long long)snapshot[MemoryTotal].bytes);
+}
+
+void MemorySystem::registerCommands() {
+    if (!gCommandSystem) return;
+    gCommandSystem->registerCommand([](const CommandArgs&) { printStats(); }, "", "printmem", "",
+                                    "Prints out all memory stats");
 }

@@ -6,8 +6,11 @@
 // tests between positions on different levels go through the grid
 // (WorldGrid.h).
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Vector.h"
+
+class BitStream;
 
 // Level width and height in world units (tiles per level times tile size),
 // copied once from the game rules after the game data are loaded.
@@ -40,6 +43,13 @@ struct WorldPosition {
     bool withinDistanceOf(const Vec2& halfSizes, const WorldPosition& to) const;
     // Level, x and y copied; valid set.
     void assignFrom3(const WorldPosition3& position);
+
+    // Stream form: level as a 32-bit integer, then x and y as floats.
+    void write(BitStream& stream) const;
+    // Reads the stream form and sets valid. Coordinates that are not finite
+    // never come from a real position: the stream is marked failed and the
+    // position becomes {-1, 0, 0}, not valid.
+    void read(BitStream& stream);
 };
 
 struct WorldPosition3 {
@@ -75,3 +85,6 @@ WorldPosition offsetWorldPosition(const WorldPosition& position, const Vec2& v);
 void addToWorldPosition(const Vec3& v, WorldPosition3& position);
 // The 3-D form at height 0, valid set.
 WorldPosition3 makeWorldPosition(const WorldPosition& position);
+
+// Writes the text, or an empty text when there is none.
+void writeOptionalString(const std::string* text, BitStream& stream);

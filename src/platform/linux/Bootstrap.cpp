@@ -1,9 +1,17 @@
 #include "platform/linux/Bootstrap.h"
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxTimerSystem.h"
@@ -14,6 +22,18 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gCommandSystem);
+    // The user variables read the configuration files at once, before any
+    // system registers a variable.
+    replaceSystem(gUserVarSystem, new UserVarSystem());
+    gUserVarSystem->loadConfigFiles();
+    gUserVarSystem->ready = true;
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
+    createSystemOnce(gProfileSystem);
+    createSystemOnce(gColorSystem);
+    createSystemOnce(gRandomSystem);
+    createSystemOnce(gFieldRecordPool);
+    createSystemOnce(gResourceSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
+    replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

@@ -21,6 +21,7 @@
 
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 
 extern char** environ;
@@ -206,7 +207,14 @@ void LinuxPlatformSystem::requestClose() { gCloseRequested.store(true); }
 bool LinuxPlatformSystem::closeRequested() { return gCloseRequested.load(); }
 void LinuxPlatformSystem::clearCloseRequest() { gCloseRequested.store(false); }
 
-std::string buildUrl(const std::string& address) { return "http://" + percentEncode(address, "/:?&=#%+@;,!$*'()[]"); }
+std::string buildUrl(const std::string& address) {
+    // Only web pages: "http://" goes in front unless the address already
+    // names http or https, so no other scheme or option can be smuggled in.
+    std::string lower = address;
+    toLowerInPlace(lower);
+    bool hasScheme = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    return (hasScheme ? std::string() : std::string("http://")) + percentEncode(address, "/:?&=#%+@;,!$*'()[]");
+}
 
 std::string buildMailLink(const std::string& recipient, const std::string& subject, const std::string& body,
                           bool useClipboard) {

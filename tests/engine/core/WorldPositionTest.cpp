@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/TestWorldGrid.h"
 #include "engine/core/WorldPosition.h"
+#include "engine/net/BitStream.h"
 
 namespace {
+// The written bytes as a freshly received stream.
+BitStream reopen(const BitStream& written) {
+    BitStream r;
+    r.setBitPacked(written.isBitPacked());
+    if (!written.empty()) r.appendBytes(written.data(), size_t(written.size()));
+    r.rewind();
+    return r;
+}
+
 // A 3x3 block of levels (index = row x 3 + column) on depth 0, a level on
 // depth 1 under the middle one, and a far level on depth 0 that borders
 // nothing. Levels are 100 x 100 units.
@@ -230,4 +242,59 @@ TEST_F(WorldPositions, ThreeDimensionalForms) {
     flat.assignFrom3(WorldPosition3{6, 7, 8, 9, false});
     expectAt(flat, 6, 7, 8);
     EXPECT_TRUE(flat.valid);
+}
+
+TEST(WorldPositionStream, ByteModeLayoutAndRoundTrips) {
+    BitStream s;
+    WorldPosition{-1, 1.0f, -2.0f, false}.write(s);
+    const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0};
+    EXPECT_EQ(s.bytes(), expected);
+
+    for (bool bitPacked : {false, true}) {
+        BitStream out;
+        out.setBitPacked(bitPacked);
+        const WorldPosition positions[] = {{7, 12.0f, 640.25f, true}, {-1, 0, 0, false}, {123456, -3.5f, 1e9f, true}};
+        for (const WorldPosition& p : positions) p.write(out);
+        std::string name = "Gate";
+        writeOptionalString(&name, out);
+        writeOptionalString(nullptr, out);
+
+        BitStream in = reopen(out);
+        for (const WorldPosition& p : positions) {
+            WorldPosition r;
+            r.read(in);
+            EXPECT_EQ(r.level, p.level);
+            EXPECT_EQ(r.x, p.x);
+            EXPECT_EQ(r.y, p.y);
+            EXPECT_TRUE(r.valid);  // reading always sets it
+        }
+        EXPECT_EQ(in.readString(), "Gate");
+        EXPECT_EQ(in.readString(), "");
+        EXPECT_FALSE(in.hasFailed());
+    }
+}
+
+TEST(WorldPositionStream, ShortAndDamagedInputFails) {
+    BitStream s;
+    s.writeInt(32, 4);
+    s.writeFloat(10.0f);  // y is missing
+    BitStream in = reopen(s);
+    WorldPosition r;
+    r.read(in);
+    EXPECT_TRUE(in.hasFailed());
+
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        BitStream d;
+        d.setBitPacked(true);
+        d.writeInt(32, 4);
+        d.writeFloat(10.0f);
+        d.writeFloat(bad);
+        BitStream din = reopen(d);
+        WorldPosition p;
+        p.read(din);
+        EXPECT_TRUE(din.hasFailed());
+        EXPECT_EQ(p.level, -1);
+        EXPECT_EQ(p.y, 0.0f);
+        EXPECT_FALSE(p.valid);
+    }
 }

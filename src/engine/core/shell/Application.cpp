@@ -2,15 +2,23 @@
 
 #include <cstdio>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
 #include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/net/NetworkSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -26,9 +34,8 @@ void deleteSystem(T*& global) {
 
 // The expansion is present when its marker file opens.
 void detectExpansion() {
-    std::string marker = gFileSystem->getFullPath("expansionPresent.txt", ExpansionAssets);
-    if (std::FILE* file = std::fopen(marker.c_str(), "rb")) {
-        std::fclose(file);
+    if (FileHandle* marker = gFileSystem->openFile("expansionPresent.txt", FileRead, false, ExpansionAssets)) {
+        gFileSystem->closeFile(marker);
         gPlatformSystem->expansionPresent = true;
     }
 }
@@ -45,10 +52,18 @@ bool frameRateLimitApplies() {
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
 
 void registerSystemCommands() {
+    MemorySystem::registerCommands();
     gDebugSystem->registerCommands();
+    // After the log opens, so that what mounting reports reaches log.txt.
+    gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gCommandSystem->registerCommands();
+    gUserVarSystem->registerCommands();
+    gProfileSystem->registerCommands();
     gPlatformSystem->init();
+    gResourceSystem->init();
+    gNetworkSystem->registerVars();
 }
 
 void appInit() {
@@ -60,11 +75,13 @@ void appInit() {
     gPortalSystem->start();
     initAxisMatrix();
     gSystemInfo->gatherReport();
+    gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
 }
 
 void appFrame() {
+    if (gProfileSystem) gProfileSystem->beginFrame();
     gApp.previousReading = gApp.currentReading;
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
@@ -78,21 +95,41 @@ void appFrame() {
     while (gApp.serverTicks.takeTick()) {
     }
 
+    const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
+    if (gDebugSystem) gDebugSystem->update(seconds);
+
     gPortalSystem->update();
     ++gApp.framesRun;
+    if (gProfileSystem) gProfileSystem->endFrame();
 
     gPlatformSystem->sleep(framePacingSleepMs(frameRateLimitApplies(), 0));
 }
 
 void appShutdown(bool saveFirst) {
     (void)saveFirst;
+    if (gResourceSystem) {
+        gResourceSystem->setExiting();
+        while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
+    }
+    gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();
+    gUserVarSystem->printStats();
+    gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    if (gNetworkSystem) gNetworkSystem->shutdown();
+    deleteSystem(gNetworkSystem);
     deleteSystem(gSystemInfo);
+    deleteSystem(gResourceSystem);
+    deleteSystem(gFieldRecordPool);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gRandomSystem);
+    deleteSystem(gColorSystem);
+    deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
+    deleteSystem(gUserVarSystem);
+    deleteSystem(gCommandSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

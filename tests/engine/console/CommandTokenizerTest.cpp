@@ -1,0 +1,61 @@
+#include "engine/console/CommandTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> tokens(const std::string& text, bool crossLines = true, bool wide = false) {
+    std::string bytes = text;
+    if (wide) {
+        bytes.clear();
+        for (char c : text) {
+            bytes += c;
+            bytes += '\0';
+        }
+    }
+    CommandTokenizer parser(bytes.data(), bytes.size(), wide);
+    std::vector<std::string> out;
+    std::string token;
+    while (parser.next(token, crossLines)) out.push_back(token);
+    return out;
+}
+}  // namespace
+
+TEST(CommandTokenizer, SplitsQuotesCommentsAndLines) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(tokens("word \"two words\""), (V{"word", "two words"}));
+    EXPECT_EQ(tokens("a \"\" b"), (V{"a", "", "b"}));
+    EXPECT_EQ(tokens("   \t "), V{});
+    EXPECT_EQ(tokens("\"say \\\"hi\\\" \\x\""), V{"say \"hi\" \\x"});
+    EXPECT_EQ(tokens("\"say \\\"hi\\\"\"", true, true), V{"say \"hi\""});
+    EXPECT_EQ(tokens("one// note\ntwo"), (V{"one", "two"}));
+    EXPECT_EQ(tokens("one// note\ntwo", false), V{"one"});
+    EXPECT_EQ(tokens("a/*x*/b"), (V{"a", "b"}));
+    EXPECT_EQ(tokens("a /* x\n y */ b"), (V{"a", "b"}));
+    EXPECT_EQ(tokens(std::string("ab\xFF" "cd")), V{"ab"});
+    EXPECT_EQ(tokens("\x93" "curly quotes\x94 x"), (V{"curly quotes", "x"}));
+    EXPECT_EQ(tokens("\"open to the end"), V{"open to the end"});
+}
+
+TEST(CommandTokenizer, AnOpenQuoteCarriesOverUntilReset) {
+    std::string text = "a \"open\nnext line\"";
+    CommandTokenizer parser(text);
+    std::string token;
+    ASSERT_TRUE(parser.next(token, false));
+    ASSERT_TRUE(parser.next(token, false));
+    EXPECT_EQ(token, "open");
+    EXPECT_TRUE(parser.inQuote);
+    EXPECT_FALSE(parser.next(token, false));
+    ASSERT_TRUE(parser.next(token, true));
+    EXPECT_EQ(token, "next line");
+}
+
+TEST(CommandTokenizer, NumbersFollowTheStandardConversion) {
+    EXPECT_DOUBLE_EQ(tokenToDouble("  1.5e1xyz"), 15.0);
+    EXPECT_DOUBLE_EQ(tokenToDouble("+2"), 2.0);
+    EXPECT_DOUBLE_EQ(tokenToDouble("-.5"), -0.5);
+    EXPECT_DOUBLE_EQ(tokenToDouble("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(tokenToDouble("+-3"), 0.0);
+}

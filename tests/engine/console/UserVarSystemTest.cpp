@@ -1,0 +1,195 @@
+#include "engine/console/UserVarSystem.h"
+
+#include <cstdio>
+
+#include "ConsoleTestSupport.h"
+#include "engine/files/FileSystem.h"
+
+namespace {
+std::string fixture(const std::string& name) {
+    return readFile(std::string(THORNVALE_FIXTURES) + "/console/" + name);
+}
+
+std::vector<std::vector<std::string>> gBindingLines;
+
+class UserVars : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        readonlyFolder = makeFolder("thornvale-ro-");
+        writableFolder = makeFolder("thornvale-rw-");
+        gFileSystem = new FolderFileSystem(readonlyFolder, writableFolder);
+        gBindingLines.clear();
+    }
+    void TearDown() override {
+        UserVarSystem::keyBindingReader = nullptr;
+        UserVarSystem::keyBindingWriter = nullptr;
+        delete gFileSystem;
+        gFileSystem = nullptr;
+        removeFolder(readonlyFolder);
+        removeFolder(writableFolder);
+        ConsoleTest::TearDown();
+    }
+    // A fresh user-variable system that reads the configuration files, as the
+    // bootstrap makes it.
+    void restart() {
+        UserVarSystem* old = gUserVarSystem;
+        gUserVarSystem = new UserVarSystem();
+        delete old;
+        gUserVarSystem->loadConfigFiles();
+        gUserVarSystem->ready = true;
+        gUserVarSystem->registerCommands();
+    }
+    std::string userCfg() const { return readFile(writableFolder + "/user.cfg"); }
+    std::string readonlyFolder;
+    std::string writableFolder;
+};
+}  // namespace
+
+TEST_F(UserVars, FilesAreReadInOrderAndOnlyDefaultCfgSetsFlags) {
+    writeFile(readonlyFolder + "/default.cfg",
+              "// defaults\nr_fov 60 save VIDRESTART\nPlayerName \"Wren Ashdown\" Save\nonlyDefault a\n");
+    writeFile(readonlyFolder + "/buildAlt.cfg", "onlyDefault b\nbuildVar 1 Save\n");
+    writeFile(readonlyFolder + "/build.cfg", "onlyDefault c\n");
+    writeFile(readonlyFolder + "/zones.cfg", "zone Local\n");
+    writeFile(writableFolder + "/zones.cfg", "zone Remote\n");
+    writeFile(writableFolder + "/user.cfg", "R_FOV 75 Save\n\n  emptyOne\n");
+    restart();
+    UserVar* fov = gUserVarSystem->findVar("r_fov");
+    ASSERT_NE(fov, nullptr);
+    EXPECT_EQ(fov->value, "75");
+    EXPECT_EQ(fov->intValue, 75);
+    EXPECT_TRUE(fov->save);
+    EXPECT_TRUE(fov->vidRestart);
+    EXPECT_EQ(fov->defaultValue, "60");  // the first file's value stays the default
+    EXPECT_EQ(gUserVarSystem->getVar("R_fov", "90", true), fov);
+    EXPECT_EQ(fov->value, "75");
+    EXPECT_EQ(gUserVarSystem->textByName("PlayerName"), "Wren Ashdown");
+    EXPECT_EQ(gUserVarSystem->textByName("onlyDefault"), "c");
+    EXPECT_EQ(gUserVarSystem->textByName("zone"), "Remote");
+    EXPECT_FALSE(gUserVarSystem->findVar("buildVar")->save);
+    EXPECT_EQ(gUserVarSystem->textByName("emptyOne"), "");
+    ASSERT_NE(gUserVarSystem->findVar("emptyOne"), nullptr);
+    // Reading never rewrites user.cfg.
+    EXPECT_EQ(userCfg(), "R_FOV 75 Save\n\n  emptyOne\n");
+}
+
+TEST_F(UserVars, Utf16UserCfgReadsLikeEightBit) {
+    writeFile(writableFolder + "/user.cfg", fixture("user-utf16.cfg"));
+    restart();
+    EXPECT_EQ(gUserVarSystem->textByName("r_fov"), "70");
+    EXPECT_EQ(gUserVarSystem->textByName("zz_last"), "two words");
+    EXPECT_EQ(gUserVarSystem->intByName("SomeFlag"), 1);
+    EXPECT_FALSE(gUserVarSystem->findVar("SomeFlag")->save);
+}
+
+TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
+    const std::string values[] = {
+        "plain",    "two words", "say \"hi\" now", "a\"b",      "a\\\"b c",  "ends with \\",
+        "tail\\",   "http://x",  "/*x*/",          "tab\there", "\xE9t\xE9", "\"",
+    };
+    std::string cfg;
+    for (size_t i = 0; i < std::size(values); ++i) cfg += "v" + std::to_string(i) + " x Save\n";
+    cfg += "v_empty x Save\n";
+    writeFile(readonlyFolder + "/default.cfg", cfg);
+    UserVarSystem::keyBindingWriter = [](std::string& out) { out += "VirtualKey VirtualShowItems1 \"Left Alt\"\n"; };
+    restart();
+    for (size_t i = 0; i < std::size(values); ++i) gUserVarSystem->setTextByName("v" + std::to_string(i), values[i]);
+    gUserVarSystem->setTextByName("v_empty", "");
+    const std::string written = userCfg();
+    EXPECT_NE(written.find("v1 \"two words\"\n"), std::string::npos);
+    EXPECT_NE(written.find("v_empty \n\nVirtualKey VirtualShowItems1 \"Left Alt\"\n"), std::string::npos);
+
+    UserVarSystem::keyBindingReader = [](const std::vector<std::string>& tokens) { gBindingLines.push_back(tokens); };
+    restart();
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(gUserVarSystem->textByName("v" + std::to_string(i)), values[i]) << i;
+    EXPECT_EQ(gUserVarSystem->textByName("v_empty"), "");
+    ASSERT_EQ(gBindingLines.size(), 1u);
+    EXPECT_EQ(gBindingLines[0], (std::vector<std::string>{"VirtualShowItems1", "Left Alt"}));
+}
+
+TEST_F(UserVars, DamagedUserCfgCannotSwallowLaterLines) {
+    writeFile(writableFolder + "/user.cfg", fixture("damaged-user.cfg"));
+    UserVarSystem::keyBindingReader = [](const std::vector<std::string>& tokens) { gBindingLines.push_back(tokens); };
+    restart();
+    EXPECT_EQ(gUserVarSystem->textByName("broken"), "unterminated value");
+    EXPECT_EQ(gUserVarSystem->intByName("after"), 5);
+    ASSERT_EQ(gBindingLines.size(), 1u);
+    EXPECT_EQ(gBindingLines[0], (std::vector<std::string>{"VirtualShowItems1", "Left Alt"}));
+}
+
+TEST_F(UserVars, SettersAndChangeTracking) {
+    writeFile(readonlyFolder + "/default.cfg", "r_fov 60 Save\n");
+    restart();
+    UserVar* fov = gUserVarSystem->findVar("r_fov");
+    fov->changed = false;
+    std::remove((writableFolder + "/user.cfg").c_str());
+    fov->setInt(60);  // same number, non-empty text: nothing at all
+    EXPECT_FALSE(fov->changed);
+    EXPECT_EQ(userCfg(), "");
+    fov->setInt(61);
+    EXPECT_TRUE(fov->changed);
+    EXPECT_EQ(userCfg(), "r_fov 61\n\n");
+    fov->setFloat(2.75f);
+    EXPECT_EQ(fov->value, "2.750000");
+    EXPECT_EQ(fov->intValue, 2);
+    fov->setFloat(-2.75f);
+    EXPECT_EQ(fov->intValue, -2);  // truncated towards zero
+
+    gCommandSystem->executeLine("setUserVar speed 1", false);
+    gCommandSystem->executeLine("addFloatUserVar speed 0.5", false);
+    EXPECT_EQ(gUserVarSystem->textByName("speed"), "1.500000");
+    gCommandSystem->executeLine("addFloatUserVar nothing 0.5", false);
+    EXPECT_EQ(gUserVarSystem->findVar("nothing"), nullptr);
+    gCommandSystem->executeLine("toggleUserVar fresh", false);
+    EXPECT_EQ(gUserVarSystem->textByName("fresh"), "1");
+    gCommandSystem->executeLine("toggleUserVar fresh", false);
+    EXPECT_EQ(gUserVarSystem->textByName("fresh"), "0");
+    gCommandSystem->executeLine("clearUserVar speed", false);
+    EXPECT_EQ(gUserVarSystem->textByName("speed"), "");
+    EXPECT_EQ(gUserVarSystem->floatByName("speed"), 0.0f);
+    gCommandSystem->executeLine("setUserVar R_FOV 75", false);
+    EXPECT_EQ(userCfg(), "r_fov 75\n\n");  // the variable's own spelling
+}
+
+TEST_F(UserVars, ReferencesAreValidOnlyWhileTheirSystemIsReady) {
+    UserVarRef early;
+    EXPECT_EQ(early.text(), "");
+    EXPECT_EQ(printed(), std::vector<std::string>{"^c001Trying to reference a userVar before it has been set up!\n"});
+    UserVarRef ref = gUserVarSystem->getVar("maxFps", "60", true);
+    EXPECT_EQ(ref.intValue(), 60);
+    EXPECT_FLOAT_EQ(ref.floatValue(), 60.0f);
+    ref.setText("30");
+    EXPECT_EQ(gUserVarSystem->intByName("maxFps"), 30);
+    EXPECT_EQ(ref.name(), "maxFps");
+    gUserVarSystem->ready = false;
+    EXPECT_FALSE(ref.boolValue());
+    gUserVarSystem->ready = true;
+    restart();  // a new system: the old variable is gone
+    EXPECT_EQ(ref.intValue(), 0);
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST_F(UserVars, PrefixQueriesCompletionAndMaskedPrintvars) {
+    gUserVarSystem->setTextByName("Quest_one", "1");
+    gUserVarSystem->setTextByName("quest_two", "2");
+    gUserVarSystem->setTextByName("QuestLog", "3");
+    gUserVarSystem->setTextByName("ServerPassword", "open sesame");
+    std::vector<UserVar*> found;
+    gUserVarSystem->collectVarsWithPrefix("QUEST_", found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->name, "Quest_one");
+    std::vector<std::string> seen;
+    std::string current;
+    while (!(current = gUserVarSystem->completeVarName("quest", current)).empty()) seen.push_back(current);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Quest_one", "quest_two", "QuestLog"}));
+
+    forgetPrinted();
+    gCommandSystem->executeLine("printvars", false);
+    std::vector<std::string> lines = printed();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::to_string(gUserVarSystem->variables().size()) + " Vars\n");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ServerPassword - ********\n"), lines.end());
+    for (const std::string& line : lines) EXPECT_EQ(line.find("sesame"), std::string::npos);
+}

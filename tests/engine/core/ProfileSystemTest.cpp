@@ -1,0 +1,85 @@
+#include "engine/core/ProfileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "../console/ConsoleTestSupport.h"
+#include "engine/core/TimerSystem.h"
+
+namespace {
+class ManualTimer : public TimerSystem {
+public:
+    uint32_t now = 0;
+    uint32_t currentTimeMs() override { return now; }
+};
+
+class Profiler : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        gTimerSystem = &timer;
+        profiler.registerCommands();
+        forgetPrinted();
+    }
+    void TearDown() override {
+        gTimerSystem = nullptr;
+        ConsoleTest::TearDown();
+    }
+    // One frame of `total` ms; `sections` lists (index, ms) run inside it.
+    void frame(uint32_t total, std::vector<std::pair<int32_t, uint32_t>> sections = {}) {
+        profiler.beginFrame();
+        uint32_t used = 0;
+        for (auto [index, ms] : sections) {
+            profiler.beginSection(index);
+            timer.now += ms;
+            used += ms;
+            profiler.endSection(index);
+        }
+        timer.now += total - used;
+        profiler.endFrame();
+    }
+    ManualTimer timer;
+    ProfileSystem profiler;
+};
+}  // namespace
+
+TEST_F(Profiler, OffByDefaultAndNoReport) {
+    frame(10, {{ProfileRender, 4}});
+    EXPECT_EQ(profiler.frameCount(), 0);
+    EXPECT_EQ(profiler.section(ProfileRender).frameNumber, -1);
+    profiler.printStats();
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(Profiler, LevelOneReportsOnlyAtShutdown) {
+    gUserVarSystem->setTextByName("profile", "1");
+    frame(10, {{ProfileRender, 4}, {ProfileGame, 2}, {ProfileGame, 3}});
+    frame(20, {{ProfileRender, 6}});
+    EXPECT_TRUE(printed().empty());
+    EXPECT_EQ(profiler.section(ProfileGame).highest, 5u);  // begun twice in one frame: accumulated
+    gUserVarSystem->setTextByName("profile", "0");
+    frame(1000);  // not counted
+    profiler.printStats();
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Overall Profiling Data\n", "  Average Frame time - 15.0\n",
+                                                   "  Rend average - 5.0\n", "  Rend highest - 6\n",
+                                                   "  Gm average - 2.5\n", "  Gm highest - 5\n"}));
+}
+
+TEST_F(Profiler, FrameLinesMarkSpikesAndLevelTwoHidesNetworkSections) {
+    gUserVarSystem->setTextByName("profile", "2");
+    for (int i = 0; i < 10; ++i) frame(10);
+    forgetPrinted();
+    frame(40, {{ProfileClientRun, 5}, {ProfileRender, 7}});
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Profiling Frame Data\n", "SPIKE  Total - 40, Rend-7\n"}));
+    gUserVarSystem->setTextByName("profile", "3");
+    frame(10, {{ProfileClientRun, 5}, {ProfileServerEnd, 0}});
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Profiling Frame Data\n", "  Total - 10, ClRn-5, SrvEnd-0\n"}));
+}
+
+TEST_F(Profiler, TimerWrapGivesASmallFrameTime) {
+    gUserVarSystem->setTextByName("profile", "1");
+    timer.now = 4294967290u;
+    profiler.beginFrame();
+    timer.now = 5;
+    profiler.endFrame();
+    EXPECT_EQ(profiler.lastFrameTime(), 5u + 4294967295u - 4294967290u);
+}

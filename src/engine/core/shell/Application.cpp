@@ -7,6 +7,7 @@
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
@@ -80,6 +81,7 @@ void appInit() {
     gDatabase->load();
     // The game data registry fills the name tables first when it is built here.
     initNameTables();
+    initAxisMatrix();
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/Driver.h"
+#include "engine/core/MathUtils.h"
 #include "gamedata/GameData.h"
 
 namespace {
@@ -37,14 +38,20 @@ TEST(GameDataStartup, SampleContentBuildsTheRegistry) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.frames = 1;
+    float gridSize = 0.0f, gridOffset = 0.0f;
     int32_t maxLevel = 0;
     options.afterFrame = [&](int) {
         ASSERT_NE(gGameData, nullptr);
         maxLevel = gGameData->maxLevel;
+        gridSize = gGridSizeX;
+        gridOffset = gGridOffset;
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(maxLevel, 30);
+    // The shell copies the rules' grid into the maths' grid settings.
+    EXPECT_EQ(gridSize, 32.0f);
+    EXPECT_EQ(gridOffset, 16.0f);
     EXPECT_EQ(gGameData, nullptr);  // deleted at shutdown
     std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(log.find("Version 1.029\n\n"), std::string::npos);

@@ -7,6 +7,8 @@
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/MathUtils.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
@@ -81,6 +83,9 @@ void appInit() {
     // Ends the program when the data were made for another version.
     GameData::create();
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
+    initAxisMatrix();
+    // The maths snap to the rules' collision grid.
+    setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();

@@ -9,6 +9,7 @@
 
 #include "driver/Driver.h"
 #include "engine/core/MathUtils.h"
+#include "engine/core/WorldPosition.h"
 #include "gamedata/GameData.h"
 
 namespace {
@@ -38,13 +39,14 @@ TEST(GameDataStartup, SampleContentBuildsTheRegistry) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.frames = 1;
-    float gridSize = 0.0f, gridOffset = 0.0f;
+    float gridSize = 0.0f, gridOffset = 0.0f, levelWidth = 0.0f;
     int32_t maxLevel = 0;
     options.afterFrame = [&](int) {
         ASSERT_NE(gGameData, nullptr);
         maxLevel = gGameData->maxLevel;
         gridSize = gGridSizeX;
         gridOffset = gGridOffset;
+        levelWidth = gLevelWidthUnits;
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
@@ -52,6 +54,7 @@ TEST(GameDataStartup, SampleContentBuildsTheRegistry) {
     // The shell copies the rules' grid into the maths' grid settings.
     EXPECT_EQ(gridSize, 32.0f);
     EXPECT_EQ(gridOffset, 16.0f);
+    EXPECT_EQ(levelWidth, 48.0f * 64.0f);  // and the level size into world positions
     EXPECT_EQ(gGameData, nullptr);  // deleted at shutdown
     std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(log.find("Version 1.029\n\n"), std::string::npos);

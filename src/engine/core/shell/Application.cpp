@@ -15,6 +15,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
@@ -84,8 +85,10 @@ void appInit() {
     GameData::create();
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     initAxisMatrix();
-    // The maths snap to the rules' collision grid.
+    // The maths snap to the rules' collision grid; world positions wrap at
+    // the rules' level size.
     setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
+    setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();

@@ -7,6 +7,9 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
@@ -22,6 +25,8 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gListenerClassRegistry);
+    EventSystem::create();
     createSystemOnce(gCommandSystem);
     // The user variables read the configuration files at once, before any
     // system registers a variable.
@@ -34,6 +39,7 @@ void createPlatformSystems() {
     createSystemOnce(gRandomSystem);
     createSystemOnce(gFieldRecordPool);
     createSystemOnce(gResourceSystem);
+    createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
     replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

@@ -7,17 +7,24 @@
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/MathUtils.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/core/shell/PortalSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -57,6 +64,7 @@ void registerSystemCommands() {
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gEventSystem->fillPool();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
@@ -72,10 +80,20 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    gDatabase->load();
+    // Ends the program when the data were made for another version.
+    GameData::create();
+    printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
+    initAxisMatrix();
+    // The maths snap to the rules' collision grid; world positions wrap at
+    // the rules' level size.
+    setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
+    setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gListenerClassRegistry->runRegistrationPasses();
 }
 
 void appFrame() {
@@ -118,6 +136,8 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gPortalSystem);
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
+    deleteSystem(gDatabase);
+    deleteSystem(gGameData);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);
@@ -128,6 +148,8 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gTimerSystem);
     deleteSystem(gUserVarSystem);
     deleteSystem(gCommandSystem);
+    deleteSystem(gEventSystem);
+    deleteSystem(gListenerClassRegistry);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

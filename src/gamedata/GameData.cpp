@@ -106,7 +106,7 @@ void GameData::loadAll() {
     //   skill trees (SkillTree); character classes (CharacterClass, index set after loading);
     //   covenant definitions; covenant traits (index set after loading); attachments; NPC chats.
     loadGameSystem();
-    //   monster data: attributes per class, archetypes, types (index set), MonsterTypeDefinition::link.
+    loadMonsterData();
 }
 
 bool GameData::checkDataVersion() {

@@ -104,6 +104,39 @@ public:
     Crime* findCrimeByEntry(const DatabaseEntry* entry) const;
     // Monster types by entry name: hash, then case ignored.
     MonsterTypeDefinition* findMonsterType(const std::string& name) const;
+
+    // ---- Monster data (MonsterQueries.cpp) ----
+    // Attributes per class, then archetypes, then types, then the type links.
+    void loadMonsterData();
+    // Null for an index outside the class list.
+    MonsterAttributes* getMonsterAttributes(int32_t classIndex) const;
+    // The type made from the entry of a DatabaseIndex; null for -1 or none.
+    MonsterTypeDefinition* findMonsterTypeByBlock(int32_t index) const;
+    // Archetypes by entry name, exactly; null for "" or none.
+    MonsterArchetypeDefinition* findMonsterArchetype(const std::string& name) const;
+    // Archetypes by their "ArchetypeName", ASCII case ignored.
+    MonsterArchetypeDefinition* findMonsterArchetypeNoCase(const std::string& name) const;
+    // A random type of the named archetype fitting the level; null when none.
+    MonsterTypeDefinition* randomMonsterTypeOfArchetype(const std::string& name, int32_t level) const;
+    // Types spawned at random at a level: neither Unique nor Legend, archetype
+    // not an NPC with InitChance and SpawnChance above 0, level in the window.
+    int32_t countEligibleMonsterTypes(int32_t level) const;
+    // The n-th of those, from 0, in list order; null past the last.
+    MonsterTypeDefinition* getEligibleMonsterType(int32_t level, int32_t n) const;
+    // Types whose shifted level window meets minLevel..maxLevel and that pass
+    // every MonsterTypeFilter bit of flags (MonsterQueries.h).
+    void collectMonsterTypesForLevel(int32_t flags, std::vector<MonsterTypeDefinition*>& out, int32_t minLevel,
+                                     int32_t maxLevel) const;
+    // floor(levelDifferenceMult(monsterLevel + levelBonus, referenceLevel,
+    // capGap) x 100 x the archetype's XpMult); 0 without a type.
+    int32_t monsterXpValue(bool capGap, int32_t monsterLevel, int32_t referenceLevel, int32_t levelBonus,
+                           const MonsterTypeDefinition* monsterType) const;
+    // The value of a packed monster record (packMonsterRecord); 0 when its
+    // type is gone or the record is too short.
+    int32_t monsterXpValueFromRecord(const std::vector<int32_t>& record, int32_t index, bool capGap) const;
+    // The archetype entry of the monster entry of a DatabaseIndex, through its
+    // "BaseMonsterType" when it names one; null when a step finds nothing.
+    DatabaseEntry* findArchetypeEntryOfMonster(int32_t index) const;
     // Any key of the "GameSystem" entry as text; "" when missing.
     std::string getGameSystemString(const std::string& key) const;
     // The font of a FontType; the first font for an index outside the list.

@@ -1,19 +1,8 @@
 #include "gamedata/MonsterAttributes.h"
 
-#include <cmath>
-
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
-
-int32_t truncateToInt(float value) {
-    if (std::isnan(value)) return 0;
-    // 2^31 is exactly representable as a float; anything at or past it saturates.
-    if (value >= 2147483648.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return int32_t(value);
-}
-
-int32_t floorToInt(float value) { return truncateToInt(std::floor(value)); }
+#include "gamedata/RuleFormulas.h"
 
 void MonsterAttributes::load(const std::string& classShortName) {
     if (!gDatabase) return;
@@ -38,10 +27,12 @@ void MonsterAttributes::load(const std::string& classShortName) {
 int32_t MonsterAttributes::getAttribute(int32_t attribute, int32_t level) const {
     if (attribute < 0 || attribute >= kAttributeCount) return 0;
     if (level <= 1) return baseAttributes[attribute];
-    return baseAttributes[attribute] + truncateToInt(attributeGrowth[attribute] * float(level - 1));
+    // Growth from data can be anything: the sum saturates instead of wrapping.
+    const float growth = attributeGrowth[attribute] * float(level - 1);
+    return saturateToInt32(double(baseAttributes[attribute]) + double(truncToInt32(growth)));
 }
 
 int32_t MonsterAttributes::getArmor(int32_t level) const {
-    if (level <= 1) return truncateToInt(baseArmor);
-    return truncateToInt(baseArmor + float(level - 1) * armorPerLevel);
+    if (level <= 1) return truncToInt32(baseArmor);
+    return truncToInt32(baseArmor + float(level - 1) * armorPerLevel);
 }

@@ -32,9 +32,3 @@ public:
     float baseResistance = 0.0f;
     float resistancePerLevel = 0.0f;
 };
-
-// A float truncated toward zero into a signed 32-bit integer. Values from
-// data can be anything: NaN gives 0 and the ends of the range saturate, so no
-// conversion is ever undefined.
-int32_t truncateToInt(float value);
-int32_t floorToInt(float value);

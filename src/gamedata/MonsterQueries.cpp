@@ -9,6 +9,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterAttributes.h"
 #include "gamedata/MonsterTypeDefinition.h"
+#include "gamedata/RuleFormulas.h"
 
 void GameData::loadMonsterData() {
     // One attribute record per class, same index; classes without an entry
@@ -112,8 +113,9 @@ int32_t GameData::monsterXpValue(bool capGap, int32_t monsterLevel, int32_t refe
                                  const MonsterTypeDefinition* monsterType) const {
     if (!monsterType || !monsterType->archetype) return 0;
     // The first two factors are rounded to a float before the third.
-    const float scaled = levelDifferenceMult(monsterLevel + levelBonus, referenceLevel, capGap) * 100.0f;
-    return floorToInt(scaled * monsterType->archetype->xpMult);
+    const int32_t level = saturateToInt32(double(int64_t(monsterLevel) + levelBonus));
+    const float scaled = levelDifferenceMult(level, referenceLevel, capGap) * 100.0f;
+    return floorToInt32(scaled * monsterType->archetype->xpMult);
 }
 
 namespace {

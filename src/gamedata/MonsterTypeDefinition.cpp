@@ -8,13 +8,15 @@
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/RuleFormulas.h"
 
 int32_t shiftMonsterLevelForDifficulty(int32_t level) {
     const int32_t difficulty = gWorldGrid ? gWorldGrid->getDifficulty() : WorldDifficultyLevel::Normal;
     // A difficulty outside the table shifts nothing rather than read past it.
     if (difficulty <= WorldDifficultyLevel::Normal || difficulty >= WorldDifficultyLevel::Count || !gGameData)
         return level;
-    return gGameData->difficultyMonsterLevelStart[difficulty] + level - 1;
+    const int64_t shifted = int64_t(gGameData->difficultyMonsterLevelStart[difficulty]) + level - 1;
+    return saturateToInt32(double(shifted));
 }
 
 namespace {

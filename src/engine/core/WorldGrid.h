@@ -1,6 +1,6 @@
 #pragma once
 // What the engine needs of the world's grid of levels: which level borders
-// which, and where a level sits on the grid. The world object implements it;
+// which, where a level sits on the grid, and the world's difficulty. The world object implements it;
 // positions (WorldPosition.h) read it through gWorldGrid.
 #include <cstdint>
 
@@ -18,6 +18,10 @@ public:
     // The level's grid column, row and depth. For an index outside the world
     // it answers false with column and row 0 and depth left as it was.
     virtual bool getLevelLocation(int32_t level, int32_t& column, int32_t& row, int32_t& depth) const = 0;
+
+    // The current world's WorldDifficultyLevel: 0 Normal, 1 Champion, 2 Elite,
+    // 3 Legendary; 0 until a world is built. Monster levels shift with it.
+    virtual int32_t getDifficulty() const { return 0; }
 };
 
 // The grid positions use: the world object once it exists, null before. The

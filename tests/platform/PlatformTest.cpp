@@ -83,7 +83,7 @@ TEST(Platform, ThreadsRunAndHaveTheirOwnIds) {
     for (int i = 0; i < 200 && seen == 0; ++i) platform.sleep(5);
     EXPECT_NE(seen.load(), 0u);
     EXPECT_NE(seen.load(), platform.currentThreadId());
-    platform.loaderThreadId = seen;
+    platform.loaderThreadId = seen.load();
     EXPECT_FALSE(platform.isLoaderThread());
 }
 

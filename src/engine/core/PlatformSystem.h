@@ -1,6 +1,7 @@
 #pragma once
 // Operating-system services behind one abstract interface; the platform layer
 // provides the implementation and the bootstrap installs it.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -93,7 +94,8 @@ public:
 
     bool isLoaderThread() { return currentThreadId() == loaderThreadId; }
 
-    uint32_t loaderThreadId = 0xffffffffu;
+    // Written by the loader thread when it starts, read by every thread.
+    std::atomic<uint32_t> loaderThreadId{0xffffffffu};
     bool expansionPresent = false;
 };
 

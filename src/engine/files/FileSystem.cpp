@@ -1,10 +1,54 @@
 #include "engine/files/FileSystem.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <unordered_set>
 
 #include "engine/console/LogSystem.h"
+#include "engine/core/CriticalSection.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/files/Archive.h"
 
 FileSystem* gFileSystem = nullptr;
+
+namespace {
+// loadFile refuses anything larger: no file of ours comes near it.
+constexpr int64_t kMaxLoadSize = int64_t(1) << 30;
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int32_t threadSlot() { return gPlatformSystem && gPlatformSystem->isLoaderThread() ? 1 : 0; }
+
+// Fsyncs the folder holding path so that a rename in it survives a crash.
+void syncFolderOf(const std::string& path) {
+    std::string folder = parentFolder(path);
+    FILE* dir = std::fopen(folder.empty() ? "." : folder.c_str(), "r");
+    if (!dir) return;
+    fsync(fileno(dir));
+    std::fclose(dir);
+}
+}  // namespace
+
+FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
+
+FileSystem::~FileSystem() {
+    {
+        CriticalSectionGuard guard(lock_);
+        while (!openFiles_.empty()) closeFile(openFiles_.back());
+        freeArchives();
+    }
+    delete lock_;
+    lock_ = nullptr;
+}
 
 void FileSystem::install(FileSystem* fileSystem, const std::string& assetFolderName) {
     if (gFileSystem != fileSystem) delete gFileSystem;
@@ -41,6 +85,15 @@ std::string FileSystem::getFullPath(const std::string& path, int32_t location) c
     return getFolder(location) + "/" + path;
 }
 
+std::string FileSystem::prependFolder(const std::string& folder, const std::string& path) {
+    std::string prefix = ensureTrailingSlash(folder);
+    std::string text = path;
+    replaceChar(text, '\\', '/');
+    replaceChar(prefix, '\\', '/');
+    if (text.size() >= prefix.size() && compareNoCase(text.substr(0, prefix.size()), prefix) == 0) return path;
+    return folder + "/" + path;
+}
+
 void FileSystem::printFolders() const {
     printDeveloper("Asset dir - %s\n", folders_[Asset].c_str());
     printDeveloper("Asset writable dir - %s\n", folders_[AssetWritable].c_str());
@@ -49,13 +102,415 @@ void FileSystem::printFolders() const {
     printDeveloper("Writable user dir - %s\n", folders_[WritableUser].c_str());
 }
 
+std::string FileSystem::resolveCase(const std::string& folder, const std::string& relative) {
+    return relative.empty() ? folder : folder + "/" + relative;
+}
+
+bool FileSystem::renameRaw(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+FileHandle* FileSystem::track(FileHandle* handle) {
+    openFiles_.push_back(handle);
+    return handle;
+}
+
+size_t FileSystem::openFileCount() {
+    CriticalSectionGuard guard(lock_);
+    return openFiles_.size();
+}
+
+bool FileSystem::realPath(int32_t location, const std::string& path, std::string& out) {
+    std::string translated = pathTranslator_ ? pathTranslator_(path) : path;
+    std::string relative;
+    const std::string& folder = getFolder(location);
+    // An unset location has no folder; a path under "" would be absolute.
+    if (folder.empty() || !normalizeRelativePath(translated, relative) || relative.empty()) return false;
+    out = resolveCase(folder, relative);
+    return true;
+}
+
+FileHandle* FileSystem::openReal(const std::string& fullPath, int32_t mode, const std::string& path) {
+    static const char* modes[] = {"rb", "wb", "ab"};
+    std::FILE* file = openStdioFile(fullPath, modes[mode]);
+    if (!file && mode != FileRead) {
+        createFolders(parentFolder(fullPath));
+        file = openStdioFile(fullPath, modes[mode]);
+    }
+    if (!file) return nullptr;
+    ++realFilesOpened_;
+    auto* handle = new FileHandle();
+    handle->file = file;
+    handle->path = path;
+    return track(handle);
+}
+
+FileHandle* FileSystem::openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path) {
+    Archive* archive = entry->archive;
+    int32_t slot = threadSlot();
+    void* zip = nullptr;
+    bool owned = false;
+    // A second member open at once on this thread gets a handle of its own
+    // rather than repositioning the shared one under the first.
+    if (freshHandle || archive->sharedUser[slot]) {
+        zip = archive->openFreshHandle();
+        owned = true;
+    } else {
+        zip = archive->sharedHandle(slot);
+    }
+    if (!zip) return nullptr;
+    unz64_file_pos position{entry->directoryOffset, entry->fileNumber};
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+        if (owned) unzClose(zip);
+        return nullptr;
+    }
+    ++archiveFilesOpened_;
+    auto* handle = new FileHandle();
+    handle->entry = entry;
+    handle->zipHandle = zip;
+    handle->ownsZipHandle = owned;
+    handle->path = path;
+    if (!owned) {
+        handle->sharedSlot = slot;
+        archive->sharedUser[slot] = handle;
+    }
+    return track(handle);
+}
+
+FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool text, int32_t location,
+                                 bool freshHandle) {
+    (void)text;  // text and byte mode are the same here; readers accept CRLF
+    CriticalSectionGuard guard(lock_);
+    ++openRequests_;
+    if (mode < FileRead || mode > FileAppend) return nullptr;
+
+    if (mode == FileRead && location == Asset) {
+        if (gPlatformSystem && gPlatformSystem->expansionPresent)
+            if (FileHandle* h = openFile(path, mode, text, ExpansionAssets, freshHandle)) return h;
+        if (!folders_[AssetUserWritable].empty())
+            if (FileHandle* h = openFile(path, mode, text, AssetUserWritable, freshHandle)) return h;
+        if (!folders_[AssetWritable].empty())
+            if (FileHandle* h = openFile(path, mode, text, AssetWritable, freshHandle)) return h;
+    }
+
+    std::string translated = pathTranslator_ ? pathTranslator_(path) : path;
+    std::string relative;
+    if (!normalizeRelativePath(translated, relative) || relative.empty()) return nullptr;
+    const std::string& folder = getFolder(location);
+    if (!folder.empty())
+        if (FileHandle* h = openReal(resolveCase(folder, relative), mode, path)) return h;
+
+    if (mode == FileRead && location == Asset && !folders_[Asset].empty()) {
+        ArchiveEntry* entry = findVirtualFile(folders_[Asset] + "/" + relative);
+        if (entry && !entry->isFolder) return openMember(entry, freshHandle, path);
+    }
+    return nullptr;
+}
+
+void FileSystem::detachFromArchives(FileHandle* handle) {
+    if (!handle->zipHandle) return;
+    unzCloseCurrentFile(handle->zipHandle);
+    if (handle->ownsZipHandle) unzClose(handle->zipHandle);
+    else if (handle->entry && handle->sharedSlot >= 0) handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
+    handle->zipHandle = nullptr;
+    handle->entry = nullptr;
+    handle->ownsZipHandle = false;
+    handle->sharedSlot = -1;
+}
+
+bool FileSystem::closeFile(FileHandle* handle) {
+    if (!handle) return false;
+    CriticalSectionGuard guard(lock_);
+    auto it = std::find(openFiles_.begin(), openFiles_.end(), handle);
+    if (it == openFiles_.end()) return false;
+    openFiles_.erase(it);
+    bool ok = true;
+    if (handle->file) {
+        ok = std::fclose(handle->file) == 0;
+    } else if (handle->zipHandle) {
+        // The checksum is tested when a member was read to its end.
+        ok = unzCloseCurrentFile(handle->zipHandle) != UNZ_CRCERROR;
+        if (handle->ownsZipHandle) unzClose(handle->zipHandle);
+        else if (handle->sharedSlot >= 0) handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
+    }
+    delete handle;
+    return ok;
+}
+
+int64_t FileSystem::getFileSize(FileHandle* handle) {
+    if (!handle) return -1;
+    CriticalSectionGuard guard(lock_);
+    if (handle->file) {
+        off_t here = ftello(handle->file);
+        if (here < 0 || fseeko(handle->file, 0, SEEK_END) != 0) return -1;
+        off_t end = ftello(handle->file);
+        fseeko(handle->file, here, SEEK_SET);
+        return end;
+    }
+    if (handle->entry) return int64_t(handle->entry->uncompressedSize);
+    return -1;
+}
+
+bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
+    if (!handle) return false;
+    if (count == 0) return true;
+    if (!buffer) return false;
+    CriticalSectionGuard guard(lock_);
+    size_t got = 0;
+    if (handle->file) {
+        got = std::fread(buffer, 1, count, handle->file);
+    } else if (handle->zipHandle) {
+        char* out = static_cast<char*>(buffer);
+        while (got < count) {
+            unsigned chunk = unsigned(std::min<size_t>(count - got, 1u << 30));
+            int n = unzReadCurrentFile(handle->zipHandle, out + got, chunk);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+    }
+    bytesRead_ += int64_t(got);
+    return got == count;
+}
+
+bool FileSystem::writeText(FileHandle* handle, const std::string& text) {
+    if (!handle || !handle->file) return false;
+    size_t n = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), handle->file);
+    bytesWritten_ += int64_t(n);
+    return n == text.size();
+}
+
+bool FileSystem::writeBytes(const std::vector<char>& bytes, FileHandle* handle) {
+    if (!handle || !handle->file) return false;
+    if (bytes.empty()) return true;
+    size_t n = std::fwrite(bytes.data(), 1, bytes.size(), handle->file);
+    bytesWritten_ += int64_t(n);
+    return n == bytes.size();
+}
+
 bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
     out.clear();
-    std::FILE* file = std::fopen(getFullPath(path, location).c_str(), "rb");
-    if (!file) return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
-    std::fclose(file);
-    return !out.empty();
+    CriticalSectionGuard guard(lock_);
+    FileHandle* handle = openFile(path, FileRead, false, location, false);
+    if (!handle) return false;
+    int64_t size = getFileSize(handle);
+    bool ok = size > 0 && size <= kMaxLoadSize;
+    if (ok) {
+        out.resize(size_t(size));
+        ok = read(handle, size_t(size), out.data());
+    }
+    ok = closeFile(handle) && ok;
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool FileSystem::saveFileSafely(const std::string& path, const std::vector<char>& bytes) {
+    return saveFileSafely(path, bytes.data(), bytes.size());
+}
+
+bool FileSystem::saveFileSafely(const std::string& path, const void* data, size_t size) {
+    std::string full;
+    if (!realPath(WritableUser, path, full)) return false;
+    std::string tmp = full + ".tmp";
+    std::string bak = full + ".bak";
+
+    {
+        CriticalSectionGuard guard(lock_);
+        ++openRequests_;
+        FileHandle* handle = openReal(tmp, FileWrite, path + ".tmp");
+        if (!handle) return false;
+        size_t n = size ? std::fwrite(data, 1, size, handle->file) : 0;
+        bytesWritten_ += int64_t(n);
+        // On disk before the rename, or a crash could leave an empty file
+        // under the final name.
+        bool ok = n == size && std::fflush(handle->file) == 0 && fsync(fileno(handle->file)) == 0;
+        ok = closeFile(handle) && ok;
+        if (!ok) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+
+    std::remove(bak.c_str());
+    // The old file is kept as ".bak" by a second link, so the final name never
+    // goes missing; a file system without links gets the plain rename.
+    bool movedOld = false;
+    if (isRegularFile(full) && link(full.c_str(), bak.c_str()) != 0) {
+        if (!renameRaw(full, bak)) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+        movedOld = true;
+    }
+    if (renameRaw(tmp, full)) {
+        syncFolderOf(full);
+        std::remove(bak.c_str());
+        return true;
+    }
+    std::remove(tmp.c_str());
+    if (movedOld) {
+        std::remove(full.c_str());
+        renameRaw(bak, full);
+    } else {
+        std::remove(bak.c_str());
+    }
+    return false;
+}
+
+bool FileSystem::writeTextFile(int32_t location, const std::string& path, const std::string& text) {
+    FileHandle* handle = openFile(path, FileWrite, true, location, false);
+    if (!handle) return false;
+    bool ok = writeText(handle, text);
+    return closeFile(handle) && ok;
+}
+
+bool FileSystem::fileExists(int32_t location, const std::string& path) {
+    FileHandle* handle = openFile(path, FileRead, false, location, false);
+    if (!handle) return false;
+    closeFile(handle);
+    return true;
+}
+
+bool FileSystem::deleteFile(const std::string& path) {
+    std::string full;
+    if (!realPath(WritableUser, path, full) || !isRegularFile(full)) return false;
+    return std::remove(full.c_str()) == 0;
+}
+
+bool FileSystem::renameFile(const std::string& oldPath, const std::string& newPath) {
+    std::string from, to;
+    if (!realPath(WritableUser, oldPath, from) || !realPath(WritableUser, newPath, to)) return false;
+    return renameRaw(from, to);
+}
+
+std::string FileSystem::findFreeNumberedName(const std::string& base, const std::string& extension) {
+    for (int n = 0; n <= 9999; ++n) {
+        std::string name = formatString("%s%04d.%s", base.c_str(), n, extension.c_str());
+        if (!fileExists(WritableUser, name)) return name;
+    }
+    // Every number is taken: handing back a taken name would overwrite it.
+    return std::string();
+}
+
+bool FileSystem::fileTimeOf(const std::string& path, int32_t location, FileTime& out) {
+    std::string full;
+    if (location != Asset) {
+        if (!realPath(location, path, full) || !isRegularFile(full)) return false;
+        out = getFileTime(full);
+        return true;
+    }
+    std::vector<int32_t> order;
+    if (gPlatformSystem && gPlatformSystem->expansionPresent) order.push_back(ExpansionAssets);
+    if (!folders_[AssetUserWritable].empty()) order.push_back(AssetUserWritable);
+    if (!folders_[AssetWritable].empty()) order.push_back(AssetWritable);
+    order.push_back(Asset);
+    for (int32_t where : order) {
+        if (realPath(where, path, full) && isRegularFile(full)) {
+            out = getFileTime(full);
+            return true;
+        }
+    }
+    std::string translated = pathTranslator_ ? pathTranslator_(path) : path;
+    std::string relative;
+    if (!normalizeRelativePath(translated, relative) || relative.empty()) return false;
+    CriticalSectionGuard guard(lock_);
+    ArchiveEntry* entry = findVirtualFile(folders_[Asset] + "/" + relative);
+    if (!entry || entry->isFolder) return false;
+    out = entry->time;
+    return true;
+}
+
+bool FileSystem::isFileNewer(const std::string& a, const std::string& b, int32_t location) {
+    FileTime ta, tb;
+    if (!fileTimeOf(a, location, ta)) return false;
+    if (!fileTimeOf(b, location, tb)) return true;
+    return compareFileTimes(ta, tb);
+}
+
+void FileSystem::mountArchives() {
+    std::vector<std::string> zips;
+    auto addGroup = [&](int32_t location) {
+        const std::string& folder = folders_[location];
+        if (folder.empty()) return;
+        std::vector<std::string> names;
+        listFiles("", "zip", names, location, false, false, false, true);
+        std::vector<std::string> group;
+        for (const std::string& name : names) group.push_back(folder + "/" + name);
+        // Descending: within a folder the archive whose name sorts last wins.
+        std::sort(group.begin(), group.end(), [](const std::string& x, const std::string& y) {
+            int c = compareNoCase(x, y);
+            return c != 0 ? c > 0 : x > y;
+        });
+        zips.insert(zips.end(), group.begin(), group.end());
+    };
+    CriticalSectionGuard guard(lock_);
+    freeArchives();
+    if (gPlatformSystem && gPlatformSystem->expansionPresent) addGroup(ExpansionAssets);
+    addGroup(Asset);
+    addGroup(6);
+    for (const std::string& zip : zips) {
+        auto* archive = new Archive(zip);
+        if (archive->mount(folders_[Asset])) archives_.push_back(archive);
+        else delete archive;
+    }
+}
+
+ArchiveEntry* FileSystem::findVirtualFile(const std::string& fullPath) {
+    CriticalSectionGuard guard(lock_);
+    std::string key = pathKey(fullPath);
+    for (Archive* archive : archives_)
+        if (ArchiveEntry* entry = archive->find(key)) return entry;
+    return nullptr;
+}
+
+void FileSystem::listArchiveFolders(const std::string& folder, std::vector<std::string>& out) {
+    CriticalSectionGuard guard(lock_);
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : out) seen.insert(pathKey(name));
+    std::string key = pathKey(folder);
+    for (Archive* archive : archives_) {
+        const std::vector<std::string>* names = archive->foldersIn(key);
+        if (!names) continue;
+        for (const std::string& name : *names)
+            if (seen.insert(pathKey(name)).second) out.push_back(name + "/");
+    }
+}
+
+void FileSystem::listArchiveFiles(const std::string& folder, const std::string& extension,
+                                  std::vector<std::string>& out, bool withFolder) {
+    CriticalSectionGuard guard(lock_);
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : out) seen.insert(pathKey(name));
+    std::string key = pathKey(folder);
+    for (Archive* archive : archives_) {
+        const std::vector<ArchiveEntry*>* entries = archive->filesIn(key);
+        if (!entries) continue;
+        for (ArchiveEntry* entry : *entries) {
+            if (!matchesListExtension(stripDirectories(entry->path), extension)) continue;
+            std::string name = withFolder ? entry->path : stripDirectories(entry->path);
+            if (seen.insert(pathKey(name)).second) out.push_back(name);
+        }
+    }
+}
+
+void FileSystem::freeArchives() {
+    CriticalSectionGuard guard(lock_);
+    // Members still open lose their archive; their reads fail from now on.
+    for (FileHandle* handle : openFiles_) detachFromArchives(handle);
+    for (Archive* archive : archives_) delete archive;
+    archives_.clear();
+}
+
+void FileSystem::printStats() {
+    const char* dashes = "-----------------\n";
+    printDeveloper("\nFile System Stats\n");
+    printDeveloper("%s", dashes);
+    printDeveloper("Total Files opened   : %lld\n", (long long)openRequests_.load());
+    printDeveloper("Real Files opened    : %lld\n", (long long)realFilesOpened_.load());
+    printDeveloper("Virtual Files opened : %lld\n", (long long)archiveFilesOpened_.load());
+    printDeveloper("Bytes read    : %lld\n", (long long)bytesRead_.load());
+    printDeveloper("Bytes written : %lld\n", (long long)bytesWritten_.load());
+    CriticalSectionGuard guard(lock_);
+    if (openFiles_.empty()) printDeveloper("No files are open\n");
+    for (FileHandle* handle : openFiles_) printDeveloper("File %s still open\n", handle->path.c_str());
+    printDeveloper("%s", dashes);
 }

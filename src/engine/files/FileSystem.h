@@ -1,9 +1,18 @@
 #pragma once
-// File access over the asset and user folders. The platform part sets up the
-// folders and lists them.
+// All file access of the program: folders per location, the search order over
+// the expansion, writable and installed assets and the mounted zip archives,
+// safe saves, statistics. The platform part sets up the folders and lists them.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/files/FilePaths.h"
+
+class Archive;
+class CriticalSection;
+struct ArchiveEntry;
 
 enum FileLocation : int32_t {
     Asset = 0,
@@ -16,10 +25,33 @@ enum FileLocation : int32_t {
     ExpansionAssets = 11
 };
 
+enum FileMode : int32_t { FileRead = 0, FileWrite = 1, FileAppend = 2 };
+
+// An open file: a real file or a zip member. Owned by the file system from
+// openFile to closeFile.
+struct FileHandle {
+    std::FILE* file = nullptr;
+    ArchiveEntry* entry = nullptr;
+    void* zipHandle = nullptr;
+    bool ownsZipHandle = false;
+    std::string path;
+    // Which shared handle of the entry's archive this member borrows: 0 the
+    // main one, 1 the loader thread's, -1 none.
+    int32_t sharedSlot = -1;
+};
+
 class FileSystem {
 public:
-    virtual ~FileSystem() = default;
+    // Rewrites a path before it is opened (the localisation system resolves
+    // "$$lang$$" this way). Runs on whichever thread opens a file.
+    using PathTranslator = std::string (*)(const std::string& path);
 
+    FileSystem();
+    virtual ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    // Sub-folder names of folder, from disk and the mounted archives.
     virtual void listSubdirectories(const std::string& folder, std::vector<std::string>& out, int32_t location) = 0;
     virtual void listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out,
                            int32_t location, bool recursive, bool withFolder, bool stripPrefix, bool noExpansion) = 0;
@@ -29,16 +61,99 @@ public:
     // lets it set up its folders and sets the expansion's asset folder.
     static void install(FileSystem* fileSystem, const std::string& assetFolderName);
 
-    // The whole file; false (and out empty) when it cannot be opened or is empty.
-    bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
-
     const std::string& getFolder(int32_t location) const;
     std::string getFullPath(const std::string& path, int32_t location) const;
     void printFolders() const;
+    void setPathTranslator(PathTranslator translator) { pathTranslator_ = translator; }
+
+    // Null when nothing opens. A read from Asset searches the expansion, the
+    // user-writable and writable assets, the installed assets, then the
+    // archives. A write creates missing folders. Paths that would climb out of
+    // their folder, absolute paths and drive prefixes open nothing.
+    FileHandle* openFile(const std::string& path, int32_t mode = FileRead, bool text = false,
+                         int32_t location = WritableUser, bool freshHandle = false);
+    // False for null; for a member, false when its checksum was wrong.
+    bool closeFile(FileHandle* handle);
+    // Length of a real file, uncompressed size of a member; -1 for null.
+    int64_t getFileSize(FileHandle* handle);
+    // Reads exactly count bytes; false on a short read or an I/O error.
+    bool read(FileHandle* handle, size_t count, void* buffer);
+    bool writeText(FileHandle* handle, const std::string& text);
+    bool writeBytes(const std::vector<char>& bytes, FileHandle* handle);
+
+    // The whole file; false (and out empty) when it cannot be opened, is
+    // empty or cannot be read whole.
+    bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
+    // Writes path + ".tmp", flushes it to disk and puts it in place by a
+    // rename, so path always holds either the old or the new content whole;
+    // the old file stays as ".bak" until the rename succeeded. WritableUser.
+    bool saveFileSafely(const std::string& path, const std::vector<char>& bytes);
+    bool saveFileSafely(const std::string& path, const void* data, size_t size);
+    bool writeTextFile(int32_t location, const std::string& path, const std::string& text);
+    bool fileExists(int32_t location, const std::string& path);
+    bool deleteFile(const std::string& path);
+    bool renameFile(const std::string& oldPath, const std::string& newPath);
+    // base + four digits + "." + extension, the first not taken in
+    // WritableUser; "" when all 10000 are taken.
+    std::string findFreeNumberedName(const std::string& base, const std::string& extension);
+    // False when a cannot be opened; true when b cannot; else a strictly later.
+    bool isFileNewer(const std::string& a, const std::string& b, int32_t location);
+
+    // Mounts the zip files of the top folders of the expansion's assets, the
+    // assets and location 6 (each group in descending name order).
+    void mountArchives();
+    // The first member filed under that full path, in mount order; null when none.
+    ArchiveEntry* findVirtualFile(const std::string& fullPath);
+    // Folder members directly inside folder (a full path), each + "/"; no duplicates.
+    void listArchiveFolders(const std::string& folder, std::vector<std::string>& out);
+    // File members directly inside folder with that extension ("" or "*": all):
+    // full paths with withFolder, else bare names; no duplicates.
+    void listArchiveFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out,
+                          bool withFolder);
+    void freeArchives();
+    size_t archiveCount() const { return archives_.size(); }
+
+    void printStats();
+
+    int64_t bytesRead() const { return bytesRead_; }
+    int64_t bytesWritten() const { return bytesWritten_; }
+    int64_t openRequests() const { return openRequests_; }
+    int64_t realFilesOpened() const { return realFilesOpened_; }
+    int64_t archiveFilesOpened() const { return archiveFilesOpened_; }
+    size_t openFileCount();
+
+    // folder + "/" + path unless the path already starts with the folder
+    // (letter case ignored).
+    static std::string prependFolder(const std::string& folder, const std::string& path);
 
 protected:
+    // The path on disk of relative (already normalised) under folder. The
+    // Linux part matches each part without regard to letter case; a missing
+    // tail keeps its spelling.
+    virtual std::string resolveCase(const std::string& folder, const std::string& relative);
+    virtual bool renameRaw(const std::string& from, const std::string& to);
+
     std::string baseFolder_;
     std::string folders_[FileLocationCount];
+    const std::string separator_ = "/";
+    CriticalSection* lock_ = nullptr;
+
+private:
+    FileHandle* openReal(const std::string& fullPath, int32_t mode, const std::string& path);
+    FileHandle* openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path);
+    FileHandle* track(FileHandle* handle);
+    bool realPath(int32_t location, const std::string& path, std::string& out);
+    bool fileTimeOf(const std::string& path, int32_t location, FileTime& out);
+    void detachFromArchives(FileHandle* handle);
+
+    std::atomic<int64_t> bytesRead_{0};
+    std::atomic<int64_t> bytesWritten_{0};
+    std::atomic<int64_t> openRequests_{0};
+    std::atomic<int64_t> realFilesOpened_{0};
+    std::atomic<int64_t> archiveFilesOpened_{0};
+    std::vector<FileHandle*> openFiles_;
+    std::vector<Archive*> archives_;
+    PathTranslator pathTranslator_ = nullptr;
 };
 
 extern FileSystem* gFileSystem;

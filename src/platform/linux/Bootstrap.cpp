@@ -6,6 +6,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -27,5 +28,6 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gResourceSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

@@ -12,41 +12,26 @@
 #include "engine/core/StringUtils.h"
 
 namespace {
-bool isFolder(const std::string& path) {
+constexpr size_t kMaxCachedFolders = 4096;
+
+bool isFolderPath(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool hasExtensionNoCase(const std::string& name, const std::string& extension) {
-    if (extension.empty() || extension == "*") return true;
-    if (name.size() <= extension.size() + 1) return false;
-    if (name[name.size() - extension.size() - 1] != '.') return false;
-    return compareNoCase(name.substr(name.size() - extension.size()), extension) == 0;
-}
-
-// Sorted case-insensitively so behaviour never depends on the disk's order.
-std::vector<std::string> readFolder(const std::string& path, bool folders) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (isFolder(path + "/" + name) == folders) names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = compareNoCase(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
-}
-
 std::string joinFolder(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
     return folder + "/" + name;
 }
+
+bool lessNoCase(const std::string& a, const std::string& b) {
+    int c = compareNoCase(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+double seconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) * 1e-9; }
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 }  // namespace
 
 std::string xdgDataHome() {
@@ -60,21 +45,28 @@ std::string xdgDataHome() {
     return std::string(home) + "/.local/share";
 }
 
-bool makeFolders(const std::string& path) {
-    if (path.empty()) return false;
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (!partial.empty()) mkdir(partial.c_str(), 0755);
+bool makeFolders(const std::string& path) { return createFolders(path); }
+
+// Sorted case-insensitively so behaviour never depends on the disk's order.
+std::vector<std::string> readFolderNames(const std::string& path, bool folders) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) isDir = isFolderPath(path + "/" + name);
+        if (isDir == folders) names.push_back(name);
     }
-    return isFolder(path);
+    closedir(dir);
+    std::sort(names.begin(), names.end(), lessNoCase);
+    return names;
 }
 
 void LinuxFileSystem::setupUserFolders(const std::string& assetFolderName) {
-    char cwd[4096];
-    std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    const std::string cwd = getCurrentDirectory();
+    const std::string base = cwd.empty() ? std::string(".") : cwd;
     std::string data = xdgDataHome() + "/Thornvale";
     baseFolder_ = base;
     folders_[Base] = base;
@@ -92,8 +84,93 @@ void LinuxFileSystem::setupUserFolders(const std::string& assetFolderName) {
     makeFolders(folders_[AssetUserWritable]);
 }
 
+bool LinuxFileSystem::findNameNoCase(const std::string& folder, const std::string& name, std::string& found) {
+    std::string exact = folder + "/" + name;
+    if (access(exact.c_str(), F_OK) == 0) {
+        found = name;
+        return true;
+    }
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::string lower = name;
+    toLowerInPlace(lower);
+
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    auto it = cache_.find(folder);
+    // A listing taken within a second of the folder's last change may have
+    // missed a change made in the same clock tick; read it again then.
+    bool fresh = it != cache_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+                 sameTime(it->second.modified, st.st_mtim) &&
+                 seconds(it->second.readAt) - seconds(it->second.modified) > 1.0;
+    if (!fresh) {
+        if (cache_.size() >= kMaxCachedFolders) cache_.clear();
+        FolderNames names;
+        names.device = st.st_dev;
+        names.inode = st.st_ino;
+        names.modified = st.st_mtim;
+        clock_gettime(CLOCK_REALTIME, &names.readAt);
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                std::string entryName = entry->d_name;
+                if (entryName == "." || entryName == "..") continue;
+                std::string key = entryName;
+                toLowerInPlace(key);
+                names.byLowerName[key].push_back(entryName);
+            }
+            closedir(dir);
+        }
+        for (auto& pair : names.byLowerName) std::sort(pair.second.begin(), pair.second.end());
+        it = cache_.insert_or_assign(folder, std::move(names)).first;
+    }
+    auto match = it->second.byLowerName.find(lower);
+    if (match == it->second.byLowerName.end() || match->second.empty()) return false;
+    found = match->second.front();
+    return true;
+}
+
+std::string LinuxFileSystem::resolveCase(const std::string& folder, const std::string& relative) {
+    if (relative.empty()) return folder;
+    std::string exact = folder + "/" + relative;
+    if (access(exact.c_str(), F_OK) == 0) return exact;
+    std::string current = folder;
+    bool matching = true;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        std::string part = relative.substr(start, end - start);
+        std::string found;
+        if (matching && findNameNoCase(current, part, found)) {
+            current += "/" + found;
+        } else {
+            matching = false;
+            current += "/" + part;
+        }
+        start = end + 1;
+    }
+    return current;
+}
+
+bool LinuxFileSystem::listingFolder(const std::string& folder, int32_t location, std::string& disk,
+                                    std::string& logical) {
+    const std::string& base = getFolder(location);
+    std::string relative;
+    if (base.empty() || !normalizeRelativePath(folder, relative)) return false;
+    logical = relative.empty() ? base : base + "/" + relative;
+    disk = resolveCase(base, relative);
+    return true;
+}
+
 void LinuxFileSystem::listSubdirectories(const std::string& folder, std::vector<std::string>& out, int32_t location) {
-    for (const std::string& name : readFolder(joinFolder(getFolder(location), folder), true)) out.push_back(name);
+    std::string disk, logical;
+    if (!listingFolder(folder, location, disk, logical)) return;
+    std::vector<std::string> names = readFolderNames(disk, true);
+    size_t onDisk = names.size();
+    listArchiveFolders(logical, names);
+    for (size_t i = onDisk; i < names.size(); ++i)
+        if (!names[i].empty() && names[i].back() == '/') names[i].pop_back();
+    std::sort(names.begin() + long(onDisk), names.end(), lessNoCase);
+    out.insert(out.end(), names.begin(), names.end());
 }
 
 void LinuxFileSystem::listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out,
@@ -101,18 +178,25 @@ void LinuxFileSystem::listFiles(const std::string& folder, const std::string& ex
                                 bool noExpansion) {
     if (location == Asset && !noExpansion && gPlatformSystem && gPlatformSystem->expansionPresent)
         listFiles(folder, extension, out, ExpansionAssets, recursive, withFolder, false, true);
-    std::string path = joinFolder(getFolder(location), folder);
-    for (const std::string& name : readFolder(path, false)) {
-        if (!hasExtensionNoCase(name, extension)) continue;
-        out.push_back(withFolder ? joinFolder(folder, name) : name);
-    }
+    std::string disk, logical;
+    if (!listingFolder(folder, location, disk, logical)) return;
+
+    std::vector<std::string> names;
+    for (const std::string& name : readFolderNames(disk, false))
+        if (matchesListExtension(name, extension)) names.push_back(name);
+    size_t onDisk = names.size();
+    listArchiveFiles(logical, extension, names, false);
+    std::sort(names.begin() + long(onDisk), names.end(), lessNoCase);
+    for (const std::string& name : names) out.push_back(withFolder ? joinFolder(folder, name) : name);
+
     if (recursive) {
-        for (const std::string& sub : readFolder(path, true))
+        std::vector<std::string> subs;
+        listSubdirectories(folder, subs, location);
+        // The expansion pass above already went through its own sub-folders.
+        for (const std::string& sub : subs)
             listFiles(joinFolder(folder, sub), extension, out, location, true, withFolder, false, true);
     }
     if (stripPrefix) {
-        std::string prefix = getFolder(location) + "/";
-        for (std::string& name : out)
-            if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+        for (std::string& name : out) name = removePathPrefix(name, logical);
     }
 }

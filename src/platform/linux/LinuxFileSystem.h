@@ -1,17 +1,52 @@
 #pragma once
+#include <sys/types.h>
+#include <time.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "engine/files/FileSystem.h"
 
 // The Linux part of the file system: folders from the working folder and the
-// XDG data folder, listings with opendir.
+// XDG data folder, listings with opendir. Data names files without regard to
+// letter case, so every path part that does not match exactly is looked up
+// case-insensitively in its folder.
 class LinuxFileSystem : public FileSystem {
 public:
     void listSubdirectories(const std::string& folder, std::vector<std::string>& out, int32_t location) override;
     void listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out,
                    int32_t location, bool recursive, bool withFolder, bool stripPrefix, bool noExpansion) override;
     void setupUserFolders(const std::string& assetFolderName) override;
+
+protected:
+    std::string resolveCase(const std::string& folder, const std::string& relative) override;
+
+private:
+    // The folder's names by lower-case name, each list sorted. Kept while the
+    // folder's modification time says nothing changed.
+    struct FolderNames {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec readAt{};
+        std::unordered_map<std::string, std::vector<std::string>> byLowerName;
+    };
+
+    // The name in folder that matches name (exactly first, then ignoring
+    // case); false when none does.
+    bool findNameNoCase(const std::string& folder, const std::string& name, std::string& found);
+    // The on-disk folder of a listing request; false when its path is unsafe.
+    bool listingFolder(const std::string& folder, int32_t location, std::string& disk, std::string& logical);
+
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, FolderNames> cache_;
 };
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
 std::string xdgDataHome();
 // mkdir -p; true when the folder exists afterwards.
 bool makeFolders(const std::string& path);
+// Names in a folder on disk (folders or files), sorted case-insensitively.
+std::vector<std::string> readFolderNames(const std::string& path, bool folders);

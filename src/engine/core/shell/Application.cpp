@@ -14,6 +14,7 @@
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -29,9 +30,8 @@ void deleteSystem(T*& global) {
 
 // The expansion is present when its marker file opens.
 void detectExpansion() {
-    std::string marker = gFileSystem->getFullPath("expansionPresent.txt", ExpansionAssets);
-    if (std::FILE* file = std::fopen(marker.c_str(), "rb")) {
-        std::fclose(file);
+    if (FileHandle* marker = gFileSystem->openFile("expansionPresent.txt", FileRead, false, ExpansionAssets)) {
+        gFileSystem->closeFile(marker);
         gPlatformSystem->expansionPresent = true;
     }
 }
@@ -50,12 +50,15 @@ uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitA
 void registerSystemCommands() {
     MemorySystem::registerCommands();
     gDebugSystem->registerCommands();
+    // After the log opens, so that what mounting reports reaches log.txt.
+    gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
     gPlatformSystem->init();
+    gResourceSystem->init();
 }
 
 void appInit() {
@@ -98,6 +101,11 @@ void appFrame() {
 
 void appShutdown(bool saveFirst) {
     (void)saveFirst;
+    if (gResourceSystem) {
+        gResourceSystem->setExiting();
+        while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
+    }
+    gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();
     gUserVarSystem->printStats();
@@ -105,6 +113,7 @@ void appShutdown(bool saveFirst) {
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
     deleteSystem(gSystemInfo);
+    deleteSystem(gResourceSystem);
     deleteSystem(gPlatformSystem);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);

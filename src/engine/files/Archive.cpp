@@ -1,0 +1,145 @@
+#include "engine/files/Archive.h"
+
+#include <unzip.h>
+
+#include <unordered_set>
+
+#include "engine/console/LogSystem.h"
+
+namespace {
+constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+}  // namespace
+
+Archive::~Archive() {
+    for (void*& handle : handles_) {
+        if (handle) unzClose(static_cast<unzFile>(handle));
+        handle = nullptr;
+    }
+}
+
+bool Archive::mount(const std::string& assetFolder) {
+    unzFile zip = unzOpen64(path_.c_str());
+    if (!zip) {
+        printWarning("Couldn't open archive %s\n", path_.c_str());
+        return false;
+    }
+    std::unordered_set<std::string> foldersSeen;
+    int result = unzGoToFirstFile(zip);
+    while (result == UNZ_OK) {
+        if (entries_.size() >= kMaxMembers) {
+            printWarning("Archive %s has more than %d members; the rest are left out\n", path_.c_str(),
+                         int(kMaxMembers));
+            break;
+        }
+        unz_file_info64 info;
+        char nameBuffer[1024];
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        std::string name;
+        const char* refusal = nullptr;
+        if (info.size_filename >= sizeof nameBuffer) {
+            refusal = "name too long";
+            name.assign(nameBuffer, 64);
+        } else {
+            name.assign(nameBuffer, info.size_filename);
+        }
+        std::string relative;
+        bool folderName = !name.empty() && (name.back() == '/' || name.back() == '\\');
+        if (!refusal && !isSafeRelativePath(name)) refusal = "unsafe path";
+        if (!refusal && !normalizeRelativePath(name, relative)) refusal = "unsafe path";
+        if (!refusal && (info.flag & 1)) refusal = "encrypted";
+        if (!refusal && info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+            refusal = "unsupported compression";
+        if (!refusal && info.uncompressed_size > kMaxMemberSize) refusal = "too large";
+        if (!refusal && info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
+            refusal = "damaged sizes";
+        if (!refusal && info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
+            refusal = "damaged sizes";
+        unz64_file_pos position;
+        if (!refusal && unzGetFilePos64(zip, &position) != UNZ_OK) refusal = "unreadable";
+        if (refusal) {
+            printWarning("Archive %s: member \"%s\" left out (%s)\n", path_.c_str(), name.c_str(), refusal);
+        } else if (!relative.empty()) {
+            auto entry = std::make_unique<ArchiveEntry>();
+            entry->path = assetFolder + "/" + relative;
+            entry->folder = parentFolder(entry->path) + "/";
+            entry->key = pathKey(entry->path);
+            entry->folderKey = pathKey(entry->folder);
+            entry->archive = this;
+            entry->compressedSize = info.compressed_size;
+            entry->uncompressedSize = info.uncompressed_size;
+            entry->crc = uint32_t(info.crc);
+            entry->time.second = int32_t(info.tmu_date.tm_sec);
+            entry->time.minute = int32_t(info.tmu_date.tm_min);
+            entry->time.hour = int32_t(info.tmu_date.tm_hour);
+            entry->time.day = int32_t(info.tmu_date.tm_mday);
+            entry->time.month = int32_t(info.tmu_date.tm_mon);
+            entry->time.year = int32_t(info.tmu_date.tm_year) - 1900;
+            entry->directoryOffset = position.pos_in_zip_directory;
+            entry->fileNumber = position.num_of_file;
+            entry->isFolder = folderName || (findExtensionDot(relative) < 0 && info.uncompressed_size == 0);
+            entry->extension = entry->isFolder ? std::string() : getExtension(stripDirectories(relative));
+
+            // Every folder on the member's way is listed, whether or not the
+            // zip stores a member for it.
+            std::vector<std::string> parts = splitPath(relative);
+            size_t folderParts = entry->isFolder ? parts.size() : parts.size() - 1;
+            std::string walked = assetFolder;
+            for (size_t i = 0; i < folderParts; ++i) {
+                std::string parentKey = pathKey(walked);
+                walked += "/" + parts[i];
+                if (foldersSeen.insert(pathKey(walked)).second) addFolder(parentKey, parts[i]);
+            }
+            ArchiveEntry* raw = entry.get();
+            byKey_.emplace(raw->key, raw);
+            if (!raw->isFolder) filesByFolder_[raw->folderKey].push_back(raw);
+            entries_.push_back(std::move(entry));
+        }
+        result = unzGoToNextFile(zip);
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE)
+        printWarning("Archive %s is damaged; only %d members were read\n", path_.c_str(), int(entries_.size()));
+    unzClose(zip);
+    return true;
+}
+
+void Archive::addFolder(const std::string& parentKey, const std::string& name) {
+    foldersByFolder_[parentKey].push_back(name);
+}
+
+ArchiveEntry* Archive::find(const std::string& key) const {
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+const std::vector<ArchiveEntry*>* Archive::filesIn(const std::string& folderKey) const {
+    auto it = filesByFolder_.find(folderKey);
+    return it == filesByFolder_.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* Archive::foldersIn(const std::string& folderKey) const {
+    auto it = foldersByFolder_.find(folderKey);
+    return it == foldersByFolder_.end() ? nullptr : &it->second;
+}
+
+void* Archive::sharedHandle(int32_t slot) {
+    if (slot < 0 || slot > 1) return nullptr;
+    if (!handles_[slot]) handles_[slot] = unzOpen64(path_.c_str());
+    return handles_[slot];
+}
+
+void* Archive::openFreshHandle() const { return unzOpen64(path_.c_str()); }

@@ -1,0 +1,73 @@
+#pragma once
+// A mounted zip archive: its central directory filed by path, read through
+// minizip's unzip layer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/files/FilePaths.h"
+
+class Archive;
+
+// One member of an archive's central directory.
+struct ArchiveEntry {
+    std::string path;    // asset folder + "/" + member name
+    std::string folder;  // folder part of path + "/" (a folder member: the folder holding it)
+    std::string key;     // pathKey(path)
+    std::string folderKey;
+    std::string extension;
+    Archive* archive = nullptr;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    uint32_t crc = 0;
+    FileTime time;
+    // Where the member sits in the directory, for going back without a search.
+    uint64_t directoryOffset = 0;
+    uint64_t fileNumber = 0;
+    bool isFolder = false;
+};
+
+class Archive {
+public:
+    // Largest member we read; a bigger one in a directory is damage or a bomb.
+    static constexpr uint64_t kMaxMemberSize = uint64_t(1) << 30;
+    static constexpr size_t kMaxMembers = 200000;
+
+    explicit Archive(const std::string& zipPath) : path_(zipPath) {}
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // Reads the central directory, filing members under assetFolder. Unsafe
+    // names (absolute, drive prefix, "..") and unreadable members are left
+    // out with a warning. False when the zip cannot be opened.
+    bool mount(const std::string& assetFolder);
+
+    const std::string& path() const { return path_; }
+    ArchiveEntry* find(const std::string& key) const;
+    const std::vector<std::unique_ptr<ArchiveEntry>>& entries() const { return entries_; }
+    // Files directly inside a folder (by pathKey of the folder).
+    const std::vector<ArchiveEntry*>* filesIn(const std::string& folderKey) const;
+    // Names of the folders directly inside a folder, explicit or implied by
+    // a member's path.
+    const std::vector<std::string>* foldersIn(const std::string& folderKey) const;
+
+    // The shared minizip handle of a thread kind (0 main, 1 loader), opened on
+    // first use; null when the zip cannot be opened.
+    void* sharedHandle(int32_t slot);
+    void* openFreshHandle() const;
+    // The open member that borrows a shared handle, if any.
+    void* sharedUser[2] = {nullptr, nullptr};
+
+private:
+    void addFolder(const std::string& parentKey, const std::string& name);
+
+    std::string path_;
+    void* handles_[2] = {nullptr, nullptr};
+    std::vector<std::unique_ptr<ArchiveEntry>> entries_;
+    std::unordered_map<std::string, ArchiveEntry*> byKey_;
+    std::unordered_map<std::string, std::vector<ArchiveEntry*>> filesByFolder_;
+    std::unordered_map<std::string, std::vector<std::string>> foldersByFolder_;
+};

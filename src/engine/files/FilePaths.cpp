@@ -1,0 +1,211 @@
+#include "engine/files/FilePaths.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/core/StringUtils.h"
+
+namespace {
+std::string slashed(const std::string& text) {
+    std::string out = text;
+    replaceChar(out, '\\', '/');
+    return out;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool hasDrivePrefix(const std::string& path) { return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':'; }
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+std::string stripDirectories(const std::string& path) {
+    size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string removePathPrefix(const std::string& path, const std::string& folder) {
+    std::string prefix = ensureTrailingSlash(slashed(folder));
+    std::string text = slashed(path);
+    if (prefix == "/" || text.size() < prefix.size()) return path;
+    if (compareNoCase(text.substr(0, prefix.size()), prefix) != 0) return path;
+    return path.substr(prefix.size());
+}
+
+std::string ensureTrailingSlash(const std::string& text) {
+    if (!text.empty() && (text.back() == '/' || text.back() == '\\')) return text;
+    return text + "/";
+}
+
+std::string parentFolder(const std::string& path) {
+    size_t pos = slashed(path).rfind('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos);
+}
+
+bool stripLastPathPart(std::string& text) {
+    size_t pos = slashed(text).rfind('/');
+    if (pos == std::string::npos) return false;
+    text.erase(pos);
+    return true;
+}
+
+int findExtensionDot(const std::string& path, int offset) {
+    size_t slash = path.find_last_of("/\\");
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find('.', start);
+    return dot == std::string::npos ? -1 : int(dot) + offset;
+}
+
+std::string getExtension(const std::string& path) {
+    int dot = findExtensionDot(path);
+    return dot < 0 ? std::string() : path.substr(size_t(dot) + 1);
+}
+
+std::string removeExtension(const std::string& path) {
+    int dot = findExtensionDot(path);
+    return dot < 0 ? path : path.substr(0, size_t(dot));
+}
+
+std::string replaceExtension(const std::string& path, const std::string& extension) {
+    return removeExtension(path) + "." + extension;
+}
+
+std::string ensureExtension(const std::string& path, const std::string& extension) {
+    return hasExtension(path, extension) ? path : path + "." + extension;
+}
+
+bool hasExtension(const std::string& path, const std::string& extension) {
+    int dot = findExtensionDot(path);
+    return dot >= 0 && compareNoCase(path.substr(size_t(dot) + 1), extension) == 0;
+}
+
+bool matchesListExtension(const std::string& name, const std::string& extension) {
+    if (extension.empty() || extension == "*") return true;
+    if (name.size() <= extension.size() + 1) return false;
+    if (name[name.size() - extension.size() - 1] != '.') return false;
+    return compareNoCase(name.substr(name.size() - extension.size()), extension) == 0;
+}
+
+std::string makeSaveFileName(const std::string& folder, const std::string& name, const std::string& extension) {
+    std::string clean;
+    for (char c : name)
+        if (!std::strchr(".\\/?*<>:\"|", c)) clean += c;
+    return folder + "/" + clean + "." + extension;
+}
+
+bool normalizeRelativePath(const std::string& path, std::string& out) {
+    out.clear();
+    if (path.find('\0') != std::string::npos) return false;
+    std::string text = slashed(path);
+    if (!text.empty() && text[0] == '/') return false;
+    if (hasDrivePrefix(text)) return false;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
+    return true;
+}
+
+bool isSafeRelativePath(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    std::string text = slashed(path);
+    if (text[0] == '/' || hasDrivePrefix(text)) return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string pathKey(const std::string& path) {
+    std::string key = slashed(path);
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    toLowerInPlace(key);
+    return key;
+}
+
+std::string getCurrentDirectory() {
+    char buffer[1024];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool createFolders(const std::string& path) {
+    std::string text = slashed(path);
+    if (text.empty()) return false;
+    for (size_t pos = text.find('/', 1); pos != std::string::npos; pos = text.find('/', pos + 1))
+        mkdir(text.substr(0, pos).c_str(), 0755);
+    mkdir(text.c_str(), 0755);
+    return isDirectory(text);
+}
+
+bool readFileBytes(const std::string& path, std::vector<char>& out) {
+    out.clear();
+    std::FILE* file = openStdioFile(path, "rb");
+    if (!file) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+std::FILE* openStdioFile(const std::string& path, const char* mode) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (!file) return nullptr;
+    struct stat st;
+    // A folder opens for reading on Linux; it is no file.
+    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+FileTime getFileTime(const std::string& path) {
+    FileTime t;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return t;
+    struct tm local;
+    time_t when = st.st_mtime;
+    if (!localtime_r(&when, &local)) return t;
+    t.second = local.tm_sec;
+    t.minute = local.tm_min;
+    t.hour = local.tm_hour;
+    t.day = local.tm_mday;
+    t.month = local.tm_mon;
+    t.year = local.tm_year;
+    return t;
+}
+
+bool compareFileTimes(const FileTime& a, const FileTime& b) {
+    const int32_t x[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const int32_t y[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i)
+        if (x[i] != y[i]) return x[i] > y[i];
+    return false;
+}

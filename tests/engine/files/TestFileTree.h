@@ -1,0 +1,117 @@
+#pragma once
+// A temporary game tree (Assets, expansion assets, user folders) with the
+// Linux file system installed over it, the platform, and a log.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/ZipMaker.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+
+// Folders under one root; the final rename of a safe save can be made to fail.
+class TreeFileSystem : public LinuxFileSystem {
+public:
+    explicit TreeFileSystem(const std::string& root) : root_(root) {}
+    void setupUserFolders(const std::string& assetFolderName) override {
+        baseFolder_ = root_;
+        folders_[Base] = root_;
+        folders_[Asset] = root_ + "/" + assetFolderName;
+        folders_[ReadonlyUser] = root_ + "/User";
+        folders_[WritableUser] = root_ + "/data/User";
+        folders_[AssetUserWritable] = root_ + "/data/Assets";
+        makeFolders(folders_[WritableUser]);
+        makeFolders(folders_[AssetUserWritable]);
+    }
+    void setFolder(int32_t location, const std::string& folder) { folders_[location] = folder; }
+    bool failRenamesOnto(const std::string& suffix) {
+        failSuffix_ = suffix;
+        return true;
+    }
+
+protected:
+    bool renameRaw(const std::string& from, const std::string& to) override {
+        if (!failSuffix_.empty() && to.size() >= failSuffix_.size() &&
+            to.compare(to.size() - failSuffix_.size(), failSuffix_.size(), failSuffix_) == 0)
+            return false;
+        return LinuxFileSystem::renameRaw(from, to);
+    }
+
+private:
+    std::string root_;
+    std::string failSuffix_;
+};
+
+inline std::string makeTempRoot(const std::string& prefix) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline bool pathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Installs platform, file system and log over a new tree; removes them again.
+class FileTree {
+public:
+    FileTree() {
+        root = makeTempRoot("thornvale-files-");
+        platform = new LinuxPlatformSystem();
+        platform->setDialogsEnabled(false);
+        gPlatformSystem = platform;
+        fs = new TreeFileSystem(root);
+        FileSystem::install(fs, "Assets");
+        makeFolders(root + "/Assets");
+        gCommandSystem = new CommandSystem();
+        gUserVarSystem = new UserVarSystem();
+        gUserVarSystem->ready = true;
+        gDebugSystem = new DebugSystem();
+        gDebugSystem->registerCommands();
+    }
+    ~FileTree() {
+        delete gDebugSystem;
+        gDebugSystem = nullptr;
+        delete gUserVarSystem;
+        gUserVarSystem = nullptr;
+        delete gCommandSystem;
+        gCommandSystem = nullptr;
+        delete gFileSystem;
+        gFileSystem = nullptr;
+        delete platform;
+        gPlatformSystem = nullptr;
+    }
+    std::string asset(const std::string& relative) const { return root + "/Assets/" + relative; }
+    std::string expansion(const std::string& relative) const {
+        return root + "/Expansions/Ashgrave/Assets/" + relative;
+    }
+    std::string user(const std::string& relative) const { return root + "/data/User/" + relative; }
+    std::string log() const {
+        DebugSystem::flushLog();
+        return readAll(root + "/data/User/log.txt");
+    }
+    std::string load(const std::string& path, int32_t location = Asset) const {
+        std::vector<char> bytes;
+        if (!fs->loadFile(path, location, bytes)) return "<none>";
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::string root;
+    LinuxPlatformSystem* platform = nullptr;
+    TreeFileSystem* fs = nullptr;
+};

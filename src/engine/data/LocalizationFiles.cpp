@@ -7,6 +7,7 @@
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/TextParser.h"
 #include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 
 namespace {
 const char* const kEnglishFolder = "Loc/English";
@@ -242,4 +243,6 @@ void LocalizationSystem::reload() {
     // The layout takes the language of loc_language.
     loadLayout();
     loadTranslations();
+    // Loaded texts are read again in the new language.
+    if (gResourceSystem) gResourceSystem->reloadExtension("txt", false, -1);
 }

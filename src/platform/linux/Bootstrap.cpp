@@ -4,8 +4,11 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/data/NameGenerator.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -19,7 +22,15 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gLocalizationSystem);
+    // Every message is translated on its way to the console and the log, and
+    // "$$lang$$" in a path becomes the language's folder.
+    DebugSystem::hooks.translate = &translateMessage;
+    gFileSystem->setPathTranslator(&translateFilePath);
     createSystemOnce(gCommandSystem);
+    createSystemOnce(gVirtualKeySystem);
+    UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
+    UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
     // The user variables read the configuration files at once, before any
     // system registers a variable.
     replaceSystem(gUserVarSystem, new UserVarSystem());
@@ -28,6 +39,7 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gNameGenerator);
     createSystemOnce(gResourceSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
 }

@@ -6,12 +6,15 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/data/NameGenerator.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/resources/ResourceSystem.h"
@@ -54,11 +57,14 @@ void registerSystemCommands() {
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gLocalizationSystem->registerCommands();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
+    gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    gVirtualKeySystem->registerCommands();
 }
 
 void appInit() {
@@ -80,6 +86,7 @@ void appFrame() {
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
     frameMilliseconds = gApp.frameMilliseconds;
+    gTimerSystem->updateRunClock();
 
     const bool paused = false;
     gApp.serverTicks.add(gApp.frameMilliseconds, paused);
@@ -112,14 +119,17 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    deleteSystem(gVirtualKeySystem);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gNameGenerator);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
     deleteSystem(gUserVarSystem);
     deleteSystem(gCommandSystem);
+    deleteSystem(gLocalizationSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

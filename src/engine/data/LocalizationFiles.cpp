@@ -188,7 +188,7 @@ void LocalizationSystem::parseKeyboardMapping(const std::vector<char>& bytes) {
     std::string source;
     std::string target;
     while (parser.nextTokenString(source, true)) {
-        if (!parser.nextTokenString(target, false)) target = "0";
+        if (!parser.nextTokenString(target, false)) target.assign(1, '0');
         const int32_t from = stringToInt(source);
         if (from >= 0 && from < kKeyCount) keyboardMapping_[size_t(from)] = stringToInt(target);
     }

@@ -35,6 +35,8 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
 
     bool layoutOpened = false;
     bool boundToMouse = false;
+    int namedKeys = 0;
+    std::string typed;
     options.script = {"$$Prize~<$$Coins~<50@@>~$$@@>~$$",
                       "setUserVar loc_language Echo",
                       "$$Minutes$$ $$SecondsAbrev$$",
@@ -43,6 +45,15 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
                       "setUserVar loc_language ../../User",
                       "$$Minutes$$"};
     options.afterFrame = [&](int frame) {
+        if (frame == 0) {
+            // The sample key names: every code but 0 has a name; the console's
+            // keys and the typing keys are there.
+            for (int32_t code = 0; code < 256; ++code) namedKeys += !gLocalizationSystem->getKeyName(code).empty();
+            for (int32_t code : {14, 15, 28, 41, 199, 200, 201, 207, 208, 209})
+                EXPECT_FALSE(gLocalizationSystem->getKeyName(code).empty()) << code;
+            for (auto [code, shifted] : {std::pair{30, false}, {30, true}, {43, false}, {40, true}, {57, false}, {5, true}})
+                typed += gLocalizationSystem->getKeyCharacter(code, shifted);
+        }
         if (frame == 3) {
             FileHandle* handle = gFileSystem->openFile("$$lang$$/layout.loc", FileRead, false, Asset);
             layoutOpened = handle != nullptr;
@@ -54,6 +65,8 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(layoutOpened);
     EXPECT_TRUE(boundToMouse);
+    EXPECT_EQ(namedKeys, 255);
+    EXPECT_EQ(typed, "aA\\\" $");
 
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(log.find("You win 50 coins\n"), std::string::npos) << log;

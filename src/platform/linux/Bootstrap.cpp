@@ -7,11 +7,14 @@
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
+#include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxTimerSystem.h"
@@ -40,6 +43,9 @@ void createPlatformSystems() {
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
     createSystemOnce(gNameGenerator);
+    createSystemOnce(gRandomSystem);
+    createSystemOnce(gFieldRecordPool);
     createSystemOnce(gResourceSystem);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
+    replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

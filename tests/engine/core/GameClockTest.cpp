@@ -2,6 +2,7 @@
 
 #include "engine/core/GameClock.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/net/BitStream.h"
 
 namespace {
 GameClock clockOf(int32_t days, int32_t hours, int32_t minutes, float seconds) {
@@ -109,4 +110,21 @@ TEST(GameClock, RunClockAdvancesByTimerReadingsAcrossTheWrap) {
     timer.updateRunClock();
     EXPECT_EQ(timer.runClock.minutes, 1);
     EXPECT_NEAR(timer.runClock.seconds, 1.3f, 1e-3);
+}
+
+TEST(GameClock, WrittenAsThreeIntsAndAFloat) {
+    GameClock clock = clockOf(-1, 23, 59, 30.25f);
+    BitStream bytes;
+    clock.write(bytes);
+    // Byte mode: four little-endian 32-bit fields.
+    const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 23, 0, 0, 0, 59, 0, 0, 0, 0x00, 0x00, 0xF2, 0x41};
+    EXPECT_EQ(bytes.bytes(), expected);
+    BitStream packed;
+    packed.setBitPacked(true);
+    clock.write(packed);
+    packed.rewind();
+    EXPECT_EQ(packed.readInt(32), -1);
+    EXPECT_EQ(packed.readInt(32), 23);
+    EXPECT_EQ(packed.readInt(32), 59);
+    EXPECT_FLOAT_EQ(packed.readFloat(), 30.25f);
 }

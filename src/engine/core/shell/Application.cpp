@@ -11,12 +11,15 @@
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/core/shell/PortalSystem.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
-#include "engine/core/shell/PortalSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/Bootstrap.h"
 
@@ -65,6 +68,7 @@ void registerSystemCommands() {
     gPlatformSystem->init();
     gResourceSystem->init();
     gVirtualKeySystem->registerCommands();
+    gNetworkSystem->registerVars();
 }
 
 void appInit() {
@@ -119,10 +123,14 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    if (gNetworkSystem) gNetworkSystem->shutdown();
+    deleteSystem(gNetworkSystem);
     deleteSystem(gVirtualKeySystem);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
+    deleteSystem(gFieldRecordPool);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gRandomSystem);
     deleteSystem(gNameGenerator);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);

@@ -43,7 +43,9 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
                       "",
                       "resetVirtualKeys",
                       "setUserVar loc_language ../../User",
-                      "$$Minutes$$"};
+                      "$$Minutes$$",
+                      "generateNames npcsFemale 3",
+                      "monsterNames prefix suffix 2"};
     options.afterFrame = [&](int frame) {
         if (frame == 0) {
             // The sample key names: every code but 0 has a name; the console's
@@ -75,6 +77,30 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
     // A language name that would leave the Loc folder falls back to English.
     EXPECT_NE(log.find("is not a folder of Loc; using English"), std::string::npos);
     EXPECT_NE(log.find("\nminutes\n"), std::string::npos) << log;
+
+    // Three names from the seed names, two joined halves from the lists.
+    const size_t names = log.find("generateNames npcsFemale 3\n");
+    const size_t monsters = log.find("monsterNames prefix suffix 2\n");
+    ASSERT_NE(names, std::string::npos);
+    ASSERT_NE(monsters, std::string::npos);
+    const auto linesBetween = [&](size_t from, size_t to) {
+        std::vector<std::string> lines;
+        size_t at = log.find('\n', from) + 1;
+        while (at < to) {
+            const size_t end = log.find('\n', at);
+            lines.push_back(log.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+    const std::vector<std::string> drawn = linesBetween(names, monsters);
+    ASSERT_EQ(drawn.size(), 3u) << log;
+    for (const std::string& name : drawn) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << name;
+    }
+    const std::vector<std::string> joined = linesBetween(monsters, log.find("\nFile System Stats"));
+    ASSERT_EQ(joined.size(), 2u) << log;
 
     // The binding to the mouse was saved, then the reset put back default.cfg's key.
     const std::string cfg = readWholeFile(result.writableUserFolder + "/user.cfg");

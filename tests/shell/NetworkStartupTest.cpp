@@ -13,6 +13,7 @@
 TEST(NetworkStartup, SystemsLiveFromStartToShutdown) {
     std::string base = makeTempFolder("thornvale-net-base-");
     ASSERT_TRUE(writeTestFile(base + "/User/default.cfg", "PortServer \"26600\"\n"));
+    ASSERT_TRUE(writeTestFile(base + "/Assets/Database/database.dbl", ""));  // the start-up loads the database
 
     DriverOptions options;
     options.baseFolder = base;

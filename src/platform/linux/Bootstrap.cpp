@@ -8,6 +8,9 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
 #include "engine/net/FieldRecord.h"
@@ -30,6 +33,8 @@ void createPlatformSystems() {
     // "$$lang$$" in a path becomes the language's folder.
     DebugSystem::hooks.translate = &translateMessage;
     gFileSystem->setPathTranslator(&translateFilePath);
+    createSystemOnce(gListenerClassRegistry);
+    EventSystem::create();
     createSystemOnce(gCommandSystem);
     createSystemOnce(gVirtualKeySystem);
     UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
@@ -46,6 +51,7 @@ void createPlatformSystems() {
     createSystemOnce(gRandomSystem);
     createSystemOnce(gFieldRecordPool);
     createSystemOnce(gResourceSystem);
+    createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
     replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

@@ -8,6 +8,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
@@ -15,12 +16,16 @@
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/NameTables.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -61,6 +66,7 @@ void registerSystemCommands() {
     gLogSystem->init();
     gFileSystem->printFolders();
     gLocalizationSystem->registerCommands();
+    gEventSystem->fillPool();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
@@ -78,10 +84,15 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    gDatabase->load();
+    // The game data registry fills the name tables first when it is built here.
+    initNameTables();
+    initAxisMatrix();
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gListenerClassRegistry->runRegistrationPasses();
 }
 
 void appFrame() {
@@ -126,6 +137,7 @@ void appShutdown(bool saveFirst) {
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
     deleteSystem(gVirtualKeySystem);
+    deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);
@@ -137,6 +149,8 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gTimerSystem);
     deleteSystem(gUserVarSystem);
     deleteSystem(gCommandSystem);
+    deleteSystem(gEventSystem);
+    deleteSystem(gListenerClassRegistry);
     deleteSystem(gLocalizationSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);

@@ -8,6 +8,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/MathUtils.h"
 #include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
@@ -15,6 +16,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
@@ -25,7 +27,7 @@
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
-#include "gamedata/NameTables.h"
+#include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -85,9 +87,14 @@ void appInit() {
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
     gDatabase->load();
-    // The game data registry fills the name tables first when it is built here.
-    initNameTables();
+    // Ends the program when the data were made for another version.
+    GameData::create();
+    printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     initAxisMatrix();
+    // The maths snap to the rules' collision grid; world positions wrap at
+    // the rules' level size.
+    setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
+    setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
@@ -138,6 +145,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gNetworkSystem);
     deleteSystem(gVirtualKeySystem);
     deleteSystem(gDatabase);
+    deleteSystem(gGameData);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);

@@ -16,6 +16,8 @@ public:
         row = 0;
         return false;
     }
+    int32_t getLevelCount() const override { return 0; }
+    Vec2 getAreaStartPosition(int32_t, std::string_view) const override { return Vec2{}; }
     int32_t getDifficulty() const override { return difficulty; }
 
     int32_t difficulty = 0;

@@ -12,6 +12,9 @@ TEST(FilesStartup, ArchivesFoldersLoaderAndStatistics) {
     std::string base = makeTempFolder("thornvale-files-base-");
     ASSERT_TRUE(writeTestFile(base + "/User/default.cfg", ""));
     ASSERT_TRUE(writeTestFile(base + "/Expansions/Ashgrave/Assets/expansionPresent.txt", ""));
+    // The start-up loads the database: its list files must exist, empty or not.
+    ASSERT_TRUE(writeTestFile(base + "/Assets/Database/database.dbl", ""));
+    ASSERT_TRUE(writeTestFile(base + "/Expansions/Ashgrave/Assets/Database/databaseExp1.dbl", ""));
     ASSERT_TRUE(writeZip(base + "/Assets/pack.zip", {{"../evil.txt", "evil"}, {"Text/hello.txt", "hi"}}));
 
     DriverOptions options;

@@ -1,5 +1,7 @@
 #include "engine/files/FileSystem.h"
 
+#include "engine/net/BitStream.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -301,6 +303,25 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
     ok = closeFile(handle) && ok;
     if (!ok) out.clear();
     return ok;
+}
+
+bool FileSystem::readIntoBitStream(BitStream& stream, FileHandle* handle) {
+    if (!handle) return false;
+    CriticalSectionGuard guard(lock_);
+    int64_t size = getFileSize(handle);
+    if (size < 0 || size > kMaxLoadSize) return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (size > 0 && !read(handle, bytes.size(), bytes.data())) return false;
+    stream.appendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+bool FileSystem::loadIntoBitStream(const std::string& path, BitStream& stream) {
+    CriticalSectionGuard guard(lock_);
+    FileHandle* handle = openFile(path, FileRead, false, WritableUser, false);
+    if (!handle) return false;
+    bool ok = readIntoBitStream(stream, handle);
+    return closeFile(handle) && ok;
 }
 
 bool FileSystem::saveFileSafely(const std::string& path, const std::vector<char>& bytes) {

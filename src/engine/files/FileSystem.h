@@ -40,6 +40,8 @@ struct FileHandle {
     int32_t sharedSlot = -1;
 };
 
+class BitStream;
+
 class FileSystem {
 public:
     // Rewrites a path before it is opened (the localisation system resolves
@@ -84,6 +86,11 @@ public:
     // The whole file; false (and out empty) when it cannot be opened, is
     // empty or cannot be read whole.
     bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
+    // Appends the rest of an open file to the stream, byte by byte; false
+    // when it cannot be read whole.
+    bool readIntoBitStream(BitStream& stream, FileHandle* handle);
+    // The whole WritableUser file into the stream; false when it cannot be opened.
+    bool loadIntoBitStream(const std::string& path, BitStream& stream);
     // Writes path + ".tmp", flushes it to disk and puts it in place by a
     // rename, so path always holds either the old or the new content whole;
     // the old file stays as ".bak" until the rename succeeded. WritableUser.

@@ -6,9 +6,15 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
+#include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxTimerSystem.h"
@@ -19,6 +25,8 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gListenerClassRegistry);
+    EventSystem::create();
     createSystemOnce(gCommandSystem);
     // The user variables read the configuration files at once, before any
     // system registers a variable.
@@ -28,6 +36,10 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gRandomSystem);
+    createSystemOnce(gFieldRecordPool);
     createSystemOnce(gResourceSystem);
+    createSystemOnce(gDatabase);
     replaceSystem(gSystemInfo, new LinuxSystemInfo());
+    replaceSystem(gNetworkSystem, new LinuxNetworkSystem());
 }

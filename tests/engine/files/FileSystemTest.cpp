@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "engine/net/BitStream.h"
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -299,4 +301,22 @@ TEST(FilePaths, Helpers) {
     EXPECT_FALSE(compareFileTimes(b, a));
     EXPECT_FALSE(compareFileTimes(a, a));
     EXPECT_EQ(getFileTime("/no/such/file").year, 0);
+}
+
+TEST(FileSystem, SaveFilesLoadIntoByteStreams) {
+    FileTree tree;
+    BitStream out;
+    out.writeInt(32, 103);
+    out.writeString("hero");
+    std::vector<char> bytes(out.bytes().begin(), out.bytes().end());
+    ASSERT_TRUE(tree.fs->saveFileSafely("chars/hero.wld", bytes));
+
+    BitStream in;
+    ASSERT_TRUE(tree.fs->loadIntoBitStream("Chars/HERO.wld", in));
+    in.rewind();
+    EXPECT_EQ(in.readInt(32), 103);
+    EXPECT_EQ(in.readString(), "hero");
+    EXPECT_FALSE(in.hasFailed());
+    BitStream none;
+    EXPECT_FALSE(tree.fs->loadIntoBitStream("chars/missing.wld", none));
 }

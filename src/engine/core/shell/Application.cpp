@@ -10,11 +10,18 @@
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/shell/PortalSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/FieldRecord.h"
+#include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/NameTables.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -54,11 +61,13 @@ void registerSystemCommands() {
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gEventSystem->fillPool();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    gNetworkSystem->registerVars();
 }
 
 void appInit() {
@@ -68,10 +77,14 @@ void appInit() {
     registerSystemCommands();
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
+    gDatabase->load();
+    // The game data registry fills the name tables first when it is built here.
+    initNameTables();
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gListenerClassRegistry->runRegistrationPasses();
 }
 
 void appFrame() {
@@ -112,14 +125,21 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     deleteSystem(gPortalSystem);
+    if (gNetworkSystem) gNetworkSystem->shutdown();
+    deleteSystem(gNetworkSystem);
+    deleteSystem(gDatabase);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
+    deleteSystem(gFieldRecordPool);
     deleteSystem(gPlatformSystem);
+    deleteSystem(gRandomSystem);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
     deleteSystem(gUserVarSystem);
     deleteSystem(gCommandSystem);
+    deleteSystem(gEventSystem);
+    deleteSystem(gListenerClassRegistry);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

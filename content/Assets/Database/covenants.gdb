@@ -1,0 +1,1 @@
+// Covenant definitions and traits.

@@ -1,0 +1,1 @@
+// Status effects and enhancements.

@@ -1,0 +1,7 @@
+// Magic modifiers.
+
+ModifierBase {
+    Type MagicModifier
+    BaseOnly 1
+    RequirementsMult 1.0
+}

@@ -1,0 +1,1 @@
+// Objects, chests, doors, torches, traps, hazards, projectiles, special rooms.

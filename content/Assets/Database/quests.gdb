@@ -1,0 +1,6 @@
+// Quest definitions and unlocks.
+
+QuestCommon {
+    Type Quest
+    BaseOnly 1
+}

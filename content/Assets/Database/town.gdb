@@ -1,0 +1,1 @@
+// NPC chats and factions.

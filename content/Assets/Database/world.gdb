@@ -1,0 +1,1 @@
+// The adventure, world sizes, sections, areas, world modifiers, ground detail.

@@ -1,0 +1,719 @@
+#include "engine/net/FieldRecord.h"
+
+#include <algorithm>
+#include <bit>
+
+FieldRecordPool* gFieldRecordPool = nullptr;
+
+namespace {
+// The record reads and writes the bytes itself while this is alive.
+class PauseRecording {
+public:
+    explicit PauseRecording(BitStream* stream) : stream_(stream), was_(stream->isRecordingPaused()) {
+        stream_->setRecordingPaused(true);
+    }
+    ~PauseRecording() { stream_->setRecordingPaused(was_); }
+    PauseRecording(const PauseRecording&) = delete;
+    PauseRecording& operator=(const PauseRecording&) = delete;
+
+private:
+    BitStream* stream_;
+    bool was_;
+};
+
+template <typename T>
+bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
+    return first >= 0 && count >= 0 && int64_t(first) + count <= int64_t(values.size());
+}
+
+}  // namespace
+
+FieldRecordPool::~FieldRecordPool() {
+    while (!free_.empty()) {
+        FieldRecord* r = free_.front();
+        free_.pop_front();
+        delete r;
+    }
+}
+
+void deleteFieldRecord(FieldRecord* record) { delete record; }
+
+FieldRecord::~FieldRecord() { clear(); }
+
+FieldRecord* FieldRecord::acquire() {
+    FieldRecord* r;
+    if (gFieldRecordPool && !gFieldRecordPool->free_.empty()) {
+        r = gFieldRecordPool->free_.front();
+        gFieldRecordPool->free_.pop_front();
+    } else {
+        r = new FieldRecord();
+    }
+    // A pooled record keeps nothing of its previous use, its flags included.
+    r->owner_ = nullptr;
+    r->treeCoding = true;
+    r->keyType = -1;
+    r->keyId = -1;
+    r->stamp = -1;
+    r->ackStamp = -1;
+    return r;
+}
+
+void FieldRecord::recycle(FieldRecord* record) {
+    if (!record) return;
+    if (!gFieldRecordPool || record->entries_.size() >= kPoolEntryLimit) {
+        delete record;
+        return;
+    }
+    gFieldRecordPool->free_.push_back(record);
+    record->clear();
+}
+
+void FieldRecord::clear() {
+    entries_.clear();
+    presentBits.clear();
+    intValues_.clear();
+    stringValues_.clear();
+    bitSetValues_.clear();
+    for (FieldRecord* child : nested_) recycle(child);
+    nested_.clear();
+    openChild_ = nullptr;
+    nonePresent = false;
+    baseline_ = nullptr;
+    treeAllowed = true;
+    presenceComputed_ = false;
+    forceAll_ = false;
+}
+
+void FieldRecord::reserveLike(const FieldRecord& other) {
+    entries_.reserve(other.entries_.size());
+    intValues_.reserve(other.intValues_.size());
+    stringValues_.reserve(other.stringValues_.size());
+    bitSetValues_.reserve(other.bitSetValues_.size());
+    nested_.reserve(other.nested_.size());
+    presentBits.reserve(other.entries_.size());
+}
+
+void FieldRecord::setOwnerAll(BitStream* stream) {
+    owner_ = stream;
+    for (FieldRecord* child : nested_) child->setOwnerAll(stream);
+}
+
+FieldRecord* FieldRecord::deepest() {
+    FieldRecord* r = this;
+    while (r->openChild_) r = r->openChild_;
+    return r;
+}
+
+const FieldEntry* FieldRecord::baselineEntry(size_t n, int32_t type) const {
+    if (!baseline_ || n >= baseline_->entries_.size()) return nullptr;
+    const FieldEntry* e = &baseline_->entries_[n];
+    return e->type == type ? e : nullptr;
+}
+
+FieldEntry& FieldRecord::append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked) {
+    FieldEntry& e = entries_.emplace_back();
+    e.type = int8_t(type);
+    e.valueIndex = valueIndex;
+    e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
+    e.isSigned = isSigned;
+    e.tracked = tracked;
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+// Logging
+
+void FieldRecord::logInt(int32_t value, int32_t bits, bool isSigned, bool tracked) {
+    FieldRecord* r = deepest();
+    r->append(FieldInt, 0, bits, isSigned, tracked).value.i = value;
+}
+
+void FieldRecord::logFloat(float value, bool tracked) {
+    FieldRecord* r = deepest();
+    r->append(FieldFloat, 0, 32, true, tracked).value.f = value;
+}
+
+void FieldRecord::logDouble(double value) {
+    FieldRecord* r = deepest();
+    r->append(FieldDouble, 0, 64, true, false).value.d = value;
+}
+
+void FieldRecord::logBool(bool value, bool tracked) {
+    FieldRecord* r = deepest();
+    r->append(FieldBool, 0, 1, false, tracked).value.b = value;
+}
+
+void FieldRecord::logString(const std::string& text, bool tracked) {
+    FieldRecord* r = deepest();
+    r->append(FieldString, int32_t(r->stringValues_.size()), 0, false, tracked);
+    r->stringValues_.push_back(text);
+}
+
+void FieldRecord::logStringList(const std::vector<std::string>& list, bool tracked) {
+    FieldRecord* r = deepest();
+    FieldEntry& e = r->append(FieldStringList, int32_t(r->stringValues_.size()), 0, false, tracked);
+    e.count = int32_t(list.size());
+    r->stringValues_.insert(r->stringValues_.end(), list.begin(), list.end());
+}
+
+void FieldRecord::logIntList(const std::vector<int32_t>& list, bool tracked) {
+    FieldRecord* r = deepest();
+    FieldEntry& e = r->append(FieldIntList, int32_t(r->intValues_.size()), 32, true, tracked);
+    e.count = int32_t(list.size());
+    r->intValues_.insert(r->intValues_.end(), list.begin(), list.end());
+}
+
+void FieldRecord::logBitSet(const BitSet& bits, bool tracked) {
+    FieldRecord* r = deepest();
+    r->append(FieldBitSet, int32_t(r->bitSetValues_.size()), 0, false, tracked);
+    r->bitSetValues_.push_back(bits);
+}
+
+FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline) {
+    size_t n = entries_.size();
+    FieldEntry& e = append(type, int32_t(nested_.size()), 0, false, true);
+    e.exists = exists;
+
+    const FieldRecord* childBaseline = nullptr;
+    const FieldEntry* b = baselineEntry(n, type);
+    if (type == FieldOptionalRecord) {
+        if (b && b->exists && inRange(baseline_->nested_, b->valueIndex))
+            childBaseline = baseline_->nested_[size_t(b->valueIndex)];
+        else
+            childBaseline = fallbackBaseline;
+    } else if (b && inRange(baseline_->nested_, b->valueIndex)) {
+        childBaseline = baseline_->nested_[size_t(b->valueIndex)];
+    }
+
+    FieldRecord* child = acquire();
+    child->owner_ = owner_;
+    child->baseline_ = childBaseline;
+    child->treeAllowed = type == FieldOptionalRecord;
+    child->stamp = stamp;
+    child->ackStamp = ackStamp;
+    nested_.push_back(child);
+    openChild_ = child;
+    return child;
+}
+
+void FieldRecord::beginOptionalRecord(bool exists, const FieldRecord* fallbackBaseline) {
+    deepest()->openNested(FieldOptionalRecord, exists, fallbackBaseline);
+}
+
+void FieldRecord::beginRecordList(int32_t count) {
+    FieldRecord* r = deepest();
+    r->openNested(FieldRecordList, false, nullptr);
+    r->entries_.back().count = count < 0 ? 0 : count;
+}
+
+void FieldRecord::endNested() {
+    if (!openChild_) return;
+    FieldRecord* parent = this;
+    while (parent->openChild_->openChild_) parent = parent->openChild_;
+    parent->openChild_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readInt(bits, isSigned);
+    size_t n = entries_.size();
+    int32_t value = 0;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            value = isSigned ? owner_->readInt(bits) : int32_t(owner_->readUInt(bits));
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldInt)) {
+        value = b->value.i;
+    }
+    append(FieldInt, 0, bits, isSigned, false).value.i = value;
+    return value;
+}
+
+float FieldRecord::readFloat() {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readFloat();
+    size_t n = entries_.size();
+    float value = 0.0f;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            value = owner_->readFloat();
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldFloat)) {
+        value = b->value.f;
+    }
+    append(FieldFloat, 0, 32, true, false).value.f = value;
+    return value;
+}
+
+double FieldRecord::readDouble() {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readDouble();
+    size_t n = entries_.size();
+    double value = 0.0;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            value = owner_->readDouble();
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldDouble)) {
+        value = b->value.d;
+    }
+    logDouble(value);
+    return value;
+}
+
+bool FieldRecord::readBool() {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readBool();
+    size_t n = entries_.size();
+    bool value = false;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            value = owner_->readBool();
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldBool)) {
+        value = b->value.b;
+    }
+    append(FieldBool, 0, 1, false, false).value.b = value;
+    return value;
+}
+
+std::string FieldRecord::readString() {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readString();
+    size_t n = entries_.size();
+    std::string value;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            owner_->readString(value);
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldString)) {
+        if (inRange(baseline_->stringValues_, b->valueIndex)) value = baseline_->stringValues_[size_t(b->valueIndex)];
+    }
+    logString(value, false);
+    return value;
+}
+
+void FieldRecord::readStringList(std::vector<std::string>& list) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readStringList(list);
+    size_t n = entries_.size();
+    list.clear();
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            owner_->readStringList(list);
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldStringList)) {
+        if (inRange(baseline_->stringValues_, b->valueIndex, b->count)) {
+            auto first = baseline_->stringValues_.begin() + b->valueIndex;
+            list.assign(first, first + b->count);
+        }
+    }
+    logStringList(list, false);
+}
+
+void FieldRecord::readIntList(std::vector<int32_t>& list) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readIntList(list);
+    size_t n = entries_.size();
+    list.clear();
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            owner_->readIntList(list);
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldIntList)) {
+        if (inRange(baseline_->intValues_, b->valueIndex, b->count)) {
+            auto first = baseline_->intValues_.begin() + b->valueIndex;
+            list.assign(first, first + b->count);
+        }
+    }
+    logIntList(list, false);
+}
+
+void FieldRecord::readBitSet(BitSet& bits, bool resize) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readBitSet(bits, resize);
+    size_t n = entries_.size();
+    // The exact value sent (or kept) is what the record logs; the target then
+    // takes it by the stream's resize rule.
+    BitSet value;
+    if (isPresent(int32_t(n))) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            owner_->readBitSet(value, true);
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldBitSet)) {
+        if (inRange(baseline_->bitSetValues_, b->valueIndex)) value = baseline_->bitSetValues_[size_t(b->valueIndex)];
+    }
+    if (resize) {
+        bits = value;
+    } else {
+        for (size_t i = 0; i < bits.size(); ++i) bits[i] = i < value.size() && value[i];
+    }
+    logBitSet(value, false);
+}
+
+bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readOptionalRecord(fallbackBaseline);
+    size_t n = entries_.size();
+    bool present = isPresent(int32_t(n));
+    bool exists = false;
+    if (present) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            exists = owner_->readBool();
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldOptionalRecord)) {
+        exists = b->exists;
+    }
+    FieldRecord* child = openNested(FieldOptionalRecord, exists, fallbackBaseline);
+    entries_.back().tracked = false;
+    if (exists) {
+        if (present)
+            child->readPresentBits();
+        else
+            child->nonePresent = true;
+    }
+    return exists;
+}
+
+int32_t FieldRecord::readRecordList() {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readRecordList();
+    size_t n = entries_.size();
+    bool present = isPresent(int32_t(n));
+    int32_t count = 0;
+    if (present) {
+        if (owner_) {
+            PauseRecording pause(owner_);
+            count = owner_->readInt(32);
+        }
+    } else if (const FieldEntry* b = baselineEntry(n, FieldRecordList)) {
+        count = b->count;
+    }
+    FieldRecord* child = openNested(FieldRecordList, false, nullptr);
+    FieldEntry& e = entries_.back();
+    e.tracked = false;
+    if (present && owner_) {
+        // Every item has at least one field, and a field the baseline does not
+        // hold costs at least one bit: a larger count cannot be genuine.
+        int64_t bound = owner_->remainingBits();
+        if (child->baseline_) bound += child->baseline_->entryCount();
+        if (count < 0 || count > BitStream::kMaxReadCount || count > bound) {
+            owner_->markFailed();
+            count = 0;
+        }
+    }
+    if (count < 0) count = 0;
+    e.count = count;
+    if (present)
+        child->readPresentBits();
+    else if (child->baseline_)
+        child->nonePresent = true;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Presence and writing
+
+bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
+    const FieldEntry& e = entries_[i];
+    if (b && b->type != e.type) return true;
+    const FieldRecord* base = baseline_;
+    switch (e.type) {
+        case FieldInt:
+            return b ? e.value.i != b->value.i : e.value.i != 0;
+        case FieldFloat:
+            // A NaN always counts as changed.
+            return b ? !(e.value.f == b->value.f) : !(e.value.f == 0.0f);
+        case FieldDouble:
+            return b ? !(e.value.d == b->value.d) : !(e.value.d == 0.0);
+        case FieldBool:
+            return b ? e.value.b != b->value.b : e.value.b;
+        case FieldString: {
+            const std::string& v = stringValues_[size_t(e.valueIndex)];
+            if (!b) return !v.empty();
+            return !inRange(base->stringValues_, b->valueIndex) || v != base->stringValues_[size_t(b->valueIndex)];
+        }
+        case FieldStringList: {
+            if (!b) return e.count > 0;
+            if (e.count != b->count || !inRange(base->stringValues_, b->valueIndex, b->count)) return true;
+            for (int32_t k = 0; k < e.count; ++k)
+                if (stringValues_[size_t(e.valueIndex + k)] != base->stringValues_[size_t(b->valueIndex + k)])
+                    return true;
+            return false;
+        }
+        case FieldIntList: {
+            if (!b) return e.count > 0;
+            if (e.count != b->count || !inRange(base->intValues_, b->valueIndex, b->count)) return true;
+            return !std::equal(intValues_.begin() + e.valueIndex, intValues_.begin() + e.valueIndex + e.count,
+                               base->intValues_.begin() + b->valueIndex);
+        }
+        case FieldBitSet: {
+            const BitSet& v = bitSetValues_[size_t(e.valueIndex)];
+            if (!b) return !v.empty();
+            return !inRange(base->bitSetValues_, b->valueIndex) || v != base->bitSetValues_[size_t(b->valueIndex)];
+        }
+        case FieldOptionalRecord: {
+            if (!b) return e.exists;
+            if (e.exists != b->exists) return true;
+            if (!e.exists) return false;
+            FieldRecord* child = nested_[size_t(e.valueIndex)];
+            child->computePresentBits(forceAll);
+            return child->countPresent() > 0;
+        }
+        case FieldRecordList: {
+            if (!b) return e.count > 0;
+            FieldRecord* child = nested_[size_t(e.valueIndex)];
+            child->baseline_ = inRange(base->nested_, b->valueIndex) ? base->nested_[size_t(b->valueIndex)] : nullptr;
+            child->computePresentBits(forceAll);
+            return e.count != b->count || child->countPresent() > 0;
+        }
+        default:
+            return true;
+    }
+}
+
+void FieldRecord::computePresentBits(bool forceAll) {
+    if (presenceComputed_) return;
+    presenceComputed_ = true;
+    forceAll_ = forceAll;
+    size_t count = entries_.size();
+    presentBits.assign(count, false);
+    size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
+    const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        FieldEntry& e = entries_[i];
+        if (baseline_ && baselineCount <= i) {
+            presentBits[i] = true;
+            e.stamp = stamp;
+            continue;
+        }
+        const FieldEntry* b = baseEntries ? baseEntries + i : nullptr;
+        bool changed;
+        // Plain fields against a baseline of the same type, the common case.
+        if (b && b->type == e.type && e.type <= FieldBool) {
+            switch (e.type) {
+                case FieldInt: changed = e.value.i != b->value.i; break;
+                case FieldFloat: changed = !(e.value.f == b->value.f); break;  // NaN: changed
+                case FieldDouble: changed = !(e.value.d == b->value.d); break;
+                default: changed = e.value.b != b->value.b; break;
+            }
+        } else {
+            changed = entryChanged(i, b, forceAll);
+        }
+        bool present = changed || forceAll;
+        if (e.tracked) {
+            if (changed) {
+                e.stamp = stamp;
+            } else if (b) {
+                // Resent until the peer has acknowledged the message that
+                // carried the change.
+                e.stamp = b->stamp;
+                if (e.stamp > ackStamp) present = true;
+            }
+        }
+        if (present) presentBits[i] = true;
+    }
+}
+
+int32_t FieldRecord::countPresent() const {
+    if (nonePresent) return 0;
+    int32_t n = 0;
+    for (bool b : presentBits) n += b ? 1 : 0;
+    return n;
+}
+
+namespace {
+// Tree bits are gathered in words first, then written in one go.
+struct TreeBits {
+    std::vector<uint32_t> words;  // sized for the whole tree, all zero
+    int32_t count = 0;
+    void push(bool bit) {
+        if (bit) words[size_t(count >> 5)] |= 1u << (count & 31);
+        ++count;
+    }
+};
+
+// nextSet[i]: the first present field at or after i, so that each node asks
+// "is any field of lo..hi present" in constant time.
+void appendTree(int32_t lo, int32_t hi, const std::vector<int32_t>& nextSet, TreeBits& out) {
+    if (lo > hi || nextSet[size_t(lo)] > hi) {
+        out.push(false);
+        return;
+    }
+    out.push(true);
+    if (lo == hi) return;
+    int32_t mid = lo + (hi - lo) / 2;
+    appendTree(lo, mid, nextSet, out);
+    appendTree(mid + 1, hi, nextSet, out);
+}
+}  // namespace
+
+void FieldRecord::writePresentTree(int32_t lo, int32_t hi) {
+    thread_local std::vector<int32_t> nextSet;
+    thread_local TreeBits tree;
+    int32_t n = int32_t(presentBits.size());
+    nextSet.resize(size_t(n) + 1);
+    nextSet[size_t(n)] = n;
+    for (int32_t i = n - 1; i >= 0; --i) nextSet[size_t(i)] = presentBits[size_t(i)] ? i : nextSet[size_t(i) + 1];
+    // At most 2n - 1 nodes, and one for the empty range.
+    tree.words.assign(size_t((2 * n + 31) >> 5) + 1, 0u);
+    tree.count = 0;
+    appendTree(lo, hi, nextSet, tree);
+    if (owner_->isBitPacked()) {
+        for (int32_t done = 0; done < tree.count; done += 32) {
+            int32_t chunk = tree.count - done < 32 ? tree.count - done : 32;
+            owner_->writeBits(tree.words[size_t(done >> 5)], chunk);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < tree.count; ++i) owner_->writeBool((tree.words[size_t(i >> 5)] >> (i & 31)) & 1u);
+}
+
+void FieldRecord::writePresentBits() {
+    if (!owner_) return;
+    PauseRecording pause(owner_);
+    if (baseline_ && treeAllowed && treeCoding) {
+        // The empty record is the range 0..-1: a single 0.
+        writePresentTree(0, int32_t(entries_.size()) - 1);
+        return;
+    }
+    if (countPresent() == 0) {
+        owner_->writeBool(false);
+        return;
+    }
+    owner_->writeBool(true);
+    owner_->writeBitSet(presentBits);
+}
+
+void FieldRecord::readPresentRange(int32_t lo, int32_t hi) {
+    // Only the left half recurses, and it halves each time: the depth stays
+    // below 32 whatever the stream holds. A stream that runs out reads 0.
+    BitStream& s = *owner_;
+    auto node = [&s]() { return s.isBitPacked() ? s.readBits(1) != 0 : s.readBool(); };
+    if (!node()) return;
+    while (lo != hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        readPresentRange(lo, mid);
+        lo = mid + 1;
+        if (!node()) return;
+    }
+    presentBits[size_t(lo)] = true;
+}
+
+void FieldRecord::readPresentBits() {
+    if (!owner_) return;
+    PauseRecording pause(owner_);
+    presentBits.clear();
+    nonePresent = false;
+    if (baseline_ && treeAllowed && treeCoding) {
+        int32_t n = baseline_->entryCount();
+        presentBits.assign(size_t(n), false);
+        if (n == 0) {
+            owner_->readBool();
+            return;
+        }
+        readPresentRange(0, n - 1);
+        return;
+    }
+    if (owner_->readBool())
+        owner_->readBitSet(presentBits, true);
+    else
+        nonePresent = true;
+}
+
+void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
+    BitStream& s = *owner_;
+    size_t v = size_t(e.valueIndex);
+    switch (e.type) {
+        case FieldInt:
+            if (e.isSigned)
+                s.writeInt(e.bits, e.value.i);
+            else
+                s.writeUInt(e.bits, uint32_t(e.value.i));
+            break;
+        case FieldFloat:
+            s.writeFloat(e.value.f);
+            break;
+        case FieldDouble:
+            s.writeDouble(e.value.d);
+            break;
+        case FieldBool:
+            s.writeBool(e.value.b);
+            break;
+        case FieldString:
+            s.writeString(stringValues_[v]);
+            break;
+        case FieldStringList:
+            s.writeCount(e.count);
+            for (int32_t k = 0; k < e.count; ++k) s.writeString(stringValues_[v + size_t(k)]);
+            break;
+        case FieldIntList:
+            s.writeCount(e.count);
+            for (int32_t k = 0; k < e.count; ++k) s.writeInt(32, intValues_[v + size_t(k)]);
+            break;
+        case FieldBitSet:
+            s.writeBitSet(bitSetValues_[v]);
+            break;
+        case FieldOptionalRecord:
+            s.writeBool(e.exists);
+            if (e.exists) nested_[v]->write(forceAll);
+            break;
+        case FieldRecordList:
+            s.writeInt(32, e.count);
+            nested_[v]->write(forceAll);
+            break;
+        default:
+            break;
+    }
+}
+
+void FieldRecord::write(bool forceAll) {
+    if (!owner_) return;
+    computePresentBits(forceAll);
+    PauseRecording pause(owner_);
+    writePresentBits();
+    if (nonePresent) return;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (presentBits[i]) writeEntry(entries_[i], forceAll_);
+}
+
+// ---------------------------------------------------------------------------
+// Inspection
+
+int32_t FieldRecord::intAt(int32_t n) const {
+    if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldInt) return 0;
+    return entries_[size_t(n)].value.i;
+}
+
+float FieldRecord::floatAt(int32_t n) const {
+    if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldFloat) return 0.0f;
+    return entries_[size_t(n)].value.f;
+}
+
+double FieldRecord::doubleAt(int32_t n) const {
+    if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldDouble) return 0.0;
+    return entries_[size_t(n)].value.d;
+}
+
+bool FieldRecord::boolAt(int32_t n) const {
+    if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldBool) return false;
+    return entries_[size_t(n)].value.b;
+}
+
+std::string FieldRecord::stringAt(int32_t n) const {
+    if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldString) return std::string();
+    int32_t v = entries_[size_t(n)].valueIndex;
+    return inRange(stringValues_, v) ? stringValues_[size_t(v)] : std::string();
+}

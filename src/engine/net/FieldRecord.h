@@ -1,0 +1,197 @@
+#pragma once
+// Delta coding of a recording BitStream against a baseline record.
+//
+// An object writer issues the same sequence of typed fields on both ends, so
+// a field is known by its position. While the stream records, each field is
+// logged here; the finished record then writes its presence information and
+// only the present fields: those that differ from the baseline, lie beyond
+// it, or are stamp-tracked and changed in a message the peer has not
+// acknowledged yet. The reader takes every absent field from its own copy of
+// the same baseline. Records nest for optional sub-records and record lists.
+//
+// Presence, on the wire:
+//   range tree (with a baseline, tree coding asked and allowed): for the
+//     range lo..hi a 0 bit when no field in it is present, else a 1 bit and,
+//     unless lo = hi, the trees of lo..mid and mid+1..hi, mid = lo + (hi-lo)/2
+//   otherwise: a bool, false when nothing is present, else true and the
+//     presence bit set (count, then one bit per field).
+// Entries: int (its width, signed or not), float, double, bool, string, the
+// count and elements of a list, a bit set; an optional record writes a bool
+// "exists" and then its own record, a record list its count (32-bit int form)
+// and then its one nested record holding the fields of all items.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/net/BitStream.h"
+
+enum FieldType : int32_t {
+    FieldInt = 0,
+    FieldFloat = 1,
+    FieldDouble = 2,
+    FieldBool = 3,
+    FieldString = 4,
+    FieldStringList = 5,
+    FieldIntList = 6,
+    FieldBitSet = 7,
+    FieldOptionalRecord = 8,
+    FieldRecordList = 9
+};
+
+struct FieldEntry {
+    // Scalars (int, float, double, bool) are kept in the entry itself, so a
+    // record of plain fields is one compact array.
+    union {
+        int32_t i;
+        float f;
+        double d;
+        bool b;
+    } value = {0};
+    int32_t valueIndex = 0;  // first value in the typed vector, or the nested record
+    int32_t count = 0;       // element count of lists and record lists
+    int32_t stamp = -1;      // message in which the field last changed
+    int8_t type = FieldInt;
+    int8_t bits = 0;
+    bool isSigned : 1 = false;
+    bool exists : 1 = false;  // optional record
+    bool tracked : 1 = false;
+};
+static_assert(sizeof(FieldEntry) == 24);
+
+class FieldRecord {
+public:
+    FieldRecord() = default;
+    FieldRecord(const FieldRecord&) = delete;
+    FieldRecord& operator=(const FieldRecord&) = delete;
+    ~FieldRecord();
+
+    // Records with this many entries or more are deleted, not pooled, so that
+    // the pool keeps only small records.
+    static constexpr size_t kPoolEntryLimit = 10;
+
+    // The oldest pooled record, or a new one; it carries nothing of its
+    // previous use.
+    static FieldRecord* acquire();
+    // Back to the pool (cleared), or deleted when it is large or there is no pool.
+    static void recycle(FieldRecord* record);
+
+    // Empties entries, presence, values and nested records (which go back to
+    // the pool); owner, keys, stamps and tree coding stay.
+    void clear();
+
+    // Write side: logging (the stream calls these while recording).
+    void logInt(int32_t value, int32_t bits, bool isSigned, bool tracked);
+    void logFloat(float value, bool tracked);
+    void logDouble(double value);
+    void logBool(bool value, bool tracked);
+    void logString(const std::string& text, bool tracked);
+    void logStringList(const std::vector<std::string>& list, bool tracked);
+    void logIntList(const std::vector<int32_t>& list, bool tracked);
+    void logBitSet(const BitSet& bits, bool tracked);
+    // Opens a nested record; the caller logs its fields, then endNested().
+    void beginOptionalRecord(bool exists, const FieldRecord* fallbackBaseline);
+    void beginRecordList(int32_t count);
+    // Closes the deepest open nested record.
+    void endNested();
+
+    // Read side: each value comes from the stream when present, else from the
+    // baseline, else is zero or empty; it is logged like a write.
+    int32_t readInt(int32_t bits, bool isSigned);
+    float readFloat();
+    double readDouble();
+    bool readBool();
+    std::string readString();
+    void readStringList(std::vector<std::string>& list);
+    void readIntList(std::vector<int32_t>& list);
+    void readBitSet(BitSet& bits, bool resize);
+    bool readOptionalRecord(const FieldRecord* fallbackBaseline);
+    // The item count; a count read from the stream is bounded by what the
+    // stream and the baseline can hold, else the stream fails and it is 0.
+    int32_t readRecordList();
+
+    // Writes presence and present fields; forceAll sends every field.
+    void write(bool forceAll = false);
+    void computePresentBits(bool forceAll = false);
+    void writePresentBits();
+    void readPresentBits();
+    bool isPresent(int32_t n) const {
+        return !nonePresent && n >= 0 && size_t(n) < presentBits.size() && presentBits[size_t(n)];
+    }
+    int32_t countPresent() const;
+
+    // Sizes storage for a record shaped like `other`.
+    void reserveLike(const FieldRecord& other);
+
+    void setOwner(BitStream* stream) { owner_ = stream; }
+    // Sets the owner of this record and of every nested one.
+    void setOwnerAll(BitStream* stream);
+    BitStream* owner() const { return owner_; }
+    void setBaseline(const FieldRecord* baseline) { baseline_ = baseline; }
+    const FieldRecord* baseline() const { return baseline_; }
+    // The record that logging and reading currently act on.
+    FieldRecord* deepest();
+
+    const std::vector<FieldEntry>& entries() const { return entries_; }
+    int32_t entryCount() const { return int32_t(entries_.size()); }
+    const std::vector<FieldRecord*>& nested() const { return nested_; }
+    const FieldRecord* openChild() const { return openChild_; }
+
+    // Typed value access for code that inspects a record (a baseline store,
+    // tests): the value of entry n, or zero when it is not of that type.
+    int32_t intAt(int32_t n) const;
+    float floatAt(int32_t n) const;
+    double doubleAt(int32_t n) const;
+    bool boolAt(int32_t n) const;
+    std::string stringAt(int32_t n) const;
+
+    BitSet presentBits;
+    bool nonePresent = false;
+    bool treeAllowed = true;
+    bool treeCoding = true;
+    int32_t keyType = -1;
+    int32_t keyId = -1;
+    int32_t stamp = -1;
+    int32_t ackStamp = -1;
+
+private:
+    const FieldEntry* baselineEntry(size_t n, int32_t type) const;
+    FieldEntry& append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked);
+    FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
+    bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
+    void writeEntry(const FieldEntry& e, bool forceAll);
+    void writePresentTree(int32_t lo, int32_t hi);
+    void readPresentRange(int32_t lo, int32_t hi);
+
+    std::vector<FieldEntry> entries_;
+    std::vector<int32_t> intValues_;  // int lists
+    std::vector<std::string> stringValues_;
+    std::vector<BitSet> bitSetValues_;
+    std::vector<FieldRecord*> nested_;
+    BitStream* owner_ = nullptr;
+    const FieldRecord* baseline_ = nullptr;
+    FieldRecord* openChild_ = nullptr;
+    bool presenceComputed_ = false;
+    bool forceAll_ = false;
+};
+
+// Destroys a record and frees it.
+void deleteFieldRecord(FieldRecord* record);
+
+// The process-wide first-in first-out free list of small cleared records.
+// Created at start-up, emptied and deleted at exit; main thread only.
+class FieldRecordPool {
+public:
+    FieldRecordPool() = default;
+    FieldRecordPool(const FieldRecordPool&) = delete;
+    FieldRecordPool& operator=(const FieldRecordPool&) = delete;
+    ~FieldRecordPool();
+
+    size_t size() const { return free_.size(); }
+
+private:
+    friend class FieldRecord;
+    std::deque<FieldRecord*> free_;
+};
+
+extern FieldRecordPool* gFieldRecordPool;

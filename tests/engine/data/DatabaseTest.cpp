@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DataTestSupport.h"
+#include "engine/data/Database.h"
+
+namespace {
+// The queries fixture, loaded the way the program loads it.
+class LoadedDatabase : public ::testing::Test {
+protected:
+    LoadedDatabase() : env_(fixturePath("database/queries")) { gDatabase->load(); }
+
+    DatabaseEntry* entry(const char* name) {
+        DatabaseEntry* found = gDatabase->findEntry(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    std::vector<std::string> strings(const char* name, const char* key) {
+        std::vector<std::string> out{"stale"};
+        entry(name)->getStringList(key, out);
+        return out;
+    }
+
+    DataTestEnvironment env_;
+};
+
+using Strings = std::vector<std::string>;
+}  // namespace
+
+TEST_F(LoadedDatabase, ValuesComeThroughOverridesOwnValuesAndBases) {
+    EXPECT_EQ(entry("Child")->getString("RootOnly"), "fromRoot");  // only the base's base has it
+    EXPECT_EQ(entry("Child")->getString("ParentOnly"), "from parent");
+    EXPECT_EQ(entry("Child")->getString("Shared"), "child");  // its own value comes first
+    // The overriding entry wins for its target and the target's children.
+    EXPECT_EQ(entry("Parent")->getString("Shared"), "patch");
+    EXPECT_EQ(entry("Child")->getString("Patched"), "yes");
+    EXPECT_EQ(entry("Root")->getString("Patched"), "");
+
+    DatabaseEntry* parent = entry("PARENT");  // any letter case
+    EXPECT_EQ(parent->name, "Parent");
+    EXPECT_EQ(parent->getString("twice"), "first");
+    EXPECT_EQ(strings("Parent", "Twice"), (Strings{"first", "second"}));
+    EXPECT_EQ(parent->getInt("Number"), 12);
+    EXPECT_FLOAT_EQ(parent->getFloat("Real", 0.0f), 2.5f);
+    EXPECT_FLOAT_EQ(parent->getFloat("Missing", 7.0f), 7.0f);
+    EXPECT_FLOAT_EQ(parent->getFloat("Empty", 7.0f), 7.0f);  // present but empty
+    EXPECT_EQ(parent->getInt("Empty"), 0);
+    EXPECT_EQ(parent->getString("base"), "NotALink");  // lower case is an ordinary key
+    EXPECT_EQ(gDatabase->getEntryValue("child", "RootOnly"), "fromRoot");
+    EXPECT_EQ(gDatabase->getEntryValue("Nobody", "RootOnly"), "");
+    EXPECT_TRUE(entry("Child")->inheritsFrom(entry("Root")));
+    EXPECT_FALSE(entry("Child")->inheritsFrom(entry("Child")));
+    EXPECT_FALSE(entry("Root")->inheritsFrom(nullptr));
+}
+
+TEST_F(LoadedDatabase, ListsFollowAddingEntriesThenOwnThenBase) {
+    EXPECT_EQ(strings("Parent", "List"), (Strings{"x1", "y1", "y2", "p1", "p2", "r1"}));
+    EXPECT_EQ(strings("Child", "List"), (Strings{"x1", "y1", "y2", "p1", "p2", "r1"}));
+    // An overriding entry that supplies the key replaces everything.
+    EXPECT_EQ(strings("Parent", "Tags"), (Strings{"o1"}));
+    std::vector<std::string> kept{"kept"};
+    entry("Root")->getStringList("List", kept, false, false);
+    EXPECT_EQ(kept, (Strings{"kept", "r1"}));
+    EXPECT_EQ(strings("Child", "Numbers"), (Strings{"1", "2", "3"}));
+    std::vector<std::string> first;
+    entry("Child")->getStringList("Numbers", first, true, true);
+    EXPECT_EQ(first, (Strings{"1"}));
+
+    // The typed lists stop at an overridden entry once they hold anything.
+    std::vector<int32_t> numbers;
+    entry("Child")->getIntList("Numbers", numbers);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1}));
+    entry("Root")->getIntList("Numbers", numbers);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3}));
+    std::vector<float> reals;
+    entry("Parent")->getFloatList("Real", reals);
+    EXPECT_EQ(reals, (std::vector<float>{2.5f}));
+    std::vector<bool> bools;
+    entry("Parent")->getBoolList("Twice", bools);
+    EXPECT_EQ(bools, (std::vector<bool>{false, false}));
+
+    std::vector<DatabaseEntry*> entries;
+    gDatabase->findEntry("Root")->setValue("Friend", "Child");
+    gDatabase->findEntry("Root")->setValue("Friend", "Nobody");
+    entry("Root")->getEntryList("Friend", entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], entry("Child"));
+    EXPECT_EQ(entries[1], nullptr);
+}
+
+TEST_F(LoadedDatabase, TypesAndTypeScans) {
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeItem);  // through the base
+    EXPECT_EQ(entry("Later")->getType(), EntryTypeNone);
+    EXPECT_EQ(entry("Oddity")->getType(), EntryTypeNone);
+    EXPECT_NE(env_.log().find("Unknown DatabaseEntryType name Gizmo\n"), std::string::npos);
+
+    std::vector<std::string> items;
+    for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e))
+        items.push_back(e->name);
+    // Template is BaseOnly: skipped by the scans, still found by name.
+    EXPECT_EQ(items, (Strings{"Root", "Parent", "Child", "Sword", "Shield", "Loop"}));
+    EXPECT_TRUE(entry("Template")->baseOnly);
+    EXPECT_EQ(gDatabase->firstEntryOfType(EntryTypeQuest), nullptr);
+}
+
+TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
+    EXPECT_EQ(entry("Root")->index, 0);
+    EXPECT_EQ(entry("Sword")->index, makeDatabaseIndex(3, 0));
+    EXPECT_EQ(entry("Shield")->index, makeDatabaseIndex(3, 1));
+    SubDatabase* linked = gDatabase->getSubDatabase(7);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->name, "items.gdb");
+    EXPECT_EQ(linked->count, 0);
+    EXPECT_EQ(gDatabase->getSubDatabase(3)->linkedIndex, 7);
+    EXPECT_EQ(gDatabase->getSubDatabase(5), nullptr);  // "../outside.gdb" was refused
+    EXPECT_NE(env_.log().find("outside.gdb outside the Database folder; refused"), std::string::npos);
+
+    DatabaseEntry* fine = gDatabase->addGeneratedEntry("Sword-Fine", entry("Sword"));
+    DatabaseEntry* worn = gDatabase->addGeneratedEntry("Sword-Worn", entry("Sword"));
+    ASSERT_TRUE(fine && worn);
+    fine->setValue("Base", "Sword");
+    EXPECT_EQ(fine->index, makeDatabaseIndex(7, 0));
+    EXPECT_EQ(worn->index, makeDatabaseIndex(7, 1));
+    EXPECT_TRUE(fine->generated);
+    EXPECT_EQ(fine->getInt("Damage"), 5);
+    EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(7, 1)), worn);
+    EXPECT_EQ(gDatabase->findEntry("sword-fine"), fine);
+    EXPECT_EQ(gDatabase->addGeneratedEntry("Root-Fine", entry("Root")), nullptr);  // sub-database 0 has no link
+
+    EXPECT_EQ(gDatabase->getEntry(-1), nullptr);
+    EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(1, 0)), nullptr);   // empty slot
+    EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(99, 0)), nullptr);  // beyond the slots
+    // An ordinal beyond its sub-database's entries names nothing, never an
+    // entry of the next sub-database.
+    EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(3, 2)), nullptr);
+    EXPECT_EQ(gDatabase->indexToPosition(makeDatabaseIndex(3, 2)), -1);
+    EXPECT_EQ(gDatabase->getEntry(entry("Shield")->index), entry("Shield"));
+}
+
+TEST_F(LoadedDatabase, FolderScanLoadsUnlistedFilesInNameOrder) {
+    // Listed: 0, 3 (linked 7) and 4; the scan continues from 8 in
+    // case-insensitive order. "extra.gdb" differs from the listed
+    // "Extra.gdb" in letter case, so the scan loads it again.
+    ASSERT_EQ(gDatabase->subDatabaseSlots(), 11);
+    EXPECT_EQ(gDatabase->getSubDatabase(4)->name, "Extra.gdb");
+    EXPECT_EQ(gDatabase->getSubDatabase(8)->name, "Alpha.gdb");
+    EXPECT_EQ(gDatabase->getSubDatabase(9)->name, "extra.gdb");
+    EXPECT_EQ(gDatabase->getSubDatabase(10)->name, "zeta.gdb");
+    EXPECT_EQ(subDatabaseOf(entry("AlphaOnly")->index), 8);
+    EXPECT_EQ(subDatabaseOf(entry("ZetaOnly")->index), 10);
+    EXPECT_LT(gDatabase->indexToPosition(entry("AlphaOnly")->index),
+              gDatabase->indexToPosition(entry("ZetaOnly")->index));
+    EXPECT_EQ(gDatabase->getSubDatabase(9)->count, 1);
+}
+
+TEST_F(LoadedDatabase, DuplicateNamesAreFoundFromThePreviousHitsSubDatabase) {
+    entry("ZetaOnly");
+    EXPECT_EQ(entry("Twin")->getString("Which"), "zeta");
+    entry("Root");
+    EXPECT_EQ(entry("Twin")->getString("Which"), "base");
+    EXPECT_EQ(entry("Twin")->getString("Which"), "base");
+    EXPECT_EQ(gDatabase->findEntry(""), nullptr);
+    EXPECT_EQ(gDatabase->findEntry("Only", "Zeta"), entry("ZetaOnly"));
+}
+
+TEST_F(LoadedDatabase, OverrideLinksThatWouldLoopAreRefused) {
+    // Overriding before the target is loaded leaves a plain entry.
+    EXPECT_EQ(entry("Later")->getString("Which"), "later");
+    EXPECT_EQ(entry("Early")->getString("Which"), "early");
+    // "Banner overrides Banner" patches the earlier Banner.
+    entry("Root");
+    DatabaseEntry* original = entry("Banner");
+    EXPECT_EQ(subDatabaseOf(original->index), 0);
+    EXPECT_EQ(original->getString("Color"), "blue");
+    // Loop is based on Child, which inherits from Parent: not linked.
+    EXPECT_EQ(entry("Child")->getString("Shared"), "child");
+    EXPECT_EQ(entry("Parent")->getString("Shared"), "patch");
+    EXPECT_NE(env_.log().find("Entry Loop can't override Parent"), std::string::npos);
+}
+
+TEST_F(LoadedDatabase, AKeyWithoutAValueEndsTheEntry) {
+    EXPECT_EQ(entry("Broken")->getString("Key1"), "v1");
+    EXPECT_EQ(entry("Broken")->getString("Dangling"), "");
+    EXPECT_NE(gDatabase->findEntry("}"), nullptr);  // the closing brace became an entry
+    EXPECT_NE(env_.log().find("key Dangling of entry Broken has no value"), std::string::npos);
+}
+
+TEST(Database, FatalErrorsEndTheProgramWithTheirMessages) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* list;
+        const char* file;  // a.gdb
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.gdb\nb.gdb\n", "", "SubDatabase b.gdb has a duplicate index 0!"},
+        {"a.gdb 3 3\n", "", "SubDatabase a.gdb has a duplicate index 3!"},
+        {"a.gdb 10000\n", "", "SubDatabase a.gdb index 10000 out of range!"},
+        {"a.gdb -1 -5\n", "", "SubDatabase a.gdb index -5 out of range!"},
+        {"a.gdb\n", "A {\n Base Nowhere\n}\n", "Couldn't find base Nowhere referenced in A"},
+        {nullptr, "", "Couldn't find Database/database.dbl!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                DataTestEnvironment env;
+                if (c.list) env.writeFile("Assets/Database/database.dbl", c.list);
+                env.writeFile("Assets/Database/a.gdb", c.file);
+                env.writeFile("Assets/Database/b.gdb", "");
+                gDatabase->load();
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+TEST(Database, ParsesEntrySyntax) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb 2 // comment\n");
+    env.writeFile("Assets/Database/a.gdb",
+                  "/* header\n   comment */ First { A 1 B \"two words\" C \x93" "curly" "\x94 }\n"
+                  "Second overrides First\n{ A 2 }\n"
+                  "Third addsTo First { Type MonsterType BaseOnly 1 }\n"
+                  "Fourth anything-as-brace Type class }\n");
+    gDatabase->load();
+    DatabaseEntry* first = gDatabase->findEntry("First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->index, makeDatabaseIndex(2, 0));
+    EXPECT_EQ(first->getString("B"), "two words");
+    EXPECT_EQ(first->getString("C"), "curly");
+    EXPECT_EQ(first->getString("A"), "2");
+    ASSERT_EQ(first->adders.size(), 1u);
+    EXPECT_EQ(first->adders[0]->name, "Third");
+    EXPECT_EQ(first->adders[0]->getType(), EntryTypeMonsterType);
+    EXPECT_TRUE(first->adders[0]->baseOnly);
+    EXPECT_EQ(first->adders[0]->ownValueCount(), 0u);  // Type and BaseOnly are not stored
+    EXPECT_EQ(gDatabase->findEntry("fourth")->getType(), EntryTypeClass);
+    EXPECT_EQ(gDatabase->entryCount(), 4);
+}

@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/Driver.h"
+#include "engine/files/ZipMaker.h"
+#include "engine/core/shell/Application.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
+
+namespace {
+const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/database";
+
+// Starts the real program on a base folder, as the driver does, and leaves it
+// running so that the test can look at what it loaded.
+void startOn(const std::string& base) {
+    std::string dataHome = makeTempFolder("thornvale-dbstart-");
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    setenv("THORNVALE_HEADLESS", "1", 1);
+    ASSERT_EQ(chdir(base.c_str()), 0);
+    appInit();
+}
+
+void stop() {
+    gApp.running = false;
+    appShutdown(true);
+}
+
+std::vector<std::string> list(const char* entry, const char* key) {
+    std::vector<std::string> out;
+    gDatabase->findEntry(entry)->getStringList(key, out);
+    return out;
+}
+}  // namespace
+
+TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
+    // A copy of the fixture with one more database file, inside an archive.
+    std::string base = makeTempFolder("thornvale-dbbase-");
+    std::filesystem::copy(kFixtures + "/startup", base, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(writeZip(base + "/Assets/Extras.zip",
+                         {{"Database/zipped.gdb", "Third addsTo Parent {\n    List z1\n}\n"}}));
+    startOn(base);
+    ASSERT_NE(gDatabase, nullptr);
+    ASSERT_NE(gDatabase->findEntry("Child"), nullptr);
+    EXPECT_EQ(gDatabase->findEntry("Child")->getString("RootOnly"), "fromRoot");
+    // The override comes from the file found only by the folder scan.
+    EXPECT_EQ(gDatabase->findEntry("Parent")->getString("Shared"), "patched");
+    EXPECT_EQ(gDatabase->findEntry("Child")->getString("Shared"), "patched");
+    EXPECT_EQ(list("Child", "List"), (std::vector<std::string>{"a1", "b1", "b2", "z1", "p1", "r1"}));
+    EXPECT_EQ(subDatabaseOf(gDatabase->findEntry("First")->index), 8);  // the next free index
+    EXPECT_EQ(subDatabaseOf(gDatabase->findEntry("Third")->index), 9);  // from the archive, scanned last
+
+    std::vector<std::string> items;
+    for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e))
+        items.push_back(e->name);
+    EXPECT_EQ(items, (std::vector<std::string>{"Sword", "Axe"}));  // GearBase is BaseOnly
+
+    DatabaseEntry* sword = gDatabase->findEntry("Sword");
+    EXPECT_EQ(sword->index, makeDatabaseIndex(3, 1));
+    DatabaseEntry* fine = gDatabase->addGeneratedEntry("Sword-Fine", sword);
+    ASSERT_NE(fine, nullptr);
+    fine->setValue("Base", "Sword");
+    EXPECT_EQ(fine->index, makeDatabaseIndex(7, 0));
+    EXPECT_EQ(fine->getInt("Weight"), 3);
+
+    // The event registry and the listener classes are up, the pool filled.
+    ASSERT_NE(gEventSystem, nullptr);
+    EXPECT_EQ(gEventSystem->poolSize(), size_t(EventSystem::kPoolFill));
+    EXPECT_NE(gListenerClassRegistry, nullptr);
+    stop();
+    EXPECT_EQ(gDatabase, nullptr);
+    EXPECT_EQ(gEventSystem, nullptr);
+    EXPECT_EQ(gListenerClassRegistry, nullptr);
+}
+
+TEST(DatabaseStartup, SampleContentLoads) {
+    DriverOptions options;
+    options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    options.frames = 1;
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_NE(log.find("Database: "), std::string::npos);
+    EXPECT_EQ(log.find("Unknown"), std::string::npos);
+}
+
+TEST(DatabaseStartup, DuplicateSubDatabaseIndexIsFatal) {
+    std::string dataHome = makeTempFolder("thornvale-dbdup-");
+    std::string errFile = dataHome + "/stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        std::string base = kFixtures + "/duplicate";
+        execl(THORNVALE_DRIVER, THORNVALE_DRIVER, base.c_str(), "--frames", "1", "--data-home", dataHome.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readWholeFile(errFile).find("Critical Error: SubDatabase other.gdb has a duplicate index 2!"),
+              std::string::npos);
+    EXPECT_NE(readWholeFile(dataHome + "/Thornvale/User/log.txt").find("SubDatabase other.gdb has a duplicate"),
+              std::string::npos);
+}

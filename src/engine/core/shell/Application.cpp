@@ -23,6 +23,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
@@ -70,6 +71,7 @@ void registerSystemCommands() {
     gProfileSystem->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    ModelResource::registerTypes();
     gNetworkSystem->registerVars();
 }
 
@@ -89,6 +91,8 @@ void appInit() {
     // the rules' level size.
     setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
     setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
+    // Model offsets and footprints are measured in the rules' tiles and cells.
+    gModelRules = ModelRules{gGameData->tileSize, gGameData->gridWidth};
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();

@@ -7,7 +7,10 @@
 
 #include "engine/resources/AnimationResource.h"
 #include "engine/resources/MeshResource.h"
+#include "engine/resources/ModelResource.h"
 #include "engine/resources/SkeletonResource.h"
+#include "engine/resources/Skin.h"
+#include "engine/resources/TagsResource.h"
 #include "engine/resources/ModelTestData.h"
 
 using namespace modeltest;
@@ -125,5 +128,47 @@ TEST(ModelFuzz, DamagedAnimationsNeverReadOutsideTheFile) {
                                   refused);
         EXPECT_GT(refused, 0) << version;
         EXPECT_GT(accepted, 0) << version;
+    }
+}
+
+// The text kinds read whatever they are given: damaged sample texts and
+// random bytes end in some model, never outside the text.
+TEST(ModelFuzz, DamagedModelTagAndSkinTextsAreReadWithinTheText) {
+    const std::string samples[] = {
+        "dir Models\\Orc\ntype 3d\nskeleton orc.mds\ntags orc.tag\nanimations {\n idle idle fps 10 {\n"
+        "  client {\n   first breathe\n   7 sound a.wav\n  }\n  server { 3 attackMarker }\n }\n}\n"
+        "collision {\n1 1 0\n0 1 1\n}\noffset 32 16\nlightColor 1 0.5 0.25\n",
+        "type 2d\nanimations {\n fly {\n  baseTexture bat.tga\n  frames 12\n  directions 8\n  additive\n }\n}\n",
+        "grip \"left hand\" 1 2 3 1 0 0 0\n\"say \\\"hi\\\"\" spine 0 0 0 1 0 0 0\n",
+        "dir Textures\nsurface 2 armour.tga noHighlight\nsurface 3 \"a b.tga\"\n",
+    };
+    std::mt19937 random(7);
+    const char alphabet[] = "{}\"\\/* \n\r\t0123456789-.abcdefxyz";
+    for (const std::string& sample : samples) {
+        for (int32_t round = 0; round < 300; ++round) {
+            std::string text = sample;
+            if (round % 3 == 0) text = text.substr(0, random() % (text.size() + 1));
+            const int32_t hits = 1 + int32_t(random() % 8);
+            for (int32_t h = 0; h < hits && !text.empty(); ++h) {
+                const size_t at = random() % text.size();
+                text[at] = round % 2 ? char(random() & 0xff) : alphabet[random() % (sizeof(alphabet) - 1)];
+            }
+            ModelResource model;
+            model.load(text.data(), int32_t(text.size()), "fuzz.mdl");
+            for (const ModelAnimation& animation : model.animations) {
+                EXPECT_LE(animation.textures.size(), 16384u);
+                (void)animation.spriteTexture(int32_t(random() % 20) - 2, int32_t(random() % 12) - 2);
+            }
+            for (int32_t direction = 0; direction < 8; ++direction)
+                for (int32_t x = -1; x < 4; ++x) (void)model.isCollisionCell(direction, x, 2 - x);
+            TagsResource tags;
+            tags.parse(text.data(), int32_t(text.size()));
+            const std::string written = tags.write(nullptr);
+            TagsResource again;
+            again.parse(written.data(), int32_t(written.size()));
+            EXPECT_EQ(again.tags.size(), tags.tags.size()) << written;
+            Skin skin;
+            skin.parse(text.data(), int32_t(text.size()));
+        }
     }
 }

@@ -54,6 +54,9 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
     int32_t skeletal = 0, sprites = 0;
     options.afterFrame = [&](int frame) {
         if (frame == 0) {
+            // Footprints are measured in the rules' tiles and cells.
+            EXPECT_EQ(gModelRules.tileSize, 64.0f);
+            EXPECT_EQ(gModelRules.gridSize, 32.0f);
             gResourceSystem->registerType(&createTexture, nullptr, "tga", MemoryGeneral, true, "", false, nullptr);
             return;
         }

@@ -654,6 +654,8 @@ bool ModelResource::saveTags() {
         return false;
     }
     printMessage("Saved %s\n", gFileSystem->getFullPath(tagsFileName, AssetUserWritable).c_str());
+    if (gFileSystem->fileExists(ExpansionAssets, tagsFileName))
+        printWarning("The expansion's %s is read before the saved one\n", tagsFileName.c_str());
     return true;
 }
 

@@ -287,12 +287,13 @@ void ModelResource::readAnimations(TextParser& parser, const std::string& folder
         if (modelType == SkeletalModel) {
             entry.kind = ModelAnimation::Skeletal;
             std::string file = parser.readString(false);
+            bool open = file == "{";  // an entry without a file
+            if (open) file.clear();
             if (!file.empty()) {
                 if (!hasExtension(file, "mda")) file += ".mda";
                 if (gResourceSystem) gResourceSystem->request(folder + file, entry.animation);
             }
-            bool open = false;
-            while (parser.nextTokenString(token, false)) {
+            while (!open && parser.nextTokenString(token, false)) {
                 if (token == "{") {
                     open = true;
                     break;

@@ -39,6 +39,7 @@ class SkeletonResource;
 class Skin;
 class TagsResource;
 class TextParser;
+struct ModelTag;
 
 // The game rules a model reads. The shell copies them from the game data
 // once those exist; 0 before.
@@ -216,7 +217,7 @@ private:
     // The tags with their bones resolved against the skeleton, or null.
     TagsResource* resolvedTags() const;
     // The tag behind a point, or null for bones and unknown points.
-    struct ModelTag* tagAt(int32_t point);
+    ModelTag* tagAt(int32_t point);
 };
 
 // Grid cells per tile side: TileSize / GridSize rounded; 1 while the rules

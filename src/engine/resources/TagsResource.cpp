@@ -69,16 +69,30 @@ std::string TagsResource::write(const SkeletonResource* skeleton) const {
 }
 
 std::string quoteTokenIfNeeded(const std::string& text) {
-    bool quote = text.empty() || text.find_first_of(" \t\"") != std::string::npos ||
-                 text.find("//") != std::string::npos || text.find("/*") != std::string::npos;
-    // Curly quotes of the old code page open strings too.
-    for (unsigned char c : text)
-        if (c == 0x93 || c == 0x94) quote = true;
-    if (!quote) return text;
-    std::string out = "\"";
+    auto isQuote = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return c == '"' || u == 0x93 || u == 0x94;  // the old code page's curly quotes open strings too
+    };
+    // A token never holds a line break, and the byte 0xFF ends every text.
+    std::string clean;
     for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || u == 0x93 || u == 0x94) out += '\\';
+        if (c == '\n' || c == '\r') clean += ' ';
+        else if (static_cast<unsigned char>(c) != 0xFF) clean += c;
+    }
+    bool quote = clean.empty() || clean.find_first_of(" \t") != std::string::npos ||
+                 clean.find("//") != std::string::npos || clean.find("/*") != std::string::npos;
+    for (char c : clean) quote = quote || isQuote(c);
+    if (!quote) return clean;
+    std::string out = "\"";
+    for (size_t i = 0; i < clean.size(); ++i) {
+        const char c = clean[i];
+        if (isQuote(c)) {
+            out += '\\';
+        } else if (c == '\\' && (i + 1 == clean.size() || isQuote(clean[i + 1]))) {
+            // Before a quote a backslash can only escape it: the one character
+            // that cannot be written, dropped so the line stays whole.
+            continue;
+        }
         out += c;
     }
     out += '"';

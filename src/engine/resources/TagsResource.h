@@ -46,5 +46,7 @@ public:
 };
 
 // A name as one token of our text formats: quoted (with its quotes escaped)
-// when it is empty, holds a blank, a quote or a comment start.
+// when it is empty, holds a blank, a quote or a comment start. Line breaks
+// become blanks, and a backslash before a quote, which the tokenizer cannot
+// read back, is dropped, so a written line always reads as one tag.
 std::string quoteTokenIfNeeded(const std::string& text);

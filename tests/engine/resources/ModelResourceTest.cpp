@@ -495,6 +495,10 @@ TEST(TagFile, ALineReadAndWrittenBack) {
               "lonely \"\" 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n");
     EXPECT_EQ(quoteTokenIfNeeded("a//b"), "\"a//b\"");
     EXPECT_EQ(quoteTokenIfNeeded("plain"), "plain");
+    EXPECT_EQ(quoteTokenIfNeeded("back\\slash"), "back\\slash");
+    EXPECT_EQ(quoteTokenIfNeeded("two\nlines"), "\"two lines\"");
+    EXPECT_EQ(quoteTokenIfNeeded("ends \\"), "\"ends \"");
+    EXPECT_EQ(quoteTokenIfNeeded("a\\\"b"), "\"a\\\"b\"");
 }
 
 TEST(SkinFile, SurfacesWithTheirShadersAndHighlight) {

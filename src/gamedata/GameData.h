@@ -23,6 +23,7 @@
 #include "gamedata/GameSystemConstants.h"
 
 class DatabaseEntry;
+struct WorldPosition;
 class SkillDefinition;
 class SkillTree;
 class CharacterClass;
@@ -154,6 +155,11 @@ public:
     std::string formatTradeRouteName(int32_t kind) const;
     // The name, " Trade Route", and the route's start value, cap and growth.
     std::string formatTradeRouteDescription(int32_t kind) const;
+
+    // ---- Start position, light colour, item name colour (WorldLookups.h) ----
+    WorldPosition getStartPosition() const;
+    Color blendDayNightColor(const Color& dayColor, const Color& nightColor, float timeOfDay) const;
+    std::string getItemNameColor(int32_t itemType, const DatabaseEntry* entry, int32_t rarity) const;
 
     // ---- Weighted random picks (WeightedPicks.cpp; random stream 0) ----
     DatabaseEntry* pickRandomQuest(const std::vector<DatabaseEntry*>& extraEntries,

@@ -5,10 +5,17 @@
 #include <vector>
 
 #include "driver/Driver.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/LogSystem.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationSystem.h"
+#include "gamedata/CovenantBase.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/CovenantTrait.h"
+#include "gamedata/DiplomacyTexts.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
+#include "gamedata/TreatyTexts.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -21,8 +28,20 @@ struct CovenantReport {
     std::vector<std::string> problems;
 };
 
+// Every "$$Key$$" of a text must have an English translation.
+void checkTokens(const std::string& text, const std::string& where, std::vector<std::string>& problems) {
+    for (size_t start = text.find("$$"); start != std::string::npos;) {
+        size_t end = text.find("$$", start + 2);
+        if (end == std::string::npos) break;
+        const std::string key = text.substr(start + 2, end - start - 2);
+        if (!gLocalizationSystem->hasTranslation(key)) problems.push_back(where + ": no text for " + key);
+        start = text.find("$$", end + 2);
+    }
+}
+
 void inspect(CovenantReport& report) {
     auto problem = [&](const std::string& text) { report.problems.push_back(text); };
+    auto tokens = [&](const std::string& text, const std::string& where) { checkTokens(text, where, report.problems); };
     for (const CovenantDefinition* definition : gGameData->covenantDefinitions) {
         report.definitions.push_back(definition->name);
         report.colors.insert(definition->color);
@@ -36,6 +55,17 @@ void inspect(CovenantReport& report) {
         if (definition->MoodName.size() != definition->MoodMaxValue.size() || definition->MoodName.empty())
             problem(definition->name + ": moods");
         if (int32_t(definition->Trait.size()) < definition->NumTraits) problem(definition->name + ": too few traits");
+        CovenantBase covenant;
+        covenant.setDefinitionIndex(gGameData->covenantDefinitions.indexOf(definition));
+        tokens(formatCovenantName(&covenant), definition->name);
+        tokens(formatCovenantDisplayName(&covenant), definition->name);
+        for (const std::string& mood : definition->MoodName) tokens(mood, definition->name);
+        std::vector<std::string> lines;
+        for (int32_t response = 0; response < CovenantResponse::Count; ++response) {
+            definition->getEntry()->getStringList("DiplomacyTextResponse" + covenantResponseNameFromIndex(response),
+                                                  lines);
+            for (const std::string& line : lines) tokens(line, definition->name);
+        }
         std::vector<CovenantTrait*> taken;
         for (const std::string& name : definition->Trait) {
             CovenantTrait* trait = gGameData->findCovenantTrait(name);
@@ -54,9 +84,48 @@ void inspect(CovenantReport& report) {
         if (!trait->StatusEffect) problem(trait->entryName() + ": no status effect");
         if (trait->Name.empty() || trait->Desc.empty() || trait->TextureName.empty())
             problem(trait->entryName() + ": texts");
+        tokens(trait->Name + trait->Desc, trait->entryName());
     }
+    for (int32_t kind = 0; kind < CovenantTreaty::Count; ++kind)
+        tokens(gGameData->formatTreatyDescription(kind), "treaty");
+    for (int32_t kind = 0; kind < TradeRoute::Count; ++kind)
+        tokens(gGameData->formatTradeRouteDescription(kind), "trade route");
+    for (int32_t kind = 0; kind < CovenantMultiplier::Count; ++kind)
+        tokens(covenantMultiplierNameFromIndex(kind, true), "multiplier");
+}
+
+// The newest console line holding text; "" when none does.
+std::string consoleLineWith(const std::string& text) {
+    for (const std::string& line : gDebugSystem->linesNewestFirst())
+        if (line.find(text) != std::string::npos) return line;
+    return std::string();
 }
 }  // namespace
+
+TEST(CovenantStartup, NamesArePrintedTranslatedAndColoured) {
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.frames = 1;
+    std::string treatyLine, covenantLine;
+    options.afterFrame = [&](int) {
+        ASSERT_NE(gGameData, nullptr);
+        printMessage("Treaty: %s\n", gGameData->formatTreatyName(CovenantTreaty::War).c_str());
+        CovenantBase wardens;
+        wardens.setDefinitionByName("CovenantLanternWardens");
+        printMessage("Covenant: %s (%s)\n", formatCovenantName(&wardens).c_str(),
+                     formatCovenantDisplayName(&wardens).c_str());
+        treatyLine = consoleLineWith("Treaty: ");
+        covenantLine = consoleLineWith("Covenant: ");
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    // The console keeps the colour codes; the log holds the plain words.
+    EXPECT_EQ(treatyLine, "Treaty: ^c001War^c145\n");
+    EXPECT_EQ(covenantLine, "Covenant: ^c061Lantern Wardens^c145 (^c061Wardens^c145)\n");
+    std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_NE(log.find("Treaty: War\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Covenant: Lantern Wardens (Wardens)\n"), std::string::npos) << log;
+}
 
 TEST(CovenantStartup, SampleCovenantsLoadWithTheirTraits) {
     DriverOptions options;

@@ -40,8 +40,6 @@ public:
 
     // The covenant's own name; empty when it goes by its definition's name.
     std::string name;
-    // The covenant's number in the game's covenant list; -1 until set.
-    int32_t index = -1;
     // Position of its CovenantDefinition in the registry; -1 for none.
     int32_t definitionIndex = -1;
 };

@@ -93,7 +93,6 @@ TEST(TreatyTexts, CovenantNames) {
 TEST(TreatyTexts, CovenantBaseReadsThroughItsDefinition) {
     GameDataEnvironment env(fixtures());
     CovenantBase covenant;
-    EXPECT_EQ(covenant.index, -1);
     EXPECT_EQ(covenant.definitionIndex, -1);
     EXPECT_FALSE(covenant.isPlayerCovenant());
     EXPECT_EQ(covenant.getDefinition(), nullptr);

@@ -104,7 +104,9 @@ void GameData::loadAll() {
     //   addItemQualityVariants();
     //   skills (SkillDefinition, entry type Skill), then SkillDefinition::link on each;
     //   skill trees (SkillTree); character classes (CharacterClass, index set after loading);
-    //   covenant definitions; covenant traits (index set after loading); attachments; NPC chats.
+    loadCovenantDefinitions();
+    loadCovenantTraits();
+    //   attachments; NPC chats.
     loadGameSystem();
     //   monster data: attributes per class, archetypes, types (index set), MonsterTypeDefinition::link.
 }

@@ -147,6 +147,15 @@ public:
     // chance in chance; null (chance untouched) when source has no rule.
     DatabaseEntry* findFillTarget(const DatabaseEntry* source, int32_t level, float& chance) const;
 
+    // ---- Treaty and trade-route texts (TreatyTexts.cpp) ----
+    // Colour code, the kind's localisation token, the closing code.
+    std::string formatTreatyName(int32_t kind) const;
+    // The name, two line breaks, then the description token of Peace and the pacts.
+    std::string formatTreatyDescription(int32_t kind) const;
+    std::string formatTradeRouteName(int32_t kind) const;
+    // The name, " Trade Route", and the route's start value, cap and growth.
+    std::string formatTradeRouteDescription(int32_t kind) const;
+
     // ---- Start position, light colour, item name colour (WorldLookups.h) ----
     WorldPosition getStartPosition() const;
     Color blendDayNightColor(const Color& dayColor, const Color& nightColor, float timeOfDay) const;
@@ -193,6 +202,10 @@ private:
     GameData();
     // The loading sequence after the version check.
     void loadAll();
+    // One definition per Covenant entry; one trait per CovenantTrait entry,
+    // which learns its list position (CovenantLoading.cpp).
+    void loadCovenantDefinitions();
+    void loadCovenantTraits();
     void sumQuestChances();
     void readFillLists(const DatabaseEntry* entry);
 };

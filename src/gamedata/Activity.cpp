@@ -2,7 +2,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/DefinitionMath.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
@@ -77,7 +77,7 @@ bool Activity::moneyWithinRange(int32_t level, int32_t money) const {
     const float average = gGameData ? gGameData->averageMoneyForLevel(level) : 0.0f;
     const float low = average * minMoneyMult;
     const float high = average * maxMoneyMult;
-    return floorToInt(low) <= money && money <= floorToInt(high);
+    return floorToInt32(low) <= money && money <= floorToInt32(high);
 }
 
 float Activity::rollContinueTime() const { return randomVary(continueTime, 0.1f); }

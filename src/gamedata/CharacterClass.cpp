@@ -1,7 +1,7 @@
 #include "gamedata/CharacterClass.h"
 
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/DefinitionMath.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillTree.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kChosenTreeSlots = 2;
 
 int32_t attributeFormula(float coefficient, float extra, int32_t attribute) {
-    return floorToInt((coefficient + extra) * float(attribute));
+    return floorToInt32((coefficient + extra) * float(attribute));
 }
 }  // namespace
 

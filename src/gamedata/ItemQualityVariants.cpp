@@ -5,7 +5,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/DefinitionMath.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/GameData.h"
 
 void GameData::addItemQualityVariants() {
@@ -48,6 +48,6 @@ void GameData::addQualityVariant(const std::string& qualityKey, DatabaseEntry* e
     if (!variant) return;
     variant->setValue("Base", entry->name);
     variant->setValue("QualityName", qualityName);
-    const int32_t level = addProductSaturated(entry->getInt("ItemLevel"), 1, levelDelta);
+    const int32_t level = saturateToInt32(double(entry->getInt("ItemLevel")) + double(levelDelta));
     variant->setValue("ItemLevel", formatString("%d", level > 1 ? level : 1));
 }

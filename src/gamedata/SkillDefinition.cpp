@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/DefinitionMath.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "shared/EntityBase.h"
@@ -18,10 +18,10 @@ float linear(float base, const float* perLevel, int32_t level) {
 
 int32_t linear(int32_t base, const int32_t* perLevel, int32_t level) {
     if (!perLevel || level == 0) return base;
-    return addProductSaturated(base, level - 1, *perLevel);
+    return saturateToInt32(double(base) + double(int64_t(level) - 1) * double(*perLevel));
 }
 
-int32_t floored(float value) { return floorToInt(value); }
+int32_t floored(float value) { return floorToInt32(value); }
 
 // Damage that grows with the level and is then inflated by the source's
 // inflation key, which also applies (as a deflation) at level 0.
@@ -249,7 +249,7 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
         const std::string changeKey = std::string("StatChange") + kCharacterStatNames[stat];
         if (r.has(changeKey)) statChange.set(stat, r.getInt(changeKey));
         const std::string multKey = std::string("StatMult") + kCharacterStatNames[stat];
-        if (r.has(multKey)) statMult.set(stat, truncToInt(r.getFloat(multKey) * 1000.0f));
+        if (r.has(multKey)) statMult.set(stat, truncToInt32(r.getFloat(multKey) * 1000.0f));
     }
     for (int32_t d = 0; d < DynamicStat::Count; ++d) {
         const char* statName = kDynamicStatNames[d];
@@ -464,7 +464,8 @@ float SkillDefinition::getDefendingDynamicStatMult(int32_t d, int32_t level) con
 
 int32_t SkillDefinition::getHeal(int32_t level, const EntityBase* target) const {
     int32_t amount = linear(heal, sourceOf(&SkillDefinition::heal), level);
-    if (healPercent > 0.0f && target) amount = addProductSaturated(amount, 1, truncToInt(float(target->maxHealth) * healPercent));
+    if (healPercent > 0.0f && target)
+        amount = saturateToInt32(double(amount) + double(truncToInt32(float(target->maxHealth) * healPercent)));
     return amount;
 }
 

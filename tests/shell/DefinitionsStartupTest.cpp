@@ -103,8 +103,11 @@ TEST(DefinitionsStartup, SampleContentBuildsEveryKind) {
         EXPECT_TRUE(cheerful->isIncompatibleWith(gGameData->findPersonality("PersonalitySurly")));
         EXPECT_FALSE(cheerful->chats.empty());
         EXPECT_GT(gGameData->totalPersonalitySpawnChance, 0.0f);
-        for (const Activity* activity : gGameData->activities)
-            if (activity->crime) EXPECT_NE(gGameData->findCrimeByEntry(activity->crime), nullptr);
+        for (const Activity* activity : gGameData->activities) {
+            if (activity->crime) {
+                EXPECT_NE(gGameData->findCrimeByEntry(activity->crime), nullptr);
+            }
+        }
         EXPECT_EQ(gGameData->findAttachment("AttachTownsfolkHat")->randomChoices.size(), 2u);
     };
     DriverResult result = runDriver(options);

@@ -262,7 +262,8 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     statChangePerAttributeStat = CharacterStat::None;
     statChangePerAttributeAttribute = CharacterStat::None;
     if (statChangePerAttributeChange != 0.0f) {
-        statChangePerAttributeStat = r.getEnum("StatChangePerAttributeStat", characterStatFromName, CharacterStat::None);
+        statChangePerAttributeStat =
+            r.getEnum("StatChangePerAttributeStat", characterStatFromName, CharacterStat::None);
         statChangePerAttributeAttribute =
             r.getEnum("StatChangePerAttributeAttribute", characterStatFromName, CharacterStat::None);
     }

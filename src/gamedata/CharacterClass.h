@@ -39,6 +39,8 @@ public:
     bool canUseRequirement(int32_t requirement) const;
     // Attribute 0 (strength) to 4 (spirit); 0 for any other number.
     int32_t getBaseStat(int32_t attribute) const;
+    // The length of the class's own tree list.
+    int32_t getSkillTreeCount() const { return int32_t(skillTrees.size()); }
     // A chosen tree (from the character's SkillTree1/SkillTree2 stat) for the
     // first "PlayerChosenSkillTrees" slots, else the class's own tree of that
     // slot; null when there is none.

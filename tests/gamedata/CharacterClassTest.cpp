@@ -77,7 +77,7 @@ TEST_F(CharacterClasses, ItemRequirementsAndSkillTrees) {
     EXPECT_FALSE(fighter.canUseRequirement(ItemRequirement::WeaponAxe));
     EXPECT_TRUE(byEntry("ClassEarly").canUseRequirement(ItemRequirement::None));
     // Tree names are exact: the unknown and the lower-case one are dropped.
-    ASSERT_EQ(fighter.skillTrees.size(), 2u);
+    ASSERT_EQ(fighter.getSkillTreeCount(), 2);
     EXPECT_EQ(fighter.skillTrees[0]->name, "Ember");
     EXPECT_EQ(fighter.skillTrees[1]->name, "Rime");
     EXPECT_EQ(fighter.getSkillTree(1, nullptr), fighter.skillTrees[1]);

@@ -1,9 +1,6 @@
 // Singleton entries: the game rules and the settings of single systems.
 
-// The game rules. The data version must match the program's.
-GameSystem {
-    Version "1.029"
-}
+// The game rules (GameSystem) have a file of their own: gamesystem.gdb.
 
 // Filled as the systems that read them arrive.
 SpawnSystem {

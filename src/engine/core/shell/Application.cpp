@@ -7,12 +7,15 @@
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/MathUtils.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/core/shell/PortalSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
@@ -21,7 +24,7 @@
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
-#include "gamedata/NameTables.h"
+#include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
@@ -78,8 +81,14 @@ void appInit() {
     if (!gPortalSystem) gPortalSystem = new PortalSystem();
     gPortalSystem->start();
     gDatabase->load();
-    // The game data registry fills the name tables first when it is built here.
-    initNameTables();
+    // Ends the program when the data were made for another version.
+    GameData::create();
+    printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
+    initAxisMatrix();
+    // The maths snap to the rules' collision grid; world positions wrap at
+    // the rules' level size.
+    setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
+    setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
@@ -128,6 +137,7 @@ void appShutdown(bool saveFirst) {
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
     deleteSystem(gDatabase);
+    deleteSystem(gGameData);
     deleteSystem(gSystemInfo);
     deleteSystem(gResourceSystem);
     deleteSystem(gFieldRecordPool);

@@ -3,16 +3,14 @@
 
 #include "engine/core/TickAccumulator.h"
 
-// The shell's own state: the running flag, the frame's timer readings and the
-// grid settings of the game rules.
+// The shell's own state: the running flag and the frame's timer readings. The
+// grid settings of the game rules live with the maths (gGridSizeX, gGridSizeY,
+// gGridOffset in engine/core/MathUtils.h).
 struct ApplicationState {
     bool running = false;
     uint32_t previousReading = 0;
     uint32_t currentReading = 0;
     uint32_t frameMilliseconds = 0;
-    float gridSizeX = 0.0f;
-    float gridSizeY = 0.0f;
-    float gridOffset = 0.0f;
     // The server host's tick clock until the network layer owns it.
     TickAccumulator serverTicks;
     uint64_t framesRun = 0;

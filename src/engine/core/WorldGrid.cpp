@@ -1,0 +1,3 @@
+#include "engine/core/WorldGrid.h"
+
+WorldGrid* gWorldGrid = nullptr;

@@ -1,0 +1,58 @@
+#include "gamedata/DataRefs.h"
+
+#include <string>
+
+#include "engine/data/Database.h"
+#include "engine/net/BitStream.h"
+#include "gamedata/GameData.h"
+
+namespace {
+bool namesInStream(bool isSaveFile, int32_t saveVersion) {
+    return isSaveFile && saveVersion >= kFirstSaveVersionWithNamedRefs;
+}
+}  // namespace
+
+void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile) {
+    if (!isSaveFile) {
+        stream.writeInt(32, index, true);
+        return;
+    }
+    const DatabaseEntry* entry = gDatabase && index != kNoDatabaseIndex ? gDatabase->getEntry(index) : nullptr;
+    stream.writeString(entry ? entry->name : std::string());
+}
+
+DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion) {
+    if (namesInStream(isSaveFile, saveVersion)) {
+        const std::string name = stream.readString();
+        if (stream.hasFailed() || name.empty() || !gDatabase) return nullptr;
+        return gDatabase->findEntry(name);
+    }
+    const int32_t index = stream.readInt(32);
+    // A read past the end yields 0, which would name a real entry.
+    if (stream.hasFailed() || index == kNoDatabaseIndex || !gDatabase) return nullptr;
+    const int32_t position = gDatabase->indexToPosition(index);
+    if (position < 0 || position >= gDatabase->entryCount()) return nullptr;
+    return gDatabase->entryAt(position);
+}
+
+void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile) {
+    // The registry's list position is the type's stored index.
+    const int32_t index = gGameData ? gGameData->monsterTypes.indexOf(monsterType) : -1;
+    if (!isSaveFile) {
+        stream.writeInt(32, index, true);
+        return;
+    }
+    const DatabaseEntry* entry = gGameData ? gGameData->monsterTypes.entryAt(index) : nullptr;
+    stream.writeString(entry ? entry->name : std::string());
+}
+
+MonsterTypeDefinition* readMonsterTypeRef(BitStream& stream, bool isSaveFile, int32_t saveVersion) {
+    if (namesInStream(isSaveFile, saveVersion)) {
+        const std::string name = stream.readString();
+        if (stream.hasFailed() || !gGameData) return nullptr;
+        return gGameData->findMonsterType(name);
+    }
+    const int32_t index = stream.readInt(32);
+    if (stream.hasFailed() || !gGameData) return nullptr;
+    return gGameData->monsterTypes.at(index);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// References to database entries and monster types inside stream records.
+//
+//   reference      network message            save file, version >= 38   save file, version <= 37
+//   entry          int 32 (tracked): its      string: the entry's name,  int 32: DatabaseIndex
+//                  DatabaseIndex, -1 none     "" for none
+//   monster type   int 32 (tracked): its      string: its entry's name,  int 32: list index
+//                  index in the registry's    "" for none
+//                  monster type list, -1 none
+//
+// Names keep save files valid when the data files are reordered; the number
+// forms are what peers running the same data exchange. A reference that
+// cannot be resolved reads as null; the record reader decides what that means.
+#include <cstdint>
+
+#include "engine/data/DatabaseIndex.h"
+
+class BitStream;
+class DatabaseEntry;
+class MonsterTypeDefinition;
+
+// Save files from this version on hold names.
+constexpr int32_t kFirstSaveVersionWithNamedRefs = 38;
+
+void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile);
+DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion);
+void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile);
+MonsterTypeDefinition* readMonsterTypeRef(BitStream& stream, bool isSaveFile, int32_t saveVersion);

@@ -1,0 +1,194 @@
+#pragma once
+// The game data registry: everything the game reads once from the text
+// database and then treats as fixed. One owned list per definition kind (the
+// list index is the definition's number), the rule constants of the
+// "GameSystem" entry (GameSystemConstants), and the formulas, picks and
+// lookups built on them. Built once by GameData::create right after the
+// database has loaded; read-only afterwards and used on the main thread only.
+//
+// Loading order (GameData::create), fixed because later steps look up what
+// earlier ones made:
+//   data version check (fatal on a mismatch, before anything is loaded)
+//   item quality variants
+//   skills, then the skill link pass; skill trees; character classes
+//   covenant definitions; covenant traits; attachments; NPC chats
+//   the GameSystem constants, with quests, personalities, activities, crimes
+//   monster attributes (one per class), archetypes, types, the type link pass
+// Each definition kind joins at its place with its loader (GameDataLoading.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedata/DefinitionList.h"
+#include "gamedata/GameSystemConstants.h"
+
+class DatabaseEntry;
+class SkillDefinition;
+class SkillTree;
+class CharacterClass;
+class CovenantDefinition;
+class CovenantTrait;
+class Attachment;
+class NpcChat;
+class QuestDefinition;
+class Personality;
+class Activity;
+class Crime;
+class MonsterAttributes;
+class MonsterTypeDefinition;
+class MonsterArchetypeDefinition;
+
+// The data version this program was made for; the "Version" of the
+// "GameSystem" entry must equal it.
+extern const char* const VersionString;
+// The version every save file of this program starts with.
+constexpr int32_t kSaveFileVersion = 103;
+
+// Ends the program: "Save game is either corrupt or from a newer version than
+// the game: <fileName>" in the "Critical Error" box, exit code 1.
+[[noreturn]] void reportBadSaveVersion(const std::string& fileName);
+// For readers that go through many files (a menu listing worlds or heroes):
+// true when the version can be read; otherwise the same text as an error and
+// false, so that one damaged file is skipped and the program keeps running.
+// Negative versions are refused too: no file was ever written with one.
+bool acceptSaveVersion(int32_t version, const std::string& fileName);
+// The check of a single save being loaded: reportBadSaveVersion when the
+// version cannot be read.
+void requireSaveVersion(int32_t version, const std::string& fileName);
+
+class GameData : public GameSystemConstants {
+public:
+    // Builds the registry once and runs the loading sequence; a second call
+    // does nothing. A data version mismatch ends the program.
+    static void create();
+    ~GameData();
+    GameData(const GameData&) = delete;
+    GameData& operator=(const GameData&) = delete;
+
+    // True when the "GameSystem" entry's "Version" is VersionString (ASCII
+    // case ignored) and no "ExpansionMinVersion1", "...2", ... (consecutive)
+    // asks for a newer program. Sets dataVersion.
+    bool checkDataVersion();
+    // Reads every constant and builds quests, personalities, activities and
+    // crimes. Without a "GameSystem" entry nothing is read.
+    void loadGameSystem();
+    // Level, block and grid sizes from the four size keys of entry.
+    void computeLevelGeometry(const DatabaseEntry* entry);
+
+    // ---- Finders (never fail loudly) ----
+    // Skills: name hash, then ASCII case ignored; -1 / null.
+    int32_t findSkillIndex(const std::string& name) const;
+    SkillDefinition* findSkill(const std::string& name) const;
+    // Skill trees: exact names.
+    SkillTree* findSkillTree(const std::string& name) const;
+    int32_t findSkillTreeIndex(const std::string& name) const;
+    SkillTree* getSkillTree(int32_t index) const;
+    CharacterClass* getCharacterClass(int32_t index) const;
+    // Case ignored.
+    CharacterClass* findCharacterClass(const std::string& name) const;
+    int32_t findCharacterClassIndex(const std::string& name) const;
+    // Index of "ClassMonsterGeneric"; 0 when there is none.
+    int32_t getGenericMonsterClass() const;
+    // The class's entry name with every "Class" removed; "" for a bad index.
+    std::string getClassShortName(int32_t index) const;
+    // Exact names.
+    int32_t findCovenantDefinitionIndex(const std::string& name) const;
+    CovenantTrait* findCovenantTrait(const std::string& name) const;
+    Attachment* findAttachment(const std::string& name) const;
+    NpcChat* findNpcChat(const std::string& name) const;
+    // The first quest definition of a QuestType value.
+    QuestDefinition* findQuestDefinition(int32_t questType) const;
+    QuestDefinition* findQuestDefinitionByEntry(const DatabaseEntry* entry) const;
+    // Case ignored; an empty name matches nothing.
+    Personality* findPersonality(const std::string& name) const;
+    Crime* findCrimeByEntry(const DatabaseEntry* entry) const;
+    // Monster types by entry name: hash, then case ignored.
+    MonsterTypeDefinition* findMonsterType(const std::string& name) const;
+    // Any key of the "GameSystem" entry as text; "" when missing.
+    std::string getGameSystemString(const std::string& key) const;
+    // The font of a FontType; the first font for an index outside the list.
+    std::string getFontName(int32_t index) const;
+    // "Max" + BaseStrength .. BaseSpirit; 0 for other stats.
+    int32_t getMaxBaseAttribute(int32_t stat) const;
+    // "DeathScoreMult" at index; 1.0 outside the list.
+    float getDeathScoreMult(int32_t index) const;
+
+    // ---- Rule formulas (RuleFormulas.cpp) ----
+    float levelDifferenceMult(int32_t levelA, int32_t levelB, bool capGap) const;
+    int32_t xpSpanOfLevel(int32_t level) const;
+    int32_t levelForXp(int32_t xp) const;
+    int32_t reputationSpanOfLevel(int32_t level) const;
+    int32_t skillPointsForLevel(int32_t level) const;
+    float armorReduction(int32_t armor, int32_t level) const;
+    float resistanceReduction(int32_t resistance, int32_t level) const;
+    float perceptionChance(int32_t level, int32_t perception) const;
+    float lockPickChance(int32_t lockLevel, int32_t lockPicking) const;
+    int32_t randomLevelAround(int32_t level) const;
+    float priceIncreaseMult(float value) const;
+    float sellPercentForPrice(int32_t price) const;
+    float repairCostPercentForPrice(int32_t price) const;
+    float identifyCostPercentForPrice(int32_t price) const;
+    float averageMoneyForLevel(int32_t level) const;
+    int32_t rollMoney(int32_t level) const;
+    int32_t moneyCostForLevel(int32_t level) const;
+    float rollNpcStartingMoney(int32_t level) const;
+    int32_t rollInitialDurability(int32_t maxDurability) const;
+    int32_t randomStartingHappiness() const;
+    float rollSpouseReputation() const;
+    // elapsed: a span of game time.
+    int32_t tradeRouteValue(int32_t days, int32_t hours, int32_t minutes, float seconds, int32_t kind,
+                            float baseTaxes) const;
+    int32_t tradeRouteStartLoss(int32_t kind) const;
+    int32_t taxesForXp(int32_t points) const;
+    int32_t rumorCost(int32_t planning, int32_t level) const;
+    int32_t rollRumorFailure() const;
+    // The fill rule of source closest to level: its target, and its remove
+    // chance in chance; null (chance untouched) when source has no rule.
+    DatabaseEntry* findFillTarget(const DatabaseEntry* source, int32_t level, float& chance) const;
+
+    // ---- Weighted random picks (WeightedPicks.cpp; random stream 0) ----
+    DatabaseEntry* pickRandomQuest(const std::vector<DatabaseEntry*>& extraEntries,
+                                   const std::vector<float>& extraWeights, float extraTotal) const;
+    DatabaseEntry* pickRandomEvent(const std::vector<DatabaseEntry*>& extraEntries,
+                                   const std::vector<float>& extraWeights, float extraTotal) const;
+    DatabaseEntry* pickQuestVariant(const DatabaseEntry* questEntry) const;
+    Personality* pickRandomPersonality(const std::vector<Personality*>& existing) const;
+    std::string pickEarthquakeHazardName(int32_t level) const;
+    std::string randomStartGameText() const;
+    std::string randomWonGameText() const;
+    std::string randomLostGameText() const;
+
+    // ---- The registry's lists, in declaration order ----
+    DatabaseEntry* gameSystemEntry = nullptr;
+    DefinitionList<SkillDefinition> skills;
+    DefinitionList<SkillTree> skillTrees;
+    DefinitionList<CharacterClass> characterClasses;
+    DefinitionList<CovenantDefinition> covenantDefinitions;
+    DefinitionList<CovenantTrait> covenantTraits;
+    DefinitionList<Attachment> attachments;
+    DefinitionList<NpcChat> npcChats;
+    // Exactly one per character class, same index.
+    DefinitionList<MonsterAttributes> monsterAttributes;
+    DefinitionList<MonsterTypeDefinition> monsterTypes;
+    DefinitionList<MonsterArchetypeDefinition> monsterArchetypes;
+    bool qualityVariantsAdded = false;
+    // Sums of "RandomQuestChance" and "RandomEventChance" over the quests.
+    float totalRandomQuestChance = 0.0f;
+    float totalRandomEventChance = 0.0f;
+    DefinitionList<QuestDefinition> questDefinitions;
+    DefinitionList<Personality> personalities;
+    // Sum of "SpawnChance" over the personalities.
+    float totalPersonalitySpawnChance = 0.0f;
+    DefinitionList<Activity> activities;
+    DefinitionList<Crime> crimes;
+
+private:
+    // Empty lists, zero constants; fills the program's name tables.
+    GameData();
+    // The loading sequence after the version check.
+    void loadAll();
+    void sumQuestChances();
+    void readFillLists(const DatabaseEntry* entry);
+};
+
+extern GameData* gGameData;

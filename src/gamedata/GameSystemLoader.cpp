@@ -1,0 +1,225 @@
+// Reading the "GameSystem" entry into the registry's constants.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/console/CommandTokenizer.h"
+#include "engine/console/LogSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
+#include "engine/files/FilePaths.h"
+#include "engine/files/FileSystem.h"
+#include "gamedata/GameData.h"
+#include "gamedata/GameDataLoading.h"
+#include "gamedata/RuleFormulas.h"
+#include "gamedata/WeightedPicks.h"
+
+const char* const kItemValueStatNames[ItemValueStat::Count] = {
+    "BagSlot",      "Dps",         "Armor",           "Defense",
+    "HealthGain",   "PowerGain",   "Attribute",       "Resistance",
+    "Attack",       "Power",       "MaxPower",        "MaxHealth",
+    "HealthRegen",  "PowerRegen",  "Movement",        "HealthChangeOverTime",
+    "PowerChangeOverTime",         "TwoHanded",       "Influence",
+    "Taxes",        "Lifestone",   "Diplomacy",       "TemporaryAttribute",
+    "TemporaryResistance",         "TemporaryMagicChance",
+    "Training",     "GuardLevel",  "GuardLevelTax",   "ExtraMoney",
+    "ItemsChance",  "MagicChance", "LightIntensity",  "DurabilityMult",
+    "RequirementsMult",            "Perception",      "Enemy",
+    "Friend",       "ArmorPiercing", "CriticalHit",   "CrushingBlow",
+    "StunningBlow", "DeepWounds",  "CastTime",        "DisarmTrap",
+    "AttributeBuyBack",            "MaxStamina",
+};
+
+namespace {
+// The names of a key family: a fixed name array or a filled name table.
+class NameSource {
+public:
+    NameSource(const char* const* names) : array_(names) {}
+    NameSource(const NameTable& table) : table_(&table) {}
+    std::string at(int32_t index) const { return array_ ? std::string(array_[index]) : table_->nameAt(index); }
+
+private:
+    const char* const* array_ = nullptr;
+    const NameTable* table_ = nullptr;
+};
+
+std::string familyKey(const char* prefix, const NameSource& names, int32_t index, const char* suffix) {
+    return prefix + names.at(index) + suffix;
+}
+
+bool readBool(const DatabaseEntry* entry, const std::string& key) { return entry->getInt(key) != 0; }
+
+// Two numbers separated by blanks ("0.5 0.5"); a missing one reads 0.
+FloatPair parsePair(const std::string& text) {
+    FloatPair pair;
+    CommandTokenizer parser(text);
+    std::string token;
+    if (parser.next(token, false)) pair.x = float(tokenToDouble(token));
+    if (parser.next(token, false)) pair.y = float(tokenToDouble(token));
+    return pair;
+}
+
+// Bounds the size of the numbered level tables: "MaxLevel" comes from data
+// and the table is allocated from it.
+constexpr int32_t kMaxLevelTableEntries = 100000;
+
+// Entry 0 is 1.0; entry n is the key format(n), a missing or zero value
+// repeating the entry before it.
+void readLevelTable(const DatabaseEntry* entry, const char* format, int32_t maxLevel, std::vector<float>& table) {
+    int32_t last = std::clamp(maxLevel, 0, kMaxLevelTableEntries);
+    if (maxLevel > kMaxLevelTableEntries)
+        printWarning("%s: only the first %d levels are read\n", format, kMaxLevelTableEntries);
+    table.assign(size_t(last) + 1, 1.0f);
+    for (int32_t n = 1; n <= last; ++n) {
+        float value = entry->getFloat(formatString(format, n));
+        table[size_t(n)] = value != 0.0f ? value : table[size_t(n) - 1];
+    }
+}
+
+int32_t colorIndexOf(const DatabaseEntry* entry, const std::string& key) {
+    return colorTypeFromName(entry->getString(key));
+}
+}  // namespace
+
+void GameData::loadGameSystem() {
+    gameSystemEntry = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr;
+    const DatabaseEntry* entry = gameSystemEntry;
+    if (!entry) return;
+
+    // Plain keys and the families that need no conversion.
+#define GS_READ_INT(member, key) member = entry->getInt(key);
+#define GS_READ_FLOAT(member, key) member = entry->getFloat(key);
+#define GS_READ_BOOL(member, key) member = readBool(entry, key);
+#define GS_READ_TEXT(member, key) member = entry->getString(key);
+#define GS_READ_TEXT_LIST(member, key) entry->getStringList(key, member);
+#define GS_READ_INT_LIST(member, key) entry->getIntList(key, member);
+#define GS_READ_FLOAT_LIST(member, key) entry->getFloatList(key, member);
+#define GS_READ_INT_FAMILY(member, count, prefix, names, suffix) \
+    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getInt(familyKey(prefix, names, i, suffix));
+#define GS_READ_FLOAT_FAMILY(member, count, prefix, names, suffix) \
+    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getFloat(familyKey(prefix, names, i, suffix));
+#define GS_READ_TEXT_FAMILY(member, count, prefix, names, suffix) \
+    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getString(familyKey(prefix, names, i, suffix));
+    GAMESYSTEM_INT_KEYS(GS_READ_INT)
+    GAMESYSTEM_FLOAT_KEYS(GS_READ_FLOAT)
+    GAMESYSTEM_BOOL_KEYS(GS_READ_BOOL)
+    GAMESYSTEM_TEXT_KEYS(GS_READ_TEXT)
+    GAMESYSTEM_TEXT_LIST_KEYS(GS_READ_TEXT_LIST)
+    GAMESYSTEM_INT_LIST_KEYS(GS_READ_INT_LIST)
+    GAMESYSTEM_FLOAT_LIST_KEYS(GS_READ_FLOAT_LIST)
+    GAMESYSTEM_INT_FAMILIES(GS_READ_INT_FAMILY)
+    GAMESYSTEM_FLOAT_FAMILIES(GS_READ_FLOAT_FAMILY)
+    GAMESYSTEM_TEXT_FAMILIES(GS_READ_TEXT_FAMILY)
+#undef GS_READ_INT
+#undef GS_READ_FLOAT
+#undef GS_READ_BOOL
+#undef GS_READ_TEXT
+#undef GS_READ_TEXT_LIST
+#undef GS_READ_INT_LIST
+#undef GS_READ_FLOAT_LIST
+#undef GS_READ_INT_FAMILY
+#undef GS_READ_FLOAT_FAMILY
+#undef GS_READ_TEXT_FAMILY
+
+    dataVersion = entry->getString("Version");
+    abandonXpPenalty = !readBool(entry, "SkipAbandonXpPenalty");
+
+    // The level tables need their sizes first.
+    readLevelTable(entry, "XpMultEachLevel%d", maxLevel, xpMultEachLevel);
+    readLevelTable(entry, "ReputationMultEachLevel%d", maxReputationLevel, reputationMultEachLevel);
+
+    // Colours by ColorType name; a name the table lacks gives 146 silently.
+    for (int32_t i = 0; i < ItemRarity::Count; ++i) {
+        itemColorIndex[i] = colorIndexOf(entry, familyKey("Item", kItemRarityNames, i, "Color"));
+        itemColorCode[i] = colorCode(itemColorIndex[i]);
+    }
+    for (int32_t i = 0; i < MonsterRarity::Count; ++i)
+        monsterColorCode[i] = colorCode(colorIndexOf(entry, familyKey("Monster", kMonsterRarityNames, i, "Color")));
+    for (int32_t i = 0; i < CovenantTreaty::Count; ++i)
+        treatyColor[i] = colorIndexOf(entry, familyKey("TreatyColor", gCovenantTreatyTable, i, ""));
+    for (int32_t i = 0; i < TradeRoute::Count; ++i)
+        tradeRouteColor[i] = colorIndexOf(entry, familyKey("TradeRouteColor", gTradeRouteTable, i, ""));
+
+    // Read in percent, kept as fractions.
+    for (int32_t i = 0; i < kArmorPieceCount; ++i)
+        balanceArmorPiecePercent[i] =
+            entry->getFloat(familyKey("BalanceArmorPiecePercent", kItemTypeNames, i, "")) * 0.01f;
+
+    fontNames.assign(size_t(FontType::Count), std::string());
+    for (int32_t i = 0; i < FontType::Count; ++i) {
+        std::string value = entry->getString(familyKey("Font", gFontTypeTable, i, ""));
+        if (!value.empty()) fontNames[size_t(i)] = ensureExtension(FileSystem::prependFolder("Fonts", value), "fnt");
+    }
+
+    // Tiles and grid, then the level geometry, then the start tile in it.
+    tileSize = entry->getFloat("TileSize");
+    tileWidth = tileSize;
+    tileHeight = tileSize;
+    const float gridSize = entry->getFloat("GridSize");
+    gridWidth = gridSize;
+    gridHeight = gridSize;
+    // A grid size of 0 would make every grid computation divide by zero;
+    // the inverse stays 0 then instead of infinity.
+    inverseGridSize = gridSize != 0.0f ? 1.0f / gridSize : 0.0f;
+    halfGridWidth = gridSize * 0.5f;
+    halfGridHeight = gridSize * 0.5f;
+    gridOffsetX = entry->getFloat("GridOffset");
+    gridOffsetY = gridOffsetX;
+    computeLevelGeometry(entry);
+
+    const FloatPair start = parsePair(entry->getString("StartPosition"));
+    startPositionX = start.x;
+    startPositionY = start.y;
+    startTileX = floorToInt32(float(levelTileWidth) * startPositionX);
+    startTileY = floorToInt32(float(levelTileHeight) * startPositionY);
+    const FloatPair draw = parsePair(entry->getString("DrawDistance"));
+    drawDistanceX = draw.x;
+    drawDistanceY = draw.y;
+    std::vector<std::string> offsets;
+    entry->getStringList("UseHintOffset", offsets);
+    useHintOffsets.clear();
+    for (const std::string& text : offsets) useHintOffsets.push_back(parsePair(text));
+    playerLightColor = parseColor(entry->getString("PlayerLightColor"));
+
+    // Quest definitions join here (QuestDefinition, entry type Quest), then:
+    sumQuestChances();
+    // Personalities, activities and crimes join here, in that order.
+    totalPersonalitySpawnChance = sumEntryFloats(personalities.entries(), "SpawnChance");
+
+    readFillLists(entry);
+}
+
+void GameData::readFillLists(const DatabaseEntry* entry) {
+    entry->getEntryList("FillSource", fillSources);
+    entry->getEntryList("FillTarget", fillTargets);
+    entry->getFloatList("FillRemoveChance", fillRemoveChances);
+    if (fillSources.size() != fillTargets.size() || fillTargets.size() != fillRemoveChances.size()) {
+        printMessage("FillSource/FillTarget/FillRemoveChance don't match\n");
+        fillSources.clear();
+        fillTargets.clear();
+        fillRemoveChances.clear();
+    }
+    fillItemLevels.clear();
+    for (const DatabaseEntry* target : fillTargets) fillItemLevels.push_back(target ? target->getInt("ItemLevel") : 0);
+}
+
+void GameData::computeLevelGeometry(const DatabaseEntry* entry) {
+    levelTileWidth = entry ? entry->getInt("LevelTileWidth") : 0;
+    levelTileHeight = entry ? entry->getInt("LevelTileHeight") : 0;
+    blockTileWidth = entry ? entry->getInt("BlockTileWidth") : 0;
+    blockTileHeight = entry ? entry->getInt("BlockTileHeight") : 0;
+    // A block size of 0 leaves 0 blocks rather than dividing by zero.
+    blocksAcross = blockTileWidth != 0 ? levelTileWidth / blockTileWidth : 0;
+    blocksDown = blockTileHeight != 0 ? levelTileHeight / blockTileHeight : 0;
+    levelWidth = float(levelTileWidth) * tileWidth;
+    levelHeight = float(levelTileHeight) * tileWidth;
+    blockWidth = float(blockTileWidth) * tileWidth;
+    blockHeight = float(blockTileHeight) * tileWidth;
+    halfLevelWidth = levelWidth * 0.5f;
+    halfLevelHeight = levelHeight * 0.5f;
+    // No grid cells per tile without a grid size.
+    gridCellsPerTile = gridWidth != 0.0f ? floorToInt32(tileWidth / gridWidth + 0.5f) : 0;
+    blockGridWidth = blockTileWidth * gridCellsPerTile;
+    blockGridHeight = gridCellsPerTile * blockTileHeight;
+    levelGridWidth = levelTileWidth * gridCellsPerTile;
+    levelGridHeight = gridCellsPerTile * levelTileHeight;
+}

@@ -100,11 +100,13 @@ void GameData::create() {
 }
 
 void GameData::loadAll() {
-    // Each kind joins here, at its place, with its loader:
-    //   addItemQualityVariants();
-    //   skills (SkillDefinition, entry type Skill), then SkillDefinition::link on each;
-    //   skill trees (SkillTree); character classes (CharacterClass, index set after loading);
-    //   covenant definitions; covenant traits (index set after loading); attachments; NPC chats.
+    addItemQualityVariants();
+    loadSkills();
+    loadSkillTrees();
+    loadCharacterClasses();
+    //   covenant definitions; covenant traits (index set after loading).
+    loadAttachments();
+    loadNpcChats();
     loadGameSystem();
     //   monster data: attributes per class, archetypes, types (index set), MonsterTypeDefinition::link.
 }

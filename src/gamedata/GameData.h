@@ -23,6 +23,7 @@
 #include "gamedata/GameSystemConstants.h"
 
 class DatabaseEntry;
+struct WorldPosition;
 class SkillDefinition;
 class SkillTree;
 class CharacterClass;
@@ -172,6 +173,11 @@ public:
     // The fill rule of source closest to level: its target, and its remove
     // chance in chance; null (chance untouched) when source has no rule.
     DatabaseEntry* findFillTarget(const DatabaseEntry* source, int32_t level, float& chance) const;
+
+    // ---- Start position, light colour, item name colour (WorldLookups.h) ----
+    WorldPosition getStartPosition() const;
+    Color blendDayNightColor(const Color& dayColor, const Color& nightColor, float timeOfDay) const;
+    std::string getItemNameColor(int32_t itemType, const DatabaseEntry* entry, int32_t rarity) const;
 
     // ---- Weighted random picks (WeightedPicks.cpp; random stream 0) ----
     DatabaseEntry* pickRandomQuest(const std::vector<DatabaseEntry*>& extraEntries,

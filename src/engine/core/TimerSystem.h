@@ -1,13 +1,25 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/GameClock.h"
+
 // A 32-bit millisecond clock from an arbitrary start that wraps to 0.
 class TimerSystem {
 public:
     virtual ~TimerSystem() = default;
     virtual uint32_t currentTimeMs() = 0;
 
+    // Once per frame: advances runClock, the real time since start that
+    // animations, fades and key repeat read. The first call only takes the
+    // reading.
+    void updateRunClock();
+
     uint32_t wrapValue = 4294967295u;
+    GameClock runClock;
+
+private:
+    bool runClockStarted_ = false;
+    uint32_t runClockReading_ = 0;
 };
 
 extern TimerSystem* gTimerSystem;

@@ -1,8 +1,12 @@
 #pragma once
-// What the engine needs of the world's grid of levels: which level borders
-// which, and where a level sits on the grid. The world object implements it;
-// positions (WorldPosition.h) read it through gWorldGrid.
+// What the engine and the game data need of the world's grid of levels:
+// which level borders which, where a level sits on the grid, how many levels
+// there are and where heroes start. The world object implements it;
+// positions (WorldPosition.h) and start positions read it through gWorldGrid.
 #include <cstdint>
+#include <string_view>
+
+#include "engine/core/Vector.h"
 
 // Level directions of the world grid, with the side each neighbour lies on:
 // 0 -x +y, 1 +y, 2 +x +y, 3 +x, 4 +x -y, 5 -y, 6 -x -y, 7 -x.
@@ -18,6 +22,14 @@ public:
     // The level's grid column, row and depth. For an index outside the world
     // it answers false with column and row 0 and depth left as it was.
     virtual bool getLevelLocation(int32_t level, int32_t& column, int32_t& row, int32_t& depth) const = 0;
+
+    // The number of levels of the world.
+    virtual int32_t getLevelCount() const = 0;
+
+    // The named start position of the level's area ("StartPosition" + name;
+    // the area's default one for an empty name); (0, 0) for a level outside
+    // the world or a name the area does not hold.
+    virtual Vec2 getAreaStartPosition(int32_t level, std::string_view name) const = 0;
 };
 
 // The grid positions use: the world object once it exists, null before. The

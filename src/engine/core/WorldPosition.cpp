@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/WorldGrid.h"
+#include "engine/data/SimpleData.h"
+#include "engine/data/TextParser.h"
 #include "engine/net/BitStream.h"
 
 float gLevelWidthUnits = 0.0f;
@@ -216,3 +218,29 @@ void WorldPosition::read(BitStream& stream) {
 }
 
 void writeOptionalString(const std::string* text, BitStream& stream) { stream.writeString(text ? *text : std::string()); }
+
+void writeEntryName(const SimpleData* object, BitStream& stream) {
+    stream.writeString(object ? object->entryName() : std::string());
+}
+
+namespace {
+// One number of a pair; data text may say "nan" or overflow a float, which
+// would turn into undefined behaviour wherever the value becomes a tile index.
+float readCoordinate(TextParser& parser) {
+    float value = 0.0f;
+    if (!parser.readFloat(false, value) || !std::isfinite(value)) return 0.0f;
+    return value;
+}
+}  // namespace
+
+Vec2 readVec2(TextParser& parser) {
+    Vec2 v;
+    v.x = readCoordinate(parser);
+    v.y = readCoordinate(parser);
+    return v;
+}
+
+Vec2 parseVec2(std::string_view text) {
+    TextParser parser(text.data(), text.size());
+    return readVec2(parser);
+}

@@ -7,10 +7,13 @@
 // (WorldGrid.h).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Vector.h"
 
 class BitStream;
+class SimpleData;
+class TextParser;
 
 // Level width and height in world units (tiles per level times tile size),
 // copied once from the game rules after the game data are loaded.
@@ -88,3 +91,12 @@ WorldPosition3 makeWorldPosition(const WorldPosition& position);
 
 // Writes the text, or an empty text when there is none.
 void writeOptionalString(const std::string* text, BitStream& stream);
+// Writes the name of the object's database entry; an empty text when there is
+// no object or it has no entry.
+void writeEntryName(const SimpleData* object, BitStream& stream);
+
+// Two numbers "x y" from a text, on its first line. A missing, unreadable or
+// non-finite number gives 0.
+Vec2 parseVec2(std::string_view text);
+// The same from the parser's current place, without leaving the line.
+Vec2 readVec2(TextParser& parser);

@@ -4,12 +4,15 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/ProfileSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/data/NameGenerator.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
@@ -25,9 +28,17 @@ void createPlatformSystems() {
     FileSystem::install(new LinuxFileSystem(), "Assets");
     createSystemOnce(gDebugSystem);
     replaceSystem(gLogSystem, new LogSystem());
+    createSystemOnce(gLocalizationSystem);
+    // Every message is translated on its way to the console and the log, and
+    // "$$lang$$" in a path becomes the language's folder.
+    DebugSystem::hooks.translate = &translateMessage;
+    gFileSystem->setPathTranslator(&translateFilePath);
     createSystemOnce(gListenerClassRegistry);
     EventSystem::create();
     createSystemOnce(gCommandSystem);
+    createSystemOnce(gVirtualKeySystem);
+    UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
+    UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
     // The user variables read the configuration files at once, before any
     // system registers a variable.
     replaceSystem(gUserVarSystem, new UserVarSystem());
@@ -36,6 +47,7 @@ void createPlatformSystems() {
     replaceSystem(gTimerSystem, new LinuxTimerSystem());
     createSystemOnce(gProfileSystem);
     createSystemOnce(gColorSystem);
+    createSystemOnce(gNameGenerator);
     createSystemOnce(gRandomSystem);
     createSystemOnce(gFieldRecordPool);
     createSystemOnce(gResourceSystem);

@@ -1,8 +1,10 @@
 #pragma once
 // A small world grid for position tests and benchmarks: levels placed by
 // column, row and depth; neighbours are the levels in the eight cells around
-// a level on the same depth.
+// a level on the same depth. Each level's area has one default start
+// position and no named ones.
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/WorldGrid.h"
@@ -16,8 +18,9 @@ public:
     };
 
     // Adds a level and returns its index; call link() after the last one.
-    int32_t addLevel(int32_t column, int32_t row, int32_t depth) {
+    int32_t addLevel(int32_t column, int32_t row, int32_t depth, Vec2 startPosition = {}) {
         locations.push_back({column, row, depth});
+        startPositions.push_back(startPosition);
         return static_cast<int32_t>(locations.size()) - 1;
     }
 
@@ -51,6 +54,14 @@ public:
         return true;
     }
 
+    int32_t getLevelCount() const override { return static_cast<int32_t>(locations.size()); }
+
+    Vec2 getAreaStartPosition(int32_t level, std::string_view name) const override {
+        if (level < 0 || level >= getLevelCount() || !name.empty()) return {};
+        return startPositions[level];
+    }
+
     std::vector<Location> locations;
+    std::vector<Vec2> startPositions;
     std::vector<std::array<int32_t, 8>> neighbours;
 };

@@ -4,6 +4,9 @@
 
 #include "engine/core/TestWorldGrid.h"
 #include "engine/core/WorldPosition.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/data/SimpleData.h"
+#include "engine/data/TextParser.h"
 #include "engine/net/BitStream.h"
 
 namespace {
@@ -297,4 +300,54 @@ TEST(WorldPositionStream, ShortAndDamagedInputFails) {
         EXPECT_EQ(p.y, 0.0f);
         EXPECT_FALSE(p.valid);
     }
+}
+
+TEST(WorldPositionStream, EntryNames) {
+    DatabaseEntry entry("IronSword");
+    SimpleData withEntry;
+    withEntry.setEntry(&entry);
+    SimpleData withoutEntry;
+    BitStream out;
+    writeEntryName(&withEntry, out);
+    writeEntryName(&withoutEntry, out);
+    writeEntryName(nullptr, out);
+    BitStream in = reopen(out);
+    EXPECT_EQ(in.readString(), "IronSword");
+    EXPECT_EQ(in.readString(), "");
+    EXPECT_EQ(in.readString(), "");
+    EXPECT_FALSE(in.hasFailed());
+}
+
+TEST(Vec2Text, ParsesTwoNumbersOfOneLine) {
+    struct Case {
+        const char* text;
+        float x, y;
+    } cases[] = {
+        {"3.5", 3.5f, 0},
+        {"0.5 0.25", 0.5f, 0.25f},
+        {"  -12\t7e1 99", -12, 70},
+        {"", 0, 0},
+        {"abc 4", 0, 4},
+        {"1\n2", 1, 0},  // the second number must be on the same line
+        {"nan inf", 0, 0},
+        {"1e60 -1e60", 0, 0},  // too large for a float
+        {"\"2\" 3", 2, 3},
+    };
+    for (const Case& c : cases) {
+        Vec2 v = parseVec2(c.text);
+        EXPECT_EQ(v.x, c.x) << c.text;
+        EXPECT_EQ(v.y, c.y) << c.text;
+    }
+    // On an existing parser: one pair per line, the cursor left after it.
+    std::string text = "1 2\n3 4";
+    TextParser parser(text.data(), text.size());
+    Vec2 first = readVec2(parser);
+    EXPECT_EQ(first.x, 1.0f);
+    EXPECT_EQ(first.y, 2.0f);
+    float next = 0;
+    ASSERT_TRUE(parser.readFloat(true, next));
+    EXPECT_EQ(next, 3.0f);
+    Vec2 rest = readVec2(parser);
+    EXPECT_EQ(rest.x, 4.0f);
+    EXPECT_EQ(rest.y, 0.0f);
 }

@@ -6,6 +6,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Matrix.h"
@@ -20,6 +21,8 @@
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/data/NameGenerator.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
@@ -64,12 +67,15 @@ void registerSystemCommands() {
     gFileSystem->mountArchives();
     gLogSystem->init();
     gFileSystem->printFolders();
+    gLocalizationSystem->registerCommands();
     gEventSystem->fillPool();
     gCommandSystem->registerCommands();
     gUserVarSystem->registerCommands();
     gProfileSystem->registerCommands();
+    gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    gVirtualKeySystem->registerCommands();
     gNetworkSystem->registerVars();
 }
 
@@ -102,6 +108,7 @@ void appFrame() {
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
     frameMilliseconds = gApp.frameMilliseconds;
+    gTimerSystem->updateRunClock();
 
     const bool paused = false;
     gApp.serverTicks.add(gApp.frameMilliseconds, paused);
@@ -136,6 +143,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gPortalSystem);
     if (gNetworkSystem) gNetworkSystem->shutdown();
     deleteSystem(gNetworkSystem);
+    deleteSystem(gVirtualKeySystem);
     deleteSystem(gDatabase);
     deleteSystem(gGameData);
     deleteSystem(gSystemInfo);
@@ -143,6 +151,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gFieldRecordPool);
     deleteSystem(gPlatformSystem);
     deleteSystem(gRandomSystem);
+    deleteSystem(gNameGenerator);
     deleteSystem(gColorSystem);
     deleteSystem(gProfileSystem);
     deleteSystem(gTimerSystem);
@@ -150,6 +159,7 @@ void appShutdown(bool saveFirst) {
     deleteSystem(gCommandSystem);
     deleteSystem(gEventSystem);
     deleteSystem(gListenerClassRegistry);
+    deleteSystem(gLocalizationSystem);
     deleteSystem(gLogSystem);
     deleteSystem(gDebugSystem);
     deleteSystem(gFileSystem);

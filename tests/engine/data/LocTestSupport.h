@@ -1,0 +1,119 @@
+#pragma once
+// The fixture game tree of tests/fixtures/loc with the real file system, the
+// console, user variables, localisation, key bindings, names and random
+// streams in their globals, wired as the bootstrap wires them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/data/NameGenerator.h"
+#include "platform/linux/LinuxFileSystem.h"
+
+// Assets and the read-only user folder from the fixture, the writable user
+// folder in a new temporary folder.
+class LocFixtureFileSystem : public LinuxFileSystem {
+public:
+    LocFixtureFileSystem(const std::string& fixture, const std::string& writable)
+        : fixture_(fixture), writable_(writable) {}
+    void setupUserFolders(const std::string&) override {
+        baseFolder_ = fixture_;
+        folders_[Base] = fixture_;
+        folders_[Asset] = fixture_ + "/Assets";
+        folders_[ReadonlyUser] = fixture_ + "/User";
+        folders_[WritableUser] = writable_;
+    }
+
+private:
+    std::string fixture_;
+    std::string writable_;
+};
+
+inline std::string locTempFolder() {
+    char pattern[] = "/tmp/thornvale-loc-XXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+inline std::string locReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LocTest : public ::testing::Test {
+protected:
+    // Builds the systems; the user variables read default.cfg (and user.cfg
+    // when a test wrote one first); `registered` runs the registrations.
+    void start(bool registered = true) {
+        FileSystem::install(new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable), "Assets");
+        gLocalizationSystem = new LocalizationSystem();
+        DebugSystem::hooks.translate = &translateMessage;
+        gFileSystem->setPathTranslator(&translateFilePath);
+        gCommandSystem = new CommandSystem();
+        gVirtualKeySystem = new VirtualKeySystem();
+        UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
+        UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
+        gUserVarSystem = new UserVarSystem();
+        gUserVarSystem->loadConfigFiles();
+        gUserVarSystem->ready = true;
+        gDebugSystem = new DebugSystem();
+        gRandomSystem = new RandomSystem(12345u);
+        gNameGenerator = new NameGenerator();
+        if (!registered) return;
+        gDebugSystem->registerCommands();
+        gLocalizationSystem->registerCommands();
+        gCommandSystem->registerCommands();
+        gUserVarSystem->registerCommands();
+        gNameGenerator->registerCommands();
+        gVirtualKeySystem->registerCommands();
+    }
+    void SetUp() override { writable = locTempFolder(); }
+    void TearDown() override {
+        DebugSystem::hooks = DebugSystem::Hooks();
+        UserVarSystem::keyBindingReader = nullptr;
+        UserVarSystem::keyBindingWriter = nullptr;
+        delete gNameGenerator;
+        gNameGenerator = nullptr;
+        delete gRandomSystem;
+        gRandomSystem = nullptr;
+        delete gVirtualKeySystem;
+        gVirtualKeySystem = nullptr;
+        delete gUserVarSystem;
+        gUserVarSystem = nullptr;
+        delete gCommandSystem;
+        gCommandSystem = nullptr;
+        delete gLocalizationSystem;
+        gLocalizationSystem = nullptr;
+        delete gDebugSystem;
+        gDebugSystem = nullptr;
+        delete gFileSystem;
+        gFileSystem = nullptr;
+        if (writable.rfind("/tmp/thornvale-loc-", 0) == 0) std::system(("rm -rf '" + writable + "'").c_str());
+    }
+
+    static std::string shown(const std::string& text) { return translateMessage(text); }
+    std::string log() {
+        DebugSystem::flushLog();
+        return locReadFile(writable + "/log.txt");
+    }
+    std::vector<std::string> consoleLines() {
+        std::vector<std::string> lines = gDebugSystem->linesNewestFirst();
+        std::reverse(lines.begin(), lines.end());
+        return lines;
+    }
+    void run(const std::string& line) { gCommandSystem->executeLine(line, false); }
+
+    std::string writable;
+};

@@ -7,6 +7,7 @@
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationSystem.h"
 #include "gamedata/Activity.h"
 #include "gamedata/Attachment.h"
 #include "gamedata/CharacterClass.h"
@@ -109,6 +110,11 @@ TEST(DefinitionsStartup, SampleContentBuildsEveryKind) {
             }
         }
         EXPECT_EQ(gGameData->findAttachment("AttachTownsfolkHat")->randomChoices.size(), 2u);
+
+        // The definitions' texts are tokens of the English translations.
+        EXPECT_EQ(translateMessage(gGameData->findSkill("SkillFirebolt")->name), "Firebolt");
+        EXPECT_EQ(translateMessage(gGameData->findSkillTree("TreeEmber")->name), "Ember");
+        EXPECT_EQ(translateMessage(gGameData->findCrimeByEntry(gDatabase->findEntry("CrimeTheft"))->text), "theft");
     };
     DriverResult result = runDriver(options);
     EXPECT_TRUE(checked);

@@ -93,6 +93,7 @@ public:
     void addItemQualityVariants();
     void addLegendaryVariant(DatabaseEntry* entry);
     void addQualityVariant(const std::string& qualityKey, DatabaseEntry* entry, int32_t levelDelta);
+
     // Level, block and grid sizes from the four size keys of entry.
     void computeLevelGeometry(const DatabaseEntry* entry);
 

@@ -42,7 +42,6 @@ GrowthSpell {
     ProjMinDamage 2
     ProjMaxDamage 4
     ProjDamageInflation 0.08
-    ExplosionRange 4
 }
 
 // Healing and buffs: more healing, longer effects.

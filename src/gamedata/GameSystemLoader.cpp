@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/console/CommandTokenizer.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
@@ -48,13 +48,13 @@ std::string familyKey(const char* prefix, const NameSource& names, int32_t index
 
 bool readBool(const DatabaseEntry* entry, const std::string& key) { return entry->getInt(key) != 0; }
 
-// Two numbers separated by blanks ("0.5 0.5"); a missing one reads 0.
+// Two numbers separated by blanks ("0.5 0.5"); a missing or unreadable one
+// (NaN, infinity) reads 0.
 FloatPair parsePair(const std::string& text) {
+    Vec2 v = parseVec2(text);
     FloatPair pair;
-    CommandTokenizer parser(text);
-    std::string token;
-    if (parser.next(token, false)) pair.x = float(tokenToDouble(token));
-    if (parser.next(token, false)) pair.y = float(tokenToDouble(token));
+    pair.x = v.x;
+    pair.y = v.y;
     return pair;
 }
 

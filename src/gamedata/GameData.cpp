@@ -100,13 +100,14 @@ void GameData::create() {
 }
 
 void GameData::loadAll() {
-    // Each kind joins here, at its place, with its loader:
-    //   addItemQualityVariants();
-    //   skills (SkillDefinition, entry type Skill), then SkillDefinition::link on each;
-    //   skill trees (SkillTree); character classes (CharacterClass, index set after loading);
+    addItemQualityVariants();
+    loadSkills();
+    loadSkillTrees();
+    loadCharacterClasses();
     loadCovenantDefinitions();
     loadCovenantTraits();
-    //   attachments; NPC chats.
+    loadAttachments();
+    loadNpcChats();
     loadGameSystem();
     //   monster data: attributes per class, archetypes, types (index set), MonsterTypeDefinition::link.
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
@@ -100,11 +100,14 @@ void GameData::create() {
 }
 
 void GameData::loadAll() {
-    // Each kind joins here, at its place, with its loader:
-    //   addItemQualityVariants();
-    //   skills (SkillDefinition, entry type Skill), then SkillDefinition::link on each;
-    //   skill trees (SkillTree); character classes (CharacterClass, index set after loading);
-    //   covenant definitions; covenant traits (index set after loading); attachments; NPC chats.
+    addItemQualityVariants();
+    loadSkills();
+    loadSkillTrees();
+    loadCharacterClasses();
+    loadCovenantDefinitions();
+    loadCovenantTraits();
+    loadAttachments();
+    loadNpcChats();
     loadGameSystem();
     loadMonsterData();
 }
@@ -116,13 +119,13 @@ bool GameData::checkDataVersion() {
     dataVersion = version ? version->value : std::string();
     // Only the text counts: "1.0290" is not "1.029".
     if (!equalsNoCase(dataVersion, VersionString)) return false;
-    const double programVersion = tokenToDouble(VersionString);
+    const double programVersion = textToDouble(VersionString);
     // Expansions raise the version they need through consecutive numbered
     // keys; the first missing number ends the check.
     for (int32_t n = 1;; ++n) {
         const DatabaseValue* minimum = entry->findValue(formatString("ExpansionMinVersion%d", n));
         if (!minimum || minimum->value.empty()) return true;
-        if (tokenToDouble(minimum->value) > programVersion) return false;
+        if (textToDouble(minimum->value) > programVersion) return false;
     }
 }
 

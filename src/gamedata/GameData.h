@@ -73,6 +73,27 @@ public:
     // Reads every constant and builds quests, personalities, activities and
     // crimes. Without a "GameSystem" entry nothing is read.
     void loadGameSystem();
+
+    // ---- Definition loaders (DefinitionLoaders.cpp), in loading order ----
+    // Skills, then the link pass over all of them.
+    void loadSkills();
+    void loadSkillTrees();
+    void loadCharacterClasses();
+    void loadAttachments();
+    void loadNpcChats();
+    // Called by loadGameSystem.
+    void loadQuestDefinitions();
+    void loadPersonalities();
+    void loadActivities();
+    void loadCrimes();
+
+    // ---- Item quality variants (ItemQualityVariants.cpp) ----
+    // Generates the legendary and quality variants of the items once; later
+    // calls do nothing.
+    void addItemQualityVariants();
+    void addLegendaryVariant(DatabaseEntry* entry);
+    void addQualityVariant(const std::string& qualityKey, DatabaseEntry* entry, int32_t levelDelta);
+
     // Level, block and grid sizes from the four size keys of entry.
     void computeLevelGeometry(const DatabaseEntry* entry);
 
@@ -90,6 +111,13 @@ public:
     int32_t findCharacterClassIndex(const std::string& name) const;
     // Index of "ClassMonsterGeneric"; 0 when there is none.
     int32_t getGenericMonsterClass() const;
+    // Case ignored, against each class's display name without chosen trees;
+    // the first match, null (index 0) when none.
+    CharacterClass* findCharacterClassByDisplayName(const std::string& name) const;
+    int32_t getClassIndexByDisplayName(const std::string& name) const;
+    // The class's display name without chosen trees, with every "$$" removed
+    // when stripMarkers is set; "" for a bad index.
+    std::string getClassName(int32_t index, bool stripMarkers) const;
     // The class's entry name with every "Class" removed; "" for a bad index.
     std::string getClassShortName(int32_t index) const;
     // Exact names.
@@ -180,6 +208,15 @@ public:
     // chance in chance; null (chance untouched) when source has no rule.
     DatabaseEntry* findFillTarget(const DatabaseEntry* source, int32_t level, float& chance) const;
 
+    // ---- Treaty and trade-route texts (TreatyTexts.cpp) ----
+    // Colour code, the kind's localisation token, the closing code.
+    std::string formatTreatyName(int32_t kind) const;
+    // The name, two line breaks, then the description token of Peace and the pacts.
+    std::string formatTreatyDescription(int32_t kind) const;
+    std::string formatTradeRouteName(int32_t kind) const;
+    // The name, " Trade Route", and the route's start value, cap and growth.
+    std::string formatTradeRouteDescription(int32_t kind) const;
+
     // ---- Start position, light colour, item name colour (WorldLookups.h) ----
     WorldPosition getStartPosition() const;
     Color blendDayNightColor(const Color& dayColor, const Color& nightColor, float timeOfDay) const;
@@ -226,6 +263,10 @@ private:
     GameData();
     // The loading sequence after the version check.
     void loadAll();
+    // One definition per Covenant entry; one trait per CovenantTrait entry,
+    // which learns its list position (CovenantLoading.cpp).
+    void loadCovenantDefinitions();
+    void loadCovenantTraits();
     void sumQuestChances();
     void readFillLists(const DatabaseEntry* entry);
 };

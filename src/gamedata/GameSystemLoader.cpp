@@ -180,10 +180,11 @@ void GameData::loadGameSystem() {
     for (const std::string& text : offsets) useHintOffsets.push_back(parsePair(text));
     playerLightColor = parseColor(entry->getString("PlayerLightColor"));
 
-    // Quest definitions join here (QuestDefinition, entry type Quest), then:
+    loadQuestDefinitions();
     sumQuestChances();
-    // Personalities, activities and crimes join here, in that order.
-    totalPersonalitySpawnChance = sumEntryFloats(personalities.entries(), "SpawnChance");
+    loadPersonalities();
+    loadActivities();
+    loadCrimes();
 
     readFillLists(entry);
 }

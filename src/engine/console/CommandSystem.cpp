@@ -1,6 +1,6 @@
 #include "engine/console/CommandSystem.h"
 
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
@@ -72,11 +72,11 @@ Command* CommandSystem::findCommand(const std::string& name) {
 void CommandSystem::splitLine(const std::string& line, std::string& name, CommandArgs& args, bool substitute) {
     name.clear();
     args.clear();
-    CommandTokenizer parser(line);
+    TextParser parser(line.data(), line.size());
     std::string token;
-    if (!parser.next(token, false)) return;
+    if (!parser.nextTokenString(token, false)) return;
     name = token;
-    while (parser.next(token, false)) {
+    while (parser.nextTokenString(token, false)) {
         if (substitute && isVarReference(token)) {
             std::string varName = token.substr(2, token.size() - 4);
             token = gUserVarSystem ? gUserVarSystem->textByName(varName) : std::string();
@@ -199,7 +199,7 @@ std::string CommandSystem::completeCommandName(const std::string& prefix, const 
 
 std::string CommandSystem::usageLine(const std::string& name, const Command& command) const {
     std::string line = name + " ";
-    CommandTokenizer names(command.argNames);
+    TextParser names(command.argNames.data(), command.argNames.size());
     for (char letter : command.argTypes) {
         switch (letter) {
             case 'i':

@@ -1,7 +1,7 @@
 #include "engine/console/DebugSystem.h"
 
 #include "engine/console/CommandSystem.h"
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/CriticalSection.h"
@@ -235,13 +235,13 @@ void DebugSystem::enterLine() {
     // The echo never shows a secret typed after a secret variable's name.
     printDeveloper("%s", maskSecretsInLine(input_).c_str());
 
-    CommandTokenizer parser(input_);
+    TextParser parser(input_.data(), input_.size());
     std::string first;
     UserVar* var = nullptr;
-    if (parser.next(first, false) && gUserVarSystem) var = gUserVarSystem->findVar(first);
+    if (parser.nextTokenString(first, false) && gUserVarSystem) var = gUserVarSystem->findVar(first);
     if (var) {
         std::string value;
-        if (parser.next(value, false))
+        if (parser.nextTokenString(value, false))
             var->setText(value);
         else
             printDeveloper("%s - %s\n", var->name.c_str(), var->shownValue().c_str());

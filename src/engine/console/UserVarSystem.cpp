@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
@@ -62,11 +62,11 @@ std::string quoteConfigToken(const std::string& text) {
 }
 
 std::string maskSecretsInLine(const std::string& line) {
-    CommandTokenizer parser(line);
+    TextParser parser(line.data(), line.size());
     std::vector<std::string> tokens;
     std::string token;
     bool secret = false;
-    while (parser.next(token, false)) {
+    while (parser.nextTokenString(token, false)) {
         if (secret) {
             tokens.push_back(kSecretMask);
             continue;
@@ -89,7 +89,7 @@ std::string maskSecretsInLine(const std::string& line) {
 void UserVar::setText(const std::string& text, bool loading) {
     if (text == value) return;
     value = text;
-    floatValue = float(tokenToDouble(text));
+    floatValue = float(textToDouble(text));
     intValue = stringToInt(text);
     changed = true;
     afterChange(loading);
@@ -211,12 +211,12 @@ void UserVarSystemBase::setTextByName(const std::string& name, const std::string
 
 void UserVarSystemBase::setIntByName(const std::string& name, int32_t n) { getVar(name, "", true)->setInt(n); }
 
-void UserVarSystemBase::parseConfigLine(CommandTokenizer& parser, const std::string& name, bool isDefault) {
+void UserVarSystemBase::parseConfigLine(TextParser& parser, const std::string& name, bool isDefault) {
     std::string value = parser.readString(false);
     UserVar* var = getVar(name, value, true);
     var->setText(value, true);
     std::string word;
-    while (parser.next(word, false)) {
+    while (parser.nextTokenString(word, false)) {
         if (!isDefault) continue;
         if (compareNoCase(word, "Save") == 0) var->save = true;
         if (compareNoCase(word, "vidRestart") == 0) var->vidRestart = true;
@@ -227,12 +227,13 @@ void UserVarSystemBase::readConfigText(const std::vector<char>& bytes, bool isDe
     bool wide = bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                 static_cast<unsigned char>(bytes[1]) == 0xFE;
     size_t skip = wide ? 2 : 0;
-    CommandTokenizer parser(bytes.data() + skip, bytes.size() - skip, wide);
+    TextParser parser(bytes.data() + skip, bytes.size() - skip);
+    parser.wide = wide;
     std::string name;
     for (;;) {
         // A quote left open by a damaged line ends with that line.
         parser.inQuote = false;
-        if (!parser.next(name, true)) break;
+        if (!parser.nextTokenString(name, true)) break;
         parseConfigLine(parser, name, isDefault);
     }
 }
@@ -303,14 +304,14 @@ void UserVarSystem::loadConfigFiles() {
     }
 }
 
-void UserVarSystem::parseConfigLine(CommandTokenizer& parser, const std::string& name, bool isDefault) {
+void UserVarSystem::parseConfigLine(TextParser& parser, const std::string& name, bool isDefault) {
     if (compareNoCase(name, "VirtualKey") != 0) {
         UserVarSystemBase::parseConfigLine(parser, name, isDefault);
         return;
     }
     std::vector<std::string> tokens;
     std::string token;
-    while (parser.next(token, false)) tokens.push_back(token);
+    while (parser.nextTokenString(token, false)) tokens.push_back(token);
     if (keyBindingReader) keyBindingReader(tokens);
 }
 
@@ -360,7 +361,7 @@ void UserVarSystem::registerCommands() {
     gCommandSystem->registerCommand(
         [](const CommandArgs& args) {
             UserVar* var = gUserVarSystem ? gUserVarSystem->findVar(args[0]) : nullptr;
-            if (var) var->setFloat(var->floatValue + float(tokenToDouble(args[1])));
+            if (var) var->setFloat(var->floatValue + float(textToDouble(args[1])));
         },
         "sf", "addFloatUserVar", "varName floatValue", "Addes to the specified var");
 }

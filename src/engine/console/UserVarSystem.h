@@ -10,7 +10,7 @@
 
 #include "engine/console/CommandSystem.h"
 
-class CommandTokenizer;
+class TextParser;
 class UserVarSystemBase;
 
 class UserVar {
@@ -81,7 +81,7 @@ public:
     virtual void loadConfigFiles() {}
     virtual void registerCommands() {}
     // Parses the rest of a line whose first token was `name`.
-    virtual void parseConfigLine(CommandTokenizer& parser, const std::string& name, bool isDefault);
+    virtual void parseConfigLine(TextParser& parser, const std::string& name, bool isDefault);
     // Appends lines written after the variables of "user.cfg".
     virtual void writeExtraConfig(std::string& out) { (void)out; }
     virtual void printError(const std::string& text) { (void)text; }
@@ -139,7 +139,7 @@ public:
 
     void loadConfigFiles() override;
     void registerCommands() override;
-    void parseConfigLine(CommandTokenizer& parser, const std::string& name, bool isDefault) override;
+    void parseConfigLine(TextParser& parser, const std::string& name, bool isDefault) override;
     void writeExtraConfig(std::string& out) override;
     void printError(const std::string& text) override;
     void printMessage(const std::string& text) override;

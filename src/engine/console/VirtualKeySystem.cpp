@@ -1,7 +1,7 @@
 #include "engine/console/VirtualKeySystem.h"
 
 #include "engine/console/CommandSystem.h"
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"

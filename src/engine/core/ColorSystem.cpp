@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/StringUtils.h"
 
@@ -161,11 +161,11 @@ Color parseColor(const std::string& text) {
         if (gColorSystem) return gColorSystem->getColor(index);
         return Color{kColorTable[index][0], kColorTable[index][1], kColorTable[index][2]};
     }
-    CommandTokenizer parser(text);
+    TextParser parser(text.data(), text.size());
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     std::string token;
     for (float& component : rgb)
-        if (parser.next(token, false)) component = float(tokenToDouble(token));
+        if (parser.nextTokenString(token, false)) component = float(textToDouble(token));
     return Color{rgb[0], rgb[1], rgb[2]};
 }
 

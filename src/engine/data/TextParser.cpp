@@ -12,7 +12,6 @@ constexpr uint32_t kQuote = 0x22;
 constexpr uint32_t kCurlyOpen = 0x93;
 constexpr uint32_t kCurlyClose = 0x94;
 
-inline bool isQuoteChar(uint32_t c) { return c == kQuote || c == kCurlyOpen || c == kCurlyClose; }
 
 // Characters that some rule treats specially; every other one is simply taken
 // (outside comments), which lets the scanner run through ordinary text fast.

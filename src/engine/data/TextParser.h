@@ -57,6 +57,9 @@ private:
     bool scanUnits(bool crossLines, Span& span);
 };
 
+// True for the straight and the two curly double quotes.
+inline bool isQuoteChar(uint32_t c) { return c == 0x22 || c == 0x93 || c == 0x94; }
+
 // atof/atoi of a token in the "C" locale, whatever the process locale is.
 double textToDouble(std::string_view text);
 int32_t textToInt(std::string_view text);

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
@@ -178,7 +178,7 @@ void NetworkSystem::setVar(NetworkVar which, const std::string& text) {
     if (UserVar* var = vars_[which].get()) var->setText(text);
     varText_[which] = text;
     // The same conversions as a user variable's, free of the locale.
-    varFloat_[which] = float(tokenToDouble(text));
+    varFloat_[which] = float(textToDouble(text));
     varInt_[which] = stringToInt(text);
 }
 

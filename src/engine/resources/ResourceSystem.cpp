@@ -256,7 +256,11 @@ bool ResourceSystem::waitForSlot(int32_t index, bool& waited) {
     return slots_[size_t(index)].loaded;
 }
 
-Resource* ResourceSystem::getResource(int32_t index) {
+Resource* ResourceSystem::getResource(int32_t index) { return getResourceChecked(index, true); }
+
+Resource* ResourceSystem::getResourceIfPresent(int32_t index) { return getResourceChecked(index, false); }
+
+Resource* ResourceSystem::getResourceChecked(int32_t index, bool missingIsFatal) {
     bool waited = false;
     if (!waitForSlot(index, waited)) return nullptr;
     std::string name;
@@ -269,7 +273,7 @@ Resource* ResourceSystem::getResource(int32_t index) {
         missing = slot.missing;
         resource = slot.resource;
     }
-    if (missing && gPlatformSystem) gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));
+    if (missing && missingIsFatal && gPlatformSystem) gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));
     UserVar* printWaits = printFilesWaitingOn_.get();
     if (waited && printWaits && printWaits->intValue != 0 && !hasExtension(name, "sdr"))
         printMessage("Waited on %s\n", name.c_str());

@@ -80,6 +80,9 @@ public:
     // that was missing with no substitute ends the program.
     Resource* getResource(const ResourceHandle& handle) { return getResource(handle.index); }
     Resource* getResource(int32_t index);
+    // As getResource, but a file that was missing gives null: for parts whose
+    // absence the user copes with.
+    Resource* getResourceIfPresent(int32_t index);
     std::string slotName(int32_t index);
     int32_t slotCount();
     // The slot is loaded and its name has that extension (letter case ignored).
@@ -111,6 +114,7 @@ private:
     void freeSlotLocked(int32_t index);
     void releaseLocked(int32_t index);
     void queueLocked(int32_t index);
+    Resource* getResourceChecked(int32_t index, bool missingIsFatal);
     // Waits until the slot is loaded; false for an index without a slot.
     bool waitForSlot(int32_t index, bool& waited);
 

@@ -26,6 +26,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "platform/linux/Bootstrap.h"
@@ -75,6 +76,7 @@ void registerSystemCommands() {
     gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    ModelResource::registerTypes();
     gVirtualKeySystem->registerCommands();
     gNetworkSystem->registerVars();
 }
@@ -95,6 +97,8 @@ void appInit() {
     // the rules' level size.
     setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
     setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
+    // Model offsets and footprints are measured in the rules' tiles and cells.
+    gModelRules = ModelRules{gGameData->tileSize, gGameData->gridWidth};
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();

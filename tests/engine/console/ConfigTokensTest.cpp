@@ -1,4 +1,4 @@
-#include "engine/console/CommandTokenizer.h"
+#include "engine/data/TextParser.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,16 @@ std::vector<std::string> tokens(const std::string& text, bool crossLines = true,
             bytes += '\0';
         }
     }
-    CommandTokenizer parser(bytes.data(), bytes.size(), wide);
+    TextParser parser(bytes.data(), bytes.size());
+    parser.wide = wide;
     std::vector<std::string> out;
     std::string token;
-    while (parser.next(token, crossLines)) out.push_back(token);
+    while (parser.nextTokenString(token, crossLines)) out.push_back(token);
     return out;
 }
 }  // namespace
 
-TEST(CommandTokenizer, SplitsQuotesCommentsAndLines) {
+TEST(ConfigTokens, SplitsQuotesCommentsAndLines) {
     using V = std::vector<std::string>;
     EXPECT_EQ(tokens("word \"two words\""), (V{"word", "two words"}));
     EXPECT_EQ(tokens("a \"\" b"), (V{"a", "", "b"}));
@@ -39,23 +40,23 @@ TEST(CommandTokenizer, SplitsQuotesCommentsAndLines) {
     EXPECT_EQ(tokens("\"open to the end"), V{"open to the end"});
 }
 
-TEST(CommandTokenizer, AnOpenQuoteCarriesOverUntilReset) {
+TEST(ConfigTokens, AnOpenQuoteCarriesOverUntilReset) {
     std::string text = "a \"open\nnext line\"";
-    CommandTokenizer parser(text);
+    TextParser parser(text.data(), text.size());
     std::string token;
-    ASSERT_TRUE(parser.next(token, false));
-    ASSERT_TRUE(parser.next(token, false));
+    ASSERT_TRUE(parser.nextTokenString(token, false));
+    ASSERT_TRUE(parser.nextTokenString(token, false));
     EXPECT_EQ(token, "open");
     EXPECT_TRUE(parser.inQuote);
-    EXPECT_FALSE(parser.next(token, false));
-    ASSERT_TRUE(parser.next(token, true));
+    EXPECT_FALSE(parser.nextTokenString(token, false));
+    ASSERT_TRUE(parser.nextTokenString(token, true));
     EXPECT_EQ(token, "next line");
 }
 
-TEST(CommandTokenizer, NumbersFollowTheStandardConversion) {
-    EXPECT_DOUBLE_EQ(tokenToDouble("  1.5e1xyz"), 15.0);
-    EXPECT_DOUBLE_EQ(tokenToDouble("+2"), 2.0);
-    EXPECT_DOUBLE_EQ(tokenToDouble("-.5"), -0.5);
-    EXPECT_DOUBLE_EQ(tokenToDouble("abc"), 0.0);
-    EXPECT_DOUBLE_EQ(tokenToDouble("+-3"), 0.0);
+TEST(ConfigTokens, NumbersFollowTheStandardConversion) {
+    EXPECT_DOUBLE_EQ(textToDouble("  1.5e1xyz"), 15.0);
+    EXPECT_DOUBLE_EQ(textToDouble("+2"), 2.0);
+    EXPECT_DOUBLE_EQ(textToDouble("-.5"), -0.5);
+    EXPECT_DOUBLE_EQ(textToDouble("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(textToDouble("+-3"), 0.0);
 }

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/Driver.h"
+#include "engine/core/Memory.h"
+#include "engine/resources/AnimationResource.h"
+#include "engine/resources/MeshResource.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/SkeletonResource.h"
+#include "engine/resources/Skin.h"
+#include "engine/resources/TagsResource.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+
+// Every .mdl of the sample content, as the game names them.
+std::vector<std::string> sampleModels() {
+    std::vector<std::string> names;
+    const std::string assets = kContent + "/Assets/";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(assets + "Models"))
+        if (entry.is_regular_file() && entry.path().extension() == ".mdl")
+            names.push_back(entry.path().string().substr(assets.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Stands in for the graphics' texture kind: accepts uncompressed 32-bit TGA
+// images and refuses anything else.
+int gTexturesLoaded = 0;
+Resource* createTexture(const std::string& name, char* buffer, int32_t size, int32_t) {
+    if (!buffer || size < 18 || buffer[2] != 2 || uint8_t(buffer[16]) != 32) {
+        ADD_FAILURE() << name << " is no 32-bit TGA image";
+        return nullptr;
+    }
+    ++gTexturesLoaded;
+    return new Resource();
+}
+}  // namespace
+
+TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
+    const std::vector<std::string> models = sampleModels();
+    ASSERT_GE(models.size(), 14u);  // five heroes, eight monsters, a sprite
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.script.push_back("");  // frame 0 installs the texture stand-in
+    for (const std::string& model : models) options.script.push_back("printResourceInfo " + model);
+    options.frames = int(options.script.size()) + 1;
+    int32_t skeletal = 0, sprites = 0;
+    options.afterFrame = [&](int frame) {
+        if (frame == 0) {
+            // Footprints are measured in the rules' tiles and cells.
+            EXPECT_EQ(gModelRules.tileSize, 64.0f);
+            EXPECT_EQ(gModelRules.gridSize, 32.0f);
+            gResourceSystem->registerType(&createTexture, nullptr, "tga", MemoryGeneral, true, "", false, nullptr);
+            return;
+        }
+        if (frame != options.frames - 1) return;
+        for (const std::string& name : models) {
+            SCOPED_TRACE(name);
+            ResourceHandle handle;
+            gResourceSystem->request(name, handle);
+            auto* model = dynamic_cast<ModelResource*>(handle.get());
+            ASSERT_NE(model, nullptr);
+            ASSERT_GT(model->animationCount(), 0);
+            if (model->modelType == ModelResource::SpriteModel) {
+                ++sprites;
+                for (const ModelAnimation& animation : model->animations) {
+                    EXPECT_EQ(animation.textures.size(), size_t(animation.frames * animation.directions));
+                    for (const ResourceHandle& texture : animation.textures) EXPECT_NE(texture.get(), nullptr);
+                }
+                continue;
+            }
+            ++skeletal;
+            SkeletonResource* skeleton = model->skeleton();
+            ASSERT_NE(skeleton, nullptr);
+            ASSERT_NE(model->mesh(), nullptr);
+            ASSERT_NE(model->tags(), nullptr);
+            ASSERT_NE(model->skin(), nullptr);
+            EXPECT_LT(model->mesh()->highestBone(), skeleton->boneCount());
+            EXPECT_EQ(model->skin()->surfaces.size(), size_t(model->mesh()->surfaceCount()));
+            for (const ModelTag& tag : model->tags()->tags) {
+                EXPECT_EQ(model->findPoint(tag.name), skeleton->boneCount() + model->tags()->findTag(skeleton, tag.name));
+                EXPECT_GE(model->pointAttachment(model->findPoint(tag.name)).bone, 0) << tag.name;
+            }
+            // Idle, walk, attack and death, each with frames and a pose for every bone.
+            for (const char* needed : {"idle", "walk", "attack", "dying", "dead"})
+                EXPECT_GE(model->pickAnimation(needed), 0) << needed;
+            for (const ModelAnimation& animation : model->animations) {
+                AnimationResource* file = animation.resource();
+                ASSERT_NE(file, nullptr) << animation.name;
+                EXPECT_GT(file->frameCount(), 0) << animation.name;
+                EXPECT_EQ(file->boneCount(), skeleton->boneCount()) << animation.name;
+                for (const AnimationEvent& event : animation.clientEvents)
+                    EXPECT_LT(event.frame, file->frameCount()) << animation.name;
+            }
+            const ModelAnimation* attack = model->animation(model->pickAnimation("attack"));
+            EXPECT_GT(attack->eventTime("attackMarker", 0.0f), 0.0f);
+            EXPECT_GT(model->animation(model->pickAnimation("walk"))->moveSpeed(), 0.0f);
+            // The weapon hangs somewhere on every pose of the attack.
+            WorldPosition3 base, at;
+            Matrix3 facing, turn;
+            facing.m[0] = facing.m[4] = facing.m[8] = 1.0f;
+            const int32_t point = model->findPoint("tag_chest") >= 0 ? model->findPoint("tag_chest") : 0;
+            EXPECT_TRUE(model->pointWorldTransform(model->pickAnimation("attack"), base, facing, point, 2.5f, 1.0f,
+                                                   -1, 0.0f, at, turn));
+        }
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(skeletal, 13);
+    EXPECT_EQ(sprites, 1);
+    EXPECT_EQ(gTexturesLoaded, 32);  // the wisp's frames; skins name shaders, which come with graphics
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    for (const char* trouble : {"Couldn't", "damaged", "inconsistent", "Unknown", "its skeleton", "uses bone",
+                                "doesn't exist", "has no resource kind", "frames in"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+    EXPECT_NE(log.find("NumBones - 11\nNumSurfaces - 2\nNumTris - 132\nNumVerts - 88\nNumTags - 5\n"
+                       "Anim idle\n  NumFrames - 20\nAnim walk\n  NumFrames - 16\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Anim dead\n  NumFrames - 1\n"), std::string::npos);
+}

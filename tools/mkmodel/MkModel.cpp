@@ -1,0 +1,597 @@
+// mkmodel: writes the binary parts of the sample models (skeletons, meshes,
+// animations) and the images they name (sprite frames, skin textures) under
+// an asset folder. The .mdl, .tag and .skn text files are written by hand.
+//
+//   mkmodel OUT          writes the files under OUT
+//   mkmodel --check DIR  compares what it would write with the files in DIR
+//
+// Output is deterministic to the byte on every machine: the only maths are
+// IEEE additions, multiplications, divisions and square roots (sine and
+// cosine come from our own series), in double precision, rounded to float.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/files/FilePaths.h"
+#include "engine/resources/ModelFileWriter.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// sin by its Taylor series after reduction to [-pi, pi]: the same bits
+// everywhere, unlike the C library's.
+double detSin(double x) {
+    const double twoPi = 2.0 * kPi;
+    double turns = x / twoPi;
+    double whole = double(int64_t(turns >= 0 ? turns + 0.5 : turns - 0.5));
+    x -= whole * twoPi;
+    double term = x, sum = x;
+    for (int n = 1; n < 14; ++n) {
+        term *= -x * x / double((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+double detCos(double x) { return detSin(x + kPi / 2.0); }
+double radians(double degrees) { return degrees * kPi / 180.0; }
+
+struct V3 {
+    double x = 0, y = 0, z = 0;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+
+// Rotations as they act on vectors ("active"); the files hold their
+// conjugates, which the engine turns through transposed matrices.
+struct Q {
+    double x = 0, y = 0, z = 0, w = 1;
+};
+Q mul(Q a, Q b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+Q conj(Q q) { return {-q.x, -q.y, -q.z, q.w}; }
+Q axisAngle(V3 axis, double degrees) {
+    double h = radians(degrees) / 2.0;
+    double s = detSin(h);
+    return {axis.x * s, axis.y * s, axis.z * s, detCos(h)};
+}
+V3 rotate(Q q, V3 v) {
+    Q p{v.x, v.y, v.z, 0};
+    Q r = mul(mul(q, p), conj(q));
+    return {r.x, r.y, r.z};
+}
+const V3 kAxisX{1, 0, 0}, kAxisY{0, 1, 0}, kAxisZ{0, 0, 1};
+
+// A bone of a rig with the box that stands for its flesh, in bone space.
+struct RigBone {
+    std::string name;
+    int32_t parent;
+    V3 offset;     // rest translation from the parent
+    V3 boxCenter;  // the box around the bone
+    V3 boxHalf;
+    bool head;     // on the head surface
+};
+
+struct Pose {
+    std::vector<Q> rotation;  // active, relative to the parent
+    std::vector<V3> translation;
+};
+
+struct Rig {
+    std::string name;
+    std::vector<RigBone> bones;
+    Pose rest() const {
+        Pose p;
+        p.rotation.assign(bones.size(), Q());
+        for (const RigBone& b : bones) p.translation.push_back(b.offset);
+        return p;
+    }
+    int32_t find(const std::string& name) const {
+        for (size_t i = 0; i < bones.size(); ++i)
+            if (bones[i].name == name) return int32_t(i);
+        return -1;
+    }
+};
+
+Rig bipedRig() {
+    Rig r;
+    r.name = "biped";
+    r.bones = {
+        {"pelvis", -1, {0, 0, 32}, {0, 0, 0}, {4, 6, 3}, false},
+        {"spine", 0, {0, 0, 4}, {0, 0, 10}, {4, 7, 10}, false},
+        {"head", 1, {0, 0, 22}, {0, 0, 5}, {4, 4, 5}, true},
+        {"Left Arm", 1, {0, 9, 20}, {0, 0, -6}, {2, 2, 7}, false},
+        {"Left Hand", 3, {0, 0, -13}, {0, 0, -2}, {2, 2, 2}, false},
+        {"Right Arm", 1, {0, -9, 20}, {0, 0, -6}, {2, 2, 7}, false},
+        {"Right Hand", 5, {0, 0, -13}, {0, 0, -2}, {2, 2, 2}, false},
+        {"Left Leg", 0, {0, 4, -2}, {0, 0, -7.5}, {2.5, 2.5, 7.5}, false},
+        {"Left Foot", 7, {0, 0, -15}, {2, 0, -13}, {4, 2, 2}, false},
+        {"Right Leg", 0, {0, -4, -2}, {0, 0, -7.5}, {2.5, 2.5, 7.5}, false},
+        {"Right Foot", 9, {0, 0, -15}, {2, 0, -13}, {4, 2, 2}, false},
+    };
+    return r;
+}
+
+Rig houndRig() {
+    Rig r;
+    r.name = "hound";
+    r.bones = {
+        {"body", -1, {0, 0, 20}, {0, 0, 0}, {14, 6, 6}, false},
+        {"neck", 0, {14, 0, 4}, {3, 0, 3}, {3, 3, 4}, false},
+        {"head", 1, {5, 0, 6}, {4, 0, 0}, {5, 3.5, 3.5}, true},
+        {"tail", 0, {-14, 0, 3}, {-5, 0, 0}, {5, 1, 1}, false},
+        {"Front Left Leg", 0, {11, 5, -4}, {0, 0, -8}, {2, 2, 8}, false},
+        {"Front Right Leg", 0, {11, -5, -4}, {0, 0, -8}, {2, 2, 8}, false},
+        {"Back Left Leg", 0, {-11, 5, -4}, {0, 0, -8}, {2, 2, 8}, false},
+        {"Back Right Leg", 0, {-11, -5, -4}, {0, 0, -8}, {2, 2, 8}, false},
+    };
+    return r;
+}
+
+Rig mothRig() {
+    Rig r;
+    r.name = "moth";
+    r.bones = {
+        {"body", -1, {0, 0, 40}, {0, 0, 0}, {6, 3, 3}, false},
+        {"head", 0, {7, 0, 1}, {2, 0, 0}, {2, 2.5, 2.5}, true},
+        {"Left Wing", 0, {0, 3, 1}, {0, 8, 0}, {4, 8, 0.5}, false},
+        {"Right Wing", 0, {0, -3, 1}, {0, -8, 0}, {4, 8, 0.5}, false},
+    };
+    return r;
+}
+
+// Model space transforms of every bone: a child turns with its parent.
+void modelSpace(const Rig& rig, const Pose& pose, std::vector<Q>& rotation, std::vector<V3>& position) {
+    rotation.assign(rig.bones.size(), Q());
+    position.assign(rig.bones.size(), V3());
+    for (size_t i = 0; i < rig.bones.size(); ++i) {
+        int32_t parent = rig.bones[i].parent;  // parents come first in our rigs
+        if (parent < 0) {
+            rotation[i] = pose.rotation[i];
+            position[i] = pose.translation[i];
+        } else {
+            rotation[i] = mul(rotation[size_t(parent)], pose.rotation[i]);
+            position[i] = position[size_t(parent)] + rotate(rotation[size_t(parent)], pose.translation[i]);
+        }
+    }
+}
+
+V3 corner(const RigBone& bone, int32_t k, double bulk, double headScale) {
+    double s = bone.head ? headScale : bulk;
+    V3 half{bone.boxHalf.x * s, bone.boxHalf.y * s, bone.boxHalf.z * (bone.head ? headScale : 1.0)};
+    return {bone.boxCenter.x + (k & 1 ? half.x : -half.x), bone.boxCenter.y + (k & 2 ? half.y : -half.y),
+            bone.boxCenter.z + (k & 4 ? half.z : -half.z)};
+}
+
+float q16(double v) {
+    // Whole 1/65536 steps keep the files small to compare and plain to read back.
+    double scaled = v * 65536.0;
+    double rounded = double(int64_t(scaled >= 0 ? scaled + 0.5 : scaled - 0.5));
+    return float(rounded / 65536.0);
+}
+
+FrameBounds boundsOf(const Rig& rig, const Pose& pose) {
+    std::vector<Q> rotation;
+    std::vector<V3> position;
+    modelSpace(rig, pose, rotation, position);
+    V3 low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+    std::vector<V3> points;
+    for (size_t b = 0; b < rig.bones.size(); ++b) {
+        for (int32_t k = 0; k < 8; ++k) {
+            // The bulkiest model of the rig sets the bounds.
+            V3 p = position[b] + rotate(rotation[b], corner(rig.bones[b], k, 1.3, 1.3));
+            points.push_back(p);
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    }
+    V3 center = (low + high) * 0.5;
+    double radius2 = 0;
+    for (const V3& p : points) {
+        V3 d = p - center;
+        radius2 = std::max(radius2, d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    FrameBounds out;
+    out.low[0] = q16(low.x), out.low[1] = q16(low.y), out.low[2] = q16(low.z);
+    out.high[0] = q16(high.x), out.high[1] = q16(high.y), out.high[2] = q16(high.z);
+    out.radius = q16(std::sqrt(radius2));
+    return out;
+}
+
+// One animation: a pose per frame and the forward step per frame.
+struct Clip {
+    explicit Clip(std::string name) : file(std::move(name)) {}
+    std::string file;
+    int32_t version = 2;
+    std::vector<Pose> frames;
+    double step = 0.0;
+};
+
+std::string writeClip(const Rig& rig, const Clip& clip) {
+    AnimationFileData data;
+    data.version = clip.version;
+    data.frameCount = int32_t(clip.frames.size());
+    data.boneCount = int32_t(rig.bones.size());
+    for (const Pose& pose : clip.frames) {
+        for (size_t b = 0; b < rig.bones.size(); ++b) {
+            BonePose out;
+            Q stored = conj(pose.rotation[b]);
+            out.rotation[0] = q16(stored.x), out.rotation[1] = q16(stored.y);
+            out.rotation[2] = q16(stored.z), out.rotation[3] = q16(stored.w);
+            out.translation[0] = q16(pose.translation[b].x);
+            out.translation[1] = q16(pose.translation[b].y);
+            out.translation[2] = q16(pose.translation[b].z);
+            data.poses.push_back(out);
+        }
+        data.rootMotion.insert(data.rootMotion.end(), {q16(clip.step), 0.0f, 0.0f});
+        data.bounds.push_back(boundsOf(rig, pose));
+    }
+    return writeAnimationFile(data);
+}
+
+// Phase of frame f in a loop of n frames, in radians.
+double phase(int32_t f, int32_t n) { return 2.0 * kPi * double(f) / double(n); }
+
+void turn(Pose& pose, const Rig& rig, const char* bone, V3 axis, double degrees) {
+    int32_t i = rig.find(bone);
+    if (i >= 0) pose.rotation[size_t(i)] = mul(pose.rotation[size_t(i)], axisAngle(axis, degrees));
+}
+
+std::vector<Clip> bipedClips(const Rig& rig) {
+    std::vector<Clip> clips;
+    Clip idle{"idle.mda"};
+    for (int32_t f = 0; f < 20; ++f) {
+        Pose p = rig.rest();
+        double s = detSin(phase(f, 20));
+        turn(p, rig, "spine", kAxisY, 3.0 * s);
+        turn(p, rig, "Left Arm", kAxisX, 4.0 * s);
+        turn(p, rig, "Right Arm", kAxisX, -4.0 * s);
+        idle.frames.push_back(p);
+    }
+    clips.push_back(idle);
+    Clip walk{"walk.mda"};
+    walk.step = 5.0;
+    for (int32_t f = 0; f < 16; ++f) {
+        Pose p = rig.rest();
+        double s = detSin(phase(f, 16));
+        turn(p, rig, "Left Leg", kAxisY, -30.0 * s);
+        turn(p, rig, "Right Leg", kAxisY, 30.0 * s);
+        turn(p, rig, "Left Arm", kAxisY, 20.0 * s);
+        turn(p, rig, "Right Arm", kAxisY, -20.0 * s);
+        p.translation[0].z += 1.0 * (s < 0 ? -s : s);
+        walk.frames.push_back(p);
+    }
+    clips.push_back(walk);
+    // Wind up to frame 6, strike at 7 and 8, recover.
+    const double swing[12] = {0, -30, -60, -90, -110, -120, -120, -20, 30, 20, 10, 0};
+    Clip attack{"attack.mda"};
+    for (int32_t f = 0; f < 12; ++f) {
+        Pose p = rig.rest();
+        turn(p, rig, "Right Arm", kAxisY, swing[f]);
+        turn(p, rig, "spine", kAxisZ, swing[f] / 8.0);
+        attack.frames.push_back(p);
+    }
+    clips.push_back(attack);
+    const double raise[12] = {0, -25, -50, -80, -110, -140, -150, -150, -110, -70, -30, 0};
+    Clip cast{"cast.mda"};
+    for (int32_t f = 0; f < 12; ++f) {
+        Pose p = rig.rest();
+        turn(p, rig, "Left Arm", kAxisY, raise[f]);
+        turn(p, rig, "Right Arm", kAxisY, raise[f]);
+        cast.frames.push_back(p);
+    }
+    clips.push_back(cast);
+    Clip dying{"dying.mda"};
+    Pose last;
+    for (int32_t f = 0; f < 15; ++f) {
+        Pose p = rig.rest();
+        double t = double(f) / 14.0;
+        turn(p, rig, "pelvis", kAxisY, -90.0 * t);
+        turn(p, rig, "head", kAxisY, 20.0 * t);
+        turn(p, rig, "Left Arm", kAxisX, -40.0 * t);
+        turn(p, rig, "Right Arm", kAxisX, 40.0 * t);
+        p.translation[0].z = 32.0 - 26.0 * t * t;
+        dying.frames.push_back(p);
+        last = p;
+    }
+    clips.push_back(dying);
+    // Lying still; an old-style file without bounds.
+    Clip dead{"dead.mda"};
+    dead.version = 1;
+    dead.frames.push_back(last);
+    clips.push_back(dead);
+    return clips;
+}
+
+std::vector<Clip> houndClips(const Rig& rig) {
+    std::vector<Clip> clips;
+    Clip idle{"idle.mda"};
+    for (int32_t f = 0; f < 20; ++f) {
+        Pose p = rig.rest();
+        double s = detSin(phase(f, 20));
+        turn(p, rig, "tail", kAxisZ, 25.0 * s);
+        turn(p, rig, "neck", kAxisY, 4.0 * s);
+        idle.frames.push_back(p);
+    }
+    clips.push_back(idle);
+    Clip walk{"walk.mda"};
+    walk.step = 7.0;
+    for (int32_t f = 0; f < 12; ++f) {
+        Pose p = rig.rest();
+        double s = detSin(phase(f, 12));
+        turn(p, rig, "Front Left Leg", kAxisY, -25.0 * s);
+        turn(p, rig, "Back Right Leg", kAxisY, -25.0 * s);
+        turn(p, rig, "Front Right Leg", kAxisY, 25.0 * s);
+        turn(p, rig, "Back Left Leg", kAxisY, 25.0 * s);
+        turn(p, rig, "tail", kAxisZ, 10.0 * s);
+        walk.frames.push_back(p);
+    }
+    clips.push_back(walk);
+    const double lunge[10] = {0, 10, 20, 25, -30, -35, -20, -10, -5, 0};
+    Clip attack{"attack.mda"};
+    for (int32_t f = 0; f < 10; ++f) {
+        Pose p = rig.rest();
+        turn(p, rig, "neck", kAxisY, lunge[f]);
+        p.translation[0].x += lunge[f] < 0 ? 3.0 : 0.0;
+        attack.frames.push_back(p);
+    }
+    clips.push_back(attack);
+    Clip dying{"dying.mda"};
+    Pose last;
+    for (int32_t f = 0; f < 12; ++f) {
+        Pose p = rig.rest();
+        double t = double(f) / 11.0;
+        turn(p, rig, "body", kAxisX, 90.0 * t);
+        p.translation[0].z = 20.0 - 13.0 * t;
+        dying.frames.push_back(p);
+        last = p;
+    }
+    clips.push_back(dying);
+    Clip dead{"dead.mda"};
+    dead.frames.push_back(last);
+    clips.push_back(dead);
+    return clips;
+}
+
+std::vector<Clip> mothClips(const Rig& rig) {
+    std::vector<Clip> clips;
+    auto flap = [&](Pose& p, double s, double amount) {
+        turn(p, rig, "Left Wing", kAxisX, amount * s);
+        turn(p, rig, "Right Wing", kAxisX, -amount * s);
+    };
+    Clip idle{"idle.mda"};
+    for (int32_t f = 0; f < 8; ++f) {
+        Pose p = rig.rest();
+        double s = detSin(phase(f, 8));
+        flap(p, s, 40.0);
+        p.translation[0].z += 2.0 * s;
+        idle.frames.push_back(p);
+    }
+    clips.push_back(idle);
+    Clip walk{"walk.mda"};
+    walk.step = 4.0;
+    for (int32_t f = 0; f < 6; ++f) {
+        Pose p = rig.rest();
+        flap(p, detSin(phase(f, 6)), 50.0);
+        walk.frames.push_back(p);
+    }
+    clips.push_back(walk);
+    Clip attack{"attack.mda"};
+    for (int32_t f = 0; f < 8; ++f) {
+        Pose p = rig.rest();
+        double t = detSin(phase(f, 16));
+        turn(p, rig, "body", kAxisY, 30.0 * t);
+        p.translation[0].z -= 10.0 * t;
+        flap(p, detSin(phase(f, 4)), 30.0);
+        attack.frames.push_back(p);
+    }
+    clips.push_back(attack);
+    Clip dying{"dying.mda"};
+    Pose last;
+    for (int32_t f = 0; f < 10; ++f) {
+        Pose p = rig.rest();
+        double t = double(f) / 9.0;
+        turn(p, rig, "body", kAxisX, 180.0 * t);
+        p.translation[0].z = 40.0 - 37.0 * t * t;
+        flap(p, 1.0, 60.0 * t);
+        dying.frames.push_back(p);
+        last = p;
+    }
+    clips.push_back(dying);
+    Clip dead{"dead.mda"};
+    dead.frames.push_back(last);
+    clips.push_back(dead);
+    return clips;
+}
+
+// A mesh of one box per bone, each corner weighted wholly to its bone:
+// surface 0 the body, surface 1 the head.
+std::string meshFor(const Rig& rig, int32_t version, double bulk, double headScale) {
+    MeshFileData mesh;
+    mesh.version = version;
+    MeshFileSurface body, head;
+    body.number = 0;
+    head.number = 1;
+    static const int32_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    for (size_t b = 0; b < rig.bones.size(); ++b) {
+        const RigBone& bone = rig.bones[b];
+        MeshFileSurface& surface = bone.head ? head : body;
+        const int32_t base = int32_t(surface.vertices.size());
+        for (int32_t k = 0; k < 8; ++k) {
+            V3 c = corner(bone, k, bulk, headScale);
+            V3 n = c - bone.boxCenter;
+            double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            MeshVertex v;
+            v.u = float(k & 1), v.v = float((k >> 1) & 1);
+            v.normal[0] = q16(n.x / length), v.normal[1] = q16(n.y / length), v.normal[2] = q16(n.z / length);
+            v.weightCount = 1;
+            v.firstWeight = int32_t(mesh.weights.size());
+            surface.vertices.push_back(v);
+            MeshWeight w;
+            w.bone = int32_t(b);
+            w.position[0] = q16(c.x), w.position[1] = q16(c.y), w.position[2] = q16(c.z);
+            w.bias = 1.0f;
+            mesh.weights.push_back(w);
+            // At lower detail a box folds into its first corner, and a box's
+            // first corner into the box before it.
+            surface.collapseMap.push_back(k > 0 ? base : (base >= 8 ? base - 8 : 0));
+        }
+        for (const auto& face : kFaces) surface.triangles.push_back({{base + face[0], base + face[1], base + face[2]}});
+    }
+    mesh.surfaces = {body, head};
+    return writeMeshFile(mesh);
+}
+
+// Uncompressed 32-bit TGA, no image ID, origin at the lower left.
+std::string tga(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = char(width & 0xff), out[13] = char(width >> 8);
+    out[14] = char(height & 0xff), out[15] = char(height >> 8);
+    out[16] = 32;
+    out[17] = 8;  // alpha bits
+    out.append(reinterpret_cast<const char*>(bgra.data()), bgra.size());
+    return out;
+}
+
+// A glowing wisp: a disc whose size pulses with the frame, tinted by direction.
+std::string wispFrame(int32_t frame, int32_t direction) {
+    const int32_t n = 16;
+    std::vector<uint8_t> pixels;
+    const int32_t radius2 = (4 + frame) * (4 + frame);
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) {
+            int32_t dx = 2 * x - n + 1, dy = 2 * y - n + 1;
+            int32_t d2 = (dx * dx + dy * dy) / 4;
+            int32_t alpha = d2 >= radius2 ? 0 : 255 - 255 * d2 / radius2;
+            pixels.push_back(uint8_t(255 - direction * 16));  // blue
+            pixels.push_back(uint8_t(200 + direction * 6));   // green
+            pixels.push_back(uint8_t(120 + frame * 30));      // red
+            pixels.push_back(uint8_t(alpha));
+        }
+    }
+    return tga(n, n, pixels);
+}
+
+// An 8 x 8 checker in two shades of the model's colour.
+std::string skinTexture(uint32_t rgb) {
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            int32_t shade = (x + y) % 2 ? 100 : 80;
+            pixels.push_back(uint8_t((rgb & 0xff) * shade / 100));
+            pixels.push_back(uint8_t(((rgb >> 8) & 0xff) * shade / 100));
+            pixels.push_back(uint8_t(((rgb >> 16) & 0xff) * shade / 100));
+            pixels.push_back(255);
+        }
+    }
+    return tga(8, 8, pixels);
+}
+
+struct ModelMesh {
+    const char* name;
+    int32_t version;
+    double bulk;
+    double headScale;
+    uint32_t colour;
+};
+
+// Every file, by path under the asset folder.
+std::map<std::string, std::string> generate() {
+    std::map<std::string, std::string> files;
+    struct RigSet {
+        Rig rig;
+        std::string folder;
+        std::vector<Clip> clips;
+        std::vector<ModelMesh> meshes;
+    };
+    std::vector<RigSet> sets;
+    Rig biped = bipedRig(), hound = houndRig(), moth = mothRig();
+    sets.push_back({biped, "Models/Rigs/Biped", bipedClips(biped),
+                    {
+                        {"warrior", 2, 1.3, 1.0, 0x8c3b2a},
+                        {"rogue", 2, 0.85, 1.0, 0x3e5a3a},
+                        {"priest", 3, 1.0, 1.1, 0xd8cfa8},
+                        {"mage", 3, 0.9, 1.25, 0x3a4a8c},
+                        {"wayfarer", 1, 1.0, 1.0, 0x7a6a4a},
+                        {"mireling", 2, 0.7, 1.3, 0x4e6b3c},
+                        {"reedArcher", 2, 0.8, 1.1, 0x8a9a4a},
+                        {"husk", 3, 0.9, 0.9, 0x9a9488},
+                        {"gravecaller", 2, 0.95, 1.2, 0x4a3a5a},
+                        {"kilnWarden", 3, 1.3, 1.2, 0xa04a1a},
+                        {"townsfolk", 2, 1.0, 1.0, 0xa08060},
+                    }});
+    sets.push_back({hound, "Models/Rigs/Hound", houndClips(hound), {{"cinderHound", 3, 1.0, 1.0, 0x6a2a1a}}});
+    sets.push_back({moth, "Models/Rigs/Moth", mothClips(moth), {{"lampMoth", 2, 1.0, 1.0, 0xe8d890}}});
+    for (const RigSet& set : sets) {
+        std::vector<SkeletonFileBone> bones;
+        for (const RigBone& b : set.rig.bones) bones.push_back({b.parent, b.name});
+        files[set.folder + "/" + set.rig.name + ".mds"] = writeSkeletonFile(bones);
+        for (const Clip& clip : set.clips) files[set.folder + "/" + clip.file] = writeClip(set.rig, clip);
+        for (const ModelMesh& m : set.meshes) {
+            files[set.folder + "/" + m.name + ".mdm"] = meshFor(set.rig, m.version, m.bulk, m.headScale);
+            files[std::string("Textures/Models/") + m.name + ".tga"] = skinTexture(m.colour);
+        }
+    }
+    static const char* const kDirectionParts[8] = {"_u_", "_ur_", "_r_", "_dr_", "_d_", "_dl_", "_l_", "_ul_"};
+    for (int32_t d = 0; d < 8; ++d)
+        for (int32_t f = 0; f < 4; ++f)
+            files["Textures/Sprites/wisp" + std::string(kDirectionParts[d]) + std::to_string(f + 1) + ".tga"] =
+                wispFrame(f, d);
+    return files;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+        int differences = 0;
+        for (const auto& [path, bytes] : generate()) {
+            std::string onDisk;
+            if (!readFile(std::string(argv[2]) + "/" + path, onDisk)) {
+                std::fprintf(stderr, "missing: %s\n", path.c_str());
+                ++differences;
+            } else if (onDisk != bytes) {
+                std::fprintf(stderr, "differs: %s\n", path.c_str());
+                ++differences;
+            }
+        }
+        if (differences) std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s\n", differences, argv[2]);
+        return differences ? 1 : 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkmodel OUT | mkmodel --check DIR\n");
+        return 2;
+    }
+    for (const auto& [path, bytes] : generate()) {
+        const std::string full = std::string(argv[1]) + "/" + path;
+        createFolders(parentFolder(full));
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", full.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -179,7 +179,7 @@ TEST_F(MonsterDefinitions, ArchetypeKeys) {
 }
 
 TEST_F(MonsterDefinitions, ArchetypeClassIsFoundIgnoringCaseElseTheFirstClass) {
-    if (gGameData->characterClasses.size() < 2) GTEST_SKIP() << "character classes are not loaded yet";
+    ASSERT_EQ(gGameData->characterClasses.size(), 2);
     EXPECT_EQ(archetype("Undead")->classIndex, 0);
     EXPECT_EQ(archetype("Beast")->classIndex, 1);  // "classrogue"
     EXPECT_EQ(archetype("Villager")->classIndex, 0);  // no such class
@@ -271,10 +271,10 @@ TEST_F(MonsterDefinitions, AttributesGrowPerLevelAndFallBackToTheNpcBlock) {
 }
 
 TEST_F(MonsterDefinitions, RegistryHoldsOneAttributeRecordPerClass) {
-    EXPECT_EQ(gGameData->monsterAttributes.size(), gGameData->characterClasses.size());
+    ASSERT_EQ(gGameData->characterClasses.size(), 2);
+    EXPECT_EQ(gGameData->monsterAttributes.size(), 2);
     EXPECT_EQ(gGameData->getMonsterAttributes(-1), nullptr);
-    EXPECT_EQ(gGameData->getMonsterAttributes(gGameData->characterClasses.size()), nullptr);
-    if (gGameData->characterClasses.size() < 2) GTEST_SKIP() << "character classes are not loaded yet";
+    EXPECT_EQ(gGameData->getMonsterAttributes(2), nullptr);
     EXPECT_EQ(gGameData->getMonsterAttributes(0)->baseAttributes[0], 10);  // MonsterAttributesMonsterGeneric
     EXPECT_EQ(gGameData->getMonsterAttributes(1)->baseAttributes[0], 7);   // ClassRogue: the NPC block
 }

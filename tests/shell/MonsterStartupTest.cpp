@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/MonsterAttributes.h"
 #include "gamedata/MonsterTypeDefinition.h"
 
 namespace {
@@ -43,9 +45,9 @@ TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
         EXPECT_TRUE(archetype("ArchetypeTownsfolk")->npc);
         EXPECT_NE(archetype("ArchetypeTownsfolk")->npcType, 0);
 
-        // Every type has a model and lies within levels 1 to 10.
+        // Every type has a model of the pack and lies within levels 1 to 10.
         for (const MonsterTypeDefinition* t : gGameData->monsterTypes) {
-            EXPECT_FALSE(t->modelName.empty()) << t->entry->name;
+            EXPECT_TRUE(std::filesystem::is_regular_file(kContent + "/Assets/" + t->modelName)) << t->entry->name;
             EXPECT_GE(t->minLevel, 1) << t->entry->name;
             EXPECT_LE(t->maxLevel, 10) << t->entry->name;
             EXPECT_LE(t->minLevel, t->maxLevel) << t->entry->name;
@@ -65,6 +67,16 @@ TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
         EXPECT_EQ(boss->rarity, MonsterRarity::Boss);
         EXPECT_TRUE(contains(archetype("ArchetypeMireling")->types, boss));
         EXPECT_NE(type("MonsterOrc1"), nullptr);  // the baseline actor
+
+        // Monster classes grow by their own block; the townsfolk's hero class
+        // has none and grows like any townsperson.
+        const MonsterArchetypeDefinition* townsfolk = archetype("ArchetypeTownsfolk");
+        EXPECT_EQ(townsfolk->classIndex, gGameData->findCharacterClassIndex("Warrior"));
+        ASSERT_NE(gGameData->getMonsterAttributes(townsfolk->classIndex), nullptr);
+        EXPECT_EQ(gGameData->getMonsterAttributes(townsfolk->classIndex)->baseAttributes[0], 8);
+        const int32_t generic = gGameData->getGenericMonsterClass();
+        EXPECT_EQ(archetype("ArchetypeHusk")->classIndex, generic);
+        EXPECT_EQ(gGameData->getMonsterAttributes(generic)->baseAttributes[0], 10);
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);

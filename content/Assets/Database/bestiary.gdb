@@ -1,7 +1,7 @@
 // The bestiary of the Fallow Vale, levels 1 to 10: the monster attributes
 // shared by the monster classes, the archetypes (what a creature is and does)
 // and the monster types (what the world spawns), on ArchetypeBase of
-// monsters.gdb. Model names are relative to the Models folder.
+// monsters.gdb. The models are the generated ones under Models/Monsters.
 
 // ---- Monster attributes ----
 // Monsters of a class without its own "MonsterAttributes<Class>" entry grow
@@ -57,7 +57,7 @@ ArchetypeMireling {
     Class ClassMonsterGeneric
     ArchetypeName Mireling
     FactionName FactionMirefolk
-    ModelName Monsters/mireling.mdl
+    ModelName Models/Monsters/mireling.mdl
     BaseSpeed 110
     MinSprintSpeed 150
     MaxSprintSpeed 170
@@ -112,7 +112,7 @@ MonsterOrc1 {
     Name "Mireling Whelp"
     PluralName "Mireling Whelps"
     Level 1
-    ModelName Monsters/mirelingWhelp.mdl
+    ModelName Models/Monsters/mireling.mdl
     Scale 0.8
 }
 
@@ -123,9 +123,7 @@ MonsterMireling2 {
     PluralName "Mireling Skulkers"
     MinLevel 2
     MaxLevel 4
-    ModelName Monsters/mireling.mdl
-    RandomModelName Monsters/mireling.mdl
-    RandomModelName Monsters/mirelingHooded.mdl
+    ModelName Models/Monsters/mireling.mdl
 }
 
 MonsterMireling3 {
@@ -135,7 +133,7 @@ MonsterMireling3 {
     PluralName "Mireling Bog-Brutes"
     MinLevel 5
     MaxLevel 9
-    ModelName Monsters/mirelingBrute.mdl
+    ModelName Models/Monsters/mireling.mdl
     Scale 1.2
     BaseResistancePoison 10
 }
@@ -148,7 +146,7 @@ MonsterMirelingMatriarch {
     PluralName "Mire Matriarchs"
     Rarity Boss
     Level 10
-    ModelName Monsters/mirelingMatriarch.mdl
+    ModelName Models/Monsters/mireling.mdl
     Scale 1.5
     LightIntensity 0.4
     LightColor "0.3 0.8 0.4"
@@ -164,7 +162,7 @@ ArchetypeHusk {
     Class ClassMonsterGeneric
     ArchetypeName Husk
     FactionName FactionRestless
-    ModelName Monsters/husk.mdl
+    ModelName Models/Monsters/husk.mdl
     BaseSpeed 80
     MinSprintSpeed 100
     MaxSprintSpeed 110
@@ -210,7 +208,7 @@ MonsterHusk1 {
     PluralName "Drowned Husks"
     MinLevel 3
     MaxLevel 6
-    ModelName Monsters/husk.mdl
+    ModelName Models/Monsters/husk.mdl
     UniqueVersion MonsterHuskOldMarrow
 }
 
@@ -221,7 +219,7 @@ MonsterHusk2 {
     PluralName "Bog Husks"
     MinLevel 6
     MaxLevel 10
-    ModelName Monsters/huskBog.mdl
+    ModelName Models/Monsters/husk.mdl
     Scale 1.1
 }
 
@@ -234,7 +232,7 @@ MonsterHuskOldMarrow {
     Rarity Unique
     MinLevel 5
     MaxLevel 8
-    ModelName Monsters/huskReeve.mdl
+    ModelName Models/Monsters/husk.mdl
     Scale 1.3
     LightIntensity 0.3
     LightColor "0.4 0.6 0.9"
@@ -247,7 +245,7 @@ ArchetypeCinderHound {
     Class ClassMonsterGeneric
     ArchetypeName CinderHound
     FactionName FactionKiln
-    ModelName Monsters/cinderHound.mdl
+    ModelName Models/Monsters/cinderHound.mdl
     BaseSpeed 150
     MinSprintSpeed 200
     MaxSprintSpeed 240
@@ -293,7 +291,7 @@ MonsterCinderHound1 {
     PluralName "Cinder Hounds"
     MinLevel 6
     MaxLevel 10
-    ModelName Monsters/cinderHound.mdl
+    ModelName Models/Monsters/cinderHound.mdl
 }
 
 // ---- Townsfolk: the people of the vale ----
@@ -305,7 +303,7 @@ ArchetypeTownsfolk {
     Class Warrior
     ArchetypeName Townsfolk
     FactionName FactionTown
-    ModelName Monsters/townsfolk.mdl
+    ModelName Models/Monsters/townsfolk.mdl
     Npc 1
     NpcType Normal
     GivesQuests 1
@@ -343,9 +341,7 @@ MonsterTownsfolk1 {
     PluralName "Vale Villagers"
     MinLevel 1
     MaxLevel 10
-    ModelName Monsters/townsfolk.mdl
-    RandomModelName Monsters/townsfolk.mdl
-    RandomModelName Monsters/townsfolkFemale.mdl
+    ModelName Models/Monsters/townsfolk.mdl
 }
 
 MonsterTownsfolkTrader {
@@ -356,7 +352,7 @@ MonsterTownsfolkTrader {
     NpcTitle Trader
     MinLevel 1
     MaxLevel 10
-    ModelName Monsters/townsfolkTrader.mdl
+    ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
     MinPersonalities 1
     MaxPersonalities 1

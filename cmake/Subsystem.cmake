@@ -25,7 +25,7 @@ function(thornvale_tests name)
   endforeach()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     THORNVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     THORNVALE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"  // makeTempFolder, readWholeFile
+
 struct DriverOptions {
     std::string baseFolder;     // the folder the game runs in (holds Assets/ and User/)
     std::string dataHome;       // XDG_DATA_HOME; a new temporary folder when empty
@@ -24,9 +26,6 @@ struct DriverResult {
     std::string writableUserFolder;  // dataHome + "/Thornvale/User"
 };
 
-// Makes a new empty folder under the system's temporary folder.
-std::string makeTempFolder(const std::string& prefix);
-std::string readWholeFile(const std::string& path);
 // The lines of a script file; false when it cannot be read.
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines);
 

@@ -1,27 +1,19 @@
 #pragma once
 // The game data registry built from a fixture database through the real
-// loading road: platform, file system and debug log on a temporary user
-// folder, the colour table, random streams with a fixed seed, the database
-// loaded from the fixture's list file, then GameData::create.
+// loading road, with the colour table as well.
 #include <string>
 
-class DefinitionTestEnvironment {
+#include "GameDataTestSupport.h"
+
+class DefinitionTestEnvironment : public SystemsEnvironment {
 public:
     // fixture: a folder under tests/fixtures holding Assets/Database.
-    explicit DefinitionTestEnvironment(const std::string& fixture);
-    ~DefinitionTestEnvironment();
-    DefinitionTestEnvironment(const DefinitionTestEnvironment&) = delete;
-    DefinitionTestEnvironment& operator=(const DefinitionTestEnvironment&) = delete;
-
-    // Everything logged so far.
-    std::string log() const;
-
-    std::string base;
-    std::string dataHome;
+    explicit DefinitionTestEnvironment(const std::string& fixture) : SystemsEnvironment(withColors(fixture)) {}
 
 private:
-    std::string previousFolder_;
+    static SystemsSetup withColors(const std::string& fixture) {
+        SystemsSetup setup = registrySetup(fixturePath(fixture), "thornvale-defs-", 12345u);
+        setup.colors = true;
+        return setup;
+    }
 };
-
-// How often needle occurs in text.
-int countOccurrences(const std::string& text, const std::string& needle);

@@ -1,34 +1,30 @@
 #pragma once
-// A real environment for registry tests: the Linux platform and file system
-// on a fresh base folder holding one database file, the debug system writing
-// log.txt into a fresh user folder, random streams, the loaded Database and,
-// unless asked otherwise, the GameData registry built from it.
+// Real environments for registry tests: the systems of SystemsEnvironment on
+// a base folder holding a database, random streams with a fixed seed, the
+// loaded Database and, unless asked otherwise, the GameData registry built
+// from it (deleted with the environment).
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 class DatabaseEntry;
 
-class GameDataEnvironment {
+// The set-up of a registry on base: console commands registered, random
+// streams with seed, the database loaded from Assets/Database/database.dbl.
+SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed,
+                           bool createRegistry = true);
+
+class GameDataEnvironment : public SystemsEnvironment {
 public:
-    // Each text becomes one database file (sub-database 0, 1, ...).
+    // Each text becomes one database file (sub-database 0, 1, ...) of a new base folder.
     explicit GameDataEnvironment(const std::vector<std::string>& databaseTexts, bool createRegistry = true);
     explicit GameDataEnvironment(const std::string& databaseText, bool createRegistry = true)
         : GameDataEnvironment(std::vector<std::string>{databaseText}, createRegistry) {}
-    ~GameDataEnvironment();
-    GameDataEnvironment(const GameDataEnvironment&) = delete;
-    GameDataEnvironment& operator=(const GameDataEnvironment&) = delete;
 
-    // Everything logged so far.
-    std::string log() const;
     DatabaseEntry* entry(const std::string& name) const;
-
-    std::string base;
-    std::string dataHome;
-
-private:
-    std::string previousFolder_;
 };
 
-std::string readTextFile(const std::string& path);
 // A GameSystem fixture file under tests/fixtures/gamedata.
 std::string gameDataFixture(const std::string& name);

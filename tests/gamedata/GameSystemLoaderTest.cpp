@@ -130,7 +130,7 @@ TEST(GameSystemLoader, CreatingTwiceKeepsTheFirstRegistry) {
 // none silently reads 0. Lists that join with later kinds (fill rules,
 // earthquake hazards) and the optional effects are the only gaps.
 TEST(GameSystemLoader, SampleContentStatesEveryRule) {
-    GameDataEnvironment env(readTextFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Database/gamesystem.gdb"));
+    GameDataEnvironment env(readWholeFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Database/gamesystem.gdb"));
     const DatabaseEntry* rules = env.entry("GameSystem");
     ASSERT_NE(rules, nullptr);
     std::vector<std::string> keys;

@@ -21,20 +21,10 @@ class MonsterDefinitions : public ::testing::Test {
 protected:
     MonsterDefinitions() : registry_("registry") {}
 
-    MonsterTypeDefinition* type(const char* name) const {
-        MonsterTypeDefinition* found = gGameData->findMonsterType(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    MonsterArchetypeDefinition* archetype(const char* name) const {
-        MonsterArchetypeDefinition* found = gGameData->findMonsterArchetype(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    MonsterTypeDefinition* type(const char* name) const { return findType(name); }
+    MonsterArchetypeDefinition* archetype(const char* name) const { return findArchetype(name); }
     static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) {
-        std::vector<std::string> out;
-        for (const MonsterTypeDefinition* t : types) out.push_back(t ? t->entry->name : "<null>");
-        return out;
+        return typeNames(types);
     }
 
     MonsterRegistry registry_;

@@ -21,15 +21,9 @@ class MonsterQueries : public ::testing::Test {
 protected:
     MonsterQueries() : registry_("registry") {}
 
-    MonsterTypeDefinition* type(const char* name) const {
-        MonsterTypeDefinition* found = gGameData->findMonsterType(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    MonsterTypeDefinition* type(const char* name) const { return findType(name); }
     static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) {
-        std::vector<std::string> out;
-        for (const MonsterTypeDefinition* t : types) out.push_back(t ? t->entry->name : "<null>");
-        return out;
+        return typeNames(types);
     }
     static std::vector<std::string> eligible(int32_t level) {
         std::vector<std::string> out;

@@ -1,12 +1,16 @@
 #pragma once
-// The monster tests' world: the real platform, file system, debug log and
-// text database on a fixture base folder, random streams with a fixed seed,
-// the game data registry built from that database, and a world whose
-// difficulty the test sets.
+// The monster tests' world: the registry of a fixture base folder under
+// tests/fixtures/gamedata/monsters, random streams with a fixed seed, and a
+// world whose difficulty the test sets.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "GameDataTestSupport.h"
 #include "engine/core/WorldGrid.h"
+
+class MonsterTypeDefinition;
+class MonsterArchetypeDefinition;
 
 class DifficultyWorld : public WorldGrid {
 public:
@@ -23,26 +27,28 @@ public:
     int32_t difficulty = 0;
 };
 
-class MonsterRegistry {
+std::string monsterFixture(const std::string& name);
+
+class MonsterRegistry : public SystemsEnvironment {
 public:
     // Loads the database of fixtures/gamedata/monsters/<name> and builds the
     // registry. No world exists until setDifficulty is called.
-    explicit MonsterRegistry(const std::string& name);
-    ~MonsterRegistry();
-    MonsterRegistry(const MonsterRegistry&) = delete;
-    MonsterRegistry& operator=(const MonsterRegistry&) = delete;
+    explicit MonsterRegistry(const std::string& name)
+        : SystemsEnvironment(registrySetup(monsterFixture(name), "thornvale-monsters-", 20240601u)) {}
+    ~MonsterRegistry() { removeWorld(); }
 
-    void setDifficulty(int32_t difficulty);
-    void removeWorld();
-    // Everything logged so far.
-    std::string log() const;
-
-    std::string base;
-    std::string dataHome;
+    void setDifficulty(int32_t difficulty) {
+        world_.difficulty = difficulty;
+        gWorldGrid = &world_;
+    }
+    void removeWorld() { gWorldGrid = nullptr; }
 
 private:
     DifficultyWorld world_;
-    std::string previousFolder_;
 };
 
-std::string monsterFixture(const std::string& name);
+// The fixture registry's type and archetype of a name, failing the test when missing.
+MonsterTypeDefinition* findType(const char* name);
+MonsterArchetypeDefinition* findArchetype(const char* name);
+// The entry names of types ("<null>" for a null one).
+std::vector<std::string> typeNames(const std::vector<MonsterTypeDefinition*>& types);

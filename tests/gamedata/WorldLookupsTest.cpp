@@ -68,7 +68,7 @@ TEST_F(WorldLookups, StartPositionFromTheFirstLevel) {
 }
 
 TEST_F(WorldLookups, StartPositionOfTheSampleContent) {
-    GameDataEnvironment sample(readTextFile(std::string(THORNVALE_SOURCE_DIR) +
+    GameDataEnvironment sample(readWholeFile(std::string(THORNVALE_SOURCE_DIR) +
                                             "/content/Assets/Database/gamesystem.gdb"));
     const GameData& content = *gGameData;
     setLevelSize(content.levelWidth, content.levelHeight);

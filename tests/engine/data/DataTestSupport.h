@@ -4,23 +4,21 @@
 // system writing log.txt into a temporary user folder, and an empty Database.
 #include <string>
 
-class DataTestEnvironment {
+#include "support/TestSupport.h"
+
+class DataTestEnvironment : public SystemsEnvironment {
 public:
     // An empty baseFolder makes a fresh temporary one.
-    explicit DataTestEnvironment(const std::string& baseFolder = std::string());
-    ~DataTestEnvironment();
-
-    // Writes a file under the base folder, making its folders.
-    void writeFile(const std::string& relativePath, const std::string& text) const;
-    // Everything logged so far.
-    std::string log() const;
-
-    std::string base;
-    std::string dataHome;
+    explicit DataTestEnvironment(const std::string& baseFolder = std::string())
+        : SystemsEnvironment(setupOn(baseFolder)) {}
 
 private:
-    std::string previousFolder_;
+    static SystemsSetup setupOn(const std::string& baseFolder) {
+        SystemsSetup setup;
+        setup.base = baseFolder;
+        setup.prefix = "thornvale-db-";
+        setup.registerCommands = true;
+        setup.database = true;
+        return setup;
+    }
 };
-
-std::string makeTestFolder(const std::string& prefix);
-std::string fixturePath(const std::string& relative);

@@ -1,0 +1,166 @@
+#include "support/TestSupport.h"
+
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "engine/files/FileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+
+namespace {
+std::string tempRoot() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+template <typename T>
+void destroy(T*& global) {
+    delete global;
+    global = nullptr;
+}
+}  // namespace
+
+std::string makeTempFolder(const std::string& prefix) {
+    std::string pattern = tempRoot() + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+void removeTempFolder(const std::string& folder) {
+    // Only what makeTempFolder made: never a path that climbs out.
+    if (folder.rfind(tempRoot() + "/thornvale-", 0) != 0 || folder.find("..") != std::string::npos) return;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes) {
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code error;
+        std::filesystem::create_directories(path.substr(0, slash), error);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
+}
+
+bool writeFileTree(const std::string& root, const std::vector<std::pair<std::string, std::string>>& files) {
+    bool ok = true;
+    for (const auto& [relative, bytes] : files) ok = writeWholeFile(root + "/" + relative, bytes) && ok;
+    return ok;
+}
+
+std::string fixturePath(const std::string& relative) { return std::string(THORNVALE_FIXTURES) + "/" + relative; }
+
+int countOccurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(98);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
+    base = setup_.base.empty() ? makeTempFolder(setup_.prefix) : setup_.base;
+    dataHome = makeTempFolder(setup_.prefix + "home-");
+    char cwd[4096];
+    previousFolder_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    setenv("THORNVALE_HEADLESS", "1", 1);
+    if (setup_.enterBase) {
+        if (chdir(base.c_str()) != 0) {
+            delete setup_.fileSystem;
+            return;
+        }
+        entered_ = true;
+    }
+    started_ = true;
+    if (setup_.platform) {
+        auto* platform = new LinuxPlatformSystem();
+        if (!setup_.dialogs) platform->setDialogsEnabled(false);
+        gPlatformSystem = platform;
+    }
+    FileSystem::install(setup_.fileSystem ? setup_.fileSystem : new LinuxFileSystem(), "Assets");
+    logPath = gFileSystem->getFullPath("log.txt", WritableUser);
+    if (setup_.console) {
+        gCommandSystem = new CommandSystem();
+        gUserVarSystem = new UserVarSystem();
+        gUserVarSystem->ready = true;
+    }
+    gDebugSystem = new DebugSystem();
+    if (setup_.registerCommands) {
+        gDebugSystem->registerCommands();
+        if (setup_.console) {
+            gCommandSystem->registerCommands();
+            gUserVarSystem->registerCommands();
+        }
+    }
+    if (setup_.colors) gColorSystem = new ColorSystem();
+    if (setup_.random) gRandomSystem = new RandomSystem(setup_.seed);
+    if (setup_.database) {
+        gDatabase = new Database();
+        if (setup_.loadDatabase) gDatabase->load();
+    }
+    if (setup_.startMore) setup_.startMore();
+}
+
+SystemsEnvironment::~SystemsEnvironment() {
+    if (started_) {
+        if (setup_.stopMore) setup_.stopMore();
+        if (setup_.database) destroy(gDatabase);
+        if (setup_.random) RandomSystem::destroy();
+        if (setup_.colors) destroy(gColorSystem);
+        destroy(gDebugSystem);
+        if (setup_.console) {
+            destroy(gUserVarSystem);
+            destroy(gCommandSystem);
+        }
+        destroy(gFileSystem);
+        if (setup_.platform) destroy(gPlatformSystem);
+    }
+    if (entered_ && chdir(previousFolder_.c_str()) != 0) return;
+}
+
+std::string SystemsEnvironment::log() const {
+    DebugSystem::flushLog();
+    return readWholeFile(logPath);
+}
+
+bool SystemsEnvironment::writeFile(const std::string& relativePath, const std::string& bytes) const {
+    return writeWholeFile(base + "/" + relativePath, bytes);
+}

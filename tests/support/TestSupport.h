@@ -1,0 +1,77 @@
+#pragma once
+// What the tests share: temporary folders, whole files, fixture trees, child
+// programs, and one environment that brings the core systems up on a base
+// folder and takes them down again in reverse order.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FileSystem;
+
+// A new empty folder under $TMPDIR (or /tmp) named prefix + six letters; ""
+// when it cannot be made.
+std::string makeTempFolder(const std::string& prefix);
+// Removes a folder made by makeTempFolder (nothing outside the temporary folder).
+void removeTempFolder(const std::string& folder);
+// The bytes of a file; "" when it cannot be read.
+std::string readWholeFile(const std::string& path);
+// Writes a file, making its folders; false when that fails.
+bool writeWholeFile(const std::string& path, const std::string& bytes);
+// Writes each (relative path, bytes) under root.
+bool writeFileTree(const std::string& root, const std::vector<std::pair<std::string, std::string>>& files);
+// A path under tests/fixtures.
+std::string fixturePath(const std::string& relative);
+// How often needle occurs in text.
+int countOccurrences(const std::string& text, const std::string& needle);
+
+// Runs program with args in a child process, its stderr written to errFile;
+// returns its exit status, -1 when it did not exit normally.
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
+
+// Which systems a SystemsEnvironment brings up, in this order: the platform,
+// the file system, the command registry and user variables, the debug
+// console and log, the colour table, the random streams, the database, then
+// whatever `startMore` makes. They go down in reverse order (`stopMore` first).
+struct SystemsSetup {
+    std::string base;                        // folder the systems run in; a new temporary one when empty
+    std::string prefix = "thornvale-test-";  // of the temporary folders
+    bool enterBase = true;                   // make base the working folder while the systems live
+    bool platform = true;
+    bool dialogs = true;                     // platform dialogs (fatal error boxes)
+    // The file system to install; a LinuxFileSystem when null. Taken over.
+    FileSystem* fileSystem = nullptr;
+    bool console = false;                    // command registry and user variables (ready)
+    bool registerCommands = false;           // the console's own commands
+    bool colors = false;
+    bool random = false;
+    uint32_t seed = 12345u;
+    bool database = false;
+    bool loadDatabase = false;               // database.dbl of the base folder's Assets
+    std::function<void()> startMore;
+    std::function<void()> stopMore;
+};
+
+class SystemsEnvironment {
+public:
+    explicit SystemsEnvironment(SystemsSetup setup);
+    ~SystemsEnvironment();
+    SystemsEnvironment(const SystemsEnvironment&) = delete;
+    SystemsEnvironment& operator=(const SystemsEnvironment&) = delete;
+
+    // Everything logged so far (log.txt of the writable user folder).
+    std::string log() const;
+    // Writes a file under the base folder, making its folders.
+    bool writeFile(const std::string& relativePath, const std::string& bytes) const;
+
+    std::string base;
+    std::string dataHome;  // XDG_DATA_HOME, a new temporary folder
+    std::string logPath;
+
+private:
+    SystemsSetup setup_;
+    std::string previousFolder_;
+    bool started_ = false;
+    bool entered_ = false;
+};

@@ -96,13 +96,15 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 }
 
 SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
-    base = setup_.base.empty() ? makeTempFolder(setup_.prefix) : setup_.base;
-    dataHome = makeTempFolder(setup_.prefix + "home-");
-    char cwd[4096];
-    previousFolder_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    base = setup_.base.empty() && setup_.enterBase ? makeTempFolder(setup_.prefix) : setup_.base;
+    if (setup_.files) {
+        dataHome = makeTempFolder(setup_.prefix + "home-");
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
     setenv("THORNVALE_HEADLESS", "1", 1);
     if (setup_.enterBase) {
+        char cwd[4096];
+        previousFolder_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
         if (chdir(base.c_str()) != 0) {
             delete setup_.fileSystem;
             return;
@@ -115,20 +117,20 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
         if (!setup_.dialogs) platform->setDialogsEnabled(false);
         gPlatformSystem = platform;
     }
-    FileSystem::install(setup_.fileSystem ? setup_.fileSystem : new LinuxFileSystem(), "Assets");
-    logPath = gFileSystem->getFullPath("log.txt", WritableUser);
+    if (setup_.files) {
+        FileSystem::install(setup_.fileSystem ? setup_.fileSystem : new LinuxFileSystem(), "Assets");
+        logPath = gFileSystem->getFullPath("log.txt", WritableUser);
+    }
     if (setup_.console) {
         gCommandSystem = new CommandSystem();
         gUserVarSystem = new UserVarSystem();
         gUserVarSystem->ready = true;
     }
     gDebugSystem = new DebugSystem();
-    if (setup_.registerCommands) {
-        gDebugSystem->registerCommands();
-        if (setup_.console) {
-            gCommandSystem->registerCommands();
-            gUserVarSystem->registerCommands();
-        }
+    if (setup_.registerCommands) gDebugSystem->registerCommands();
+    if (setup_.registerConsoleCommands && setup_.console) {
+        gCommandSystem->registerCommands();
+        gUserVarSystem->registerCommands();
     }
     if (setup_.colors) gColorSystem = new ColorSystem();
     if (setup_.random) gRandomSystem = new RandomSystem(setup_.seed);
@@ -150,7 +152,7 @@ SystemsEnvironment::~SystemsEnvironment() {
             destroy(gUserVarSystem);
             destroy(gCommandSystem);
         }
-        destroy(gFileSystem);
+        if (setup_.files) destroy(gFileSystem);
         if (setup_.platform) destroy(gPlatformSystem);
     }
     if (entered_ && chdir(previousFolder_.c_str()) != 0) return;

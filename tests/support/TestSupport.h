@@ -35,15 +35,18 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 // console and log, the colour table, the random streams, the database, then
 // whatever `startMore` makes. They go down in reverse order (`stopMore` first).
 struct SystemsSetup {
-    std::string base;                        // folder the systems run in; a new temporary one when empty
+    std::string base;                        // folder the systems run in; when empty and entered, a new temporary one
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
     bool dialogs = true;                     // platform dialogs (fatal error boxes)
-    // The file system to install; a LinuxFileSystem when null. Taken over.
+    // A file system on a fresh XDG_DATA_HOME: fileSystem, taken over, or a
+    // LinuxFileSystem when null.
+    bool files = true;
     FileSystem* fileSystem = nullptr;
     bool console = false;                    // command registry and user variables (ready)
-    bool registerCommands = false;           // the console's own commands
+    bool registerCommands = false;           // the debug console's commands
+    bool registerConsoleCommands = false;    // the command registry's and user variables' commands
     bool colors = false;
     bool random = false;
     uint32_t seed = 12345u;

@@ -3,12 +3,8 @@
 // in their globals, so printed messages can be read back as console lines.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/files/FileSystem.h"
+#include "support/TestSupport.h"
 
 // Real folders for the read-only and the writable user folder.
 class FolderFileSystem : public FileSystem {
@@ -30,39 +27,17 @@ public:
     void setupUserFolders(const std::string&) override {}
 };
 
-inline std::string makeFolder(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
-
-inline void removeFolder(const std::string& folder) {
-    if (folder.rfind("/tmp/thornvale-", 0) == 0) std::system(("rm -rf '" + folder + "'").c_str());
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gCommandSystem = new CommandSystem();
-        gUserVarSystem = new UserVarSystem();
-        gUserVarSystem->ready = true;
-        gDebugSystem = new DebugSystem();
-        gDebugSystem->registerCommands();
-        gCommandSystem->registerCommands();
-        gUserVarSystem->registerCommands();
+        SystemsSetup setup;
+        setup.enterBase = false;
+        setup.platform = false;
+        setup.files = false;
+        setup.console = true;
+        setup.registerCommands = true;
+        setup.registerConsoleCommands = true;
+        systems_ = std::make_unique<SystemsEnvironment>(setup);
         forwarded().clear();
         CommandSystem::forwardHook = [](const std::string& line) { forwarded().push_back(line); };
     }
@@ -70,12 +45,7 @@ protected:
         CommandSystem::forwardHook = nullptr;
         CommandSystem::hostCheck = nullptr;
         DebugSystem::hooks = DebugSystem::Hooks();
-        delete gDebugSystem;
-        gDebugSystem = nullptr;
-        delete gUserVarSystem;
-        gUserVarSystem = nullptr;
-        delete gCommandSystem;
-        gCommandSystem = nullptr;
+        systems_.reset();
     }
     static std::vector<std::string>& forwarded() {
         static std::vector<std::string> lines;
@@ -92,5 +62,6 @@ protected:
     void forgetPrinted() { printed(); }
 
 private:
+    std::unique_ptr<SystemsEnvironment> systems_;
     size_t seen_ = 0;
 };

@@ -37,7 +37,7 @@ protected:
     void TearDown() override {
         delete gFileSystem;
         gFileSystem = nullptr;
-        removeFolder(folder);
+        removeTempFolder(folder);
         ConsoleTest::TearDown();
     }
     void type(const std::string& text) {
@@ -52,7 +52,7 @@ protected:
     }
     // Opens log.txt in a fresh writable folder.
     std::string openLog() {
-        folder = makeFolder("thornvale-log-");
+        folder = makeTempFolder("thornvale-log-");
         gFileSystem = new FolderFileSystem(folder, folder);
         gDebugSystem->registerCommands();
         return folder + "/log.txt";
@@ -98,7 +98,7 @@ TEST_F(Console, WarningsAndErrorsAreColouredOnScreenAndPlainInTheLog) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "^c005low on arrows\n");
     EXPECT_EQ(lines[1], "^c001lost the map\n");
-    EXPECT_EQ(readFile(log), "low on arrows\nlost the map\nodd kind  and q123\n");
+    EXPECT_EQ(readWholeFile(log), "low on arrows\nlost the map\nodd kind  and q123\n");
 
     gUserVarSystem->setTextByName("logfile", "0");
     printMessage("screen only\n");
@@ -107,10 +107,10 @@ TEST_F(Console, WarningsAndErrorsAreColouredOnScreenAndPlainInTheLog) {
     gUserVarSystem->setTextByName("logfile", "2");
     printMessage("back\n");
     EXPECT_EQ(printed(), (std::vector<std::string>{"screen only\n", "back\n"}));
-    EXPECT_EQ(readFile(log), "low on arrows\nlost the map\nodd kind  and q123\nback\n");
+    EXPECT_EQ(readWholeFile(log), "low on arrows\nlost the map\nodd kind  and q123\nback\n");
     gDebugSystem->registerCommands();  // a new start replaces the log
     printMessage("fresh\n");
-    EXPECT_EQ(readFile(log), "fresh\n");
+    EXPECT_EQ(readWholeFile(log), "fresh\n");
 }
 
 TEST_F(Console, EnteredLinesReadOrSetVariablesOrRunCommands) {
@@ -254,6 +254,6 @@ TEST_F(Console, PrintingFromSeveralThreadsKeepsEveryLine) {
     b.join();
     EXPECT_EQ(printed().size(), 1000u);
     DebugSystem::flushLog();
-    std::string text = readFile(log);
+    std::string text = readWholeFile(log);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1000);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 std::string fixture(const std::string& name) {
-    return readFile(std::string(THORNVALE_FIXTURES) + "/console/" + name);
+    return readWholeFile(std::string(THORNVALE_FIXTURES) + "/console/" + name);
 }
 
 std::vector<std::vector<std::string>> gBindingLines;
@@ -16,8 +16,8 @@ class UserVars : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        readonlyFolder = makeFolder("thornvale-ro-");
-        writableFolder = makeFolder("thornvale-rw-");
+        readonlyFolder = makeTempFolder("thornvale-ro-");
+        writableFolder = makeTempFolder("thornvale-rw-");
         gFileSystem = new FolderFileSystem(readonlyFolder, writableFolder);
         gBindingLines.clear();
     }
@@ -26,8 +26,8 @@ protected:
         UserVarSystem::keyBindingWriter = nullptr;
         delete gFileSystem;
         gFileSystem = nullptr;
-        removeFolder(readonlyFolder);
-        removeFolder(writableFolder);
+        removeTempFolder(readonlyFolder);
+        removeTempFolder(writableFolder);
         ConsoleTest::TearDown();
     }
     // A fresh user-variable system that reads the configuration files, as the
@@ -40,20 +40,20 @@ protected:
         gUserVarSystem->ready = true;
         gUserVarSystem->registerCommands();
     }
-    std::string userCfg() const { return readFile(writableFolder + "/user.cfg"); }
+    std::string userCfg() const { return readWholeFile(writableFolder + "/user.cfg"); }
     std::string readonlyFolder;
     std::string writableFolder;
 };
 }  // namespace
 
 TEST_F(UserVars, FilesAreReadInOrderAndOnlyDefaultCfgSetsFlags) {
-    writeFile(readonlyFolder + "/default.cfg",
+    writeWholeFile(readonlyFolder + "/default.cfg",
               "// defaults\nr_fov 60 save VIDRESTART\nPlayerName \"Wren Ashdown\" Save\nonlyDefault a\n");
-    writeFile(readonlyFolder + "/buildAlt.cfg", "onlyDefault b\nbuildVar 1 Save\n");
-    writeFile(readonlyFolder + "/build.cfg", "onlyDefault c\n");
-    writeFile(readonlyFolder + "/zones.cfg", "zone Local\n");
-    writeFile(writableFolder + "/zones.cfg", "zone Remote\n");
-    writeFile(writableFolder + "/user.cfg", "R_FOV 75 Save\n\n  emptyOne\n");
+    writeWholeFile(readonlyFolder + "/buildAlt.cfg", "onlyDefault b\nbuildVar 1 Save\n");
+    writeWholeFile(readonlyFolder + "/build.cfg", "onlyDefault c\n");
+    writeWholeFile(readonlyFolder + "/zones.cfg", "zone Local\n");
+    writeWholeFile(writableFolder + "/zones.cfg", "zone Remote\n");
+    writeWholeFile(writableFolder + "/user.cfg", "R_FOV 75 Save\n\n  emptyOne\n");
     restart();
     UserVar* fov = gUserVarSystem->findVar("r_fov");
     ASSERT_NE(fov, nullptr);
@@ -75,7 +75,7 @@ TEST_F(UserVars, FilesAreReadInOrderAndOnlyDefaultCfgSetsFlags) {
 }
 
 TEST_F(UserVars, Utf16UserCfgReadsLikeEightBit) {
-    writeFile(writableFolder + "/user.cfg", fixture("user-utf16.cfg"));
+    writeWholeFile(writableFolder + "/user.cfg", fixture("user-utf16.cfg"));
     restart();
     EXPECT_EQ(gUserVarSystem->textByName("r_fov"), "70");
     EXPECT_EQ(gUserVarSystem->textByName("zz_last"), "two words");
@@ -91,7 +91,7 @@ TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
     std::string cfg;
     for (size_t i = 0; i < std::size(values); ++i) cfg += "v" + std::to_string(i) + " x Save\n";
     cfg += "v_empty x Save\n";
-    writeFile(readonlyFolder + "/default.cfg", cfg);
+    writeWholeFile(readonlyFolder + "/default.cfg", cfg);
     UserVarSystem::keyBindingWriter = [](std::string& out) { out += "VirtualKey VirtualShowItems1 \"Left Alt\"\n"; };
     restart();
     for (size_t i = 0; i < std::size(values); ++i) gUserVarSystem->setTextByName("v" + std::to_string(i), values[i]);
@@ -110,7 +110,7 @@ TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
 }
 
 TEST_F(UserVars, DamagedUserCfgCannotSwallowLaterLines) {
-    writeFile(writableFolder + "/user.cfg", fixture("damaged-user.cfg"));
+    writeWholeFile(writableFolder + "/user.cfg", fixture("damaged-user.cfg"));
     UserVarSystem::keyBindingReader = [](const std::vector<std::string>& tokens) { gBindingLines.push_back(tokens); };
     restart();
     EXPECT_EQ(gUserVarSystem->textByName("broken"), "unterminated value");
@@ -120,7 +120,7 @@ TEST_F(UserVars, DamagedUserCfgCannotSwallowLaterLines) {
 }
 
 TEST_F(UserVars, SettersAndChangeTracking) {
-    writeFile(readonlyFolder + "/default.cfg", "r_fov 60 Save\n");
+    writeWholeFile(readonlyFolder + "/default.cfg", "r_fov 60 Save\n");
     restart();
     UserVar* fov = gUserVarSystem->findVar("r_fov");
     fov->changed = false;

@@ -1,5 +1,7 @@
 #include "engine/data/LocTestSupport.h"
 
+#include <fstream>
+
 namespace {
 int32_t gClearedKey = -1;
 class KeyBindings : public LocTest {};
@@ -42,7 +44,7 @@ TEST_F(KeyBindings, BindingRewritesUserCfgAndResetRestoresDefaultKeyAndDevice) {
     EXPECT_TRUE(keys.bindVirtualKey("VirtualJump", 30, DeviceKeyboard));
     VirtualKeySystem::clearKeyWentDown = nullptr;
     EXPECT_EQ(gClearedKey, 30);
-    std::string cfg = locReadFile(writable + "/user.cfg");
+    std::string cfg = readWholeFile(writable + "/user.cfg");
     EXPECT_NE(cfg.find("loc_language English\n"), std::string::npos);
     EXPECT_NE(cfg.find("VirtualKey VirtualJump \"A\"\n"), std::string::npos);
     EXPECT_NE(cfg.find("VirtualKey VirtualShoot \"LeftMouseButton\"\n"), std::string::npos);
@@ -65,7 +67,7 @@ TEST_F(KeyBindings, BindingRewritesUserCfgAndResetRestoresDefaultKeyAndDevice) {
     EXPECT_EQ(keys.getKeyName(256), "Space");
     EXPECT_TRUE(keys.isBoundTo(keys.findVirtualKey("VirtualHome", true), 199, DeviceKeyboard));
     EXPECT_TRUE(keys.isBoundTo(keys.findVirtualKey("VirtualShoot", true), 0, DeviceMouse));
-    cfg = locReadFile(writable + "/user.cfg");
+    cfg = readWholeFile(writable + "/user.cfg");
     EXPECT_NE(cfg.find("VirtualKey VirtualJump \"Space\"\n"), std::string::npos);
 }
 

@@ -3,12 +3,8 @@
 // console, user variables, localisation, key bindings, names and random
 // streams in their globals, wired as the bootstrap wires them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +16,7 @@
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "support/TestSupport.h"
 
 // Assets and the read-only user folder from the fixture, the writable user
 // folder in a new temporary folder.
@@ -39,18 +36,6 @@ private:
     std::string fixture_;
     std::string writable_;
 };
-
-inline std::string locTempFolder() {
-    char pattern[] = "/tmp/thornvale-loc-XXXXXX";
-    return mkdtemp(pattern) ? std::string(pattern) : std::string();
-}
-
-inline std::string locReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class LocTest : public ::testing::Test {
 protected:
@@ -79,7 +64,7 @@ protected:
         gNameGenerator->registerCommands();
         gVirtualKeySystem->registerCommands();
     }
-    void SetUp() override { writable = locTempFolder(); }
+    void SetUp() override { writable = makeTempFolder("thornvale-loc-"); }
     void TearDown() override {
         DebugSystem::hooks = DebugSystem::Hooks();
         UserVarSystem::keyBindingReader = nullptr;
@@ -100,13 +85,13 @@ protected:
         gDebugSystem = nullptr;
         delete gFileSystem;
         gFileSystem = nullptr;
-        if (writable.rfind("/tmp/thornvale-loc-", 0) == 0) std::system(("rm -rf '" + writable + "'").c_str());
+        removeTempFolder(writable);
     }
 
     static std::string shown(const std::string& text) { return translateMessage(text); }
     std::string log() {
         DebugSystem::flushLog();
-        return locReadFile(writable + "/log.txt");
+        return readWholeFile(writable + "/log.txt");
     }
     std::vector<std::string> consoleLines() {
         std::vector<std::string> lines = gDebugSystem->linesNewestFirst();

@@ -75,7 +75,7 @@ TEST(FileSystem, PathsResolveWithoutRegardToLetterCase) {
     // A write goes into the existing folder and replaces the existing file,
     // whatever the spelling.
     EXPECT_TRUE(tree.fs->writeTextFile(WritableUser, "Chars/HERO.wld", "new hero"));
-    EXPECT_EQ(readAll(tree.user("chars/Hero.wld")), "new hero");
+    EXPECT_EQ(readWholeFile(tree.user("chars/Hero.wld")), "new hero");
     EXPECT_FALSE(pathExists(tree.user("Chars")));
 
     // Where two spellings exist, the exact one wins.
@@ -98,7 +98,7 @@ TEST(FileSystem, PathsThatLeaveTheirFolderOpenNothing) {
         EXPECT_EQ(tree.fs->openFile(path, FileWrite, false, WritableUser), nullptr) << path;
         EXPECT_FALSE(tree.fs->deleteFile(path)) << path;
     }
-    EXPECT_EQ(readAll(tree.root + "/data/secret.txt"), "secret");
+    EXPECT_EQ(readWholeFile(tree.root + "/data/secret.txt"), "secret");
     EXPECT_EQ(tree.load("sub/../inside.txt", WritableUser), "inside");  // stays inside
     // A location without a folder opens nothing rather than the root.
     EXPECT_EQ(tree.fs->openFile("etc/passwd", FileRead, false, 7), nullptr);
@@ -136,7 +136,7 @@ TEST(FileSystem, DamagedMembersAndShortReadsFail) {
     const std::string content(4000, 'q');
     ASSERT_TRUE(writeZip(tree.asset("data.zip"), {{"stored.bin", content, true}, {"fine.txt", "fine"}}));
     // Flip one byte of the stored member's data: its checksum no longer fits.
-    std::string zip = readAll(tree.asset("data.zip"));
+    std::string zip = readWholeFile(tree.asset("data.zip"));
     size_t at = zip.find(content);
     ASSERT_NE(at, std::string::npos);
     zip[at + 100] = 'x';
@@ -188,7 +188,7 @@ TEST(FileSystem, WritesCreateFoldersAndCloseReportsNull) {
     EXPECT_TRUE(tree.fs->writeBytes({}, handle));
     EXPECT_TRUE(tree.fs->writeBytes({'d', 'e'}, handle));
     EXPECT_TRUE(tree.fs->closeFile(handle));
-    EXPECT_EQ(readAll(tree.user("deep/er/file.txt")), "abcde");
+    EXPECT_EQ(readWholeFile(tree.user("deep/er/file.txt")), "abcde");
     handle = tree.fs->openFile("deep/er/file.txt", FileAppend, false, WritableUser);
     EXPECT_TRUE(tree.fs->writeText(handle, "f"));
     EXPECT_TRUE(tree.fs->closeFile(handle));
@@ -208,13 +208,13 @@ TEST(FileSystem, SafeSaveLeavesNothingBehindAndSurvivesAFailedRename) {
     std::vector<char> first{'o', 'l', 'd'};
     ASSERT_TRUE(tree.fs->saveFileSafely("chars/hero.chr", first));  // no old file yet
     ASSERT_TRUE(tree.fs->saveFileSafely("chars/hero.chr", std::vector<char>{'n', 'e', 'w'}));
-    EXPECT_EQ(readAll(tree.user("chars/hero.chr")), "new");
+    EXPECT_EQ(readWholeFile(tree.user("chars/hero.chr")), "new");
     EXPECT_FALSE(pathExists(tree.user("chars/hero.chr.tmp")));
     EXPECT_FALSE(pathExists(tree.user("chars/hero.chr.bak")));
 
     tree.fs->failRenamesOnto("hero.chr");
     EXPECT_FALSE(tree.fs->saveFileSafely("Chars/HERO.chr", std::vector<char>{'l', 'o', 's', 't'}));
-    EXPECT_EQ(readAll(tree.user("chars/hero.chr")), "new");
+    EXPECT_EQ(readWholeFile(tree.user("chars/hero.chr")), "new");
     EXPECT_FALSE(pathExists(tree.user("chars/hero.chr.tmp")));
     EXPECT_FALSE(pathExists(tree.user("chars/hero.chr.bak")));
 

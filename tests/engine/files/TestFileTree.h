@@ -4,9 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -16,6 +15,7 @@
 #include "engine/files/ZipMaker.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "support/TestSupport.h"
 
 // Folders under one root; the final rename of a safe save can be made to fail.
 class TreeFileSystem : public LinuxFileSystem {
@@ -50,61 +50,18 @@ private:
     std::string failSuffix_;
 };
 
-inline std::string makeTempRoot(const std::string& prefix) {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
-
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 inline bool pathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Installs platform, file system and log over a new tree; removes them again.
-class FileTree {
+class FileTree : public SystemsEnvironment {
 public:
-    FileTree() {
-        root = makeTempRoot("thornvale-files-");
-        platform = new LinuxPlatformSystem();
-        platform->setDialogsEnabled(false);
-        gPlatformSystem = platform;
-        fs = new TreeFileSystem(root);
-        FileSystem::install(fs, "Assets");
-        makeFolders(root + "/Assets");
-        gCommandSystem = new CommandSystem();
-        gUserVarSystem = new UserVarSystem();
-        gUserVarSystem->ready = true;
-        gDebugSystem = new DebugSystem();
-        gDebugSystem->registerCommands();
-    }
-    ~FileTree() {
-        delete gDebugSystem;
-        gDebugSystem = nullptr;
-        delete gUserVarSystem;
-        gUserVarSystem = nullptr;
-        delete gCommandSystem;
-        gCommandSystem = nullptr;
-        delete gFileSystem;
-        gFileSystem = nullptr;
-        delete platform;
-        gPlatformSystem = nullptr;
-    }
+    FileTree() : FileTree(makeTempFolder("thornvale-files-")) {}
+
     std::string asset(const std::string& relative) const { return root + "/Assets/" + relative; }
     std::string expansion(const std::string& relative) const {
         return root + "/Expansions/Ashgrave/Assets/" + relative;
     }
     std::string user(const std::string& relative) const { return root + "/data/User/" + relative; }
-    std::string log() const {
-        DebugSystem::flushLog();
-        return readAll(root + "/data/User/log.txt");
-    }
     std::string load(const std::string& path, int32_t location = Asset) const {
         std::vector<char> bytes;
         if (!fs->loadFile(path, location, bytes)) return "<none>";
@@ -114,4 +71,23 @@ public:
     std::string root;
     LinuxPlatformSystem* platform = nullptr;
     TreeFileSystem* fs = nullptr;
+
+private:
+    explicit FileTree(const std::string& treeRoot) : FileTree(treeRoot, new TreeFileSystem(treeRoot)) {}
+    FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles)
+        : SystemsEnvironment(setupOver(treeRoot, treeFiles)), root(treeRoot), fs(treeFiles) {
+        platform = static_cast<LinuxPlatformSystem*>(gPlatformSystem);
+        makeFolders(root + "/Assets");
+    }
+    static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles) {
+        SystemsSetup setup;
+        setup.base = treeRoot;
+        setup.prefix = "thornvale-files-";
+        setup.enterBase = false;
+        setup.dialogs = false;
+        setup.fileSystem = treeFiles;
+        setup.console = true;
+        setup.registerCommands = true;
+        return setup;
+    }
 };

@@ -447,13 +447,13 @@ TEST_F(ModelTest, TagsSavedAndLoadedAgainAreIdentical) {
     ASSERT_TRUE(model->saveTags());
 
     // Written to the user-writable asset folder, which the next load reads.
-    const std::string saved = readAll(tree.root + "/data/Assets/Models/Orc/orc.tag");
+    const std::string saved = readWholeFile(tree.root + "/data/Assets/Models/Orc/orc.tag");
     EXPECT_EQ(saved,
               "\"left grip\" \"left hand\" 1.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
               "hat spine 0.500000 -2.250000 3.000000 0.707107 0.000000 0.000000 0.707107\n"
               "\"say \\\"hi\\\"\" \"left hand\" 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
               "NewTag \"no such bone\" 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n");
-    EXPECT_EQ(readAll(tree.asset("Models/Orc/orc.tag")).substr(0, 4), "\n\ngr");  // the installed file is kept
+    EXPECT_EQ(readWholeFile(tree.asset("Models/Orc/orc.tag")).substr(0, 4), "\n\ngr");  // the installed file is kept
 
     TagsResource again;
     again.parse(saved.data(), int32_t(saved.size()));

@@ -7,9 +7,9 @@ using Names = std::vector<std::string>;
 TEST(LinuxFileSystem, ListingsJoinDiskArchivesAndExpansionSorted) {
     FileTree tree;
     for (const char* name : {"Levels/b.lvl", "Levels/A.LVL", "Levels/notes.txt", "Levels/Sub/deep.lvl"})
-        writeTestFile(tree.asset(name), "x");
-    writeTestFile(tree.expansion("Levels/exp.lvl"), "x");
-    writeTestFile(tree.expansion("expansionPresent.txt"), "");
+        writeWholeFile(tree.asset(name), "x");
+    writeWholeFile(tree.expansion("Levels/exp.lvl"), "x");
+    writeWholeFile(tree.expansion("expansionPresent.txt"), "");
     ASSERT_TRUE(writeZip(tree.asset("z.zip"), {{"levels/c.lvl", "c"},
                                                {"Levels/B.LVL", "dup"},
                                                {"Levels/ZipOnly/inner.lvl", "i"},

@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,20 +92,8 @@ TEST(DatabaseStartup, SampleContentLoads) {
 TEST(DatabaseStartup, DuplicateSubDatabaseIndexIsFatal) {
     std::string dataHome = makeTempFolder("thornvale-dbdup-");
     std::string errFile = dataHome + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        std::string base = kFixtures + "/duplicate";
-        execl(THORNVALE_DRIVER, THORNVALE_DRIVER, base.c_str(), "--frames", "1", "--data-home", dataHome.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(runProgram(THORNVALE_DRIVER, {kFixtures + "/duplicate", "--frames", "1", "--data-home", dataHome}, errFile),
+              1);
     EXPECT_NE(readWholeFile(errFile).find("Critical Error: SubDatabase other.gdb has a duplicate index 2!"),
               std::string::npos);
     EXPECT_NE(readWholeFile(dataHome + "/Thornvale/User/log.txt").find("SubDatabase other.gdb has a duplicate"),

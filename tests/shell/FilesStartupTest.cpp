@@ -10,13 +10,13 @@
 // folders, runs the loader thread and stops it, and reports file statistics.
 TEST(FilesStartup, ArchivesFoldersLoaderAndStatistics) {
     std::string base = makeTempFolder("thornvale-files-base-");
-    ASSERT_TRUE(writeTestFile(base + "/User/default.cfg", ""));
-    ASSERT_TRUE(writeTestFile(base + "/Expansions/Ashgrave/Assets/expansionPresent.txt", ""));
+    ASSERT_TRUE(writeWholeFile(base + "/User/default.cfg", ""));
+    ASSERT_TRUE(writeWholeFile(base + "/Expansions/Ashgrave/Assets/expansionPresent.txt", ""));
     // The start-up loads the database: its list files must exist, empty or not.
-    ASSERT_TRUE(writeTestFile(base + "/Assets/Database/database.dbl", "rules.gdb 0\n"));
+    ASSERT_TRUE(writeWholeFile(base + "/Assets/Database/database.dbl", "rules.gdb 0\n"));
     // The game data need the rules' data version.
-    ASSERT_TRUE(writeTestFile(base + "/Assets/Database/rules.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"));
-    ASSERT_TRUE(writeTestFile(base + "/Expansions/Ashgrave/Assets/Database/databaseExp1.dbl", ""));
+    ASSERT_TRUE(writeWholeFile(base + "/Assets/Database/rules.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"));
+    ASSERT_TRUE(writeWholeFile(base + "/Expansions/Ashgrave/Assets/Database/databaseExp1.dbl", ""));
     ASSERT_TRUE(writeZip(base + "/Assets/pack.zip", {{"../evil.txt", "evil"}, {"Text/hello.txt", "hi"}}));
 
     DriverOptions options;

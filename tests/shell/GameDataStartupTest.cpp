@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "driver/Driver.h"
@@ -20,18 +16,9 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 int runDriverProcess(const std::string& base, std::string& errors) {
     std::string dataHome = makeTempFolder("thornvale-gdstart-");
     std::string errFile = dataHome + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        execl(THORNVALE_DRIVER, THORNVALE_DRIVER, base.c_str(), "--frames", "1", "--data-home", dataHome.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = runProgram(THORNVALE_DRIVER, {base, "--frames", "1", "--data-home", dataHome}, errFile);
     errors = readWholeFile(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 }  // namespace
 
@@ -69,7 +56,7 @@ TEST(GameDataStartup, DataOfAnotherVersionEndTheProgram) {
     size_t at = rules.find("Version \"1.029\"");
     ASSERT_NE(at, std::string::npos);
     rules.replace(at, 15, "Version \"1.030\"");
-    std::ofstream(rulesPath, std::ios::binary | std::ios::trunc) << rules;
+    ASSERT_TRUE(writeWholeFile(rulesPath, rules));
 
     std::string errors;
     EXPECT_EQ(runDriverProcess(base, errors), 1);

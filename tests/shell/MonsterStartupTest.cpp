@@ -1,9 +1,6 @@
 // The monster data through the real start-up: the sample bestiary loads
 // cleanly, and a type naming a missing archetype ends the program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -90,19 +87,7 @@ TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
 TEST(MonsterStartup, TypeNamingAMissingArchetypeEndsTheProgram) {
     const std::string dataHome = makeTempFolder("thornvale-monsters-");
     const std::string errFile = dataHome + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        execl(THORNVALE_DRIVER, THORNVALE_DRIVER, kMissing.c_str(), "--frames", "1", "--data-home", dataHome.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(runProgram(THORNVALE_DRIVER, {kMissing, "--frames", "1", "--data-home", dataHome}, errFile), 1);
     EXPECT_NE(readWholeFile(errFile).find("Critical Error: Missing monster archetype undead!\n"), std::string::npos);
     EXPECT_NE(readWholeFile(dataHome + "/Thornvale/User/log.txt").find("Missing monster archetype undead!"),
               std::string::npos);

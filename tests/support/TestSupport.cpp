@@ -61,7 +61,8 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-    return bool(out);
+    out.close();
+    return !out.fail();
 }
 
 bool writeFileTree(const std::string& root, const std::vector<std::pair<std::string, std::string>>& files) {

@@ -12,9 +12,9 @@
 namespace {
 // Assets with two zips and real files, an expansion folder with its own zip.
 void buildSearchTree(FileTree& tree) {
-    writeTestFile(tree.asset("Database/x.gdb"), "asset");
-    writeTestFile(tree.expansion("Database/X.gdb"), "expansion");
-    writeTestFile(tree.expansion("expansionPresent.txt"), "");
+    writeWholeFile(tree.asset("Database/x.gdb"), "asset");
+    writeWholeFile(tree.expansion("Database/X.gdb"), "expansion");
+    writeWholeFile(tree.expansion("expansionPresent.txt"), "");
     // "a.zip" sorts before "B.zip" only when letter case is ignored, so B wins.
     ASSERT_TRUE(writeZip(tree.asset("a.zip"), {{"Database/x.gdb", "zip a"},
                                                {"Database/zipOnly.gdb", "only in a, longer than it looks"},
@@ -47,7 +47,7 @@ TEST(FileSystem, AssetReadsFollowTheSearchOrder) {
     EXPECT_EQ(tree.load("expshared.txt"), "from c");
 
     // Real files are found before members; the user-writable assets first.
-    writeTestFile(tree.root + "/data/Assets/database/X.GDB", "user writable");
+    writeWholeFile(tree.root + "/data/Assets/database/X.GDB", "user writable");
     EXPECT_EQ(tree.load("Database/x.gdb"), "user writable");
     unlink((tree.root + "/data/Assets/database/X.GDB").c_str());
     unlink(tree.asset("Database/x.gdb").c_str());
@@ -67,8 +67,8 @@ TEST(FileSystem, AssetReadsFollowTheSearchOrder) {
 
 TEST(FileSystem, PathsResolveWithoutRegardToLetterCase) {
     FileTree tree;
-    writeTestFile(tree.asset("Loc/English/layout.loc"), "layout");
-    writeTestFile(tree.user("chars/Hero.wld"), "old hero");
+    writeWholeFile(tree.asset("Loc/English/layout.loc"), "layout");
+    writeWholeFile(tree.user("chars/Hero.wld"), "old hero");
     EXPECT_EQ(tree.load("loc/ENGLISH/Layout.LOC"), "layout");
     EXPECT_TRUE(tree.fs->fileExists(WritableUser, "Chars\\hero.WLD"));
 
@@ -79,19 +79,19 @@ TEST(FileSystem, PathsResolveWithoutRegardToLetterCase) {
     EXPECT_FALSE(pathExists(tree.user("Chars")));
 
     // Where two spellings exist, the exact one wins.
-    writeTestFile(tree.user("Chars/Hero.wld"), "other folder");
+    writeWholeFile(tree.user("Chars/Hero.wld"), "other folder");
     EXPECT_EQ(tree.load("Chars/Hero.wld", WritableUser), "other folder");
     EXPECT_EQ(tree.load("chars/Hero.wld", WritableUser), "new hero");
 
     // A file made after the folder was looked at is still found.
-    writeTestFile(tree.user("chars/Late.wld"), "late");
+    writeWholeFile(tree.user("chars/Late.wld"), "late");
     EXPECT_EQ(tree.load("chars/LATE.wld", WritableUser), "late");
 }
 
 TEST(FileSystem, PathsThatLeaveTheirFolderOpenNothing) {
     FileTree tree;
-    writeTestFile(tree.root + "/data/secret.txt", "secret");
-    writeTestFile(tree.user("inside.txt"), "inside");
+    writeWholeFile(tree.root + "/data/secret.txt", "secret");
+    writeWholeFile(tree.user("inside.txt"), "inside");
     for (const char* path : {"../secret.txt", "a/../../secret.txt", "..\\secret.txt", "/etc/passwd", "C:/x.txt",
                              "c:\\x.txt", "", "."}) {
         EXPECT_EQ(tree.fs->openFile(path, FileRead, false, WritableUser), nullptr) << path;
@@ -125,7 +125,7 @@ TEST(FileSystem, UnsafeArchiveMembersAreLeftOutWithAMessage) {
     EXPECT_FALSE(pathExists(tree.root + "/evil.txt"));
 
     // Not a zip at all: reported, nothing mounted, nothing crashes.
-    writeTestFile(tree.asset("broken.zip"), "PK\x03\x04 this is not an archive");
+    writeWholeFile(tree.asset("broken.zip"), "PK\x03\x04 this is not an archive");
     tree.fs->mountArchives();
     EXPECT_EQ(tree.fs->archiveCount(), 1u);
     EXPECT_NE(tree.log().find("Couldn't open archive"), std::string::npos);
@@ -140,7 +140,7 @@ TEST(FileSystem, DamagedMembersAndShortReadsFail) {
     size_t at = zip.find(content);
     ASSERT_NE(at, std::string::npos);
     zip[at + 100] = 'x';
-    writeTestFile(tree.asset("data.zip"), zip);
+    writeWholeFile(tree.asset("data.zip"), zip);
     tree.fs->mountArchives();
 
     std::vector<char> out{'s', 't', 'a', 'l', 'e'};
@@ -149,13 +149,13 @@ TEST(FileSystem, DamagedMembersAndShortReadsFail) {
     EXPECT_EQ(tree.load("fine.txt"), "fine");
 
     // Reading past the end is a failure, not a partly filled success.
-    writeTestFile(tree.user("short.bin"), "12345");
+    writeWholeFile(tree.user("short.bin"), "12345");
     FileHandle* handle = tree.fs->openFile("short.bin", FileRead, false, WritableUser);
     ASSERT_NE(handle, nullptr);
     char buffer[16];
     EXPECT_FALSE(tree.fs->read(handle, sizeof buffer, buffer));
     EXPECT_TRUE(tree.fs->closeFile(handle));
-    writeTestFile(tree.user("empty.txt"), "");
+    writeWholeFile(tree.user("empty.txt"), "");
     EXPECT_EQ(tree.load("empty.txt", WritableUser), "<none>");
 }
 
@@ -225,19 +225,19 @@ TEST(FileSystem, SafeSaveLeavesNothingBehindAndSurvivesAFailedRename) {
 
 TEST(FileSystem, NumberedNamesTimesAndStats) {
     FileTree tree;
-    writeTestFile(tree.user("shot0000.tga"), "x");
-    writeTestFile(tree.user("shot0001.tga"), "x");
+    writeWholeFile(tree.user("shot0000.tga"), "x");
+    writeWholeFile(tree.user("shot0001.tga"), "x");
     EXPECT_EQ(tree.fs->findFreeNumberedName("shot", "tga"), "shot0002.tga");
     for (int n = 0; n <= 9999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "full/s%04d.tga", n);
-        writeTestFile(tree.user(name), "");
+        writeWholeFile(tree.user(name), "");
     }
     // All taken: no name rather than one that would be overwritten.
     EXPECT_EQ(tree.fs->findFreeNumberedName("full/s", "tga"), "");
 
-    writeTestFile(tree.user("a.cfg"), "a");
-    writeTestFile(tree.user("b.cfg"), "b");
+    writeWholeFile(tree.user("a.cfg"), "a");
+    writeWholeFile(tree.user("b.cfg"), "b");
     struct utimbuf older{1000000000, 1000000000};
     utime(tree.user("b.cfg").c_str(), &older);
     EXPECT_TRUE(tree.fs->isFileNewer("a.cfg", "b.cfg", WritableUser));
@@ -247,7 +247,7 @@ TEST(FileSystem, NumberedNamesTimesAndStats) {
     // A member's time comes from the archive (2020 in the test zips).
     ASSERT_TRUE(writeZip(tree.asset("t.zip"), {{"member.txt", "m"}}));
     tree.fs->mountArchives();
-    writeTestFile(tree.asset("real.txt"), "r");
+    writeWholeFile(tree.asset("real.txt"), "r");
     EXPECT_TRUE(tree.fs->isFileNewer("real.txt", "member.txt", Asset));
     EXPECT_FALSE(tree.fs->isFileNewer("member.txt", "real.txt", Asset));
 

@@ -41,12 +41,3 @@ inline bool writeZip(const std::string& path, const std::vector<ZipMember>& memb
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
-
-// Writes a file, creating its folders.
-inline bool writeTestFile(const std::string& path, const std::string& data) {
-    makeParentFolders(path);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    return std::fclose(file) == 0 && ok;
-}

@@ -39,7 +39,7 @@ protected:
         gModelShaderLoader = nullptr;
         gModelRules = ModelRules();
     }
-    void write(const std::string& path, const std::string& bytes) { writeTestFile(tree.asset(path), bytes); }
+    void write(const std::string& path, const std::string& bytes) { writeWholeFile(tree.asset(path), bytes); }
     // The orc fixture: skeleton, mesh, tags, skin and three animations.
     void writeOrc(const std::string& extraKeys = "") {
         write("Models/Orc/orc.mds", writeSkeletonFile(smallSkeleton()));

@@ -79,7 +79,7 @@ protected:
 }  // namespace
 
 TEST_F(ResourceTest, RequestsShareOneSlotLoadedOnTheLoaderThread) {
-    writeTestFile(tree.asset("Text/story.txt"), "Once upon a time");
+    writeWholeFile(tree.asset("Text/story.txt"), "Once upon a time");
     ResourceHandle a, b;
     gResourceSystem->request("Text/story.txt", a);
     gResourceSystem->request("TEXT\\STORY.TXT", b);  // same name, other spelling
@@ -91,7 +91,7 @@ TEST_F(ResourceTest, RequestsShareOneSlotLoadedOnTheLoaderThread) {
     EXPECT_EQ(b.get(), text);
 
     // The loader thread builds resources.
-    writeTestFile(tree.asset("n.cnt"), "counted");
+    writeWholeFile(tree.asset("n.cnt"), "counted");
     ResourceHandle c;
     gResourceSystem->request("n.cnt", c);
     ASSERT_NE(c.get(), nullptr);
@@ -108,7 +108,7 @@ TEST_F(ResourceTest, RequestsShareOneSlotLoadedOnTheLoaderThread) {
 }
 
 TEST_F(ResourceTest, HandlesCountReferences) {
-    writeTestFile(tree.asset("h.cnt"), "h");
+    writeWholeFile(tree.asset("h.cnt"), "h");
     MemorySystem::setBudget(1);  // every unreferenced resource goes
     ResourceHandle first;
     gResourceSystem->request("h.cnt", first);
@@ -160,8 +160,8 @@ TEST_F(ResourceTest, MissingTextFileGivesAnEmptyResourceAndAnError) {
 }
 
 TEST_F(ResourceTest, BudgetDecidesWhetherReleasedResourcesAreFreed) {
-    writeTestFile(tree.asset("a.cnt"), "a");
-    writeTestFile(tree.asset("b.cnt"), "b");
+    writeWholeFile(tree.asset("a.cnt"), "a");
+    writeWholeFile(tree.asset("b.cnt"), "b");
     MemorySystem::setBudget(MemorySystem::totalBytes() + (int64_t(128) << 20));
     ResourceHandle a;
     gResourceSystem->request("a.cnt", a);
@@ -185,7 +185,7 @@ TEST_F(ResourceTest, BudgetDecidesWhetherReleasedResourcesAreFreed) {
 TEST_F(ResourceTest, AlternativeExtensionLoadsWhenTheFileIsMissing) {
     gResourceSystem->registerType(&createCounted, nullptr, "tex", MemoryGraphics, true, "alt", false, nullptr);
     gResourceSystem->registerType(&createSlow, nullptr, "alt", MemoryGraphics, true, "", false, nullptr);
-    writeTestFile(tree.asset("Textures/bat.alt"), "alternative");
+    writeWholeFile(tree.asset("Textures/bat.alt"), "alternative");
     ResourceHandle handle;
     gResourceSystem->request("Textures/bat.tex", handle);
     EXPECT_EQ(textOf(handle.get()), "alternative");
@@ -200,7 +200,7 @@ TEST_F(ResourceTest, AWaitedSlotJumpsTheQueue) {
     std::vector<ResourceHandle> handles(count);
     for (int i = 0; i < count; ++i) {
         std::string name = "q" + std::to_string(i) + ".slw";
-        writeTestFile(tree.asset(name), name);
+        writeWholeFile(tree.asset(name), name);
         gResourceSystem->request(name, handles[size_t(i)]);
     }
     EXPECT_EQ(textOf(handles.back().get()), "q199.slw");
@@ -210,11 +210,11 @@ TEST_F(ResourceTest, AWaitedSlotJumpsTheQueue) {
 }
 
 TEST_F(ResourceTest, ReloadRebuildsMatchingResources) {
-    writeTestFile(tree.asset("r.cnt"), "one");
+    writeWholeFile(tree.asset("r.cnt"), "one");
     ResourceHandle handle;
     gResourceSystem->request("r.cnt", handle);
     EXPECT_EQ(textOf(handle.get()), "one");
-    writeTestFile(tree.asset("r.cnt"), "two");
+    writeWholeFile(tree.asset("r.cnt"), "two");
     gResourceSystem->reloadExtension("cnt", false, 3);  // other key: untouched
     EXPECT_EQ(textOf(handle.get()), "one");
     gResourceSystem->reloadExtension("CNT", true, 7);
@@ -225,7 +225,7 @@ TEST_F(ResourceTest, ReloadRebuildsMatchingResources) {
 
 TEST_F(ResourceTest, FreeingNeverHandsOutADyingResource) {
     gResourceSystem->registerType(&createDying, nullptr, "dyg", MemoryGeneral, true, "", false, nullptr);
-    writeTestFile(tree.asset("busy.dyg"), "busy text");
+    writeWholeFile(tree.asset("busy.dyg"), "busy text");
     MemorySystem::setBudget(1);  // the loader frees whatever is released at once
     for (int i = 0; i < 200; ++i) {
         ResourceHandle handle;
@@ -240,8 +240,8 @@ TEST_F(ResourceTest, FreeingNeverHandsOutADyingResource) {
 }
 
 TEST_F(ResourceTest, ShutdownFreesUnreferencedResourcesAndEndsTheLoader) {
-    writeTestFile(tree.asset("kept.cnt"), "k");
-    writeTestFile(tree.asset("dropped.cnt"), "d");
+    writeWholeFile(tree.asset("kept.cnt"), "k");
+    writeWholeFile(tree.asset("dropped.cnt"), "d");
     MemorySystem::setBudget(MemorySystem::totalBytes() + (int64_t(128) << 20));
     ResourceHandle kept, dropped;
     gResourceSystem->request("kept.cnt", kept);
@@ -255,7 +255,7 @@ TEST_F(ResourceTest, ShutdownFreesUnreferencedResourcesAndEndsTheLoader) {
     EXPECT_EQ(gDeleted.load(), 1);  // budget or not
     EXPECT_EQ(tree.platform->loaderThreadId, 0xffffffffu);
     // With the loader gone, a new request is loaded by the asker.
-    writeTestFile(tree.asset("late.txt"), "late");
+    writeWholeFile(tree.asset("late.txt"), "late");
     ResourceHandle late;
     gResourceSystem->request("late.txt", late);
     EXPECT_EQ(textOf(late.get()), "late");
@@ -268,8 +268,8 @@ TEST_F(ResourceTest, ShutdownFreesUnreferencedResourcesAndEndsTheLoader) {
 }
 
 TEST_F(ResourceTest, ConsoleCommandsAndTheWaitReport) {
-    writeTestFile(tree.asset("Text/info.txt"), "info");
-    writeTestFile(tree.asset("c.cnt"), "one");
+    writeWholeFile(tree.asset("Text/info.txt"), "info");
+    writeWholeFile(tree.asset("c.cnt"), "one");
     gCommandSystem->executeLine("printResourceInfo Text/info.txt", false);
     gCommandSystem->executeLine("printResourceInfo nothere.txt", false);
     std::string log = tree.log();
@@ -280,14 +280,14 @@ TEST_F(ResourceTest, ConsoleCommandsAndTheWaitReport) {
     ResourceHandle handle;
     gResourceSystem->request("c.cnt", handle);
     EXPECT_EQ(textOf(handle.get()), "one");
-    writeTestFile(tree.asset("c.cnt"), "two");
+    writeWholeFile(tree.asset("c.cnt"), "two");
     gCommandSystem->executeLine("reloadExtension cnt", false);
     EXPECT_EQ(textOf(handle.get()), "two");
 
     gUserVarSystem->setTextByName("d_printFilesWaitingOn", "1");
     gResourceSystem->registerType(&createSlow, nullptr, "slw", MemoryGeneral, true, "", false, nullptr);
-    writeTestFile(tree.asset("w.slw"), "w");
-    writeTestFile(tree.asset("w.sdr"), "s");
+    writeWholeFile(tree.asset("w.slw"), "w");
+    writeWholeFile(tree.asset("w.sdr"), "s");
     gResourceSystem->registerType(&createSlow, nullptr, "sdr", MemoryGeneral, true, "", false, nullptr);
     ResourceHandle waitedOn, shader;
     gResourceSystem->request("w.slw", waitedOn);

@@ -4,14 +4,8 @@
 #include "gamedata/GameData.h"
 
 SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed, bool createRegistry) {
-    SystemsSetup setup;
-    setup.base = base;
-    setup.prefix = prefix;
-    setup.registerCommands = true;
-    setup.random = true;
-    setup.seed = seed;
-    setup.database = true;
-    setup.loadDatabase = true;
+    SystemsSetup setup{.base = base, .prefix = prefix, .registerCommands = true, .random = true, .seed = seed,
+                       .database = true, .loadDatabase = true};
     if (createRegistry) setup.startMore = [] { GameData::create(); };
     // A test may build the registry itself; it goes either way.
     setup.stopMore = [] {

@@ -35,7 +35,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 // console and log, the colour table, the random streams, the database, then
 // whatever `startMore` makes. They go down in reverse order (`stopMore` first).
 struct SystemsSetup {
-    std::string base;                        // folder the systems run in; when empty and entered, a new temporary one
+    std::string base{};                      // folder the systems run in; when empty and entered, a new temporary one
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
@@ -52,8 +52,8 @@ struct SystemsSetup {
     uint32_t seed = 12345u;
     bool database = false;
     bool loadDatabase = false;               // database.dbl of the base folder's Assets
-    std::function<void()> startMore;
-    std::function<void()> stopMore;
+    std::function<void()> startMore{};
+    std::function<void()> stopMore{};
 };
 
 class SystemsEnvironment {

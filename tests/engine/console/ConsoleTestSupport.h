@@ -30,14 +30,9 @@ public:
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SystemsSetup setup;
-        setup.enterBase = false;
-        setup.platform = false;
-        setup.files = false;
-        setup.console = true;
-        setup.registerCommands = true;
-        setup.registerConsoleCommands = true;
-        systems_ = std::make_unique<SystemsEnvironment>(setup);
+        systems_ = std::make_unique<SystemsEnvironment>(
+            SystemsSetup{.enterBase = false, .platform = false, .files = false, .console = true,
+                         .registerCommands = true, .registerConsoleCommands = true});
         forwarded().clear();
         CommandSystem::forwardHook = [](const std::string& line) { forwarded().push_back(line); };
     }

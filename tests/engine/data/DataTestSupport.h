@@ -14,11 +14,6 @@ public:
 
 private:
     static SystemsSetup setupOn(const std::string& baseFolder) {
-        SystemsSetup setup;
-        setup.base = baseFolder;
-        setup.prefix = "thornvale-db-";
-        setup.registerCommands = true;
-        setup.database = true;
-        return setup;
+        return SystemsSetup{.base = baseFolder, .prefix = "thornvale-db-", .registerCommands = true, .database = true};
     }
 };

@@ -80,14 +80,7 @@ private:
         makeFolders(root + "/Assets");
     }
     static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles) {
-        SystemsSetup setup;
-        setup.base = treeRoot;
-        setup.prefix = "thornvale-files-";
-        setup.enterBase = false;
-        setup.dialogs = false;
-        setup.fileSystem = treeFiles;
-        setup.console = true;
-        setup.registerCommands = true;
-        return setup;
+        return SystemsSetup{.base = treeRoot, .prefix = "thornvale-files-", .enterBase = false, .dialogs = false,
+                            .fileSystem = treeFiles, .console = true, .registerCommands = true};
     }
 };

@@ -25,15 +25,8 @@ public:
 
 private:
     static SystemsSetup setup() {
-        SystemsSetup setup;
-        setup.prefix = "thornvale-net-";
-        setup.enterBase = false;
-        setup.platform = false;
-        setup.console = true;
-        setup.registerCommands = true;
-        setup.registerConsoleCommands = true;
-        setup.random = true;
-        setup.seed = 2024;
+        SystemsSetup setup{.prefix = "thornvale-net-", .enterBase = false, .platform = false, .console = true,
+                           .registerCommands = true, .registerConsoleCommands = true, .random = true, .seed = 2024};
         setup.startMore = [] {
             // Every message reaches log.txt at once.
             gUserVarSystem->setTextByName("logfile", "2");

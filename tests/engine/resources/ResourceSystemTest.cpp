@@ -174,6 +174,8 @@ TEST_F(ResourceTest, BudgetDecidesWhetherReleasedResourcesAreFreed) {
 
     MemorySystem::setBudget(1);
     EXPECT_TRUE(eventually([&] { return !gResourceSystem->slotHasExtension(slot, "cnt"); }));
+    // The loader empties the slot first and deletes the resource just after.
+    EXPECT_TRUE(eventually([&] { return gDeleted.load() == 1; }));
     EXPECT_EQ(gDeleted.load(), 1);
     // A freed slot is used again.
     ResourceHandle b;

@@ -4,6 +4,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
+#include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 
@@ -11,25 +12,15 @@ int32_t moraleSourceTypeFromName(std::string_view name) { return gMoraleSourceTy
 
 int32_t pickUniformIndex(int32_t count) {
     if (count <= 0 || !gRandomSystem) return 0;
-    const float r = gRandomSystem->randomFloat(RandomGeneral);
-    const int32_t index = int32_t(r * float(count));
-    return index >= count ? count - 1 : index;
+    return randomInt(RandomGeneral, count);
 }
 
 namespace {
-bool readFlag(const DatabaseEntry* entry, std::string_view key) { return entry->getInt(key) != 0; }
-
-// The entry named by the key's value; null when empty or unknown.
-DatabaseEntry* readEntryRef(const DatabaseEntry* entry, std::string_view key) {
-    const std::string& value = entry->getString(key);
-    return value.empty() || !gDatabase ? nullptr : gDatabase->findEntry(value);
-}
-
 // Definitions looked up by exact entry name; unknown names are left out.
 template <typename T, typename Find>
-void readDefinitionList(const DatabaseEntry* entry, std::string_view key, std::vector<T*>& out, Find find) {
+void readDefinitionList(const EntryReader& r, std::string_view key, std::vector<T*>& out, Find find) {
     std::vector<std::string> names;
-    entry->getStringList(key, names);
+    r.getStringList(key, names);
     out.clear();
     for (const std::string& item : names)
         if (T* found = find(item)) out.push_back(found);
@@ -38,220 +29,221 @@ void readDefinitionList(const DatabaseEntry* entry, std::string_view key, std::v
 
 void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
+    const EntryReader r(fromEntry);
     entry = fromEntry;
     name = fromEntry->name;
     types.clear();
 
-    const std::string& className = fromEntry->getString("Class");
+    const std::string className = r.getString("Class");
     const int32_t foundClass = className.empty() || !gGameData ? -1 : gGameData->findCharacterClassIndex(className);
     classIndex = foundClass < 0 ? 0 : foundClass;
 
-    baseAggressionRange = fromEntry->getFloat("BaseAggressionRange");
-    baseHidingAggressionRange = fromEntry->getFloat("BaseHidingAggressionRange");
-    baseSpeed = fromEntry->getInt("BaseSpeed");
-    minSprintSpeed = fromEntry->getInt("MinSprintSpeed");
-    maxSprintSpeed = fromEntry->getInt("MaxSprintSpeed");
-    idleDistance = fromEntry->getFloat("IdleDistance");
-    archetypeName = fromEntry->getString("ArchetypeName");
-    modelName = fromEntry->getString("ModelName");
-    factionName = fromEntry->getString("FactionName");
-    onSightSound = fromEntry->getString("OnSightSound");
-    onHateSound = fromEntry->getString("OnHateSound");
-    idleSound = fromEntry->getString("IdleSound");
-    painSound = fromEntry->getString("PainSound");
-    deathSkill = fromEntry->getString("DeathSkill");
-    autoRezTime = fromEntry->getFloat("AutoRezTime");
-    npc = readFlag(fromEntry, "Npc");
-    givesQuests = readFlag(fromEntry, "GivesQuests");
-    canBeRescued = readFlag(fromEntry, "CanBeRescued");
-    canReceiveDelivery = readFlag(fromEntry, "CanReceiveDelivery");
-    canGiveDelivery = readFlag(fromEntry, "CanGiveDelivery");
-    canBeEscorted = readFlag(fromEntry, "CanBeEscorted");
+    baseAggressionRange = r.getFloat("BaseAggressionRange");
+    baseHidingAggressionRange = r.getFloat("BaseHidingAggressionRange");
+    baseSpeed = r.getInt("BaseSpeed");
+    minSprintSpeed = r.getInt("MinSprintSpeed");
+    maxSprintSpeed = r.getInt("MaxSprintSpeed");
+    idleDistance = r.getFloat("IdleDistance");
+    archetypeName = r.getString("ArchetypeName");
+    modelName = r.getString("ModelName");
+    factionName = r.getString("FactionName");
+    onSightSound = r.getString("OnSightSound");
+    onHateSound = r.getString("OnHateSound");
+    idleSound = r.getString("IdleSound");
+    painSound = r.getString("PainSound");
+    deathSkill = r.getString("DeathSkill");
+    autoRezTime = r.getFloat("AutoRezTime");
+    npc = r.getBool("Npc");
+    givesQuests = r.getBool("GivesQuests");
+    canBeRescued = r.getBool("CanBeRescued");
+    canReceiveDelivery = r.getBool("CanReceiveDelivery");
+    canGiveDelivery = r.getBool("CanGiveDelivery");
+    canBeEscorted = r.getBool("CanBeEscorted");
 
     for (int32_t d = 0; d < DamageType::Count; ++d) {
         const std::string damageName = kDamageTypeNames[d];
-        baseResistance[d] = fromEntry->getInt("BaseResistance" + damageName);
-        damagePercent[d] = fromEntry->getFloat("DamagePercent" + damageName);
-        moraleChangeWhenDamaged[size_t(d)] = fromEntry->getFloat("MoraleChangeWhenDamaged" + damageName);
+        baseResistance[d] = r.getInt("BaseResistance" + damageName);
+        damagePercent[d] = r.getFloat("DamagePercent" + damageName);
+        moraleChangeWhenDamaged[size_t(d)] = r.getFloat("MoraleChangeWhenDamaged" + damageName);
     }
 
-    fromEntry->getStringList("Skill", skills);
-    fromEntry->getStringList("RequiredSkill", requiredSkills);
-    fromEntry->getStringList("RandomSkill", randomSkills);
-    numRandomSkills = fromEntry->getInt("NumRandomSkills");
-    useSkillPoints = readFlag(fromEntry, "UseSkillPoints");
-    fromEntry->getStringList("Enhancement", enhancements);
+    r.getStringList("Skill", skills);
+    r.getStringList("RequiredSkill", requiredSkills);
+    r.getStringList("RandomSkill", randomSkills);
+    numRandomSkills = r.getInt("NumRandomSkills");
+    useSkillPoints = r.getBool("UseSkillPoints");
+    r.getStringList("Enhancement", enhancements);
     fromEntry->getEntryList("StartingItem", startingItems);
     startingItems.erase(std::remove(startingItems.begin(), startingItems.end(), nullptr), startingItems.end());
-    randomItems = readFlag(fromEntry, "RandomItems");
-    canBeRaised = readFlag(fromEntry, "CanBeRaised");
-    canBeSpawned = readFlag(fromEntry, "CanBeSpawned");
-    canGoRenegade = readFlag(fromEntry, "CanGoRenegade");
-    canBeEaten = readFlag(fromEntry, "CanBeEaten");
-    canKidnap = readFlag(fromEntry, "CanKidnap");
-    canBeScout = readFlag(fromEntry, "CanBeScout");
-    canBeAssassin = readFlag(fromEntry, "CanBeAssassin");
-    enemyStealthedAggressionMultiplier = fromEntry->getFloat("EnemyStealthedAggressionMultiplier");
-    enemyStealthedAggressionChance = fromEntry->getFloat("EnemyStealthedAggressionChance");
-    alpha = fromEntry->getFloat("Alpha");
-    lootExtraMoney = fromEntry->getInt("LootExtraMoney");
-    lootExtraItemsChance = fromEntry->getInt("LootExtraItemsChance");
-    lootExtraMagicChance = fromEntry->getInt("LootExtraMagicChance");
-    noLoot = readFlag(fromEntry, "NoLoot");
-    startingMoneyMult = fromEntry->getFloat("StartingMoneyMult");
-    idleCallGroup = readEntryRef(fromEntry, "IdleCallGroupName");
-    armorMult = fromEntry->getFloat("ArmorMult");
-    defenseMult = fromEntry->getFloat("DefenseMult");
-    attackMult = fromEntry->getFloat("AttackMult");
-    healthMult = fromEntry->getFloat("HealthMult");
-    invisibleDistance = fromEntry->getFloat("InvisibleDistance");
-    randomNameFile = fromEntry->getString("RandomNameFile");
-    readDefinitionList(fromEntry, "Attachment", attachments,
+    randomItems = r.getBool("RandomItems");
+    canBeRaised = r.getBool("CanBeRaised");
+    canBeSpawned = r.getBool("CanBeSpawned");
+    canGoRenegade = r.getBool("CanGoRenegade");
+    canBeEaten = r.getBool("CanBeEaten");
+    canKidnap = r.getBool("CanKidnap");
+    canBeScout = r.getBool("CanBeScout");
+    canBeAssassin = r.getBool("CanBeAssassin");
+    enemyStealthedAggressionMultiplier = r.getFloat("EnemyStealthedAggressionMultiplier");
+    enemyStealthedAggressionChance = r.getFloat("EnemyStealthedAggressionChance");
+    alpha = r.getFloat("Alpha");
+    lootExtraMoney = r.getInt("LootExtraMoney");
+    lootExtraItemsChance = r.getInt("LootExtraItemsChance");
+    lootExtraMagicChance = r.getInt("LootExtraMagicChance");
+    noLoot = r.getBool("NoLoot");
+    startingMoneyMult = r.getFloat("StartingMoneyMult");
+    idleCallGroup = r.getEntry("IdleCallGroupName");
+    armorMult = r.getFloat("ArmorMult");
+    defenseMult = r.getFloat("DefenseMult");
+    attackMult = r.getFloat("AttackMult");
+    healthMult = r.getFloat("HealthMult");
+    invisibleDistance = r.getFloat("InvisibleDistance");
+    randomNameFile = r.getString("RandomNameFile");
+    readDefinitionList(r, "Attachment", attachments,
                        [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
-    lightIntensity = fromEntry->getFloat("LightIntensity");
-    lightColor = parseColor(fromEntry->getString("LightColor"));
-    negativeLight = readFlag(fromEntry, "NegativeLight");
-    randomColor = readFlag(fromEntry, "RandomColor");
-    randomColorMin = parseColor(fromEntry->getString("RandomColorMin"));
-    randomColorMax = parseColor(fromEntry->getString("RandomColorMax"));
-    fromEntry->getIntList("HideSurface", hideSurfaces);
-    fromEntry->getStringList("precache", precache);
-    startingSkillPoints = fromEntry->getInt("StartingSkillPoints");
-    initChance = fromEntry->getFloat("InitChance");
-    spawnChance = fromEntry->getFloat("SpawnChance");
-    maxLookAtDistance = fromEntry->getFloat("MaxLookAtDistance");
-    headSurface = fromEntry->getInt("HeadSurface");
-    fromEntry->getStringList("randomHeadTexture", randomHeadTextures);
-    randomScale = readFlag(fromEntry, "RandomScale");
-    minRandomScale = fromEntry->getFloat("MinRandomScale");
-    maxRandomScale = fromEntry->getFloat("MaxRandomScale");
-    questItem = readEntryRef(fromEntry, "QuestItem");
-    questItemDropChance = fromEntry->getFloat("QuestItemDropChance");
-    introText = fromEntry->getString("IntroText");
-    readDefinitionList(fromEntry, "NpcChat", npcChats,
+    lightIntensity = r.getFloat("LightIntensity");
+    lightColor = parseColor(r.getString("LightColor"));
+    negativeLight = r.getBool("NegativeLight");
+    randomColor = r.getBool("RandomColor");
+    randomColorMin = parseColor(r.getString("RandomColorMin"));
+    randomColorMax = parseColor(r.getString("RandomColorMax"));
+    r.getIntList("HideSurface", hideSurfaces);
+    r.getStringList("precache", precache);
+    startingSkillPoints = r.getInt("StartingSkillPoints");
+    initChance = r.getFloat("InitChance");
+    spawnChance = r.getFloat("SpawnChance");
+    maxLookAtDistance = r.getFloat("MaxLookAtDistance");
+    headSurface = r.getInt("HeadSurface");
+    r.getStringList("randomHeadTexture", randomHeadTextures);
+    randomScale = r.getBool("RandomScale");
+    minRandomScale = r.getFloat("MinRandomScale");
+    maxRandomScale = r.getFloat("MaxRandomScale");
+    questItem = r.getEntry("QuestItem");
+    questItemDropChance = r.getFloat("QuestItemDropChance");
+    introText = r.getString("IntroText");
+    readDefinitionList(r, "NpcChat", npcChats,
                        [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
 
     for (int32_t s = 0; s < AttackSoundType::Count; ++s) {
         const std::string soundType = attackSoundTypeName(s);
-        attackSounds[s] = fromEntry->getString("AttackSound" + soundType);
-        combatEffects[s] = fromEntry->getString("CombatEffect" + soundType);
+        attackSounds[s] = r.getString("AttackSound" + soundType);
+        combatEffects[s] = r.getString("CombatEffect" + soundType);
     }
-    attackTime = fromEntry->getFloat("AttackTime");
-    attackTimeSpread = fromEntry->getFloat("AttackTimeSpread");
-    sensesTime = fromEntry->getFloat("SensesTime");
-    hearingTime = fromEntry->getFloat("HearingTime");
-    startActive = readFlag(fromEntry, "StartActive");
-    healingHateMult = fromEntry->getFloat("HealingHateMult");
-    canBeGuard = readFlag(fromEntry, "CanBeGuard");
-    canBeBoss = readFlag(fromEntry, "CanBeBoss");
-    canGiveMonsterQuest = readFlag(fromEntry, "CanGiveMonsterQuest");
-    canHaveUprising = readFlag(fromEntry, "CanHaveUprising");
-    canBeQuestGoal = readFlag(fromEntry, "CanBeQuestGoal");
-    xpMult = fromEntry->getFloat("XpMult");
-    scoreForKill = fromEntry->getInt("ScoreForKill");
-    questItemName = fromEntry->getString("QuestItemName");
-    guardItem = readEntryRef(fromEntry, "GuardItem");
-    guardValueMult = fromEntry->getFloat("GuardValueMult");
-    scale = fromEntry->getFloat("Scale");
-    radius = fromEntry->getFloat("Radius");
-    selectRadius = fromEntry->getFloat("SelectRadius");
-    canTurn = readFlag(fromEntry, "CanTurn");
-    canMove = readFlag(fromEntry, "CanMove");
-    canFly = readFlag(fromEntry, "CanFly");
+    attackTime = r.getFloat("AttackTime");
+    attackTimeSpread = r.getFloat("AttackTimeSpread");
+    sensesTime = r.getFloat("SensesTime");
+    hearingTime = r.getFloat("HearingTime");
+    startActive = r.getBool("StartActive");
+    healingHateMult = r.getFloat("HealingHateMult");
+    canBeGuard = r.getBool("CanBeGuard");
+    canBeBoss = r.getBool("CanBeBoss");
+    canGiveMonsterQuest = r.getBool("CanGiveMonsterQuest");
+    canHaveUprising = r.getBool("CanHaveUprising");
+    canBeQuestGoal = r.getBool("CanBeQuestGoal");
+    xpMult = r.getFloat("XpMult");
+    scoreForKill = r.getInt("ScoreForKill");
+    questItemName = r.getString("QuestItemName");
+    guardItem = r.getEntry("GuardItem");
+    guardValueMult = r.getFloat("GuardValueMult");
+    scale = r.getFloat("Scale");
+    radius = r.getFloat("Radius");
+    selectRadius = r.getFloat("SelectRadius");
+    canTurn = r.getBool("CanTurn");
+    canMove = r.getBool("CanMove");
+    canFly = r.getBool("CanFly");
 
     npcType = 0;
     if (npc) {
         // An NPC archetype without the key keeps the first type quietly; a
         // misspelt one is reported by the converter.
-        const std::string& typeName = fromEntry->getString("NpcType");
+        const std::string typeName = r.getString("NpcType");
         if (!typeName.empty()) npcType = npcTypeFromName(typeName);
     }
 
     fromEntry->getEntryList("Follower", followers);
-    maxFollowers = fromEntry->getInt("MaxFollowers");
-    followerRange = fromEntry->getFloat("FollowerRange");
-    clearFollowerEnemies = readFlag(fromEntry, "ClearFollowerEnemies");
-    followerStatusEffect = fromEntry->getString("FollowerStatusEffect");
-    useLeaderFaction = readFlag(fromEntry, "UseLeaderFaction");
-    canBeAttacked = readFlag(fromEntry, "CanBeAttacked");
-    canPlayerAttack = readFlag(fromEntry, "CanPlayerAttack");
-    canBeSelected = readFlag(fromEntry, "CanBeSelected");
-    canBeHurt = readFlag(fromEntry, "CanBeHurt");
-    canBeCriticallyHit = readFlag(fromEntry, "CanBeCriticallyHit");
-    canGetDeepWounds = readFlag(fromEntry, "CanGetDeepWounds");
-    canBeStunned = readFlag(fromEntry, "CanBeStunned");
-    canLifeBeStolen = readFlag(fromEntry, "CanLifeBeStolen");
-    npcGhost = readFlag(fromEntry, "NpcGhost");
-    npcRenegade = readFlag(fromEntry, "NpcRenegade");
-    npcPrisoner = readFlag(fromEntry, "NpcPrisoner");
-    npcQelsCursed = readFlag(fromEntry, "NpcQelsCursed");
-    npcThief = readFlag(fromEntry, "NpcThief");
-    simpleDefenseOnly = readFlag(fromEntry, "SimpleDefenseOnly");
+    maxFollowers = r.getInt("MaxFollowers");
+    followerRange = r.getFloat("FollowerRange");
+    clearFollowerEnemies = r.getBool("ClearFollowerEnemies");
+    followerStatusEffect = r.getString("FollowerStatusEffect");
+    useLeaderFaction = r.getBool("UseLeaderFaction");
+    canBeAttacked = r.getBool("CanBeAttacked");
+    canPlayerAttack = r.getBool("CanPlayerAttack");
+    canBeSelected = r.getBool("CanBeSelected");
+    canBeHurt = r.getBool("CanBeHurt");
+    canBeCriticallyHit = r.getBool("CanBeCriticallyHit");
+    canGetDeepWounds = r.getBool("CanGetDeepWounds");
+    canBeStunned = r.getBool("CanBeStunned");
+    canLifeBeStolen = r.getBool("CanLifeBeStolen");
+    npcGhost = r.getBool("NpcGhost");
+    npcRenegade = r.getBool("NpcRenegade");
+    npcPrisoner = r.getBool("NpcPrisoner");
+    npcQelsCursed = r.getBool("NpcQelsCursed");
+    npcThief = r.getBool("NpcThief");
+    simpleDefenseOnly = r.getBool("SimpleDefenseOnly");
 
-    minSkillWaitFullHealth = fromEntry->getFloat("MinSkillWaitFullHealth");
-    maxSkillWaitFullHealth = fromEntry->getFloat("MaxSkillWaitFullHealth");
-    minSkillWaitLowHealth = fromEntry->getFloat("MinSkillWaitLowHealth");
-    maxSkillWaitLowHealth = fromEntry->getFloat("MaxSkillWaitLowHealth");
+    minSkillWaitFullHealth = r.getFloat("MinSkillWaitFullHealth");
+    maxSkillWaitFullHealth = r.getFloat("MaxSkillWaitFullHealth");
+    minSkillWaitLowHealth = r.getFloat("MinSkillWaitLowHealth");
+    maxSkillWaitLowHealth = r.getFloat("MaxSkillWaitLowHealth");
     hasSkillWait = maxSkillWaitFullHealth > 0.0f || maxSkillWaitLowHealth > 0.0f;
-    lowHealthPercent = fromEntry->getFloat("LowHealthPercent");
-    alwaysWander = readFlag(fromEntry, "AlwaysWander");
-    textFile = fromEntry->getString("TextFile");
-    hideChance = fromEntry->getFloat("HideChance");
-    groupExtraHideChance = fromEntry->getFloat("GroupExtraHideChance");
-    hiddenWhenDead = readFlag(fromEntry, "HiddenWhenDead");
-    deathFadeTime = fromEntry->getFloat("DeathFadeTime");
-    hideFromMiniMap = readFlag(fromEntry, "HideFromMiniMap");
-    minDistanceFromSameType = fromEntry->getFloat("MinDistanceFromSameType");
-    trap = readFlag(fromEntry, "Trap");
-    inanimate = readFlag(fromEntry, "Inanimate");
-    secretMonster = readFlag(fromEntry, "SecretMonster");
-    music = readEntryRef(fromEntry, "Music");
+    lowHealthPercent = r.getFloat("LowHealthPercent");
+    alwaysWander = r.getBool("AlwaysWander");
+    textFile = r.getString("TextFile");
+    hideChance = r.getFloat("HideChance");
+    groupExtraHideChance = r.getFloat("GroupExtraHideChance");
+    hiddenWhenDead = r.getBool("HiddenWhenDead");
+    deathFadeTime = r.getFloat("DeathFadeTime");
+    hideFromMiniMap = r.getBool("HideFromMiniMap");
+    minDistanceFromSameType = r.getFloat("MinDistanceFromSameType");
+    trap = r.getBool("Trap");
+    inanimate = r.getBool("Inanimate");
+    secretMonster = r.getBool("SecretMonster");
+    music = r.getEntry("Music");
 
-    moraleBase = fromEntry->getFloat("MoraleBase");
-    moraleMin = fromEntry->getFloat("MoraleMin");
-    moraleMax = fromEntry->getFloat("MoraleMax");
-    moraleChangePerSec = fromEntry->getFloat("MoraleChangePerSec");
-    moraleChangeOnHit = fromEntry->getFloat("MoraleChangeOnHit");
-    moraleChangeWhenHurt = fromEntry->getFloat("MoraleChangeWhenHurt");
-    moraleChangeWhenHurtNoEnemy = fromEntry->getFloat("MoraleChangeWhenHurtNoEnemy");
-    moraleChangeOnSteal = fromEntry->getFloat("MoraleChangeOnSteal");
-    moraleChangeOnNearbyLightningStrike = fromEntry->getFloat("MoraleChangeOnNearbyLightningStrike");
+    moraleBase = r.getFloat("MoraleBase");
+    moraleMin = r.getFloat("MoraleMin");
+    moraleMax = r.getFloat("MoraleMax");
+    moraleChangePerSec = r.getFloat("MoraleChangePerSec");
+    moraleChangeOnHit = r.getFloat("MoraleChangeOnHit");
+    moraleChangeWhenHurt = r.getFloat("MoraleChangeWhenHurt");
+    moraleChangeWhenHurtNoEnemy = r.getFloat("MoraleChangeWhenHurtNoEnemy");
+    moraleChangeOnSteal = r.getFloat("MoraleChangeOnSteal");
+    moraleChangeOnNearbyLightningStrike = r.getFloat("MoraleChangeOnNearbyLightningStrike");
     std::vector<std::string> names;
-    fromEntry->getStringList("MoraleSourceType", names);
+    r.getStringList("MoraleSourceType", names);
     moraleSourceTypes.clear();
     for (const std::string& sourceName : names) moraleSourceTypes.push_back(moraleSourceTypeFromName(sourceName));
-    fromEntry->getStringList("MoraleSourceHazardType", names);
+    r.getStringList("MoraleSourceHazardType", names);
     moraleSourceHazardTypes.clear();
     for (const std::string& hazardName : names) moraleSourceHazardTypes.push_back(damageTypeFromName(hazardName));
-    fromEntry->getFloatList("MoraleSourceChange", moraleSourceChanges);
-    moraleSourceRange = fromEntry->getFloat("MoraleSourceRange");
-    moraleBonusLevel = fromEntry->getFloat("MoraleBonusLevel");
-    moraleBonusName = fromEntry->getString("MoraleBonusName");
-    moralePenaltyLevel = fromEntry->getFloat("MoralePenaltyLevel");
-    moralePenaltyName = fromEntry->getString("MoralePenaltyName");
+    r.getFloatList("MoraleSourceChange", moraleSourceChanges);
+    moraleSourceRange = r.getFloat("MoraleSourceRange");
+    moraleBonusLevel = r.getFloat("MoraleBonusLevel");
+    moraleBonusName = r.getString("MoraleBonusName");
+    moralePenaltyLevel = r.getFloat("MoralePenaltyLevel");
+    moralePenaltyName = r.getString("MoralePenaltyName");
 
-    victimRaiseDeadTime = fromEntry->getFloat("VictimRaiseDeadTime");
-    victimRaiseDeadStatusEffect = fromEntry->getString("VictimRaiseDeadStatusEffect");
-    gargoyleChance = fromEntry->getFloat("GargoyleChance");
-    gargoyleStatueChance = fromEntry->getFloat("GargoyleStatueChance");
-    reputationChangeForKill = fromEntry->getInt("ReputationChangeForKill");
-    collisionMask = fromEntry->getString("CollisionMask");
-    alwaysNormalRarity = readFlag(fromEntry, "AlwaysNormalRarity");
-    fromEntry->getStringList("PersonalityName", personalityNames);
-    minPersonalities = fromEntry->getInt("MinPersonalities");
-    maxPersonalities = fromEntry->getInt("MaxPersonalities");
-    canRepairItems = readFlag(fromEntry, "CanRepairItems");
-    hitDurabilityMult = fromEntry->getFloat("HitDurabilityMult");
-    attachmentsAllowed = !readFlag(fromEntry, "NoAttachments");
-    male = readFlag(fromEntry, "Male");
-    itemsCanChangeSkin = readFlag(fromEntry, "ItemsCanChangeSkin");
-    attackObjectsInWay = readFlag(fromEntry, "AttackObjectsInWay");
-    painNoiseRange = fromEntry->getFloat("PainNoiseRange");
-    donationRewardChance = fromEntry->getFloat("DonationRewardChance");
-    donationRewardChanceSuccessMult = fromEntry->getFloat("DonationRewardChanceSuccessMult");
-    fromEntry->getStringList("DonationRewardStatusEffect", donationRewardStatusEffects);
-    donationRewardOnSelf = readFlag(fromEntry, "DonationRewardOnSelf");
-    noRelationships = readFlag(fromEntry, "NoRelationships");
+    victimRaiseDeadTime = r.getFloat("VictimRaiseDeadTime");
+    victimRaiseDeadStatusEffect = r.getString("VictimRaiseDeadStatusEffect");
+    gargoyleChance = r.getFloat("GargoyleChance");
+    gargoyleStatueChance = r.getFloat("GargoyleStatueChance");
+    reputationChangeForKill = r.getInt("ReputationChangeForKill");
+    collisionMask = r.getString("CollisionMask");
+    alwaysNormalRarity = r.getBool("AlwaysNormalRarity");
+    r.getStringList("PersonalityName", personalityNames);
+    minPersonalities = r.getInt("MinPersonalities");
+    maxPersonalities = r.getInt("MaxPersonalities");
+    canRepairItems = r.getBool("CanRepairItems");
+    hitDurabilityMult = r.getFloat("HitDurabilityMult");
+    attachmentsAllowed = !r.getBool("NoAttachments");
+    male = r.getBool("Male");
+    itemsCanChangeSkin = r.getBool("ItemsCanChangeSkin");
+    attackObjectsInWay = r.getBool("AttackObjectsInWay");
+    painNoiseRange = r.getFloat("PainNoiseRange");
+    donationRewardChance = r.getFloat("DonationRewardChance");
+    donationRewardChanceSuccessMult = r.getFloat("DonationRewardChanceSuccessMult");
+    r.getStringList("DonationRewardStatusEffect", donationRewardStatusEffects);
+    donationRewardOnSelf = r.getBool("DonationRewardOnSelf");
+    noRelationships = r.getBool("NoRelationships");
 }
 
 void MonsterArchetypeDefinition::collectTypesForLevel(std::vector<MonsterTypeDefinition*>& out,

@@ -6,6 +6,7 @@
 #include "engine/core/WorldGrid.h"
 #include "engine/console/LogSystem.h"
 #include "engine/data/Database.h"
+#include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/RuleFormulas.h"
@@ -35,47 +36,48 @@ MonsterTypeDefinition* findType(const std::string& name) {
 
 void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
-    name = fromEntry->getString("Name");
-    pluralName = fromEntry->getString("PluralName");
+    const EntryReader r(fromEntry);
+    name = r.getString("Name");
+    pluralName = r.getString("PluralName");
 
-    const int32_t level = fromEntry->getInt("Level");
+    const int32_t level = r.getInt("Level");
     if (level > 0) {
         minLevel = level;
         maxLevel = level;
     } else {
-        minLevel = fromEntry->getInt("MinLevel");
-        maxLevel = fromEntry->getInt("MaxLevel");
+        minLevel = r.getInt("MinLevel");
+        maxLevel = r.getInt("MaxLevel");
     }
 
-    minReputationLevel = fromEntry->getInt("MinReputationLevel");
-    maxReputationLevel = fromEntry->getInt("MaxReputationLevel");
-    difficultyLevel = fromEntry->getInt("DifficultyLevel");
-    fromEntry->getStringList("UniqueVersion", uniqueVersionNames);
-    legendVersionName = fromEntry->getString("LegendVersion");
-    nonQuestVersionName = fromEntry->getString("NonQuestVersion");
+    minReputationLevel = r.getInt("MinReputationLevel");
+    maxReputationLevel = r.getInt("MaxReputationLevel");
+    difficultyLevel = r.getInt("DifficultyLevel");
+    r.getStringList("UniqueVersion", uniqueVersionNames);
+    legendVersionName = r.getString("LegendVersion");
+    nonQuestVersionName = r.getString("NonQuestVersion");
 
     rarity = readRarity(fromEntry);
     if ((isUniqueOrLegend() || rarity == MonsterRarity::Boss) && fromEntry->base)
         baseName = fromEntry->base->getString("Name");
 
-    deathSkill = fromEntry->getString("DeathSkill");
-    modelName = fromEntry->getString("ModelName");
+    deathSkill = r.getString("DeathSkill");
+    modelName = r.getString("ModelName");
     // The base chain's models count only when the entry itself names none.
     fromEntry->getStringList("RandomModelName", randomModelNames, true, true);
-    fromEntry->getStringList("Enhancement", enhancements);
-    fromEntry->getStringList("Skill", skills);
+    r.getStringList("Enhancement", enhancements);
+    r.getStringList("Skill", skills);
 
     for (int32_t d = 0; d < DamageType::Count; ++d) {
         const std::string damageName = kDamageTypeNames[d];
-        baseResistance[d] = fromEntry->getInt("BaseResistance" + damageName);
-        damagePercent[d] = fromEntry->getFloat("DamagePercent" + damageName);
+        baseResistance[d] = r.getInt("BaseResistance" + damageName);
+        damagePercent[d] = r.getFloat("DamagePercent" + damageName);
     }
 
-    parentTypeName = fromEntry->getString("ParentMonsterType");
-    childTypeName = fromEntry->getString("ChildMonsterType");
-    baseTypeName = fromEntry->getString("BaseMonsterType");
+    parentTypeName = r.getString("ParentMonsterType");
+    childTypeName = r.getString("ChildMonsterType");
+    baseTypeName = r.getString("BaseMonsterType");
 
-    const std::string& archetypeName = fromEntry->getString("Archetype");
+    const std::string archetypeName = r.getString("Archetype");
     archetype = gGameData ? gGameData->findMonsterArchetype(archetypeName) : nullptr;
     if (!archetype) gPlatformSystem->fatalError(formatString("Missing monster archetype %s!", archetypeName.c_str()));
     // Unique and legendary types are placed by quests and events only, never
@@ -83,33 +85,32 @@ void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!isUniqueOrLegend()) archetype->types.push_back(this);
 
     std::vector<std::string> names;
-    fromEntry->getStringList("Attachment", names);
+    r.getStringList("Attachment", names);
     attachments.clear();
     for (const std::string& attachmentName : names)
         if (Attachment* attachment = gGameData->findAttachment(attachmentName)) attachments.push_back(attachment);
-    scale = fromEntry->getFloat("Scale");
-    lightIntensity = fromEntry->getFloat("LightIntensity");
-    lightColor = parseColor(fromEntry->getString("LightColor"));
-    fromEntry->getIntList("HideSurface", hideSurfaces);
-    fromEntry->getStringList("precache", precache);
-    factionName = fromEntry->getString("FactionName");
-    vendor = fromEntry->getInt("Vendor") != 0;
-    secretMonster = fromEntry->getInt("SecretMonster") != 0;
-    textFile = fromEntry->getString("TextFile");
-    triggerName = fromEntry->getString("TriggerName");
-    triggerOnDeath = fromEntry->getString("TriggerOnDeath");
+    scale = r.getFloat("Scale");
+    lightIntensity = r.getFloat("LightIntensity");
+    lightColor = parseColor(r.getString("LightColor"));
+    r.getIntList("HideSurface", hideSurfaces);
+    r.getStringList("precache", precache);
+    factionName = r.getString("FactionName");
+    vendor = r.getBool("Vendor");
+    secretMonster = r.getBool("SecretMonster");
+    textFile = r.getString("TextFile");
+    triggerName = r.getString("TriggerName");
+    triggerOnDeath = r.getString("TriggerOnDeath");
 
-    const std::string& musicName = fromEntry->getString("Music");
-    music = musicName.empty() || !gDatabase ? nullptr : gDatabase->findEntry(musicName);
-    countAsKill = fromEntry->getInt("CountAsKill") != 0;
-    moraleBase = fromEntry->getFloat("MoraleBase");
-    spawnChance = fromEntry->getFloat("SpawnChance");
-    npcTitle = fromEntry->getString("NpcTitle");
-    fromEntry->getStringList("PersonalityName", personalityNames);
-    minPersonalities = fromEntry->getInt("MinPersonalities");
-    maxPersonalities = fromEntry->getInt("MaxPersonalities");
-    introText = fromEntry->getString("IntroText");
-    fromEntry->getStringList("NpcChat", names);
+    music = r.getEntry("Music");
+    countAsKill = r.getBool("CountAsKill");
+    moraleBase = r.getFloat("MoraleBase");
+    spawnChance = r.getFloat("SpawnChance");
+    npcTitle = r.getString("NpcTitle");
+    r.getStringList("PersonalityName", personalityNames);
+    minPersonalities = r.getInt("MinPersonalities");
+    maxPersonalities = r.getInt("MaxPersonalities");
+    introText = r.getString("IntroText");
+    r.getStringList("NpcChat", names);
     npcChats.clear();
     for (const std::string& chatName : names)
         if (NpcChat* chat = gGameData->findNpcChat(chatName)) npcChats.push_back(chat);

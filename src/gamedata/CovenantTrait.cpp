@@ -1,18 +1,11 @@
 #include "gamedata/CovenantTrait.h"
 
-#include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationTokens.h"
+#include "gamedata/EntryReader.h"
 #include "gamedata/NameTables.h"
 
 static_assert(CovenantTrait::kMultiplierCount == CovenantMultiplier::Count);
-
-namespace {
-DatabaseEntry* findNamedEntry(const std::string& name) {
-    if (name.empty() || !gDatabase) return nullptr;
-    return gDatabase->findEntry(name);
-}
-}  // namespace
 
 std::string covenantMultiplierNameFromIndex(int32_t kind, bool asToken) {
     std::string name = gCovenantMultiplierTable.nameAt(kind);
@@ -39,13 +32,13 @@ void CovenantTrait::loadFromDatabase(DatabaseEntry* entry) {
     Name = entry->getString("Name");
     Desc = entry->getString("Desc");
     TextureName = entry->getString("TextureName");
-    StatusEffect = findNamedEntry(entry->getString("StatusEffect"));
+    StatusEffect = findEntryOrNull(entry->getString("StatusEffect"));
     for (int32_t kind = 0; kind < kMultiplierCount; ++kind) {
         const std::string key = "CovMult" + covenantMultiplierNameFromIndex(kind, false);
         // A key given with an empty value counts as given: it reads as 0.
         if (entry->findValue(key)) CovMult[size_t(kind)] = entry->getFloat(key, 0.0f);
     }
-    ConflictingTrait = findNamedEntry(entry->getString("ConflictingTrait"));
+    ConflictingTrait = findEntryOrNull(entry->getString("ConflictingTrait"));
 }
 
 bool covenantTraitConflicts(const std::vector<CovenantTrait*>& traits, const CovenantTrait* trait) {

@@ -4,6 +4,7 @@
 
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 
 namespace {
@@ -24,8 +25,7 @@ void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile) {
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion) {
     if (namesInStream(isSaveFile, saveVersion)) {
         const std::string name = stream.readString();
-        if (stream.hasFailed() || name.empty() || !gDatabase) return nullptr;
-        return gDatabase->findEntry(name);
+        return stream.hasFailed() ? nullptr : findEntryOrNull(name);
     }
     const int32_t index = stream.readInt(32);
     // A read past the end yields 0, which would name a real entry.

@@ -15,11 +15,8 @@ void Attachment::loadFromDatabase(DatabaseEntry* entry) {
     scale = r.getFloat("Scale");
     // Only attachments already in the registry can be found, so a choice
     // never names a later attachment or this one.
-    std::vector<std::string> names;
-    r.getStringList("RandomAttachment", names);
-    randomChoices.clear();
-    for (const std::string& choice : names)
-        if (Attachment* found = gGameData ? gGameData->findAttachment(choice) : nullptr) randomChoices.push_back(found);
+    r.getDefinitionList("RandomAttachment", randomChoices,
+                        [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
 }
 
 Attachment* Attachment::pickRandom() {

@@ -28,6 +28,16 @@ public:
     void getStringList(std::string_view key, std::vector<std::string>& out) const;
     void getIntList(std::string_view key, std::vector<int32_t>& out) const;
     void getFloatList(std::string_view key, std::vector<float>& out) const;
+    // The definitions find(name) gives for the key's names, in order; a name
+    // it does not find (null) is left out. The list is emptied first.
+    template <typename T, typename Find>
+    void getDefinitionList(std::string_view key, std::vector<T*>& out, Find find) const {
+        std::vector<std::string> names;
+        getStringList(key, names);
+        out.clear();
+        for (const std::string& name : names)
+            if (T* found = find(name)) out.push_back(found);
+    }
     // The entry named by the key's text; null for an empty or unknown name.
     DatabaseEntry* getEntry(std::string_view key) const;
     // The key's text through an enumeration converter, which reports a name

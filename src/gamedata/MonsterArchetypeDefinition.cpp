@@ -15,18 +15,6 @@ int32_t pickUniformIndex(int32_t count) {
     return randomInt(RandomGeneral, count);
 }
 
-namespace {
-// Definitions looked up by exact entry name; unknown names are left out.
-template <typename T, typename Find>
-void readDefinitionList(const EntryReader& r, std::string_view key, std::vector<T*>& out, Find find) {
-    std::vector<std::string> names;
-    r.getStringList(key, names);
-    out.clear();
-    for (const std::string& item : names)
-        if (T* found = find(item)) out.push_back(found);
-}
-}  // namespace
-
 void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
     const EntryReader r(fromEntry);
@@ -98,8 +86,8 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     healthMult = r.getFloat("HealthMult");
     invisibleDistance = r.getFloat("InvisibleDistance");
     randomNameFile = r.getString("RandomNameFile");
-    readDefinitionList(r, "Attachment", attachments,
-                       [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
+    r.getDefinitionList("Attachment", attachments,
+                        [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
     lightIntensity = r.getFloat("LightIntensity");
     lightColor = parseColor(r.getString("LightColor"));
     negativeLight = r.getBool("NegativeLight");
@@ -120,8 +108,8 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     questItem = r.getEntry("QuestItem");
     questItemDropChance = r.getFloat("QuestItemDropChance");
     introText = r.getString("IntroText");
-    readDefinitionList(r, "NpcChat", npcChats,
-                       [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
+    r.getDefinitionList("NpcChat", npcChats,
+                        [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
 
     for (int32_t s = 0; s < AttackSoundType::Count; ++s) {
         const std::string soundType = attackSoundTypeName(s);

@@ -84,11 +84,7 @@ void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     // by the level choice.
     if (!isUniqueOrLegend()) archetype->types.push_back(this);
 
-    std::vector<std::string> names;
-    r.getStringList("Attachment", names);
-    attachments.clear();
-    for (const std::string& attachmentName : names)
-        if (Attachment* attachment = gGameData->findAttachment(attachmentName)) attachments.push_back(attachment);
+    r.getDefinitionList("Attachment", attachments, [](const std::string& n) { return gGameData->findAttachment(n); });
     scale = r.getFloat("Scale");
     lightIntensity = r.getFloat("LightIntensity");
     lightColor = parseColor(r.getString("LightColor"));
@@ -110,10 +106,7 @@ void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     minPersonalities = r.getInt("MinPersonalities");
     maxPersonalities = r.getInt("MaxPersonalities");
     introText = r.getString("IntroText");
-    r.getStringList("NpcChat", names);
-    npcChats.clear();
-    for (const std::string& chatName : names)
-        if (NpcChat* chat = gGameData->findNpcChat(chatName)) npcChats.push_back(chat);
+    r.getDefinitionList("NpcChat", npcChats, [](const std::string& n) { return gGameData->findNpcChat(n); });
 
     entry = fromEntry;
 }

@@ -28,6 +28,24 @@ void EntryReader::getFloatList(std::string_view key, std::vector<float>& out) co
     if (entry_) entry_->getFloatList(key, out, true);
 }
 
+void EntryReader::getEnumList(std::string_view key, int32_t (*convert)(std::string_view),
+                              std::vector<int32_t>& out) const {
+    std::vector<std::string> names;
+    getStringList(key, names);
+    out.clear();
+    for (const std::string& name : names) out.push_back(convert(name));
+}
+
+void EntryReader::getEntryList(std::string_view key, bool dropMissing, std::vector<DatabaseEntry*>& out) const {
+    std::vector<std::string> names;
+    getStringList(key, names);
+    out.clear();
+    for (const std::string& name : names) {
+        DatabaseEntry* entry = findEntryOrNull(name);
+        if (entry || !dropMissing) out.push_back(entry);
+    }
+}
+
 DatabaseEntry* EntryReader::getEntry(std::string_view key) const {
     return entry_ ? findEntryOrNull(entry_->getString(key)) : nullptr;
 }

@@ -38,6 +38,12 @@ public:
         for (const std::string& name : names)
             if (T* found = find(name)) out.push_back(found);
     }
+    // The key's names through an enumeration converter, which reports those
+    // it does not know and gives its default for them.
+    void getEnumList(std::string_view key, int32_t (*convert)(std::string_view), std::vector<int32_t>& out) const;
+    // The entries of the key's names; dropMissing leaves out names without an
+    // entry, otherwise they keep their place as null.
+    void getEntryList(std::string_view key, bool dropMissing, std::vector<DatabaseEntry*>& out) const;
     // The entry named by the key's text; null for an empty or unknown name.
     DatabaseEntry* getEntry(std::string_view key) const;
     // The key's text through an enumeration converter, which reports a name

@@ -61,8 +61,7 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     numRandomSkills = r.getInt("NumRandomSkills");
     useSkillPoints = r.getBool("UseSkillPoints");
     r.getStringList("Enhancement", enhancements);
-    fromEntry->getEntryList("StartingItem", startingItems);
-    startingItems.erase(std::remove(startingItems.begin(), startingItems.end(), nullptr), startingItems.end());
+    r.getEntryList("StartingItem", true, startingItems);
     randomItems = r.getBool("RandomItems");
     canBeRaised = r.getBool("CanBeRaised");
     canBeSpawned = r.getBool("CanBeSpawned");
@@ -147,7 +146,7 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
         if (!typeName.empty()) npcType = npcTypeFromName(typeName);
     }
 
-    fromEntry->getEntryList("Follower", followers);
+    r.getEntryList("Follower", false, followers);
     maxFollowers = r.getInt("MaxFollowers");
     followerRange = r.getFloat("FollowerRange");
     clearFollowerEnemies = r.getBool("ClearFollowerEnemies");
@@ -196,13 +195,8 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     moraleChangeWhenHurtNoEnemy = r.getFloat("MoraleChangeWhenHurtNoEnemy");
     moraleChangeOnSteal = r.getFloat("MoraleChangeOnSteal");
     moraleChangeOnNearbyLightningStrike = r.getFloat("MoraleChangeOnNearbyLightningStrike");
-    std::vector<std::string> names;
-    r.getStringList("MoraleSourceType", names);
-    moraleSourceTypes.clear();
-    for (const std::string& sourceName : names) moraleSourceTypes.push_back(moraleSourceTypeFromName(sourceName));
-    r.getStringList("MoraleSourceHazardType", names);
-    moraleSourceHazardTypes.clear();
-    for (const std::string& hazardName : names) moraleSourceHazardTypes.push_back(damageTypeFromName(hazardName));
+    r.getEnumList("MoraleSourceType", moraleSourceTypeFromName, moraleSourceTypes);
+    r.getEnumList("MoraleSourceHazardType", damageTypeFromName, moraleSourceHazardTypes);
     r.getFloatList("MoraleSourceChange", moraleSourceChanges);
     moraleSourceRange = r.getFloat("MoraleSourceRange");
     moraleBonusLevel = r.getFloat("MoraleBonusLevel");

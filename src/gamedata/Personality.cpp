@@ -11,19 +11,14 @@ Personality::~Personality() = default;
 void Personality::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
 
-    std::vector<std::string> names;
-    r.getStringList("NpcChat", names);
-    chats.clear();
-    for (const std::string& chatName : names)
-        if (NpcChat* chat = gGameData ? gGameData->findNpcChat(chatName) : nullptr) chats.push_back(chat);
+    r.getDefinitionList("NpcChat", chats,
+                        [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
 
     r.getStringList("IncompatiblePersonality", incompatiblePersonalities);
     spawnChance = r.getFloat("SpawnChance");
 
-    r.getStringList("ModifiedActivityName", names);
+    r.getEntryList("ModifiedActivityName", false, modifiedActivities);
     r.getFloatList("ModifiedActivityChanceMult", activityChanceMults);
-    modifiedActivities.clear();
-    for (const std::string& activityName : names) modifiedActivities.push_back(findEntryOrNull(activityName));
 
     if (modifiedActivities.size() != activityChanceMults.size()) {
         printMessage("Activity name count doesn't match activity chance mult in %s\n",

@@ -43,26 +43,6 @@ uint32_t readStateMask(const EntryReader& reader, std::string_view key) {
     return mask;
 }
 
-void readEnumList(const EntryReader& reader, std::string_view key, int32_t (*convert)(std::string_view),
-                  std::vector<int32_t>& out) {
-    std::vector<std::string> names;
-    reader.getStringList(key, names);
-    out.clear();
-    for (const std::string& name : names) out.push_back(convert(name));
-}
-
-// The entries of a repeated key; dropNull leaves out names without an entry,
-// otherwise they keep their place as null.
-void readEntryList(const EntryReader& reader, std::string_view key, bool dropNull, std::vector<DatabaseEntry*>& out) {
-    std::vector<std::string> names;
-    reader.getStringList(key, names);
-    out.clear();
-    for (const std::string& name : names) {
-        DatabaseEntry* entry = findEntryOrNull(name);
-        if (entry || !dropNull) out.push_back(entry);
-    }
-}
-
 DatabaseEntry* perLevelEntryOf(const DatabaseEntry* effect) {
     return effect ? findEntryOrNull(effect->getString("PerLevel")) : nullptr;
 }
@@ -134,9 +114,9 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     maxMorale = r.getFloat("MaxMorale");
     minHealthPercent = r.getFloat("MinHealthPercent");
     maxHealthPercent = r.getFloat("MaxHealthPercent");
-    readEnumList(r, "WeaponType", itemRequirementFromName, weaponType);
+    r.getEnumList("WeaponType", itemRequirementFromName, weaponType);
     requiresShield = r.getBool("RequiresShield");
-    readEnumList(r, "ItemRequirement", itemRequirementFromName, itemRequirement);
+    r.getEnumList("ItemRequirement", itemRequirementFromName, itemRequirement);
     targetMustBeEdible = r.getBool("TargetMustBeEdible");
     useMousePosition = r.getBool("UseMousePosition");
     checkMousePosition = r.getBool("CheckMousePosition");
@@ -239,10 +219,10 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     dispelEffectName = r.getString("DispelEffectName");
     dispelEffectStrength = r.getInt("DispelEffectStrength");
     cureEffectName = r.getString("CureEffectName");
-    readEnumList(r, "CureEffectDamageType", damageTypeFromName, cureEffectDamageType);
+    r.getEnumList("CureEffectDamageType", damageTypeFromName, cureEffectDamageType);
     cureEffectStrength = r.getFloat("CureEffectStrength");
     effectCancelEffect = r.getString("EffectCancelEffect");
-    readEntryList(r, "EnhanceStatusEffect", true, enhanceStatusEffect);
+    r.getEntryList("EnhanceStatusEffect", true, enhanceStatusEffect);
     statChange.clear();
     statMult.clear();
     for (int32_t stat = 0; stat < kStatCount; ++stat) {
@@ -306,7 +286,7 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     minMonsterRarity = MonsterRarity::Normal;
     maxMonsterRarity = MonsterRarity::Normal;
     if (monstersToSpawn > 0 || maxMonstersToSpawn > 0) {
-        readEntryList(r, "MonsterArchetype", true, monsterArchetype);
+        r.getEntryList("MonsterArchetype", true, monsterArchetype);
         monsterType = r.getEntry("MonsterType");
         const std::string minRarity = r.getString("MinMonsterRarity");
         minMonsterRarity = minRarity.empty() ? MonsterRarity::Normal : monsterRarityFromName(minRarity);
@@ -325,7 +305,7 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     monsterSpawnAtMouse = r.getBool("MonsterSpawnAtMouse");
     monsterResurrect = r.getBool("MonsterResurrect");
     markAsPet = r.getBool("MarkAsPet");
-    readEntryList(r, "DespawnMonsterType", false, despawnMonsterType);
+    r.getEntryList("DespawnMonsterType", false, despawnMonsterType);
 
     // Use by the AI.
     basePriority = r.getFloat("BasePriority");

@@ -45,8 +45,6 @@ std::string xdgDataHome() {
     return std::string(home) + "/.local/share";
 }
 
-bool makeFolders(const std::string& path) { return createFolders(path); }
-
 // Sorted case-insensitively so behaviour never depends on the disk's order.
 std::vector<std::string> readFolderNames(const std::string& path, bool folders) {
     std::vector<std::string> names;
@@ -80,8 +78,8 @@ void LinuxFileSystem::setupUserFolders(const std::string& assetFolderName) {
     for (int location = 6; location <= 10; ++location) folders_[location].clear();
     replaceChar(folders_[Asset], '\\', '/');
     replaceChar(folders_[ReadonlyUser], '\\', '/');
-    makeFolders(folders_[WritableUser]);
-    makeFolders(folders_[AssetUserWritable]);
+    createFolders(folders_[WritableUser]);
+    createFolders(folders_[AssetUserWritable]);
 }
 
 bool LinuxFileSystem::findNameNoCase(const std::string& folder, const std::string& name, std::string& found) {

@@ -14,15 +14,8 @@
 namespace {
 constexpr size_t kMaxCachedFolders = 4096;
 
-bool isFolderPath(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string joinFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-    return folder + "/" + name;
+    return folder.empty() ? name : ensureTrailingSlash(folder) + name;
 }
 
 bool lessNoCase(const std::string& a, const std::string& b) {
@@ -54,7 +47,7 @@ std::vector<std::string> readFolderNames(const std::string& path, bool folders) 
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) isDir = isFolderPath(path + "/" + name);
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) isDir = isDirectory(path + "/" + name);
         if (isDir == folders) names.push_back(name);
     }
     closedir(dir);

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -552,26 +551,17 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         int differences = 0;
         for (const auto& [path, bytes] : generate()) {
-            std::string onDisk;
-            if (!readFile(std::string(argv[2]) + "/" + path, onDisk)) {
+            std::vector<char> onDisk;
+            if (!readFileBytes(std::string(argv[2]) + "/" + path, onDisk)) {
                 std::fprintf(stderr, "missing: %s\n", path.c_str());
                 ++differences;
-            } else if (onDisk != bytes) {
+            } else if (!std::equal(onDisk.begin(), onDisk.end(), bytes.begin(), bytes.end())) {
                 std::fprintf(stderr, "differs: %s\n", path.c_str());
                 ++differences;
             }

@@ -36,32 +36,28 @@ CommandSystem::~CommandSystem() = default;
 void CommandSystem::registerCommand(ClientCommandHandler handler, const std::string& argTypes,
                                     const std::string& name, const std::string& argNames, const std::string& help,
                                     bool internalOnly, uint32_t flags) {
-    if (commands_.count(name)) return;
-    Command command;
-    command.clientHandler = std::move(handler);
-    command.argTypes = argTypes;
-    command.argNames = argNames;
-    command.help = help;
-    command.internalOnly = internalOnly;
-    command.needsPlayer = false;
-    command.flags = flags;
-    commands_.emplace(name, std::move(command));
+    // The first registration of a name keeps it.
+    commands_.try_emplace(name, Command{.clientHandler = std::move(handler),
+                                        .serverHandler = {},
+                                        .argTypes = argTypes,
+                                        .argNames = argNames,
+                                        .help = help,
+                                        .internalOnly = internalOnly,
+                                        .flags = flags});
 }
 
 void CommandSystem::registerServerCommand(ServerCommandHandler handler, const std::string& argTypes,
                                           const std::string& name, const std::string& argNames,
                                           const std::string& help, bool needsPlayer, bool internalOnly,
                                           uint32_t flags) {
-    if (commands_.count(name)) return;
-    Command command;
-    command.serverHandler = std::move(handler);
-    command.argTypes = argTypes;
-    command.argNames = argNames;
-    command.help = help;
-    command.internalOnly = internalOnly;
-    command.needsPlayer = needsPlayer;
-    command.flags = flags;
-    commands_.emplace(name, std::move(command));
+    commands_.try_emplace(name, Command{.clientHandler = {},
+                                        .serverHandler = std::move(handler),
+                                        .argTypes = argTypes,
+                                        .argNames = argNames,
+                                        .help = help,
+                                        .internalOnly = internalOnly,
+                                        .needsPlayer = needsPlayer,
+                                        .flags = flags});
 }
 
 Command* CommandSystem::findCommand(const std::string& name) {

@@ -18,12 +18,12 @@ std::string slashed(const std::string& text) {
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool hasDrivePrefix(const std::string& path) { return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':'; }
+}  // namespace
 
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-}  // namespace
 
 std::string stripDirectories(const std::string& path) {
     size_t pos = path.find_last_of("/\\");

@@ -53,6 +53,8 @@ bool isSafeRelativePath(const std::string& path);
 std::string pathKey(const std::string& path);
 
 std::string getCurrentDirectory();
+// The path names a folder on disk (following links).
+bool isDirectory(const std::string& path);
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool createFolders(const std::string& path);
 // Whole-file read and open straight through the C library, bypassing the

@@ -8,22 +8,9 @@
 
 using namespace modelfile;
 
-namespace {
-bool tableFits(int64_t offset, int64_t count, int64_t recordSize, int64_t size) {
-    return offset >= 0 && count >= 0 && offset <= size && count * recordSize <= size - offset;
-}
-}  // namespace
-
 Resource* AnimationResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
     (void)param;
-    auto* animation = new AnimationResource();
-    std::string error;
-    if (!animation->load(buffer, size, error)) {
-        printError("Animation %s is damaged: %s\n", name.c_str(), error.c_str());
-        delete animation;
-        return nullptr;
-    }
-    return animation;
+    return createPart<AnimationResource>("Animation", name, buffer, size);
 }
 
 Resource* AnimationResource::createMissing(const std::string& name) {

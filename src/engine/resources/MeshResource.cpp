@@ -5,23 +5,9 @@
 
 using namespace modelfile;
 
-namespace {
-// A table of count records of recordSize bytes at offset lies inside the file.
-bool tableFits(int64_t offset, int64_t count, int64_t recordSize, int64_t size) {
-    return offset >= 0 && count >= 0 && offset <= size && count * recordSize <= size - offset;
-}
-}  // namespace
-
 Resource* MeshResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
     (void)param;
-    auto* mesh = new MeshResource();
-    std::string error;
-    if (!mesh->load(buffer, size, error)) {
-        printError("Mesh %s is damaged: %s\n", name.c_str(), error.c_str());
-        delete mesh;
-        return nullptr;
-    }
-    return mesh;
+    return createPart<MeshResource>("Mesh", name, buffer, size);
 }
 
 bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {

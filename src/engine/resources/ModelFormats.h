@@ -37,6 +37,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/console/LogSystem.h"
+#include "engine/resources/Resource.h"
+
 namespace modelfile {
 
 constexpr int32_t kSkeletonHeaderSize = 12;
@@ -94,6 +97,25 @@ inline void writeFloat(std::string& out, float value) {
 inline void patchInt(std::string& out, size_t at, int32_t value) {
     uint32_t v = fromLittleEndian(uint32_t(value));
     std::memcpy(&out[at], &v, 4);
+}
+
+// A table of count records of recordSize bytes at offset lies inside the file.
+inline bool tableFits(int64_t offset, int64_t count, int64_t recordSize, int64_t size) {
+    return offset >= 0 && count >= 0 && offset <= size && count * recordSize <= size - offset;
+}
+
+// The create callback of a binary part kind: null, with the reason, for a
+// damaged file. Part::load checks the image and takes it only on success.
+template <class Part>
+Resource* createPart(const char* kind, const std::string& name, char* buffer, int32_t size) {
+    auto* part = new Part();
+    std::string error;
+    if (!part->load(buffer, size, error)) {
+        printError("%s %s is damaged: %s\n", kind, name.c_str(), error.c_str());
+        delete part;
+        return nullptr;
+    }
+    return part;
 }
 
 }  // namespace modelfile

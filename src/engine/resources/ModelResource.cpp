@@ -35,8 +35,7 @@ bool is(const std::string& token, const char* word) { return compareNoCaseC(toke
 // "\" becomes "/", and a folder that is not empty ends with "/".
 std::string folderOf(std::string text) {
     replaceChar(text, '\\', '/');
-    if (!text.empty() && text.back() != '/') text += '/';
-    return text;
+    return text.empty() ? text : ensureTrailingSlash(text);
 }
 
 template <typename Kind>

@@ -72,16 +72,14 @@ void ResourceSystem::registerType(ResourceType::CreateFunction create,
                                   ResourceType::CreateMissingFunction createMissing, const std::string& extension,
                                   int32_t category, bool readWholeFile, const std::string& altExtension,
                                   bool reloadable, ResourceType::RedirectFunction redirect) {
-    ResourceType type;
-    type.create = create;
-    type.createMissing = createMissing;
-    type.redirect = redirect;
-    type.category = category;
-    type.altExtension = altExtension;
-    type.readWholeFile = readWholeFile;
-    type.reloadable = reloadable;
     CriticalSectionGuard guard(lock_);
-    types_[extension] = type;
+    types_[extension] = ResourceType{.create = create,
+                                     .createMissing = createMissing,
+                                     .redirect = redirect,
+                                     .category = category,
+                                     .altExtension = altExtension,
+                                     .readWholeFile = readWholeFile,
+                                     .reloadable = reloadable};
 }
 
 bool ResourceSystem::findType(const std::string& extension, ResourceType& out) {

@@ -10,14 +10,7 @@ using namespace modelfile;
 
 Resource* SkeletonResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
     (void)param;
-    auto* skeleton = new SkeletonResource();
-    std::string error;
-    if (!skeleton->load(buffer, size, error)) {
-        printError("Skeleton %s is damaged: %s\n", name.c_str(), error.c_str());
-        delete skeleton;
-        return nullptr;
-    }
-    return skeleton;
+    return createPart<SkeletonResource>("Skeleton", name, buffer, size);
 }
 
 bool SkeletonResource::load(char* image, int32_t imageSize, std::string& error) {
@@ -27,7 +20,7 @@ bool SkeletonResource::load(char* image, int32_t imageSize, std::string& error) 
     }
     const int64_t fileSize = imageSize;
     const int32_t count = readInt(image + 8);
-    if (count < 0 || kSkeletonHeaderSize + int64_t(count) * kSkeletonBoneSize > fileSize) {
+    if (!tableFits(kSkeletonHeaderSize, count, kSkeletonBoneSize, fileSize)) {
         error = formatString("bone count %d does not fit the file", count);
         return false;
     }

@@ -14,15 +14,8 @@
 namespace {
 constexpr size_t kMaxCachedFolders = 4096;
 
-bool isFolderPath(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string joinFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-    return folder + "/" + name;
+    return folder.empty() ? name : ensureTrailingSlash(folder) + name;
 }
 
 bool lessNoCase(const std::string& a, const std::string& b) {
@@ -45,8 +38,6 @@ std::string xdgDataHome() {
     return std::string(home) + "/.local/share";
 }
 
-bool makeFolders(const std::string& path) { return createFolders(path); }
-
 // Sorted case-insensitively so behaviour never depends on the disk's order.
 std::vector<std::string> readFolderNames(const std::string& path, bool folders) {
     std::vector<std::string> names;
@@ -56,7 +47,7 @@ std::vector<std::string> readFolderNames(const std::string& path, bool folders) 
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) isDir = isFolderPath(path + "/" + name);
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) isDir = isDirectory(path + "/" + name);
         if (isDir == folders) names.push_back(name);
     }
     closedir(dir);
@@ -80,8 +71,8 @@ void LinuxFileSystem::setupUserFolders(const std::string& assetFolderName) {
     for (int location = 6; location <= 10; ++location) folders_[location].clear();
     replaceChar(folders_[Asset], '\\', '/');
     replaceChar(folders_[ReadonlyUser], '\\', '/');
-    makeFolders(folders_[WritableUser]);
-    makeFolders(folders_[AssetUserWritable]);
+    createFolders(folders_[WritableUser]);
+    createFolders(folders_[AssetUserWritable]);
 }
 
 bool LinuxFileSystem::findNameNoCase(const std::string& folder, const std::string& name, std::string& found) {

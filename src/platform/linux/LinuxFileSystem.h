@@ -46,7 +46,5 @@ private:
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
 std::string xdgDataHome();
-// mkdir -p; true when the folder exists afterwards.
-bool makeFolders(const std::string& path);
 // Names in a folder on disk (folders or files), sorted case-insensitively.
 std::vector<std::string> readFolderNames(const std::string& path, bool folders);

@@ -28,8 +28,8 @@ public:
         folders_[ReadonlyUser] = root_ + "/User";
         folders_[WritableUser] = root_ + "/data/User";
         folders_[AssetUserWritable] = root_ + "/data/Assets";
-        makeFolders(folders_[WritableUser]);
-        makeFolders(folders_[AssetUserWritable]);
+        createFolders(folders_[WritableUser]);
+        createFolders(folders_[AssetUserWritable]);
     }
     void setFolder(int32_t location, const std::string& folder) { folders_[location] = folder; }
     bool failRenamesOnto(const std::string& suffix) {
@@ -77,7 +77,7 @@ private:
     FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles)
         : SystemsEnvironment(setupOver(treeRoot, treeFiles)), root(treeRoot), fs(treeFiles) {
         platform = static_cast<LinuxPlatformSystem*>(gPlatformSystem);
-        makeFolders(root + "/Assets");
+        createFolders(root + "/Assets");
     }
     static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles) {
         return SystemsSetup{.base = treeRoot, .prefix = "thornvale-files-", .enterBase = false, .dialogs = false,

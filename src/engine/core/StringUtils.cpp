@@ -5,7 +5,6 @@
 #include "engine/core/Memory.h"
 
 namespace {
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename S>

@@ -17,6 +17,9 @@ void appendFormat(std::string& out, const char* format, ...) __attribute__((form
 void prependFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::u16string formatWide(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ASCII letters lowered; every other byte as it is.
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
 // ASCII case-insensitive comparison: 0 when equal, <0 / >0 like strcmp.
 int compareNoCase(const std::string& a, const std::string& b);
 int compareNoCaseC(const std::string& a, const char* b);

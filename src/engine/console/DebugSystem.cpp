@@ -84,9 +84,9 @@ void DebugSystem::printLocked(int kind, const std::string& text) {
     if (kind == MessageDeveloper && developer && developer->intValue == 0) return;
     std::string line;
     if (kind == MessageWarning)
-        line = formatString("%c%c%03d", '^', 'c', 5) + text;
+        line = colorCode(ColorYellow) + text;
     else if (kind == MessageError)
-        line = formatString("%c%c%03d", '^', 'c', 1) + text;
+        line = colorCode(ColorRed) + text;
     else
         line = text;
     if (hooks.translate) line = hooks.translate(line);

@@ -102,7 +102,7 @@ bool isNumber(const std::string& text) {
     return text.size() >= 2 && (text[0] == '-' || text[0] == '+') && isDigit(text[1]);
 }
 
-int stringToInt(const std::string& text) {
+int stringToInt(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;

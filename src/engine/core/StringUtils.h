@@ -3,6 +3,7 @@
 // one unit per character (no surrogate handling).
 #include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Every formatting variant formats through a 1024-byte buffer: the result is at
@@ -29,7 +30,7 @@ int stringFind(const std::string& part, const std::string& text);
 int stringFindLast(const std::string& part, const std::string& text);
 bool isNumber(const std::string& text);
 // atoi semantics (leading blanks, optional sign, digits; 0 when none), locale-free.
-int stringToInt(const std::string& text);
+int stringToInt(std::string_view text);
 
 std::string substringBefore(const std::string& token, const std::string& text);
 std::string substringFrom(const std::string& text, int position);

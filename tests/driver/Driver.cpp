@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "engine/console/DebugSystem.h"
 #include "engine/core/shell/Application.h"

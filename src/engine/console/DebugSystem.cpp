@@ -1,5 +1,7 @@
 #include "engine/console/DebugSystem.h"
 
+#include <utility>
+
 #include "engine/console/CommandSystem.h"
 #include "engine/data/TextParser.h"
 #include "engine/console/LogSystem.h"
@@ -84,9 +86,9 @@ void DebugSystem::printLocked(int kind, const std::string& text) {
     if (kind == MessageDeveloper && developer && developer->intValue == 0) return;
     std::string line;
     if (kind == MessageWarning)
-        line = formatString("%c%c%03d", '^', 'c', 5) + text;
+        line = colorCode(ColorYellow) + text;
     else if (kind == MessageError)
-        line = formatString("%c%c%03d", '^', 'c', 1) + text;
+        line = colorCode(ColorRed) + text;
     else
         line = text;
     if (hooks.translate) line = hooks.translate(line);
@@ -106,24 +108,23 @@ int32_t DebugSystem::maxFrom(const UserVarRef& ref) const {
 }
 
 void DebugSystem::addLine(const std::string& text) {
+    if (text.size() <= kLineWidth) return addOneLine(text);
     // Long messages wrap onto continuation lines indented by two blanks.
-    std::string rest = text;
-    while (rest.size() > kLineWidth) {
-        addOneLine(rest.substr(0, kLineWidth));
-        rest = "  " + rest.substr(kLineWidth);
-    }
-    addOneLine(rest);
+    addOneLine(text.substr(0, kLineWidth));
+    constexpr size_t kPiece = kLineWidth - 2;
+    for (size_t position = kLineWidth; position < text.size(); position += kPiece)
+        addOneLine("  " + text.substr(position, kPiece));
 }
 
-void DebugSystem::addOneLine(const std::string& text) {
+void DebugSystem::addOneLine(std::string text) {
     const int32_t maxLines = maxFrom(maxConsoleLines_);
     if (maxConsoleLines_.get() && int64_t(lines_.size()) < int64_t(maxLines)) {
-        lines_.push_front(text);
+        lines_.push_front(std::move(text));
         ++scrollPosition_;
     } else {
         // A limit of 0 or less keeps one line; never removes from nothing.
         if (!lines_.empty()) lines_.pop_back();
-        lines_.push_front(text);
+        lines_.push_front(std::move(text));
     }
     scrollRange_ = int32_t(lines_.size());
     clampScroll();

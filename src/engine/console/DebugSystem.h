@@ -101,7 +101,7 @@ public:
 private:
     void printLocked(int kind, const std::string& text);
     void addLine(const std::string& text);
-    void addOneLine(const std::string& text);
+    void addOneLine(std::string text);
     void clampScroll();
     void scrollBy(int32_t lines);
     void recall(int32_t index);

@@ -206,12 +206,13 @@ bool parseColorCodeWide(const std::u16string& text, size_t position, char& lette
 
 void stripColorCodes(std::string& text) {
     // One pass with the result of repeatedly removing the first "^": a code
-    // after it, or the "^" alone.
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    // after it, or the "^" alone. Compacts in place (the write position never
+    // passes the read position), so a text without "^" costs one search.
+    size_t out = text.find('^');
+    if (out == std::string::npos) return;
+    for (size_t i = out; i < text.size(); ++i) {
         if (text[i] != '^') {
-            out += text[i];
+            text[out++] = text[i];
             continue;
         }
         const char letter = i + 1 < text.size() ? text[i + 1] : 0;
@@ -219,7 +220,7 @@ void stripColorCodes(std::string& text) {
             isDigitChar(text[i + 3]) && isDigitChar(text[i + 4]))
             i += 4;
     }
-    text.swap(out);
+    text.resize(out);
 }
 
 std::string withoutColorCodes(const std::string& text) {

@@ -10,18 +10,15 @@ void MemorySystem::printStats() {
     MemoryStats snapshot[MemoryCategoryCount];
     for (int category = MemoryTotal; category < MemoryCategoryCount; ++category) snapshot[category] = stats(category);
     // Total is the sum of the categories as read just now.
+    MemoryStats& total = snapshot[MemoryTotal];
+    total.bytes = total.blocks = total.allocations = total.deallocations = 0;
     for (int category = MemoryGeneral; category < MemoryCategoryCount; ++category) {
-        if (category == MemoryGeneral) {
-            snapshot[MemoryTotal].bytes = snapshot[MemoryTotal].blocks = 0;
-            snapshot[MemoryTotal].allocations = snapshot[MemoryTotal].deallocations = 0;
-        }
-        snapshot[MemoryTotal].bytes += snapshot[category].bytes;
-        snapshot[MemoryTotal].blocks += snapshot[category].blocks;
-        snapshot[MemoryTotal].allocations += snapshot[category].allocations;
-        snapshot[MemoryTotal].deallocations += snapshot[category].deallocations;
+        total.bytes += snapshot[category].bytes;
+        total.blocks += snapshot[category].blocks;
+        total.allocations += snapshot[category].allocations;
+        total.deallocations += snapshot[category].deallocations;
     }
-    if (snapshot[MemoryTotal].maxBytes < snapshot[MemoryTotal].bytes)
-        snapshot[MemoryTotal].maxBytes = snapshot[MemoryTotal].bytes;
+    if (total.maxBytes < total.bytes) total.maxBytes = total.bytes;
     for (const MemoryStats& s : snapshot) {
         printDeveloper("Type - %s\n", s.name);
         printDeveloper("Bytes allocated : %lld\n", (long long)s.bytes);
@@ -31,7 +28,7 @@ void MemorySystem::printStats() {
         printDeveloper("# blocks : %lld\n\n", (long long)s.blocks);
     }
     printDeveloper("-----------------\n");
-    printDeveloper("total memory - %lld\n", (long long)snapshot[MemoryTotal].bytes);
+    printDeveloper("total memory - %lld\n", (long long)total.bytes);
 }
 
 void MemorySystem::registerCommands() {

@@ -5,7 +5,6 @@
 #include "engine/core/Memory.h"
 
 namespace {
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename S>
@@ -103,7 +102,7 @@ bool isNumber(const std::string& text) {
     return text.size() >= 2 && (text[0] == '-' || text[0] == '+') && isDigit(text[1]);
 }
 
-int stringToInt(const std::string& text) {
+int stringToInt(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;

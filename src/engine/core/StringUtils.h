@@ -3,6 +3,7 @@
 // one unit per character (no surrogate handling).
 #include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Every formatting variant formats through a 1024-byte buffer: the result is at
@@ -17,6 +18,9 @@ void appendFormat(std::string& out, const char* format, ...) __attribute__((form
 void prependFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::u16string formatWide(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ASCII letters lowered; every other byte as it is.
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
 // ASCII case-insensitive comparison: 0 when equal, <0 / >0 like strcmp.
 int compareNoCase(const std::string& a, const std::string& b);
 int compareNoCaseC(const std::string& a, const char* b);
@@ -26,7 +30,7 @@ int stringFind(const std::string& part, const std::string& text);
 int stringFindLast(const std::string& part, const std::string& text);
 bool isNumber(const std::string& text);
 // atoi semantics (leading blanks, optional sign, digits; 0 when none), locale-free.
-int stringToInt(const std::string& text);
+int stringToInt(std::string_view text);
 
 std::string substringBefore(const std::string& token, const std::string& text);
 std::string substringFrom(const std::string& text, int position);

@@ -2,8 +2,7 @@
 
 TimerSystem* gTimerSystem = nullptr;
 
-void TimerSystem::updateRunClock() {
-    const uint32_t now = currentTimeMs();
+void TimerSystem::updateRunClock(uint32_t now) {
     if (!runClockStarted_) {
         runClockStarted_ = true;
         runClockReading_ = now;

@@ -10,9 +10,11 @@ public:
     virtual uint32_t currentTimeMs() = 0;
 
     // Once per frame: advances runClock, the real time since start that
-    // animations, fades and key repeat read. The first call only takes the
-    // reading.
-    void updateRunClock();
+    // animations, fades and key repeat read, to `now` (a reading of this
+    // clock; the frame loop passes the one it already took). The first call
+    // only takes the reading.
+    void updateRunClock(uint32_t now);
+    void updateRunClock() { updateRunClock(currentTimeMs()); }
 
     uint32_t wrapValue = 4294967295u;
     GameClock runClock;

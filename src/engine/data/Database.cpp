@@ -9,6 +9,7 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/TextParser.h"
+#include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 
 Database* gDatabase = nullptr;
@@ -29,22 +30,6 @@ const std::string kEmpty;
 [[noreturn]] void fatal(const std::string& text) {
     gPlatformSystem->fatalError(text);
     std::abort();  // fatalError never returns; this tells the compiler so
-}
-
-// A name from a list file must stay inside the Database folder: no absolute
-// path, no drive prefix, no ".." component.
-bool staysInDatabaseFolder(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    if (name.find('\0') != std::string::npos) return false;
-    size_t begin = 0;
-    while (begin <= name.size()) {
-        size_t end = name.find_first_of("/\\", begin);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(begin, end - begin, "..") == 0) return false;
-        begin = end + 1;
-    }
-    return true;
 }
 }  // namespace
 
@@ -90,7 +75,8 @@ void Database::loadByName(const std::string& listPath, std::vector<std::string>&
         parser.readInt(false, index);
         int32_t linkedIndex = -1;
         parser.readInt(false, linkedIndex);
-        if (!staysInDatabaseFolder(fileName)) {
+        // A name from a list file must stay inside the Database folder.
+        if (!isSafeRelativePath(fileName)) {
             printError("%s names the database file %s outside the Database folder; refused\n", listPath.c_str(),
                        fileName.c_str());
             continue;

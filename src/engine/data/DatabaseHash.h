@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/StringUtils.h"  // lowerAscii
+
 // Sum of the bytes taken as signed values, ASCII upper case lowered first.
 int32_t hashStringNoCase(std::string_view text);
 // The same sum without lowering.
 int32_t hashString(std::string_view text);
 
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 // A well-mixed case-insensitive hash for our own lookup tables (FNV-1a over

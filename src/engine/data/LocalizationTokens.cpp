@@ -156,8 +156,7 @@ std::string indefiniteArticle(const std::string& text) {
         shown = stripLocMarkers(text);
     }
     if (!shown.empty()) {
-        char c = shown[0];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        const char c = lowerAscii(shown[0]);
         if (c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u') return "an";
     }
     return "a";

@@ -17,8 +17,6 @@ namespace {
 // A console command prints at most this many names at once.
 constexpr int32_t kMaxNamesPerCommand = 1000;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 void capitalise(std::string& name) {
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = char(name[0] - 'a' + 'A');
 }
@@ -30,7 +28,7 @@ std::string lowerCodePageToken(const std::u16string& token) {
         text = gLocalizationSystem->toCodePageText(token);
     else
         wideToNarrow(token, text);
-    for (char& c : text) c = lowerAscii(c);
+    toLowerInPlace(text);
     return text;
 }
 
@@ -195,7 +193,7 @@ std::string NameGenerator::generatePrefixSuffixName(const std::string& prefixLis
     if (prefix >= 0) name += prefixes_[size_t(prefix)];
     const int32_t suffix = pickIndex(RandomNames, suffixes_.size());
     if (suffix >= 0) name += suffixes_[size_t(suffix)];
-    for (char& c : name) c = lowerAscii(c);
+    toLowerInPlace(name);
     capitalise(name);
     return name;
 }

@@ -290,17 +290,4 @@ double textToDouble(std::string_view text) {
     return strtod_l(copy.c_str(), nullptr, cLocale());
 }
 
-int32_t textToInt(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 0x80000000LL) value = 0x80000000LL;  // saturate instead of overflowing
-    }
-    if (negative) value = -value;
-    if (value > 0x7fffffffLL) value = 0x7fffffffLL;
-    return int32_t(value);
-}
+int32_t textToInt(std::string_view text) { return stringToInt(text); }

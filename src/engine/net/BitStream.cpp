@@ -20,15 +20,9 @@ void dropRecord(FieldRecord*& record) {
 }
 }  // namespace
 
-BitStream::BitStream(const BitStream& other)
-    : bytes_(other.bytes_),
-      cursorByte_(other.cursorByte_),
-      cursorBit_(other.cursorBit_),
-      bitPacked_(other.bitPacked_),
-      bitCount_(other.bitCount_),
-      failed_(other.failed_),
-      stamp_(other.stamp_),
-      ackStamp_(other.ackStamp_) {}
+// The constructors start empty and take the other stream through the
+// assignments, so the members are listed once.
+BitStream::BitStream(const BitStream& other) { *this = other; }
 
 BitStream& BitStream::operator=(const BitStream& other) {
     if (this == &other) return *this;
@@ -46,26 +40,7 @@ BitStream& BitStream::operator=(const BitStream& other) {
     return *this;
 }
 
-BitStream::BitStream(BitStream&& other) noexcept
-    : bytes_(std::move(other.bytes_)),
-      cursorByte_(other.cursorByte_),
-      cursorBit_(other.cursorBit_),
-      bitPacked_(other.bitPacked_),
-      bitCount_(other.bitCount_),
-      recording_(other.recording_),
-      recordingPaused_(other.recordingPaused_),
-      failed_(other.failed_),
-      record_(std::exchange(other.record_, nullptr)),
-      stamp_(other.stamp_),
-      ackStamp_(other.ackStamp_) {
-    if (record_) record_->setOwnerAll(this);
-    other.bytes_.clear();
-    other.cursorByte_ = 0;
-    other.cursorBit_ = 0;
-    other.bitCount_ = 0;
-    other.recording_ = false;
-    other.recordingPaused_ = false;
-}
+BitStream::BitStream(BitStream&& other) noexcept { *this = std::move(other); }
 
 BitStream& BitStream::operator=(BitStream&& other) noexcept {
     if (this == &other) return *this;
@@ -208,11 +183,7 @@ void BitStream::writeInt(int32_t bits, int32_t value, bool tracked) {
         record_->logInt(value, bits, true, tracked);
         return;
     }
-    if (!bitPacked_) {
-        appendByteMode(&value, 4);
-        return;
-    }
-    if (bits >= 32)
+    if (!bitPacked_ || bits >= 32)
         writeInt32Raw(value);
     else
         writeBits(uint32_t(value), bits);
@@ -220,12 +191,7 @@ void BitStream::writeInt(int32_t bits, int32_t value, bool tracked) {
 
 int32_t BitStream::readInt(int32_t bits) {
     if (isRecordingActive()) return record_->readInt(bits, true);
-    if (!bitPacked_) {
-        int32_t value;
-        readByteMode(&value, 4);
-        return value;
-    }
-    if (bits >= 32) return readInt32Raw();
+    if (!bitPacked_ || bits >= 32) return readInt32Raw();
     return int32_t(readBits(bits, true));
 }
 

@@ -216,19 +216,27 @@ void FieldRecord::endNested() {
 // ---------------------------------------------------------------------------
 // Reading
 
-int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
-    FieldRecord* r = deepest();
-    if (r != this) return r->readInt(bits, isSigned);
-    size_t n = entries_.size();
-    int32_t value = 0;
+template <typename FromStream, typename FromBaseline>
+bool FieldRecord::fetch(int32_t type, FromStream fromStream, FromBaseline fromBaseline) {
+    const size_t n = entries_.size();
     if (isPresent(int32_t(n))) {
         if (owner_) {
             PauseRecording pause(owner_);
-            value = isSigned ? owner_->readInt(bits) : int32_t(owner_->readUInt(bits));
+            fromStream(*owner_);
         }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldInt)) {
-        value = b->value.i;
+        return true;
     }
+    if (const FieldEntry* b = baselineEntry(n, type)) fromBaseline(*b);
+    return false;
+}
+
+int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
+    FieldRecord* r = deepest();
+    if (r != this) return r->readInt(bits, isSigned);
+    int32_t value = 0;
+    fetch(
+        FieldInt, [&](BitStream& s) { value = isSigned ? s.readInt(bits) : int32_t(s.readUInt(bits)); },
+        [&](const FieldEntry& b) { value = b.value.i; });
     append(FieldInt, 0, bits, isSigned, false).value.i = value;
     return value;
 }
@@ -236,16 +244,9 @@ int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
 float FieldRecord::readFloat() {
     FieldRecord* r = deepest();
     if (r != this) return r->readFloat();
-    size_t n = entries_.size();
     float value = 0.0f;
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            value = owner_->readFloat();
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldFloat)) {
-        value = b->value.f;
-    }
+    fetch(
+        FieldFloat, [&](BitStream& s) { value = s.readFloat(); }, [&](const FieldEntry& b) { value = b.value.f; });
     append(FieldFloat, 0, 32, true, false).value.f = value;
     return value;
 }
@@ -253,16 +254,9 @@ float FieldRecord::readFloat() {
 double FieldRecord::readDouble() {
     FieldRecord* r = deepest();
     if (r != this) return r->readDouble();
-    size_t n = entries_.size();
     double value = 0.0;
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            value = owner_->readDouble();
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldDouble)) {
-        value = b->value.d;
-    }
+    fetch(
+        FieldDouble, [&](BitStream& s) { value = s.readDouble(); }, [&](const FieldEntry& b) { value = b.value.d; });
     logDouble(value);
     return value;
 }
@@ -270,16 +264,9 @@ double FieldRecord::readDouble() {
 bool FieldRecord::readBool() {
     FieldRecord* r = deepest();
     if (r != this) return r->readBool();
-    size_t n = entries_.size();
     bool value = false;
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            value = owner_->readBool();
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldBool)) {
-        value = b->value.b;
-    }
+    fetch(
+        FieldBool, [&](BitStream& s) { value = s.readBool(); }, [&](const FieldEntry& b) { value = b.value.b; });
     append(FieldBool, 0, 1, false, false).value.b = value;
     return value;
 }
@@ -287,16 +274,12 @@ bool FieldRecord::readBool() {
 std::string FieldRecord::readString() {
     FieldRecord* r = deepest();
     if (r != this) return r->readString();
-    size_t n = entries_.size();
     std::string value;
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            owner_->readString(value);
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldString)) {
-        if (inRange(baseline_->stringValues_, b->valueIndex)) value = baseline_->stringValues_[size_t(b->valueIndex)];
-    }
+    fetch(
+        FieldString, [&](BitStream& s) { s.readString(value); },
+        [&](const FieldEntry& b) {
+            if (inRange(baseline_->stringValues_, b.valueIndex)) value = baseline_->stringValues_[size_t(b.valueIndex)];
+        });
     logString(value, false);
     return value;
 }
@@ -304,56 +287,44 @@ std::string FieldRecord::readString() {
 void FieldRecord::readStringList(std::vector<std::string>& list) {
     FieldRecord* r = deepest();
     if (r != this) return r->readStringList(list);
-    size_t n = entries_.size();
     list.clear();
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            owner_->readStringList(list);
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldStringList)) {
-        if (inRange(baseline_->stringValues_, b->valueIndex, b->count)) {
-            auto first = baseline_->stringValues_.begin() + b->valueIndex;
-            list.assign(first, first + b->count);
-        }
-    }
+    fetch(
+        FieldStringList, [&](BitStream& s) { s.readStringList(list); },
+        [&](const FieldEntry& b) {
+            if (inRange(baseline_->stringValues_, b.valueIndex, b.count)) {
+                auto first = baseline_->stringValues_.begin() + b.valueIndex;
+                list.assign(first, first + b.count);
+            }
+        });
     logStringList(list, false);
 }
 
 void FieldRecord::readIntList(std::vector<int32_t>& list) {
     FieldRecord* r = deepest();
     if (r != this) return r->readIntList(list);
-    size_t n = entries_.size();
     list.clear();
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            owner_->readIntList(list);
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldIntList)) {
-        if (inRange(baseline_->intValues_, b->valueIndex, b->count)) {
-            auto first = baseline_->intValues_.begin() + b->valueIndex;
-            list.assign(first, first + b->count);
-        }
-    }
+    fetch(
+        FieldIntList, [&](BitStream& s) { s.readIntList(list); },
+        [&](const FieldEntry& b) {
+            if (inRange(baseline_->intValues_, b.valueIndex, b.count)) {
+                auto first = baseline_->intValues_.begin() + b.valueIndex;
+                list.assign(first, first + b.count);
+            }
+        });
     logIntList(list, false);
 }
 
 void FieldRecord::readBitSet(BitSet& bits, bool resize) {
     FieldRecord* r = deepest();
     if (r != this) return r->readBitSet(bits, resize);
-    size_t n = entries_.size();
     // The exact value sent (or kept) is what the record logs; the target then
     // takes it by the stream's resize rule.
     BitSet value;
-    if (isPresent(int32_t(n))) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            owner_->readBitSet(value, true);
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldBitSet)) {
-        if (inRange(baseline_->bitSetValues_, b->valueIndex)) value = baseline_->bitSetValues_[size_t(b->valueIndex)];
-    }
+    fetch(
+        FieldBitSet, [&](BitStream& s) { s.readBitSet(value, true); },
+        [&](const FieldEntry& b) {
+            if (inRange(baseline_->bitSetValues_, b.valueIndex)) value = baseline_->bitSetValues_[size_t(b.valueIndex)];
+        });
     if (resize) {
         bits = value;
     } else {
@@ -365,17 +336,10 @@ void FieldRecord::readBitSet(BitSet& bits, bool resize) {
 bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
     FieldRecord* r = deepest();
     if (r != this) return r->readOptionalRecord(fallbackBaseline);
-    size_t n = entries_.size();
-    bool present = isPresent(int32_t(n));
     bool exists = false;
-    if (present) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            exists = owner_->readBool();
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldOptionalRecord)) {
-        exists = b->exists;
-    }
+    const bool present = fetch(
+        FieldOptionalRecord, [&](BitStream& s) { exists = s.readBool(); },
+        [&](const FieldEntry& b) { exists = b.exists; });
     FieldRecord* child = openNested(FieldOptionalRecord, exists, fallbackBaseline);
     entries_.back().tracked = false;
     if (exists) {
@@ -390,17 +354,9 @@ bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
 int32_t FieldRecord::readRecordList() {
     FieldRecord* r = deepest();
     if (r != this) return r->readRecordList();
-    size_t n = entries_.size();
-    bool present = isPresent(int32_t(n));
     int32_t count = 0;
-    if (present) {
-        if (owner_) {
-            PauseRecording pause(owner_);
-            count = owner_->readInt(32);
-        }
-    } else if (const FieldEntry* b = baselineEntry(n, FieldRecordList)) {
-        count = b->count;
-    }
+    const bool present = fetch(
+        FieldRecordList, [&](BitStream& s) { count = s.readInt(32); }, [&](const FieldEntry& b) { count = b.count; });
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
     e.tracked = false;

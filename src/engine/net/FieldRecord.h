@@ -156,6 +156,10 @@ public:
 
 private:
     const FieldEntry* baselineEntry(size_t n, int32_t type) const;
+    // Takes the next field from the owner stream when the delta carries it
+    // (returns true), else from the baseline's entry of that type if any.
+    template <typename FromStream, typename FromBaseline>
+    bool fetch(int32_t type, FromStream fromStream, FromBaseline fromBaseline);
     FieldEntry& append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked);
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);

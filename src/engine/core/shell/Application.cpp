@@ -112,7 +112,7 @@ void appFrame() {
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
     frameMilliseconds = gApp.frameMilliseconds;
-    gTimerSystem->updateRunClock();
+    gTimerSystem->updateRunClock(gApp.currentReading);
 
     const bool paused = false;
     gApp.serverTicks.add(gApp.frameMilliseconds, paused);

@@ -10,11 +10,6 @@ CommandSystem::ForwardHook CommandSystem::forwardHook = nullptr;
 CommandSystem::HostCheck CommandSystem::hostCheck = nullptr;
 
 namespace {
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (prefix.size() > text.size()) return false;
-    return compareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
-
 bool isVarReference(const std::string& arg) {
     return arg.size() >= 5 && arg.compare(0, 2, "##") == 0 && arg.compare(arg.size() - 2, 2, "##") == 0;
 }

@@ -16,11 +16,6 @@ const char* const kSecretMask = "********";
 namespace {
 uint32_t gNextGeneration = 1;
 
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (prefix.size() > text.size()) return false;
-    return compareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
-
 // Replaces a file through a temporary copy and a rename, so a crash never
 // leaves half a file behind.
 bool writeFileReplacing(const std::string& path, const std::string& text) {

@@ -79,6 +79,13 @@ int compareNoCaseC(const std::string& a, const char* b) {
 
 int compareNoCase(const std::string& a, const std::string& b) { return compareNoCaseC(a, b.c_str()); }
 
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) return false;
+    return true;
+}
+
 bool containsNoCase(const std::string& text, const std::string& part) {
     std::string t = text, p = part;
     toLowerInPlace(t);

@@ -24,6 +24,8 @@ inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 
 // ASCII case-insensitive comparison: 0 when equal, <0 / >0 like strcmp.
 int compareNoCase(const std::string& a, const std::string& b);
 int compareNoCaseC(const std::string& a, const char* b);
+// True when text begins with prefix, ignoring ASCII case.
+bool startsWithNoCase(const std::string& text, const std::string& prefix);
 bool containsNoCase(const std::string& text, const std::string& part);
 // Position of part in text, -1 when it does not occur.
 int stringFind(const std::string& part, const std::string& text);

@@ -33,8 +33,7 @@ std::string stripDirectories(const std::string& path) {
 std::string removePathPrefix(const std::string& path, const std::string& folder) {
     std::string prefix = ensureTrailingSlash(slashed(folder));
     std::string text = slashed(path);
-    if (prefix == "/" || text.size() < prefix.size()) return path;
-    if (compareNoCase(text.substr(0, prefix.size()), prefix) != 0) return path;
+    if (prefix == "/" || !startsWithNoCase(text, prefix)) return path;
     return path.substr(prefix.size());
 }
 

@@ -92,7 +92,7 @@ std::string FileSystem::prependFolder(const std::string& folder, const std::stri
     std::string text = path;
     replaceChar(text, '\\', '/');
     replaceChar(prefix, '\\', '/');
-    if (text.size() >= prefix.size() && compareNoCase(text.substr(0, prefix.size()), prefix) == 0) return path;
+    if (startsWithNoCase(text, prefix)) return path;
     return folder + "/" + path;
 }
 

@@ -30,6 +30,10 @@ TEST(StringUtils, ComparisonAndSearch) {
     EXPECT_LT(compareNoCase("abc", "ABD"), 0);
     EXPECT_GT(compareNoCaseC("b", "A"), 0);
     EXPECT_NE(compareNoCase("abc", "ab"), 0);
+    EXPECT_TRUE(startsWithNoCase("printVars", "PRINT"));
+    EXPECT_TRUE(startsWithNoCase("abc", ""));
+    EXPECT_FALSE(startsWithNoCase("ab", "abc"));
+    EXPECT_FALSE(startsWithNoCase("xabc", "abc"));
     EXPECT_TRUE(containsNoCase("The Dark Crypt", "dark"));
     EXPECT_FALSE(containsNoCase("Crypt", "tomb"));
     EXPECT_EQ(stringFind("b", "abcb"), 1);

@@ -32,7 +32,7 @@
 #include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
-uint32_t frameMilliseconds = 0;
+uint32_t& frameMilliseconds = gApp.frameMilliseconds;
 PortalSystem* gPortalSystem = nullptr;
 
 namespace {
@@ -53,10 +53,7 @@ void detectExpansion() {
 // True when the frame-rate limit paces the loop rather than the idle sleep:
 // a hosted multiplayer game, a movie, or an active window. There is no
 // window, movie or hosted game yet, so the loop idles.
-bool frameRateLimitApplies() {
-    bool windowActive = false;
-    return windowActive && gSystemInfo && !gSystemInfo->windowMinimised;
-}
+bool frameRateLimitApplies() { return false; }
 }  // namespace
 
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
@@ -111,7 +108,6 @@ void appFrame() {
     gApp.previousReading = gApp.currentReading;
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
-    frameMilliseconds = gApp.frameMilliseconds;
     gTimerSystem->updateRunClock(gApp.currentReading);
 
     const bool paused = false;

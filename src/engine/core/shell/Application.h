@@ -17,7 +17,8 @@ struct ApplicationState {
 };
 
 extern ApplicationState gApp;
-extern uint32_t frameMilliseconds;
+// The frame's milliseconds, as other per-frame code reads them.
+extern uint32_t& frameMilliseconds;
 
 void appInit();
 void appFrame();

@@ -8,7 +8,7 @@
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/files/FileSystem.h"

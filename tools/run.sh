@@ -10,4 +10,4 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNV
 cmake --build "$BUILD" -j "$(nproc)" --target thornvale
 
 cd "$ROOT/content"
-exec "$BUILD/thornvale"
+exec "$BUILD/thornvale" "$@"

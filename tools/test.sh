@@ -12,9 +12,13 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+# Includes follow the library graph of src/CMakeLists.txt.
+python3 "$ROOT/tools/check-layers.py" "$ROOT/src"
+
 # Benchmarks are built too (not run) so that they never fall behind the code.
+# -O0 halves the compile time; the sanitizers work as well without optimising.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNVALE_SANITIZE=ON -DTHORNVALE_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export ALSOFT_DRIVERS=null

@@ -5,8 +5,8 @@
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillTree.h"
-#include "shared/EntityBase.h"
-#include "shared/StatArray.h"
+#include "gamedata/StatSource.h"
+#include "gamedata/StatArray.h"
 
 namespace {
 // Only the stats SkillTree1 and SkillTree2 exist, so at most two slots can be
@@ -149,7 +149,7 @@ int32_t CharacterClass::getBaseStat(int32_t attribute) const {
     return attribute >= 0 && attribute < 5 ? baseAttributes[attribute] : 0;
 }
 
-SkillTree* CharacterClass::getSkillTree(int32_t slot, const EntityBase* character) const {
+SkillTree* CharacterClass::getSkillTree(int32_t slot, const StatSource* character) const {
     if (slot < playerChosenSkillTrees && (slot == 0 || slot == 1) && character)
         return gGameData ? gGameData->getSkillTree(character->getStat(CharacterStat::SkillTree1 + slot)) : nullptr;
     if (slot < 0 || slot >= int32_t(skillTrees.size())) return nullptr;

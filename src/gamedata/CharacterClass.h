@@ -14,7 +14,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
 
-class EntityBase;
+class StatSource;
 class SkillTree;
 class StatArray;
 
@@ -44,7 +44,7 @@ public:
     // A chosen tree (from the character's SkillTree1/SkillTree2 stat) for the
     // first "PlayerChosenSkillTrees" slots, else the class's own tree of that
     // slot; null when there is none.
-    SkillTree* getSkillTree(int32_t slot, const EntityBase* character) const;
+    SkillTree* getSkillTree(int32_t slot, const StatSource* character) const;
     // "Name", or for a class whose player chooses trees the names of the
     // chosen trees joined by " / ". tree0/tree1 name the trees of slots 0
     // and 1; -1 takes them from the stats (skipped without stats).

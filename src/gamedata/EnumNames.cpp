@@ -1,6 +1,6 @@
 #include "gamedata/EnumNames.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/NameTable.h"
 
 const char* const kCharacterStatNames[CharacterStat::Count] = {

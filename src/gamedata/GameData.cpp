@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "engine/data/TextParser.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"

@@ -4,7 +4,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/WorldGrid.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/Database.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"

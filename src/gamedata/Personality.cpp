@@ -1,6 +1,6 @@
 #include "gamedata/Personality.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/DatabaseHash.h"
 #include "gamedata/EntryReader.h"

@@ -6,7 +6,7 @@
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
-#include "shared/EntityBase.h"
+#include "gamedata/StatSource.h"
 
 namespace {
 
@@ -443,10 +443,10 @@ float SkillDefinition::getDefendingDynamicStatMult(int32_t d, int32_t level) con
     return linear(defendingDynamicStatMult[d], perLevel ? &perLevel->defendingDynamicStatMult[d] : nullptr, level);
 }
 
-int32_t SkillDefinition::getHeal(int32_t level, const EntityBase* target) const {
+int32_t SkillDefinition::getHeal(int32_t level, const StatSource* target) const {
     int32_t amount = linear(heal, sourceOf(&SkillDefinition::heal), level);
     if (healPercent > 0.0f && target)
-        amount = saturateToInt32(double(amount) + double(truncToInt32(float(target->maxHealth) * healPercent)));
+        amount = saturateToInt32(double(amount) + double(truncToInt32(float(target->getMaxHealth()) * healPercent)));
     return amount;
 }
 

@@ -15,10 +15,10 @@
 
 #include "engine/data/SimpleData.h"
 #include "gamedata/EnumNames.h"
-#include "shared/StatArray.h"
+#include "gamedata/StatArray.h"
 
 class DatabaseEntry;
-class EntityBase;
+class StatSource;
 
 class SkillDefinition : public SimpleData {
 public:
@@ -81,7 +81,7 @@ public:
 
     // "Heal" at the level, plus the target's maximum health times
     // "HealPercent" when there is a target.
-    int32_t getHeal(int32_t level, const EntityBase* target) const;
+    int32_t getHeal(int32_t level, const StatSource* target) const;
     // "MonsterLevel" at the level plus (userLevel - 1) * "MonsterLevelPerUserLevel".
     int32_t getMonsterLevel(int32_t level, int32_t userLevel) const;
 

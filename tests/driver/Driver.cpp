@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/console/DebugSystem.h"
-#include "engine/core/shell/Application.h"
+#include "app/Application.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);

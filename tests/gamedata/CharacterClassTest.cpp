@@ -5,8 +5,8 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillTree.h"
-#include "shared/EntityBase.h"
-#include "shared/StatArray.h"
+#include "gamedata/StatSource.h"
+#include "gamedata/StatArray.h"
 
 namespace {
 class CharacterClasses : public ::testing::Test {
@@ -22,9 +22,11 @@ protected:
 };
 
 // A character whose stats choose its trees.
-class Character : public EntityBase {
+class Character : public StatSource {
 public:
     int32_t getStat(int32_t stat) const override { return stats.get(stat); }
+    int32_t getMaxHealth() const override { return 0; }
+    int32_t getHealth() const override { return 0; }
     StatArray stats{CharacterStat::Num};
 };
 }  // namespace

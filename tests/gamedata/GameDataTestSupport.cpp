@@ -6,8 +6,11 @@
 SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed, bool createRegistry) {
     SystemsSetup setup{.base = base, .prefix = prefix, .registerCommands = true, .random = true, .seed = seed,
                        .database = true, .loadDatabase = true};
-    if (createRegistry) setup.startMore = [] { GameData::create(); };
-    // A test may build the registry itself; it goes either way.
+    if (createRegistry) {
+        setup.rows.push_back("gameData");
+        return setup;
+    }
+    // The test builds the registry itself.
     setup.stopMore = [] {
         delete gGameData;
         gGameData = nullptr;

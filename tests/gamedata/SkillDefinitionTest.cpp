@@ -6,7 +6,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
-#include "shared/EntityBase.h"
+#include "gamedata/StatSource.h"
 
 namespace {
 class SkillDefinitions : public ::testing::Test {
@@ -102,8 +102,11 @@ TEST_F(SkillDefinitions, ListsMasksHealingAndExplosions) {
     EXPECT_EQ(healer.explosionDamageType, DamageType::Cold);
 
     EXPECT_EQ(healer.getHeal(1, nullptr), 10);
-    EntityBase target;
-    target.maxHealth = 31;
+    struct Target : StatSource {
+        int32_t getStat(int32_t) const override { return 0; }
+        int32_t getMaxHealth() const override { return 31; }
+        int32_t getHealth() const override { return 31; }
+    } target;
     EXPECT_EQ(healer.getHeal(1, &target), 25);  // 10 + trunc(31 x 0.5)
 }
 

@@ -67,7 +67,7 @@ TEST_F(WorldLookups, StartPositionFromTheFirstLevel) {
     expectAt(g.getStartPosition(), 0, 208, 112);
 }
 
-TEST_F(WorldLookups, StartPositionOfTheSampleContent) {
+TEST(WorldLookupsOfContent, StartPositionOfTheSampleContent) {
     GameDataEnvironment sample(readWholeFile(std::string(THORNVALE_SOURCE_DIR) +
                                             "/content/Assets/Database/gamesystem.gdb"));
     const GameData& content = *gGameData;
@@ -85,6 +85,8 @@ TEST_F(WorldLookups, StartPositionOfTheSampleContent) {
     EXPECT_GT(p.y, 0.0f);
     EXPECT_LT(p.y, content.levelHeight);
     EXPECT_EQ(std::fmod(p.x - content.gridOffsetX, content.gridWidth), 0.0f);
+    setGridSettings(0, 0, 0);
+    setLevelSize(0, 0);
 }
 
 TEST_F(WorldLookups, DayNightBlend) {

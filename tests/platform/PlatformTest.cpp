@@ -77,8 +77,10 @@ TEST(Platform, SecondCopyFindsTheInstanceLockTaken) {
 
 TEST(Platform, ThreadsRunAndHaveTheirOwnIds) {
     LinuxPlatformSystem platform;
-    static std::atomic<uint32_t> seen{0};
-    static LinuxPlatformSystem* p = &platform;
+    static std::atomic<uint32_t> seen;
+    static LinuxPlatformSystem* p;
+    seen = 0;
+    p = &platform;
     ASSERT_TRUE(platform.startThread([](void*) { seen = p->currentThreadId(); }, nullptr));
     for (int i = 0; i < 200 && seen == 0; ++i) platform.sleep(5);
     EXPECT_NE(seen.load(), 0u);

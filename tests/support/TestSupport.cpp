@@ -9,14 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/console/CommandSystem.h"
+#include <gtest/gtest.h>
+
+#include "app/SystemTable.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/console/UserVarSystem.h"
-#include "engine/core/ColorSystem.h"
-#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 namespace {
@@ -25,11 +23,8 @@ std::string tempRoot() {
     return tmp && *tmp ? tmp : "/tmp";
 }
 
-template <typename T>
-void destroy(T*& global) {
-    delete global;
-    global = nullptr;
-}
+// The environment alive now; a second one would share its globals.
+const SystemsEnvironment* gLiveEnvironment = nullptr;
 }  // namespace
 
 std::string makeTempFolder(const std::string& prefix) {
@@ -97,6 +92,12 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 }
 
 SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
+    if (gLiveEnvironment) {
+        ADD_FAILURE() << "A SystemsEnvironment was made while another one lives; environments share the "
+                         "program's globals and cannot nest. Delete the first before making the second.";
+        delete setup_.fileSystem;
+        return;
+    }
     base = setup_.base.empty() && setup_.enterBase ? makeTempFolder(setup_.prefix) : setup_.base;
     if (setup_.files) {
         dataHome = makeTempFolder(setup_.prefix + "home-");
@@ -113,48 +114,50 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
         entered_ = true;
     }
     started_ = true;
-    if (setup_.platform) {
+    gLiveEnvironment = this;
+    table_ = new SystemTable();
+    table_->options.fileSystem = setup_.fileSystem;
+    table_->options.randomSeed = setup_.seed;
+    table_->options.readConfigFiles = setup_.readConfigFiles;
+    if (setup_.platform && !setup_.dialogs) {
         auto* platform = new LinuxPlatformSystem();
-        if (!setup_.dialogs) platform->setDialogsEnabled(false);
-        gPlatformSystem = platform;
+        platform->setDialogsEnabled(false);
+        table_->options.platform = platform;
     }
-    if (setup_.files) {
-        FileSystem::install(setup_.fileSystem ? setup_.fileSystem : new LinuxFileSystem(), "Assets");
-        logPath = gFileSystem->getFullPath("log.txt", WritableUser);
+    std::vector<std::string_view> rows{"debug"};
+    if (setup_.platform) rows.push_back("platform");
+    if (setup_.files) rows.push_back("files");
+    if (setup_.console) rows.insert(rows.end(), {"commands", "uservars"});
+    if (setup_.colors) rows.push_back("colors");
+    if (setup_.random) rows.push_back("random");
+    if (setup_.database) rows.push_back("database");
+    for (const std::string& row : setup_.rows) rows.push_back(row);
+    // Rows that need the loaded database come after the load.
+    std::vector<std::string_view> early, late;
+    for (std::string_view row : rows) {
+        bool afterLoad = false;
+        for (const SystemRow& known : systemRows())
+            if (row == known.name) afterLoad = known.stage == SystemStage::GameData;
+        (afterLoad ? late : early).push_back(row);
     }
-    if (setup_.console) {
-        gCommandSystem = new CommandSystem();
-        gUserVarSystem = new UserVarSystem();
-        gUserVarSystem->ready = true;
-    }
-    gDebugSystem = new DebugSystem();
+    table_->createRows(early);
+    if (setup_.files) logPath = gFileSystem->getFullPath("log.txt", WritableUser);
     if (setup_.registerCommands) gDebugSystem->registerCommands();
     if (setup_.registerConsoleCommands && setup_.console) {
         gCommandSystem->registerCommands();
         gUserVarSystem->registerCommands();
     }
-    if (setup_.colors) gColorSystem = new ColorSystem();
-    if (setup_.random) gRandomSystem = new RandomSystem(setup_.seed);
-    if (setup_.database) {
-        gDatabase = new Database();
-        if (setup_.loadDatabase) gDatabase->load();
-    }
+    if (setup_.database && setup_.loadDatabase) gDatabase->load();
+    table_->createRows(late);
     if (setup_.startMore) setup_.startMore();
 }
 
 SystemsEnvironment::~SystemsEnvironment() {
     if (started_) {
         if (setup_.stopMore) setup_.stopMore();
-        if (setup_.database) destroy(gDatabase);
-        if (setup_.random) RandomSystem::destroy();
-        if (setup_.colors) destroy(gColorSystem);
-        destroy(gDebugSystem);
-        if (setup_.console) {
-            destroy(gUserVarSystem);
-            destroy(gCommandSystem);
-        }
-        if (setup_.files) destroy(gFileSystem);
-        if (setup_.platform) destroy(gPlatformSystem);
+        table_->destroyAll();
+        delete table_;
+        gLiveEnvironment = nullptr;
     }
     if (entered_ && chdir(previousFolder_.c_str()) != 0) return;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class FileSystem;
+class SystemTable;
 
 // A new empty folder under $TMPDIR (or /tmp) named prefix + six letters; ""
 // when it cannot be made.
@@ -30,10 +31,12 @@ int countOccurrences(const std::string& text, const std::string& needle);
 // returns its exit status, -1 when it did not exit normally.
 int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
 
-// Which systems a SystemsEnvironment brings up, in this order: the platform,
-// the file system, the command registry and user variables, the debug
-// console and log, the colour table, the random streams, the database, then
-// whatever `startMore` makes. They go down in reverse order (`stopMore` first).
+// Which systems a SystemsEnvironment brings up: rows of the program's system
+// table (the platform, the file system, the debug console, the command
+// registry and user variables, the colour table, the random streams, the
+// database, and any named in `rows`), made in the table's order and deleted
+// in the reverse; `startMore` runs after them and `stopMore` before they go.
+// Only one environment may live at a time.
 struct SystemsSetup {
     std::string base{};                      // folder the systems run in; when empty and entered, a new temporary one
     std::string prefix = "thornvale-test-";  // of the temporary folders
@@ -45,6 +48,7 @@ struct SystemsSetup {
     bool files = true;
     FileSystem* fileSystem = nullptr;
     bool console = false;                    // command registry and user variables (ready)
+    bool readConfigFiles = false;            // the user variables read default.cfg ... user.cfg
     bool registerCommands = false;           // the debug console's commands
     bool registerConsoleCommands = false;    // the command registry's and user variables' commands
     bool colors = false;
@@ -52,6 +56,7 @@ struct SystemsSetup {
     uint32_t seed = 12345u;
     bool database = false;
     bool loadDatabase = false;               // database.dbl of the base folder's Assets
+    std::vector<std::string> rows{};         // more rows of the system table by name ("gameData", ...)
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };
@@ -74,6 +79,7 @@ public:
 
 private:
     SystemsSetup setup_;
+    SystemTable* table_ = nullptr;
     std::string previousFolder_;
     bool started_ = false;
     bool entered_ = false;

@@ -1,7 +1,7 @@
 #include "engine/console/CommandSystem.h"
 
-#include "engine/data/TextParser.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/data/TextParser.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/Print.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/StringUtils.h"
@@ -18,9 +18,11 @@ namespace {
 constexpr int32_t kScrollAll = 1 << 30;
 }  // namespace
 
-DebugSystem::DebugSystem() = default;
+// Every layer's prints reach the console while it lives.
+DebugSystem::DebugSystem() { setPrintSink(&DebugSystem::print); }
 
 DebugSystem::~DebugSystem() {
+    if (printSink() == &DebugSystem::print) setPrintSink(nullptr);
     closeLog();
     delete lock_;
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The thin printing interface most code uses; everything ends in
-// DebugSystem::print.
+// The log object of the Part's interface; its prints end in DebugSystem::print.
 #include <string>
 
-enum MessageKind : int { MessageNormal = 0, MessageDeveloper = 1, MessageWarning = 2, MessageError = 3 };
+#include "engine/core/Print.h"
 
 class LogSystemBase {
 public:
@@ -17,9 +16,3 @@ public:
 class LogSystem : public LogSystemBase {};
 
 extern LogSystem* gLogSystem;
-
-// printf-style helpers. Outside text must go through "%s", never as format.
-void printMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printDeveloper(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/data/TextParser.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 

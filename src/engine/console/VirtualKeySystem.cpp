@@ -1,12 +1,12 @@
 #include "engine/console/VirtualKeySystem.h"
 
 #include "engine/console/CommandSystem.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/LocalizationSystem.h"
 
 VirtualKeySystem* gVirtualKeySystem = nullptr;
+const KeyNames* VirtualKeySystem::keyNames = nullptr;
 VirtualKeySystem::ClearKeyHook VirtualKeySystem::clearKeyWentDown = nullptr;
 
 namespace {
@@ -39,10 +39,10 @@ void VirtualKeySystem::writeBindingLines(std::string& out) {
 void VirtualKeySystem::parseConfigLine(const std::vector<std::string>& tokens) {
     if (tokens.empty() || tokens[0].empty()) return;
     std::string binding = tokens.size() > 1 ? tokens[1] : std::string();
-    if (gLocalizationSystem) {
+    if (keyNames) {
         std::u16string wide;
         narrowToWide(binding, wide);
-        binding = gLocalizationSystem->toCodePageText(wide);
+        binding = keyNames->toCodePageText(wide);
     }
     int32_t position = findVirtualKey(tokens[0], false);
     if (position < 0) {
@@ -58,7 +58,7 @@ void VirtualKeySystem::parseConfigLine(const std::vector<std::string>& tokens) {
 
 void VirtualKeySystem::lookUpKey(const std::string& text, int32_t& keyCode, int32_t& device) {
     device = DeviceKeyboard;
-    keyCode = gLocalizationSystem ? gLocalizationSystem->findKeyCode(text, false) : -1;
+    keyCode = keyNames ? keyNames->findKeyCode(text, false) : -1;
     if (keyCode != -1) return;
     device = DeviceMouse;
     keyCode = compareNoCaseC(text, kMouseButtonNames[0]) == 0 ? 0 : mouseButtonIndex(text);
@@ -66,7 +66,7 @@ void VirtualKeySystem::lookUpKey(const std::string& text, int32_t& keyCode, int3
 
 std::string VirtualKeySystem::nameOfKey(int32_t keyCode, int32_t device) {
     if (device != DeviceKeyboard) return mouseButtonName(keyCode);
-    return gLocalizationSystem ? gLocalizationSystem->getKeyName(keyCode) : std::string();
+    return keyNames ? keyNames->getKeyName(keyCode) : std::string();
 }
 
 void VirtualKeySystem::resolveBindings() {

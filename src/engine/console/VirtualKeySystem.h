@@ -27,8 +27,23 @@ struct VirtualKey {
     int32_t defaultDevice = DeviceKeyboard;
 };
 
+// What the bindings need of the localisation: the key names of the
+// language's keyNames.loc and its code page. The localisation implements it.
+class KeyNames {
+public:
+    virtual ~KeyNames() = default;
+    virtual std::string toCodePageText(const std::u16string& text) const = 0;
+    virtual std::string getKeyName(int32_t code) const = 0;
+    // The first code whose name matches; not found: 2 with fallback, else -1.
+    virtual int32_t findKeyCode(const std::string& name, bool fallback) const = 0;
+};
+
 class VirtualKeySystem {
 public:
+    // Installed by the localisation while it lives; without it no key has a
+    // name and texts pass through unchanged.
+    static const KeyNames* keyNames;
+
     static constexpr int32_t kRawKeyCount = 256;
     // Virtual-key codes are this plus the action's position.
     static constexpr int32_t kFirstVirtualCode = 256;

@@ -18,3 +18,5 @@ CriticalSection* CriticalSection::create() {
 }
 
 void CriticalSection::setFactory(Factory factory) { gLockFactory = factory; }
+
+CriticalSection::Factory CriticalSection::factory() { return gLockFactory; }

@@ -13,6 +13,7 @@ public:
     static CriticalSection* create();
     using Factory = CriticalSection* (*)();
     static void setFactory(Factory factory);
+    static Factory factory();
 };
 
 // Holds a lock for one scope.

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/StringUtils.h"
-#include "engine/net/BitStream.h"
 
 GameClock GameClock::make(int32_t minutes, float seconds) {
     GameClock clock;
@@ -73,13 +72,6 @@ void GameClock::normalize() {
         days -= 1;
         hours += 24;
     }
-}
-
-void GameClock::write(BitStream& stream) const {
-    stream.writeInt(32, days);
-    stream.writeInt(32, hours);
-    stream.writeInt(32, minutes);
-    stream.writeFloat(seconds);
 }
 
 float GameClock::totalSeconds() const {

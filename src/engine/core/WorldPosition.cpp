@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "engine/core/WorldGrid.h"
-#include "engine/data/SimpleData.h"
-#include "engine/data/TextParser.h"
-#include "engine/net/BitStream.h"
+#include "engine/core/TextParser.h"
 
 float gLevelWidthUnits = 0.0f;
 float gLevelHeightUnits = 0.0f;
@@ -198,29 +196,6 @@ void addToWorldPosition(const Vec3& v, WorldPosition3& position) {
 
 WorldPosition3 makeWorldPosition(const WorldPosition& position) {
     return {position.level, position.x, position.y, 0.0f, true};
-}
-
-void WorldPosition::write(BitStream& stream) const {
-    stream.writeInt(32, level);
-    stream.writeFloat(x);
-    stream.writeFloat(y);
-}
-
-void WorldPosition::read(BitStream& stream) {
-    level = stream.readInt(32);
-    x = stream.readFloat();
-    y = stream.readFloat();
-    valid = true;
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        stream.markFailed();
-        *this = {-1, 0.0f, 0.0f, false};
-    }
-}
-
-void writeOptionalString(const std::string* text, BitStream& stream) { stream.writeString(text ? *text : std::string()); }
-
-void writeEntryName(const SimpleData* object, BitStream& stream) {
-    stream.writeString(object ? object->entryName() : std::string());
 }
 
 namespace {

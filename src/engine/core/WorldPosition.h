@@ -12,7 +12,6 @@
 #include "engine/core/Vector.h"
 
 class BitStream;
-class SimpleData;
 class TextParser;
 
 // Level width and height in world units (tiles per level times tile size),
@@ -88,12 +87,6 @@ WorldPosition offsetWorldPosition(const WorldPosition& position, const Vec2& v);
 void addToWorldPosition(const Vec3& v, WorldPosition3& position);
 // The 3-D form at height 0, valid set.
 WorldPosition3 makeWorldPosition(const WorldPosition& position);
-
-// Writes the text, or an empty text when there is none.
-void writeOptionalString(const std::string* text, BitStream& stream);
-// Writes the name of the object's database entry; an empty text when there is
-// no object or it has no entry.
-void writeEntryName(const SimpleData* object, BitStream& stream);
 
 // Two numbers "x y" from a text, on its first line. A missing, unreadable or
 // non-finite number gives 0.

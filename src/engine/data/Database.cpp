@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 

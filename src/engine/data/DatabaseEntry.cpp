@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseHash.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 
 namespace {
 // Overriding and adding entries are searched recursively; hostile data could

@@ -1,6 +1,6 @@
 #include "engine/data/EventSystem.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/DatabaseHash.h"
 
 EventSystem* gEventSystem = nullptr;

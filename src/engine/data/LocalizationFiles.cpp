@@ -1,13 +1,12 @@
 // The readers of a language's files.
 #include <algorithm>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FileSystem.h"
-#include "engine/resources/ResourceSystem.h"
 
 namespace {
 const char* const kEnglishFolder = "Loc/English";
@@ -244,5 +243,5 @@ void LocalizationSystem::reload() {
     loadLayout();
     loadTranslations();
     // Loaded texts are read again in the new language.
-    if (gResourceSystem) gResourceSystem->reloadExtension("txt", false, -1);
+    if (reloadTexts) reloadTexts();
 }

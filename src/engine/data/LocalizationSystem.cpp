@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
 
 LocalizationSystem* gLocalizationSystem = nullptr;
+void (*LocalizationSystem::reloadTexts)() = nullptr;
 
 namespace {
 bool equalsNoCaseWide(const std::u16string& a, const char* b) {

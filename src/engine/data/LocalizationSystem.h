@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 
 class CriticalSection;
 
@@ -21,8 +22,12 @@ struct KeyNameEntry {
     std::string shifted;  // what it types with Shift
 };
 
-class LocalizationSystem {
+class LocalizationSystem : public KeyNames {
 public:
+    // Reads the loaded text resources again in the new language; installed
+    // by the resource manager while it lives.
+    static void (*reloadTexts)();
+
     // Passes of one translation; tokens may nest this deep.
     static constexpr int32_t kMaxPasses = 10;
     // A translated text never grows beyond this many units (or its own length
@@ -76,13 +81,13 @@ public:
     // Code page value of a Unicode unit; -1 when it has none.
     int32_t mapCodePoint(char16_t c) const;
     // Each unit through mapCodePoint, the low 8 bits kept.
-    std::string toCodePageText(const std::u16string& text) const;
+    std::string toCodePageText(const std::u16string& text) const override;
 
-    std::string getKeyName(int32_t code) const;
+    std::string getKeyName(int32_t code) const override;
     char getKeyCharacter(int32_t code, bool shifted) const;
     // The first code whose name matches (letter case ignored); not found: 2
     // with fallback, else -1.
-    int32_t findKeyCode(const std::string& name, bool fallback) const;
+    int32_t findKeyCode(const std::string& name, bool fallback) const override;
     // The code through the chosen keyboard layout's mapping.
     int32_t remapKey(int32_t code);
     std::string getKeyboardTypeName(int32_t index) const;

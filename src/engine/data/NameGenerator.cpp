@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 

@@ -1,6 +1,6 @@
 #include "engine/data/NameTable.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/DatabaseHash.h"
 
 void NameTable::init(const std::string& newKind, int32_t count) {

@@ -1,5 +1,7 @@
 #include "engine/data/SimpleData.h"
 
+#include "engine/net/BitStream.h"
+
 #include "engine/data/Database.h"
 
 SimpleData::~SimpleData() = default;
@@ -25,3 +27,7 @@ void SimpleData::setEntryByHandle(DatabaseIndex index) { setEntry(gDatabase ? gD
 std::string SimpleData::entryName() const { return entry_ ? entry_->name : std::string(); }
 
 int32_t SimpleData::entryType() const { return entry_ ? entry_->getType() : 0; }
+
+void writeEntryName(const SimpleData* object, BitStream& stream) {
+    stream.writeString(object ? object->entryName() : std::string());
+}

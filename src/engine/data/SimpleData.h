@@ -38,3 +38,8 @@ public:
 protected:
     DatabaseEntry* entry_ = nullptr;
 };
+
+class BitStream;
+// Writes the name of the object's database entry; an empty text when there is
+// no object or it has no entry.
+void writeEntryName(const SimpleData* object, BitStream& stream);

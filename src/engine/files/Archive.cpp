@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 
 namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this

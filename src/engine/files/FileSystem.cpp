@@ -1,6 +1,5 @@
 #include "engine/files/FileSystem.h"
 
-#include "engine/net/BitStream.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/StringUtils.h"
@@ -20,9 +19,6 @@
 FileSystem* gFileSystem = nullptr;
 
 namespace {
-// loadFile refuses anything larger: no file of ours comes near it.
-constexpr int64_t kMaxLoadSize = int64_t(1) << 30;
-
 bool isRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -295,7 +291,7 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
     FileHandle* handle = openFile(path, FileRead, false, location, false);
     if (!handle) return false;
     int64_t size = getFileSize(handle);
-    bool ok = size > 0 && size <= kMaxLoadSize;
+    bool ok = size > 0 && size <= FileSystem::kMaxLoadSize;
     if (ok) {
         out.resize(size_t(size));
         ok = read(handle, size_t(size), out.data());
@@ -303,25 +299,6 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
     ok = closeFile(handle) && ok;
     if (!ok) out.clear();
     return ok;
-}
-
-bool FileSystem::readIntoBitStream(BitStream& stream, FileHandle* handle) {
-    if (!handle) return false;
-    CriticalSectionGuard guard(lock_);
-    int64_t size = getFileSize(handle);
-    if (size < 0 || size > kMaxLoadSize) return false;
-    std::vector<char> bytes(static_cast<size_t>(size));
-    if (size > 0 && !read(handle, bytes.size(), bytes.data())) return false;
-    stream.appendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return true;
-}
-
-bool FileSystem::loadIntoBitStream(const std::string& path, BitStream& stream) {
-    CriticalSectionGuard guard(lock_);
-    FileHandle* handle = openFile(path, FileRead, false, WritableUser, false);
-    if (!handle) return false;
-    bool ok = readIntoBitStream(stream, handle);
-    return closeFile(handle) && ok;
 }
 
 bool FileSystem::saveFileSafely(const std::string& path, const std::vector<char>& bytes) {

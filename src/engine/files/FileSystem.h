@@ -44,6 +44,9 @@ class BitStream;
 
 class FileSystem {
 public:
+    // Whole-file loads refuse anything larger: no file of ours comes near it.
+    static constexpr int64_t kMaxLoadSize = int64_t(1) << 30;
+
     // Rewrites a path before it is opened (the localisation system resolves
     // "$$lang$$" this way). Runs on whichever thread opens a file.
     using PathTranslator = std::string (*)(const std::string& path);

@@ -167,3 +167,6 @@ private:
     int32_t stamp_ = -1;
     int32_t ackStamp_ = -1;
 };
+
+// Writes the text, or an empty text when there is none.
+void writeOptionalString(const std::string* text, BitStream& stream);

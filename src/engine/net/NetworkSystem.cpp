@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/data/TextParser.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TimerSystem.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
 #include "engine/core/StringUtils.h"
 

@@ -1,6 +1,6 @@
 #include "engine/resources/MeshResource.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
 using namespace modelfile;

@@ -37,7 +37,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/resources/Resource.h"
 
 namespace modelfile {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/NameTable.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 #include "engine/resources/AnimationResource.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <thread>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"

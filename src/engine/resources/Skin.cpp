@@ -1,7 +1,7 @@
 #include "engine/resources/Skin.h"
 
 #include "engine/core/StringUtils.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FilePaths.h"
 
 ModelShaderLoader gModelShaderLoader = nullptr;

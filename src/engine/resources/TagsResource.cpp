@@ -1,8 +1,8 @@
 #include "engine/resources/TagsResource.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/resources/SkeletonResource.h"
 
 Resource* TagsResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "engine/console/DebugSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 
 #include <gtest/gtest.h>
 

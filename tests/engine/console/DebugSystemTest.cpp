@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "ConsoleTestSupport.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 
 namespace {
 // A few DirectInput key codes of a US keyboard and their characters.
@@ -218,6 +218,8 @@ std::vector<bool> gHookCalls;
 }  // namespace
 
 TEST_F(Console, ConsoleKeyOpensAndClosesAndInstallsTheKeyHook) {
+    gConsoleKeyDown = false;
+    gHookCalls.clear();
     DebugSystem::hooks.keyWentDown = [](int32_t code) { return code == KeyConsole && gConsoleKeyDown; };
     DebugSystem::hooks.setKeyHook = [](bool installed) { gHookCalls.push_back(installed); };
     gDebugSystem->update(0.016f);

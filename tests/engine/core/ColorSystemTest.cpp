@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 
 namespace {
 void expectColor(const Color& c, float r, float g, float b, const std::string& what) {

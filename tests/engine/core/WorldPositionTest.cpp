@@ -6,7 +6,7 @@
 #include "engine/core/WorldPosition.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/SimpleData.h"
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 #include "engine/net/BitStream.h"
 
 namespace {

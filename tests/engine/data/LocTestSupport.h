@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,20 +43,10 @@ protected:
     // Builds the systems; the user variables read default.cfg (and user.cfg
     // when a test wrote one first); `registered` runs the registrations.
     void start(bool registered = true) {
-        FileSystem::install(new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable), "Assets");
-        gLocalizationSystem = new LocalizationSystem();
-        DebugSystem::hooks.translate = &translateMessage;
-        gFileSystem->setPathTranslator(&translateFilePath);
-        gCommandSystem = new CommandSystem();
-        gVirtualKeySystem = new VirtualKeySystem();
-        UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
-        UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
-        gUserVarSystem = new UserVarSystem();
-        gUserVarSystem->loadConfigFiles();
-        gUserVarSystem->ready = true;
-        gDebugSystem = new DebugSystem();
-        gRandomSystem = new RandomSystem(12345u);
-        gNameGenerator = new NameGenerator();
+        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{
+            .enterBase = false, .platform = false,
+            .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable), .console = true,
+            .readConfigFiles = true, .random = true, .seed = 12345u, .rows = {"localization", "keys", "names"}});
         if (!registered) return;
         gDebugSystem->registerCommands();
         gLocalizationSystem->registerCommands();
@@ -66,25 +57,7 @@ protected:
     }
     void SetUp() override { writable = makeTempFolder("thornvale-loc-"); }
     void TearDown() override {
-        DebugSystem::hooks = DebugSystem::Hooks();
-        UserVarSystem::keyBindingReader = nullptr;
-        UserVarSystem::keyBindingWriter = nullptr;
-        delete gNameGenerator;
-        gNameGenerator = nullptr;
-        delete gRandomSystem;
-        gRandomSystem = nullptr;
-        delete gVirtualKeySystem;
-        gVirtualKeySystem = nullptr;
-        delete gUserVarSystem;
-        gUserVarSystem = nullptr;
-        delete gCommandSystem;
-        gCommandSystem = nullptr;
-        delete gLocalizationSystem;
-        gLocalizationSystem = nullptr;
-        delete gDebugSystem;
-        gDebugSystem = nullptr;
-        delete gFileSystem;
-        gFileSystem = nullptr;
+        systems_.reset();
         removeTempFolder(writable);
     }
 
@@ -101,4 +74,7 @@ protected:
     void run(const std::string& line) { gCommandSystem->executeLine(line, false); }
 
     std::string writable;
+
+private:
+    std::unique_ptr<SystemsEnvironment> systems_;
 };

@@ -1,5 +1,5 @@
 #include "engine/data/LocTestSupport.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"

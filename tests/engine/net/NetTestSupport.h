@@ -27,19 +27,11 @@ private:
     static SystemsSetup setup() {
         SystemsSetup setup{.prefix = "thornvale-net-", .enterBase = false, .platform = false, .console = true,
                            .registerCommands = true, .registerConsoleCommands = true, .random = true, .seed = 2024};
+        setup.rows = {"fieldRecords", "network"};
         setup.startMore = [] {
             // Every message reaches log.txt at once.
             gUserVarSystem->setTextByName("logfile", "2");
-            gFieldRecordPool = new FieldRecordPool();
-            gNetworkSystem = new LinuxNetworkSystem();
             gNetworkSystem->registerVars();
-        };
-        setup.stopMore = [] {
-            gNetworkSystem->shutdown();
-            delete gNetworkSystem;
-            gNetworkSystem = nullptr;
-            delete gFieldRecordPool;
-            gFieldRecordPool = nullptr;
         };
         return setup;
     }

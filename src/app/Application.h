@@ -20,6 +20,8 @@ extern ApplicationState gApp;
 // The frame's milliseconds, as other per-frame code reads them.
 extern uint32_t& frameMilliseconds;
 
+// Makes the systems of the bootstrap stage of the system table.
+void createPlatformSystems();
 void appInit();
 void appFrame();
 void appShutdown(bool saveFirst);

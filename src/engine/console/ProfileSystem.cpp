@@ -1,6 +1,6 @@
-#include "engine/core/ProfileSystem.h"
+#include "engine/console/ProfileSystem.h"
 
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TimerSystem.h"
 

@@ -1,47 +1,36 @@
-#include "engine/core/shell/Application.h"
+#include "app/Application.h"
 
 #include <cstdio>
 
+#include "app/PortalSystem.h"
+#include "app/SystemTable.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
+#include "engine/console/ProfileSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
-#include "engine/core/ColorSystem.h"
-#include "engine/core/MathUtils.h"
 #include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
-#include "engine/core/ProfileSystem.h"
-#include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
-#include "engine/core/WorldPosition.h"
-#include "engine/core/shell/PortalSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/NameGenerator.h"
 #include "engine/files/FileSystem.h"
-#include "engine/net/FieldRecord.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
-#include "platform/linux/Bootstrap.h"
 
 ApplicationState gApp;
 uint32_t& frameMilliseconds = gApp.frameMilliseconds;
 PortalSystem* gPortalSystem = nullptr;
 
 namespace {
-template <typename T>
-void deleteSystem(T*& global) {
-    delete global;
-    global = nullptr;
-}
-
 // The expansion is present when its marker file opens.
 void detectExpansion() {
     if (FileHandle* marker = gFileSystem->openFile("expansionPresent.txt", FileRead, false, ExpansionAssets)) {
@@ -78,24 +67,19 @@ void registerSystemCommands() {
     gNetworkSystem->registerVars();
 }
 
+void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
+
 void appInit() {
     gApp.running = true;
     createPlatformSystems();
     detectExpansion();
     registerSystemCommands();
-    if (!gPortalSystem) gPortalSystem = new PortalSystem();
+    gSystems.createStage(SystemStage::Portal);
     gPortalSystem->start();
     gDatabase->load();
-    // Ends the program when the data were made for another version.
-    GameData::create();
+    gSystems.createStage(SystemStage::GameData);
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     initAxisMatrix();
-    // The maths snap to the rules' collision grid; world positions wrap at
-    // the rules' level size.
-    setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
-    setLevelSize(gGameData->levelWidth, gGameData->levelHeight);
-    // Model offsets and footprints are measured in the rules' tiles and cells.
-    gModelRules = ModelRules{gGameData->tileSize, gGameData->gridWidth};
     gSystemInfo->gatherReport();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
@@ -140,29 +124,7 @@ void appShutdown(bool saveFirst) {
     gUserVarSystem->printStats();
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
-    deleteSystem(gPortalSystem);
-    if (gNetworkSystem) gNetworkSystem->shutdown();
-    deleteSystem(gNetworkSystem);
-    deleteSystem(gVirtualKeySystem);
-    deleteSystem(gDatabase);
-    deleteSystem(gGameData);
-    deleteSystem(gSystemInfo);
-    deleteSystem(gResourceSystem);
-    deleteSystem(gFieldRecordPool);
-    deleteSystem(gPlatformSystem);
-    deleteSystem(gRandomSystem);
-    deleteSystem(gNameGenerator);
-    deleteSystem(gColorSystem);
-    deleteSystem(gProfileSystem);
-    deleteSystem(gTimerSystem);
-    deleteSystem(gUserVarSystem);
-    deleteSystem(gCommandSystem);
-    deleteSystem(gEventSystem);
-    deleteSystem(gListenerClassRegistry);
-    deleteSystem(gLocalizationSystem);
-    deleteSystem(gLogSystem);
-    deleteSystem(gDebugSystem);
-    deleteSystem(gFileSystem);
+    gSystems.destroyAll();
 }
 
 int runApplication() {

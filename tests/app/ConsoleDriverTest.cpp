@@ -13,7 +13,7 @@
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/shell/Application.h"
+#include "app/Application.h"
 
 // The command line is not read: every setting comes from the configuration files.
 int main() { return runApplication(); }

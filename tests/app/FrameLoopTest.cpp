@@ -5,8 +5,8 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
-#include "engine/core/shell/Application.h"
-#include "engine/core/shell/PortalSystem.h"
+#include "app/Application.h"
+#include "app/PortalSystem.h"
 
 namespace {
 class FakeTimer : public TimerSystem {

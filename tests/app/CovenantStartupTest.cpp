@@ -6,7 +6,7 @@
 
 #include "driver/Driver.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationSystem.h"
 #include "gamedata/CovenantBase.h"

@@ -1,5 +1,5 @@
 #include "engine/console/CommandSystem.h"
-#include "engine/console/LogSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
 
 void MemorySystem::printStats() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/TextParser.h"
+#include "engine/core/TextParser.h"
 
 namespace {
 std::vector<std::string> allTokens(const std::string& text) {

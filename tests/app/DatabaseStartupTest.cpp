@@ -8,7 +8,7 @@
 
 #include "driver/Driver.h"
 #include "engine/files/ZipMaker.h"
-#include "engine/core/shell/Application.h"
+#include "app/Application.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"

@@ -1,4 +1,4 @@
-#include "engine/core/ProfileSystem.h"
+#include "engine/console/ProfileSystem.h"
 
 #include <gtest/gtest.h>
 

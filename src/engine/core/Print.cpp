@@ -1,0 +1,32 @@
+#include "engine/core/Print.h"
+
+#include <atomic>
+#include <cstdarg>
+
+#include "engine/core/StringUtils.h"
+
+namespace {
+std::atomic<PrintSink> gSink{nullptr};
+}
+
+void setPrintSink(PrintSink sink) { gSink.store(sink); }
+PrintSink printSink() { return gSink.load(); }
+
+void printText(int kind, const std::string& text) {
+    if (PrintSink sink = gSink.load()) sink(kind, text);
+}
+
+#define THORNVALE_PRINT_KIND(function, kind)            \
+    void function(const char* format, ...) {            \
+        if (!gSink.load()) return;                      \
+        va_list args;                                   \
+        va_start(args, format);                         \
+        std::string text = formatStringV(format, args); \
+        va_end(args);                                   \
+        printText(kind, text);                          \
+    }
+
+THORNVALE_PRINT_KIND(printMessage, MessageNormal)
+THORNVALE_PRINT_KIND(printDeveloper, MessageDeveloper)
+THORNVALE_PRINT_KIND(printWarning, MessageWarning)
+THORNVALE_PRINT_KIND(printError, MessageError)

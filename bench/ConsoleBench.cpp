@@ -8,9 +8,9 @@
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/CriticalSection.h"
+#include "engine/core/Print.h"
 #include "engine/files/FileSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 
@@ -36,8 +36,8 @@ struct Console {
         gDebugSystem = new DebugSystem();
         gDebugSystem->registerCommands();
         gUserVarSystem->registerCommands();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { benchmark::DoNotOptimize(args.data()); },
-                                        "sif", "useSkillLike", "a b c", "");
+        gCommandSystem->registerCommand([](const CommandArgs& args) { benchmark::DoNotOptimize(args.data()); }, "sif",
+                                        "useSkillLike", "a b c", "");
     }
     ~Console() {
         delete gDebugSystem;

@@ -12,8 +12,8 @@
 
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
-#include "engine/data/Database.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"

@@ -56,18 +56,21 @@ void run(benchmark::State& state, Alloc alloc, Free release) {
 }  // namespace
 
 static void BM_PlainMalloc(benchmark::State& state) {
-    run(state, [](size_t n) { return std::malloc(n); }, [](void* b) { std::free(b); });
+    run(
+        state, [](size_t n) { return std::malloc(n); }, [](void* b) { std::free(b); });
 }
 BENCHMARK(BM_PlainMalloc);
 
 static void BM_TrackedAlloc(benchmark::State& state) {
-    run(state, [](size_t n) { return allocMemory(n, MemoryGeneral); }, [](void* b) { freeMemory(b); });
+    run(
+        state, [](size_t n) { return allocMemory(n, MemoryGeneral); }, [](void* b) { freeMemory(b); });
 }
 BENCHMARK(BM_TrackedAlloc);
 
 // The heap alone with the header's extra 16 bytes: what the counting adds on top.
 static void BM_MallocWithHeaderRoom(benchmark::State& state) {
-    run(state, [](size_t n) { return static_cast<void*>(static_cast<char*>(std::malloc(n + 16)) + 16); },
+    run(
+        state, [](size_t n) { return static_cast<void*>(static_cast<char*>(std::malloc(n + 16)) + 16); },
         [](void* b) { std::free(static_cast<char*>(b) - 16); });
 }
 BENCHMARK(BM_MallocWithHeaderRoom);

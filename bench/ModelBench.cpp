@@ -82,7 +82,8 @@ BENCHMARK(BM_AllBoneTransforms);
 void BM_ReadModelText(benchmark::State& state) {
     std::string text = "dir Models/Rigs/Biped\ntype 3d\nlightColor 1 0.5 0.25\nanimations {\n";
     for (int32_t i = 0; i < 12; ++i)
-        text += " anim" + std::to_string(i) + " file matchAttackSpeed fps 24 {\n  client {\n   3 sound a.wav\n"
+        text += " anim" + std::to_string(i) +
+                " file matchAttackSpeed fps 24 {\n  client {\n   3 sound a.wav\n"
                 "   last footstep left\n  }\n  server {\n   7 attackMarker\n  }\n }\n";
     text += "}\ncollision {\n1 1 0 0\n0 1 1 0\n0 0 1 1\n}\n";
     for (auto _ : state) {

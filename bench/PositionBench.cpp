@@ -53,8 +53,8 @@ std::vector<Pair> makePairs(Kind kind) {
             p.b = {p.a.level, randomCoordinate(seed), randomCoordinate(seed), true};
         } else if (kind == Kind::Neighbours) {
             int d = i % 8;
-            p.b = {levelAt(column + kStep[d][0], row + kStep[d][1], 0), randomCoordinate(seed),
-                   randomCoordinate(seed), true};
+            p.b = {levelAt(column + kStep[d][0], row + kStep[d][1], 0), randomCoordinate(seed), randomCoordinate(seed),
+                   true};
         } else {
             p.b = {levelAt(column, row, 1 + i % 2), randomCoordinate(seed), randomCoordinate(seed), true};
         }

@@ -11,7 +11,7 @@ PACKAGES=(
   libopenal-dev libopenal1
   libcrypto++-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri
-  xvfb xauth python3
+  xvfb xauth python3 clang-format git
 )
 
 missing=()

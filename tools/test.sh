@@ -12,8 +12,10 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-# Includes follow the library graph of src/CMakeLists.txt.
+# Includes follow the library graph of src/CMakeLists.txt, and the code
+# follows .clang-format.
 python3 "$ROOT/tools/check-layers.py" "$ROOT/src"
+(cd "$ROOT" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 
 # Benchmarks are built too (not run) so that they never fall behind the code.
 # -O0 halves the compile time; the sanitizers work as well without optimising.

@@ -99,8 +99,7 @@ void appFrame() {
 
     if (!gPlatformSystem->pumpMessages()) gApp.running = false;
 
-    while (gApp.serverTicks.takeTick()) {
-    }
+    while (gApp.serverTicks.takeTick()) {}
 
     const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
     if (gDebugSystem) gDebugSystem->update(seconds);

@@ -59,7 +59,9 @@ const std::vector<SystemRow> kRows = {
          gPreviousLockFactory = nullptr;
      }},
     {"files", SystemStage::Bootstrap,
-     [](const SystemOptions& o) { FileSystem::install(o.fileSystem ? o.fileSystem : linuxPlatform().files(), "Assets"); },
+     [](const SystemOptions& o) {
+         FileSystem::install(o.fileSystem ? o.fileSystem : linuxPlatform().files(), "Assets");
+     },
      [] { deleteSystem(gFileSystem); }},
     {"debug", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDebugSystem); },
      [] { deleteSystem(gDebugSystem); }},

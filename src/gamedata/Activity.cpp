@@ -2,10 +2,10 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "gamedata/RuleFormulas.h"
 
 Activity::~Activity() = default;
 

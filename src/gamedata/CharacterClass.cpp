@@ -1,12 +1,12 @@
 #include "gamedata/CharacterClass.h"
 
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillTree.h"
-#include "gamedata/StatSource.h"
 #include "gamedata/StatArray.h"
+#include "gamedata/StatSource.h"
 
 namespace {
 // Only the stats SkillTree1 and SkillTree2 exist, so at most two slots can be

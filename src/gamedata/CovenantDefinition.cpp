@@ -166,16 +166,16 @@ float CovenantDefinition::rollSharedRaidFailureRelation() const {
 
 float CovenantDefinition::rollSignedTreatyChange(int32_t treaty) const {
     switch (treaty) {
-    case CovenantTreaty::Peace:
-        return roll(RelationChangeMinSignedPeaceTreaty, RelationChangeMaxSignedPeaceTreaty);
-    case CovenantTreaty::NonAggressionPact:
-        return roll(RelationChangeMinSignedNonAggressionPact, RelationChangeMaxSignedNonAggressionPact);
-    case CovenantTreaty::MutualProtectionPact:
-        return roll(RelationChangeMinSignedMutualProtectionPact, RelationChangeMaxSignedMutualProtectionPact);
-    case CovenantTreaty::Alliance:
-        return roll(RelationChangeMinSignedAlliance, RelationChangeMaxSignedAlliance);
-    default:
-        return 0.0f;
+        case CovenantTreaty::Peace:
+            return roll(RelationChangeMinSignedPeaceTreaty, RelationChangeMaxSignedPeaceTreaty);
+        case CovenantTreaty::NonAggressionPact:
+            return roll(RelationChangeMinSignedNonAggressionPact, RelationChangeMaxSignedNonAggressionPact);
+        case CovenantTreaty::MutualProtectionPact:
+            return roll(RelationChangeMinSignedMutualProtectionPact, RelationChangeMaxSignedMutualProtectionPact);
+        case CovenantTreaty::Alliance:
+            return roll(RelationChangeMinSignedAlliance, RelationChangeMaxSignedAlliance);
+        default:
+            return 0.0f;
     }
 }
 
@@ -201,41 +201,41 @@ float CovenantDefinition::getRelationForTradeRoute(int32_t route) const {
 
 float CovenantDefinition::getRelationForTreaty(int32_t treaty) const {
     switch (treaty) {
-    case CovenantTreaty::NonAggressionPact:
-        return RelationForNonAggresionPact;
-    case CovenantTreaty::MutualProtectionPact:
-        return RelationForMutualProtectionPact;
-    case CovenantTreaty::Alliance:
-        return RelationForAlliance;
-    default:
-        return 0.0f;
+        case CovenantTreaty::NonAggressionPact:
+            return RelationForNonAggresionPact;
+        case CovenantTreaty::MutualProtectionPact:
+            return RelationForMutualProtectionPact;
+        case CovenantTreaty::Alliance:
+            return RelationForAlliance;
+        default:
+            return 0.0f;
     }
 }
 
 float CovenantDefinition::getOfferTermChance(bool demand, bool gift, int32_t treaty, int32_t termKind) const {
     switch (termKind) {
-    case OfferTermKind::Influence:
-        return demand ? DemandChanceInfluence : gift ? GiftChanceInfluence : 0.0f;
-    case OfferTermKind::Item:
-        return TradeChanceItem;
-    case OfferTermKind::Crystals:
-        return demand ? DemandChanceCrystals : gift ? GiftChanceCrystals : 0.0f;
-    case OfferTermKind::Treaty:
-        // Treaties are never given away as gifts.
-        switch (treaty) {
-        case CovenantTreaty::Peace:
-            return demand ? DemandChancePeace : gift ? 0.0f : TradeChancePeace;
-        case CovenantTreaty::War:
-            return demand ? DemandChanceWar : gift ? 0.0f : TradeChanceWar;
-        case CovenantTreaty::BreakTreaty:
-            return demand ? DemandChanceBreakTreaty : gift ? 0.0f : TradeChanceBreakTreaty;
-        case CovenantTreaty::BreakTradeRoute:
-            return demand ? DemandChanceBreakTradeRoute : gift ? 0.0f : TradeChanceBreakTradeRoute;
+        case OfferTermKind::Influence:
+            return demand ? DemandChanceInfluence : gift ? GiftChanceInfluence : 0.0f;
+        case OfferTermKind::Item:
+            return TradeChanceItem;
+        case OfferTermKind::Crystals:
+            return demand ? DemandChanceCrystals : gift ? GiftChanceCrystals : 0.0f;
+        case OfferTermKind::Treaty:
+            // Treaties are never given away as gifts.
+            switch (treaty) {
+                case CovenantTreaty::Peace:
+                    return demand ? DemandChancePeace : gift ? 0.0f : TradeChancePeace;
+                case CovenantTreaty::War:
+                    return demand ? DemandChanceWar : gift ? 0.0f : TradeChanceWar;
+                case CovenantTreaty::BreakTreaty:
+                    return demand ? DemandChanceBreakTreaty : gift ? 0.0f : TradeChanceBreakTreaty;
+                case CovenantTreaty::BreakTradeRoute:
+                    return demand ? DemandChanceBreakTradeRoute : gift ? 0.0f : TradeChanceBreakTradeRoute;
+                default:
+                    return 0.0f;
+            }
         default:
             return 0.0f;
-        }
-    default:
-        return 0.0f;
     }
 }
 
@@ -283,7 +283,8 @@ float CovenantDefinition::getRelationForAdventure(int32_t levelA, int32_t levelB
 
 int32_t CovenantDefinition::getComparisonInfluenceKills(int32_t level) const {
     if (!gGameData) return 0;
-    const float kills = gGameData->levelDifferenceMult(level, 1, true) * 100.0f * float(MinComparisionInfluenceNumKills);
+    const float kills =
+        gGameData->levelDifferenceMult(level, 1, true) * 100.0f * float(MinComparisionInfluenceNumKills);
     return floorToInt32(kills);
 }
 

@@ -3,10 +3,10 @@
 // loading it finds only the definitions of earlier entries (a per-level skill,
 // a base class, a random attachment); references that must see every
 // definition are resolved by a link pass afterwards.
+#include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/DatabaseHash.h"
-#include "engine/core/StringUtils.h"
 #include "gamedata/Activity.h"
 #include "gamedata/Attachment.h"
 #include "gamedata/CharacterClass.h"

@@ -301,11 +301,7 @@ extern const char* const kStatusEffectTypeNames[StatusEffectType::Count];
 int32_t statusEffectTypeFromName(std::string_view name);
 
 namespace StatusType {
-enum Value : int32_t {
-    Normal = 0,
-    Distracted = 1,
-    Count = 2
-};
+enum Value : int32_t { Normal = 0, Distracted = 1, Count = 2 };
 }  // namespace StatusType
 extern const char* const kStatusTypeNames[StatusType::Count];
 int32_t statusTypeFromName(std::string_view name);
@@ -422,15 +418,7 @@ extern const char* const kMagicRequirementNames[MagicRequirement::Count];
 int32_t magicRequirementFromName(std::string_view name);
 
 namespace DamageType {
-enum Value : int32_t {
-    Physical = 0,
-    Fire = 1,
-    Cold = 2,
-    Poison = 3,
-    Lightning = 4,
-    Magic = 5,
-    Count = 6
-};
+enum Value : int32_t { Physical = 0, Fire = 1, Cold = 2, Poison = 3, Lightning = 4, Magic = 5, Count = 6 };
 }  // namespace DamageType
 extern const char* const kDamageTypeNames[DamageType::Count];
 int32_t damageTypeFromName(std::string_view name);
@@ -549,13 +537,7 @@ extern const char* const kCovenantStatNames[CovenantStat::Count];
 int32_t covenantStatFromName(std::string_view name);
 
 namespace CovenantFunStat {
-enum Value : int32_t {
-    WorldsConquered = 0,
-    WorldsLost = 1,
-    WorldsAbandoned = 2,
-    WorldsAllyWin = 3,
-    Count = 4
-};
+enum Value : int32_t { WorldsConquered = 0, WorldsLost = 1, WorldsAbandoned = 2, WorldsAllyWin = 3, Count = 4 };
 }  // namespace CovenantFunStat
 extern const char* const kCovenantFunStatNames[CovenantFunStat::Count];
 int32_t covenantFunStatFromName(std::string_view name);
@@ -599,11 +581,7 @@ extern const char* const kStatOtherIndexNames[StatOtherIndex::Count];
 int32_t statOtherIndexFromName(std::string_view name);
 
 namespace ModelType {
-enum Value : int32_t {
-    TwoD = 0,
-    ThreeD = 1,
-    Count = 2
-};
+enum Value : int32_t { TwoD = 0, ThreeD = 1, Count = 2 };
 }  // namespace ModelType
 extern const char* const kModelTypeNames[ModelType::Count];
 int32_t modelTypeFromName(std::string_view name);
@@ -644,25 +622,13 @@ extern const char* const kEntityStateNames[EntityState::Count];
 int32_t entityStateFromName(std::string_view name);
 
 namespace CovenantDifficultyLevel {
-enum Value : int32_t {
-    Easy = 0,
-    Average = 1,
-    Hard = 2,
-    VeryHard = 3,
-    Count = 4
-};
+enum Value : int32_t { Easy = 0, Average = 1, Hard = 2, VeryHard = 3, Count = 4 };
 }  // namespace CovenantDifficultyLevel
 extern const char* const kCovenantDifficultyLevelNames[CovenantDifficultyLevel::Count];
 int32_t covenantDifficultyLevelFromName(std::string_view name);
 
 namespace WorldDifficultyLevel {
-enum Value : int32_t {
-    Normal = 0,
-    Champion = 1,
-    Elite = 2,
-    Legendary = 3,
-    Count = 4
-};
+enum Value : int32_t { Normal = 0, Champion = 1, Elite = 2, Legendary = 3, Count = 4 };
 }  // namespace WorldDifficultyLevel
 extern const char* const kWorldDifficultyLevelNames[WorldDifficultyLevel::Count];
 int32_t worldDifficultyLevelFromName(std::string_view name);
@@ -723,14 +689,7 @@ enum Value : int32_t {
 extern const char* const kDynamicStatNames[DynamicStat::Count];
 
 namespace HitResult {
-enum Value : int32_t {
-    Miss = 0,
-    Block = 1,
-    Parry = 2,
-    Deflection = 3,
-    Dodge = 4,
-    Count = 5
-};
+enum Value : int32_t { Miss = 0, Block = 1, Parry = 2, Deflection = 3, Dodge = 4, Count = 5 };
 }  // namespace HitResult
 extern const char* const kHitResultNames[HitResult::Count];
 
@@ -774,17 +733,7 @@ enum Value : int32_t {
 extern const char* const kAnimationPriorityNames[AnimationPriority::Count];
 
 namespace HtmlTag {
-enum Value : int32_t {
-    html = 0,
-    head = 1,
-    title = 2,
-    body = 3,
-    p = 4,
-    h1 = 5,
-    h2 = 6,
-    center = 7,
-    Count = 8
-};
+enum Value : int32_t { html = 0, head = 1, title = 2, body = 3, p = 4, h1 = 5, h2 = 6, center = 7, Count = 8 };
 }  // namespace HtmlTag
 extern const char* const kHtmlTagNames[HtmlTag::Count];
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "engine/core/TextParser.h"
-#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseHash.h"
 #include "gamedata/GameDataLoading.h"
@@ -152,9 +152,7 @@ CharacterClass* GameData::findCharacterClass(const std::string& name) const {
     return characterClasses.at(findNoCase(characterClasses, name));
 }
 
-int32_t GameData::findCharacterClassIndex(const std::string& name) const {
-    return findNoCase(characterClasses, name);
-}
+int32_t GameData::findCharacterClassIndex(const std::string& name) const { return findNoCase(characterClasses, name); }
 
 int32_t GameData::getGenericMonsterClass() const {
     const int32_t index = findCharacterClassIndex("ClassMonsterGeneric");

@@ -10,78 +10,78 @@
 // position, the fill lists...) are read by hand in GameSystemLoader.cpp.
 
 // Signed 32-bit integers.
-#define GAMESYSTEM_INT_KEYS(X)                                            \
-    /* progression */                                                     \
-    X(maxLevel, "MaxLevel")                                               \
-    X(maxXpLevelDiff, "MaxXpLevelDiff")                                   \
-    X(maxReputationLevel, "MaxReputationLevel")                           \
-    X(baseSkillPointsPerLevel, "BaseSkillPointsPerLevel")                 \
-    X(levelsBetweenSkillPointRaises, "LevelsBetweenSkillPointRaises")     \
-    X(skillPointRaise, "SkillPointRaise")                                 \
-    X(startingSkillPoints, "StartingSkillPoints")                         \
-    X(attributePointsPerLevel, "AttributePointsPerLevel")                 \
-    /* economy */                                                         \
-    X(maxMoney, "MaxMoney")                                               \
-    X(minSellPercentPrice, "MinSellPercentPrice")                         \
-    /* inventory layout */                                                \
-    X(bookshelfSize, "BookshelfSize")                                     \
-    X(inventorySize, "InventorySize")                                     \
-    X(inventoryPowerupsStart, "InventoryPowerupsStart")                   \
-    X(inventoryNumPowerups, "InventoryNumPowerups")                       \
-    X(inventoryKeysStart, "InventoryKeysStart")                           \
-    X(inventoryNumKeys, "InventoryNumKeys")                               \
-    X(inventoryTempSlot, "InventoryTempSlot")                             \
-    /* covenants */                                                       \
-    X(maxRecruits, "MaxRecruits")                                         \
-    X(minAiCovenants, "MinAiCovenants")                                   \
-    X(maxAiCovenants, "MaxAiCovenants")                                   \
-    X(maxInfluence, "MaxInfluence")                                       \
-    /* monsters, spawning and world events */                             \
-    X(bonusChestGoodDepth, "BonusChestGoodDepth")                         \
-    X(bonusChestGreatDepth, "BonusChestGreatDepth")                       \
-    X(rewardChestLevelBonus, "RewardChestLevelBonus")                     \
-    X(minLevelForHigherLevelMonsters, "MinLevelForHigherLevelMonsters")   \
-    X(minWorldModifiers, "MinWorldModifiers")                             \
-    X(maxWorldModifiers, "MaxWorldModifiers")                             \
-    X(earthquakeMaxGroundWeakness, "EarthquakeMaxGroundWeakness")         \
-    /* winning and scores */                                              \
-    X(scoreForSecret, "ScoreForSecret")                                   \
-    X(scoreForSuperSecret, "ScoreForSuperSecret")                         \
-    X(bronzeTrophyPoints, "BronzeTrophyPoints")                           \
-    X(silverTrophyPoints, "SilverTrophyPoints")                           \
-    X(goldTrophyPoints, "GoldTrophyPoints")                               \
-    X(bonusFirstBloodScore, "BonusFirstBloodScore")                       \
-    X(bonusNoLivesLeftScore, "BonusNoLivesLeftScore")                     \
-    X(bonusBigPainScore, "BonusBigPainScore")                             \
-    X(bonusBigPainDamage, "BonusBigPainDamage")                           \
-    X(bonusOverkillScore, "BonusOverkillScore")                           \
-    X(bonusKillingSpreeScore, "BonusKillingSpreeScore")                   \
-    X(bonusKillingSpreeCount, "BonusKillingSpreeCount")                   \
-    X(bonusSpecificKillingSpreeScore, "BonusSpecificKillingSpreeScore")   \
-    X(bonusSpecificKillingSpreeCount, "BonusSpecificKillingSpreeCount")   \
-    X(bonusCourageSpreeScore, "BonusCourageSpreeScore")                   \
-    X(bonusCourageSpreeHealth, "BonusCourageSpreeHealth")                 \
-    X(bonusObjectKillingSpreeScore, "BonusObjectKillingSpreeScore")       \
-    X(bonusObjectKillingSpreeCount, "BonusObjectKillingSpreeCount")       \
-    X(bonusMassacreScore, "BonusMassacreScore")                           \
-    X(bonusMassacreCount, "BonusMassacreCount")                           \
-    X(bonusCloseCallScore, "BonusCloseCallScore")                         \
-    X(bonusCloseCallMinHealth, "BonusCloseCallMinHealth")                 \
-    X(bonusCloseCallMaxHealth, "BonusCloseCallMaxHealth")                 \
-    X(bonusNearDeathScore, "BonusNearDeathScore")                         \
-    X(bonusNearDeathMinHealth, "BonusNearDeathMinHealth")                 \
-    X(bonusNearDeathMaxHealth, "BonusNearDeathMaxHealth")                 \
-    /* a hero's life */                                                   \
-    X(townSavedReputationChange, "TownSavedReputationChange")             \
-    X(semiHardcorePenalty, "SemiHardcorePenalty")                         \
-    X(maxHunger, "MaxHunger")                                             \
-    /* presentation and controls */                                       \
-    X(lowHealthSoundWarningLevel, "LowHealthSoundWarningLevel")           \
-    X(rightClickSkillSlotIndex, "RightClickSkillSlotIndex")               \
-    X(parsedCharacterLevelShift, "ParsedCharacterLevelShift")             \
-    /* town life */                                                       \
-    X(happinessStartMin, "HappinessStartMin")                             \
-    X(happinessStartMax, "HappinessStartMax")                             \
+#define GAMESYSTEM_INT_KEYS(X)                                          \
+    /* progression */                                                   \
+    X(maxLevel, "MaxLevel")                                             \
+    X(maxXpLevelDiff, "MaxXpLevelDiff")                                 \
+    X(maxReputationLevel, "MaxReputationLevel")                         \
+    X(baseSkillPointsPerLevel, "BaseSkillPointsPerLevel")               \
+    X(levelsBetweenSkillPointRaises, "LevelsBetweenSkillPointRaises")   \
+    X(skillPointRaise, "SkillPointRaise")                               \
+    X(startingSkillPoints, "StartingSkillPoints")                       \
+    X(attributePointsPerLevel, "AttributePointsPerLevel")               \
+    /* economy */                                                       \
+    X(maxMoney, "MaxMoney")                                             \
+    X(minSellPercentPrice, "MinSellPercentPrice")                       \
+    /* inventory layout */                                              \
+    X(bookshelfSize, "BookshelfSize")                                   \
+    X(inventorySize, "InventorySize")                                   \
+    X(inventoryPowerupsStart, "InventoryPowerupsStart")                 \
+    X(inventoryNumPowerups, "InventoryNumPowerups")                     \
+    X(inventoryKeysStart, "InventoryKeysStart")                         \
+    X(inventoryNumKeys, "InventoryNumKeys")                             \
+    X(inventoryTempSlot, "InventoryTempSlot")                           \
+    /* covenants */                                                     \
+    X(maxRecruits, "MaxRecruits")                                       \
+    X(minAiCovenants, "MinAiCovenants")                                 \
+    X(maxAiCovenants, "MaxAiCovenants")                                 \
+    X(maxInfluence, "MaxInfluence")                                     \
+    /* monsters, spawning and world events */                           \
+    X(bonusChestGoodDepth, "BonusChestGoodDepth")                       \
+    X(bonusChestGreatDepth, "BonusChestGreatDepth")                     \
+    X(rewardChestLevelBonus, "RewardChestLevelBonus")                   \
+    X(minLevelForHigherLevelMonsters, "MinLevelForHigherLevelMonsters") \
+    X(minWorldModifiers, "MinWorldModifiers")                           \
+    X(maxWorldModifiers, "MaxWorldModifiers")                           \
+    X(earthquakeMaxGroundWeakness, "EarthquakeMaxGroundWeakness")       \
+    /* winning and scores */                                            \
+    X(scoreForSecret, "ScoreForSecret")                                 \
+    X(scoreForSuperSecret, "ScoreForSuperSecret")                       \
+    X(bronzeTrophyPoints, "BronzeTrophyPoints")                         \
+    X(silverTrophyPoints, "SilverTrophyPoints")                         \
+    X(goldTrophyPoints, "GoldTrophyPoints")                             \
+    X(bonusFirstBloodScore, "BonusFirstBloodScore")                     \
+    X(bonusNoLivesLeftScore, "BonusNoLivesLeftScore")                   \
+    X(bonusBigPainScore, "BonusBigPainScore")                           \
+    X(bonusBigPainDamage, "BonusBigPainDamage")                         \
+    X(bonusOverkillScore, "BonusOverkillScore")                         \
+    X(bonusKillingSpreeScore, "BonusKillingSpreeScore")                 \
+    X(bonusKillingSpreeCount, "BonusKillingSpreeCount")                 \
+    X(bonusSpecificKillingSpreeScore, "BonusSpecificKillingSpreeScore") \
+    X(bonusSpecificKillingSpreeCount, "BonusSpecificKillingSpreeCount") \
+    X(bonusCourageSpreeScore, "BonusCourageSpreeScore")                 \
+    X(bonusCourageSpreeHealth, "BonusCourageSpreeHealth")               \
+    X(bonusObjectKillingSpreeScore, "BonusObjectKillingSpreeScore")     \
+    X(bonusObjectKillingSpreeCount, "BonusObjectKillingSpreeCount")     \
+    X(bonusMassacreScore, "BonusMassacreScore")                         \
+    X(bonusMassacreCount, "BonusMassacreCount")                         \
+    X(bonusCloseCallScore, "BonusCloseCallScore")                       \
+    X(bonusCloseCallMinHealth, "BonusCloseCallMinHealth")               \
+    X(bonusCloseCallMaxHealth, "BonusCloseCallMaxHealth")               \
+    X(bonusNearDeathScore, "BonusNearDeathScore")                       \
+    X(bonusNearDeathMinHealth, "BonusNearDeathMinHealth")               \
+    X(bonusNearDeathMaxHealth, "BonusNearDeathMaxHealth")               \
+    /* a hero's life */                                                 \
+    X(townSavedReputationChange, "TownSavedReputationChange")           \
+    X(semiHardcorePenalty, "SemiHardcorePenalty")                       \
+    X(maxHunger, "MaxHunger")                                           \
+    /* presentation and controls */                                     \
+    X(lowHealthSoundWarningLevel, "LowHealthSoundWarningLevel")         \
+    X(rightClickSkillSlotIndex, "RightClickSkillSlotIndex")             \
+    X(parsedCharacterLevelShift, "ParsedCharacterLevelShift")           \
+    /* town life */                                                     \
+    X(happinessStartMin, "HappinessStartMin")                           \
+    X(happinessStartMax, "HappinessStartMax")                           \
     X(localHeroMinHappiness, "LocalHeroMinHappiness")
 
 // 32-bit floats (0 when absent).
@@ -359,75 +359,73 @@
     X(townAlwaysActive, "TownAlwaysActive")
 
 // Texts.
-#define GAMESYSTEM_TEXT_KEYS(X)                       \
-    X(modelNameLevelUp, "ModelNameLevelUp")           \
-    X(gameName, "GameName")                           \
-    X(bonusChestNormalName, "BonusChestNormalName")   \
-    X(bonusChestDecentName, "BonusChestDecentName")   \
-    X(bonusChestGoodName, "BonusChestGoodName")       \
+#define GAMESYSTEM_TEXT_KEYS(X)                     \
+    X(modelNameLevelUp, "ModelNameLevelUp")         \
+    X(gameName, "GameName")                         \
+    X(bonusChestNormalName, "BonusChestNormalName") \
+    X(bonusChestDecentName, "BonusChestDecentName") \
+    X(bonusChestGoodName, "BonusChestGoodName")     \
     X(bonusChestGreatName, "BonusChestGreatName")
 
 // Repeated keys read as lists.
-#define GAMESYSTEM_TEXT_LIST_KEYS(X)                                  \
-    X(startGameText, "StartGameText")                                 \
-    X(wonGameText, "WonGameText")                                     \
-    X(lostGameText, "LostGameText")                                   \
+#define GAMESYSTEM_TEXT_LIST_KEYS(X)  \
+    X(startGameText, "StartGameText") \
+    X(wonGameText, "WonGameText")     \
+    X(lostGameText, "LostGameText")   \
     X(earthquakeWeaknessHazardName, "EarthquakeWeaknessHazardName")
 #define GAMESYSTEM_INT_LIST_KEYS(X) X(earthquakeWeaknessHazardLevel, "EarthquakeWeaknessHazardLevel")
-#define GAMESYSTEM_FLOAT_LIST_KEYS(X)                                     \
-    X(earthquakeWeaknessHazardChance, "EarthquakeWeaknessHazardChance")   \
+#define GAMESYSTEM_FLOAT_LIST_KEYS(X)                                   \
+    X(earthquakeWeaknessHazardChance, "EarthquakeWeaknessHazardChance") \
     X(deathScoreMult, "DeathScoreMult")
 
 // Families of integers.
-#define GAMESYSTEM_INT_FAMILIES(X)                                                                       \
-    X(maxBaseAttribute, kMaxBaseAttributeCount, "Max", NameSource(kCharacterStatNames), "")              \
-    X(itemRandomMagicModifiers, ItemRarity::Count, "Item", NameSource(kItemRarityNames),                 \
-      "RandomMagicModifiers")                                                                            \
-    X(difficultyMonsterLevelStart, WorldDifficultyLevel::Count, "DifficultyMonsterLevelStart",           \
-      NameSource(kWorldDifficultyLevelNames), "")                                                        \
-    X(difficultyMonsterLevelEnd, WorldDifficultyLevel::Count, "DifficultyMonsterLevelEnd",               \
-      NameSource(kWorldDifficultyLevelNames), "")                                                        \
-    X(difficultyLivesChange, WorldDifficultyLevel::Count, "DifficultyLivesChange",                       \
+#define GAMESYSTEM_INT_FAMILIES(X)                                                                               \
+    X(maxBaseAttribute, kMaxBaseAttributeCount, "Max", NameSource(kCharacterStatNames), "")                      \
+    X(itemRandomMagicModifiers, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "RandomMagicModifiers") \
+    X(difficultyMonsterLevelStart, WorldDifficultyLevel::Count, "DifficultyMonsterLevelStart",                   \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                \
+    X(difficultyMonsterLevelEnd, WorldDifficultyLevel::Count, "DifficultyMonsterLevelEnd",                       \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                \
+    X(difficultyLivesChange, WorldDifficultyLevel::Count, "DifficultyLivesChange",                               \
       NameSource(kWorldDifficultyLevelNames), "")
 
 // Families of floats.
-#define GAMESYSTEM_FLOAT_FAMILIES(X)                                                                          \
-    X(valueEachPoint, ItemValueStat::Count, "ValueEachPoint", NameSource(kItemValueStatNames), "")            \
-    X(xpMultMonster, MonsterRarity::Count, "XpMultMonster", NameSource(kMonsterRarityNames), "")              \
-    X(scoreMultMonster, MonsterRarity::Count, "ScoreMultMonster", NameSource(kMonsterRarityNames), "")        \
-    X(itemTimeOnGroundMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "TimeOnGroundMult")      \
-    X(itemDamageMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "DamageMult")                  \
-    X(itemArmorMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "ArmorMult")                    \
-    X(balanceBase, ItemRequirement::Count, "Balance", NameSource(kItemRequirementNames), "Base")              \
-    X(balancePerLevel, ItemRequirement::Count, "Balance", NameSource(kItemRequirementNames), "PerLevel")      \
-    X(directDamagePercent, DamageType::Count, "DirectDamagePercent", NameSource(kDamageTypeNames), "")        \
-    X(damageOverTimePercent, DamageType::Count, "DamageOverTimePercent", NameSource(kDamageTypeNames), "")    \
-    X(difficultyTimeMult, CovenantDifficultyLevel::Count, "DifficultyTimeMult",                               \
-      NameSource(kCovenantDifficultyLevelNames), "")                                                          \
-    X(difficultyArmorMult, WorldDifficultyLevel::Count, "DifficultyArmorMult",                                \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyDefenseMult, WorldDifficultyLevel::Count, "DifficultyDefenseMult",                            \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyAttackMult, WorldDifficultyLevel::Count, "DifficultyAttackMult",                              \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyHealthMult, WorldDifficultyLevel::Count, "DifficultyHealthMult",                              \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyDamageMult, WorldDifficultyLevel::Count, "DifficultyDamageMult",                              \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyResistanceMult, WorldDifficultyLevel::Count, "DifficultyResistanceMult",                      \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(difficultyMoveSpeedMult, WorldDifficultyLevel::Count, "DifficultyMoveSpeedMult",                        \
-      NameSource(kWorldDifficultyLevelNames), "")                                                             \
-    X(covenantPowerMult, CovenantPower::Count, "CovenantPowerMult", NameSource(gCovenantPowerTable), "")      \
-    X(tradeRouteStart, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable), "Start")                \
-    X(tradeRouteMaxPercent, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable), "MaxPercent")      \
-    X(tradeRouteIncreasePerHour, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable),               \
-      "IncreasePerHour")                                                                                      \
-    X(rumorCostPerLevel, RumorPlanning::Count, "RumorCostPerLevel", NameSource(gRumorPlanningTable), "")      \
+#define GAMESYSTEM_FLOAT_FAMILIES(X)                                                                                   \
+    X(valueEachPoint, ItemValueStat::Count, "ValueEachPoint", NameSource(kItemValueStatNames), "")                     \
+    X(xpMultMonster, MonsterRarity::Count, "XpMultMonster", NameSource(kMonsterRarityNames), "")                       \
+    X(scoreMultMonster, MonsterRarity::Count, "ScoreMultMonster", NameSource(kMonsterRarityNames), "")                 \
+    X(itemTimeOnGroundMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "TimeOnGroundMult")               \
+    X(itemDamageMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "DamageMult")                           \
+    X(itemArmorMult, ItemRarity::Count, "Item", NameSource(kItemRarityNames), "ArmorMult")                             \
+    X(balanceBase, ItemRequirement::Count, "Balance", NameSource(kItemRequirementNames), "Base")                       \
+    X(balancePerLevel, ItemRequirement::Count, "Balance", NameSource(kItemRequirementNames), "PerLevel")               \
+    X(directDamagePercent, DamageType::Count, "DirectDamagePercent", NameSource(kDamageTypeNames), "")                 \
+    X(damageOverTimePercent, DamageType::Count, "DamageOverTimePercent", NameSource(kDamageTypeNames), "")             \
+    X(difficultyTimeMult, CovenantDifficultyLevel::Count, "DifficultyTimeMult",                                        \
+      NameSource(kCovenantDifficultyLevelNames), "")                                                                   \
+    X(difficultyArmorMult, WorldDifficultyLevel::Count, "DifficultyArmorMult", NameSource(kWorldDifficultyLevelNames), \
+      "")                                                                                                              \
+    X(difficultyDefenseMult, WorldDifficultyLevel::Count, "DifficultyDefenseMult",                                     \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(difficultyAttackMult, WorldDifficultyLevel::Count, "DifficultyAttackMult",                                       \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(difficultyHealthMult, WorldDifficultyLevel::Count, "DifficultyHealthMult",                                       \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(difficultyDamageMult, WorldDifficultyLevel::Count, "DifficultyDamageMult",                                       \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(difficultyResistanceMult, WorldDifficultyLevel::Count, "DifficultyResistanceMult",                               \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(difficultyMoveSpeedMult, WorldDifficultyLevel::Count, "DifficultyMoveSpeedMult",                                 \
+      NameSource(kWorldDifficultyLevelNames), "")                                                                      \
+    X(covenantPowerMult, CovenantPower::Count, "CovenantPowerMult", NameSource(gCovenantPowerTable), "")               \
+    X(tradeRouteStart, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable), "Start")                         \
+    X(tradeRouteMaxPercent, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable), "MaxPercent")               \
+    X(tradeRouteIncreasePerHour, TradeRoute::Count, "TradeRoute", NameSource(gTradeRouteTable), "IncreasePerHour")     \
+    X(rumorCostPerLevel, RumorPlanning::Count, "RumorCostPerLevel", NameSource(gRumorPlanningTable), "")               \
     X(rumorChance, RumorPlanning::Count, "RumorChance", NameSource(gRumorPlanningTable), "")
 
 // Families of texts.
-#define GAMESYSTEM_TEXT_FAMILIES(X)                                                                           \
-    X(attackSound, AttackSoundType::Count, "AttackSound", NameSource(gAttackSoundTypeTable), "")              \
-    X(combatEffect, AttackSoundType::Count, "CombatEffect", NameSource(gAttackSoundTypeTable), "")            \
+#define GAMESYSTEM_TEXT_FAMILIES(X)                                                                \
+    X(attackSound, AttackSoundType::Count, "AttackSound", NameSource(gAttackSoundTypeTable), "")   \
+    X(combatEffect, AttackSoundType::Count, "CombatEffect", NameSource(gAttackSoundTypeTable), "") \
     X(combatElementalEffect, DamageType::Count, "CombatElementalEffect", NameSource(kDamageTypeNames), "")

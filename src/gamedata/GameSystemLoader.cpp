@@ -14,19 +14,52 @@
 #include "gamedata/WeightedPicks.h"
 
 const char* const kItemValueStatNames[ItemValueStat::Count] = {
-    "BagSlot",      "Dps",         "Armor",           "Defense",
-    "HealthGain",   "PowerGain",   "Attribute",       "Resistance",
-    "Attack",       "Power",       "MaxPower",        "MaxHealth",
-    "HealthRegen",  "PowerRegen",  "Movement",        "HealthChangeOverTime",
-    "PowerChangeOverTime",         "TwoHanded",       "Influence",
-    "Taxes",        "Lifestone",   "Diplomacy",       "TemporaryAttribute",
-    "TemporaryResistance",         "TemporaryMagicChance",
-    "Training",     "GuardLevel",  "GuardLevelTax",   "ExtraMoney",
-    "ItemsChance",  "MagicChance", "LightIntensity",  "DurabilityMult",
-    "RequirementsMult",            "Perception",      "Enemy",
-    "Friend",       "ArmorPiercing", "CriticalHit",   "CrushingBlow",
-    "StunningBlow", "DeepWounds",  "CastTime",        "DisarmTrap",
-    "AttributeBuyBack",            "MaxStamina",
+    "BagSlot",
+    "Dps",
+    "Armor",
+    "Defense",
+    "HealthGain",
+    "PowerGain",
+    "Attribute",
+    "Resistance",
+    "Attack",
+    "Power",
+    "MaxPower",
+    "MaxHealth",
+    "HealthRegen",
+    "PowerRegen",
+    "Movement",
+    "HealthChangeOverTime",
+    "PowerChangeOverTime",
+    "TwoHanded",
+    "Influence",
+    "Taxes",
+    "Lifestone",
+    "Diplomacy",
+    "TemporaryAttribute",
+    "TemporaryResistance",
+    "TemporaryMagicChance",
+    "Training",
+    "GuardLevel",
+    "GuardLevelTax",
+    "ExtraMoney",
+    "ItemsChance",
+    "MagicChance",
+    "LightIntensity",
+    "DurabilityMult",
+    "RequirementsMult",
+    "Perception",
+    "Enemy",
+    "Friend",
+    "ArmorPiercing",
+    "CriticalHit",
+    "CrushingBlow",
+    "StunningBlow",
+    "DeepWounds",
+    "CastTime",
+    "DisarmTrap",
+    "AttributeBuyBack",
+    "MaxStamina",
 };
 
 namespace {
@@ -85,7 +118,7 @@ void GameData::loadGameSystem() {
     const DatabaseEntry* entry = gameSystemEntry;
     if (!entry) return;
 
-    // Plain keys and the families that need no conversion.
+        // Plain keys and the families that need no conversion.
 #define GS_READ_INT(member, key) member = entry->getInt(key);
 #define GS_READ_FLOAT(member, key) member = entry->getFloat(key);
 #define GS_READ_BOOL(member, key) member = readBool(entry, key);

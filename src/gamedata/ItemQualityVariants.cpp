@@ -5,8 +5,8 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/RuleFormulas.h"
 #include "gamedata/GameData.h"
+#include "gamedata/RuleFormulas.h"
 
 void GameData::addItemQualityVariants() {
     if (qualityVariantsAdded || !gDatabase) return;

@@ -228,8 +228,7 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     noRelationships = r.getBool("NoRelationships");
 }
 
-void MonsterArchetypeDefinition::collectTypesForLevel(std::vector<MonsterTypeDefinition*>& out,
-                                                      int32_t level) const {
+void MonsterArchetypeDefinition::collectTypesForLevel(std::vector<MonsterTypeDefinition*>& out, int32_t level) const {
     out.clear();
     for (MonsterTypeDefinition* type : types) {
         if (type->getMinLevel(true) > level || level > type->getMaxLevel()) continue;

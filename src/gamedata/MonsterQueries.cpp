@@ -38,9 +38,7 @@ void GameData::loadMonsterData() {
     for (MonsterTypeDefinition* type : monsterTypes) type->link();
 }
 
-MonsterAttributes* GameData::getMonsterAttributes(int32_t classIndex) const {
-    return monsterAttributes.at(classIndex);
-}
+MonsterAttributes* GameData::getMonsterAttributes(int32_t classIndex) const { return monsterAttributes.at(classIndex); }
 
 MonsterTypeDefinition* GameData::findMonsterTypeByBlock(DatabaseIndex index) const {
     if (index == kNoDatabaseIndex) return nullptr;
@@ -92,8 +90,8 @@ MonsterTypeDefinition* GameData::getEligibleMonsterType(int32_t level, int32_t n
     return nullptr;
 }
 
-void GameData::collectMonsterTypesForLevel(int32_t flags, std::vector<MonsterTypeDefinition*>& out,
-                                           int32_t minLevel, int32_t maxLevel) const {
+void GameData::collectMonsterTypesForLevel(int32_t flags, std::vector<MonsterTypeDefinition*>& out, int32_t minLevel,
+                                           int32_t maxLevel) const {
     out.clear();
     for (MonsterTypeDefinition* type : monsterTypes) {
         if (type->getMaxLevel() < minLevel || type->getMinLevel(true) > maxLevel) continue;
@@ -122,8 +120,8 @@ namespace {
 int32_t clampToByte(int32_t value) { return std::clamp(value, 0, 255); }
 }  // namespace
 
-void packMonsterRecord(int32_t referenceLevel, const MonsterTypeDefinition* monsterType,
-                       std::vector<int32_t>& record, int32_t levelBonus, int32_t monsterLevel, int32_t index) {
+void packMonsterRecord(int32_t referenceLevel, const MonsterTypeDefinition* monsterType, std::vector<int32_t>& record,
+                       int32_t levelBonus, int32_t monsterLevel, int32_t index) {
     if (index < 0) return;
     if (record.size() < size_t(index) + 2) record.resize(size_t(index) + 2, 0);
     record[size_t(index)] = monsterType && monsterType->entry ? monsterType->entry->index : kNoDatabaseIndex;

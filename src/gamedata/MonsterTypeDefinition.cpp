@@ -1,10 +1,10 @@
 #include "gamedata/MonsterTypeDefinition.h"
 
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/WorldGrid.h"
-#include "engine/core/Print.h"
 #include "engine/data/Database.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"

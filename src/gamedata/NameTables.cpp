@@ -34,23 +34,73 @@ void initItemTimerTable() {
 
 void initQuestTypeTable() {
     static const char* const names[QuestType::Count] = {
-        "None", "Boss", "KillMonsters", "UniqueMonsterSpotted", "Assassin", "MonsterQuestItem", "LevelQuestItem",
-        "Traps", "Recruit", "KillMonsterGroup", "RescueNpc", "ClearLevel", "ScoutLocation", "Delivery",
-        "CrystalGain", "CrystalLoss", "InfluenceGain", "InfluenceLoss", "Uprising", "Renegade", "RenegadeAttack",
-        "GhostRevenge", "Revenge", "War", "Truce", "Escort", "TreasureMap", "MonsterQuest", "PoisonedSupply",
-        "DeadlyPoison", "Petrify", "Plague", "NewNpc", "TownAttack", "GuardBreaksFree", "TutorialEquipWeapon",
-        "TutorialUseSlot", "TutorialInvestigateHouse", "TutorialTalkToQuestGivers", "TutorialTalkToVendors",
-        "TutorialCovenantTrade", "Thief", "Kidnapping", "Siege", "WanderingVendor", "MonsterScout", "MonsterHunter",
-        "WarAgainstBarbarians", "Meeting", "TutorialGetQuest", "Trigger", "Ambush", "Shell", "UseSkill", "Illness",
-        "SpawnSomething", "Debt", "Evidence", "Infestation",
+        "None",
+        "Boss",
+        "KillMonsters",
+        "UniqueMonsterSpotted",
+        "Assassin",
+        "MonsterQuestItem",
+        "LevelQuestItem",
+        "Traps",
+        "Recruit",
+        "KillMonsterGroup",
+        "RescueNpc",
+        "ClearLevel",
+        "ScoutLocation",
+        "Delivery",
+        "CrystalGain",
+        "CrystalLoss",
+        "InfluenceGain",
+        "InfluenceLoss",
+        "Uprising",
+        "Renegade",
+        "RenegadeAttack",
+        "GhostRevenge",
+        "Revenge",
+        "War",
+        "Truce",
+        "Escort",
+        "TreasureMap",
+        "MonsterQuest",
+        "PoisonedSupply",
+        "DeadlyPoison",
+        "Petrify",
+        "Plague",
+        "NewNpc",
+        "TownAttack",
+        "GuardBreaksFree",
+        "TutorialEquipWeapon",
+        "TutorialUseSlot",
+        "TutorialInvestigateHouse",
+        "TutorialTalkToQuestGivers",
+        "TutorialTalkToVendors",
+        "TutorialCovenantTrade",
+        "Thief",
+        "Kidnapping",
+        "Siege",
+        "WanderingVendor",
+        "MonsterScout",
+        "MonsterHunter",
+        "WarAgainstBarbarians",
+        "Meeting",
+        "TutorialGetQuest",
+        "Trigger",
+        "Ambush",
+        "Shell",
+        "UseSkill",
+        "Illness",
+        "SpawnSomething",
+        "Debt",
+        "Evidence",
+        "Infestation",
     };
     fill(gQuestTypeTable, "QuestType", names, QuestType::Count);
 }
 
 void initCovenantTreatyTable() {
     static const char* const names[CovenantTreaty::Count] = {
-        "None", "Peace", "War", "Raid", "NonAggressionPact", "MutualProtectionPact", "Alliance", "GiveBribe",
-        "DemandBribe", "BreakTreaty", "BreakTradeRoute",
+        "None",     "Peace",     "War",         "Raid",        "NonAggressionPact", "MutualProtectionPact",
+        "Alliance", "GiveBribe", "DemandBribe", "BreakTreaty", "BreakTradeRoute",
     };
     fill(gCovenantTreatyTable, "CovenantTreaty", names, CovenantTreaty::Count);
 }
@@ -64,10 +114,27 @@ void initTradeRouteTable() {
 
 void initCovenantResponseTable() {
     static const char* const names[CovenantResponse::Count] = {
-        "None", "OfferBlank", "OfferGood", "OfferClose", "OfferBad", "Trade", "Gift", "Demand", "TradeAccepted",
-        "TradeRejected", "DemandAccepted", "DemandRejected", "TradeAcceptedConfirmation",
-        "TradeRejectedConfirmation", "DemandAcceptedConfirmation", "DemandRejectedConfirmation", "OfferExpired",
-        "NoTradePossible", "CantAfford", "DontWant", "GiftAccepted",
+        "None",
+        "OfferBlank",
+        "OfferGood",
+        "OfferClose",
+        "OfferBad",
+        "Trade",
+        "Gift",
+        "Demand",
+        "TradeAccepted",
+        "TradeRejected",
+        "DemandAccepted",
+        "DemandRejected",
+        "TradeAcceptedConfirmation",
+        "TradeRejectedConfirmation",
+        "DemandAcceptedConfirmation",
+        "DemandRejectedConfirmation",
+        "OfferExpired",
+        "NoTradePossible",
+        "CantAfford",
+        "DontWant",
+        "GiftAccepted",
     };
     fill(gCovenantResponseTable, "CovenantResponse", names, CovenantResponse::Count);
 }
@@ -81,16 +148,16 @@ void initAttackSoundTypeTable() {
 
 void initCovenantMultiplierTable() {
     static const char* const names[CovenantMultiplier::Count] = {
-        "None", "Influence", "Taxes", "Adventure", "LifeStone", "DiplomacyNegative", "DiplomacyPositive",
-        "Recruiting", "StartWar", "StartRaid", "Honor", "Gifts", "Demands", "Trading",
+        "None",       "Influence", "Taxes",     "Adventure", "LifeStone", "DiplomacyNegative", "DiplomacyPositive",
+        "Recruiting", "StartWar",  "StartRaid", "Honor",     "Gifts",     "Demands",           "Trading",
     };
     fill(gCovenantMultiplierTable, "CovenantMultiplier", names, CovenantMultiplier::Count);
 }
 
 void initFontTypeTable() {
     static const char* const names[FontType::Count] = {
-        "None", "Default", "SmallDefault", "LargeDefault", "VeryLargeDefault", "CriticalHit", "XP", "Item",
-        "VeryLargeDefault2", "VeryLargeDefault3", "VeryLargeDefault4",
+        "None", "Default", "SmallDefault",      "LargeDefault",      "VeryLargeDefault",  "CriticalHit",
+        "XP",   "Item",    "VeryLargeDefault2", "VeryLargeDefault3", "VeryLargeDefault4",
     };
     fill(gFontTypeTable, "FontType", names, FontType::Count);
 }
@@ -104,16 +171,16 @@ void initInWayAlphaTypeTable() {
 
 void initObjectTypeTable() {
     static const char* const names[ObjectType::Count] = {
-        "Normal", "Door", "Torch", "Secret", "Item", "Monster", "Chest", "Trap", "Gate", "Trigger",
-        "SimpleAnimating",
+        "Normal", "Door", "Torch", "Secret", "Item", "Monster", "Chest", "Trap", "Gate", "Trigger", "SimpleAnimating",
     };
     fill(gObjectTypeTable, "ObjectType", names, ObjectType::Count);
 }
 
 void initNpcTypeTable() {
     static const char* const names[NpcType::Count] = {
-        "None", "Warmaster", "Apothecary", "Steward", "Recruit", "OneShot", "VendorBasic", "VendorWeapon",
-        "VendorArmor", "VendorGuard", "Gambler", "Tutor", "VendorWandering", "Normal", "Avatar",
+        "None",    "Warmaster",   "Apothecary",      "Steward",     "Recruit",
+        "OneShot", "VendorBasic", "VendorWeapon",    "VendorArmor", "VendorGuard",
+        "Gambler", "Tutor",       "VendorWandering", "Normal",      "Avatar",
     };
     fill(gNpcTypeTable, "NpcType", names, NpcType::Count);
 }
@@ -141,7 +208,9 @@ void initCovenantPowerTable() {
 
 void initRumorPlanningTable() {
     static const char* const names[RumorPlanning::Count] = {
-        "Quick", "Planned", "WellCrafted",
+        "Quick",
+        "Planned",
+        "WellCrafted",
     };
     fill(gRumorPlanningTable, "RumorPlanning", names, RumorPlanning::Count);
 }
@@ -157,7 +226,9 @@ void initCompareFunctionTable() {
 
 void initMoraleSourceTypeTable() {
     static const char* const names[MoraleSourceType::Count] = {
-        "None", "Faction", "Hazard",
+        "None",
+        "Faction",
+        "Hazard",
     };
     fill(gMoraleSourceTypeTable, "MoraleSourceType", names, MoraleSourceType::Count);
 }

@@ -11,14 +11,7 @@
 #include "engine/data/NameTable.h"
 
 namespace ItemTimer {
-enum Value : int32_t {
-    None = 0,
-    HealthPotion = 1,
-    ManaPotion = 2,
-    Food = 3,
-    Drink = 4,
-    Count = 5
-};
+enum Value : int32_t { None = 0, HealthPotion = 1, ManaPotion = 2, Food = 3, Drink = 4, Count = 5 };
 }  // namespace ItemTimer
 extern NameTable gItemTimerTable;
 void initItemTimerTable();
@@ -110,15 +103,7 @@ extern NameTable gCovenantTreatyTable;
 void initCovenantTreatyTable();
 
 namespace TradeRoute {
-enum Value : int32_t {
-    None = 0,
-    Tiny = 1,
-    Small = 2,
-    Medium = 3,
-    Large = 4,
-    Huge = 5,
-    Count = 6
-};
+enum Value : int32_t { None = 0, Tiny = 1, Small = 2, Medium = 3, Large = 4, Huge = 5, Count = 6 };
 }  // namespace TradeRoute
 extern NameTable gTradeRouteTable;
 void initTradeRouteTable();
@@ -210,14 +195,7 @@ extern NameTable gFontTypeTable;
 void initFontTypeTable();
 
 namespace InWayAlphaType {
-enum Value : int32_t {
-    Never = 0,
-    Normal = 1,
-    South = 2,
-    East = 3,
-    Below = 4,
-    Count = 5
-};
+enum Value : int32_t { Never = 0, Normal = 1, South = 2, East = 3, Below = 4, Count = 5 };
 }  // namespace InWayAlphaType
 extern NameTable gInWayAlphaTypeTable;
 void initInWayAlphaTypeTable();
@@ -281,63 +259,31 @@ extern NameTable gDirectionTable;
 void initDirectionTable();
 
 namespace SolidType {
-enum Value : int32_t {
-    Normal = 0,
-    Gate = 1,
-    Transparent = 2,
-    Liquid = 3,
-    Web = 4,
-    Pet = 5,
-    Count = 6
-};
+enum Value : int32_t { Normal = 0, Gate = 1, Transparent = 2, Liquid = 3, Web = 4, Pet = 5, Count = 6 };
 }  // namespace SolidType
 extern NameTable gSolidTypeTable;
 void initSolidTypeTable();
 
 namespace CovenantPower {
-enum Value : int32_t {
-    House = 0,
-    Influence = 1,
-    People = 2,
-    Items = 3,
-    Lifestone = 4,
-    Count = 5
-};
+enum Value : int32_t { House = 0, Influence = 1, People = 2, Items = 3, Lifestone = 4, Count = 5 };
 }  // namespace CovenantPower
 extern NameTable gCovenantPowerTable;
 void initCovenantPowerTable();
 
 namespace RumorPlanning {
-enum Value : int32_t {
-    Quick = 0,
-    Planned = 1,
-    WellCrafted = 2,
-    Count = 3
-};
+enum Value : int32_t { Quick = 0, Planned = 1, WellCrafted = 2, Count = 3 };
 }  // namespace RumorPlanning
 extern NameTable gRumorPlanningTable;
 void initRumorPlanningTable();
 
 namespace CompareFunction {
-enum Value : int32_t {
-    Greater = 0,
-    GreaterOrEqual = 1,
-    Equal = 2,
-    Less = 3,
-    LessOrEqual = 4,
-    Count = 5
-};
+enum Value : int32_t { Greater = 0, GreaterOrEqual = 1, Equal = 2, Less = 3, LessOrEqual = 4, Count = 5 };
 }  // namespace CompareFunction
 extern NameTable gCompareFunctionTable;
 void initCompareFunctionTable();
 
 namespace MoraleSourceType {
-enum Value : int32_t {
-    None = 0,
-    Faction = 1,
-    Hazard = 2,
-    Count = 3
-};
+enum Value : int32_t { None = 0, Faction = 1, Hazard = 2, Count = 3 };
 }  // namespace MoraleSourceType
 extern NameTable gMoraleSourceTypeTable;
 void initMoraleSourceTypeTable();

@@ -168,8 +168,7 @@ void QuestDefinition::loadFromDatabase(DatabaseEntry* entry) {
     {
         // Only a named difficulty is converted; none means any difficulty.
         const std::string difficulty = r.getString("RequiredDifficulty");
-        requiredDifficulty =
-            difficulty.empty() ? kNoRequiredDifficulty : worldDifficultyLevelFromName(difficulty);
+        requiredDifficulty = difficulty.empty() ? kNoRequiredDifficulty : worldDifficultyLevelFromName(difficulty);
     }
     reputationMult = r.getFloat("ReputationMult");
 

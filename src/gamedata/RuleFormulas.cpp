@@ -116,7 +116,8 @@ float GameData::levelDifferenceMult(int32_t levelA, int32_t levelB, bool capGap)
 int32_t GameData::xpSpanOfLevel(int32_t level) const {
     float span = baseXpNeededEachLevel;
     const int32_t last = std::min(level, maxLevel);
-    for (int32_t i = 2; i <= last && i < int32_t(xpMultEachLevel.size()); ++i) span = span * tableAt(xpMultEachLevel, i);
+    for (int32_t i = 2; i <= last && i < int32_t(xpMultEachLevel.size()); ++i)
+        span = span * tableAt(xpMultEachLevel, i);
     return ceilToInt32(span);
 }
 
@@ -307,8 +308,8 @@ int32_t GameData::rumorCost(int32_t planning, int32_t level) const {
 }
 
 int32_t GameData::rollRumorFailure() const {
-    const float weights[4] = {rumorFailureChancePartial, rumorFailureChanceComplete,
-                              rumorFailureChanceUnknownBackfire, rumorFailureChanceCompleteBackfire};
+    const float weights[4] = {rumorFailureChancePartial, rumorFailureChanceComplete, rumorFailureChanceUnknownBackfire,
+                              rumorFailureChanceCompleteBackfire};
     const float r = draw() * (weights[0] + weights[1] + weights[2] + weights[3]);
     float sum = 0.0f;
     for (int32_t kind = 0; kind < 4; ++kind) {
@@ -321,8 +322,8 @@ int32_t GameData::rollRumorFailure() const {
 DatabaseEntry* GameData::findFillTarget(const DatabaseEntry* source, int32_t level, float& chance) const {
     int32_t best = -1;
     float bestDistance = 0.0f;
-    const size_t count = std::min({fillSources.size(), fillTargets.size(), fillRemoveChances.size(),
-                                   fillItemLevels.size()});
+    const size_t count =
+        std::min({fillSources.size(), fillTargets.size(), fillRemoveChances.size(), fillItemLevels.size()});
     for (size_t i = 0; i < count; ++i) {
         if (fillSources[i] != source) continue;
         const float distance = fillLevelDistance(fillItemLevels[i], level);

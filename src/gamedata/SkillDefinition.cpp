@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/RuleFormulas.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/StatSource.h"
 
 namespace {
@@ -371,8 +371,8 @@ int32_t SkillDefinition::getPowerAdded(int32_t level) const {
     return linear(powerAdded, sourceOf(&SkillDefinition::powerAdded), level);
 }
 
-#define THORNVALE_LINEAR_FLOAT_GETTER(getter, field) \
-    float SkillDefinition::getter(int32_t level) const { \
+#define THORNVALE_LINEAR_FLOAT_GETTER(getter, field)                    \
+    float SkillDefinition::getter(int32_t level) const {                \
         return linear(field, sourceOf(&SkillDefinition::field), level); \
     }
 THORNVALE_LINEAR_FLOAT_GETTER(getProjRadius, projRadius)
@@ -434,8 +434,7 @@ float SkillDefinition::getDynamicStatMult(int32_t d, int32_t level) const {
 
 float SkillDefinition::getDefendingDynamicStatChange(int32_t d, int32_t level) const {
     if (d < 0 || d >= DynamicStat::Count) return 0.0f;
-    return linear(defendingDynamicStatChange[d], perLevel ? &perLevel->defendingDynamicStatChange[d] : nullptr,
-                  level);
+    return linear(defendingDynamicStatChange[d], perLevel ? &perLevel->defendingDynamicStatChange[d] : nullptr, level);
 }
 
 float SkillDefinition::getDefendingDynamicStatMult(int32_t d, int32_t level) const {

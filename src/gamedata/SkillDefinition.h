@@ -142,7 +142,7 @@ public:
     float maxMorale = 0.0f;
     float minHealthPercent = 0.0f;
     float maxHealthPercent = 0.0f;
-    std::vector<int32_t> weaponType;       // ItemRequirement values
+    std::vector<int32_t> weaponType;  // ItemRequirement values
     bool requiresShield = false;
     std::vector<int32_t> itemRequirement;  // ItemRequirement values the skill grants
     bool targetMustBeEdible = false;

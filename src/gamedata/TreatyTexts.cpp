@@ -34,14 +34,14 @@ std::string GameData::formatTreatyName(int32_t kind) const {
 std::string GameData::formatTreatyDescription(int32_t kind) const {
     std::string text = formatTreatyName(kind) + "\n\n";
     switch (kind) {
-    case CovenantTreaty::Peace:
-    case CovenantTreaty::NonAggressionPact:
-    case CovenantTreaty::MutualProtectionPact:
-    case CovenantTreaty::Alliance:
-        text += makeLocToken("Treaty" + covenantTreatyNameFromIndex(kind) + "Desc");
-        break;
-    default:
-        break;
+        case CovenantTreaty::Peace:
+        case CovenantTreaty::NonAggressionPact:
+        case CovenantTreaty::MutualProtectionPact:
+        case CovenantTreaty::Alliance:
+            text += makeLocToken("Treaty" + covenantTreatyNameFromIndex(kind) + "Desc");
+            break;
+        default:
+            break;
     }
     return text;
 }

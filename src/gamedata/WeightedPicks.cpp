@@ -23,8 +23,8 @@ float sumEntryFloats(const std::vector<DatabaseEntry*>& entries, const char* key
 }
 
 DatabaseEntry* pickEntryOrExtra(const std::vector<DatabaseEntry*>& entries, const char* key, float entriesTotal,
-                                const std::vector<DatabaseEntry*>& extraEntries,
-                                const std::vector<float>& extraWeights, float extraTotal, float d) {
+                                const std::vector<DatabaseEntry*>& extraEntries, const std::vector<float>& extraWeights,
+                                float extraTotal, float d) {
     const float r = d * (entriesTotal + extraTotal);
     if (extraTotal > r) {
         // The caller's two lists go together; the shorter one bounds both.
@@ -71,9 +71,8 @@ int32_t pickCompatibleIndex(const std::vector<DatabaseEntry*>& entries, float to
     int32_t candidate = -1;
     for (int32_t attempt = 0; attempt < 10; ++attempt) {
         const float r = draw() * total;
-        const int32_t pick = pickWeighted(int32_t(entries.size()), r, [&](int32_t i) {
-            return entryFloat(entries[size_t(i)], "SpawnChance");
-        });
+        const int32_t pick = pickWeighted(int32_t(entries.size()), r,
+                                          [&](int32_t i) { return entryFloat(entries[size_t(i)], "SpawnChance"); });
         if (pick >= 0) candidate = pick;
         if (candidate < 0) continue;
         const DatabaseEntry* mine = entries[size_t(candidate)];
@@ -137,9 +136,8 @@ std::string GameData::pickEarthquakeHazardName(int32_t level) const {
         total = total + earthquakeWeaknessHazardChance[i];
     }
     const float r = draw() * total;
-    const int32_t pick = pickWeighted(int32_t(candidates.size()), r, [&](int32_t i) {
-        return earthquakeWeaknessHazardChance[candidates[size_t(i)]];
-    });
+    const int32_t pick = pickWeighted(int32_t(candidates.size()), r,
+                                      [&](int32_t i) { return earthquakeWeaknessHazardChance[candidates[size_t(i)]]; });
     return pick < 0 ? std::string() : earthquakeWeaknessHazardName[candidates[size_t(pick)]];
 }
 

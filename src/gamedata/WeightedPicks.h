@@ -32,8 +32,8 @@ float sumEntryFloats(const std::vector<DatabaseEntry*>& entries, const char* key
 // r = d x (entriesTotal + extraTotal). The extra candidates occupy the bottom
 // of the range (r below extraTotal), the entries weighted by key the rest.
 DatabaseEntry* pickEntryOrExtra(const std::vector<DatabaseEntry*>& entries, const char* key, float entriesTotal,
-                                const std::vector<DatabaseEntry*>& extraEntries,
-                                const std::vector<float>& extraWeights, float extraTotal, float d);
+                                const std::vector<DatabaseEntry*>& extraEntries, const std::vector<float>& extraWeights,
+                                float extraTotal, float d);
 
 // Among the entries whose Base is questEntry itself (direct children only,
 // questEntry excluded) with a "VariantChance" above 0; -1 when none is picked

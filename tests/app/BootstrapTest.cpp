@@ -10,10 +10,10 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/CriticalSection.h"
-#include "engine/data/Database.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
 #include "platform/linux/LinuxTimerSystem.h"
 

@@ -13,8 +13,8 @@
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Print.h"
 
 namespace {
 const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/console";
@@ -79,8 +79,16 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     DriverOptions options;
     options.baseFolder = folders.base;
     options.dataHome = folders.dataHome;
-    options.script = {"",          "trial hello one 0",     "setUserVar R_FOV 75", "printvars", longLine,
-                      "printmem",  "setUserVar profile 2", "",                    "",          ""};
+    options.script = {"",
+                      "trial hello one 0",
+                      "setUserVar R_FOV 75",
+                      "printvars",
+                      longLine,
+                      "printmem",
+                      "setUserVar profile 2",
+                      "",
+                      "",
+                      ""};
     options.afterFrame = [&](int frame) {
         switch (frame) {
             case 0:
@@ -104,9 +112,9 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
                 break;
             case 4:
                 // The echo of a 200-character line and its line feed: three console lines.
-                EXPECT_EQ(newestLines(3), (std::vector<std::string>{longLine.substr(0, 80),
-                                                                    "  " + longLine.substr(80, 78),
-                                                                    "  " + longLine.substr(158) + "\n"}));
+                EXPECT_EQ(newestLines(3),
+                          (std::vector<std::string>{longLine.substr(0, 80), "  " + longLine.substr(80, 78),
+                                                    "  " + longLine.substr(158) + "\n"}));
                 break;
             case 6: {
                 DebugSystem::hooks.keyToChar = &keyChar;
@@ -129,9 +137,8 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     EXPECT_EQ(result.framesRun, 10);
 
     // Tab stepped through the matching commands in name order, then the variables.
-    auto firstVar = std::find_if(completions.begin(), completions.end(), [](const std::string& name) {
-        return name == "PlayerName" || name == "profile";
-    });
+    auto firstVar = std::find_if(completions.begin(), completions.end(),
+                                 [](const std::string& name) { return name == "PlayerName" || name == "profile"; });
     std::vector<std::string> commandPart(completions.begin(), firstVar);
     std::vector<std::string> varPart(firstVar, completions.end());
     for (const char* name : {"printcommands", "printmem", "printvars"})
@@ -144,12 +151,12 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     EXPECT_EQ(userCfg, "PlayerName \"Wren Ashdown\"\nr_fov 75\nServerPassword \"open sesame\"\n\n");
 
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
-    for (const char* part : {"Incorrect format\ntrial string startWhat int loadedCharacter int multiplayer - Starts "
-                             "a game.trial hello one 0",
-                             "fixture warning 7\n", "ServerPassword - ********\n", "r_fov - 75\n",
-                             "Debug system started\n", "Profiling Frame Data\n", "  Total - ",
-                             "Overall Profiling Data\n", "  Average Frame time - ", "\nUserVar System Stats\n",
-                             "\nDebug System Stats\n"})
+    for (const char* part :
+         {"Incorrect format\ntrial string startWhat int loadedCharacter int multiplayer - Starts "
+          "a game.trial hello one 0",
+          "fixture warning 7\n", "ServerPassword - ********\n", "r_fov - 75\n", "Debug system started\n",
+          "Profiling Frame Data\n", "  Total - ", "Overall Profiling Data\n", "  Average Frame time - ",
+          "\nUserVar System Stats\n", "\nDebug System Stats\n"})
         EXPECT_NE(log.find(part), std::string::npos) << part;
     EXPECT_EQ(log.find("^c"), std::string::npos);
     EXPECT_EQ(log.find("sesame"), std::string::npos);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/Driver.h"
-#include "engine/files/ZipMaker.h"
 #include "app/Application.h"
+#include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/files/ZipMaker.h"
 
 namespace {
 const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/database";
@@ -42,8 +42,8 @@ TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
     // A copy of the fixture with one more database file, inside an archive.
     std::string base = makeTempFolder("thornvale-dbbase-");
     std::filesystem::copy(kFixtures + "/startup", base, std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(writeZip(base + "/Assets/Extras.zip",
-                         {{"Database/zipped.gdb", "Third addsTo Parent {\n    List z1\n}\n"}}));
+    ASSERT_TRUE(
+        writeZip(base + "/Assets/Extras.zip", {{"Database/zipped.gdb", "Third addsTo Parent {\n    List z1\n}\n"}}));
     startOn(base);
     ASSERT_NE(gDatabase, nullptr);
     ASSERT_NE(gDatabase->findEntry("Child"), nullptr);
@@ -92,8 +92,8 @@ TEST(DatabaseStartup, SampleContentLoads) {
 TEST(DatabaseStartup, DuplicateSubDatabaseIndexIsFatal) {
     std::string dataHome = makeTempFolder("thornvale-dbdup-");
     std::string errFile = dataHome + "/stderr.txt";
-    EXPECT_EQ(runProgram(THORNVALE_DRIVER, {kFixtures + "/duplicate", "--frames", "1", "--data-home", dataHome}, errFile),
-              1);
+    EXPECT_EQ(
+        runProgram(THORNVALE_DRIVER, {kFixtures + "/duplicate", "--frames", "1", "--data-home", dataHome}, errFile), 1);
     EXPECT_NE(readWholeFile(errFile).find("Critical Error: SubDatabase other.gdb has a duplicate index 2!"),
               std::string::npos);
     EXPECT_NE(readWholeFile(dataHome + "/Thornvale/User/log.txt").find("SubDatabase other.gdb has a duplicate"),

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "app/Application.h"
+#include "app/PortalSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
-#include "app/Application.h"
-#include "app/PortalSystem.h"
 
 namespace {
 class FakeTimer : public TimerSystem {

@@ -42,7 +42,7 @@ TEST(GameDataStartup, SampleContentBuildsTheRegistry) {
     EXPECT_EQ(gridSize, 32.0f);
     EXPECT_EQ(gridOffset, 16.0f);
     EXPECT_EQ(levelWidth, 48.0f * 64.0f);  // and the level size into world positions
-    EXPECT_EQ(gGameData, nullptr);  // deleted at shutdown
+    EXPECT_EQ(gGameData, nullptr);         // deleted at shutdown
     std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(log.find("Version 1.029\n\n"), std::string::npos);
     EXPECT_EQ(log.find("don't match"), std::string::npos);

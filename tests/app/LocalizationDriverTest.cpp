@@ -53,7 +53,8 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
             for (int32_t code = 0; code < 256; ++code) namedKeys += !gLocalizationSystem->getKeyName(code).empty();
             for (int32_t code : {14, 15, 28, 41, 199, 200, 201, 207, 208, 209})
                 EXPECT_FALSE(gLocalizationSystem->getKeyName(code).empty()) << code;
-            for (auto [code, shifted] : {std::pair{30, false}, {30, true}, {43, false}, {40, true}, {57, false}, {5, true}})
+            for (auto [code, shifted] :
+                 {std::pair{30, false}, {30, true}, {43, false}, {40, true}, {57, false}, {5, true}})
                 typed += gLocalizationSystem->getKeyCharacter(code, shifted);
         }
         if (frame == 3) {

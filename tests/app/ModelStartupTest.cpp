@@ -85,7 +85,8 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
             EXPECT_LT(model->mesh()->highestBone(), skeleton->boneCount());
             EXPECT_EQ(model->skin()->surfaces.size(), size_t(model->mesh()->surfaceCount()));
             for (const ModelTag& tag : model->tags()->tags) {
-                EXPECT_EQ(model->findPoint(tag.name), skeleton->boneCount() + model->tags()->findTag(skeleton, tag.name));
+                EXPECT_EQ(model->findPoint(tag.name),
+                          skeleton->boneCount() + model->tags()->findTag(skeleton, tag.name));
                 EXPECT_GE(model->pointAttachment(model->findPoint(tag.name)).bone, 0) << tag.name;
             }
             // Idle, walk, attack and death, each with frames and a pose for every bone.
@@ -107,8 +108,8 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
             Matrix3 facing, turn;
             facing.m[0] = facing.m[4] = facing.m[8] = 1.0f;
             const int32_t point = model->findPoint("tag_chest") >= 0 ? model->findPoint("tag_chest") : 0;
-            EXPECT_TRUE(model->pointWorldTransform(model->pickAnimation("attack"), base, facing, point, 2.5f, 1.0f,
-                                                   -1, 0.0f, at, turn));
+            EXPECT_TRUE(model->pointWorldTransform(model->pickAnimation("attack"), base, facing, point, 2.5f, 1.0f, -1,
+                                                   0.0f, at, turn));
         }
     };
     DriverResult result = runDriver(options);

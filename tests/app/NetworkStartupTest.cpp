@@ -13,7 +13,8 @@
 TEST(NetworkStartup, SystemsLiveFromStartToShutdown) {
     std::string base = makeTempFolder("thornvale-net-base-");
     ASSERT_TRUE(writeWholeFile(base + "/User/default.cfg", "PortServer \"26600\"\n"));
-    ASSERT_TRUE(writeWholeFile(base + "/Assets/Database/database.dbl", "rules.gdb 0\n"));  // the start-up loads the database
+    ASSERT_TRUE(
+        writeWholeFile(base + "/Assets/Database/database.dbl", "rules.gdb 0\n"));  // the start-up loads the database
     // The game data need the rules' data version.
     ASSERT_TRUE(writeWholeFile(base + "/Assets/Database/rules.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"));
 

@@ -75,11 +75,10 @@ TEST(Startup, ProgramClosesCleanlyOnSigterm) {
     usleep(300 * 1000);
 
     // A second copy finds the first one's lock, asks, and goes on.
-    pid_t second = startProgram(THORNVALE_DRIVER, {kContent, "--frames", "1", "--data-home", dataHome},
-                                dataHome, dataHome + "/stderr2.txt");
+    pid_t second = startProgram(THORNVALE_DRIVER, {kContent, "--frames", "1", "--data-home", dataHome}, dataHome,
+                                dataHome + "/stderr2.txt");
     EXPECT_EQ(waitExit(second), 0);
-    EXPECT_NE(readWholeFile(dataHome + "/stderr2.txt").find("might already have a copy running"),
-              std::string::npos);
+    EXPECT_NE(readWholeFile(dataHome + "/stderr2.txt").find("might already have a copy running"), std::string::npos);
 
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid), 0);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/console/DebugSystem.h"
 #include "app/Application.h"
+#include "engine/console/DebugSystem.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);

@@ -8,9 +8,9 @@
 #include "support/TestSupport.h"  // makeTempFolder, readWholeFile
 
 struct DriverOptions {
-    std::string baseFolder;     // the folder the game runs in (holds Assets/ and User/)
-    std::string dataHome;       // XDG_DATA_HOME; a new temporary folder when empty
-    int frames = 3;             // frames to run before the running flag is cleared (at least one per script line)
+    std::string baseFolder;  // the folder the game runs in (holds Assets/ and User/)
+    std::string dataHome;    // XDG_DATA_HOME; a new temporary folder when empty
+    int frames = 3;          // frames to run before the running flag is cleared (at least one per script line)
     // Console lines, one entered before each frame as if typed into the debug
     // console (blank lines are skipped).
     std::vector<std::string> script;

@@ -5,8 +5,8 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillTree.h"
-#include "gamedata/StatSource.h"
 #include "gamedata/StatArray.h"
+#include "gamedata/StatSource.h"
 
 namespace {
 class CharacterClasses : public ::testing::Test {

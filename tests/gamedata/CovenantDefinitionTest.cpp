@@ -215,8 +215,8 @@ TEST(CovenantDefinition, RollsDrawOnceFromStreamZeroBetweenTheirBounds) {
          &CovenantDefinition::RelationChangeMaxAlliance},
         {"Normal", &CovenantDefinition::rollNormalChange, &CovenantDefinition::RelationChangeMinNormal,
          &CovenantDefinition::RelationChangeMaxNormal},
-        {"EnemyOfEnemy", &CovenantDefinition::rollEnemyOfEnemyChange, &CovenantDefinition::RelationChangeMinEnemyOfEnemy,
-         &CovenantDefinition::RelationChangeMaxEnemyOfEnemy},
+        {"EnemyOfEnemy", &CovenantDefinition::rollEnemyOfEnemyChange,
+         &CovenantDefinition::RelationChangeMinEnemyOfEnemy, &CovenantDefinition::RelationChangeMaxEnemyOfEnemy},
         {"FriendOfEnemy", &CovenantDefinition::rollFriendOfEnemyChange,
          &CovenantDefinition::RelationChangeMinFriendOfEnemy, &CovenantDefinition::RelationChangeMaxFriendOfEnemy},
         {"LongWar", &CovenantDefinition::rollLongWarChange, &CovenantDefinition::RelationChangeMinLongWar,
@@ -225,8 +225,8 @@ TEST(CovenantDefinition, RollsDrawOnceFromStreamZeroBetweenTheirBounds) {
          &CovenantDefinition::RelationChangeMaxWarStart},
         {"DemandRejected", &CovenantDefinition::rollDemandRejectedChange,
          &CovenantDefinition::RelationChangeMinDemandRejected, &CovenantDefinition::RelationChangeMaxDemandRejected},
-        {"TradeIgnored", &CovenantDefinition::rollTradeIgnoredChange, &CovenantDefinition::RelationChangeMinTradeIgnored,
-         &CovenantDefinition::RelationChangeMaxTradeIgnored},
+        {"TradeIgnored", &CovenantDefinition::rollTradeIgnoredChange,
+         &CovenantDefinition::RelationChangeMinTradeIgnored, &CovenantDefinition::RelationChangeMaxTradeIgnored},
         {"DemandOfFriend", &CovenantDefinition::rollDemandOfFriendChange,
          &CovenantDefinition::RelationChangeMinDemandOfFriend, &CovenantDefinition::RelationChangeMaxDemandOfFriend},
         {"TradeWithEnemy", &CovenantDefinition::rollTradeWithEnemyChange,
@@ -240,8 +240,8 @@ TEST(CovenantDefinition, RollsDrawOnceFromStreamZeroBetweenTheirBounds) {
          &CovenantDefinition::RelationChangeMaxDemand},
         {"QuestXpMult", &CovenantDefinition::rollQuestXpMult, &CovenantDefinition::QuestXpMultMin,
          &CovenantDefinition::QuestXpMultMax},
-        {"StartedRumor", &CovenantDefinition::rollStartedRumorChange, &CovenantDefinition::RelationChangeMinStartedRumor,
-         &CovenantDefinition::RelationChangeMaxStartedRumor},
+        {"StartedRumor", &CovenantDefinition::rollStartedRumorChange,
+         &CovenantDefinition::RelationChangeMinStartedRumor, &CovenantDefinition::RelationChangeMaxStartedRumor},
         {"SharedRaidSuccess", &CovenantDefinition::rollSharedRaidSuccessRelation,
          &CovenantDefinition::SharedRaidSuccessMinRelation, &CovenantDefinition::SharedRaidSuccessMaxRelation},
         {"SharedRaidFailure", &CovenantDefinition::rollSharedRaidFailureRelation,
@@ -330,11 +330,21 @@ TEST(CovenantDefinition, OfferTermChances) {
         float demand, gift, trade;  // demand flag set; else gift flag set; else neither
     };
     const Case cases[] = {
-        {0, None, 3, 1, 0},          {6, None, 9, 9, 9},        {7, None, 4, 2, 0},
-        {10, Peace, 5, 0, 10},       {10, War, 6, 0, 11},       {10, BreakTreaty, 7, 0, 12},
-        {10, BreakTradeRoute, 8, 0, 13}, {10, Alliance, 0, 0, 0}, {10, Raid, 0, 0, 0},
-        {1, Peace, 0, 0, 0},         {5, None, 0, 0, 0},        {8, None, 0, 0, 0},
-        {9, War, 0, 0, 0},           {11, None, 0, 0, 0},       {-1, None, 0, 0, 0},
+        {0, None, 3, 1, 0},
+        {6, None, 9, 9, 9},
+        {7, None, 4, 2, 0},
+        {10, Peace, 5, 0, 10},
+        {10, War, 6, 0, 11},
+        {10, BreakTreaty, 7, 0, 12},
+        {10, BreakTradeRoute, 8, 0, 13},
+        {10, Alliance, 0, 0, 0},
+        {10, Raid, 0, 0, 0},
+        {1, Peace, 0, 0, 0},
+        {5, None, 0, 0, 0},
+        {8, None, 0, 0, 0},
+        {9, War, 0, 0, 0},
+        {11, None, 0, 0, 0},
+        {-1, None, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(d.getOfferTermChance(true, false, c.treaty, c.term), c.demand) << c.term << " " << c.treaty;
@@ -358,9 +368,9 @@ TEST(CovenantDefinition, TownAtTheStartOfAWorld) {
     EXPECT_EQ(alpha.rollStartingRecruitLevel(3), 2);
     EXPECT_EQ(alpha.rollStartingRecruitLevel(10), 5);
     // Average money 0.5 x (20 + 3 x (L - 1)) times (0.5 L + 2) drops.
-    EXPECT_EQ(alpha.getStartingMoney(1), 25);   // 10 x 2.5
-    EXPECT_EQ(alpha.getStartingMoney(4), 58);   // 14.5 x 4
-    EXPECT_EQ(alpha.getStartingMoney(5), 72);   // 16 x 4.5
+    EXPECT_EQ(alpha.getStartingMoney(1), 25);  // 10 x 2.5
+    EXPECT_EQ(alpha.getStartingMoney(4), 58);  // 14.5 x 4
+    EXPECT_EQ(alpha.getStartingMoney(5), 72);  // 16 x 4.5
     // Level factor against level 1 (doubling, capped at 3 levels) x 100 x 4 kills.
     EXPECT_EQ(alpha.getComparisonInfluenceKills(1), 400);
     EXPECT_EQ(alpha.getComparisonInfluenceKills(3), 1600);

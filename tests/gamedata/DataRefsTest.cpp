@@ -13,7 +13,9 @@ namespace {
 // Sub-database 0 holds the rules, sub-database 1 three plain entries.
 class DataRefs : public ::testing::Test {
 protected:
-    DataRefs() : env_(std::vector<std::string>{"GameSystem {\n Version 1.029\n}\n", "First {\n}\nSecond {\n}\nThird {\n}\n"}) {}
+    DataRefs()
+        : env_(std::vector<std::string>{"GameSystem {\n Version 1.029\n}\n", "First {\n}\nSecond {\n}\nThird {\n}\n"}) {
+    }
     GameDataEnvironment env_;
 };
 

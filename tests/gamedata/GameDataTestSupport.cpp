@@ -4,8 +4,13 @@
 #include "gamedata/GameData.h"
 
 SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed, bool createRegistry) {
-    SystemsSetup setup{.base = base, .prefix = prefix, .registerCommands = true, .random = true, .seed = seed,
-                       .database = true, .loadDatabase = true};
+    SystemsSetup setup{.base = base,
+                       .prefix = prefix,
+                       .registerCommands = true,
+                       .random = true,
+                       .seed = seed,
+                       .database = true,
+                       .loadDatabase = true};
     if (createRegistry) {
         setup.rows.push_back("gameData");
         return setup;

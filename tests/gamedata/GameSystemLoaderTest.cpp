@@ -130,7 +130,8 @@ TEST(GameSystemLoader, CreatingTwiceKeepsTheFirstRegistry) {
 // none silently reads 0. Lists that join with later kinds (fill rules,
 // earthquake hazards) and the optional effects are the only gaps.
 TEST(GameSystemLoader, SampleContentStatesEveryRule) {
-    GameDataEnvironment env(readWholeFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Database/gamesystem.gdb"));
+    GameDataEnvironment env(
+        readWholeFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Database/gamesystem.gdb"));
     const DatabaseEntry* rules = env.entry("GameSystem");
     ASSERT_NE(rules, nullptr);
     std::vector<std::string> keys;
@@ -168,8 +169,8 @@ TEST(GameSystemLoader, SampleContentStatesEveryRule) {
     addFamily("DifficultyTimeMult", namesOf(kCovenantDifficultyLevelNames, CovenantDifficultyLevel::Count), "");
     for (const char* kind : {"MonsterLevelStart", "MonsterLevelEnd", "LivesChange", "ArmorMult", "DefenseMult",
                              "AttackMult", "HealthMult", "DamageMult", "ResistanceMult", "MoveSpeedMult"})
-        addFamily(std::string("Difficulty") + kind,
-                  namesOf(kWorldDifficultyLevelNames, WorldDifficultyLevel::Count), "");
+        addFamily(std::string("Difficulty") + kind, namesOf(kWorldDifficultyLevelNames, WorldDifficultyLevel::Count),
+                  "");
     addFamily("CovenantPowerMult", gCovenantPowerTable.names, "");
     for (const char* suffix : {"Start", "MaxPercent", "IncreasePerHour"})
         addFamily("TradeRoute", gTradeRouteTable.names, suffix);

@@ -2,7 +2,6 @@
 // registry, and the definitions' own operations.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,9 +22,7 @@ protected:
 
     MonsterTypeDefinition* type(const char* name) const { return findType(name); }
     MonsterArchetypeDefinition* archetype(const char* name) const { return findArchetype(name); }
-    static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) {
-        return typeNames(types);
-    }
+    static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) { return typeNames(types); }
 
     MonsterRegistry registry_;
 };
@@ -171,9 +168,9 @@ TEST_F(MonsterDefinitions, ArchetypeKeys) {
 TEST_F(MonsterDefinitions, ArchetypeClassIsFoundIgnoringCaseElseTheFirstClass) {
     ASSERT_EQ(gGameData->characterClasses.size(), 2);
     EXPECT_EQ(archetype("Undead")->classIndex, 0);
-    EXPECT_EQ(archetype("Beast")->classIndex, 1);  // "classrogue"
+    EXPECT_EQ(archetype("Beast")->classIndex, 1);     // "classrogue"
     EXPECT_EQ(archetype("Villager")->classIndex, 0);  // no such class
-    EXPECT_EQ(archetype("Dormant")->classIndex, 0);  // no key
+    EXPECT_EQ(archetype("Dormant")->classIndex, 0);   // no key
 }
 
 TEST_F(MonsterDefinitions, RollsAndMoraleChange) {
@@ -236,12 +233,11 @@ TEST_F(MonsterDefinitions, AttributesGrowPerLevelAndFallBackToTheNpcBlock) {
         int32_t attribute, level, expected;
     };
     const Case cases[] = {
-        {0, 1, 10}, {0, 0, 10}, {0, -4, 10},  // level 1 or below: the base value
-        {0, 3, 11},                           // 10 + trunc(0.75 x 2)
-        {1, 5, 17},                           // 11 + trunc(1.5 x 4)
-        {2, 4, 11},                           // 12 + trunc(-0.5 x 3): toward zero
-        {3, 50, 13}, {4, 2, 16},
-        {5, 3, 0},                            // not an attribute
+        {0, 1, 10},  {0, 0, 10}, {0, -4, 10},  // level 1 or below: the base value
+        {0, 3, 11},                            // 10 + trunc(0.75 x 2)
+        {1, 5, 17},                            // 11 + trunc(1.5 x 4)
+        {2, 4, 11},                            // 12 + trunc(-0.5 x 3): toward zero
+        {3, 50, 13}, {4, 2, 16}, {5, 3, 0},    // not an attribute
     };
     for (const Case& c : cases)
         EXPECT_EQ(generic.getAttribute(c.attribute, c.level), c.expected) << c.attribute << " at " << c.level;

@@ -22,9 +22,7 @@ protected:
     MonsterQueries() : registry_("registry") {}
 
     MonsterTypeDefinition* type(const char* name) const { return findType(name); }
-    static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) {
-        return typeNames(types);
-    }
+    static std::vector<std::string> names(const std::vector<MonsterTypeDefinition*>& types) { return typeNames(types); }
     static std::vector<std::string> eligible(int32_t level) {
         std::vector<std::string> out;
         const int32_t count = gGameData->countEligibleMonsterTypes(level);
@@ -122,7 +120,7 @@ TEST_F(MonsterQueries, EligibilityExcludesUniqueNpcAndZeroChanceArchetypes) {
     registry_.setDifficulty(1);
     EXPECT_EQ(eligible(5), (Names{"Wolf", "Revenant", "Drifter"}));
     EXPECT_EQ(eligible(8), (Names{"Skeleton", "Wolf", "Bear"}));
-    registry_.setDifficulty(2);  // start 10: Skeleton 12 to 15
+    registry_.setDifficulty(2);                            // start 10: Skeleton 12 to 15
     EXPECT_EQ(eligible(12), (Names{"Skeleton", "Wolf"}));  // Bear: 13 to 17
     EXPECT_EQ(eligible(16), (Names{"Bear"}));
 }
@@ -144,7 +142,7 @@ TEST_F(MonsterQueries, CollectFiltersByRangeAndFlags) {
 TEST_F(MonsterQueries, ExperienceValueFollowsTheLevelDifferenceFormula) {
     const MonsterTypeDefinition* skeleton = type("Skeleton");  // XpMult 1.5
     // HardGoalEachLevel 1.2, EasyGoalEachLevel 0.5, MaxXpLevelDiff 1.
-    EXPECT_EQ(gGameData->monsterXpValue(true, 10, 10, 2, skeleton), 180);   // 1.2 (gap capped) x 100 x 1.5
+    EXPECT_EQ(gGameData->monsterXpValue(true, 10, 10, 2, skeleton), 180);  // 1.2 (gap capped) x 100 x 1.5
     EXPECT_EQ(gGameData->monsterXpValue(false, 10, 12, 0, skeleton), 37);  // floor(0.25 x 100 x 1.5)
     EXPECT_EQ(gGameData->monsterXpValue(false, 7, 7, 0, skeleton), 150);
     EXPECT_EQ(gGameData->monsterXpValue(false, 7, 7, 0, type("Wolf")), 100);

@@ -20,7 +20,7 @@ protected:
 
 TEST_F(RuleFormulas, ExperienceAndReputationTables) {
     EXPECT_FLOAT_EQ(g.levelDifferenceMult(12, 10, false), 1.44f);
-    EXPECT_FLOAT_EQ(g.levelDifferenceMult(12, 10, true), 1.2f);  // MaxXpLevelDiff 1
+    EXPECT_FLOAT_EQ(g.levelDifferenceMult(12, 10, true), 1.2f);   // MaxXpLevelDiff 1
     EXPECT_FLOAT_EQ(g.levelDifferenceMult(10, 12, true), 0.25f);  // downward gaps are never capped
     EXPECT_EQ(g.levelDifferenceMult(7, 7, true), 1.0f);
 
@@ -139,7 +139,7 @@ TEST_F(RuleFormulas, TradeRoutesAndRumours) {
     EXPECT_EQ(g.tradeRouteValue(0, 5, 0, 0.0f, TradeRoute::Small, 1000.0f), -20);
     EXPECT_EQ(g.tradeRouteValue(4, 4, 0, 0.0f, TradeRoute::Small, 1000.0f), 100);  // capped at 10% of 1000
     EXPECT_EQ(g.tradeRouteValue(0, 0, 0, 0.0f, TradeRoute::Tiny, 1000.0f), 10);    // a start above the cap
-    EXPECT_EQ(g.tradeRouteStartLoss(TradeRoute::Small), 200);  // 40 x 10 periods / 2
+    EXPECT_EQ(g.tradeRouteStartLoss(TradeRoute::Small), 200);                      // 40 x 10 periods / 2
     // A route that never grows ("None" here) has no payback: 0, not x / 0.
     EXPECT_EQ(g.tradeRouteStartLoss(TradeRoute::None), 0);
     g.taxPeriod = 0.0f;

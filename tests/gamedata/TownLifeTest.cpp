@@ -102,9 +102,9 @@ TEST_F(TownLife, PersonalitiesChatsIncompatibilitiesAndActivityMultipliers) {
     const Personality* greedy = personality("PersonalityGreedy");
     EXPECT_TRUE(greedy->modifiedActivities.empty());
     EXPECT_TRUE(greedy->activityChanceMults.empty());
-    EXPECT_EQ(countOccurrences(env.log(),
-                               "Activity name count doesn't match activity chance mult in PersonalityGreedy\n"),
-              1);
+    EXPECT_EQ(
+        countOccurrences(env.log(), "Activity name count doesn't match activity chance mult in PersonalityGreedy\n"),
+        1);
 }
 
 TEST_F(TownLife, APickedPersonalityIsNeverIncompatibleWithTheOnesAlreadyHeld) {
@@ -177,9 +177,9 @@ TEST_F(TownLife, CrimesAndTheirInheritance) {
     EXPECT_FLOAT_EQ(brawl->caughtHappinessChange, -10.0f);
     const Crime* empty = crime("CrimeEmpty");
     EXPECT_EQ(empty->text, "");
-    EXPECT_FLOAT_EQ(empty->victimReputationChange + empty->townReputationChange + empty->caughtHappinessChange +
-                        empty->fineMult,
-                    0.0f);
+    EXPECT_FLOAT_EQ(
+        empty->victimReputationChange + empty->townReputationChange + empty->caughtHappinessChange + empty->fineMult,
+        0.0f);
     EXPECT_EQ(gGameData->findCrimeByEntry(nullptr), nullptr);
 }
 

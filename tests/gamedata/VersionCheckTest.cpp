@@ -33,11 +33,8 @@ TEST(DataVersion, TextMustEqualTheProgramsVersion) {
         bool ok;
     };
     const Case cases[] = {
-        {"Version 1.029", true},
-        {"Version \" 1.029\"", false},
-        {"Version 1.03", false},
-        {"Version 1.0290", false},
-        {"GameName Other", false},
+        {"Version 1.029", true},   {"Version \" 1.029\"", false}, {"Version 1.03", false},
+        {"Version 1.0290", false}, {"GameName Other", false},
     };
     for (const Case& c : cases) EXPECT_EQ(accepted(env, rules(c.keys)), c.ok) << c.keys;
     std::string version;

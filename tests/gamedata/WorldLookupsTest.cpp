@@ -68,8 +68,8 @@ TEST_F(WorldLookups, StartPositionFromTheFirstLevel) {
 }
 
 TEST(WorldLookupsOfContent, StartPositionOfTheSampleContent) {
-    GameDataEnvironment sample(readWholeFile(std::string(THORNVALE_SOURCE_DIR) +
-                                            "/content/Assets/Database/gamesystem.gdb"));
+    GameDataEnvironment sample(
+        readWholeFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Database/gamesystem.gdb"));
     const GameData& content = *gGameData;
     setLevelSize(content.levelWidth, content.levelHeight);
     setGridSettings(0, 0, 0);
@@ -98,7 +98,7 @@ TEST_F(WorldLookups, DayNightBlend) {
     } cases[] = {
         {0, night},
         {4.99f, night},
-        {5, night},  // dawn starts
+        {5, night},                  // dawn starts
         {6, rgb(0.5f, 0.5f, 0.5f)},  // halfway: the mean
         {6.5f, rgb(0.75f, 0.625f, 0.7f)},
         {7, day},  // dawn ends
@@ -155,8 +155,8 @@ TEST(ItemLookups, EquipedLocationOfEachItemType) {
 
 TEST_F(WorldLookups, ItemNameColors) {
     ASSERT_EQ(g.itemColorCode[ItemRarity::Rare], "^c001");
-    for (int32_t type : {ItemType::Tome, ItemType::QuestStart, ItemType::Bag, ItemType::Food, ItemType::Drink,
-                         ItemType::Potion})
+    for (int32_t type :
+         {ItemType::Tome, ItemType::QuestStart, ItemType::Bag, ItemType::Food, ItemType::Drink, ItemType::Potion})
         EXPECT_EQ(g.getItemNameColor(type, nullptr, ItemRarity::Rare), "^c000") << kItemTypeNames[type];
     for (const char* tool : {"CryptKey", "ThrowingStone", "EmptyFlask"})
         EXPECT_EQ(g.getItemNameColor(ItemType::Other, env_.entry(tool), ItemRarity::Rare), "^c000") << tool;

@@ -10,10 +10,9 @@ TEST(LinuxFileSystem, ListingsJoinDiskArchivesAndExpansionSorted) {
         writeWholeFile(tree.asset(name), "x");
     writeWholeFile(tree.expansion("Levels/exp.lvl"), "x");
     writeWholeFile(tree.expansion("expansionPresent.txt"), "");
-    ASSERT_TRUE(writeZip(tree.asset("z.zip"), {{"levels/c.lvl", "c"},
-                                               {"Levels/B.LVL", "dup"},
-                                               {"Levels/ZipOnly/inner.lvl", "i"},
-                                               {"Levels/sub/", ""}}));
+    ASSERT_TRUE(writeZip(
+        tree.asset("z.zip"),
+        {{"levels/c.lvl", "c"}, {"Levels/B.LVL", "dup"}, {"Levels/ZipOnly/inner.lvl", "i"}, {"Levels/sub/", ""}}));
     tree.platform->expansionPresent = true;
     tree.fs->mountArchives();
 

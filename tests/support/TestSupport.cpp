@@ -1,15 +1,14 @@
 #include "support/TestSupport.h"
 
-#include <stdlib.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "app/SystemTable.h"
 #include "engine/console/DebugSystem.h"

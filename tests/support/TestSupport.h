@@ -42,21 +42,21 @@ struct SystemsSetup {
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
-    bool dialogs = true;                     // platform dialogs (fatal error boxes)
+    bool dialogs = true;  // platform dialogs (fatal error boxes)
     // A file system on a fresh XDG_DATA_HOME: fileSystem, taken over, or a
     // LinuxFileSystem when null.
     bool files = true;
     FileSystem* fileSystem = nullptr;
-    bool console = false;                    // command registry and user variables (ready)
-    bool readConfigFiles = false;            // the user variables read default.cfg ... user.cfg
-    bool registerCommands = false;           // the debug console's commands
-    bool registerConsoleCommands = false;    // the command registry's and user variables' commands
+    bool console = false;                  // command registry and user variables (ready)
+    bool readConfigFiles = false;          // the user variables read default.cfg ... user.cfg
+    bool registerCommands = false;         // the debug console's commands
+    bool registerConsoleCommands = false;  // the command registry's and user variables' commands
     bool colors = false;
     bool random = false;
     uint32_t seed = 12345u;
     bool database = false;
-    bool loadDatabase = false;               // database.dbl of the base folder's Assets
-    std::vector<std::string> rows{};         // more rows of the system table by name ("gameData", ...)
+    bool loadDatabase = false;        // database.dbl of the base folder's Assets
+    std::vector<std::string> rows{};  // more rows of the system table by name ("gameData", ...)
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };

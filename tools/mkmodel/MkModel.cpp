@@ -78,7 +78,7 @@ struct RigBone {
     V3 offset;     // rest translation from the parent
     V3 boxCenter;  // the box around the bone
     V3 boxHalf;
-    bool head;     // on the head surface
+    bool head;  // on the head surface
 };
 
 struct Pose {
@@ -517,7 +517,9 @@ std::map<std::string, std::string> generate() {
     };
     std::vector<RigSet> sets;
     Rig biped = bipedRig(), hound = houndRig(), moth = mothRig();
-    sets.push_back({biped, "Models/Rigs/Biped", bipedClips(biped),
+    sets.push_back({biped,
+                    "Models/Rigs/Biped",
+                    bipedClips(biped),
                     {
                         {"warrior", 2, 1.3, 1.0, 0x8c3b2a},
                         {"rogue", 2, 0.85, 1.0, 0x3e5a3a},
@@ -566,7 +568,8 @@ int main(int argc, char** argv) {
                 ++differences;
             }
         }
-        if (differences) std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s\n", differences, argv[2]);
+        if (differences)
+            std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s\n", differences, argv[2]);
         return differences ? 1 : 0;
     }
     if (argc != 2) {

@@ -1,9 +1,9 @@
 #include "engine/console/CommandSystem.h"
 
-#include "engine/core/TextParser.h"
-#include "engine/core/Print.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 
 CommandSystem* gCommandSystem = nullptr;
 CommandSystem::ForwardHook CommandSystem::forwardHook = nullptr;
@@ -28,9 +28,9 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const { 
 CommandSystem::CommandSystem() = default;
 CommandSystem::~CommandSystem() = default;
 
-void CommandSystem::registerCommand(ClientCommandHandler handler, const std::string& argTypes,
-                                    const std::string& name, const std::string& argNames, const std::string& help,
-                                    bool internalOnly, uint32_t flags) {
+void CommandSystem::registerCommand(ClientCommandHandler handler, const std::string& argTypes, const std::string& name,
+                                    const std::string& argNames, const std::string& help, bool internalOnly,
+                                    uint32_t flags) {
     // The first registration of a name keeps it.
     commands_.try_emplace(name, Command{.clientHandler = std::move(handler),
                                         .serverHandler = {},
@@ -42,9 +42,8 @@ void CommandSystem::registerCommand(ClientCommandHandler handler, const std::str
 }
 
 void CommandSystem::registerServerCommand(ServerCommandHandler handler, const std::string& argTypes,
-                                          const std::string& name, const std::string& argNames,
-                                          const std::string& help, bool needsPlayer, bool internalOnly,
-                                          uint32_t flags) {
+                                          const std::string& name, const std::string& argNames, const std::string& help,
+                                          bool needsPlayer, bool internalOnly, uint32_t flags) {
     commands_.try_emplace(name, Command{.clientHandler = {},
                                         .serverHandler = std::move(handler),
                                         .argTypes = argTypes,
@@ -111,8 +110,8 @@ bool CommandSystem::checkArguments(const std::string& name, const Command& comma
     return true;
 }
 
-bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Player* player, bool onServer,
-                            bool internal, CommandOrigin origin) {
+bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Player* player, bool onServer, bool internal,
+                            CommandOrigin origin) {
     if (onServer) origin = CommandOrigin::Network;
     std::string name;
     CommandArgs args;

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/core/TextParser.h"
-#include "engine/core/Print.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/CriticalSection.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FileSystem.h"
 
 DebugSystem* gDebugSystem = nullptr;

@@ -113,13 +113,13 @@ private:
     std::FILE* logFile_ = nullptr;
     CriticalSection* lock_ = nullptr;
     bool open_ = false;
-    std::deque<std::string> lines_;    // newest first
+    std::deque<std::string> lines_;  // newest first
     std::string input_;
     std::string completion_;
     bool completeCommands_ = true;
     std::deque<std::string> history_;  // newest first, each ending in "\n"
     int32_t historyIndex_ = -1;
-    int32_t scrollPosition_ = 0;       // 0 = the oldest line
+    int32_t scrollPosition_ = 0;  // 0 = the oldest line
     int32_t scrollRange_ = 0;
     UserVarRef developer_;
     UserVarRef logfile_;

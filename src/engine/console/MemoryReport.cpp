@@ -1,6 +1,6 @@
 #include "engine/console/CommandSystem.h"
-#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Print.h"
 
 void MemorySystem::printStats() {
     printDeveloper("\nMemory System Stats\n");

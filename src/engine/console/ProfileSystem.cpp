@@ -7,9 +7,8 @@
 ProfileSystem* gProfileSystem = nullptr;
 
 namespace {
-const char* const kSectionNames[ProfileSectionCount] = {"ClSt", "ClRn",  "ClEnd", "SrvSt", "SrvRn",
-                                                        "SrvEnd", "Rend", "Gm",    "User1", "User2",
-                                                        "User3", "User4", "User5"};
+const char* const kSectionNames[ProfileSectionCount] = {"ClSt", "ClRn",  "ClEnd", "SrvSt", "SrvRn", "SrvEnd", "Rend",
+                                                        "Gm",   "User1", "User2", "User3", "User4", "User5"};
 }
 
 ProfileSystem::ProfileSystem() {

@@ -24,9 +24,9 @@ struct ProfileSection {
     std::string name;
     uint32_t start = 0;
     uint32_t end = 0;
-    uint32_t frameTime = 0;   // milliseconds in the frame named by frameNumber
-    uint32_t totalTime = 0;   // milliseconds over all profiled frames
-    uint32_t highest = 0;     // the largest frameTime seen
+    uint32_t frameTime = 0;    // milliseconds in the frame named by frameNumber
+    uint32_t totalTime = 0;    // milliseconds over all profiled frames
+    uint32_t highest = 0;      // the largest frameTime seen
     int32_t frameNumber = -1;  // frameCount at the last end; -1 until it first ends
     bool running = false;
 };

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/TextParser.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/files/FileSystem.h"
 
 UserVarSystem* gUserVarSystem = nullptr;
@@ -286,9 +286,8 @@ void UserVarSystem::loadConfigFiles() {
         bool isDefault;
     };
     static const ConfigFile kFiles[] = {
-        {"default.cfg", ReadonlyUser, true}, {"buildAlt.cfg", ReadonlyUser, false},
-        {"build.cfg", ReadonlyUser, false},  {"zones.cfg", ReadonlyUser, false},
-        {"zones.cfg", WritableUser, false},  {"user.cfg", WritableUser, false},
+        {"default.cfg", ReadonlyUser, true}, {"buildAlt.cfg", ReadonlyUser, false}, {"build.cfg", ReadonlyUser, false},
+        {"zones.cfg", ReadonlyUser, false},  {"zones.cfg", WritableUser, false},    {"user.cfg", WritableUser, false},
     };
     if (!gFileSystem) return;
     std::vector<char> bytes;

@@ -1,9 +1,9 @@
 #include "engine/console/VirtualKeySystem.h"
 
 #include "engine/console/CommandSystem.h"
-#include "engine/core/TextParser.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 
 VirtualKeySystem* gVirtualKeySystem = nullptr;
 const KeyNames* VirtualKeySystem::keyNames = nullptr;

@@ -21,7 +21,7 @@ struct VirtualKey {
     std::string name;         // as written in the configuration files
     std::string bindingText;  // the bound key's name; "" when unbound
     int32_t device = DeviceKeyboard;
-    int32_t keyCode = -1;     // key code or mouse button index; -1 unbound
+    int32_t keyCode = -1;            // key code or mouse button index; -1 unbound
     std::string defaultBindingText;  // the first binding ever read
     int32_t defaultKeyCode = -1;
     int32_t defaultDevice = DeviceKeyboard;

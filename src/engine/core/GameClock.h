@@ -9,9 +9,9 @@ class BitStream;
 
 struct GameClock {
     int32_t days = 0;
-    int32_t hours = 0;    // 0-23 when normalised
-    int32_t minutes = 0;  // 0-59 when normalised
-    float seconds = 0.0f; // 0 up to below 60 when normalised
+    int32_t hours = 0;     // 0-23 when normalised
+    int32_t minutes = 0;   // 0-59 when normalised
+    float seconds = 0.0f;  // 0 up to below 60 when normalised
 
     // days 0, hours 0, the given minutes and seconds, normalised.
     static GameClock make(int32_t minutes, float seconds);

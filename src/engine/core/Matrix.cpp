@@ -29,7 +29,8 @@ void Matrix3::multiply(Matrix3& out, const Matrix3& a, const Matrix3& b) {
     Matrix3 r;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            r.m[row * 3 + col] = b.m[row * 3] * a.m[col] + b.m[row * 3 + 1] * a.m[3 + col] + b.m[row * 3 + 2] * a.m[6 + col];
+            r.m[row * 3 + col] =
+                b.m[row * 3] * a.m[col] + b.m[row * 3 + 1] * a.m[3 + col] + b.m[row * 3 + 2] * a.m[6 + col];
     out = r;
 }
 
@@ -159,8 +160,8 @@ bool mat4Invert(const Matrix4& source, Matrix4& out, float epsilon) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
 
     float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (!(std::fabs(det) > epsilon)) {

@@ -70,8 +70,7 @@ inline void bump(std::atomic<int64_t>& counter, int64_t delta, bool shared) {
 
 void raiseMax(std::atomic<int64_t>& maxValue, int64_t value) {
     int64_t seen = maxValue.load(std::memory_order_relaxed);
-    while (value > seen && !maxValue.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
+    while (value > seen && !maxValue.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
 int64_t pendingSum(int32_t category) {

@@ -3,9 +3,9 @@
 SystemInfo* gSystemInfo = nullptr;
 
 const char* const kProcessorFeatureNames[ProcessorFeatureCount] = {
-    "FPU", "MMX", "SSE", "SSE2", "CLFL", "3DNOW", "3DNOW+", "TSC", "CX8", "CMOV",
-    "VME", "DE", "PSE", "MSR", "PAE", "MCE", "APIC", "SEP", "MTRR", "PGE",
-    "MCA", "PAT", "PSE36", "FXSR", "DTES", "SS", "HTT", "TM1", "MP", "SSE3"};
+    "FPU", "MMX", "SSE",   "SSE2", "CLFL", "3DNOW", "3DNOW+", "TSC", "CX8",  "CMOV",
+    "VME", "DE",  "PSE",   "MSR",  "PAE",  "MCE",   "APIC",   "SEP", "MTRR", "PGE",
+    "MCA", "PAT", "PSE36", "FXSR", "DTES", "SS",    "HTT",    "TM1", "MP",   "SSE3"};
 
 void SystemInfo::setFeature(int bit) {
     if (bit >= 0 && bit < ProcessorFeatureCount) processor.features |= 1u << bit;

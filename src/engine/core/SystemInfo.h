@@ -5,10 +5,37 @@
 #include <vector>
 
 enum ProcessorFeature {
-    FeatureFPU, FeatureMMX, FeatureSSE, FeatureSSE2, FeatureCLFL, Feature3DNOW, Feature3DNOWPlus, FeatureTSC,
-    FeatureCX8, FeatureCMOV, FeatureVME, FeatureDE, FeaturePSE, FeatureMSR, FeaturePAE, FeatureMCE, FeatureAPIC,
-    FeatureSEP, FeatureMTRR, FeaturePGE, FeatureMCA, FeaturePAT, FeaturePSE36, FeatureFXSR, FeatureDTES, FeatureSS,
-    FeatureHTT, FeatureTM1, FeatureMP, FeatureSSE3, ProcessorFeatureCount
+    FeatureFPU,
+    FeatureMMX,
+    FeatureSSE,
+    FeatureSSE2,
+    FeatureCLFL,
+    Feature3DNOW,
+    Feature3DNOWPlus,
+    FeatureTSC,
+    FeatureCX8,
+    FeatureCMOV,
+    FeatureVME,
+    FeatureDE,
+    FeaturePSE,
+    FeatureMSR,
+    FeaturePAE,
+    FeatureMCE,
+    FeatureAPIC,
+    FeatureSEP,
+    FeatureMTRR,
+    FeaturePGE,
+    FeatureMCA,
+    FeaturePAT,
+    FeaturePSE36,
+    FeatureFXSR,
+    FeatureDTES,
+    FeatureSS,
+    FeatureHTT,
+    FeatureTM1,
+    FeatureMP,
+    FeatureSSE3,
+    ProcessorFeatureCount
 };
 
 extern const char* const kProcessorFeatureNames[ProcessorFeatureCount];

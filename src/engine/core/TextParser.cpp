@@ -12,13 +12,12 @@ constexpr uint32_t kQuote = 0x22;
 constexpr uint32_t kCurlyOpen = 0x93;
 constexpr uint32_t kCurlyClose = 0x94;
 
-
 // Characters that some rule treats specially; every other one is simply taken
 // (outside comments), which lets the scanner run through ordinary text fast.
 constexpr std::array<bool, 256> makeSpecialTable() {
     std::array<bool, 256> table{};
-    for (uint32_t c : {uint32_t('/'), uint32_t('\\'), uint32_t('\n'), uint32_t('\r'), uint32_t(' '), uint32_t('\t'), kQuote,
-                       kCurlyOpen, kCurlyClose, uint32_t(0xFF)})
+    for (uint32_t c : {uint32_t('/'), uint32_t('\\'), uint32_t('\n'), uint32_t('\r'), uint32_t(' '), uint32_t('\t'),
+                       kQuote, kCurlyOpen, kCurlyClose, uint32_t(0xFF)})
         table[size_t(c)] = true;
     return table;
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/WorldGrid.h"
 #include "engine/core/TextParser.h"
+#include "engine/core/WorldGrid.h"
 
 float gLevelWidthUnits = 0.0f;
 float gLevelHeightUnits = 0.0f;

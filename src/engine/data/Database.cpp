@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
 #include "engine/files/FilePaths.h"
@@ -16,14 +16,43 @@ Database* gDatabase = nullptr;
 NameTable gDatabaseEntryTypeTable;
 
 namespace {
-const char* const kEntryTypeNames[EntryTypeCount] = {
-    "None",       "Item",          "MagicModifier", "Actor",          "MonsterArchetype", "MonsterType",
-    "MonsterEnhancement", "Stat",  "StatusEffect",  "Skill",          "SkillTree",        "Class",
-    "Info",       "Projectile",    "BehaviorStack", "BehaviorData",   "Object",           "Covenant",
-    "CovenantTrait", "Money",      "Chest",         "Faction",        "QuestItem",        "Quest",
-    "Area",       "Trap",          "Attachment",    "NpcChat",        "Adventure",        "Unlock",
-    "Music",      "WorldModifier", "SpecialRoom",   "Door",           "Personality",      "Activity",
-    "Crime"};
+const char* const kEntryTypeNames[EntryTypeCount] = {"None",
+                                                     "Item",
+                                                     "MagicModifier",
+                                                     "Actor",
+                                                     "MonsterArchetype",
+                                                     "MonsterType",
+                                                     "MonsterEnhancement",
+                                                     "Stat",
+                                                     "StatusEffect",
+                                                     "Skill",
+                                                     "SkillTree",
+                                                     "Class",
+                                                     "Info",
+                                                     "Projectile",
+                                                     "BehaviorStack",
+                                                     "BehaviorData",
+                                                     "Object",
+                                                     "Covenant",
+                                                     "CovenantTrait",
+                                                     "Money",
+                                                     "Chest",
+                                                     "Faction",
+                                                     "QuestItem",
+                                                     "Quest",
+                                                     "Area",
+                                                     "Trap",
+                                                     "Attachment",
+                                                     "NpcChat",
+                                                     "Adventure",
+                                                     "Unlock",
+                                                     "Music",
+                                                     "WorldModifier",
+                                                     "SpecialRoom",
+                                                     "Door",
+                                                     "Personality",
+                                                     "Activity",
+                                                     "Crime"};
 
 const std::string kEmpty;
 
@@ -136,8 +165,8 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
     }
 
     if (current->count >= kMaxEntriesPerSubDatabase)
-        fatal(formatString("SubDatabase %s has more than %d entries!", current->name.c_str(),
-                           kMaxEntriesPerSubDatabase));
+        fatal(
+            formatString("SubDatabase %s has more than %d entries!", current->name.c_str(), kMaxEntriesPerSubDatabase));
     DatabaseEntry* added = entry.get();
     appendEntry(std::move(entry), current);
     if (link == NoLink) return;

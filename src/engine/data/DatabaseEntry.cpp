@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/core/Print.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseHash.h"
-#include "engine/core/TextParser.h"
 
 namespace {
 // Overriding and adding entries are searched recursively; hostile data could
@@ -91,26 +91,30 @@ void DatabaseEntry::collectList(std::string_view key, uint32_t hash, std::vector
 
 void DatabaseEntry::getStringList(std::string_view key, std::vector<std::string>& out, bool clearFirst,
                                   bool stopWhenFound) const {
-    collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, false,
-                [](const std::string& text) { return text; }, 0);
+    collectList(
+        key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, false, [](const std::string& text) { return text; },
+        0);
 }
 
 void DatabaseEntry::getIntList(std::string_view key, std::vector<int32_t>& out, bool clearFirst,
                                bool stopWhenFound) const {
-    collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return textToInt(text); }, 0);
+    collectList(
+        key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
+        [](const std::string& text) { return textToInt(text); }, 0);
 }
 
 void DatabaseEntry::getFloatList(std::string_view key, std::vector<float>& out, bool clearFirst,
                                  bool stopWhenFound) const {
-    collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return float(textToDouble(text)); }, 0);
+    collectList(
+        key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
+        [](const std::string& text) { return float(textToDouble(text)); }, 0);
 }
 
 void DatabaseEntry::getBoolList(std::string_view key, std::vector<bool>& out, bool clearFirst,
                                 bool stopWhenFound) const {
-    collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return textToInt(text) != 0; }, 0);
+    collectList(
+        key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
+        [](const std::string& text) { return textToInt(text) != 0; }, 0);
 }
 
 void DatabaseEntry::getEntryList(std::string_view key, std::vector<DatabaseEntry*>& out) const {
@@ -154,8 +158,9 @@ bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
 void DatabaseEntry::setValue(const std::string& key, const std::string& value) {
     if (key == "Base") {
         DatabaseEntry* found = gDatabase ? gDatabase->findEntry(value) : nullptr;
-        if (!found) gPlatformSystem->fatalError(formatString("Couldn't find base %s referenced in %s\n", value.c_str(),
-                                                             name.c_str()));
+        if (!found)
+            gPlatformSystem->fatalError(
+                formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name.c_str()));
         // Only an entry already in the table can be reached from elsewhere;
         // a base that leads back to it would make every search loop.
         if (found == this || (index != kNoDatabaseIndex && found->reaches(this))) {

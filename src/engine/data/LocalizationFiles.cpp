@@ -1,11 +1,11 @@
 // The readers of a language's files.
 #include <algorithm>
 
-#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/LocalizationSystem.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/LocalizationSystem.h"
 #include "engine/files/FileSystem.h"
 
 namespace {
@@ -113,9 +113,9 @@ bool LocalizationSystem::loadTranslationFile(const std::string& name, bool engli
         return false;
     }
     std::vector<char> bytes;
-    bool found = englishFallback ? gFileSystem && gFileSystem->loadFile(std::string(kEnglishFolder) + "/" + name,
-                                                                        Asset, bytes)
-                                 : loadLanguageFile("$$lang$$/" + name, bytes);
+    bool found = englishFallback
+                     ? gFileSystem && gFileSystem->loadFile(std::string(kEnglishFolder) + "/" + name, Asset, bytes)
+                     : loadLanguageFile("$$lang$$/" + name, bytes);
     if (!found) {
         if (!englishFallback) printError("Couldn't find translation file %s!\n", name.c_str());
         return false;

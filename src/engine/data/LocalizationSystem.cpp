@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
 

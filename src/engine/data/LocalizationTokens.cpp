@@ -136,10 +136,14 @@ std::string rankEnding(int32_t n) {
     // Every teen of a hundred takes "th": 11th, 112th.
     if ((n % 100) / 10 == 1) return "th";
     switch (n % 10) {
-        case 1: return "st";
-        case 2: return "nd";
-        case 3: return "rd";
-        default: return "th";
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
     }
 }
 

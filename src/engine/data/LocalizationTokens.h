@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
-extern const char* const kLocTokenMark;       // "$$"
-extern const char* const kLocArgsOpen;        // "~<"
-extern const char* const kLocArgsClose;       // ">~"
-extern const char* const kLocArgSeparator;    // "@@"
-extern const char* const kLocPlaceholderMark; // "##"
-extern const char* const kLocPathKey;         // "lang"
-extern const char* const kLocDigitSeparator;  // ","
-extern const char* const kLocMinusSign;       // "-"
-extern const char* const kLocPathSeparator;   // "/"
+extern const char* const kLocTokenMark;        // "$$"
+extern const char* const kLocArgsOpen;         // "~<"
+extern const char* const kLocArgsClose;        // ">~"
+extern const char* const kLocArgSeparator;     // "@@"
+extern const char* const kLocPlaceholderMark;  // "##"
+extern const char* const kLocPathKey;          // "lang"
+extern const char* const kLocDigitSeparator;   // ","
+extern const char* const kLocMinusSign;        // "-"
+extern const char* const kLocPathSeparator;    // "/"
 extern const char16_t* const kLocTokenMarkWide;
 extern const char16_t* const kLocArgsOpenWide;
 extern const char16_t* const kLocArgsCloseWide;

@@ -6,8 +6,8 @@
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/LocalizationSystem.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/LocalizationSystem.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 
@@ -159,8 +159,8 @@ std::string NameGenerator::generateName(const std::string& seedFile, uint32_t se
 
 void NameGenerator::loadNameList(const std::string& listName, std::vector<std::string>& out, bool localised) {
     if (listName.empty()) return;
-    const std::string path =
-        localised ? formatString("$$lang$$/Names/%s.txt", listName.c_str()) : formatString("Names/%s.txt", listName.c_str());
+    const std::string path = localised ? formatString("$$lang$$/Names/%s.txt", listName.c_str())
+                                       : formatString("Names/%s.txt", listName.c_str());
     std::vector<char> bytes;
     if (!isSafeRelativePath(listName) || !gFileSystem || !gFileSystem->loadFile(path, Asset, bytes)) {
         printError("Couldn't find seed file %s!\n", listName.c_str());

@@ -1,8 +1,7 @@
 #include "engine/data/SimpleData.h"
 
-#include "engine/net/BitStream.h"
-
 #include "engine/data/Database.h"
+#include "engine/net/BitStream.h"
 
 SimpleData::~SimpleData() = default;
 

@@ -10,7 +10,7 @@ struct SubDatabase {
     int32_t index = 0;         // 0 to 9999
     int32_t linkedIndex = -1;  // receives entries generated from this one's; -1 none
     int32_t firstPosition = -1;
-    int32_t count = 0;         // entries added so far: the next entry's ordinal
+    int32_t count = 0;  // entries added so far: the next entry's ordinal
     // The table position of each ordinal. Loaded entries lie consecutively
     // from firstPosition, but generated ones are appended wherever the table
     // ends, so an index is resolved through this list.

@@ -1,6 +1,5 @@
 #include "engine/files/FileSystem.h"
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -10,9 +9,9 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/Archive.h"
 
@@ -175,8 +174,7 @@ FileHandle* FileSystem::openMember(ArchiveEntry* entry, bool freshHandle, const 
     return track(handle);
 }
 
-FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool text, int32_t location,
-                                 bool freshHandle) {
+FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool text, int32_t location, bool freshHandle) {
     (void)text;  // text and byte mode are the same here; readers accept CRLF
     CriticalSectionGuard guard(lock_);
     ++openRequests_;
@@ -208,8 +206,10 @@ FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool tex
 void FileSystem::detachFromArchives(FileHandle* handle) {
     if (!handle->zipHandle) return;
     unzCloseCurrentFile(handle->zipHandle);
-    if (handle->ownsZipHandle) unzClose(handle->zipHandle);
-    else if (handle->entry && handle->sharedSlot >= 0) handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
+    if (handle->ownsZipHandle)
+        unzClose(handle->zipHandle);
+    else if (handle->entry && handle->sharedSlot >= 0)
+        handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
     handle->zipHandle = nullptr;
     handle->entry = nullptr;
     handle->ownsZipHandle = false;
@@ -228,8 +228,10 @@ bool FileSystem::closeFile(FileHandle* handle) {
     } else if (handle->zipHandle) {
         // The checksum is tested when a member was read to its end.
         ok = unzCloseCurrentFile(handle->zipHandle) != UNZ_CRCERROR;
-        if (handle->ownsZipHandle) unzClose(handle->zipHandle);
-        else if (handle->sharedSlot >= 0) handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
+        if (handle->ownsZipHandle)
+            unzClose(handle->zipHandle);
+        else if (handle->sharedSlot >= 0)
+            handle->entry->archive->sharedUser[handle->sharedSlot] = nullptr;
     }
     delete handle;
     return ok;
@@ -447,8 +449,10 @@ void FileSystem::mountArchives() {
     addGroup(6);
     for (const std::string& zip : zips) {
         auto* archive = new Archive(zip);
-        if (archive->mount(folders_[Asset])) archives_.push_back(archive);
-        else delete archive;
+        if (archive->mount(folders_[Asset]))
+            archives_.push_back(archive);
+        else
+            delete archive;
     }
 }
 

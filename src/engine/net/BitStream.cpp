@@ -66,9 +66,7 @@ BitStream& BitStream::operator=(BitStream&& other) noexcept {
     return *this;
 }
 
-BitStream::~BitStream() {
-    dropRecord(record_);
-}
+BitStream::~BitStream() { dropRecord(record_); }
 
 // ---------------------------------------------------------------------------
 // Raw bits

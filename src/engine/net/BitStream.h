@@ -34,7 +34,9 @@ using BitSet = std::vector<bool>;
 inline bool bitSetGet(const BitSet& bits, int32_t n) { return n >= 0 && size_t(n) < bits.size() && bits[size_t(n)]; }
 
 // Two 16-bit numbers in one 32-bit word, at shifts 0 and 16.
-inline uint32_t packField16(uint32_t word, uint32_t value, int32_t shift) { return word | ((value & 0xFFFFu) << shift); }
+inline uint32_t packField16(uint32_t word, uint32_t value, int32_t shift) {
+    return word | ((value & 0xFFFFu) << shift);
+}
 inline uint32_t unpackField16(uint32_t word, int32_t shift) { return (word >> shift) & 0xFFFFu; }
 
 class FieldRecord;

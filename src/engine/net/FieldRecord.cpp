@@ -460,10 +460,18 @@ void FieldRecord::computePresentBits(bool forceAll) {
         // Plain fields against a baseline of the same type, the common case.
         if (b && b->type == e.type && e.type <= FieldBool) {
             switch (e.type) {
-                case FieldInt: changed = e.value.i != b->value.i; break;
-                case FieldFloat: changed = !(e.value.f == b->value.f); break;  // NaN: changed
-                case FieldDouble: changed = !(e.value.d == b->value.d); break;
-                default: changed = e.value.b != b->value.b; break;
+                case FieldInt:
+                    changed = e.value.i != b->value.i;
+                    break;
+                case FieldFloat:
+                    changed = !(e.value.f == b->value.f);
+                    break;  // NaN: changed
+                case FieldDouble:
+                    changed = !(e.value.d == b->value.d);
+                    break;
+                default:
+                    changed = e.value.b != b->value.b;
+                    break;
             }
         } else {
             changed = entryChanged(i, b, forceAll);

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/TextParser.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/core/TimerSystem.h"
 
 NetworkSystem* gNetworkSystem = nullptr;
@@ -24,18 +24,18 @@ namespace {
 // Message types that are never scrambled: they travel before a connection
 // identifier exists, or are pieces of an already scrambled message, or come
 // from the master server.
-constexpr int32_t kUnscrambledTypes[] = {0 /* FindServer */,         2 /* FindServerResponse */,
-                                         4 /* Join */,               5 /* JoinResponse */,
-                                         16 /* Fragment */,          17 /* AssistedJoin */,
-                                         18 /* JoinInvite */,        19 /* NotLoggedIntoMasterServer */};
+constexpr int32_t kUnscrambledTypes[] = {
+    0 /* FindServer */, 2 /* FindServerResponse */, 4 /* Join */,        5 /* JoinResponse */,
+    16 /* Fragment */,  17 /* AssistedJoin */,      18 /* JoinInvite */, 19 /* NotLoggedIntoMasterServer */};
 
 struct VarSpec {
     const char* name;
     const char* defaultText;
 };
 constexpr VarSpec kVars[NetVarCount] = {
-    {"n_simulatePacketLoss", "0.0"}, {"n_simulateDuplicateMessages", "0"}, {"n_printMessageLengths", "0"},
-    {"n_printMessageNames", "0"},    {"n_printPacketLoss", "0"},           {"PortServer", "26504"},
+    {"n_simulatePacketLoss", "0.0"}, {"n_simulateDuplicateMessages", "0"},
+    {"n_printMessageLengths", "0"},  {"n_printMessageNames", "0"},
+    {"n_printPacketLoss", "0"},      {"PortServer", "26504"},
     {"PortClient", "26503"},         {"PortMSClient", "26505"},
 };
 
@@ -146,7 +146,8 @@ NetworkSystem::~NetworkSystem() {
 
 void NetworkSystem::registerVars() {
     if (!gUserVarSystem) return;
-    for (int32_t i = 0; i < NetVarCount; ++i) vars_[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
+    for (int32_t i = 0; i < NetVarCount; ++i)
+        vars_[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
 }
 
 void NetworkSystem::init() {
@@ -286,11 +287,20 @@ bool NetworkSystem::sendPacket(const BitStream& message, NetworkSocket& socket, 
     if (varInt(NetVarPrintMessageLengths) != 0) {
         std::string to = socketAddressToText(address);
         switch (port) {
-            case kPortServer: printMessage("c2s %d to %s\n", bytes, to.c_str()); break;
-            case kPortClient: printMessage("s2c %d to %s\n", bytes, to.c_str()); break;
-            case kPortMasterServerClient: printMessage("2msc %d to %s\n", bytes, to.c_str()); break;
-            case kPortMasterServer: printMessage("2ms %d to %s\n", bytes, to.c_str()); break;
-            default: break;
+            case kPortServer:
+                printMessage("c2s %d to %s\n", bytes, to.c_str());
+                break;
+            case kPortClient:
+                printMessage("s2c %d to %s\n", bytes, to.c_str());
+                break;
+            case kPortMasterServerClient:
+                printMessage("2msc %d to %s\n", bytes, to.c_str());
+                break;
+            case kPortMasterServer:
+                printMessage("2ms %d to %s\n", bytes, to.c_str());
+                break;
+            default:
+                break;
         }
     }
     countTraffic(bytes, port);

@@ -33,7 +33,9 @@ void WorldPosition::read(BitStream& stream) {
     }
 }
 
-void writeOptionalString(const std::string* text, BitStream& stream) { stream.writeString(text ? *text : std::string()); }
+void writeOptionalString(const std::string* text, BitStream& stream) {
+    stream.writeString(text ? *text : std::string());
+}
 
 bool FileSystem::readIntoBitStream(BitStream& stream, FileHandle* handle) {
     if (!handle) return false;

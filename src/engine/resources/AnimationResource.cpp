@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
 using namespace modelfile;

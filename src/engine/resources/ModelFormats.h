@@ -44,14 +44,14 @@ namespace modelfile {
 
 constexpr int32_t kSkeletonHeaderSize = 12;
 constexpr int32_t kSkeletonBoneSize = 8;
-constexpr int32_t kMeshHeaderSize = 36;        // versions 1 and 2
+constexpr int32_t kMeshHeaderSize = 36;  // versions 1 and 2
 constexpr int32_t kMeshHeaderSizeV3 = 40;
-constexpr int32_t kSurfaceSize = 20;           // versions 1 and 2
+constexpr int32_t kSurfaceSize = 20;  // versions 1 and 2
 constexpr int32_t kSurfaceSizeV3 = 24;
 constexpr int32_t kTriangleSize = 12;
 constexpr int32_t kVertexSize = 28;
 constexpr int32_t kWeightSize = 20;
-constexpr int32_t kAnimationHeaderSize = 24;   // version 1
+constexpr int32_t kAnimationHeaderSize = 24;  // version 1
 constexpr int32_t kAnimationHeaderSizeV2 = 28;
 constexpr int32_t kBonePoseSize = 28;
 constexpr int32_t kRootMotionSize = 12;

@@ -60,7 +60,8 @@ void computeBoneTransforms(const SkeletonResource& skeleton, const AnimationReso
             fromPose(animation.pose(frame, b), rotations[size_t(b)], positions[size_t(b)]);
             const int32_t parent = skeleton.parent(b);
             if (parent >= 0)
-                compose(rotations[size_t(parent)], positions[size_t(parent)], rotations[size_t(b)], positions[size_t(b)]);
+                compose(rotations[size_t(parent)], positions[size_t(parent)], rotations[size_t(b)],
+                        positions[size_t(b)]);
             done[size_t(b)] = 1;
         }
     }

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
-#include "engine/data/NameTable.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/NameTable.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 #include "engine/resources/AnimationResource.h"
@@ -174,8 +174,8 @@ void ModelResource::load(const char* text, int32_t textSize, const std::string& 
         if (is(token, "dir")) {
             folder = folderOf(parser.readString(false));
         } else if (is(token, "type")) {
-            modelType = enumIndexFromNameArray(kModelTypeWords, parser.readString(false), 2, SkeletalModel,
-                                               "ModelType", false);
+            modelType =
+                enumIndexFromNameArray(kModelTypeWords, parser.readString(false), 2, SkeletalModel, "ModelType", false);
         } else if (is(token, "skeleton")) {
             request(skeletonHandle, parser.readString(false));
         } else if (is(token, "mesh")) {
@@ -207,8 +207,8 @@ void ModelResource::load(const char* text, int32_t textSize, const std::string& 
         } else if (is(token, "lightIntensity")) {
             lightIntensity = parser.floatOrZero(false);
         } else if (is(token, "InWayAlphaType")) {
-            inWayAlphaType = enumIndexFromNameArray(kInWayAlphaTypeWords, parser.readString(false), 5, 0,
-                                                    "InWayAlphaType", false);
+            inWayAlphaType =
+                enumIndexFromNameArray(kInWayAlphaTypeWords, parser.readString(false), 5, 0, "InWayAlphaType", false);
         } else if (is(token, "InWayMinFade")) {
             inWayMinFade = parser.floatOrZero(false);
         } else if (is(token, "InWayScale")) {
@@ -297,10 +297,14 @@ void ModelResource::readAnimations(TextParser& parser, const std::string& folder
                     open = true;
                     break;
                 }
-                if (is(token, "matchMoveSpeed")) entry.matchMoveSpeed = true;
-                else if (is(token, "matchAttackSpeed")) entry.matchAttackSpeed = true;
-                else if (is(token, "matchSkillSpeed")) entry.matchSkillSpeed = true;
-                else if (is(token, "fps")) entry.fps = parser.floatOrZero(false);
+                if (is(token, "matchMoveSpeed"))
+                    entry.matchMoveSpeed = true;
+                else if (is(token, "matchAttackSpeed"))
+                    entry.matchAttackSpeed = true;
+                else if (is(token, "matchSkillSpeed"))
+                    entry.matchSkillSpeed = true;
+                else if (is(token, "fps"))
+                    entry.fps = parser.floatOrZero(false);
             }
             if (!open && parser.nextTokenString(token, true)) {
                 if (token == "{") {
@@ -313,8 +317,10 @@ void ModelResource::readAnimations(TextParser& parser, const std::string& folder
             }
             while (open && parser.nextTokenString(token, true)) {
                 if (token == "}") break;
-                if (is(token, "client")) readEvents(parser, entry.clientEvents);
-                else if (is(token, "server")) readEvents(parser, entry.serverEvents);
+                if (is(token, "client"))
+                    readEvents(parser, entry.clientEvents);
+                else if (is(token, "server"))
+                    readEvents(parser, entry.serverEvents);
             }
         } else if (modelType == SpriteModel) {
             entry.kind = ModelAnimation::Sprite;
@@ -335,11 +341,16 @@ void ModelResource::readSpriteAnimation(TextParser& parser, ModelAnimation& entr
     }
     // These keys are matched with their letter case.
     while (parser.nextTokenString(token, true) && token != "}") {
-        if (token == "baseTexture") entry.baseTexture = parser.readString(false);
-        else if (token == "frames") entry.frames = parser.intOrZero(false);
-        else if (token == "fps") entry.fps = parser.floatOrZero(false);
-        else if (token == "directions") entry.directions = parser.intOrZero(false);
-        else if (token == "additive") entry.additive = true;
+        if (token == "baseTexture")
+            entry.baseTexture = parser.readString(false);
+        else if (token == "frames")
+            entry.frames = parser.intOrZero(false);
+        else if (token == "fps")
+            entry.fps = parser.floatOrZero(false);
+        else if (token == "directions")
+            entry.directions = parser.intOrZero(false);
+        else if (token == "additive")
+            entry.additive = true;
     }
     if (entry.baseTexture.empty() || entry.frames < 1) {
         keep = false;
@@ -351,9 +362,10 @@ void ModelResource::readSpriteAnimation(TextParser& parser, ModelAnimation& entr
         keep = false;
         return;
     }
-    const char* digits = entry.frames <= 9 ? "%s%s%01d.tga" : entry.frames <= 99 ? "%s%s%02d.tga"
-                                                          : entry.frames <= 999 ? "%s%s%03d.tga"
-                                                                                : "%s%s%04d.tga";
+    const char* digits = entry.frames <= 9     ? "%s%s%01d.tga"
+                         : entry.frames <= 99  ? "%s%s%02d.tga"
+                         : entry.frames <= 999 ? "%s%s%03d.tga"
+                                               : "%s%s%04d.tga";
     const std::string base = "Textures/" + removeExtension(entry.baseTexture);
     entry.textures.resize(size_t(entry.frames) * size_t(entry.directions));
     for (int32_t d = 0; d < entry.directions; ++d) {
@@ -372,11 +384,16 @@ void ModelResource::readEvents(TextParser& parser, std::vector<AnimationEvent>& 
     while (parser.nextTokenString(token, true)) {
         if (token == "}") return;
         AnimationEvent event;
-        if (is(token, "entry")) event.kind = AnimationEvent::Entry;
-        else if (is(token, "exit")) event.kind = AnimationEvent::Exit;
-        else if (is(token, "first")) event.kind = AnimationEvent::First;
-        else if (is(token, "last")) event.kind = AnimationEvent::Last;
-        else if (is(token, "every")) event.kind = AnimationEvent::Every;
+        if (is(token, "entry"))
+            event.kind = AnimationEvent::Entry;
+        else if (is(token, "exit"))
+            event.kind = AnimationEvent::Exit;
+        else if (is(token, "first"))
+            event.kind = AnimationEvent::First;
+        else if (is(token, "last"))
+            event.kind = AnimationEvent::Last;
+        else if (is(token, "every"))
+            event.kind = AnimationEvent::Every;
         else {
             event.kind = AnimationEvent::AtFrame;
             event.frame = textToInt(token);
@@ -536,9 +553,9 @@ std::string ModelResource::boneName(int32_t bone) const {
     return bones ? bones->boneName(bone) : std::string();
 }
 
-bool ModelResource::pointWorldTransform(int32_t animationIndex, const WorldPosition3& base,
-                                        const Matrix3& orientation, int32_t point, float frame, float scale,
-                                        int32_t previousAnimation, float previousFrame, WorldPosition3& outPosition,
+bool ModelResource::pointWorldTransform(int32_t animationIndex, const WorldPosition3& base, const Matrix3& orientation,
+                                        int32_t point, float frame, float scale, int32_t previousAnimation,
+                                        float previousFrame, WorldPosition3& outPosition,
                                         Matrix3& outOrientation) const {
     SkeletonResource* bones = skeleton();
     const ModelAnimation* entry = animation(animationIndex);

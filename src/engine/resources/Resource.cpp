@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/Print.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Print.h"
 #include "engine/resources/ResourceSystem.h"
 
 Resource::~Resource() {
@@ -11,7 +11,9 @@ Resource::~Resource() {
     buffer = nullptr;
 }
 
-void Resource::printInfo() { printMessage("This type doesn't support printInfo yet (ask a programmer if really needed)\n"); }
+void Resource::printInfo() {
+    printMessage("This type doesn't support printInfo yet (ask a programmer if really needed)\n");
+}
 
 std::string Resource::name() const {
     return gResourceSystem && slotIndex >= 0 ? gResourceSystem->slotName(slotIndex) : std::string();

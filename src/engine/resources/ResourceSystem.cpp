@@ -4,10 +4,10 @@
 #include <climits>
 #include <thread>
 
-#include "engine/core/Print.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 
@@ -15,9 +15,12 @@ ResourceSystem* gResourceSystem = nullptr;
 
 namespace {
 void pause(uint32_t milliseconds) {
-    if (gPlatformSystem) gPlatformSystem->sleep(milliseconds);
-    else if (milliseconds == 0) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (gPlatformSystem)
+        gPlatformSystem->sleep(milliseconds);
+    else if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 bool onLoaderThread() { return gPlatformSystem && gPlatformSystem->isLoaderThread(); }
@@ -271,7 +274,8 @@ Resource* ResourceSystem::getResourceChecked(int32_t index, bool missingIsFatal)
         missing = slot.missing;
         resource = slot.resource;
     }
-    if (missing && missingIsFatal && gPlatformSystem) gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));
+    if (missing && missingIsFatal && gPlatformSystem)
+        gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));
     UserVar* printWaits = printFilesWaitingOn_.get();
     if (waited && printWaits && printWaits->intValue != 0 && !hasExtension(name, "sdr"))
         printMessage("Waited on %s\n", name.c_str());
@@ -364,7 +368,8 @@ void ResourceSystem::performLoad(int32_t index, const std::string& name, int32_t
     ResourceType kind;
     bool haveKind = findType(getExtension(name), kind);
     FileHandle* file = nullptr;
-    if (haveKind && kind.readWholeFile) file = gFileSystem ? gFileSystem->openFile(name, FileRead, false, Asset) : nullptr;
+    if (haveKind && kind.readWholeFile)
+        file = gFileSystem ? gFileSystem->openFile(name, FileRead, false, Asset) : nullptr;
     if (!file && haveKind && !kind.altExtension.empty() && gFileSystem) {
         ResourceType altKind;
         if (findType(kind.altExtension, altKind)) {

@@ -33,8 +33,7 @@ void TagsResource::parse(const char* text, int32_t size) {
         tags.push_back(tag);
         // Whatever else stands on the line belongs to no tag.
         std::string rest;
-        while (parser.nextTokenString(rest, false)) {
-        }
+        while (parser.nextTokenString(rest, false)) {}
     }
 }
 
@@ -76,8 +75,10 @@ std::string quoteTokenIfNeeded(const std::string& text) {
     // A token never holds a line break, and the byte 0xFF ends every text.
     std::string clean;
     for (char c : text) {
-        if (c == '\n' || c == '\r') clean += ' ';
-        else if (static_cast<unsigned char>(c) != 0xFF) clean += c;
+        if (c == '\n' || c == '\r')
+            clean += ' ';
+        else if (static_cast<unsigned char>(c) != 0xFF)
+            clean += c;
     }
     bool quote = clean.empty() || clean.find_first_of(" \t") != std::string::npos ||
                  clean.find("//") != std::string::npos || clean.find("/*") != std::string::npos;

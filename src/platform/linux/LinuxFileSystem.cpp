@@ -165,8 +165,7 @@ void LinuxFileSystem::listSubdirectories(const std::string& folder, std::vector<
 }
 
 void LinuxFileSystem::listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out,
-                                int32_t location, bool recursive, bool withFolder, bool stripPrefix,
-                                bool noExpansion) {
+                                int32_t location, bool recursive, bool withFolder, bool stripPrefix, bool noExpansion) {
     if (location == Asset && !noExpansion && gPlatformSystem && gPlatformSystem->expansionPresent)
         listFiles(folder, extension, out, ExpansionAssets, recursive, withFolder, false, true);
     std::string disk, logical;

@@ -148,8 +148,7 @@ void LinuxPlatformSystem::sleep(uint32_t milliseconds) {
     struct timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = long(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 void LinuxPlatformSystem::fatalError(const std::string& text) {
@@ -235,8 +234,7 @@ std::string buildMailLink(const std::string& recipient, const std::string& subje
 
 bool openUrl(const std::string& address) { return spawnDetached("xdg-open", buildUrl(address)); }
 
-bool composeMail(const std::string& recipient, const std::string& subject, const std::string& body,
-                 bool useClipboard) {
+bool composeMail(const std::string& recipient, const std::string& subject, const std::string& body, bool useClipboard) {
     if (useClipboard && !body.empty() && gPlatformSystem) gPlatformSystem->copyToClipboard(body, true);
     if (spawnDetached("xdg-email", buildMailLink(recipient, subject, body, useClipboard))) return true;
     // A link the mail program refuses carries only the short text; the body

@@ -51,8 +51,7 @@ private:
 // Web page and mail message through the desktop's handlers, started directly
 // (never through a shell).
 bool openUrl(const std::string& address);
-bool composeMail(const std::string& recipient, const std::string& subject, const std::string& body,
-                 bool useClipboard);
+bool composeMail(const std::string& recipient, const std::string& subject, const std::string& body, bool useClipboard);
 // The texts those two hand over, for inspection.
 std::string buildUrl(const std::string& address);
 std::string buildMailLink(const std::string& recipient, const std::string& subject, const std::string& body,

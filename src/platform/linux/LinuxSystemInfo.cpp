@@ -85,11 +85,11 @@ void LinuxSystemInfo::gatherProcessor() {
             int feature;
             int bit;
         };
-        static const Bit basic[] = {{FeatureFPU, 0},   {FeatureVME, 1},   {FeatureDE, 2},     {FeaturePSE, 3},
-                                    {FeatureTSC, 4},   {FeatureMSR, 5},   {FeaturePAE, 6},    {FeatureMCE, 7},
-                                    {FeatureCX8, 8},   {FeatureAPIC, 9},  {FeatureSEP, 11},   {FeatureMTRR, 12},
-                                    {FeaturePGE, 13},  {FeatureMCA, 14},  {FeatureCMOV, 15},  {FeaturePAT, 16},
-                                    {FeaturePSE36, 17}, {FeatureMMX, 23}, {FeatureFXSR, 24},  {FeatureSSE, 25},
+        static const Bit basic[] = {{FeatureFPU, 0},    {FeatureVME, 1},  {FeatureDE, 2},    {FeaturePSE, 3},
+                                    {FeatureTSC, 4},    {FeatureMSR, 5},  {FeaturePAE, 6},   {FeatureMCE, 7},
+                                    {FeatureCX8, 8},    {FeatureAPIC, 9}, {FeatureSEP, 11},  {FeatureMTRR, 12},
+                                    {FeaturePGE, 13},   {FeatureMCA, 14}, {FeatureCMOV, 15}, {FeaturePAT, 16},
+                                    {FeaturePSE36, 17}, {FeatureMMX, 23}, {FeatureFXSR, 24}, {FeatureSSE, 25},
                                     {FeatureSSE2, 26}};
         for (const Bit& f : basic)
             if ((d >> f.bit) & 1u) setFeature(f.feature);
@@ -171,8 +171,8 @@ void LinuxSystemInfo::gatherLocale() {
     locale.timeFormat = nl_langinfo(T_FMT);
     locale.longDateFormat = nl_langinfo(D_FMT);
     locale.currencySymbol = nl_langinfo(CRNCYSTR);
-    locale.twelveHourClock = locale.timeFormat.find("%r") != std::string::npos ||
-                             locale.timeFormat.find("%I") != std::string::npos;
+    locale.twelveHourClock =
+        locale.timeFormat.find("%r") != std::string::npos || locale.timeFormat.find("%I") != std::string::npos;
 }
 
 void LinuxSystemInfo::gatherDrives() {

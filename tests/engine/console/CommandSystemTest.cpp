@@ -1,6 +1,5 @@
-#include "engine/console/CommandSystem.h"
-
 #include "ConsoleTestSupport.h"
+#include "engine/console/CommandSystem.h"
 
 namespace {
 const char* const kStartUsage = "start string startWhat int loadedCharacter int multiplayer - Starts a game.";
@@ -63,8 +62,8 @@ TEST_F(Commands, BadArgumentsPrintIncorrectFormatUsageAndTheLine) {
 TEST_F(Commands, NumberTestAndOptionalLetters) {
     gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "iIF", "nums", "a b c", "");
     const std::pair<const char*, bool> cases[] = {
-        {"nums -5", true}, {"nums +5", true},  {"nums 12abc", true}, {"nums - ", false},
-        {"nums .5", false}, {"nums 1 word", true},  // "I" is not checked
+        {"nums -5", true},      {"nums +5", true},  {"nums 12abc", true},
+        {"nums - ", false},     {"nums .5", false}, {"nums 1 word", true},  // "I" is not checked
         {"nums 1 2 3.5", true},
     };
     for (const auto& [line, runs] : cases) {
@@ -101,11 +100,12 @@ TEST_F(Commands, UsageHelpAndPrintcommands) {
 }
 
 TEST_F(Commands, InternalOnlyAndNeedsPlayerAreRefusedSilently) {
-    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "", "menuOnly", "", "",
-                                    true);
+    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "", "menuOnly", "", "", true);
     std::vector<ServerCall> serverCalls;
     gCommandSystem->registerServerCommand(
-        [&](const CommandArgs& a, int32_t client, Player* player) { serverCalls.push_back({a, client, player}); },
+        [&](const CommandArgs& a, int32_t client, Player* player) {
+            serverCalls.push_back({a, client, player});
+        },
         "i", "useThing", "slot", "", true, false);
     EXPECT_TRUE(gCommandSystem->executeLine("menuOnly", false));
     EXPECT_TRUE(calls.empty());
@@ -160,8 +160,8 @@ TEST_F(Commands, VariableSubstitutionOnlyForLocalLines) {
 }
 
 TEST_F(Commands, ServerSentLinesRunOnlyCommandsAllowedFromTheServer) {
-    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "s", "msg", "text", "",
-                                    false, CommandAllowedFromServer);
+    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "s", "msg", "text", "", false,
+                                    CommandAllowedFromServer);
     gUserVarSystem->setTextByName("loc_language", "English");
     EXPECT_TRUE(gCommandSystem->executeFromServer("setUserVar loc_language ../../etc"));
     EXPECT_EQ(gUserVarSystem->textByName("loc_language"), "English");
@@ -176,8 +176,9 @@ TEST_F(Commands, ServerSentLinesRunOnlyCommandsAllowedFromTheServer) {
 
 TEST_F(Commands, HostOnlyCommandsCheckTheSender) {
     std::vector<int32_t> ranFor;
-    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t client, Player*) { ranFor.push_back(client); },
-                                          "", "kickAll", "", "", false, false, CommandHostOnly);
+    gCommandSystem->registerServerCommand(
+        [&](const CommandArgs&, int32_t client, Player*) { ranFor.push_back(client); }, "", "kickAll", "", "", false,
+        false, CommandHostOnly);
     gCommandSystem->executeFromClient("kickAll", 0, nullptr);
     EXPECT_TRUE(ranFor.empty());  // no host check installed: refused
     CommandSystem::hostCheck = [](int32_t client, Player*) { return client == 0; };

@@ -1,9 +1,9 @@
-#include "engine/core/TextParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/core/TextParser.h"
 
 namespace {
 std::vector<std::string> tokens(const std::string& text, bool crossLines = true, bool wide = false) {
@@ -35,8 +35,12 @@ TEST(ConfigTokens, SplitsQuotesCommentsAndLines) {
     EXPECT_EQ(tokens("one// note\ntwo", false), V{"one"});
     EXPECT_EQ(tokens("a/*x*/b"), (V{"a", "b"}));
     EXPECT_EQ(tokens("a /* x\n y */ b"), (V{"a", "b"}));
-    EXPECT_EQ(tokens(std::string("ab\xFF" "cd")), V{"ab"});
-    EXPECT_EQ(tokens("\x93" "curly quotes\x94 x"), (V{"curly quotes", "x"}));
+    EXPECT_EQ(tokens(std::string("ab\xFF"
+                                 "cd")),
+              V{"ab"});
+    EXPECT_EQ(tokens("\x93"
+                     "curly quotes\x94 x"),
+              (V{"curly quotes", "x"}));
     EXPECT_EQ(tokens("\"open to the end"), V{"open to the end"});
 }
 

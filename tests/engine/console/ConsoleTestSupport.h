@@ -30,9 +30,12 @@ public:
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        systems_ = std::make_unique<SystemsEnvironment>(
-            SystemsSetup{.enterBase = false, .platform = false, .files = false, .console = true,
-                         .registerCommands = true, .registerConsoleCommands = true});
+        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{.enterBase = false,
+                                                                     .platform = false,
+                                                                     .files = false,
+                                                                     .console = true,
+                                                                     .registerCommands = true,
+                                                                     .registerConsoleCommands = true});
         forwarded().clear();
         CommandSystem::forwardHook = [](const std::string& line) { forwarded().push_back(line); };
     }

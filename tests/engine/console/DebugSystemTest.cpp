@@ -1,18 +1,16 @@
-#include "engine/console/DebugSystem.h"
-
 #include <thread>
 
 #include "ConsoleTestSupport.h"
+#include "engine/console/DebugSystem.h"
 #include "engine/core/Print.h"
 
 namespace {
 // A few DirectInput key codes of a US keyboard and their characters.
 const std::pair<int32_t, char> kKeys[] = {
-    {16, 'q'}, {17, 'w'}, {18, 'e'}, {19, 'r'}, {20, 't'}, {21, 'y'}, {22, 'u'}, {23, 'i'}, {24, 'o'},
-    {25, 'p'}, {30, 'a'}, {31, 's'}, {32, 'd'}, {33, 'f'}, {34, 'g'}, {35, 'h'}, {36, 'j'}, {37, 'k'},
-    {38, 'l'}, {44, 'z'}, {45, 'x'}, {46, 'c'}, {47, 'v'}, {48, 'b'}, {49, 'n'}, {50, 'm'}, {57, ' '},
-    {2, '1'},  {3, '2'},  {4, '3'},  {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},  {10, '9'},
-    {11, '0'}, {12, '_'},
+    {16, 'q'}, {17, 'w'}, {18, 'e'}, {19, 'r'}, {20, 't'}, {21, 'y'}, {22, 'u'}, {23, 'i'}, {24, 'o'}, {25, 'p'},
+    {30, 'a'}, {31, 's'}, {32, 'd'}, {33, 'f'}, {34, 'g'}, {35, 'h'}, {36, 'j'}, {37, 'k'}, {38, 'l'}, {44, 'z'},
+    {45, 'x'}, {46, 'c'}, {47, 'v'}, {48, 'b'}, {49, 'n'}, {50, 'm'}, {57, ' '}, {2, '1'},  {3, '2'},  {4, '3'},
+    {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},  {10, '9'}, {11, '0'}, {12, '_'},
 };
 
 char keyChar(int32_t code) {
@@ -130,10 +128,9 @@ TEST_F(Console, EnteredLinesReadOrSetVariablesOrRunCommands) {
     EXPECT_EQ(gUserVarSystem->intByName("r_fov"), 75);
     EXPECT_EQ(gUserVarSystem->textByName("ServerPassword"), "new secret");
     EXPECT_EQ(runs, std::vector<CommandArgs>{{"now"}});
-    EXPECT_EQ(printed(), (std::vector<std::string>{"r_fov\n", "r_fov - 60\n", "r_fov 75\n", "serverpassword\n",
-                                                   "ServerPassword - ********\n",
-                                                   "setUserVar ServerPassword ********\n", "hiddenone\n",
-                                                   "nosuchthing 1\n", "quit now\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "r_fov\n", "r_fov - 60\n", "r_fov 75\n", "serverpassword\n", "ServerPassword - ********\n",
+                             "setUserVar ServerPassword ********\n", "hiddenone\n", "nosuchthing 1\n", "quit now\n"}));
     EXPECT_TRUE(gDebugSystem->input().empty());
 }
 
@@ -236,12 +233,11 @@ TEST_F(Console, HelpWithAndWithoutAName) {
     enter("help");
     enter("help printvars");
     enter("help nothing");
-    EXPECT_EQ(printed(), (std::vector<std::string>{
-                             "help\n", "Type printcommands for a list of valid commands\n",
-                             "Type printvars for a list of valid user vars\n",
-                             "Type help <VarName> for help on a specific command\n", "help printvars\n",
-                             "printvars - Prints out all of the user vars", "help nothing\n",
-                             "nothing command not found\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"help\n", "Type printcommands for a list of valid commands\n",
+                                                   "Type printvars for a list of valid user vars\n",
+                                                   "Type help <VarName> for help on a specific command\n",
+                                                   "help printvars\n", "printvars - Prints out all of the user vars",
+                                                   "help nothing\n", "nothing command not found\n"}));
 }
 
 TEST_F(Console, PrintingFromSeveralThreadsKeepsEveryLine) {

@@ -1,8 +1,7 @@
-#include "engine/console/ProfileSystem.h"
-
 #include <gtest/gtest.h>
 
 #include "../console/ConsoleTestSupport.h"
+#include "engine/console/ProfileSystem.h"
 #include "engine/core/TimerSystem.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "engine/console/UserVarSystem.h"
-
 #include <cstdio>
 
 #include "ConsoleTestSupport.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/files/FileSystem.h"
 
 namespace {
@@ -48,7 +47,7 @@ protected:
 
 TEST_F(UserVars, FilesAreReadInOrderAndOnlyDefaultCfgSetsFlags) {
     writeWholeFile(readonlyFolder + "/default.cfg",
-              "// defaults\nr_fov 60 save VIDRESTART\nPlayerName \"Wren Ashdown\" Save\nonlyDefault a\n");
+                   "// defaults\nr_fov 60 save VIDRESTART\nPlayerName \"Wren Ashdown\" Save\nonlyDefault a\n");
     writeWholeFile(readonlyFolder + "/buildAlt.cfg", "onlyDefault b\nbuildVar 1 Save\n");
     writeWholeFile(readonlyFolder + "/build.cfg", "onlyDefault c\n");
     writeWholeFile(readonlyFolder + "/zones.cfg", "zone Local\n");
@@ -85,8 +84,8 @@ TEST_F(UserVars, Utf16UserCfgReadsLikeEightBit) {
 
 TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
     const std::string values[] = {
-        "plain",    "two words", "say \"hi\" now", "a\"b",      "a\\\"b c",  "ends with \\",
-        "tail\\",   "http://x",  "/*x*/",          "tab\there", "\xE9t\xE9", "\"",
+        "plain",  "two words", "say \"hi\" now", "a\"b",      "a\\\"b c",  "ends with \\",
+        "tail\\", "http://x",  "/*x*/",          "tab\there", "\xE9t\xE9", "\"",
     };
     std::string cfg;
     for (size_t i = 0; i < std::size(values); ++i) cfg += "v" + std::to_string(i) + " x Save\n";

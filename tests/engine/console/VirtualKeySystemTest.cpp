@@ -1,6 +1,6 @@
-#include "engine/data/LocTestSupport.h"
-
 #include <fstream>
+
+#include "engine/data/LocTestSupport.h"
 
 namespace {
 int32_t gClearedKey = -1;
@@ -73,8 +73,8 @@ TEST_F(KeyBindings, BindingRewritesUserCfgAndResetRestoresDefaultKeyAndDevice) {
 
 TEST_F(KeyBindings, UserCfgOverridesTheBindingButNotTheDefault) {
     std::ofstream(writable + "/user.cfg") << "VirtualKey VirtualJump \"Q\"\n"
-                                           << "VirtualKey VirtualShoot \"Escape\"\n"
-                                           << "VirtualKey VirtualNew \"MouseButton3\"\n";
+                                          << "VirtualKey VirtualShoot \"Escape\"\n"
+                                          << "VirtualKey VirtualNew \"MouseButton3\"\n";
     start();
     VirtualKeySystem& keys = *gVirtualKeySystem;
     EXPECT_TRUE(keys.isBoundTo(256, 16, DeviceKeyboard));

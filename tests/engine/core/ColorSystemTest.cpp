@@ -1,7 +1,6 @@
-#include "engine/core/ColorSystem.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
 
 namespace {
@@ -43,9 +42,14 @@ TEST_F(Colors, ParsingTexts) {
         float r, g, b;
     };
     const Case cases[] = {
-        {"", 0, 0, 0},         {"red", 1, 0, 0},         {"0.5 0.25 1", 0.5f, 0.25f, 1},
-        {"0.5", 0.5f, 0, 0},   {"None", 0, 0, 0},        {"Gold", 1, 0.843f, 0},
-        {"1 x 2", 1, 0, 2},    {"DarkGrey", 0.663f, 0.663f, 0.663f},
+        {"", 0, 0, 0},
+        {"red", 1, 0, 0},
+        {"0.5 0.25 1", 0.5f, 0.25f, 1},
+        {"0.5", 0.5f, 0, 0},
+        {"None", 0, 0, 0},
+        {"Gold", 1, 0.843f, 0},
+        {"1 x 2", 1, 0, 2},
+        {"DarkGrey", 0.663f, 0.663f, 0.663f},
     };
     for (const Case& c : cases) expectColor(parseColor(c.text), c.r, c.g, c.b, c.text);
     Color out{0.1f, 0.2f, 0.3f};

@@ -57,9 +57,9 @@ TEST(Angles, AngleToDirectionSectors) {
     struct Case {
         float angle;
         int direction;
-    } cases[] = {{0, 2},       {22.5f, 1},    {-22.5f, 2},   {45, 1},     {67.5f, 0},  {90, 0},   {112.5f, 7},
-                 {135, 7},     {157.5f, 6},   {180, 6},      {-180, 6},   {-157.5f, 5}, {-158, 6}, {-135, 5},
-                 {-112.5f, 4}, {-90, 4},      {-67.5f, 3},   {-45, 3},    {-22.6f, 3}, {270, 4},  {450, 0}};
+    } cases[] = {{0, 2},       {22.5f, 1},  {-22.5f, 2}, {45, 1},   {67.5f, 0},   {90, 0},   {112.5f, 7},
+                 {135, 7},     {157.5f, 6}, {180, 6},    {-180, 6}, {-157.5f, 5}, {-158, 6}, {-135, 5},
+                 {-112.5f, 4}, {-90, 4},    {-67.5f, 3}, {-45, 3},  {-22.6f, 3},  {270, 4},  {450, 0}};
     for (const Case& c : cases) EXPECT_EQ(angleToDirection(c.angle), c.direction) << c.angle;
 }
 
@@ -139,11 +139,11 @@ TEST(Vectors, RotateLosesTheLength) {
 
 TEST(Vectors, PointSegmentDistance) {
     Vec2 a{0, 0}, b{10, 0};
-    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{5, 3}), 3);     // beside the middle
-    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{-3, 4}), 5);    // before the start
-    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{13, -4}), 5);   // past the end
-    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{10, 2}), 2);    // over the end point
-    EXPECT_FLOAT_EQ(pointSegmentDistance(a, a, Vec2{3, 4}), 5);     // a point segment
+    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{5, 3}), 3);    // beside the middle
+    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{-3, 4}), 5);   // before the start
+    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{13, -4}), 5);  // past the end
+    EXPECT_FLOAT_EQ(pointSegmentDistance(a, b, Vec2{10, 2}), 2);   // over the end point
+    EXPECT_FLOAT_EQ(pointSegmentDistance(a, a, Vec2{3, 4}), 5);    // a point segment
 }
 
 TEST(Vectors, LerpWeightsTheFirstByT) {

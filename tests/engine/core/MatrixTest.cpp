@@ -85,8 +85,8 @@ TEST(Matrix3, OrthonormalizeKeepsRowZeroDirection) {
 
 TEST(Matrix4, MultiplyRowsAndVectorTimesMatrix) {
     Matrix4 a = identity4(), b = identity4();
-    a.m[3] = 5;   // a: row 0 gets a w column
-    b.m[4] = 2;   // b: row 1 mixes in row 0
+    a.m[3] = 5;  // a: row 0 gets a w column
+    b.m[4] = 2;  // b: row 1 mixes in row 0
     Matrix4 out;
     mat4Multiply(out, a, b);
     Matrix4 expected = identity4();

@@ -37,8 +37,7 @@ public:
     }
 
     int32_t getNeighbourLevel(int32_t level, int32_t direction) const override {
-        if (level < 0 || level >= static_cast<int32_t>(neighbours.size()) || direction < 0 || direction > 7)
-            return -1;
+        if (level < 0 || level >= static_cast<int32_t>(neighbours.size()) || direction < 0 || direction > 7) return -1;
         return neighbours[level][direction];
     }
 

@@ -36,15 +36,15 @@ TEST(TextParser, SplitsQuotesCommentsAndEndMarkers) {
         {"word \"two words\"", {"word", "two words"}},
         {"\"\"", {""}},
         {"   \t  ", {}},
-        {"\"a\\\"b\" \"c\\d\"", {"a\"b", "c\\d"}},             // only a quote is escaped
+        {"\"a\\\"b\" \"c\\d\"", {"a\"b", "c\\d"}},  // only a quote is escaped
         {"word// comment\nsecond", {"word", "second"}},
         {"a /* one\ntwo */ b", {"a", "b"}},
         {"word/*c*/word2", {"word", "word2"}},
-        {"/*/ x", {"x"}},                                       // "/*/" is a whole comment
-        {"one\xFFtwo", {"one"}},                                 // 0xFF ends the text
+        {"/*/ x", {"x"}},         // "/*/" is a whole comment
+        {"one\xFFtwo", {"one"}},  // 0xFF ends the text
         {"\x93two words\x94 \x94x y\x93 \x93q r\"", {"two words", "x y", "q r"}},
         {"\"unterminated to the end", {"unterminated to the end"}},
-        {"ab\"cd ef\"", {"ab\"cd", "ef\""}},                    // a quote inside a word is just a character
+        {"ab\"cd ef\"", {"ab\"cd", "ef\""}},  // a quote inside a word is just a character
         {"x\r\ny\r\n", {"x", "y"}},
     };
     for (const Case& c : cases) EXPECT_EQ(allTokens(c.text), c.tokens) << c.text;

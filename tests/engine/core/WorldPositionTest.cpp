@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/core/TestWorldGrid.h"
+#include "engine/core/TextParser.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/SimpleData.h"
-#include "engine/core/TextParser.h"
 #include "engine/net/BitStream.h"
 
 namespace {
@@ -57,14 +57,14 @@ TEST_F(WorldPositions, NormalizeMovesIntoEachOfTheEightNeighbours) {
         int32_t level;
         float nx, ny;
     } cases[] = {
-        {-10, 150, 6, 90, 50},   // direction 0: -x +y
-        {50, 100, 7, 50, 0},     // 1: +y (the edge itself is outside)
-        {120, 130, 8, 20, 30},   // 2
-        {100, 50, 5, 0, 50},     // 3: +x
-        {101, -1, 2, 1, 99},     // 4
+        {-10, 150, 6, 90, 50},      // direction 0: -x +y
+        {50, 100, 7, 50, 0},        // 1: +y (the edge itself is outside)
+        {120, 130, 8, 20, 30},      // 2
+        {100, 50, 5, 0, 50},        // 3: +x
+        {101, -1, 2, 1, 99},        // 4
         {50, -0.5f, 1, 50, 99.5f},  // 5
-        {-1, -1, 0, 99, 99},     // 6
-        {-10, 50, 3, 90, 50},    // 7: -x
+        {-1, -1, 0, 99, 99},        // 6
+        {-10, 50, 3, 90, 50},       // 7: -x
     };
     for (const Case& c : cases) {
         WorldPosition p{kMiddle, c.x, c.y, true};
@@ -323,14 +323,9 @@ TEST(Vec2Text, ParsesTwoNumbersOfOneLine) {
         const char* text;
         float x, y;
     } cases[] = {
-        {"3.5", 3.5f, 0},
-        {"0.5 0.25", 0.5f, 0.25f},
-        {"  -12\t7e1 99", -12, 70},
-        {"", 0, 0},
-        {"abc 4", 0, 4},
-        {"1\n2", 1, 0},  // the second number must be on the same line
-        {"nan inf", 0, 0},
-        {"1e60 -1e60", 0, 0},  // too large for a float
+        {"3.5", 3.5f, 0},  {"0.5 0.25", 0.5f, 0.25f}, {"  -12\t7e1 99", -12, 70},
+        {"", 0, 0},        {"abc 4", 0, 4},           {"1\n2", 1, 0},  // the second number must be on the same line
+        {"nan inf", 0, 0}, {"1e60 -1e60", 0, 0},                       // too large for a float
         {"\"2\" 3", 2, 3},
     };
     for (const Case& c : cases) {

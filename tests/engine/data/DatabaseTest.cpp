@@ -219,7 +219,9 @@ TEST(Database, ParsesEntrySyntax) {
     DataTestEnvironment env;
     env.writeFile("Assets/Database/database.dbl", "a.gdb 2 // comment\n");
     env.writeFile("Assets/Database/a.gdb",
-                  "/* header\n   comment */ First { A 1 B \"two words\" C \x93" "curly" "\x94 }\n"
+                  "/* header\n   comment */ First { A 1 B \"two words\" C \x93"
+                  "curly"
+                  "\x94 }\n"
                   "Second overrides First\n{ A 2 }\n"
                   "Third addsTo First { Type MonsterType BaseOnly 1 }\n"
                   "Fourth anything-as-brace Type class }\n");

@@ -73,8 +73,8 @@ protected:
 }  // namespace
 
 TEST_F(EventsTest, HandlersAreFoundThroughTheClassChain) {
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"events Creature", "events Wolf", "handlers Creature",
-                                                "handlers Wolf"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"events Creature", "events Wolf", "handlers Creature", "handlers Wolf"}));
     gCalls.clear();
     EXPECT_EQ(ListenerClass::getOrCreate("Wolf", "Listener", nullptr, nullptr), ListenerClass::find("Wolf"));
     EXPECT_EQ(ListenerClass::find("Wolf")->parent, ListenerClass::find("Creature"));
@@ -143,7 +143,7 @@ TEST_F(EventsTest, AnEmptyPoolGrowsAndTakesBackWhatItLent) {
     gEventSystem->releaseEvent(extra);
     EXPECT_EQ(gEventSystem->poolSize(), size_t(EventSystem::kPoolFill + 1));
     EXPECT_EQ(gEventSystem->newEvent(nullptr), taken[0]);  // taken from the front: the oldest spare
-    gEventSystem->releaseEvent(gHit);  // type records never join the pool
+    gEventSystem->releaseEvent(gHit);                      // type records never join the pool
     EXPECT_EQ(gEventSystem->poolSize(), size_t(EventSystem::kPoolFill));
     EventSystem* before = gEventSystem;
     EventSystem::create();

@@ -43,10 +43,15 @@ protected:
     // Builds the systems; the user variables read default.cfg (and user.cfg
     // when a test wrote one first); `registered` runs the registrations.
     void start(bool registered = true) {
-        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{
-            .enterBase = false, .platform = false,
-            .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable), .console = true,
-            .readConfigFiles = true, .random = true, .seed = 12345u, .rows = {"localization", "keys", "names"}});
+        systems_ = std::make_unique<SystemsEnvironment>(
+            SystemsSetup{.enterBase = false,
+                         .platform = false,
+                         .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable),
+                         .console = true,
+                         .readConfigFiles = true,
+                         .random = true,
+                         .seed = 12345u,
+                         .rows = {"localization", "keys", "names"}});
         if (!registered) return;
         gDebugSystem->registerCommands();
         gLocalizationSystem->registerCommands();

@@ -1,6 +1,6 @@
-#include "engine/data/LocTestSupport.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/data/LocTestSupport.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"
 
@@ -115,7 +115,9 @@ TEST_F(LocTest, KeyNamesCodePageAndKeyboardMappings) {
     EXPECT_EQ(loc.mapCodePoint(8211), 150);
     EXPECT_EQ(loc.mapCodePoint(8365), -1);
     EXPECT_EQ(loc.mapCodePoint(9000), -1);
-    EXPECT_EQ(loc.toCodePageText(u"\u20ac5"), "\x80" "5");
+    EXPECT_EQ(loc.toCodePageText(u"\u20ac5"),
+              "\x80"
+              "5");
 
     EXPECT_EQ(loc.currentKeyboardType(), 0);
     EXPECT_EQ(loc.remapKey(16), 16);

@@ -127,7 +127,7 @@ TEST_F(Tokens, WordEndings) {
     struct Rank {
         int n;
         const char* ending;
-    } ranks[] = {{1, "st"}, {2, "nd"}, {3, "rd"}, {4, "th"}, {0, "th"}, {11, "th"}, {12, "th"}, {13, "th"},
+    } ranks[] = {{1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},   {0, "th"},   {11, "th"},  {12, "th"}, {13, "th"},
                  {21, "st"}, {22, "nd"}, {23, "rd"}, {101, "st"}, {111, "th"}, {112, "th"}, {-1, "th"}};
     for (const Rank& r : ranks) EXPECT_EQ(rankEnding(r.n), r.ending) << r.n;
     EXPECT_EQ(pluralEnding(0), "");
@@ -152,7 +152,13 @@ TEST(LocWords, GroupedNumbers) {
     struct Case {
         int32_t n;
         const char* text;
-    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1000, "-1,000"},
-                 {-999, "-999"}, {2147483647, "2,147,483,647"}, {-2147483647 - 1, "-2,147,483,648"}};
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {1234567, "1,234,567"},
+                 {-1000, "-1,000"},
+                 {-999, "-999"},
+                 {2147483647, "2,147,483,647"},
+                 {-2147483647 - 1, "-2,147,483,648"}};
     for (const Case& c : cases) EXPECT_EQ(formatGroupedNumber(c.n), c.text) << c.n;
 }

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-
-#include "engine/net/BitStream.h"
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -8,6 +6,7 @@
 
 #include "engine/files/Archive.h"
 #include "engine/files/TestFileTree.h"
+#include "engine/net/BitStream.h"
 
 namespace {
 // Assets with two zips and real files, an expansion folder with its own zip.
@@ -92,8 +91,8 @@ TEST(FileSystem, PathsThatLeaveTheirFolderOpenNothing) {
     FileTree tree;
     writeWholeFile(tree.root + "/data/secret.txt", "secret");
     writeWholeFile(tree.user("inside.txt"), "inside");
-    for (const char* path : {"../secret.txt", "a/../../secret.txt", "..\\secret.txt", "/etc/passwd", "C:/x.txt",
-                             "c:\\x.txt", "", "."}) {
+    for (const char* path :
+         {"../secret.txt", "a/../../secret.txt", "..\\secret.txt", "/etc/passwd", "C:/x.txt", "c:\\x.txt", "", "."}) {
         EXPECT_EQ(tree.fs->openFile(path, FileRead, false, WritableUser), nullptr) << path;
         EXPECT_EQ(tree.fs->openFile(path, FileWrite, false, WritableUser), nullptr) << path;
         EXPECT_FALSE(tree.fs->deleteFile(path)) << path;
@@ -238,7 +237,9 @@ TEST(FileSystem, NumberedNamesTimesAndStats) {
 
     writeWholeFile(tree.user("a.cfg"), "a");
     writeWholeFile(tree.user("b.cfg"), "b");
-    struct utimbuf older{1000000000, 1000000000};
+    struct utimbuf older {
+        1000000000, 1000000000
+    };
     utime(tree.user("b.cfg").c_str(), &older);
     EXPECT_TRUE(tree.fs->isFileNewer("a.cfg", "b.cfg", WritableUser));
     EXPECT_FALSE(tree.fs->isFileNewer("b.cfg", "a.cfg", WritableUser));

@@ -80,7 +80,12 @@ private:
         createFolders(root + "/Assets");
     }
     static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles) {
-        return SystemsSetup{.base = treeRoot, .prefix = "thornvale-files-", .enterBase = false, .dialogs = false,
-                            .fileSystem = treeFiles, .console = true, .registerCommands = true};
+        return SystemsSetup{.base = treeRoot,
+                            .prefix = "thornvale-files-",
+                            .enterBase = false,
+                            .dialogs = false,
+                            .fileSystem = treeFiles,
+                            .console = true,
+                            .registerCommands = true};
     }
 };

@@ -1,11 +1,11 @@
 #pragma once
 // Writes small zip archives for tests and benchmarks through minizip's zip
 // layer. Member names are written as given, unsafe ones included.
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 struct ZipMember {

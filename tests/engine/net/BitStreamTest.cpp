@@ -148,8 +148,8 @@ TEST(BitStream, ByteModeLayout) {
     s.writeDouble(2.0);
     s.writeString("ab");
     s.writeByte(0x7F);
-    std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 1, 0, 0, 0, 0x00, 0x00, 0x80,
-                                     0x3F, 0,    0,    0,    0,    0,    0,    0,    0x40, 'a', 'b', 0, 0x7F};
+    std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 1, 0,    0,   0,   0x00, 0x00,
+                                     0x80, 0x3F, 0,    0,    0,    0,    0,    0,    0, 0x40, 'a', 'b', 0,    0x7F};
     EXPECT_EQ(bytesOf(s), expected);
     EXPECT_EQ(s.bitCount(), int32_t(expected.size() * 8));
 }
@@ -288,8 +288,9 @@ TEST(BitStream, ScrambleUndoesItselfAndKeepsTheTypeByte) {
     for (int i = 0; i < 9; ++i) k.writeByte(0);
     k.scramble(7);
     uint32_t w1 = RandomSystem::stepValue(7), w2 = RandomSystem::stepValue(w1), w3 = RandomSystem::stepValue(w2);
-    std::vector<uint8_t> expected = {0,         uint8_t(w1), uint8_t(w1 >> 8), uint8_t(w1 >> 16), uint8_t(w1 >> 24),
-                                     uint8_t(w2), uint8_t(w2 >> 8), uint8_t(w2 >> 16), uint8_t(w2 >> 24)};
+    std::vector<uint8_t> expected = {
+        0,           uint8_t(w1),      uint8_t(w1 >> 8),  uint8_t(w1 >> 16), uint8_t(w1 >> 24),
+        uint8_t(w2), uint8_t(w2 >> 8), uint8_t(w2 >> 16), uint8_t(w2 >> 24)};
     EXPECT_EQ(bytesOf(k), expected);
     EXPECT_EQ(random.state(RandomSeeded), w3) << "stream 3 is left at its last key word";
     gRandomSystem = nullptr;

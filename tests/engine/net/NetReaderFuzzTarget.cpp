@@ -97,13 +97,27 @@ void plainReads(const uint8_t* body, size_t size, bool bitPacked, uint32_t seed)
         uint32_t op = nextRandom(rng) >> 8;
         int32_t bits = int32_t(op % 33);
         switch ((op >> 6) % 13) {
-            case 0: s.readInt(bits); break;
-            case 1: s.readUInt(bits); break;
-            case 2: s.readBool(); break;
-            case 3: s.readByte(); break;
-            case 4: s.readFloat(); break;
-            case 5: s.readDouble(); break;
-            case 6: s.readString(); break;
+            case 0:
+                s.readInt(bits);
+                break;
+            case 1:
+                s.readUInt(bits);
+                break;
+            case 2:
+                s.readBool();
+                break;
+            case 3:
+                s.readByte();
+                break;
+            case 4:
+                s.readFloat();
+                break;
+            case 5:
+                s.readDouble();
+                break;
+            case 6:
+                s.readString();
+                break;
             case 7: {
                 std::vector<std::string> list;
                 s.readStringList(list);

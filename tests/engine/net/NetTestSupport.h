@@ -25,8 +25,14 @@ public:
 
 private:
     static SystemsSetup setup() {
-        SystemsSetup setup{.prefix = "thornvale-net-", .enterBase = false, .platform = false, .console = true,
-                           .registerCommands = true, .registerConsoleCommands = true, .random = true, .seed = 2024};
+        SystemsSetup setup{.prefix = "thornvale-net-",
+                           .enterBase = false,
+                           .platform = false,
+                           .console = true,
+                           .registerCommands = true,
+                           .registerConsoleCommands = true,
+                           .random = true,
+                           .seed = 2024};
         setup.rows = {"fieldRecords", "network"};
         setup.startMore = [] {
             // Every message reaches log.txt at once.

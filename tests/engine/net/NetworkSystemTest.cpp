@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <climits>
@@ -180,9 +179,9 @@ TEST(NetworkSystem, MessageNameAndLengthLines) {
     net.setVar(NetVarPrintMessageLengths, "1");
     NetworkSocket client = localSocket(kPortClient);
     BitStream m = makeMessage(1, 4);
-    for (auto [port, prefix] : {std::pair{kPortServer, "c2s "}, std::pair{kPortClient, "s2c "},
-                                std::pair{kPortMasterServerClient, "2msc "}, std::pair{kPortMasterServer, "2ms "},
-                                std::pair{4000, ""}}) {
+    for (auto [port, prefix] :
+         {std::pair{kPortServer, "c2s "}, std::pair{kPortClient, "s2c "}, std::pair{kPortMasterServerClient, "2msc "},
+          std::pair{kPortMasterServer, "2ms "}, std::pair{4000, ""}}) {
         net.sendPacket(m, client, addressOf(port));
         std::string expected = *prefix ? prefix + std::to_string(m.size()) + " to 127.0.0.1\n" : "";
         EXPECT_EQ(sys.newLog(), expected) << port;

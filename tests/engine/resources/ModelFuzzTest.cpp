@@ -8,10 +8,10 @@
 #include "engine/resources/AnimationResource.h"
 #include "engine/resources/MeshResource.h"
 #include "engine/resources/ModelResource.h"
+#include "engine/resources/ModelTestData.h"
 #include "engine/resources/SkeletonResource.h"
 #include "engine/resources/Skin.h"
 #include "engine/resources/TagsResource.h"
-#include "engine/resources/ModelTestData.h"
 
 using namespace modeltest;
 

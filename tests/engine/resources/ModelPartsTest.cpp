@@ -2,8 +2,8 @@
 
 #include "engine/resources/AnimationResource.h"
 #include "engine/resources/MeshResource.h"
-#include "engine/resources/SkeletonResource.h"
 #include "engine/resources/ModelTestData.h"
+#include "engine/resources/SkeletonResource.h"
 
 using namespace modeltest;
 

@@ -48,20 +48,21 @@ protected:
         write("Models/Orc/swing.mda", writeAnimationFile(smallAnimation(1, 5, 4)));
         write("Models/Orc/orc.tag", "\n\ngrip \"left hand\" 1 0 0 1 0 0 0\nhat spine 0 0 2 1 0 0 0\n");
         write("Models/Orc/orc.skn", "dir Textures\\Orc\nsurface 7 skin.tga\nsurface 2 armour.tga noHighlight\n");
-        write("Models/orc.mdl", "dir Models\\Orc\n"
-                                "skeleton orc.mds\nmesh orc.mdm\ntags orc.tag\nSKIN orc.skn\n" +
-                                    extraKeys +
-                                    "animations {\n"
-                                    "  idle idle fps 10 {\n"
-                                    "    client {\n      first breathe\n      last footstep left\n      7\n"
-                                    "      every tick\n      entry start now\n      exit stop\n    }\n"
-                                    "  }\n"
-                                    "  attack swing.mda matchAttackSpeed MATCHSKILLSPEED {\n"
-                                    "    server {\n      3 attackMarker\n      last done\n      first begin\n    }\n"
-                                    "  }\n"
-                                    "  idle idle.MDA matchMoveSpeed\n"
-                                    "  {\n  }\n"
-                                    "}\n");
+        write("Models/orc.mdl",
+              "dir Models\\Orc\n"
+              "skeleton orc.mds\nmesh orc.mdm\ntags orc.tag\nSKIN orc.skn\n" +
+                  extraKeys +
+                  "animations {\n"
+                  "  idle idle fps 10 {\n"
+                  "    client {\n      first breathe\n      last footstep left\n      7\n"
+                  "      every tick\n      entry start now\n      exit stop\n    }\n"
+                  "  }\n"
+                  "  attack swing.mda matchAttackSpeed MATCHSKILLSPEED {\n"
+                  "    server {\n      3 attackMarker\n      last done\n      first begin\n    }\n"
+                  "  }\n"
+                  "  idle idle.MDA matchMoveSpeed\n"
+                  "  {\n  }\n"
+                  "}\n");
     }
     ModelResource* load(const std::string& path, ResourceHandle& handle) {
         gResourceSystem->request(path, handle);
@@ -152,7 +153,8 @@ TEST_F(ModelTest, AnimationEntriesAndTheirEvents) {
 
 TEST_F(ModelTest, PickAnimationDrawsAmongTheSameNames) {
     write("Models/three.mdl", "animations {\n a a {\n }\n idle i1 {\n }\n IDLE i2 {\n }\n Idle i3 {\n }\n}\n");
-    for (const char* file : {"a", "i1", "i2", "i3"}) write(std::string(file) + ".mda", writeAnimationFile(smallAnimation(2, 1, 1)));
+    for (const char* file : {"a", "i1", "i2", "i3"})
+        write(std::string(file) + ".mda", writeAnimationFile(smallAnimation(2, 1, 1)));
     ResourceHandle handle;
     ModelResource* model = load("Models/three.mdl", handle);
     ASSERT_NE(model, nullptr);
@@ -231,7 +233,8 @@ TEST_F(ModelTest, ChildTranslationsTurnWithTheirParents) {
     // spine turned a quarter about z; the hand's (f, 2, 200f + 2) from it.
     AnimationFileData data = smallAnimation(2, 2, 4);
     const float half = std::sqrt(0.5f);
-    for (int32_t f = 0; f < 2; ++f) data.poses[size_t(f * 4 + 1)].rotation[2] = half, data.poses[size_t(f * 4 + 1)].rotation[3] = half;
+    for (int32_t f = 0; f < 2; ++f)
+        data.poses[size_t(f * 4 + 1)].rotation[2] = half, data.poses[size_t(f * 4 + 1)].rotation[3] = half;
     write("Models/turn.mda", writeAnimationFile(data));
     write("Models/orc.mds", writeSkeletonFile(smallSkeleton()));
     write("Models/turn.mdl", "dir Models\nskeleton orc.mds\nanimations {\n turn turn {\n }\n}\n");
@@ -345,13 +348,14 @@ TEST_F(ModelTest, CollisionGridAndItsTurns) {
 }
 
 TEST_F(ModelTest, SpriteModelRequestsATexturePerFrameAndDirection) {
-    write("Models/bat.mdl", "type 2d\nanimations {\n"
-                            "  fly {\n    baseTexture bat.tga\n    frames 12\n    fps 15\n    additive\n  }\n"
-                            "  still {\n    baseTexture Sprites\\bat.tga\n    frames 3\n    directions 1\n  }\n"
-                            "  empty {\n    frames 4\n  }\n"
-                            "  none {\n    baseTexture x.tga\n    frames 0\n  }\n"
-                            "  huge {\n    baseTexture x.tga\n    frames 100000\n  }\n"
-                            "}\n");
+    write("Models/bat.mdl",
+          "type 2d\nanimations {\n"
+          "  fly {\n    baseTexture bat.tga\n    frames 12\n    fps 15\n    additive\n  }\n"
+          "  still {\n    baseTexture Sprites\\bat.tga\n    frames 3\n    directions 1\n  }\n"
+          "  empty {\n    frames 4\n  }\n"
+          "  none {\n    baseTexture x.tga\n    frames 0\n  }\n"
+          "  huge {\n    baseTexture x.tga\n    frames 100000\n  }\n"
+          "}\n");
     ResourceHandle handle;
     ModelResource* model = load("Models/bat.mdl", handle);
     ASSERT_NE(model, nullptr);
@@ -382,8 +386,9 @@ TEST_F(ModelTest, SpriteModelRequestsATexturePerFrameAndDirection) {
 
 TEST_F(ModelTest, MissingAndDamagedPartsLeaveTheModelWithoutThem) {
     write("Models/Orc/orc.mds", "damaged");
-    write("Models/gone.mdl", "dir Models/Orc\nskeleton orc.mds\nmesh gone.mdm\ntags gone.tag\nskin gone.skn\n"
-                             "animations {\n idle gone {\n }\n}\n");
+    write("Models/gone.mdl",
+          "dir Models/Orc\nskeleton orc.mds\nmesh gone.mdm\ntags gone.tag\nskin gone.skn\n"
+          "animations {\n idle gone {\n }\n}\n");
     ResourceHandle handle;
     ModelResource* model = load("Models/gone.mdl", handle);
     ASSERT_NE(model, nullptr);
@@ -506,8 +511,9 @@ TEST(SkinFile, SurfacesWithTheirShadersAndHighlight) {
     gModelShaderLoader = [](const std::string& name, ResourceHandle&, int32_t value) {
         gShaderRequests.push_back(name + " " + std::to_string(value));
     };
-    const std::string text = "// armour\nDIR Textures\\Gear\nsurface 2 armour.tga noHighlight\n"
-                             "junk\nSurface 5 cloth.tga\nsurface 6 metal.tga shiny\n";
+    const std::string text =
+        "// armour\nDIR Textures\\Gear\nsurface 2 armour.tga noHighlight\n"
+        "junk\nSurface 5 cloth.tga\nsurface 6 metal.tga shiny\n";
     Skin skin;
     skin.parse(text.data(), int32_t(text.size()));
     gModelShaderLoader = nullptr;

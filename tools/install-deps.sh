@@ -10,8 +10,8 @@ PACKAGES=(
   libtheora-dev libogg-dev libvorbis-dev
   libopenal-dev libopenal1
   libcrypto++-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri
-  xvfb xauth python3 clang-format git
+  libsdl2-dev libgl-dev libgl1-mesa-dri libx11-dev
+  xvfb xauth xdotool python3 clang-format git
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/InputRouting.h"
 #include "app/PortalSystem.h"
 #include "app/SystemTable.h"
 #include "engine/console/CommandSystem.h"
@@ -25,6 +26,8 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
 
 ApplicationState gApp;
 uint32_t& frameMilliseconds = gApp.frameMilliseconds;
@@ -40,9 +43,9 @@ void detectExpansion() {
 }
 
 // True when the frame-rate limit paces the loop rather than the idle sleep:
-// a hosted multiplayer game, a movie, or an active window. There is no
-// window, movie or hosted game yet, so the loop idles.
-bool frameRateLimitApplies() { return false; }
+// a hosted multiplayer game, a movie, or an active window that is not
+// minimised. There is no movie or hosted game yet.
+bool frameRateLimitApplies() { return gSystemInfo && gSystemInfo->windowActive && !gSystemInfo->windowMinimised; }
 }  // namespace
 
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
@@ -62,9 +65,13 @@ void registerSystemCommands() {
     gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    if (gGraphicsSystem) gGraphicsSystem->registerCommands();
     ModelResource::registerTypes();
+    if (gInputSystem) gInputSystem->registerVars();
     gVirtualKeySystem->registerCommands();
     gNetworkSystem->registerVars();
+    // The client host's input commands, held by the shell for now.
+    registerInputCommands();
 }
 
 void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
@@ -80,11 +87,17 @@ void appInit() {
     gSystems.createStage(SystemStage::GameData);
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     initAxisMatrix();
+    if (gGraphicsSystem) gGraphicsSystem->initialize(nullptr);
     gSystemInfo->gatherReport();
+    if (!gInputSystem || !gInputSystem->init(nullptr) || !gInputSystem->initDone()) {
+        gApp.running = false;
+        gPlatformSystem->fatalError("Input system failed to initialize!  See User/log.txt for more info.");
+    }
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
     gListenerClassRegistry->runRegistrationPasses();
+    if (gGraphicsSystem) gGraphicsSystem->showCursor();
 }
 
 void appFrame() {
@@ -99,16 +112,26 @@ void appFrame() {
 
     if (!gPlatformSystem->pumpMessages()) gApp.running = false;
 
+    // The client host's update reads the input once it exists.
+    if (gInputSystem && gInputSystem->initialised) gInputSystem->update();
+
     while (gApp.serverTicks.takeTick()) {}
 
     const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
     if (gDebugSystem) gDebugSystem->update(seconds);
 
+    // The client's drawing, of nothing yet but a cleared window.
+    if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
+
     gPortalSystem->update();
     ++gApp.framesRun;
     if (gProfileSystem) gProfileSystem->endFrame();
+    if (gInputSystem) gInputSystem->clearPressed();
 
-    gPlatformSystem->sleep(framePacingSleepMs(frameRateLimitApplies(), 0));
+    const bool limitApplies = frameRateLimitApplies();
+    const uint32_t limitMs =
+        limitApplies && gGraphicsSystem ? gGraphicsSystem->limitFrameRate(gApp.frameMilliseconds) : 0;
+    gPlatformSystem->sleep(framePacingSleepMs(limitApplies, limitMs));
 }
 
 void appShutdown(bool saveFirst) {
@@ -117,6 +140,7 @@ void appShutdown(bool saveFirst) {
         gResourceSystem->setExiting();
         while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
     }
+    if (gInputSystem) gInputSystem->shutdown();
     gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();

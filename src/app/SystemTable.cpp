@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/InputRouting.h"
 #include "app/PortalSystem.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -30,6 +31,8 @@
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Skin.h"
 #include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatform.h"
 
 SystemTable gSystems;
@@ -44,6 +47,19 @@ void deleteSystem(T*& global) {
 // The lock factory in place before the platform row installed its own; the
 // row puts it back, so a test process keeps the one its main installed.
 CriticalSection::Factory gPreviousLockFactory = nullptr;
+
+// A thread waiting for a resource hands the rendering context to the loader.
+const RenderContextHooks kContextHooks{
+    .heldByThisThread = [] { return gGraphicsSystem && gGraphicsSystem->contextHeldByThisThread(); },
+    .leave =
+        [] {
+            if (gGraphicsSystem) gGraphicsSystem->handContextOver();
+        },
+    .enter =
+        [] {
+            if (gGraphicsSystem) gGraphicsSystem->takeContextBack();
+        },
+};
 
 // Rows, in the order of start-up. Each system is deleted in the reverse.
 const std::vector<SystemRow> kRows = {
@@ -137,11 +153,51 @@ const std::vector<SystemRow> kRows = {
          LocalizationSystem::reloadTexts = nullptr;
          deleteSystem(gResourceSystem);
      }},
+    // No window yet: initialize opens it at start-up.
+    {"graphics", SystemStage::Bootstrap,
+     [](const SystemOptions& o) {
+         replaceSystem(gGraphicsSystem, o.graphics ? o.graphics : linuxPlatform().graphics());
+         if (gResourceSystem) gResourceSystem->setContextHooks(kContextHooks);
+     },
+     [] {
+         if (gResourceSystem) gResourceSystem->setContextHooks(RenderContextHooks{});
+         if (gGraphicsSystem) {
+             gGraphicsSystem->restoreGammaRamp();
+             gGraphicsSystem->shutdown();
+             gGraphicsSystem->freeCursors();
+         }
+         deleteSystem(gGraphicsSystem);
+     }},
     {"database", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDatabase); },
      [] { deleteSystem(gDatabase); }},
     {"systemInfo", SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
      [] { deleteSystem(gSystemInfo); }},
+    // No device is opened yet. The console reads the keys through the input
+    // and becomes the routing's key hook while it is open; choosing a key
+    // binding clears the key's press.
+    {"input", SystemStage::Bootstrap,
+     [](const SystemOptions& o) {
+         replaceSystem(gInputSystem, o.input ? o.input : linuxPlatform().input());
+         DebugSystem::hooks.keyWentDown = [](int32_t keyCode) {
+             return gInputSystem && gInputSystem->keyWentDown(keyCode);
+         };
+         DebugSystem::hooks.keyToChar = [](int32_t keyCode) -> char {
+             return gInputSystem ? gInputSystem->keyToChar(keyCode) : 0;
+         };
+         DebugSystem::hooks.setKeyHook = &setConsoleKeyHook;
+         VirtualKeySystem::clearKeyWentDown = [](int32_t keyCode) {
+             if (gInputSystem && InputSystem::validKey(keyCode)) gInputSystem->keysPressed[keyCode] = false;
+         };
+     },
+     [] {
+         DebugSystem::hooks.keyWentDown = nullptr;
+         DebugSystem::hooks.keyToChar = nullptr;
+         DebugSystem::hooks.setKeyHook = nullptr;
+         VirtualKeySystem::clearKeyWentDown = nullptr;
+         inputKeyHook = nullptr;
+         deleteSystem(gInputSystem);
+     }},
     {"network", SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gNetworkSystem, linuxPlatform().network()); },
      [] {
@@ -219,6 +275,9 @@ std::vector<std::string> hooksLeftSet() {
     check(VirtualKeySystem::clearKeyWentDown != nullptr, "VirtualKeySystem::clearKeyWentDown");
     check(CommandSystem::forwardHook != nullptr, "CommandSystem::forwardHook");
     check(VirtualKeySystem::keyNames != nullptr, "VirtualKeySystem::keyNames");
+    check(inputKeyHook != nullptr, "inputKeyHook");
+    check(InputSystem::centresOnWideScreens != nullptr, "InputSystem::centresOnWideScreens");
+    check(gResourceSystem && gResourceSystem->contextHooks().enter != nullptr, "ResourceSystem context hooks");
     check(LocalizationSystem::reloadTexts != nullptr, "LocalizationSystem::reloadTexts");
     check(printSink() != nullptr, "print sink");
     check(gModelShaderLoader != nullptr, "gModelShaderLoader");

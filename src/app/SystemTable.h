@@ -10,6 +10,8 @@
 #include <vector>
 
 class FileSystem;
+class GraphicsSystem;
+class InputSystem;
 class PlatformSystem;
 class TimerSystem;
 
@@ -27,6 +29,8 @@ struct SystemOptions {
     PlatformSystem* platform = nullptr;
     FileSystem* fileSystem = nullptr;
     TimerSystem* timer = nullptr;
+    GraphicsSystem* graphics = nullptr;
+    InputSystem* input = nullptr;
     // Streams seeded with this value; 0 seeds them from the calendar time.
     uint32_t randomSeed = 0;
     // The user variables read default.cfg, ..., user.cfg when made.
@@ -74,7 +78,8 @@ template <typename Base, typename Made>
 void replaceSystem(Base*& global, Made* made) {
     Base* old = global;
     global = made;
-    delete old;
+    // The same object given again stays.
+    if (old != made) delete old;
 }
 
 template <typename T>

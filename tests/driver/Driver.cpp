@@ -8,7 +8,10 @@
 #include <fstream>
 
 #include "app/Application.h"
+#include "app/SystemTable.h"
+#include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -32,7 +35,14 @@ DriverResult runDriver(const DriverOptions& options) {
         result.exitCode = 2;
         return result;
     }
+    // A close asked of an earlier run in this process is not this run's.
+    LinuxPlatformSystem::clearCloseRequest();
+    gSystems.options.graphics = options.window ? nullptr : new HeadlessGraphicsSystem();
+    gSystems.options.input = options.window ? nullptr : new HeadlessInputSystem();
     appInit();
+    // The rows took them over.
+    gSystems.options.graphics = nullptr;
+    gSystems.options.input = nullptr;
     const int frames = std::max(options.frames, int(options.script.size()));
     while (gApp.running && result.framesRun < frames) {
         // The script's line of this frame goes through the console's Enter road.

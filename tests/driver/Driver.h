@@ -16,6 +16,10 @@ struct DriverOptions {
     std::vector<std::string> script;
     // Called after each frame with its number (from 0), while every system lives.
     std::function<void(int frame)> afterFrame;
+    // Opens the real game window (a display is needed: run under xvfb-run).
+    // Without it nothing opens: graphics and input are the headless ones of
+    // HeadlessSystems.h, and tests inject events into the input.
+    bool window = false;
 };
 
 struct DriverResult {

@@ -1,6 +1,6 @@
-// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE]
-// Runs the game headless on BASE_FOLDER, entering the script's console lines
-// one per frame, and prints where its user files went.
+// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window]
+// Runs the game on BASE_FOLDER, entering the script's console lines one per
+// frame, and prints where its user files went. Headless unless --window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +20,13 @@ int main(int argc, char** argv) {
             }
         } else if (!std::strcmp(argv[i], "--data-home") && i + 1 < argc) {
             options.dataHome = argv[++i];
+        } else if (!std::strcmp(argv[i], "--window")) {
+            options.window = true;
         } else if (argv[i][0] != '-' && options.baseFolder.empty()) {
             options.baseFolder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window]\n",
+                         argv[0]);
             return 2;
         }
     }

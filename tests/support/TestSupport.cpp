@@ -12,8 +12,11 @@
 
 #include "app/SystemTable.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 namespace {
@@ -94,7 +97,7 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     if (gLiveEnvironment) {
         ADD_FAILURE() << "A SystemsEnvironment was made while another one lives; environments share the "
                          "program's globals and cannot nest. Delete the first before making the second.";
-        delete setup_.fileSystem;
+        dropUnusedObjects(nullptr);
         return;
     }
     base = setup_.base.empty() && setup_.enterBase ? makeTempFolder(setup_.prefix) : setup_.base;
@@ -107,7 +110,7 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
         char cwd[4096];
         previousFolder_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
         if (chdir(base.c_str()) != 0) {
-            delete setup_.fileSystem;
+            dropUnusedObjects(nullptr);
             return;
         }
         entered_ = true;
@@ -118,6 +121,9 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     table_->options.fileSystem = setup_.fileSystem;
     table_->options.randomSeed = setup_.seed;
     table_->options.readConfigFiles = setup_.readConfigFiles;
+    table_->options.timer = setup_.timer;
+    table_->options.graphics = setup_.graphics;
+    table_->options.input = setup_.input;
     if (setup_.platform && !setup_.dialogs) {
         auto* platform = new LinuxPlatformSystem();
         platform->setDialogsEnabled(false);
@@ -148,7 +154,20 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     }
     if (setup_.database && setup_.loadDatabase) gDatabase->load();
     table_->createRows(late);
+    dropUnusedObjects(table_);
     if (setup_.startMore) setup_.startMore();
+}
+
+void SystemsEnvironment::dropUnusedObjects(const SystemTable* table) {
+    auto used = [&](const char* row) { return table && table->isCreated(row); };
+    if (!used("files")) delete setup_.fileSystem;
+    if (!used("timer")) delete setup_.timer;
+    if (!used("graphics")) delete setup_.graphics;
+    if (!used("input")) delete setup_.input;
+    setup_.fileSystem = nullptr;
+    setup_.timer = nullptr;
+    setup_.graphics = nullptr;
+    setup_.input = nullptr;
 }
 
 SystemsEnvironment::~SystemsEnvironment() {

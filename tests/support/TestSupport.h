@@ -9,7 +9,10 @@
 #include <vector>
 
 class FileSystem;
+class GraphicsSystem;
+class InputSystem;
 class SystemTable;
+class TimerSystem;
 
 // A new empty folder under $TMPDIR (or /tmp) named prefix + six letters; ""
 // when it cannot be made.
@@ -57,6 +60,11 @@ struct SystemsSetup {
     bool database = false;
     bool loadDatabase = false;        // database.dbl of the base folder's Assets
     std::vector<std::string> rows{};  // more rows of the system table by name ("gameData", ...)
+    // Taken over by the rows "timer", "graphics" and "input" in place of the
+    // platform's objects (deleted here when their row is not named).
+    TimerSystem* timer = nullptr;
+    GraphicsSystem* graphics = nullptr;
+    InputSystem* input = nullptr;
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };
@@ -78,6 +86,9 @@ public:
     std::string logPath;
 
 private:
+    // Deletes the objects of the setup that no row of the table took over.
+    void dropUnusedObjects(const SystemTable* table);
+
     SystemsSetup setup_;
     SystemTable* table_ = nullptr;
     std::string previousFolder_;

@@ -99,6 +99,7 @@ public:
     void setExiting() { exiting_.store(true); }
     bool isRunning() const { return started_.load() && running_.load(); }
     void setContextHooks(const RenderContextHooks& hooks) { contextHooks_ = hooks; }
+    const RenderContextHooks& contextHooks() const { return contextHooks_; }
 
 private:
     static void loaderMain(void* self);

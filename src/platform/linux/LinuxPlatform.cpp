@@ -2,6 +2,8 @@
 
 #include "platform/linux/LinuxCriticalSection.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxGraphicsSystem.h"
+#include "platform/linux/LinuxInputSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
@@ -15,6 +17,8 @@ const PlatformFactory& linuxPlatform() {
         .timer = []() -> TimerSystem* { return new LinuxTimerSystem(); },
         .systemInfo = []() -> SystemInfo* { return new LinuxSystemInfo(); },
         .network = []() -> NetworkSystem* { return new LinuxNetworkSystem(); },
+        .graphics = []() -> GraphicsSystem* { return new LinuxGraphicsSystem(); },
+        .input = []() -> InputSystem* { return new LinuxInputSystem(); },
     };
     return factory;
 }

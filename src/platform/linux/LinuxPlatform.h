@@ -5,6 +5,8 @@
 #include "engine/core/CriticalSection.h"
 
 class FileSystem;
+class GraphicsSystem;
+class InputSystem;
 class NetworkSystem;
 class PlatformSystem;
 class SystemInfo;
@@ -17,6 +19,8 @@ struct PlatformFactory {
     TimerSystem* (*timer)() = nullptr;
     SystemInfo* (*systemInfo)() = nullptr;
     NetworkSystem* (*network)() = nullptr;
+    GraphicsSystem* (*graphics)() = nullptr;
+    InputSystem* (*input)() = nullptr;
 };
 
 // The factories of the Linux objects.

@@ -23,6 +23,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
+#include "platform/linux/LinuxWindowMessages.h"
 
 extern char** environ;
 
@@ -162,7 +163,14 @@ void LinuxPlatformSystem::fatalError(const std::string& text) {
     std::_Exit(1);
 }
 
-bool LinuxPlatformSystem::pumpMessages() { return !gCloseRequested.load(); }
+bool LinuxPlatformSystem::pumpMessages() {
+    // The window's messages exist once the video has started.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleWindowMessage(event);
+    }
+    return !gCloseRequested.load();
+}
 
 bool LinuxPlatformSystem::startThread(ThreadFunction function, void* argument) {
     auto* start = new ThreadStart{function, argument};

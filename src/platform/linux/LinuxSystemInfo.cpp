@@ -12,7 +12,11 @@
 #include <cpuid.h>
 #endif
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -204,6 +208,24 @@ void LinuxSystemInfo::gatherIdentity() {
     if (struct passwd* pw = getpwuid(getuid())) userName = pw->pw_name;
 }
 
+LinuxSystemInfo::LinuxSystemInfo() {
+    keyRepeatDelay = 0.25f;
+    keyRepeatInterval = 1.0f / 30.0f;
+}
+
+void LinuxSystemInfo::gatherKeyboardRepeat() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection) return;
+    unsigned int delayMs = 0, intervalMs = 0;
+    if (XkbGetAutoRepeatRate(connection, XkbUseCoreKbd, &delayMs, &intervalMs) && delayMs > 0 && intervalMs > 0) {
+        keyRepeatDelay = float(delayMs) / 1000.0f;
+        keyRepeatInterval = float(intervalMs) / 1000.0f;
+    }
+    XCloseDisplay(connection);
+}
+
 void LinuxSystemInfo::gatherReport() {
     gatherOs();
     gatherProcessor();
@@ -212,6 +234,7 @@ void LinuxSystemInfo::gatherReport() {
     gatherLocale();
     gatherDrives();
     gatherIdentity();
+    gatherKeyboardRepeat();
     printDeveloper("OS: %s\n", osName.c_str());
     printDeveloper("CPU Type: %s\n", processor.typeText.c_str());
     printDeveloper("CPU Name: %s\n", processor.nameText.c_str());

@@ -1,0 +1,262 @@
+#include "graphics/GraphicsSystem.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/core/CriticalSection.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/StringUtils.h"
+#include "graphics/InputSystem.h"
+
+GraphicsSystem* gGraphicsSystem = nullptr;
+
+namespace {
+int64_t currentThread() { return gPlatformSystem ? int64_t(gPlatformSystem->currentThreadId()) : 0; }
+
+int32_t roundToInt(float value) { return int32_t(std::floor(value + 0.5f)); }
+}  // namespace
+
+GraphicsSystem::GraphicsSystem() : stateCache(new GlStateCache()) {}
+
+GraphicsSystem::~GraphicsSystem() {
+    delete stateCache;
+    delete contextLock_;
+}
+
+void GraphicsSystem::registerCommands() {
+    if (!contextLock_) contextLock_ = CriticalSection::create();
+    if (gCommandSystem) {
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (gGraphicsSystem) gGraphicsSystem->restartVideo();
+            },
+            "", "vidRestart", "", "Restarts the graphics system");
+    }
+    if (!gUserVarSystem) return;
+    r_fullscreen = gUserVarSystem->getVar("r_fullscreen", "0");
+    r_width = gUserVarSystem->getVar("r_width", "800");
+    r_height = gUserVarSystem->getVar("r_height", "600");
+    r_freq = gUserVarSystem->getVar("r_freq", "0");
+    r_mode = gUserVarSystem->getVar("r_mode", "-1");
+    maxFps = gUserVarSystem->getVar("maxFps", "0");
+    monitorSync = gUserVarSystem->getVar("monitorSync", "1");
+    r_antiAliasingSamples = gUserVarSystem->getVar("r_antiAliasingSamples", "0");
+    r_topWindow = gUserVarSystem->getVar("r_topWindow", "1");
+    r_gamma = gUserVarSystem->getVar("r_gamma", "1.0");
+}
+
+void GraphicsSystem::initialize(void* argument) {
+    initializeArgument_ = argument;
+    enumDisplayModes();
+    findMultisampleFormats();
+
+    const int32_t modeNumber = r_mode.intValue();
+    if (modeNumber >= 1 && size_t(modeNumber) <= displayModes.size()) {
+        const DisplayMode& mode = displayModes[size_t(modeNumber) - 1];
+        width = mode.width;
+        height = mode.height;
+        r_mode.setText("-1");
+        r_width.setText(formatString("%d", width));
+        r_height.setText(formatString("%d", height));
+    } else {
+        width = r_width.intValue();
+        height = r_height.intValue();
+    }
+    frequency = r_freq.intValue();
+
+    setupDisplay();
+
+    if (multisampleActive)
+        glEnable(GL_MULTISAMPLE_ARB);
+    else if (multisampleSupported)
+        glDisable(GL_MULTISAMPLE_ARB);
+
+    // Both buffers black before the first frame.
+    for (int i = 0; i < 2; ++i) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        swapBuffers();
+    }
+    glFlush();
+    applyVsync();
+
+    // A new context starts from OpenGL's own state, so the cache starts over.
+    *stateCache = GlStateCache();
+    boundTexture = -1;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glClearDepth(1.0);
+    glCullFace(GL_FRONT);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glShadeModel(GL_SMOOTH);
+    stateCache->setDepthFunc(GL_LEQUAL);
+    stateCache->setDepthWrite(true);
+    stateCache->setDepthTest(true);
+    stateCache->setColorWrite(true);
+    stateCache->setAlphaTest(false);
+    stateCache->setCull(false);
+    stateCache->setBlend(false);
+    stateCache->setStencilTest(false);
+    stateCache->setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // Functions and factors of the switched-off tests are only recorded: 0
+    // is no OpenGL value, and OpenGL keeps its defaults meanwhile.
+    stateCache->alphaFunc = 0;
+    stateCache->alphaReference = 0.0f;
+    stateCache->cullFace = 0;
+    stateCache->blendSource = 0;
+    stateCache->blendDestination = 0;
+    stateCache->stencilFunc = 0;
+    stateCache->stencilReference = 0;
+    glStencilMask(~GLuint(0));
+    glClearStencil(0);
+    glDisable(GL_LIGHTING);
+
+    saveGammaRamp();
+    setGamma(r_gamma.floatValue());
+    // The entry setupDisplay made.
+    releaseContextLock();
+
+    loadCursors();
+    initialised = true;
+}
+
+void GraphicsSystem::enterContext() {
+    if (contextLock_) contextLock_->enter();
+    if (contextDepth_ == 0) makeCurrent();
+    contextOwner_.store(currentThread());
+    ++contextDepth_;
+}
+
+void GraphicsSystem::enterContextForNewWindow() {
+    if (contextLock_) contextLock_->enter();
+    makeCurrent();
+    contextOwner_.store(currentThread());
+    ++contextDepth_;
+}
+
+void GraphicsSystem::releaseContextLock() {
+    // Leaving what was never entered would unbalance the lock.
+    if (contextDepth_ <= 0) return;
+    if (--contextDepth_ == 0) {
+        contextOwner_.store(-1);
+        releaseContext();
+    }
+    if (contextLock_) contextLock_->leave();
+}
+
+bool GraphicsSystem::contextHeldByThisThread() const { return contextOwner_.load() == currentThread(); }
+
+void GraphicsSystem::handContextOver() {
+    if (!contextHeldByThisThread()) return;
+    handedOverDepth_ = contextDepth_;
+    for (int32_t i = 0; i < handedOverDepth_; ++i) releaseContextLock();
+}
+
+void GraphicsSystem::takeContextBack() {
+    const int32_t depth = handedOverDepth_;
+    handedOverDepth_ = 0;
+    for (int32_t i = 0; i < depth; ++i) enterContext();
+}
+
+uint32_t GraphicsSystem::limitFrameRate(uint32_t lastFrameMilliseconds) {
+    const int32_t fps = maxFps.intValue();
+    if (fps <= 0) {
+        lastWait_ = 0;
+        return 0;
+    }
+    const uint32_t target = uint32_t(1000.0f / float(fps));
+    const uint32_t busy = lastFrameMilliseconds > lastWait_ ? lastFrameMilliseconds - lastWait_ : 0;
+    lastWait_ = busy < target ? target - busy : 0;
+    return lastWait_;
+}
+
+void GraphicsSystem::toggleFullscreen() {
+    r_fullscreen.setText(r_fullscreen.intValue() ? "0" : "1");
+    restartVideo();
+}
+
+void GraphicsSystem::restartVideo() {
+    setCursor(7);
+    enterContext();
+    initialised = false;
+    restoreGammaRamp();
+    shutdown();
+    initialize(initializeArgument_);
+    releaseContextLock();
+    if (gInputSystem) gInputSystem->restart();
+}
+
+void GraphicsSystem::applyFrameSettings() {
+    ++frameCounter;
+    if (UserVar* sync = monitorSync.get(); sync && sync->changed) {
+        sync->changed = false;
+        applyVsync();
+    }
+    if (UserVar* gamma = r_gamma.get(); gamma && gamma->changed) {
+        gamma->changed = false;
+        setGamma(gamma->floatValue);
+    }
+}
+
+void GraphicsSystem::renderFrame(float seconds) {
+    (void)seconds;
+    enterContext();
+    applyFrameSettings();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    swapBuffers();
+    releaseContextLock();
+}
+
+void GraphicsSystem::setViewport(float x, float y, float w, float h, bool remember) {
+    glViewport(roundToInt(x), roundToInt(y), roundToInt(w), roundToInt(h));
+    if (remember) viewport = ViewportRect{x, y, w, h};
+}
+
+int32_t GraphicsSystem::getWindowWidth() const { return fullscreenActive ? width : roundToInt(viewport.width); }
+
+int32_t GraphicsSystem::getWindowHeight() const { return fullscreenActive ? height : roundToInt(viewport.height); }
+
+bool GraphicsSystem::findDisplayMode(int32_t& w, int32_t& h, int32_t& f) const {
+    const DisplayMode* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const DisplayMode& mode : displayModes) {
+        if (mode.bitsPerPixel < 24) continue;
+        const double dx = double(mode.width) - double(w);
+        const double dy = double(mode.height) - double(h);
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &mode;
+        }
+    }
+    if (!best) return false;
+    if (f > 0) {
+        const DisplayMode* nearest = nullptr;
+        int64_t nearestGap = 0;
+        for (const DisplayMode& mode : displayModes) {
+            if (mode.width != best->width || mode.height != best->height) continue;
+            const int64_t gap = std::llabs(int64_t(mode.frequency) - int64_t(f));
+            if (!nearest || gap < nearestGap) {
+                nearest = &mode;
+                nearestGap = gap;
+            }
+        }
+        best = nearest;
+        f = best->frequency;
+    }
+    w = best->width;
+    h = best->height;
+    return true;
+}
+
+void GraphicsSystem::bindTexture(GLuint name) {
+    if (boundTexture == int64_t(name)) return;
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTexture = int64_t(name);
+}

@@ -1,0 +1,268 @@
+// The real window on an X server of the test's own: xdotool types, clicks and
+// scrolls as a person would, and the command lines the input runs are
+// recorded; closing the window as a window manager does ends the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "XWindowTools.h"
+#include "app/Application.h"
+#include "app/InputRouting.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/TimerSystem.h"
+#include "graphics/GraphicsSystem.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+
+// What xdotool is doing while the frames run.
+enum Stage : int {
+    Settle = 1,
+    PressReturn,
+    HoldA,
+    Click,
+    Wheel,
+    AltReturn,
+    Console,
+    Paced,
+    Close,
+    GiveUp,
+};
+
+struct Recorded {
+    int stage;
+    uint32_t ms;
+    std::string line;
+};
+
+void xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::vector<std::string> linesOf(const std::vector<Recorded>& recorded, int stage) {
+    std::vector<std::string> out;
+    for (const Recorded& r : recorded)
+        if (r.stage == stage) out.push_back(r.line);
+    return out;
+}
+
+std::vector<std::pair<int32_t, bool>> gOffered;
+bool recordOffer(int32_t keyCode, bool down) {
+    gOffered.emplace_back(keyCode, down);
+    return false;
+}
+
+bool haveTools() { return programOnPath("Xvfb") && programOnPath("xdotool"); }
+}  // namespace
+
+TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
+    if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-deps.sh)";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+
+    std::vector<Recorded> recorded;
+    std::atomic<int> stage{0};
+    std::atomic<bool> loopEnded{false};
+    std::atomic<unsigned long> window{0};
+    std::thread script;
+    bool fullscreenSeen = false, consoleSeen = false, hookInstalled = false;
+    std::string maxFpsAfter;
+    std::vector<uint32_t> pacedFrames;
+
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.window = true;
+    options.frames = 100000000;
+    options.afterFrame = [&](int frame) {
+        if (frame == 0) {
+            // Every input command line is recorded with the stage it came in.
+            for (const char* name : {"keyPress", "buttonPress", "mouseScrollUp", "mouseScrollDown"}) {
+                Command* command = gCommandSystem->findCommand(name);
+                ASSERT_NE(command, nullptr);
+                command->clientHandler = [&, name, routed = command->clientHandler](const CommandArgs& args) {
+                    recorded.push_back(
+                        {stage.load(), gTimerSystem->currentTimeMs(), CommandSystem::buildLine(name, args)});
+                    routed(args);
+                };
+            }
+            script = std::thread([&] {
+                stage = Settle;
+                xdotool("mousemove 400 300");
+                pause(1500);
+                stage = PressReturn;
+                xdotool("key Return");
+                pause(600);
+                stage = HoldA;
+                xdotool("keydown a");
+                pause(1000);
+                xdotool("keyup a");
+                pause(600);
+                stage = Click;
+                xdotool("click 1");
+                pause(600);
+                stage = Wheel;
+                xdotool("click 4");
+                pause(600);
+                stage = AltReturn;
+                xdotool("key alt+Return");
+                pause(2500);
+                stage = Console;
+                xdotool("mousemove 400 300");
+                pause(300);
+                xdotool("key grave");
+                pause(400);
+                xdotool("type --delay 30 'setUserVar maxFps 30'");
+                xdotool("key Return");
+                pause(600);
+                stage = Paced;
+                pause(1500);
+                stage = Close;
+                EXPECT_TRUE(sendDeleteWindow(window.load()));
+                for (int i = 0; i < 200 && !loopEnded.load(); ++i) pause(100);
+                if (!loopEnded.load()) stage = GiveUp;
+            });
+        }
+        if (gGraphicsSystem) window = xWindowOf(gGraphicsSystem->windowHandle());
+        const int now = stage.load();
+        if (now == AltReturn && !hookInstalled && !gDebugSystem->isOpen()) {
+            gOffered.clear();
+            inputKeyHook = &recordOffer;
+            hookInstalled = true;
+        } else if (now != AltReturn && hookInstalled) {
+            if (inputKeyHook == &recordOffer) inputKeyHook = nullptr;
+            hookInstalled = false;
+        }
+        if (now == AltReturn && gUserVarSystem->textByName("r_fullscreen") == "1" && gGraphicsSystem->fullscreenActive)
+            fullscreenSeen = true;
+        if (now == Console && gDebugSystem->isOpen()) consoleSeen = true;
+        if (now == Paced) {
+            maxFpsAfter = gUserVarSystem->textByName("maxFps");
+            pacedFrames.push_back(gApp.frameMilliseconds);
+        }
+        if (now == GiveUp) gApp.running = false;
+    };
+    DriverResult result = runDriver(options);
+    loopEnded = true;
+    if (script.joinable()) script.join();
+
+    EXPECT_EQ(linesOf(recorded, PressReturn), (std::vector<std::string>{"keyPress 28 1 0", "keyPress 28 0 0"}));
+
+    // Held: one press, repeats after the delay at the interval (the X
+    // server's 660 ms and 40 ms), one release.
+    std::vector<uint32_t> repeats;
+    uint32_t pressedAt = 0;
+    std::vector<std::string> held = linesOf(recorded, HoldA);
+    for (const Recorded& r : recorded) {
+        if (r.stage != HoldA) continue;
+        if (r.line == "keyPress 30 1 0") pressedAt = r.ms;
+        if (r.line == "keyPress 30 1 1") repeats.push_back(r.ms);
+    }
+    ASSERT_GE(held.size(), 4u);
+    EXPECT_EQ(held.front(), "keyPress 30 1 0");
+    EXPECT_EQ(held.back(), "keyPress 30 0 0");
+    EXPECT_EQ(held.size(), repeats.size() + 2);
+    ASSERT_GE(repeats.size(), 3u);
+    EXPECT_GE(repeats.front() - pressedAt, 600u);
+    std::vector<uint32_t> gaps;
+    for (size_t i = 1; i < repeats.size(); ++i) gaps.push_back(repeats[i] - repeats[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 35u);
+    EXPECT_LE(gaps[gaps.size() / 2], 60u);
+
+    EXPECT_EQ(linesOf(recorded, Click),
+              (std::vector<std::string>{"buttonPress 0 1 320 240", "buttonPress 0 0 320 240"}));
+    EXPECT_EQ(linesOf(recorded, Wheel), std::vector<std::string>{"mouseScrollUp"});
+
+    // Alt+Return: full screen, and Return never reached a taker.
+    EXPECT_TRUE(fullscreenSeen);
+    for (const std::string& line : linesOf(recorded, AltReturn)) EXPECT_NE(line, "keyPress 28 1 0");
+    EXPECT_EQ(std::count(gOffered.begin(), gOffered.end(), std::pair<int32_t, bool>{28, true}), 0);
+
+    // The console: typed, entered, and the frames paced to 1000 / 30 ms.
+    EXPECT_TRUE(consoleSeen);
+    EXPECT_EQ(maxFpsAfter, "30");
+    ASSERT_GE(pacedFrames.size(), 10u);
+    std::sort(pacedFrames.begin(), pacedFrames.end());
+    EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 30u);
+    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], 40u);
+
+    // Closed by the window manager's message: the loop ended by itself.
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(stage.load(), Close);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_NE(log.find("setUserVar maxFps 30"), std::string::npos);
+    for (const char* line :
+         {"Input initialized\n", "Memory System Stats", "Debug System Stats", "UserVar System Stats"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST(WindowInput, ClosingTheWindowEndsTheGameWithExitCodeZero) {
+    if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-deps.sh)";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    const std::string dataHome = makeTempFolder("thornvale-close-");
+    const std::string log = dataHome + "/Thornvale/User/log.txt";
+    const pid_t game = fork();
+    if (game == 0) {
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("THORNVALE_HEADLESS", "1", 1);
+        if (chdir(kContent.c_str()) != 0) _exit(99);
+        execl(THORNVALE_BINARY, THORNVALE_BINARY, static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    ASSERT_GT(game, 0);
+    auto waitFor = [&](auto done, int seconds) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (done()) return true;
+            pause(100);
+        }
+        return false;
+    };
+    // The game's window, by the process id SDL gives it (the log is written
+    // out only at the end).
+    unsigned long window = 0;
+    waitFor(
+        [&] {
+            const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(game) + " 2>/dev/null";
+            FILE* found = popen(command.c_str(), "r");
+            char text[64] = {0};
+            if (found && std::fgets(text, sizeof text, found)) window = std::strtoul(text, nullptr, 10);
+            if (found) pclose(found);
+            return window != 0 || waitpid(game, nullptr, WNOHANG) == game;
+        },
+        300);
+    if (window) {
+        EXPECT_TRUE(sendDeleteWindow(window));
+    }
+    int status = 0;
+    const bool ended = waitFor([&] { return waitpid(game, &status, WNOHANG) == game; }, 120);
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    EXPECT_NE(window, 0u);
+    EXPECT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = readWholeFile(log);
+    for (const char* line :
+         {"Input initialized\n", "Memory System Stats", "Debug System Stats", "UserVar System Stats"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    removeTempFolder(dataHome);
+}

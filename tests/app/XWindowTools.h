@@ -1,0 +1,32 @@
+#pragma once
+// The few X calls the window tests make themselves, kept apart so that Xlib's
+// macros stay out of the tests.
+#include <string>
+
+// The X window of an SDL window; 0 when it has none.
+unsigned long xWindowOf(void* sdlWindow);
+// Asks the window to close as a window manager does (WM_DELETE_WINDOW) on
+// the display of $DISPLAY; false when the display cannot be opened.
+bool sendDeleteWindow(unsigned long window);
+
+// An X server of the test's own, so that no other test moves its focus or
+// pointer: started on a free display number, which becomes $DISPLAY until it
+// is stopped again.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    bool ok() const { return !name.empty(); }
+    std::string name;  // ":N"
+
+private:
+    int pid_ = -1;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// True when a program of that name is on the PATH.
+bool programOnPath(const char* program);

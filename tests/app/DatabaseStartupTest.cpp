@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/SystemTable.h"
 #include "driver/Driver.h"
+#include "driver/HeadlessSystems.h"
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
@@ -23,7 +25,12 @@ void startOn(const std::string& base) {
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     setenv("THORNVALE_HEADLESS", "1", 1);
     ASSERT_EQ(chdir(base.c_str()), 0);
+    // No window: graphics and input are the headless ones.
+    gSystems.options.graphics = new HeadlessGraphicsSystem();
+    gSystems.options.input = new HeadlessInputSystem();
     appInit();
+    gSystems.options.graphics = nullptr;
+    gSystems.options.input = nullptr;
 }
 
 void stop() {

@@ -3,12 +3,14 @@
 // key bindings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/InputRouting.h"
 #include "app/SystemTable.h"
+#include "driver/Driver.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -127,4 +129,24 @@ TEST(InputRow, TeardownLeavesNoHook) {
     std::vector<std::string> left = hooksLeftSet();
     std::erase(left, "CriticalSection factory");  // the test program's own
     EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+namespace {
+class FailingInput : public HeadlessInputSystem {
+public:
+    bool init(void*) override { return false; }
+};
+}  // namespace
+
+TEST(InputStartup, InputThatCannotStartEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DriverOptions options;
+            options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
+            options.input = new FailingInput();
+            runDriver(options);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Input system failed to initialize!  See User/log.txt for more info.");
 }

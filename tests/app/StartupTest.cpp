@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "XWindowTools.h"
 #include "driver/Driver.h"
 
 namespace {
@@ -63,6 +65,14 @@ TEST(Startup, DriverRunsFramesAndWritesTheSystemReport) {
 }
 
 TEST(Startup, ProgramClosesCleanlyOnSigterm) {
+    // The game opens its window: on an X server of its own when there is no
+    // display.
+    std::unique_ptr<PrivateDisplay> display;
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+        if (!programOnPath("Xvfb")) GTEST_SKIP() << "the game needs a display or Xvfb";
+        display = std::make_unique<PrivateDisplay>();
+        ASSERT_TRUE(display->ok());
+    }
     std::string dataHome = makeTempFolder("thornvale-run-");
     std::string err = dataHome + "/stderr.txt";
     pid_t pid = startProgram(THORNVALE_BINARY, {}, dataHome, err);

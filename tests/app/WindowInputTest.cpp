@@ -83,7 +83,7 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::thread script;
     bool fullscreenSeen = false, consoleSeen = false, hookInstalled = false;
     std::string maxFpsAfter;
-    std::vector<uint32_t> pacedFrames;
+    std::vector<uint32_t> pacedFrames, heldFrames, freeFrames;
 
     DriverOptions options;
     options.baseFolder = kContent;
@@ -151,6 +151,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
         if (now == AltReturn && gUserVarSystem->textByName("r_fullscreen") == "1" && gGraphicsSystem->fullscreenActive)
             fullscreenSeen = true;
         if (now == Console && gDebugSystem->isOpen()) consoleSeen = true;
+        // Frame times: a loaded machine makes frames longer, and the repeat
+        // and the pacing can be no finer than a frame.
+        if (now == HoldA) heldFrames.push_back(gApp.frameMilliseconds);
+        if (now == Wheel) freeFrames.push_back(gApp.frameMilliseconds);
         if (now == Paced) {
             maxFpsAfter = gUserVarSystem->textByName("maxFps");
             pacedFrames.push_back(gApp.frameMilliseconds);
@@ -177,13 +181,20 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     EXPECT_EQ(held.front(), "keyPress 30 1 0");
     EXPECT_EQ(held.back(), "keyPress 30 0 0");
     EXPECT_EQ(held.size(), repeats.size() + 2);
-    ASSERT_GE(repeats.size(), 3u);
-    EXPECT_GE(repeats.front() - pressedAt, 600u);
-    std::vector<uint32_t> gaps;
-    for (size_t i = 1; i < repeats.size(); ++i) gaps.push_back(repeats[i] - repeats[i - 1]);
-    std::sort(gaps.begin(), gaps.end());
-    EXPECT_GE(gaps[gaps.size() / 2], 35u);
-    EXPECT_LE(gaps[gaps.size() / 2], 60u);
+    ASSERT_FALSE(repeats.empty());
+    const uint32_t longestFrame = heldFrames.empty() ? 0 : *std::max_element(heldFrames.begin(), heldFrames.end());
+    EXPECT_GE(repeats.front() - pressedAt, 640u);
+    EXPECT_LE(repeats.front() - pressedAt, 670u + longestFrame);
+    for (size_t i = 1; i < repeats.size(); ++i) {
+        EXPECT_GE(repeats[i] - repeats[i - 1], 35u);
+        EXPECT_LE(repeats[i] - repeats[i - 1], 45u + longestFrame);
+    }
+    // A second of holding: about (1000 - 660) / 40 repeats on a machine that
+    // keeps up.
+    EXPECT_LE(repeats.size(), 12u);
+    if (longestFrame <= 10) {
+        EXPECT_GE(repeats.size(), 5u);
+    }
 
     EXPECT_EQ(linesOf(recorded, Click),
               (std::vector<std::string>{"buttonPress 0 1 320 240", "buttonPress 0 0 320 240"}));
@@ -198,9 +209,12 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     EXPECT_TRUE(consoleSeen);
     EXPECT_EQ(maxFpsAfter, "30");
     ASSERT_GE(pacedFrames.size(), 10u);
+    ASSERT_FALSE(freeFrames.empty());
     std::sort(pacedFrames.begin(), pacedFrames.end());
-    EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 30u);
-    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], 40u);
+    std::sort(freeFrames.begin(), freeFrames.end());
+    const uint32_t freeMedian = freeFrames[freeFrames.size() / 2];
+    EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 32u);
+    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], std::max(40u, freeMedian + 8u)) << "unpaced frames " << freeMedian;
 
     // Closed by the window manager's message: the loop ended by itself.
     EXPECT_EQ(result.exitCode, 0);

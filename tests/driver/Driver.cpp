@@ -37,8 +37,10 @@ DriverResult runDriver(const DriverOptions& options) {
     }
     // A close asked of an earlier run in this process is not this run's.
     LinuxPlatformSystem::clearCloseRequest();
-    gSystems.options.graphics = options.window ? nullptr : new HeadlessGraphicsSystem();
-    gSystems.options.input = options.window ? nullptr : new HeadlessInputSystem();
+    gSystems.options.graphics = options.graphics ? options.graphics
+                                : options.window ? nullptr
+                                                 : new HeadlessGraphicsSystem();
+    gSystems.options.input = options.input ? options.input : options.window ? nullptr : new HeadlessInputSystem();
     appInit();
     // The rows took them over.
     gSystems.options.graphics = nullptr;

@@ -7,6 +7,9 @@
 
 #include "support/TestSupport.h"  // makeTempFolder, readWholeFile
 
+class GraphicsSystem;
+class InputSystem;
+
 struct DriverOptions {
     std::string baseFolder;  // the folder the game runs in (holds Assets/ and User/)
     std::string dataHome;    // XDG_DATA_HOME; a new temporary folder when empty
@@ -20,6 +23,9 @@ struct DriverOptions {
     // Without it nothing opens: graphics and input are the headless ones of
     // HeadlessSystems.h, and tests inject events into the input.
     bool window = false;
+    // Taken over in place of the headless graphics and input (when not window).
+    GraphicsSystem* graphics = nullptr;
+    InputSystem* input = nullptr;
 };
 
 struct DriverResult {

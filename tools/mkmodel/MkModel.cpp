@@ -5,6 +5,10 @@
 //   mkmodel OUT          writes the files under OUT
 //   mkmodel --check DIR  compares what it would write with the files in DIR
 //
+// With --fixture (before the folder) it writes the test fixture's rig instead:
+// a two-bone stick whose animations have the frame counts the entity tests
+// count on (tests/fixtures/shared/Assets).
+//
 // Output is deterministic to the byte on every machine: the only maths are
 // IEEE additions, multiplications, divisions and square roots (sine and
 // cosine come from our own series), in double precision, rounded to float.
@@ -553,14 +557,57 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
+// The entity tests' rig: a body and an arm, with an idle of 8 frames, an
+// attack of 10, a cast of 6, a raise of 5 (held) and a walk of 8 that moves
+// 4 units a frame.
+std::map<std::string, std::string> generateFixture() {
+    Rig stick;
+    stick.name = "stick";
+    stick.bones = {
+        {"body", -1, {0, 0, 20}, {0, 0, 0}, {3, 3, 10}, false},
+        {"arm", 0, {0, 4, 8}, {0, 0, -5}, {1, 1, 5}, false},
+    };
+    auto swing = [&](const char* file, int32_t frames, double degrees, double step) {
+        Clip clip{file};
+        clip.step = step;
+        for (int32_t f = 0; f < frames; ++f) {
+            Pose p = stick.rest();
+            turn(p, stick, "arm", kAxisY, degrees * detSin(phase(f, 2 * frames)));
+            clip.frames.push_back(p);
+        }
+        return clip;
+    };
+    const std::vector<Clip> clips = {swing("idle.mda", 8, 5.0, 0.0), swing("attack.mda", 10, -90.0, 0.0),
+                                     swing("cast.mda", 6, -150.0, 0.0), swing("raise.mda", 5, -170.0, 0.0),
+                                     swing("walk.mda", 8, 30.0, 4.0)};
+    std::map<std::string, std::string> files;
+    std::vector<SkeletonFileBone> bones;
+    for (const RigBone& b : stick.bones) bones.push_back({b.parent, b.name});
+    files["Models/Rigs/Stick/stick.mds"] = writeSkeletonFile(bones);
+    for (const Clip& clip : clips) files["Models/Rigs/Stick/" + clip.file] = writeClip(stick, clip);
+    files["Models/Rigs/Stick/stick.mdm"] = meshFor(stick, 2, 1.0, 1.0);
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = !args.empty() && args.front() == "--check";
+    if (check) args.erase(args.begin());
+    const bool fixture = !args.empty() && args.front() == "--fixture";
+    if (fixture) args.erase(args.begin());
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: mkmodel [--fixture] OUT | mkmodel --check [--fixture] DIR\n");
+        return 2;
+    }
+    const std::string folder = args.front();
+    const std::map<std::string, std::string> files = fixture ? generateFixture() : generate();
+    if (check) {
         int differences = 0;
-        for (const auto& [path, bytes] : generate()) {
+        for (const auto& [path, bytes] : files) {
             std::vector<char> onDisk;
-            if (!readFileBytes(std::string(argv[2]) + "/" + path, onDisk)) {
+            if (!readFileBytes(folder + "/" + path, onDisk)) {
                 std::fprintf(stderr, "missing: %s\n", path.c_str());
                 ++differences;
             } else if (!std::equal(onDisk.begin(), onDisk.end(), bytes.begin(), bytes.end())) {
@@ -569,15 +616,12 @@ int main(int argc, char** argv) {
             }
         }
         if (differences)
-            std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s\n", differences, argv[2]);
+            std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s%s\n", differences,
+                         fixture ? "--fixture " : "", folder.c_str());
         return differences ? 1 : 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkmodel OUT | mkmodel --check DIR\n");
-        return 2;
-    }
-    for (const auto& [path, bytes] : generate()) {
-        const std::string full = std::string(argv[1]) + "/" + path;
+    for (const auto& [path, bytes] : files) {
+        const std::string full = folder + "/" + path;
         createFolders(parentFolder(full));
         std::ofstream out(full, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));

@@ -33,6 +33,7 @@ protected:
         setenv("THORNVALE_HEADLESS", "1", 1);
     }
     void TearDown() override { removeTempFolder(home_); }
+    ProcessStateGuard keep_;
     std::string home_;
 };
 }  // namespace
@@ -85,8 +86,6 @@ TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
     CriticalSection::setFactory(nullptr);
     ASSERT_TRUE(hooksLeftSet().empty());
 
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(THORNVALE_SOURCE_DIR "/content"), 0);
     SystemTable table;
     for (int stage = 0; stage < int(SystemStage::Count); ++stage) {
@@ -96,7 +95,6 @@ TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
     EXPECT_EQ(table.created.size(), systemRows().size());
     EXPECT_FALSE(hooksLeftSet().empty());
     table.destroyAll();
-    ASSERT_EQ(chdir(cwd), 0);
 
     std::vector<std::string> reversed(table.created.rbegin(), table.created.rend());
     EXPECT_EQ(table.destroyed, reversed);

@@ -44,6 +44,7 @@ Resource* createTexture(const std::string& name, char* buffer, int32_t size, int
 }  // namespace
 
 TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
+    gTexturesLoaded = 0;
     const std::vector<std::string> models = sampleModels();
     ASSERT_GE(models.size(), 14u);  // five heroes, eight monsters, a sprite
     DriverOptions options;

@@ -22,6 +22,9 @@ bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
 }
 
 DriverResult runDriver(const DriverOptions& options) {
+    // A test process runs many drivers: each leaves the working folder and
+    // the environment as it found them.
+    ProcessStateGuard keep;
     DriverResult result;
     result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
     result.writableUserFolder = result.dataHome + "/Thornvale/User";

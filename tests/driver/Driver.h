@@ -28,6 +28,6 @@ struct DriverResult {
 // The lines of a script file; false when it cannot be read.
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines);
 
-// Runs the program in this process. Changes the working folder and the
-// environment, so run one per process.
+// Runs the program in this process; the working folder and the environment
+// are put back afterwards.
 DriverResult runDriver(const DriverOptions& options);

@@ -4,7 +4,10 @@
 // folder and takes them down again in reverse order.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,12 +34,29 @@ int countOccurrences(const std::string& text, const std::string& needle);
 // returns its exit status, -1 when it did not exit normally.
 int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
 
+// Keeps what a test may change of the process: the working folder and the
+// variables XDG_DATA_HOME, HOME and THORNVALE_HEADLESS are put back as they
+// were when the guard goes.
+class ProcessStateGuard {
+public:
+    ProcessStateGuard();
+    ~ProcessStateGuard();
+    ProcessStateGuard(const ProcessStateGuard&) = delete;
+    ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
+
+private:
+    std::string folder_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> variables_;
+};
+
 // Which systems a SystemsEnvironment brings up: rows of the program's system
 // table (the platform, the file system, the debug console, the command
 // registry and user variables, the colour table, the random streams, the
 // database, and any named in `rows`), made in the table's order and deleted
 // in the reverse; `startMore` runs after them and `stopMore` before they go.
-// Only one environment may live at a time.
+// Only one environment may live at a time. The working folder and the
+// environment variables are put back, and the temporary folders it made
+// removed, when it goes.
 struct SystemsSetup {
     std::string base{};                      // folder the systems run in; when empty and entered, a new temporary one
     std::string prefix = "thornvale-test-";  // of the temporary folders
@@ -68,6 +88,9 @@ public:
     SystemsEnvironment(const SystemsEnvironment&) = delete;
     SystemsEnvironment& operator=(const SystemsEnvironment&) = delete;
 
+    // Runs the named rows again: a replace row makes its system anew, as a
+    // second bootstrap does; each is still deleted once.
+    void createRows(const std::vector<std::string_view>& names);
     // Everything logged so far (log.txt of the writable user folder).
     std::string log() const;
     // Writes a file under the base folder, making its folders.
@@ -79,8 +102,7 @@ public:
 
 private:
     SystemsSetup setup_;
-    SystemTable* table_ = nullptr;
-    std::string previousFolder_;
-    bool started_ = false;
-    bool entered_ = false;
+    std::unique_ptr<ProcessStateGuard> processState_;
+    std::unique_ptr<SystemTable> table_;
+    bool madeBase_ = false;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> netFuzzSeeds();
 
@@ -38,6 +39,7 @@ int replay(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);  // as the fuzzer does
     if (argc == 3 && std::string(argv[1]) == "--make-seeds") {
         int n = 0;
         for (const std::vector<uint8_t>& seed : netFuzzSeeds()) {

@@ -12,8 +12,10 @@
 
 #include "app/SystemTable.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/NetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 namespace {
@@ -109,16 +111,20 @@ ProcessStateGuard::~ProcessStateGuard() {
     if (!folder_.empty() && chdir(folder_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << folder_;
 }
 
+SystemsSetup rowsOnly(std::vector<std::string> rows) {
+    return SystemsSetup{.enterBase = false, .platform = false, .files = false, .rows = std::move(rows)};
+}
+
 SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
     if (gLiveEnvironment) {
         ADD_FAILURE() << "A SystemsEnvironment was made while another one lives; environments share the "
                          "program's globals and cannot nest. Delete the first before making the second.";
-        delete setup_.fileSystem;
+        dropGivenSystems();
         return;
     }
     processState_ = std::make_unique<ProcessStateGuard>();
-    madeBase_ = setup_.base.empty() && setup_.enterBase;
-    base = madeBase_ ? makeTempFolder(setup_.prefix) : setup_.base;
+    madeBase_ = (setup_.base.empty() && setup_.enterBase) || setup_.ownsBase;
+    base = setup_.base.empty() && setup_.enterBase ? makeTempFolder(setup_.prefix) : setup_.base;
     if (setup_.files) {
         dataHome = makeTempFolder(setup_.prefix + "home-");
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
@@ -126,12 +132,14 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     setenv("THORNVALE_HEADLESS", "1", 1);
     if (setup_.enterBase && chdir(base.c_str()) != 0) {
         ADD_FAILURE() << "cannot enter " << base;
-        delete setup_.fileSystem;
+        dropGivenSystems();
         return;
     }
     gLiveEnvironment = this;
     table_ = std::make_unique<SystemTable>();
     table_->options.fileSystem = setup_.fileSystem;
+    table_->options.timer = setup_.timer;
+    table_->options.network = setup_.network;
     table_->options.randomSeed = setup_.seed;
     table_->options.readConfigFiles = setup_.readConfigFiles;
     if (setup_.platform && !setup_.dialogs) {
@@ -178,6 +186,12 @@ SystemsEnvironment::~SystemsEnvironment() {
     processState_.reset();
     if (madeBase_) removeTempFolder(base);
     if (!dataHome.empty()) removeTempFolder(dataHome);
+}
+
+void SystemsEnvironment::dropGivenSystems() {
+    delete setup_.fileSystem;
+    delete setup_.timer;
+    delete setup_.network;
 }
 
 void SystemsEnvironment::createRows(const std::vector<std::string_view>& names) {

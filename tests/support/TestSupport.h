@@ -12,7 +12,9 @@
 #include <vector>
 
 class FileSystem;
+class NetworkSystem;
 class SystemTable;
+class TimerSystem;
 
 // A new empty folder under $TMPDIR (or /tmp) named prefix + six letters; ""
 // when it cannot be made.
@@ -59,6 +61,7 @@ private:
 // removed, when it goes.
 struct SystemsSetup {
     std::string base{};                      // folder the systems run in; when empty and entered, a new temporary one
+    bool ownsBase = false;                   // base is a temporary folder made for these systems: removed with them
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
@@ -67,6 +70,8 @@ struct SystemsSetup {
     // LinuxFileSystem when null.
     bool files = true;
     FileSystem* fileSystem = nullptr;
+    TimerSystem* timer = nullptr;          // taken over by the "timer" row, in place of the platform's
+    NetworkSystem* network = nullptr;      // taken over by the "network" row, in place of the platform's
     bool console = false;                  // command registry and user variables (ready)
     bool readConfigFiles = false;          // the user variables read default.cfg ... user.cfg
     bool registerCommands = false;         // the debug console's commands
@@ -80,6 +85,10 @@ struct SystemsSetup {
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };
+
+// Only the debug console and the named rows: no platform, no files, the
+// working folder left alone.
+SystemsSetup rowsOnly(std::vector<std::string> rows);
 
 class SystemsEnvironment {
 public:
@@ -101,6 +110,9 @@ public:
     std::string logPath;
 
 private:
+    // The objects of the setup that no row took over.
+    void dropGivenSystems();
+
     SystemsSetup setup_;
     std::unique_ptr<ProcessStateGuard> processState_;
     std::unique_ptr<SystemTable> table_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
+#include "support/TestSupport.h"
 
 namespace {
 void expectColor(const Color& c, float r, float g, float b, const std::string& what) {
@@ -12,11 +13,7 @@ void expectColor(const Color& c, float r, float g, float b, const std::string& w
 
 class Colors : public ::testing::Test {
 protected:
-    void SetUp() override { gColorSystem = new ColorSystem(); }
-    void TearDown() override {
-        delete gColorSystem;
-        gColorSystem = nullptr;
-    }
+    SystemsEnvironment systems_{rowsOnly({"colors"})};
 };
 }  // namespace
 
@@ -55,8 +52,12 @@ TEST_F(Colors, ParsingTexts) {
     Color out{0.1f, 0.2f, 0.3f};
     parseColorChecked("Blue", out);
     expectColor(out, 0, 0, 1, "checked");
-    delete gColorSystem;
-    gColorSystem = nullptr;
+}
+
+TEST(ColorsWithoutTable, CheckedParsingLeavesTheColourAlone) {
+    SystemsEnvironment systems(rowsOnly({}));
+    ASSERT_EQ(gColorSystem, nullptr);
+    Color out{0, 0, 1};
     parseColorChecked("Red", out);  // no table yet: an error, the colour unchanged
     expectColor(out, 0, 0, 1, "unchanged");
 }

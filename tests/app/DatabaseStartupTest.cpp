@@ -93,7 +93,8 @@ TEST(DatabaseStartup, SampleContentLoads) {
 }
 
 TEST(DatabaseStartup, DuplicateSubDatabaseIndexIsFatal) {
-    std::string dataHome = makeTempFolder("thornvale-dbdup-");
+    TempFolder home("thornvale-dbdup-");
+    const std::string& dataHome = home.path;
     std::string errFile = dataHome + "/stderr.txt";
     EXPECT_EQ(
         runProgram(THORNVALE_DRIVER, {kFixtures + "/duplicate", "--frames", "1", "--data-home", dataHome}, errFile), 1);

@@ -122,11 +122,11 @@ TEST(MonsterStartup, FixtureBestiaryLoadsWithItsArchetypesAndTypes) {
 }
 
 TEST(MonsterStartup, TypeNamingAMissingArchetypeEndsTheProgram) {
-    const std::string dataHome = makeTempFolder("thornvale-monsters-");
+    TempFolder home("thornvale-monsters-");
+    const std::string& dataHome = home.path;
     const std::string errFile = dataHome + "/stderr.txt";
     EXPECT_EQ(runProgram(THORNVALE_DRIVER, {kMissing, "--frames", "1", "--data-home", dataHome}, errFile), 1);
     EXPECT_NE(readWholeFile(errFile).find("Critical Error: Missing monster archetype undead!\n"), std::string::npos);
     EXPECT_NE(readWholeFile(dataHome + "/Thornvale/User/log.txt").find("Missing monster archetype undead!"),
               std::string::npos);
-    removeTempFolder(dataHome);
 }

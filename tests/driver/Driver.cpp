@@ -27,6 +27,9 @@ DriverResult runDriver(const DriverOptions& options) {
     ProcessStateGuard keep;
     DriverResult result;
     result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
+    if (options.dataHome.empty() && !options.keepDataHome)
+        result.madeDataHome =
+            std::shared_ptr<void>(nullptr, [home = result.dataHome](void*) { removeTempFolder(home); });
     result.writableUserFolder = result.dataHome + "/Thornvale/User";
     setenv("XDG_DATA_HOME", result.dataHome.c_str(), 1);
     setenv("THORNVALE_HEADLESS", "1", 1);

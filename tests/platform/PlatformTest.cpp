@@ -67,7 +67,8 @@ TEST(Platform, ByteOrderAndFloatsRoundTrip) {
 }
 
 TEST(Platform, SecondCopyFindsTheInstanceLockTaken) {
-    std::string folder = makeTempFolder("thornvale-lock-");
+    TempFolder temp("thornvale-lock-");
+    const std::string& folder = temp.path;
     LinuxPlatformSystem first, second;
     EXPECT_TRUE(first.acquireInstanceLock(folder));
     EXPECT_FALSE(second.acquireInstanceLock(folder));

@@ -23,6 +23,15 @@ std::string makeTempFolder(const std::string& prefix);
 void removeTempFolder(const std::string& folder);
 // The bytes of a file; "" when it cannot be read.
 std::string readWholeFile(const std::string& path);
+// A folder made by makeTempFolder and removed with the object.
+struct TempFolder {
+    explicit TempFolder(const std::string& prefix) : path(makeTempFolder(prefix)) {}
+    ~TempFolder() { removeTempFolder(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string path;
+};
+
 // Writes a file, making its folders; false when that fails.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Writes each (relative path, bytes) under root.

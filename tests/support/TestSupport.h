@@ -119,7 +119,7 @@ public:
     std::string logPath;
 
 private:
-    // The objects of the setup that no row took over.
+    // Deletes the objects the setup gave, when no row will take them over.
     void dropGivenSystems();
 
     SystemsSetup setup_;

@@ -143,7 +143,7 @@ const std::vector<SystemRow> kRows = {
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
      [] { deleteSystem(gSystemInfo); }},
     {"network", SystemStage::Bootstrap,
-     [](const SystemOptions&) { replaceSystem(gNetworkSystem, linuxPlatform().network()); },
+     [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
      [] {
          if (gNetworkSystem) gNetworkSystem->shutdown();
          deleteSystem(gNetworkSystem);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class FileSystem;
+class NetworkSystem;
 class PlatformSystem;
 class TimerSystem;
 
@@ -27,6 +28,7 @@ struct SystemOptions {
     PlatformSystem* platform = nullptr;
     FileSystem* fileSystem = nullptr;
     TimerSystem* timer = nullptr;
+    NetworkSystem* network = nullptr;
     // Streams seeded with this value; 0 seeds them from the calendar time.
     uint32_t randomSeed = 0;
     // The user variables read default.cfg, ..., user.cfg when made.

@@ -63,7 +63,8 @@ TEST(Startup, DriverRunsFramesAndWritesTheSystemReport) {
 }
 
 TEST(Startup, ProgramClosesCleanlyOnSigterm) {
-    std::string dataHome = makeTempFolder("thornvale-run-");
+    TempFolder home("thornvale-run-");
+    const std::string& dataHome = home.path;
     std::string err = dataHome + "/stderr.txt";
     pid_t pid = startProgram(THORNVALE_BINARY, {}, dataHome, err);
     ASSERT_GT(pid, 0);

@@ -87,6 +87,9 @@ public:
     int32_t slotCount();
     // The slot is loaded and its name has that extension (letter case ignored).
     bool slotHasExtension(int32_t index, const std::string& extension);
+    // The slot holds a finished load (its resource, or the mark that the file
+    // was missing); false for -1 and free slots. Never waits.
+    bool isSlotLoaded(int32_t index);
     // Returns once nothing is queued or being loaded.
     void waitUntilLoaded();
     // Deletes the loaded resources of that extension (and reload key, unless

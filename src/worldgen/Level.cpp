@@ -343,6 +343,7 @@ void Level::placeBlocks(int32_t attempt) {
         }
 
         // Which slots a path from the start reaches.
+        made.startSlot = startSlot;
         made.slotReached.clearAll();
         int32_t reached = 0;
         queue.clear();

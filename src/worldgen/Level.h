@@ -101,6 +101,8 @@ struct LevelLayout {
     int32_t showWholeArea = 0;
     std::vector<int32_t> slotBlocks;
     BitGrid slotReached;
+    // Where the grown placement started its last layout; -1 for a filled one.
+    int32_t startSlot = -1;
     std::vector<int32_t> blockUses;
     int32_t uses = 0;
     int32_t displayUses = 0;

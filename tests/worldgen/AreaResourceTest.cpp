@@ -76,7 +76,8 @@ TEST(AreaFile, DamagedFileReadsSafelyAndSurvivesARoundTrip) {
     std::unique_ptr<AreaResource> area = readArea(readWholeFile(fixturePath("worldgen/damaged.ara")));
     setPrintSink(nullptr);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Levels/test.ara: block 0 () names textures, objects or edge kinds the file does not list\n");
+    EXPECT_EQ(warnings[0],
+              "Levels/test.ara: block 0 () names textures, objects or edge kinds the file does not list\n");
     ASSERT_EQ(area->blockCount(), 2);
     const AreaBlock& nameless = *area->getBlock(0);
     EXPECT_EQ(nameless.name, "");
@@ -113,7 +114,8 @@ TEST(AreaFile, DamagedFileReadsSafelyAndSurvivesARoundTrip) {
     for (int32_t b = 0; b < 2; ++b) {
         EXPECT_EQ(again->getBlock(b)->name, area->getBlock(b)->name);
         EXPECT_EQ(again->getBlock(b)->tiles, area->getBlock(b)->tiles);
-        for (int32_t side = 0; side < 4; ++side) EXPECT_EQ(again->getBlock(b)->edges[side], area->getBlock(b)->edges[side]);
+        for (int32_t side = 0; side < 4; ++side)
+            EXPECT_EQ(again->getBlock(b)->edges[side], area->getBlock(b)->edges[side]);
     }
 }
 
@@ -218,9 +220,9 @@ TEST(AreaFile, OpenSidesTextAndEdgeKindRemoval) {
     block.setOpenSidesFromText("111");
     EXPECT_EQ(block.openSides, 5);
 
-    std::unique_ptr<AreaResource> area =
-        readArea("0\n\n6\nlevelEdgeClosed\nwall\ngravel\nclosed\ndoor\ncornerOnly\n\n0\n\n"
-                 "block b\n{\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n2 5 1 3\n}\n");
+    std::unique_ptr<AreaResource> area = readArea(
+        "0\n\n6\nlevelEdgeClosed\nwall\ngravel\nclosed\ndoor\ncornerOnly\n\n0\n\n"
+        "block b\n{\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n2 5 1 3\n}\n");
     EXPECT_EQ(area->closedKind, 3);
     EXPECT_EQ(area->cornerOnlyKind, 5);
     area->removeEdgeKind("gravel");
@@ -241,9 +243,9 @@ TEST(AreaFile, OpenSidesTextAndEdgeKindRemoval) {
 
 // Edge matching and the weighted pick, as generation uses them.
 TEST(AreaFile, EdgeMatchingAndWeightedPick) {
-    std::unique_ptr<AreaResource> area =
-        readArea("0\n\n9\nlevelEdgeClosed\nlevelEdgeOpen\nlevelBottleneck\nclosed\ndoor\nwall\nbottomOpen\nleftOpen\n"
-                 "cornerOnly\n\n0\n\n");
+    std::unique_ptr<AreaResource> area = readArea(
+        "0\n\n9\nlevelEdgeClosed\nlevelEdgeOpen\nlevelBottleneck\nclosed\ndoor\nwall\nbottomOpen\nleftOpen\n"
+        "cornerOnly\n\n0\n\n");
     enum { LC, LO, LB, C, D, W, BO, LEFT, CO, OTHER };
     struct Case {
         int32_t requirement;
@@ -298,9 +300,9 @@ TEST(AreaFile, EdgeMatchingAndWeightedPick) {
 // The editor's operations: no shader clears a tile; textures and objects no
 // tile uses vanish when the file is written, and the tiles follow.
 TEST(AreaFile, EditingAndCompaction) {
-    std::unique_ptr<AreaResource> area =
-        readArea("3\nTextures/a.tga\nTextures/b.tga\nTextures/c.tga\n\n1\nclosed\n\n2\nModels/x.mdl\nModels/y.mdl\n\n"
-                 "block b\n{\n0 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n0 0 0 0\n0 0 1 4\n}\n");
+    std::unique_ptr<AreaResource> area = readArea(
+        "3\nTextures/a.tga\nTextures/b.tga\nTextures/c.tga\n\n1\nclosed\n\n2\nModels/x.mdl\nModels/y.mdl\n\n"
+        "block b\n{\n0 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n0 0 0 0\n0 0 1 4\n}\n");
     area->setTileTexture(0, 0, 3, ResourceHandle());
     EXPECT_EQ(tileAt(*area, 0, 0, 3), -1);
     EXPECT_EQ(area->textures.size(), 3u);

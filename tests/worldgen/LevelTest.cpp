@@ -259,7 +259,9 @@ TEST_F(LevelTest, CallbacksTellTheWorldWhatBecameOfTheLevel) {
     level->index = 7;
     LevelCallbackLists lists;
     std::vector<std::string> heard;
-    auto note = [&](const char* what) { return [&heard, what](int32_t index) { heard.push_back(what + std::to_string(index)); }; };
+    auto note = [&](const char* what) {
+        return [&heard, what](int32_t index) { heard.push_back(what + std::to_string(index)); };
+    };
     lists.levelReadyCallbacks.push_back(note("ready"));
     lists.levelShownCallbacks.push_back(note("shown"));
     lists.levelHiddenCallbacks.push_back(note("hidden"));

@@ -55,7 +55,7 @@ bool areaNameToken(const std::string& name, std::string& token) {
         token = name;
         return readable;
     }
-    token = "\"";
+    token.assign(1, '"');
     for (char c : name) {
         if (isQuoteChar(uint8_t(c))) token += '\\';
         token += c;

@@ -24,7 +24,10 @@
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
+#include "worldgen/AreaDefinition.h"
+#include "worldgen/AreaResource.h"
 
 ApplicationState gApp;
 uint32_t& frameMilliseconds = gApp.frameMilliseconds;
@@ -62,6 +65,11 @@ void registerSystemCommands() {
     gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    gShaderSystem->registerCommands();
+    // The world's registration until the world exists: area files are read
+    // on the loader thread, their levels name their generator.
+    AreaResource::registerType();
+    setupRandomGeneratorTable();
     ModelResource::registerTypes();
     gVirtualKeySystem->registerCommands();
     gNetworkSystem->registerVars();
@@ -124,6 +132,7 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     gSystems.destroyAll();
+    clearRandomGeneratorTable();
 }
 
 int runApplication() {

@@ -28,9 +28,12 @@
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "engine/resources/ShaderSystem.h"
 #include "engine/resources/Skin.h"
 #include "gamedata/GameData.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "worldgen/AreaDefinition.h"
 
 SystemTable gSystems;
 
@@ -137,6 +140,18 @@ const std::vector<SystemRow> kRows = {
          LocalizationSystem::reloadTexts = nullptr;
          deleteSystem(gResourceSystem);
      }},
+    // Models ask for their skins' and map shaders through the shader system.
+    {"shaders", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gShaderSystem);
+         gModelShaderLoader = &loadShader;
+     },
+     [] {
+         gModelShaderLoader = nullptr;
+         // The loader may be building a shader from the scripts.
+         if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+         deleteSystem(gShaderSystem);
+     }},
     {"database", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDatabase); },
      [] { deleteSystem(gDatabase); }},
     {"systemInfo", SystemStage::Bootstrap,
@@ -222,6 +237,9 @@ std::vector<std::string> hooksLeftSet() {
     check(LocalizationSystem::reloadTexts != nullptr, "LocalizationSystem::reloadTexts");
     check(printSink() != nullptr, "print sink");
     check(gModelShaderLoader != nullptr, "gModelShaderLoader");
+    check(Shader::stageBuilder != nullptr, "Shader::stageBuilder");
+    check(Shader::textureExtension != nullptr, "Shader::textureExtension");
+    check(gRandomGeneratorTable.count() != 0, "RandomGenerator table");
     check(gWorldGrid != nullptr, "gWorldGrid");
     check(gGridSizeX != 0.0f || gGridSizeY != 0.0f || gGridOffset != 0.0f, "grid settings");
     check(gLevelWidthUnits != 0.0f || gLevelHeightUnits != 0.0f, "level size");

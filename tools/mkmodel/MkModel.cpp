@@ -456,6 +456,50 @@ std::string meshFor(const Rig& rig, int32_t version, double bulk, double headSca
     return writeMeshFile(mesh);
 }
 
+// Props stand still: one bone, one pose.
+Rig propRig() {
+    Rig r;
+    r.name = "prop";
+    r.bones = {{"root", -1, {0, 0, 0}, {0, 0, 32}, {32, 32, 32}, false}};
+    return r;
+}
+
+struct PropBox {
+    V3 center;
+    V3 half;
+};
+
+// A prop's mesh: its boxes on the one bone, a single surface.
+std::string propMesh(const std::vector<PropBox>& boxes) {
+    MeshFileData mesh;
+    MeshFileSurface body;
+    static const int32_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    for (const PropBox& box : boxes) {
+        const int32_t base = int32_t(body.vertices.size());
+        for (int32_t k = 0; k < 8; ++k) {
+            V3 c{box.center.x + (k & 1 ? box.half.x : -box.half.x), box.center.y + (k & 2 ? box.half.y : -box.half.y),
+                 box.center.z + (k & 4 ? box.half.z : -box.half.z)};
+            V3 n = c - box.center;
+            double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            MeshVertex v;
+            v.u = float(k & 1), v.v = float((k >> 1) & 1);
+            v.normal[0] = q16(n.x / length), v.normal[1] = q16(n.y / length), v.normal[2] = q16(n.z / length);
+            v.weightCount = 1;
+            v.firstWeight = int32_t(mesh.weights.size());
+            body.vertices.push_back(v);
+            MeshWeight w;
+            w.bone = 0;
+            w.position[0] = q16(c.x), w.position[1] = q16(c.y), w.position[2] = q16(c.z);
+            w.bias = 1.0f;
+            mesh.weights.push_back(w);
+        }
+        for (const auto& face : kFaces) body.triangles.push_back({{base + face[0], base + face[1], base + face[2]}});
+    }
+    mesh.surfaces = {body};
+    return writeMeshFile(mesh);
+}
+
 // Uncompressed 32-bit TGA, no image ID, origin at the lower left.
 std::string tga(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
     std::string out(18, '\0');
@@ -548,6 +592,31 @@ std::map<std::string, std::string> generate() {
             files[set.folder + "/" + m.name + ".mdm"] = meshFor(set.rig, m.version, m.bulk, m.headScale);
             files[std::string("Textures/Models/") + m.name + ".tga"] = skinTexture(m.colour);
         }
+    }
+    // The props that area files place on tiles: walls, stones, reeds, and the
+    // objects the spawn system turns into doors, torches, chests and gates.
+    Rig prop = propRig();
+    files["Models/Rigs/Prop/prop.mds"] = writeSkeletonFile({{-1, "root"}});
+    Clip still{"idle.mda"};
+    still.frames.push_back(prop.rest());
+    files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
+    struct Prop {
+        const char* name;
+        std::vector<PropBox> boxes;
+        uint32_t colour;
+    };
+    const std::vector<Prop> propList = {
+        {"wall", {{{0, 0, 28}, {15, 46, 28}}}, 0x8a8478},
+        {"pillar", {{{0, 0, 44}, {9, 9, 44}}}, 0x9a968c},
+        {"reedScreen", {{{0, 0, 26}, {30, 5, 26}}}, 0x9aa04a},
+        {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
+        {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
+        {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
+        {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
+    };
+    for (const Prop& p : propList) {
+        files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);
+        files[std::string("Textures/Models/") + p.name + ".tga"] = skinTexture(p.colour);
     }
     static const char* const kDirectionParts[8] = {"_u_", "_ur_", "_r_", "_dr_", "_d_", "_dl_", "_l_", "_ul_"};
     for (int32_t d = 0; d < 8; ++d)

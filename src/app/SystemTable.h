@@ -43,6 +43,8 @@ struct SystemRow {
     void (*create)(const SystemOptions& options);
     // Clears its hooks, deletes it and nulls its global.
     void (*destroy)();
+    // Whether its global holds an object.
+    bool (*exists)();
 };
 
 // Every row, in start-up order.

@@ -1,56 +1,24 @@
 // The console's hot paths: printing a message (console lines and log.txt,
 // with logfile 1: no flush per message) and running a command line.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "engine/console/CommandSystem.h"
-#include "engine/console/DebugSystem.h"
-#include "engine/console/UserVarSystem.h"
-#include "engine/core/CriticalSection.h"
 #include "engine/core/Print.h"
-#include "engine/files/FileSystem.h"
-#include "platform/linux/LinuxCriticalSection.h"
+#include "support/TestSupport.h"
 
 namespace {
-class TempFileSystem : public FileSystem {
-public:
-    explicit TempFileSystem(const std::string& folder) { folders_[WritableUser] = folder; }
-    void listSubdirectories(const std::string&, std::vector<std::string>&, int32_t) override {}
-    void listFiles(const std::string&, const std::string&, std::vector<std::string>&, int32_t, bool, bool, bool,
-                   bool) override {}
-    void setupUserFolders(const std::string&) override {}
-};
-
+// The platform, the files, the command registry, the user variables and the
+// debug console, made by the program's own rows; log.txt in a fresh user folder.
 struct Console {
     Console() {
-        CriticalSection::setFactory(&LinuxCriticalSection::make);
-        char pattern[] = "/tmp/thornvale-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
-        gFileSystem = new TempFileSystem(folder);
-        gCommandSystem = new CommandSystem();
-        gUserVarSystem = new UserVarSystem();
-        gUserVarSystem->ready = true;
-        gDebugSystem = new DebugSystem();
-        gDebugSystem->registerCommands();
-        gUserVarSystem->registerCommands();
         gCommandSystem->registerCommand([](const CommandArgs& args) { benchmark::DoNotOptimize(args.data()); }, "sif",
                                         "useSkillLike", "a b c", "");
     }
-    ~Console() {
-        delete gDebugSystem;
-        delete gUserVarSystem;
-        delete gCommandSystem;
-        delete gFileSystem;
-        gDebugSystem = nullptr;
-        gUserVarSystem = nullptr;
-        gCommandSystem = nullptr;
-        gFileSystem = nullptr;
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    std::string folder;
+    SystemsEnvironment systems{SystemsSetup{.prefix = "thornvale-bench-",
+                                            .enterBase = false,
+                                            .console = true,
+                                            .registerCommands = true,
+                                            .registerConsoleCommands = true}};
 };
 
 void BM_PrintMessage(benchmark::State& state) {

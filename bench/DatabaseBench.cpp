@@ -1,23 +1,14 @@
 // Loading a generated database of 20,000 entries (about 5 MB) and looking up
 // entries by name; the tokenizer alone over the same text.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/core/CriticalSection.h"
-#include "engine/core/PlatformSystem.h"
+#include "app/SystemTable.h"
 #include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
-#include "engine/files/FileSystem.h"
-#include "platform/linux/LinuxCriticalSection.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "platform/linux/LinuxPlatformSystem.h"
+#include "support/TestSupport.h"
 
 namespace {
 constexpr int kEntries = 20000;
@@ -46,16 +37,18 @@ std::string makeFile(int file, uint32_t& seed) {
     return text;
 }
 
+// The generated base folder with the platform, the files and the console of
+// the program's own rows running on it.
 struct Fixture {
-    std::string base;
     std::string allText;
     std::vector<std::string> lookups;
+    SystemsEnvironment systems;
 
-    Fixture() {
-        char pattern[] = "/tmp/thornvale-dbbench-XXXXXX";
-        base = mkdtemp(pattern);
-        mkdir((base + "/Assets").c_str(), 0755);
-        mkdir((base + "/Assets/Database").c_str(), 0755);
+    Fixture() : systems(SystemsSetup{.base = writeTree(), .ownsBase = true, .prefix = "thornvale-dbbench-"}) {}
+
+    std::string writeTree() {
+        std::string base = makeTempFolder("thornvale-dbbench-");
+        std::vector<std::pair<std::string, std::string>> files;
         std::string list;
         uint32_t seed = 7;
         for (int f = 0; f < kFiles; ++f) {
@@ -63,25 +56,14 @@ struct Fixture {
             list += name + " " + std::to_string(f) + "\n";
             std::string text = makeFile(f, seed);
             allText += text;
-            std::FILE* out = std::fopen((base + "/Assets/Database/" + name).c_str(), "wb");
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fclose(out);
+            files.emplace_back("Assets/Database/" + name, text);
         }
-        std::FILE* out = std::fopen((base + "/Assets/Database/database.dbl").c_str(), "wb");
-        std::fwrite(list.data(), 1, list.size(), out);
-        std::fclose(out);
+        files.emplace_back("Assets/Database/database.dbl", list);
+        writeFileTree(base, files);
         for (int i = 0; i < 30000; ++i) lookups.push_back(entryName(int(nextRandom(seed) % kEntries)));
         for (std::string& name : lookups)
             if (nextRandom(seed) % 2) name[0] = 'g';  // other letter case
-        setenv("XDG_DATA_HOME", (base + "/home").c_str(), 1);
-        if (chdir(base.c_str()) != 0) std::abort();
-        CriticalSection::setFactory(&LinuxCriticalSection::make);
-        gPlatformSystem = new LinuxPlatformSystem();
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-    }
-    ~Fixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(base, ignored);
+        return base;
     }
 };
 
@@ -90,15 +72,23 @@ Fixture& fixture() {
     return f;
 }
 
+// The database row, made and loaded; deleted when it goes.
+struct LoadedDatabase {
+    LoadedDatabase() {
+        rows.createRows({"database"});
+        gDatabase->load();
+    }
+    ~LoadedDatabase() { rows.destroyAll(); }
+    SystemTable rows;
+};
+
 void BM_DatabaseLoad(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        gDatabase = new Database();
-        gDatabase->load();
+        auto* loaded = new LoadedDatabase();
         benchmark::DoNotOptimize(gDatabase->entryCount());
         state.PauseTiming();
-        delete gDatabase;
-        gDatabase = nullptr;
+        delete loaded;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.allText.size()));
@@ -108,23 +98,19 @@ BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond);
 
 void BM_FindEntry(benchmark::State& state) {
     Fixture& f = fixture();
-    gDatabase = new Database();
-    gDatabase->load();
+    LoadedDatabase loaded;
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(gDatabase->findEntry(f.lookups[i]));
         if (++i == f.lookups.size()) i = 0;
     }
-    delete gDatabase;
-    gDatabase = nullptr;
 }
 BENCHMARK(BM_FindEntry);
 
 // A key found two or three entries up the base chain.
 void BM_GetIntThroughBases(benchmark::State& state) {
     Fixture& f = fixture();
-    gDatabase = new Database();
-    gDatabase->load();
+    LoadedDatabase loaded;
     std::vector<DatabaseEntry*> entries;
     for (size_t i = 0; i < 1000; ++i) entries.push_back(gDatabase->findEntry(f.lookups[i]));
     size_t i = 0;
@@ -132,8 +118,6 @@ void BM_GetIntThroughBases(benchmark::State& state) {
         benchmark::DoNotOptimize(entries[i]->getInt("Key5Value") + entries[i]->getInt("Missing"));
         if (++i == entries.size()) i = 0;
     }
-    delete gDatabase;
-    gDatabase = nullptr;
 }
 BENCHMARK(BM_GetIntThroughBases);
 

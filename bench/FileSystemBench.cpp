@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SystemTable.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
 #include "engine/files/TestFileTree.h"
@@ -27,6 +28,7 @@ std::string sampleBytes(size_t size, uint32_t seed) {
 
 struct ArchiveTree {
     ArchiveTree() {
+        // The tree's file system makes its lock before the platform row runs.
         CriticalSection::setFactory(&LinuxCriticalSection::make);
         tree = std::make_unique<FileTree>();
         std::vector<ZipMember> small;
@@ -81,8 +83,9 @@ Resource* createEmpty(const std::string&, char*, int32_t, int32_t) { return new 
 // A request of a name that is loaded already: the per-frame cost of asking.
 void BM_RequestLoadedResource(benchmark::State& state) {
     archives();
-    ResourceSystem resources;
-    gResourceSystem = &resources;
+    SystemTable rows;  // the resource manager's row, on the tree's files
+    rows.createRows({"resources"});
+    ResourceSystem& resources = *gResourceSystem;
     resources.registerType(&createEmpty, nullptr, "res", MemoryGeneral, false, "", false, nullptr);
     const int count = 5000;
     std::vector<ResourceHandle> held(count);
@@ -101,7 +104,7 @@ void BM_RequestLoadedResource(benchmark::State& state) {
     handle.release();
     held.clear();
     state.SetItemsProcessed(state.iterations());
-    gResourceSystem = nullptr;
+    rows.destroyAll();
 }
 BENCHMARK(BM_RequestLoadedResource);
 }  // namespace

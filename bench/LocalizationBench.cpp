@@ -5,22 +5,22 @@
 
 #include <string>
 
-#include "engine/core/CriticalSection.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
-#include "platform/linux/LinuxCriticalSection.h"
+#include "support/TestSupport.h"
 
 namespace {
+// The platform, the debug console and the localisation, made by the
+// program's own rows, and a table of generated keys.
 struct Table {
     Table() {
-        CriticalSection::setFactory(&LinuxCriticalSection::make);
-        gLocalizationSystem = new LocalizationSystem();
         for (int i = 0; i < 1200; ++i) {
             std::u16string key = formatWide("TokenKey%04d", i);
             std::u16string text = formatWide("The text of entry %d, ##1## here", i);
             gLocalizationSystem->addTranslation(key, text);
         }
     }
+    SystemsEnvironment systems{SystemsSetup{.enterBase = false, .files = false, .rows = {"localization"}}};
 };
 
 Table& table() {

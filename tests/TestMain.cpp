@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+#include <vector>
+
+#include "app/SystemTable.h"
 #include "engine/core/CriticalSection.h"
 #include "platform/linux/LinuxCriticalSection.h"
 
@@ -10,10 +14,31 @@
 // program, however it is started, and in the programs the tests start.
 extern "C" const char* __lsan_default_options() { return THORNVALE_LEAK_OPTIONS; }
 
+namespace {
+// After every test no system may be left in its global and no hook set, so
+// that each test passes alone and in any order. A test that leaves one fails
+// the run, named.
+class NothingLeftBehind : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        std::vector<std::string> left;
+        for (const std::string& hook : hooksLeftSet())
+            if (hook != "CriticalSection factory") left.push_back(hook);
+        if (CriticalSection::factory() != &LinuxCriticalSection::make) left.emplace_back("CriticalSection factory");
+        for (const SystemRow& row : systemRows())
+            if (!row.exists || row.exists()) left.emplace_back(row.name);
+        if (left.empty()) return;
+        std::string names;
+        for (const std::string& name : left) names += " " + name;
+        ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left set:" << names;
+    }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     setenv("LSAN_OPTIONS", THORNVALE_LEAK_OPTIONS, 0);
     // Systems make their locks through the platform's factory, as in the game.
     CriticalSection::setFactory(&LinuxCriticalSection::make);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NothingLeftBehind());
     return RUN_ALL_TESTS();
 }

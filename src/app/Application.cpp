@@ -25,9 +25,12 @@
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "worldgen/AreaDefinition.h"
+#include "worldgen/AreaResource.h"
 
 ApplicationState gApp;
 uint32_t& frameMilliseconds = gApp.frameMilliseconds;
@@ -65,7 +68,12 @@ void registerSystemCommands() {
     gNameGenerator->registerCommands();
     gPlatformSystem->init();
     gResourceSystem->init();
+    gShaderSystem->registerCommands();
     if (gGraphicsSystem) gGraphicsSystem->registerCommands();
+    // The world's registration until the world exists: area files are read
+    // on the loader thread, their levels name their generator.
+    AreaResource::registerType();
+    setupRandomGeneratorTable();
     ModelResource::registerTypes();
     if (gInputSystem) gInputSystem->registerVars();
     gVirtualKeySystem->registerCommands();
@@ -148,6 +156,7 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     gSystems.destroyAll();
+    clearRandomGeneratorTable();
 }
 
 int runApplication() {

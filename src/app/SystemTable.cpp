@@ -29,11 +29,14 @@
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "engine/resources/ShaderSystem.h"
 #include "engine/resources/Skin.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "worldgen/AreaDefinition.h"
 
 SystemTable gSystems;
 
@@ -73,16 +76,17 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gPlatformSystem);
          CriticalSection::setFactory(gPreviousLockFactory);
          gPreviousLockFactory = nullptr;
-     }},
+     },
+     [] { return gPlatformSystem != nullptr; }},
     {"files", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          FileSystem::install(o.fileSystem ? o.fileSystem : linuxPlatform().files(), "Assets");
      },
-     [] { deleteSystem(gFileSystem); }},
+     [] { deleteSystem(gFileSystem); }, [] { return gFileSystem != nullptr; }},
     {"debug", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDebugSystem); },
-     [] { deleteSystem(gDebugSystem); }},
+     [] { deleteSystem(gDebugSystem); }, [] { return gDebugSystem != nullptr; }},
     {"log", SystemStage::Bootstrap, [](const SystemOptions&) { replaceSystem(gLogSystem, new LogSystem()); },
-     [] { deleteSystem(gLogSystem); }},
+     [] { deleteSystem(gLogSystem); }, [] { return gLogSystem != nullptr; }},
     // Every message is translated on its way to the console and the log, and
     // "$$lang$$" in a path becomes the language's folder.
     {"localization", SystemStage::Bootstrap,
@@ -97,13 +101,14 @@ const std::vector<SystemRow> kRows = {
          VirtualKeySystem::keyNames = nullptr;
          if (gFileSystem) gFileSystem->setPathTranslator(nullptr);
          deleteSystem(gLocalizationSystem);
-     }},
+     },
+     [] { return gLocalizationSystem != nullptr; }},
     {"listeners", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gListenerClassRegistry); },
-     [] { deleteSystem(gListenerClassRegistry); }},
+     [] { deleteSystem(gListenerClassRegistry); }, [] { return gListenerClassRegistry != nullptr; }},
     {"events", SystemStage::Bootstrap, [](const SystemOptions&) { EventSystem::create(); },
-     [] { deleteSystem(gEventSystem); }},
+     [] { deleteSystem(gEventSystem); }, [] { return gEventSystem != nullptr; }},
     {"commands", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gCommandSystem); },
-     [] { deleteSystem(gCommandSystem); }},
+     [] { deleteSystem(gCommandSystem); }, [] { return gCommandSystem != nullptr; }},
     // The key bindings are lines of the configuration files.
     {"keys", SystemStage::Bootstrap,
      [](const SystemOptions&) {
@@ -115,7 +120,8 @@ const std::vector<SystemRow> kRows = {
          UserVarSystem::keyBindingReader = nullptr;
          UserVarSystem::keyBindingWriter = nullptr;
          deleteSystem(gVirtualKeySystem);
-     }},
+     },
+     [] { return gVirtualKeySystem != nullptr; }},
     // The user variables read the configuration files at once, before any
     // system registers a variable.
     {"uservars", SystemStage::Bootstrap,
@@ -124,23 +130,23 @@ const std::vector<SystemRow> kRows = {
          if (o.readConfigFiles) gUserVarSystem->loadConfigFiles();
          gUserVarSystem->ready = true;
      },
-     [] { deleteSystem(gUserVarSystem); }},
+     [] { deleteSystem(gUserVarSystem); }, [] { return gUserVarSystem != nullptr; }},
     {"timer", SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gTimerSystem, o.timer ? o.timer : linuxPlatform().timer()); },
-     [] { deleteSystem(gTimerSystem); }},
+     [] { deleteSystem(gTimerSystem); }, [] { return gTimerSystem != nullptr; }},
     {"profiler", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gProfileSystem); },
-     [] { deleteSystem(gProfileSystem); }},
+     [] { deleteSystem(gProfileSystem); }, [] { return gProfileSystem != nullptr; }},
     {"colors", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gColorSystem); },
-     [] { deleteSystem(gColorSystem); }},
+     [] { deleteSystem(gColorSystem); }, [] { return gColorSystem != nullptr; }},
     {"names", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gNameGenerator); },
-     [] { deleteSystem(gNameGenerator); }},
+     [] { deleteSystem(gNameGenerator); }, [] { return gNameGenerator != nullptr; }},
     {"random", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          if (!gRandomSystem) gRandomSystem = o.randomSeed ? new RandomSystem(o.randomSeed) : new RandomSystem();
      },
-     [] { deleteSystem(gRandomSystem); }},
+     [] { deleteSystem(gRandomSystem); }, [] { return gRandomSystem != nullptr; }},
     {"fieldRecords", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gFieldRecordPool); },
-     [] { deleteSystem(gFieldRecordPool); }},
+     [] { deleteSystem(gFieldRecordPool); }, [] { return gFieldRecordPool != nullptr; }},
     // Loaded texts are read again when the language changes.
     {"resources", SystemStage::Bootstrap,
      [](const SystemOptions&) {
@@ -152,7 +158,21 @@ const std::vector<SystemRow> kRows = {
      [] {
          LocalizationSystem::reloadTexts = nullptr;
          deleteSystem(gResourceSystem);
-     }},
+     },
+     [] { return gResourceSystem != nullptr; }},
+    // Models ask for their skins' and map shaders through the shader system.
+    {"shaders", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gShaderSystem);
+         gModelShaderLoader = &loadShader;
+     },
+     [] {
+         gModelShaderLoader = nullptr;
+         // The loader may be building a shader from the scripts.
+         if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+         deleteSystem(gShaderSystem);
+     },
+     [] { return gShaderSystem != nullptr; }},
     // No window yet: initialize opens it at start-up.
     {"graphics", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
@@ -167,12 +187,13 @@ const std::vector<SystemRow> kRows = {
              gGraphicsSystem->freeCursors();
          }
          deleteSystem(gGraphicsSystem);
-     }},
+     },
+     [] { return gGraphicsSystem != nullptr; }},
     {"database", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDatabase); },
-     [] { deleteSystem(gDatabase); }},
+     [] { deleteSystem(gDatabase); }, [] { return gDatabase != nullptr; }},
     {"systemInfo", SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
-     [] { deleteSystem(gSystemInfo); }},
+     [] { deleteSystem(gSystemInfo); }, [] { return gSystemInfo != nullptr; }},
     // No device is opened yet. The console reads the keys through the input
     // and becomes the routing's key hook while it is open; choosing a key
     // binding clears the key's press.
@@ -197,15 +218,17 @@ const std::vector<SystemRow> kRows = {
          VirtualKeySystem::clearKeyWentDown = nullptr;
          inputKeyHook = nullptr;
          deleteSystem(gInputSystem);
-     }},
+     },
+     [] { return gInputSystem != nullptr; }},
     {"network", SystemStage::Bootstrap,
-     [](const SystemOptions&) { replaceSystem(gNetworkSystem, linuxPlatform().network()); },
+     [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
      [] {
          if (gNetworkSystem) gNetworkSystem->shutdown();
          deleteSystem(gNetworkSystem);
-     }},
+     },
+     [] { return gNetworkSystem != nullptr; }},
     {"portal", SystemStage::Portal, [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
-     [] { deleteSystem(gPortalSystem); }},
+     [] { deleteSystem(gPortalSystem); }, [] { return gPortalSystem != nullptr; }},
     // Ends the program when the data were made for another version. The maths
     // snap to the rules' collision grid, world positions wrap at the rules'
     // level size, and model offsets are measured in the rules' tiles.
@@ -221,7 +244,8 @@ const std::vector<SystemRow> kRows = {
          setLevelSize(0.0f, 0.0f);
          setGridSettings(0.0f, 0.0f, 0.0f);
          deleteSystem(gGameData);
-     }},
+     },
+     [] { return gGameData != nullptr; }},
 };
 }  // namespace
 
@@ -281,6 +305,9 @@ std::vector<std::string> hooksLeftSet() {
     check(LocalizationSystem::reloadTexts != nullptr, "LocalizationSystem::reloadTexts");
     check(printSink() != nullptr, "print sink");
     check(gModelShaderLoader != nullptr, "gModelShaderLoader");
+    check(Shader::stageBuilder != nullptr, "Shader::stageBuilder");
+    check(Shader::textureExtension != nullptr, "Shader::textureExtension");
+    check(gRandomGeneratorTable.count() != 0, "RandomGenerator table");
     check(gWorldGrid != nullptr, "gWorldGrid");
     check(gGridSizeX != 0.0f || gGridSizeY != 0.0f || gGridOffset != 0.0f, "grid settings");
     check(gLevelWidthUnits != 0.0f || gLevelHeightUnits != 0.0f, "level size");

@@ -12,6 +12,7 @@
 class FileSystem;
 class GraphicsSystem;
 class InputSystem;
+class NetworkSystem;
 class PlatformSystem;
 class TimerSystem;
 
@@ -31,6 +32,7 @@ struct SystemOptions {
     TimerSystem* timer = nullptr;
     GraphicsSystem* graphics = nullptr;
     InputSystem* input = nullptr;
+    NetworkSystem* network = nullptr;
     // Streams seeded with this value; 0 seeds them from the calendar time.
     uint32_t randomSeed = 0;
     // The user variables read default.cfg, ..., user.cfg when made.
@@ -45,6 +47,8 @@ struct SystemRow {
     void (*create)(const SystemOptions& options);
     // Clears its hooks, deletes it and nulls its global.
     void (*destroy)();
+    // Whether its global holds an object.
+    bool (*exists)();
 };
 
 // Every row, in start-up order.

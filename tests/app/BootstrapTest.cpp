@@ -24,21 +24,31 @@ public:
     ~MarkedTimer() override { gOldTimerDeleted = true; }
 };
 
-// A temporary user folder for the rows that open files.
+// A table of the test's own and a temporary user folder for the rows that
+// open files; whatever the table made goes, even after a failed assertion.
 class TableTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        locks_ = CriticalSection::factory();
         home_ = makeTempFolder("thornvale-boot-");
         setenv("XDG_DATA_HOME", home_.c_str(), 1);
         setenv("THORNVALE_HEADLESS", "1", 1);
     }
-    void TearDown() override { removeTempFolder(home_); }
+    void TearDown() override {
+        table.destroyAll();
+        CriticalSection::setFactory(locks_);
+        removeTempFolder(home_);
+    }
+    SystemTable table;
+
+private:
+    ProcessStateGuard keep_;
     std::string home_;
+    CriticalSection::Factory locks_ = nullptr;
 };
 }  // namespace
 
 TEST_F(TableTest, BootstrapReplacesPlatformObjectsAndKeepsCreateOnceOnes) {
-    SystemTable table;
     DebugSystem* existingConsole = new DebugSystem();
     gDebugSystem = existingConsole;
     gTimerSystem = new MarkedTimer();
@@ -81,14 +91,10 @@ TEST(ReplaceStep, NewObjectIsMadeBeforeTheOldOneGoes) {
 // deleted in exactly the reverse order of its making, and nothing a row
 // installed is left behind.
 TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
-    const CriticalSection::Factory testLocks = CriticalSection::factory();
     CriticalSection::setFactory(nullptr);
     ASSERT_TRUE(hooksLeftSet().empty());
 
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(THORNVALE_SOURCE_DIR "/content"), 0);
-    SystemTable table;
     for (int stage = 0; stage < int(SystemStage::Count); ++stage) {
         if (SystemStage(stage) == SystemStage::GameData) gDatabase->load();
         table.createStage(SystemStage(stage));
@@ -96,7 +102,6 @@ TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
     EXPECT_EQ(table.created.size(), systemRows().size());
     EXPECT_FALSE(hooksLeftSet().empty());
     table.destroyAll();
-    ASSERT_EQ(chdir(cwd), 0);
 
     std::vector<std::string> reversed(table.created.rbegin(), table.created.rend());
     EXPECT_EQ(table.destroyed, reversed);
@@ -106,5 +111,4 @@ TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
     };
     EXPECT_LT(at("gameData"), at("database"));
     EXPECT_EQ(hooksLeftSet(), std::vector<std::string>{});
-    CriticalSection::setFactory(testLocks);
 }

@@ -23,19 +23,24 @@ void copyFile(const std::string& from, const std::string& to) {
     std::ofstream(to, std::ios::binary) << readWholeFile(from);
 }
 
-// A base folder with the fixture's read-only user folder and the sample
-// content's assets, and a data home whose writable user folder holds the
-// UTF-16 user.cfg.
+// A base folder with the fixture's read-only user folder and the assets of
+// the fixture rules, and a data home whose writable user folder holds the
+// UTF-16 user.cfg; both removed at the end.
 struct ConsoleBase {
     ConsoleBase() {
         base = makeTempFolder("thornvale-console-base-");
         mkdir((base + "/User").c_str(), 0755);
         copyFile(kFixtures + "/User/default.cfg", base + "/User/default.cfg");
-        if (symlink((std::string(THORNVALE_SOURCE_DIR) + "/content/Assets").c_str(), (base + "/Assets").c_str()) != 0)
+        if (symlink((std::string(THORNVALE_FIXTURES) + "/startup/rules/Assets").c_str(), (base + "/Assets").c_str()) !=
+            0)
             ADD_FAILURE() << "cannot link the assets";
         dataHome = makeTempFolder("thornvale-console-data-");
         for (const char* folder : {"/Thornvale", "/Thornvale/User"}) mkdir((dataHome + folder).c_str(), 0755);
         copyFile(kFixtures + "/user-utf16.cfg", dataHome + "/Thornvale/User/user.cfg");
+    }
+    ~ConsoleBase() {
+        removeTempFolder(base);
+        removeTempFolder(dataHome);
     }
     std::string base;
     std::string dataHome;
@@ -162,7 +167,6 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     EXPECT_EQ(log.find("sesame"), std::string::npos);
     EXPECT_GE(countOf(log, "Memory System Stats"), 2u);  // printmem, then shutdown
     EXPECT_GE(countOf(log, "Profiling Frame Data\n"), 3u);
-    std::system(("rm -rf '" + folders.base + "' '" + folders.dataHome + "'").c_str());
 }
 
 TEST(ConsoleDriver, DriverProgramReadsAScriptFile) {
@@ -177,5 +181,4 @@ TEST(ConsoleDriver, DriverProgramReadsAScriptFile) {
     EXPECT_NE(log.find("PlayerName - Tamsin\n"), std::string::npos);
     EXPECT_NE(readWholeFile(folders.dataHome + "/Thornvale/User/user.cfg").find("PlayerName Tamsin\n"),
               std::string::npos);
-    std::system(("rm -rf '" + folders.base + "' '" + folders.dataHome + "'").c_str());
 }

@@ -7,6 +7,7 @@
 #include "driver/Driver.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/core/Print.h"
+#include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationSystem.h"
 #include "gamedata/CovenantBase.h"
@@ -19,8 +20,9 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+const std::string kCovenants = std::string(THORNVALE_FIXTURES) + "/startup/covenants";
 
-// What the sample covenants must hold, read while the program runs.
+// What the covenants of a pack must hold, read while the program runs.
 struct CovenantReport {
     std::vector<std::string> definitions;
     std::vector<std::string> traits;
@@ -45,13 +47,9 @@ void inspect(CovenantReport& report) {
     for (const CovenantDefinition* definition : gGameData->covenantDefinitions) {
         report.definitions.push_back(definition->name);
         report.colors.insert(definition->color);
-        const bool human = definition->name == "Human";
-        if (human != definition->ShortName.empty()) problem(definition->name + ": short name");
         for (const CovenantDefinition* other : gGameData->covenantDefinitions)
             if (!definition->getEntry()->findValue("StartingRelation" + other->name))
                 problem(definition->name + ": no starting relation to " + other->name);
-        if (definition->getDemandChance(0.0f) == definition->getDemandChance(100.0f))
-            problem(definition->name + ": flat demand line");
         if (definition->MoodName.size() != definition->MoodMaxValue.size() || definition->MoodName.empty())
             problem(definition->name + ": moods");
         if (int32_t(definition->Trait.size()) < definition->NumTraits) problem(definition->name + ": too few traits");
@@ -76,8 +74,6 @@ void inspect(CovenantReport& report) {
             if (covenantTraitConflicts(taken, trait)) problem(definition->name + ": conflicting traits");
             taken.push_back(trait);
         }
-        if (!human && definition->getRelationForTreaty(6) <= definition->getRelationForTreaty(4))
-            problem(definition->name + ": alliance no harder than a pact");
     }
     for (const CovenantTrait* trait : gGameData->covenantTraits) {
         report.traits.push_back(trait->entryName());
@@ -94,6 +90,14 @@ void inspect(CovenantReport& report) {
         tokens(covenantMultiplierNameFromIndex(kind, true), "multiplier");
 }
 
+// Entries of a type that become definitions (BaseOnly entries do not).
+int32_t entriesOfType(int32_t type) {
+    int32_t count = 0;
+    for (DatabaseEntry* entry = gDatabase->firstEntryOfType(type); entry; entry = gDatabase->nextEntryOfType(entry))
+        ++count;
+    return count;
+}
+
 // The newest console line holding text; "" when none does.
 std::string consoleLineWith(const std::string& text) {
     for (const std::string& line : gDebugSystem->linesNewestFirst())
@@ -102,9 +106,32 @@ std::string consoleLineWith(const std::string& text) {
 }
 }  // namespace
 
-TEST(CovenantStartup, NamesArePrintedTranslatedAndColoured) {
+// Every covenant of the content pack names known traits that do not conflict,
+// starts with a relation to every covenant, and has every text translated.
+TEST(CovenantStartup, ContentCovenantsAreWellFormed) {
     DriverOptions options;
     options.baseFolder = kContent;
+    options.frames = 1;
+    CovenantReport report;
+    int32_t covenantEntries = -1, traitEntries = -1;
+    options.afterFrame = [&](int) {
+        ASSERT_NE(gGameData, nullptr);
+        inspect(report);
+        covenantEntries = entriesOfType(EntryTypeCovenant);
+        traitEntries = entriesOfType(EntryTypeCovenantTrait);
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(int32_t(report.definitions.size()), covenantEntries);
+    EXPECT_EQ(int32_t(report.traits.size()), traitEntries);
+    EXPECT_TRUE(report.problems.empty()) << ::testing::PrintToString(report.problems);
+    std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("Unknown"), std::string::npos) << log;
+}
+
+TEST(CovenantStartup, NamesArePrintedTranslatedAndColoured) {
+    DriverOptions options;
+    options.baseFolder = kCovenants;
     options.frames = 1;
     std::string treatyLine, covenantLine;
     options.afterFrame = [&](int) {
@@ -127,15 +154,30 @@ TEST(CovenantStartup, NamesArePrintedTranslatedAndColoured) {
     EXPECT_NE(log.find("Covenant: Lantern Wardens (Wardens)\n"), std::string::npos) << log;
 }
 
-TEST(CovenantStartup, SampleCovenantsLoadWithTheirTraits) {
+TEST(CovenantStartup, FixtureCovenantsLoadWithTheirTraits) {
     DriverOptions options;
-    options.baseFolder = kContent;
+    options.baseFolder = kCovenants;
     options.frames = 1;
-    CovenantReport report;
+    std::vector<std::string> definitions, problems;
+    std::set<int32_t> colors;
+    size_t traits = 0;
     std::string pious, grasping, reclusive, raiders;
     options.afterFrame = [&](int) {
         ASSERT_NE(gGameData, nullptr);
-        inspect(report);
+        for (const CovenantDefinition* definition : gGameData->covenantDefinitions) {
+            definitions.push_back(definition->name);
+            colors.insert(definition->color);
+            // The player's covenant has no short name; the others' alliances
+            // are harder to reach than their pacts, and strangers demand more
+            // than friends.
+            const bool human = definition->name == "Human";
+            if (human != definition->ShortName.empty()) problems.push_back(definition->name + ": short name");
+            if (definition->getDemandChance(0.0f) == definition->getDemandChance(100.0f))
+                problems.push_back(definition->name + ": flat demand line");
+            if (!human && definition->getRelationForTreaty(6) <= definition->getRelationForTreaty(4))
+                problems.push_back(definition->name + ": alliance no harder than a pact");
+        }
+        traits = gGameData->covenantTraits.size();
         auto conflict = [](const char* name) {
             CovenantTrait* trait = gGameData->findCovenantTrait(name);
             return trait && trait->ConflictingTrait ? trait->ConflictingTrait->name : std::string();
@@ -148,16 +190,14 @@ TEST(CovenantStartup, SampleCovenantsLoadWithTheirTraits) {
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
     // The player's covenant comes last: the game's covenants are the others.
-    EXPECT_EQ(report.definitions,
-              (std::vector<std::string>{"CovenantLanternWardens", "CovenantBrineSyndicate", "CovenantQuietBell",
-                                        "CovenantAshfieldFreeholders", "Human"}));
-    EXPECT_EQ(report.colors.size(), report.definitions.size());  // all distinct
-    EXPECT_EQ(report.traits.size(), 8u);
+    EXPECT_EQ(definitions, (std::vector<std::string>{"CovenantLanternWardens", "CovenantBrineSyndicate", "Human"}));
+    EXPECT_EQ(colors.size(), definitions.size());  // all distinct
+    EXPECT_EQ(traits, 5u);
     EXPECT_EQ(pious, "TraitGrasping");
     EXPECT_EQ(grasping, "TraitPious");
     EXPECT_EQ(reclusive, "TraitRaiders");
     EXPECT_EQ(raiders, "TraitReclusive");
-    EXPECT_TRUE(report.problems.empty()) << ::testing::PrintToString(report.problems);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("Unknown"), std::string::npos) << log;
 }

@@ -20,8 +20,7 @@ const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/database";
 
 // Starts the real program on a base folder, as the driver does, and leaves it
 // running so that the test can look at what it loaded.
-void startOn(const std::string& base) {
-    std::string dataHome = makeTempFolder("thornvale-dbstart-");
+void startOn(const std::string& base, const std::string& dataHome) {
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     setenv("THORNVALE_HEADLESS", "1", 1);
     ASSERT_EQ(chdir(base.c_str()), 0);
@@ -46,12 +45,14 @@ std::vector<std::string> list(const char* entry, const char* key) {
 }  // namespace
 
 TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
+    ProcessStateGuard keep;
     // A copy of the fixture with one more database file, inside an archive.
     std::string base = makeTempFolder("thornvale-dbbase-");
     std::filesystem::copy(kFixtures + "/startup", base, std::filesystem::copy_options::recursive);
     ASSERT_TRUE(
         writeZip(base + "/Assets/Extras.zip", {{"Database/zipped.gdb", "Third addsTo Parent {\n    List z1\n}\n"}}));
-    startOn(base);
+    const std::string dataHome = makeTempFolder("thornvale-dbstart-");
+    startOn(base, dataHome);
     ASSERT_NE(gDatabase, nullptr);
     ASSERT_NE(gDatabase->findEntry("Child"), nullptr);
     EXPECT_EQ(gDatabase->findEntry("Child")->getString("RootOnly"), "fromRoot");
@@ -83,6 +84,8 @@ TEST(DatabaseStartup, FixtureLoadsThroughTheRealStartUp) {
     EXPECT_EQ(gDatabase, nullptr);
     EXPECT_EQ(gEventSystem, nullptr);
     EXPECT_EQ(gListenerClassRegistry, nullptr);
+    removeTempFolder(base);
+    removeTempFolder(dataHome);
 }
 
 TEST(DatabaseStartup, SampleContentLoads) {
@@ -97,7 +100,8 @@ TEST(DatabaseStartup, SampleContentLoads) {
 }
 
 TEST(DatabaseStartup, DuplicateSubDatabaseIndexIsFatal) {
-    std::string dataHome = makeTempFolder("thornvale-dbdup-");
+    TempFolder home("thornvale-dbdup-");
+    const std::string& dataHome = home.path;
     std::string errFile = dataHome + "/stderr.txt";
     EXPECT_EQ(
         runProgram(THORNVALE_DRIVER, {kFixtures + "/duplicate", "--frames", "1", "--data-home", dataHome}, errFile), 1);

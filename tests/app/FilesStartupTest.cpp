@@ -9,7 +9,8 @@
 // The real start-up mounts the archives after the log opens, prints the
 // folders, runs the loader thread and stops it, and reports file statistics.
 TEST(FilesStartup, ArchivesFoldersLoaderAndStatistics) {
-    std::string base = makeTempFolder("thornvale-files-base-");
+    TempFolder baseFolder("thornvale-files-base-");
+    const std::string& base = baseFolder.path;
     ASSERT_TRUE(writeWholeFile(base + "/User/default.cfg", ""));
     ASSERT_TRUE(writeWholeFile(base + "/Expansions/Ashgrave/Assets/expansionPresent.txt", ""));
     // The start-up loads the database: its list files must exist, empty or not.

@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
+#include "app/SystemTable.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
@@ -31,27 +32,29 @@ public:
     std::string pasteFromClipboard() override { return {}; }
 };
 
+// The platform, timer and portal rows, the first two given fakes.
 class FrameLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        gTimerSystem = &timer;
-        gPlatformSystem = &platform;
-        gPortalSystem = &portal;
+        systems_.options.platform = &platform;
+        systems_.options.timer = &timer;
+        systems_.createRows({"platform", "timer", "portal"});
         gApp = ApplicationState();
         gApp.running = true;
     }
     void TearDown() override {
-        gTimerSystem = nullptr;
-        gPlatformSystem = nullptr;
-        gPortalSystem = nullptr;
+        systems_.destroyAll();
+        gApp = ApplicationState();
     }
     void frameAt(uint32_t ms) {
         timer.now = ms;
         appFrame();
     }
-    FakeTimer timer;
-    FakePlatform platform;
-    PortalSystem portal;
+    FakeTimer& timer = *new FakeTimer();           // taken over by the timer row
+    FakePlatform& platform = *new FakePlatform();  // and by the platform row
+
+private:
+    SystemTable systems_;
 };
 }  // namespace
 

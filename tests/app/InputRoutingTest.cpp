@@ -30,10 +30,10 @@ protected:
     Routing()
         : input_(new HeadlessInputSystem()),
           env_(SystemsSetup{.base = fixturePath("loc"),
+                            .input = input_,
                             .console = true,
                             .registerCommands = true,
-                            .rows = {"localization", "keys", "input"},
-                            .input = input_}) {
+                            .rows = {"localization", "keys", "input"}}) {
         gLocalizationSystem->registerCommands();
         gInputSystem->registerVars();
         registerInputCommands();
@@ -118,7 +118,7 @@ TEST_F(Routing, ChoosingABindingClearsTheKeysPress) {
 
 TEST(InputRow, TeardownLeavesNoHook) {
     {
-        SystemsEnvironment env(SystemsSetup{.console = true, .rows = {"input"}, .input = new HeadlessInputSystem()});
+        SystemsEnvironment env(SystemsSetup{.input = new HeadlessInputSystem(), .console = true, .rows = {"input"}});
         EXPECT_NE(DebugSystem::hooks.keyWentDown, nullptr);
         EXPECT_NE(DebugSystem::hooks.setKeyHook, nullptr);
         EXPECT_NE(VirtualKeySystem::clearKeyWentDown, nullptr);

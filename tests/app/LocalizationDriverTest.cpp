@@ -1,9 +1,12 @@
-// Localisation, key bindings and names through the real start-up road on the
-// sample content. A user mod in the user-writable asset folder adds a
-// translation file to English, as a player's mod would.
+// Localisation, key bindings and names through the real start-up road: every
+// language of the content pack loads; on a fixture, a user mod in the
+// user-writable asset folder adds a translation file to English, as a
+// player's mod would, a second language falls back to English, keys are
+// named and bound, and names are drawn.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +17,7 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+const std::string kLoc = std::string(THORNVALE_FIXTURES) + "/startup/loc";
 
 void makeFolders(const std::string& root, const std::vector<std::string>& folders) {
     std::string path = root;
@@ -24,9 +28,38 @@ void makeFolders(const std::string& root, const std::vector<std::string>& folder
 }
 }  // namespace
 
-TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
+// Each language folder of the content pack: switched to from the console, its
+// files are all found and its layout opens through "$$lang$$".
+TEST(LocalizationDriver, EveryContentLanguageLoads) {
+    std::vector<std::string> languages;
+    for (const auto& entry : std::filesystem::directory_iterator(kContent + "/Assets/Loc"))
+        if (entry.is_directory()) languages.push_back(entry.path().filename().string());
+    ASSERT_FALSE(languages.empty());
     DriverOptions options;
     options.baseFolder = kContent;
+    // A language changes with the next translation: a token after each switch.
+    for (const std::string& language : languages)
+        options.script.insert(options.script.end(), {"setUserVar loc_language " + language, "$$Minutes$$", ""});
+    std::vector<std::string> opened;
+    options.afterFrame = [&](int frame) {
+        if (frame % 3 != 2) return;
+        FileHandle* handle = gFileSystem->openFile("$$lang$$/layout.loc", FileRead, false, Asset);
+        if (handle) {
+            opened.push_back(languages[size_t(frame / 3)]);
+            gFileSystem->closeFile(handle);
+        }
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(opened, languages);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("Couldn't"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is not a folder of Loc"), std::string::npos) << log;
+}
+
+TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
+    DriverOptions options;
+    options.baseFolder = kLoc;
     options.dataHome = makeTempFolder("thornvale-loc-data-");
     makeFolders(options.dataHome, {"Thornvale", "Assets", "Loc", "English"});
     const std::string mod = options.dataHome + "/Thornvale/Assets/Loc/English";
@@ -48,8 +81,8 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
                       "monsterNames prefix suffix 2"};
     options.afterFrame = [&](int frame) {
         if (frame == 0) {
-            // The sample key names: every code but 0 has a name; the console's
-            // keys and the typing keys are there.
+            // The fixture's key names: the console's keys and a few typing
+            // keys, nothing else.
             for (int32_t code = 0; code < 256; ++code) namedKeys += !gLocalizationSystem->getKeyName(code).empty();
             for (int32_t code : {14, 15, 28, 41, 199, 200, 201, 207, 208, 209})
                 EXPECT_FALSE(gLocalizationSystem->getKeyName(code).empty()) << code;
@@ -68,7 +101,7 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(layoutOpened);
     EXPECT_TRUE(boundToMouse);
-    EXPECT_EQ(namedKeys, 255);
+    EXPECT_EQ(namedKeys, 17);
     EXPECT_EQ(typed, "aA\\\" $");
 
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
@@ -107,4 +140,5 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
     const std::string cfg = readWholeFile(result.writableUserFolder + "/user.cfg");
     EXPECT_NE(cfg.find("VirtualKey VirtualTakeScreenshot \"Print Screen\"\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("VirtualKey VirtualStayStill2 \"Right Shift\"\n"), std::string::npos) << cfg;
+    removeTempFolder(options.dataHome);
 }

@@ -1,8 +1,14 @@
+// Every model of a pack through the real start-up and the console's
+// printResourceInfo: on the content pack, what holds for any well-formed
+// model; on a fixture with one hero and one sprite, their animations, events
+// and sizes by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,16 +21,20 @@
 #include "engine/resources/SkeletonResource.h"
 #include "engine/resources/Skin.h"
 #include "engine/resources/TagsResource.h"
+#include "gamedata/GameData.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+const std::string kModels = std::string(THORNVALE_FIXTURES) + "/startup/models";
 
-// Every .mdl of the sample content, as the game names them.
-std::vector<std::string> sampleModels() {
+// Every creature's .mdl under base's Assets/Models, as the game names them;
+// the props that area files place stand still and carry no creature's parts.
+std::vector<std::string> modelsOf(const std::string& base) {
     std::vector<std::string> names;
-    const std::string assets = kContent + "/Assets/";
+    const std::string assets = base + "/Assets/";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets + "Models"))
-        if (entry.is_regular_file() && entry.path().extension() == ".mdl")
+        if (entry.is_regular_file() && entry.path().extension() == ".mdl" &&
+            entry.path().string().find("/Models/Props/") == std::string::npos)
             names.push_back(entry.path().string().substr(assets.size()));
     std::sort(names.begin(), names.end());
     return names;
@@ -41,27 +51,41 @@ Resource* createTexture(const std::string& name, char* buffer, int32_t size, int
     ++gTexturesLoaded;
     return new Resource();
 }
-}  // namespace
 
-TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
-    const std::vector<std::string> models = sampleModels();
-    ASSERT_GE(models.size(), 14u);  // five heroes, eight monsters, a sprite
-    DriverOptions options;
-    options.baseFolder = kContent;
-    options.script.push_back("");  // frame 0 installs the texture stand-in
-    for (const std::string& model : models) options.script.push_back("printResourceInfo " + model);
-    options.frames = int(options.script.size()) + 1;
+struct ModelsSeen {
+    std::vector<std::string> models;
     int32_t skeletal = 0, sprites = 0;
+    size_t spriteTextures = 0;  // distinct images the sprites name
+    float tileSize = 0.0f, gridSize = 0.0f, rulesTileSize = -1.0f, rulesGridSize = -1.0f;
+    DriverResult result;
+    std::string log;
+};
+
+// Starts on base, asks the console for every model, then checks each one as
+// any model must be; `skeletalCheck` runs on every skeletal model too.
+ModelsSeen loadEveryModel(const std::string& base, const std::function<void(ModelResource*)>& skeletalCheck) {
+    ModelsSeen seen;
+    seen.models = modelsOf(base);
+    gTexturesLoaded = 0;
+    DriverOptions options;
+    options.baseFolder = base;
+    options.script.push_back("");  // frame 0 installs the texture stand-in
+    for (const std::string& model : seen.models) options.script.push_back("printResourceInfo " + model);
+    options.frames = int(options.script.size()) + 1;
     options.afterFrame = [&](int frame) {
         if (frame == 0) {
-            // Footprints are measured in the rules' tiles and cells.
-            EXPECT_EQ(gModelRules.tileSize, 64.0f);
-            EXPECT_EQ(gModelRules.gridSize, 32.0f);
+            seen.tileSize = gModelRules.tileSize;
+            seen.gridSize = gModelRules.gridSize;
+            if (gGameData) {
+                seen.rulesTileSize = gGameData->tileSize;
+                seen.rulesGridSize = gGameData->gridWidth;
+            }
             gResourceSystem->registerType(&createTexture, nullptr, "tga", MemoryGeneral, true, "", false, nullptr);
             return;
         }
         if (frame != options.frames - 1) return;
-        for (const std::string& name : models) {
+        std::set<int32_t> textures;
+        for (const std::string& name : seen.models) {
             SCOPED_TRACE(name);
             ResourceHandle handle;
             gResourceSystem->request(name, handle);
@@ -69,14 +93,17 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
             ASSERT_NE(model, nullptr);
             ASSERT_GT(model->animationCount(), 0);
             if (model->modelType == ModelResource::SpriteModel) {
-                ++sprites;
+                ++seen.sprites;
                 for (const ModelAnimation& animation : model->animations) {
                     EXPECT_EQ(animation.textures.size(), size_t(animation.frames * animation.directions));
-                    for (const ResourceHandle& texture : animation.textures) EXPECT_NE(texture.get(), nullptr);
+                    for (const ResourceHandle& texture : animation.textures) {
+                        EXPECT_NE(texture.get(), nullptr);
+                        textures.insert(texture.index);
+                    }
                 }
                 continue;
             }
-            ++skeletal;
+            ++seen.skeletal;
             SkeletonResource* skeleton = model->skeleton();
             ASSERT_NE(skeleton, nullptr);
             ASSERT_NE(model->mesh(), nullptr);
@@ -89,9 +116,7 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
                           skeleton->boneCount() + model->tags()->findTag(skeleton, tag.name));
                 EXPECT_GE(model->pointAttachment(model->findPoint(tag.name)).bone, 0) << tag.name;
             }
-            // Idle, walk, attack and death, each with frames and a pose for every bone.
-            for (const char* needed : {"idle", "walk", "attack", "dying", "dead"})
-                EXPECT_GE(model->pickAnimation(needed), 0) << needed;
+            // Every animation has frames and a pose for every bone.
             for (const ModelAnimation& animation : model->animations) {
                 AnimationResource* file = animation.resource();
                 ASSERT_NE(file, nullptr) << animation.name;
@@ -100,30 +125,64 @@ TEST(ModelStartup, TheRealStartUpLoadsEverySampleModel) {
                 for (const AnimationEvent& event : animation.clientEvents)
                     EXPECT_LT(event.frame, file->frameCount()) << animation.name;
             }
-            const ModelAnimation* attack = model->animation(model->pickAnimation("attack"));
-            EXPECT_GT(attack->eventTime("attackMarker", 0.0f), 0.0f);
-            EXPECT_GT(model->animation(model->pickAnimation("walk"))->moveSpeed(), 0.0f);
-            // The weapon hangs somewhere on every pose of the attack.
-            WorldPosition3 base, at;
-            Matrix3 facing, turn;
-            facing.m[0] = facing.m[4] = facing.m[8] = 1.0f;
-            const int32_t point = model->findPoint("tag_chest") >= 0 ? model->findPoint("tag_chest") : 0;
-            EXPECT_TRUE(model->pointWorldTransform(model->pickAnimation("attack"), base, facing, point, 2.5f, 1.0f, -1,
-                                                   0.0f, at, turn));
+            if (skeletalCheck) skeletalCheck(model);
         }
+        seen.spriteTextures = textures.size();
     };
-    DriverResult result = runDriver(options);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(skeletal, 13);
-    EXPECT_EQ(sprites, 1);
-    EXPECT_EQ(gTexturesLoaded, 32);  // the wisp's frames; skins name shaders, which come with graphics
-    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    seen.result = runDriver(options);
+    seen.log = readWholeFile(seen.result.writableUserFolder + "/log.txt");
+    return seen;
+}
+
+// Nothing in the log says that a model or a part of one is missing or wrong.
+void expectCleanLog(const std::string& log) {
     for (const char* trouble : {"Couldn't", "damaged", "inconsistent", "Unknown", "its skeleton", "uses bone",
                                 "doesn't exist", "has no resource kind", "frames in"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
-    EXPECT_NE(log.find("NumBones - 11\nNumSurfaces - 2\nNumTris - 132\nNumVerts - 88\nNumTags - 5\n"
-                       "Anim idle\n  NumFrames - 20\nAnim walk\n  NumFrames - 16\n"),
+}
+}  // namespace
+
+TEST(ModelStartup, TheRealStartUpLoadsEveryContentModel) {
+    const ModelsSeen seen = loadEveryModel(kContent, nullptr);
+    ASSERT_FALSE(seen.models.empty());
+    EXPECT_EQ(seen.result.exitCode, 0);
+    // Footprints are measured in the rules' tiles and cells.
+    EXPECT_EQ(seen.tileSize, seen.rulesTileSize);
+    EXPECT_EQ(seen.gridSize, seen.rulesGridSize);
+    EXPECT_EQ(size_t(seen.skeletal + seen.sprites), seen.models.size());
+    // Each image once, however many animations share it; skins name shaders,
+    // which come with graphics.
+    EXPECT_EQ(size_t(gTexturesLoaded), seen.spriteTextures);
+    expectCleanLog(seen.log);
+}
+
+TEST(ModelStartup, FixtureHeroAndSpriteLoadWithTheirAnimations) {
+    const ModelsSeen seen = loadEveryModel(kModels, [](ModelResource* model) {
+        // Idle, walk, attack and death; the attack's marker, the walk's speed.
+        for (const char* needed : {"idle", "walk", "attack", "dying", "dead"})
+            EXPECT_GE(model->pickAnimation(needed), 0) << needed;
+        const ModelAnimation* attack = model->animation(model->pickAnimation("attack"));
+        EXPECT_GT(attack->eventTime("attackMarker", 0.0f), 0.0f);
+        EXPECT_GT(model->animation(model->pickAnimation("walk"))->moveSpeed(), 0.0f);
+        // The weapon hangs somewhere on every pose of the attack.
+        WorldPosition3 base, at;
+        Matrix3 facing, turn;
+        facing.m[0] = facing.m[4] = facing.m[8] = 1.0f;
+        const int32_t point = model->findPoint("tag_chest") >= 0 ? model->findPoint("tag_chest") : 0;
+        EXPECT_TRUE(model->pointWorldTransform(model->pickAnimation("attack"), base, facing, point, 2.5f, 1.0f, -1,
+                                               0.0f, at, turn));
+    });
+    EXPECT_EQ(seen.models, (std::vector<std::string>{"Models/Heroes/warrior.mdl", "Models/Sprites/wisp.mdl"}));
+    EXPECT_EQ(seen.result.exitCode, 0);
+    EXPECT_EQ(seen.tileSize, 64.0f);
+    EXPECT_EQ(seen.gridSize, 32.0f);
+    EXPECT_EQ(seen.skeletal, 1);
+    EXPECT_EQ(seen.sprites, 1);
+    EXPECT_EQ(gTexturesLoaded, 4);  // the wisp's frames
+    expectCleanLog(seen.log);
+    EXPECT_NE(seen.log.find("NumBones - 11\nNumSurfaces - 2\nNumTris - 132\nNumVerts - 88\nNumTags - 5\n"
+                            "Anim idle\n  NumFrames - 20\nAnim walk\n  NumFrames - 16\n"),
               std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Anim dead\n  NumFrames - 1\n"), std::string::npos);
+        << seen.log;
+    EXPECT_NE(seen.log.find("Anim dead\n  NumFrames - 1\n"), std::string::npos);
 }

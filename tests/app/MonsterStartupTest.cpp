@@ -1,12 +1,15 @@
-// The monster data through the real start-up: the sample bestiary loads
-// cleanly, and a type naming a missing archetype ends the program.
+// The monster data through the real start-up: the content's and a fixture's
+// bestiary load cleanly, and a type naming a missing archetype ends the
+// program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/Driver.h"
+#include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
@@ -15,6 +18,7 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+const std::string kBog = std::string(THORNVALE_FIXTURES) + "/startup/monsters";
 const std::string kMissing = std::string(THORNVALE_FIXTURES) + "/gamedata/monsters/missing";
 
 bool contains(const std::vector<MonsterTypeDefinition*>& types, const MonsterTypeDefinition* type) {
@@ -22,16 +26,58 @@ bool contains(const std::vector<MonsterTypeDefinition*>& types, const MonsterTyp
         if (t == type) return true;
     return false;
 }
-}  // namespace
 
-TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
+// Entries of a type that become definitions (BaseOnly entries do not).
+size_t entriesOfType(int32_t type) {
+    size_t count = 0;
+    for (DatabaseEntry* entry = gDatabase->firstEntryOfType(type); entry; entry = gDatabase->nextEntryOfType(entry))
+        ++count;
+    return count;
+}
+
+// Runs one frame on base with check, then shuts down; the log must hold no
+// message about the monster data.
+void startOn(const std::string& base, const std::function<void()>& check) {
     DriverOptions options;
-    options.baseFolder = kContent;
+    options.baseFolder = base;
     options.frames = 1;
     bool checked = false;
     options.afterFrame = [&](int) {
         ASSERT_NE(gGameData, nullptr);
         checked = true;
+        check();
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(checked);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    for (const char* text : {"Missing monster archetype", "Unknown monster type", "Unknown MonsterRarity",
+                             "Unknown NpcType", "Unknown MoraleSourceType", "Unknown DamageType"})
+        EXPECT_EQ(log.find(text), std::string::npos) << text;
+}
+}  // namespace
+
+// Every archetype and type of the content pack is registered, each type
+// knows its archetype, lies in a level window and has a model of the pack.
+TEST(MonsterStartup, ContentBestiaryLoadsWithoutErrors) {
+    startOn(kContent, [] {
+        EXPECT_EQ(gGameData->monsterArchetypes.size(), entriesOfType(EntryTypeMonsterArchetype));
+        EXPECT_EQ(gGameData->monsterTypes.size(), entriesOfType(EntryTypeMonsterType));
+        for (const MonsterTypeDefinition* t : gGameData->monsterTypes) {
+            EXPECT_NE(t->archetype, nullptr) << t->entry->name;
+            EXPECT_TRUE(std::filesystem::is_regular_file(kContent + "/Assets/" + t->modelName)) << t->entry->name;
+            EXPECT_LE(t->minLevel, t->maxLevel) << t->entry->name;
+            if (t->rarity == MonsterRarity::Unique) {
+                EXPECT_NE(t->getNormalVersion(), nullptr) << t->entry->name;
+            }
+        }
+    });
+}
+
+// The fixture bog: its undead raise their victims, its townsfolk are NPCs
+// of a hero class, something spawns at every level from 1 to 10.
+TEST(MonsterStartup, FixtureBestiaryLoadsWithItsArchetypesAndTypes) {
+    startOn(kBog, [] {
         auto archetype = [](const char* name) { return gGameData->findMonsterArchetype(name); };
         auto type = [](const char* name) { return gGameData->findMonsterType(name); };
         for (const char* name : {"ArchetypeMireling", "ArchetypeHusk", "ArchetypeCinderHound", "ArchetypeTownsfolk"})
@@ -42,14 +88,12 @@ TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
         EXPECT_TRUE(archetype("ArchetypeTownsfolk")->npc);
         EXPECT_NE(archetype("ArchetypeTownsfolk")->npcType, 0);
 
-        // Every type has a model of the pack and lies within levels 1 to 10.
+        // Every type lies within levels 1 to 10, and something spawns at each.
         for (const MonsterTypeDefinition* t : gGameData->monsterTypes) {
-            EXPECT_TRUE(std::filesystem::is_regular_file(kContent + "/Assets/" + t->modelName)) << t->entry->name;
             EXPECT_GE(t->minLevel, 1) << t->entry->name;
             EXPECT_LE(t->maxLevel, 10) << t->entry->name;
             EXPECT_LE(t->minLevel, t->maxLevel) << t->entry->name;
         }
-        // Something spawns at every level of the vale.
         for (int32_t level = 1; level <= 10; ++level)
             EXPECT_GT(gGameData->countEligibleMonsterTypes(level), 0) << level;
 
@@ -74,18 +118,12 @@ TEST(MonsterStartup, SampleBestiaryLoadsWithoutErrors) {
         const int32_t generic = gGameData->getGenericMonsterClass();
         EXPECT_EQ(archetype("ArchetypeHusk")->classIndex, generic);
         EXPECT_EQ(gGameData->getMonsterAttributes(generic)->baseAttributes[0], 10);
-    };
-    DriverResult result = runDriver(options);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(checked);
-    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
-    for (const char* text : {"Missing monster archetype", "Unknown monster type", "Unknown MonsterRarity",
-                             "Unknown NpcType", "Unknown MoraleSourceType", "Unknown DamageType"})
-        EXPECT_EQ(log.find(text), std::string::npos) << text;
+    });
 }
 
 TEST(MonsterStartup, TypeNamingAMissingArchetypeEndsTheProgram) {
-    const std::string dataHome = makeTempFolder("thornvale-monsters-");
+    TempFolder home("thornvale-monsters-");
+    const std::string& dataHome = home.path;
     const std::string errFile = dataHome + "/stderr.txt";
     EXPECT_EQ(runProgram(THORNVALE_DRIVER, {kMissing, "--frames", "1", "--data-home", dataHome}, errFile), 1);
     EXPECT_NE(readWholeFile(errFile).find("Critical Error: Missing monster archetype undead!\n"), std::string::npos);

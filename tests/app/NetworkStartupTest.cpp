@@ -11,7 +11,8 @@
 // network system; the network's variables answer the console; in-process
 // messages pass between two sockets; shutdown deletes all three.
 TEST(NetworkStartup, SystemsLiveFromStartToShutdown) {
-    std::string base = makeTempFolder("thornvale-net-base-");
+    TempFolder baseFolder("thornvale-net-base-");
+    const std::string& base = baseFolder.path;
     ASSERT_TRUE(writeWholeFile(base + "/User/default.cfg", "PortServer \"26600\"\n"));
     ASSERT_TRUE(
         writeWholeFile(base + "/Assets/Database/database.dbl", "rules.gdb 0\n"));  // the start-up loads the database

@@ -73,7 +73,8 @@ TEST(Startup, ProgramClosesCleanlyOnSigterm) {
         display = std::make_unique<PrivateDisplay>();
         ASSERT_TRUE(display->ok());
     }
-    std::string dataHome = makeTempFolder("thornvale-run-");
+    TempFolder home("thornvale-run-");
+    const std::string& dataHome = home.path;
     std::string err = dataHome + "/stderr.txt";
     pid_t pid = startProgram(THORNVALE_BINARY, {}, dataHome, err);
     ASSERT_GT(pid, 0);

@@ -25,8 +25,14 @@ bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
 }
 
 DriverResult runDriver(const DriverOptions& options) {
+    // A test process runs many drivers: each leaves the working folder and
+    // the environment as it found them.
+    ProcessStateGuard keep;
     DriverResult result;
     result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
+    if (options.dataHome.empty() && !options.keepDataHome)
+        result.madeDataHome =
+            std::shared_ptr<void>(nullptr, [home = result.dataHome](void*) { removeTempFolder(home); });
     result.writableUserFolder = result.dataHome + "/Thornvale/User";
     setenv("XDG_DATA_HOME", result.dataHome.c_str(), 1);
     setenv("THORNVALE_HEADLESS", "1", 1);

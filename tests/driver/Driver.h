@@ -2,6 +2,7 @@
 // The headless test driver: runs the real start-up road on a base folder with
 // a fresh writable user folder, runs frames, and shuts down.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,10 @@ class GraphicsSystem;
 class InputSystem;
 
 struct DriverOptions {
-    std::string baseFolder;  // the folder the game runs in (holds Assets/ and User/)
-    std::string dataHome;    // XDG_DATA_HOME; a new temporary folder when empty
-    int frames = 3;          // frames to run before the running flag is cleared (at least one per script line)
+    std::string baseFolder;     // the folder the game runs in (holds Assets/ and User/)
+    std::string dataHome;       // XDG_DATA_HOME; a new temporary folder when empty
+    bool keepDataHome = false;  // the new temporary folder stays when the result goes
+    int frames = 3;             // frames to run before the running flag is cleared (at least one per script line)
     // Console lines, one entered before each frame as if typed into the debug
     // console (blank lines are skipped).
     std::vector<std::string> script;
@@ -33,11 +35,13 @@ struct DriverResult {
     int framesRun = 0;
     std::string dataHome;
     std::string writableUserFolder;  // dataHome + "/Thornvale/User"
+    // Removes a data home made for this run when the last copy goes.
+    std::shared_ptr<void> madeDataHome;
 };
 
 // The lines of a script file; false when it cannot be read.
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines);
 
-// Runs the program in this process. Changes the working folder and the
-// environment, so run one per process.
+// Runs the program in this process; the working folder and the environment
+// are put back afterwards.
 DriverResult runDriver(const DriverOptions& options);

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
     DriverOptions options;
+    options.keepDataHome = true;  // printed below for a look afterwards
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             options.frames = std::atoi(argv[++i]);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+// Optional, as for libFuzzer: a harness without systems has none.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> netFuzzSeeds();
 
@@ -38,6 +40,7 @@ int replay(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);  // as the fuzzer does
     if (argc == 3 && std::string(argv[1]) == "--make-seeds") {
         int n = 0;
         for (const std::vector<uint8_t>& seed : netFuzzSeeds()) {

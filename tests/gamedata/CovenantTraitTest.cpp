@@ -85,12 +85,16 @@ TEST(CovenantTrait, ConflictsWithTheTraitsOfAList) {
     EXPECT_FALSE(covenantTraitConflicts({nullptr, taxes}, honorable));
 }
 
+// A multiplier's name completes its key "CovMult<name>" and, as a token, is
+// translated for the screen: every kind has one, which leads back to it.
 TEST(CovenantTrait, MultiplierNames) {
     GameDataEnvironment env(traitFixtures());
-    EXPECT_EQ(covenantMultiplierNameFromIndex(0, false), "None");
-    EXPECT_EQ(covenantMultiplierNameFromIndex(4, false), "LifeStone");
-    EXPECT_EQ(covenantMultiplierNameFromIndex(13, false), "Trading");
-    EXPECT_EQ(covenantMultiplierNameFromIndex(1, true), "$$Influence$$");
-    EXPECT_EQ(covenantMultiplierNameFromIndex(14, false), "");
+    for (int32_t kind = 0; kind < CovenantMultiplier::Count; ++kind) {
+        const std::string name = covenantMultiplierNameFromIndex(kind, false);
+        ASSERT_FALSE(name.empty()) << kind;
+        EXPECT_EQ(gCovenantMultiplierTable.indexOf(name), kind) << name;
+        EXPECT_EQ(covenantMultiplierNameFromIndex(kind, true), "$$" + name + "$$");
+    }
+    EXPECT_EQ(covenantMultiplierNameFromIndex(CovenantMultiplier::Count, false), "");
     EXPECT_EQ(covenantMultiplierNameFromIndex(-1, true), "");
 }

@@ -25,11 +25,16 @@ protected:
 };
 }  // namespace
 
+// A response's name completes its key "DiplomacyTextResponse<name>": every
+// response has one, which leads back to it.
 TEST_F(DiplomacyTexts, ResponseNames) {
-    EXPECT_EQ(covenantResponseNameFromIndex(0), "None");
+    for (int32_t response = 0; response < CovenantResponse::Count; ++response) {
+        const std::string name = covenantResponseNameFromIndex(response);
+        ASSERT_FALSE(name.empty()) << response;
+        EXPECT_EQ(gCovenantResponseTable.indexOf(name), response) << name;
+    }
     EXPECT_EQ(covenantResponseNameFromIndex(CovenantResponse::OfferGood), "OfferGood");
-    EXPECT_EQ(covenantResponseNameFromIndex(20), "GiftAccepted");
-    EXPECT_EQ(covenantResponseNameFromIndex(21), "");
+    EXPECT_EQ(covenantResponseNameFromIndex(CovenantResponse::Count), "");
     EXPECT_EQ(covenantResponseNameFromIndex(-1), "");
 }
 

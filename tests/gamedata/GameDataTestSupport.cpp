@@ -3,24 +3,15 @@
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 
-SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed, bool createRegistry) {
-    SystemsSetup setup{.base = base,
-                       .prefix = prefix,
-                       .registerCommands = true,
-                       .random = true,
-                       .seed = seed,
-                       .database = true,
-                       .loadDatabase = true};
-    if (createRegistry) {
-        setup.rows.push_back("gameData");
-        return setup;
-    }
-    // The test builds the registry itself.
-    setup.stopMore = [] {
-        delete gGameData;
-        gGameData = nullptr;
-    };
-    return setup;
+SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed) {
+    return SystemsSetup{.base = base,
+                        .prefix = prefix,
+                        .registerCommands = true,
+                        .random = true,
+                        .seed = seed,
+                        .database = true,
+                        .loadDatabase = true,
+                        .rows = {"gameData"}};
 }
 
 namespace {
@@ -42,8 +33,16 @@ std::string databaseFolder(const std::vector<std::string>& databaseTexts) {
 
 std::string gameDataFixture(const std::string& name) { return readWholeFile(fixturePath("gamedata/" + name)); }
 
-GameDataEnvironment::GameDataEnvironment(const std::vector<std::string>& databaseTexts, bool createRegistry)
-    : SystemsEnvironment(registrySetup(databaseFolder(databaseTexts), "thornvale-gamedata-", 12345u, createRegistry)) {}
+namespace {
+SystemsSetup onNewFolder(const std::vector<std::string>& databaseTexts) {
+    SystemsSetup setup = registrySetup(databaseFolder(databaseTexts), "thornvale-gamedata-", 12345u);
+    setup.ownsBase = true;
+    return setup;
+}
+}  // namespace
+
+GameDataEnvironment::GameDataEnvironment(const std::vector<std::string>& databaseTexts)
+    : SystemsEnvironment(onNewFolder(databaseTexts)) {}
 
 DatabaseEntry* GameDataEnvironment::entry(const std::string& name) const {
     return gDatabase ? gDatabase->findEntry(name) : nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 // Real environments for registry tests: the systems of SystemsEnvironment on
 // a base folder holding a database, random streams with a fixed seed, the
-// loaded Database and, unless asked otherwise, the GameData registry built
-// from it (deleted with the environment).
+// loaded Database and the GameData registry built from it by its row.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,15 +12,14 @@ class DatabaseEntry;
 
 // The set-up of a registry on base: console commands registered, random
 // streams with seed, the database loaded from Assets/Database/database.dbl.
-SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed,
-                           bool createRegistry = true);
+SystemsSetup registrySetup(const std::string& base, const std::string& prefix, uint32_t seed);
 
 class GameDataEnvironment : public SystemsEnvironment {
 public:
     // Each text becomes one database file (sub-database 0, 1, ...) of a new base folder.
-    explicit GameDataEnvironment(const std::vector<std::string>& databaseTexts, bool createRegistry = true);
-    explicit GameDataEnvironment(const std::string& databaseText, bool createRegistry = true)
-        : GameDataEnvironment(std::vector<std::string>{databaseText}, createRegistry) {}
+    explicit GameDataEnvironment(const std::vector<std::string>& databaseTexts);
+    explicit GameDataEnvironment(const std::string& databaseText)
+        : GameDataEnvironment(std::vector<std::string>{databaseText}) {}
 
     DatabaseEntry* entry(const std::string& name) const;
 };

@@ -113,7 +113,7 @@ TEST(GameSystemLoader, FillTargetWithoutEntryKeepsItsPosition) {
 TEST(GameSystemLoader, CreatingTwiceKeepsTheFirstRegistry) {
     GameDataEnvironment env(gameDataFixture("formulas.gdb"));
     GameData* first = gGameData;
-    GameData::create();
+    env.createRows({"gameData"});  // the row again, as a second start-up would
     EXPECT_EQ(gGameData, first);
     // No definition kinds in this data: every list is empty and the generic
     // monster class falls back to 0.

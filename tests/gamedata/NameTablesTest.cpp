@@ -1,103 +1,172 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/console/DebugSystem.h"
-#include "engine/files/FileSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Error messages go to the debug system's log.txt in a fresh user folder.
 class NameTables : public ::testing::Test {
 protected:
-    NameTables() {
-        char pattern[] = "/tmp/thornvale-names-XXXXXX";
-        dataHome_ = mkdtemp(pattern);
-        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        gDebugSystem = new DebugSystem();
-        gDebugSystem->registerCommands();
-        initNameTables();
-    }
-    ~NameTables() override {
-        delete gDebugSystem;
-        gDebugSystem = nullptr;
-        delete gFileSystem;
-        gFileSystem = nullptr;
-    }
-    std::string log() const {
-        DebugSystem::flushLog();
-        std::ifstream in(dataHome_ + "/Thornvale/User/log.txt");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    size_t occurrences(const std::string& text) const {
-        std::string all = log();
-        size_t count = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
-        return count;
-    }
-    std::string dataHome_;
+    NameTables() { initNameTables(); }
+    std::string log() const { return systems_.log(); }
+    size_t occurrences(const std::string& text) const { return size_t(countOccurrences(log(), text)); }
+    SystemsEnvironment systems_{SystemsSetup{.enterBase = false, .platform = false, .registerCommands = true}};
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Each filled table with the count of its enumeration.
+struct FilledTable {
+    const NameTable& table;
+    int32_t count;
+};
+const FilledTable kTables[] = {
+    {gItemTimerTable, ItemTimer::Count},
+    {gQuestTypeTable, QuestType::Count},
+    {gCovenantTreatyTable, CovenantTreaty::Count},
+    {gTradeRouteTable, TradeRoute::Count},
+    {gCovenantResponseTable, CovenantResponse::Count},
+    {gAttackSoundTypeTable, AttackSoundType::Count},
+    {gCovenantMultiplierTable, CovenantMultiplier::Count},
+    {gFontTypeTable, FontType::Count},
+    {gInWayAlphaTypeTable, InWayAlphaType::Count},
+    {gObjectTypeTable, ObjectType::Count},
+    {gNpcTypeTable, NpcType::Count},
+    {gDirectionTable, Direction::Count},
+    {gSolidTypeTable, SolidType::Count},
+    {gCovenantPowerTable, CovenantPower::Count},
+    {gRumorPlanningTable, RumorPlanning::Count},
+    {gCompareFunctionTable, CompareFunction::Count},
+    {gMoraleSourceTypeTable, MoraleSourceType::Count},
+};
+
+// Each constant array with its enumeration's count and its converter, if it
+// has one of its own.
+struct NameArray {
+    const char* kind;
+    const char* const* names;
+    int32_t count;
+    int32_t (*fromName)(std::string_view);
+};
+const NameArray kArrays[] = {
+    {"CharacterStat", kCharacterStatNames, CharacterStat::Count, &characterStatFromName},
+    {"InventoryGroupIndex", kInventoryGroupIndexNames, InventoryGroupIndex::Count, &inventoryGroupIndexFromName},
+    {"EquipedLocation", kEquipedLocationNames, EquipedLocation::Count, &equipedLocationFromName},
+    {"ItemType", kItemTypeNames, ItemType::Count, &itemTypeFromName},
+    {"ItemSlotType", kItemSlotTypeNames, ItemSlotType::Count, &itemSlotTypeFromName},
+    {"StatusEffectType", kStatusEffectTypeNames, StatusEffectType::Count, &statusEffectTypeFromName},
+    {"StatusType", kStatusTypeNames, StatusType::Count, &statusTypeFromName},
+    {"SimpleEvent", kSimpleEventNames, SimpleEvent::Count, &simpleEventFromName},
+    {"ItemRarity", kItemRarityNames, ItemRarity::Count, &itemRarityFromName},
+    {"MonsterRarity", kMonsterRarityNames, MonsterRarity::Count, &monsterRarityFromName},
+    {"TimedAction", kTimedActionNames, TimedAction::Count, &timedActionFromName},
+    {"ItemRequirement", kItemRequirementNames, ItemRequirement::Count, &itemRequirementFromName},
+    {"MagicRequirement", kMagicRequirementNames, MagicRequirement::Count, &magicRequirementFromName},
+    {"DamageType", kDamageTypeNames, DamageType::Count, &damageTypeFromName},
+    {"ActorBehavior", kActorBehaviorNames, ActorBehavior::Count, &actorBehaviorFromName},
+    {"SkillType", kSkillTypeNames, SkillType::Count, &skillTypeFromName},
+    {"CharacterFunStat", kCharacterFunStatNames, CharacterFunStat::Count, &characterFunStatFromName},
+    {"CovenantStat", kCovenantStatNames, CovenantStat::Count, &covenantStatFromName},
+    {"CovenantFunStat", kCovenantFunStatNames, CovenantFunStat::Count, &covenantFunStatFromName},
+    {"StatType", kStatTypeNames, StatType::Count, &statTypeFromName},
+    {"StatOtherIndex", kStatOtherIndexNames, StatOtherIndex::Count, &statOtherIndexFromName},
+    {"ModelType", kModelTypeNames, ModelType::Count, &modelTypeFromName},
+    {"EntityState", kEntityStateNames, EntityState::Count, &entityStateFromName},
+    {"CovenantDifficultyLevel", kCovenantDifficultyLevelNames, CovenantDifficultyLevel::Count,
+     &covenantDifficultyLevelFromName},
+    {"WorldDifficultyLevel", kWorldDifficultyLevelNames, WorldDifficultyLevel::Count, &worldDifficultyLevelFromName},
+    {"StatConversionType", kStatConversionTypeNames, StatConversionType::Count, nullptr},
+    {"DynamicStat", kDynamicStatNames, DynamicStat::Count, nullptr},
+    {"HitResult", kHitResultNames, HitResult::Count, nullptr},
+    {"SpeakerType", kSpeakerTypeNames, SpeakerType::Count, nullptr},
+    {"AnimationPriority", kAnimationPriorityNames, AnimationPriority::Count, nullptr},
+    {"HtmlTag", kHtmlTagNames, HtmlTag::Count, nullptr},
 };
 }  // namespace
 
-TEST_F(NameTables, FixedTablesHaveTheirNamesCountsAndDefaults) {
-    struct Table {
-        const NameTable& table;
-        const char* kind;
-        int32_t count;
-        int32_t defaultIndex;
-        int32_t probe;
-        const char* name;
-    };
-    const Table tables[] = {
-        {gItemTimerTable, "ItemTimer", 5, 0, 4, "Drink"},
-        {gQuestTypeTable, "QuestType", 59, 0, 58, "Infestation"},
-        {gCovenantTreatyTable, "CovenantTreaty", 11, 0, 2, "War"},
-        {gTradeRouteTable, "TradeRoute", 6, 0, 0, "None"},
-        {gCovenantResponseTable, "CovenantResponse", 21, 0, 20, "GiftAccepted"},
-        {gAttackSoundTypeTable, "AttackSoundType", 8, 0, 0, "DeadlyHit"},
-        {gCovenantMultiplierTable, "CovenantMultiplier", 14, 0, 4, "LifeStone"},
-        {gFontTypeTable, "FontType", 11, 0, 10, "VeryLargeDefault4"},
-        {gInWayAlphaTypeTable, "InWayAlphaType", 5, 0, 4, "Below"},
-        {gObjectTypeTable, "ObjectType", 11, 0, 9, "Trigger"},
-        {gNpcTypeTable, "NpcType", 15, 0, 13, "Normal"},
-        {gDirectionTable, "Direction", 8, 0, 7, "NorthWest"},
-        {gSolidTypeTable, "SolidType", 6, 0, 5, "Pet"},
-        {gCovenantPowerTable, "CovenantPower", 5, 0, 4, "Lifestone"},
-        {gRumorPlanningTable, "RumorPlanning", 3, 0, 2, "WellCrafted"},
-        {gCompareFunctionTable, "CompareFunction", 5, 5, 1, ">="},
-        {gMoraleSourceTypeTable, "MoraleSourceType", 3, 0, 2, "Hazard"},
-    };
-    for (const Table& t : tables) {
-        EXPECT_EQ(t.table.kind, t.kind);
-        EXPECT_EQ(t.table.count(), t.count) << t.kind;
-        EXPECT_EQ(t.table.defaultIndex, t.defaultIndex) << t.kind;
-        EXPECT_EQ(t.table.nameAt(t.probe), t.name) << t.kind;
-        EXPECT_EQ(t.table.indexOf(t.name), t.probe) << t.kind;
-        for (const std::string& name : t.table.names) EXPECT_FALSE(name.empty()) << t.kind;
+// A value is the position of its name, and data files write the name: every
+// name of a filled table leads back to its own value in any letter case, and
+// no two names of one table could be mistaken for each other.
+TEST_F(NameTables, EveryTableNameLeadsBackToItsValue) {
+    for (const FilledTable& t : kTables) {
+        SCOPED_TRACE(t.table.kind);
+        EXPECT_FALSE(t.table.kind.empty());
+        EXPECT_EQ(t.table.count(), t.count);  // one name for every value of the enumeration
+        std::set<std::string> seen;
+        for (int32_t value = 0; value < t.table.count(); ++value) {
+            const std::string name = t.table.nameAt(value);
+            ASSERT_FALSE(name.empty()) << value;
+            EXPECT_TRUE(seen.insert(lower(name)).second) << name << " twice";
+            EXPECT_EQ(t.table.indexOf(name), value) << name;
+            EXPECT_EQ(t.table.indexOf(lower(name)), value) << name;
+            EXPECT_EQ(t.table.indexOfSilent(upper(name)), value) << name;
+        }
+        EXPECT_EQ(t.table.nameAt(-1), "");
+        EXPECT_EQ(t.table.nameAt(t.table.count()), "");
     }
-    EXPECT_EQ(questTypeFromName("plague"), 31);
-    EXPECT_EQ(questTypeFromName("NEWNPC"), 32);
-    EXPECT_EQ(lookupNameIndex("southwest"), 5);
-    EXPECT_EQ(npcTypeFromName("VendorWeapon"), 7);
-    EXPECT_EQ(npcTypeName(4), "Recruit");
+    // The converters of the tables agree with them for every value.
+    for (int32_t value = 0; value < QuestType::Count; ++value)
+        EXPECT_EQ(questTypeFromName(gQuestTypeTable.nameAt(value)), value);
+    for (int32_t value = 0; value < NpcType::Count; ++value) {
+        EXPECT_EQ(npcTypeFromName(npcTypeName(value)), value);
+        EXPECT_EQ(npcTypeName(value), gNpcTypeTable.nameAt(value));
+    }
+    for (int32_t value = 0; value < Direction::Count; ++value)
+        EXPECT_EQ(lookupNameIndex(upper(gDirectionTable.nameAt(value))), value);
+    for (int32_t value = 0; value < AttackSoundType::Count; ++value)
+        EXPECT_EQ(attackSoundTypeName(value), gAttackSoundTypeTable.nameAt(value));
     EXPECT_EQ(npcTypeName(-1), "");
-    EXPECT_EQ(npcTypeName(15), "");
-    EXPECT_EQ(attackSoundTypeName(7), "NormalMiss");
-    EXPECT_EQ(attackSoundTypeName(8), "");
-    EXPECT_EQ(gTradeRouteTable.nameAt(6), "");
-    EXPECT_EQ(gTradeRouteTable.nameAt(-1), "");
-    EXPECT_EQ(QuestType::NewNpc, 32);
-    EXPECT_EQ(CompareFunction::LessOrEqual, 4);
+    EXPECT_EQ(npcTypeName(NpcType::Count), "");
+    EXPECT_EQ(attackSoundTypeName(AttackSoundType::Count), "");
+    // An unknown comparison is none of the five.
+    EXPECT_EQ(gCompareFunctionTable.defaultIndex, CompareFunction::Count);
+    for (const FilledTable& t : kTables) {
+        if (&t.table != &gCompareFunctionTable) {
+            EXPECT_EQ(t.table.defaultIndex, 0) << t.table.kind;
+        }
+    }
     EXPECT_EQ(log(), "");  // every name above was known
+}
+
+// The same for the constant arrays: every entry set (an array shorter than its
+// enumeration would leave holes), each name reaching its converter.
+TEST_F(NameTables, EveryArrayNameLeadsBackToItsValue) {
+    for (const NameArray& a : kArrays) {
+        SCOPED_TRACE(a.kind);
+        std::set<std::string> seen;
+        for (int32_t value = 0; value < a.count; ++value) {
+            ASSERT_NE(a.names[value], nullptr) << value;
+            const std::string name = a.names[value];
+            if (name.empty()) continue;  // a placeholder no data can name
+            EXPECT_TRUE(seen.insert(lower(name)).second) << name << " twice";
+            EXPECT_EQ(enumIndexFromNameArray(a.names, upper(name), a.count, -1, a.kind, false), value) << name;
+            if (a.fromName) {
+                EXPECT_EQ(a.fromName(lower(name)), value) << name;
+            }
+            EXPECT_EQ(enumNameFromNameArray(a.names, value, true), "$$" + name + "$$");
+        }
+    }
+    // Each damage type has its resistance stat, in the same order.
+    for (int32_t type = 0; type < DamageType::Count; ++type) {
+        EXPECT_EQ(kCharacterStatNames[damageTypeToStat(type)], "Resistance" + std::string(kDamageTypeNames[type]));
+        EXPECT_EQ(statToDamageType(damageTypeToStat(type)), type);
+    }
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(NameTables, UnknownNamesAreReportedOnceOrSilently) {
@@ -160,55 +229,4 @@ TEST_F(NameTables, EnumConvertersUseTheirDefaults) {
 
     EXPECT_EQ(enumNameFromNameArray(kDamageTypeNames, 1, false), "Fire");
     EXPECT_EQ(enumNameFromNameArray(kDamageTypeNames, 1, true), "$$Fire$$");
-}
-
-TEST(EnumNames, ArraysHoldTheirNamesInOrder) {
-    struct Probe {
-        const char* const* names;
-        int32_t count;
-        int32_t expectedCount;
-        int32_t index;
-        const char* name;
-    };
-    const Probe probes[] = {
-        {kCharacterStatNames, CharacterStat::Count, 137, 97, "ResistancePhysical"},
-        {kCharacterStatNames, CharacterStat::Count, 137, 136, "None"},
-        {kCharacterStatNames, CharacterStat::Count, 137, 69, "Skill60"},
-        {kInventoryGroupIndexNames, InventoryGroupIndex::Count, 36, 26, "Backup"},
-        {kInventoryGroupIndexNames, InventoryGroupIndex::Count, 36, 35, ""},
-        {kEquipedLocationNames, EquipedLocation::Count, 18, 17, "None"},
-        {kItemTypeNames, ItemType::Count, 26, 25, "Other"},
-        {kItemSlotTypeNames, ItemSlotType::Count, 23, 22, "None"},
-        {kStatusEffectTypeNames, StatusEffectType::Count, 9, 8, "MaxCount"},
-        {kStatusTypeNames, StatusType::Count, 2, 1, "Distracted"},
-        {kSimpleEventNames, SimpleEvent::Count, 10, 9, "Attacked"},
-        {kItemRarityNames, ItemRarity::Count, 9, 8, "Legendary"},
-        {kMonsterRarityNames, MonsterRarity::Count, 8, 7, "Boss"},
-        {kTimedActionNames, TimedAction::Count, 9, 8, "Resurrecting"},
-        {kItemRequirementNames, ItemRequirement::Count, 19, 18, "Cape"},
-        {kMagicRequirementNames, MagicRequirement::Count, 8, 7, "SpellFocus"},
-        {kDamageTypeNames, DamageType::Count, 6, 5, "Magic"},
-        {kActorBehaviorNames, ActorBehavior::Count, 24, 23, "Activity"},
-        {kSkillTypeNames, SkillType::Count, 9, 8, "Simple"},
-        {kCharacterFunStatNames, CharacterFunStat::Count, 33, 32, "GamesPartiallyWon"},
-        {kCovenantStatNames, CovenantStat::Count, 15, 14, "InfluenceTransferred"},
-        {kCovenantFunStatNames, CovenantFunStat::Count, 4, 3, "WorldsAllyWin"},
-        {kStatTypeNames, StatType::Count, 9, 8, "Other"},
-        {kStatOtherIndexNames, StatOtherIndex::Count, 13, 12, "CovenantMaxPower"},
-        {kModelTypeNames, ModelType::Count, 2, 1, "3d"},
-        {kEntityStateNames, EntityState::Count, 27, 26, "HasEnemies"},
-        {kCovenantDifficultyLevelNames, CovenantDifficultyLevel::Count, 4, 3, "VeryHard"},
-        {kWorldDifficultyLevelNames, WorldDifficultyLevel::Count, 4, 3, "Legendary"},
-        {kStatConversionTypeNames, StatConversionType::Count, 13, 12, "SimplePlusAndPercent"},
-        {kDynamicStatNames, DynamicStat::Count, 28, 27, "AggressionMult"},
-        {kHitResultNames, HitResult::Count, 5, 4, "Dodge"},
-        {kSpeakerTypeNames, SpeakerType::Count, 9, 1, "HeadPhones"},
-        {kAnimationPriorityNames, AnimationPriority::Count, 16, 9, "Attak"},
-        {kHtmlTagNames, HtmlTag::Count, 8, 7, "center"},
-    };
-    for (const Probe& p : probes) {
-        EXPECT_EQ(p.count, p.expectedCount) << p.name;
-        EXPECT_STREQ(p.names[p.index], p.name);
-    }
-    EXPECT_EQ(CharacterStat::ResistancePhysical + int32_t(DamageType::Fire), CharacterStat::ResistanceFire);
 }

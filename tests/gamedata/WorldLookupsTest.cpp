@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "GameDataTestSupport.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/TestWorldGrid.h"
 #include "engine/core/WorldPosition.h"
+#include "engine/data/NameTable.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/WorldLookups.h"
 
@@ -138,17 +141,26 @@ TEST_F(WorldLookups, DayNightBlendWithFadesOfNoLength) {
     EXPECT_TRUE(g.blendDayNightColor(day, night, 7).equals(day));
 }
 
+// A wearable item type goes to the equipment location of its own name, a
+// paired one (rings, jewelry) to the first of its pair; a two-handed item
+// takes the primary hand, an item for either hand no location yet.
 TEST(ItemLookups, EquipedLocationOfEachItemType) {
-    const int32_t expected[] = {
-        EquipedLocation::Head,        EquipedLocation::Neck,          EquipedLocation::Shoulders,
-        EquipedLocation::Back,        EquipedLocation::Chest,         EquipedLocation::Wrists,
-        EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,
-        EquipedLocation::Feet,        EquipedLocation::Ring1,         EquipedLocation::Jewelry1,
-        EquipedLocation::HandPrimary, EquipedLocation::HandSecondary, EquipedLocation::None,
-        EquipedLocation::HandPrimary, EquipedLocation::Ranged,
+    auto locationNamed = [](const std::string& name) {
+        return enumIndexFromNameArray(kEquipedLocationNames, name, EquipedLocation::Count, -1, "EquipedLocation", true);
     };
-    for (int32_t type = ItemType::Head; type <= ItemType::Ranged; ++type)
-        EXPECT_EQ(itemTypeToEquipedLocation(type), expected[type]) << kItemTypeNames[type];
+    for (int32_t type = ItemType::Head; type <= ItemType::Ranged; ++type) {
+        const std::string name = kItemTypeNames[type];
+        const int32_t location = itemTypeToEquipedLocation(type);
+        if (type == ItemType::HandBoth) {
+            EXPECT_EQ(location, EquipedLocation::HandPrimary);
+        } else if (type == ItemType::HandEither) {
+            EXPECT_EQ(location, EquipedLocation::None);
+        } else {
+            const int32_t own = locationNamed(name);
+            EXPECT_EQ(location, own >= 0 ? own : locationNamed(name + "1")) << name;
+            EXPECT_NE(location, EquipedLocation::None) << name;
+        }
+    }
     for (int32_t type : {int32_t(ItemType::Bag), int32_t(ItemType::Other), int32_t(-1), int32_t(1000)})
         EXPECT_EQ(itemTypeToEquipedLocation(type), EquipedLocation::None) << type;
 }

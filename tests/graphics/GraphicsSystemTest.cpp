@@ -68,11 +68,11 @@ struct GraphicsRows {
     explicit GraphicsRows(bool withInput = false)
         : graphics(new RecordingGraphics()),
           input(withInput ? new CountingInput() : nullptr),
-          env(SystemsSetup{
-              .console = true,
-              .rows = withInput ? std::vector<std::string>{"graphics", "input"} : std::vector<std::string>{"graphics"},
-              .graphics = graphics,
-              .input = input}) {
+          env(SystemsSetup{.graphics = graphics,
+                           .input = input,
+                           .console = true,
+                           .rows = withInput ? std::vector<std::string>{"graphics", "input"}
+                                             : std::vector<std::string>{"graphics"}}) {
         gGraphicsSystem->registerCommands();
     }
     void set(const char* name, const char* value) { gUserVarSystem->setTextByName(name, value); }

@@ -47,11 +47,11 @@ protected:
         : timer_(new FakeTimer()),
           input_(new PointerInput()),
           env_(SystemsSetup{.base = fixturePath("loc"),
+                            .timer = timer_,
+                            .input = input_,
                             .console = true,
                             .registerCommands = true,
-                            .rows = {"localization", "timer", "systemInfo", "graphics", "input"},
-                            .timer = timer_,
-                            .input = input_}) {
+                            .rows = {"localization", "timer", "systemInfo", "graphics", "input"}}) {
         gLocalizationSystem->registerCommands();
         gInputSystem->registerVars();
         for (const char* name : {"keyPress", "buttonPress", "mouseScrollUp", "mouseScrollDown"}) {

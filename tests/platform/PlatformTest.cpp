@@ -67,7 +67,8 @@ TEST(Platform, ByteOrderAndFloatsRoundTrip) {
 }
 
 TEST(Platform, SecondCopyFindsTheInstanceLockTaken) {
-    std::string folder = makeTempFolder("thornvale-lock-");
+    TempFolder temp("thornvale-lock-");
+    const std::string& folder = temp.path;
     LinuxPlatformSystem first, second;
     EXPECT_TRUE(first.acquireInstanceLock(folder));
     EXPECT_FALSE(second.acquireInstanceLock(folder));
@@ -105,15 +106,8 @@ TEST(Platform, MailLinkEncodesTheBody) {
 TEST(Platform, FatalErrorLogsAndExitsWithOne) {
     EXPECT_EXIT(
         {
-            std::string dataHome = makeTempFolder("thornvale-fatal-");
-            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-            LinuxPlatformSystem platform;
-            platform.setDialogsEnabled(false);
-            gPlatformSystem = &platform;
-            FileSystem::install(new LinuxFileSystem(), "Assets");
-            gDebugSystem = new DebugSystem();
-            gDebugSystem->registerCommands();
-            platform.fatalError("Boom happened");
+            SystemsEnvironment systems(SystemsSetup{.enterBase = false, .dialogs = false, .registerCommands = true});
+            gPlatformSystem->fatalError("Boom happened");
         },
         ::testing::ExitedWithCode(1), "Critical Error: Boom happened");
 }
@@ -152,6 +146,7 @@ TEST(SystemInfo, OsReleasePrettyName) {
 }
 
 TEST(FileSystem, LinuxFoldersFollowXdgAndFallBack) {
+    ProcessStateGuard keep;
     std::string dataHome = makeTempFolder("thornvale-xdg-");
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     LinuxFileSystem fs;
@@ -169,4 +164,5 @@ TEST(FileSystem, LinuxFoldersFollowXdgAndFallBack) {
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     setenv("HOME", dataHome.c_str(), 1);
     EXPECT_EQ(xdgDataHome(), dataHome + "/.local/share");
+    removeTempFolder(dataHome);
 }

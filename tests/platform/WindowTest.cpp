@@ -69,7 +69,7 @@ public:
 struct ScreenRows {
     ScreenRows()
         : screen(new FakeScreen()),
-          env(SystemsSetup{.console = true, .registerCommands = true, .rows = {"graphics"}, .graphics = screen}) {
+          env(SystemsSetup{.graphics = screen, .console = true, .registerCommands = true, .rows = {"graphics"}}) {
         gGraphicsSystem->registerCommands();
     }
     std::string var(const char* name) { return gUserVarSystem->textByName(name); }

@@ -15,6 +15,7 @@
 #include "engine/core/TimerSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/NetworkSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -93,35 +94,56 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ProcessStateGuard::ProcessStateGuard() {
+    char cwd[4096];
+    folder_ = getcwd(cwd, sizeof cwd) ? cwd : "";
+    for (const char* name : {"XDG_DATA_HOME", "HOME", "THORNVALE_HEADLESS"}) {
+        const char* value = getenv(name);
+        variables_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+}
+
+ProcessStateGuard::~ProcessStateGuard() {
+    for (const auto& [name, value] : variables_) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    if (!folder_.empty() && chdir(folder_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << folder_;
+}
+
+SystemsSetup rowsOnly(std::vector<std::string> rows) {
+    return SystemsSetup{.enterBase = false, .platform = false, .files = false, .rows = std::move(rows)};
+}
+
 SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
     if (gLiveEnvironment) {
         ADD_FAILURE() << "A SystemsEnvironment was made while another one lives; environments share the "
                          "program's globals and cannot nest. Delete the first before making the second.";
-        dropUnusedObjects(nullptr);
+        dropGivenSystems();
         return;
     }
+    processState_ = std::make_unique<ProcessStateGuard>();
+    madeBase_ = (setup_.base.empty() && setup_.enterBase) || setup_.ownsBase;
     base = setup_.base.empty() && setup_.enterBase ? makeTempFolder(setup_.prefix) : setup_.base;
     if (setup_.files) {
         dataHome = makeTempFolder(setup_.prefix + "home-");
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     }
     setenv("THORNVALE_HEADLESS", "1", 1);
-    if (setup_.enterBase) {
-        char cwd[4096];
-        previousFolder_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        if (chdir(base.c_str()) != 0) {
-            dropUnusedObjects(nullptr);
-            return;
-        }
-        entered_ = true;
+    if (setup_.enterBase && chdir(base.c_str()) != 0) {
+        ADD_FAILURE() << "cannot enter " << base;
+        dropGivenSystems();
+        return;
     }
-    started_ = true;
     gLiveEnvironment = this;
-    table_ = new SystemTable();
+    table_ = std::make_unique<SystemTable>();
     table_->options.fileSystem = setup_.fileSystem;
+    table_->options.timer = setup_.timer;
+    table_->options.network = setup_.network;
     table_->options.randomSeed = setup_.seed;
     table_->options.readConfigFiles = setup_.readConfigFiles;
-    table_->options.timer = setup_.timer;
     table_->options.graphics = setup_.graphics;
     table_->options.input = setup_.input;
     if (setup_.platform && !setup_.dialogs) {
@@ -154,30 +176,37 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     }
     if (setup_.database && setup_.loadDatabase) gDatabase->load();
     table_->createRows(late);
-    dropUnusedObjects(table_);
+    // What was given for rows that were not named goes now.
+    if (!table_->isCreated("graphics")) delete setup_.graphics;
+    if (!table_->isCreated("input")) delete setup_.input;
+    setup_.graphics = nullptr;
+    setup_.input = nullptr;
     if (setup_.startMore) setup_.startMore();
 }
 
-void SystemsEnvironment::dropUnusedObjects(const SystemTable* table) {
-    auto used = [&](const char* row) { return table && table->isCreated(row); };
-    if (!used("files")) delete setup_.fileSystem;
-    if (!used("timer")) delete setup_.timer;
-    if (!used("graphics")) delete setup_.graphics;
-    if (!used("input")) delete setup_.input;
-    setup_.fileSystem = nullptr;
-    setup_.timer = nullptr;
-    setup_.graphics = nullptr;
-    setup_.input = nullptr;
-}
-
 SystemsEnvironment::~SystemsEnvironment() {
-    if (started_) {
+    if (table_) {
         if (setup_.stopMore) setup_.stopMore();
         table_->destroyAll();
-        delete table_;
+        table_.reset();
         gLiveEnvironment = nullptr;
     }
-    if (entered_ && chdir(previousFolder_.c_str()) != 0) return;
+    // Back to the folder the test was in before the folders go.
+    processState_.reset();
+    if (madeBase_) removeTempFolder(base);
+    if (!dataHome.empty()) removeTempFolder(dataHome);
+}
+
+void SystemsEnvironment::dropGivenSystems() {
+    delete setup_.fileSystem;
+    delete setup_.timer;
+    delete setup_.network;
+    delete setup_.graphics;
+    delete setup_.input;
+}
+
+void SystemsEnvironment::createRows(const std::vector<std::string_view>& names) {
+    if (table_) table_->createRows(names);
 }
 
 std::string SystemsEnvironment::log() const {

@@ -4,13 +4,17 @@
 // folder and takes them down again in reverse order.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class FileSystem;
 class GraphicsSystem;
 class InputSystem;
+class NetworkSystem;
 class SystemTable;
 class TimerSystem;
 
@@ -21,6 +25,15 @@ std::string makeTempFolder(const std::string& prefix);
 void removeTempFolder(const std::string& folder);
 // The bytes of a file; "" when it cannot be read.
 std::string readWholeFile(const std::string& path);
+// A folder made by makeTempFolder and removed with the object.
+struct TempFolder {
+    explicit TempFolder(const std::string& prefix) : path(makeTempFolder(prefix)) {}
+    ~TempFolder() { removeTempFolder(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string path;
+};
+
 // Writes a file, making its folders; false when that fails.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Writes each (relative path, bytes) under root.
@@ -34,14 +47,32 @@ int countOccurrences(const std::string& text, const std::string& needle);
 // returns its exit status, -1 when it did not exit normally.
 int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
 
+// Keeps what a test may change of the process: the working folder and the
+// variables XDG_DATA_HOME, HOME and THORNVALE_HEADLESS are put back as they
+// were when the guard goes.
+class ProcessStateGuard {
+public:
+    ProcessStateGuard();
+    ~ProcessStateGuard();
+    ProcessStateGuard(const ProcessStateGuard&) = delete;
+    ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
+
+private:
+    std::string folder_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> variables_;
+};
+
 // Which systems a SystemsEnvironment brings up: rows of the program's system
 // table (the platform, the file system, the debug console, the command
 // registry and user variables, the colour table, the random streams, the
 // database, and any named in `rows`), made in the table's order and deleted
 // in the reverse; `startMore` runs after them and `stopMore` before they go.
-// Only one environment may live at a time.
+// Only one environment may live at a time. The working folder and the
+// environment variables are put back, and the temporary folders it made
+// removed, when it goes.
 struct SystemsSetup {
     std::string base{};                      // folder the systems run in; when empty and entered, a new temporary one
+    bool ownsBase = false;                   // base is a temporary folder made for these systems: removed with them
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
@@ -50,6 +81,10 @@ struct SystemsSetup {
     // LinuxFileSystem when null.
     bool files = true;
     FileSystem* fileSystem = nullptr;
+    TimerSystem* timer = nullptr;          // taken over by the "timer" row, in place of the platform's
+    NetworkSystem* network = nullptr;      // taken over by the "network" row, in place of the platform's
+    GraphicsSystem* graphics = nullptr;    // taken over by the "graphics" row, in place of the platform's
+    InputSystem* input = nullptr;          // taken over by the "input" row, in place of the platform's
     bool console = false;                  // command registry and user variables (ready)
     bool readConfigFiles = false;          // the user variables read default.cfg ... user.cfg
     bool registerCommands = false;         // the debug console's commands
@@ -60,14 +95,13 @@ struct SystemsSetup {
     bool database = false;
     bool loadDatabase = false;        // database.dbl of the base folder's Assets
     std::vector<std::string> rows{};  // more rows of the system table by name ("gameData", ...)
-    // Taken over by the rows "timer", "graphics" and "input" in place of the
-    // platform's objects (deleted here when their row is not named).
-    TimerSystem* timer = nullptr;
-    GraphicsSystem* graphics = nullptr;
-    InputSystem* input = nullptr;
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };
+
+// Only the debug console and the named rows: no platform, no files, the
+// working folder left alone.
+SystemsSetup rowsOnly(std::vector<std::string> rows);
 
 class SystemsEnvironment {
 public:
@@ -76,6 +110,9 @@ public:
     SystemsEnvironment(const SystemsEnvironment&) = delete;
     SystemsEnvironment& operator=(const SystemsEnvironment&) = delete;
 
+    // Runs the named rows again: a replace row makes its system anew, as a
+    // second bootstrap does; each is still deleted once.
+    void createRows(const std::vector<std::string_view>& names);
     // Everything logged so far (log.txt of the writable user folder).
     std::string log() const;
     // Writes a file under the base folder, making its folders.
@@ -86,12 +123,11 @@ public:
     std::string logPath;
 
 private:
-    // Deletes the objects of the setup that no row of the table took over.
-    void dropUnusedObjects(const SystemTable* table);
+    // Deletes the objects the setup gave, when no row will take them over.
+    void dropGivenSystems();
 
     SystemsSetup setup_;
-    SystemTable* table_ = nullptr;
-    std::string previousFolder_;
-    bool started_ = false;
-    bool entered_ = false;
+    std::unique_ptr<ProcessStateGuard> processState_;
+    std::unique_ptr<SystemTable> table_;
+    bool madeBase_ = false;
 };

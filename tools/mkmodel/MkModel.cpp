@@ -5,6 +5,10 @@
 //   mkmodel OUT          writes the files under OUT
 //   mkmodel --check DIR  compares what it would write with the files in DIR
 //
+// With --fixture (before the folder) it writes the test fixture's rig instead:
+// a two-bone stick whose animations have the frame counts the entity tests
+// count on (tests/fixtures/shared/Assets).
+//
 // Output is deterministic to the byte on every machine: the only maths are
 // IEEE additions, multiplications, divisions and square roots (sine and
 // cosine come from our own series), in double precision, rounded to float.
@@ -452,6 +456,50 @@ std::string meshFor(const Rig& rig, int32_t version, double bulk, double headSca
     return writeMeshFile(mesh);
 }
 
+// Props stand still: one bone, one pose.
+Rig propRig() {
+    Rig r;
+    r.name = "prop";
+    r.bones = {{"root", -1, {0, 0, 0}, {0, 0, 32}, {32, 32, 32}, false}};
+    return r;
+}
+
+struct PropBox {
+    V3 center;
+    V3 half;
+};
+
+// A prop's mesh: its boxes on the one bone, a single surface.
+std::string propMesh(const std::vector<PropBox>& boxes) {
+    MeshFileData mesh;
+    MeshFileSurface body;
+    static const int32_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    for (const PropBox& box : boxes) {
+        const int32_t base = int32_t(body.vertices.size());
+        for (int32_t k = 0; k < 8; ++k) {
+            V3 c{box.center.x + (k & 1 ? box.half.x : -box.half.x), box.center.y + (k & 2 ? box.half.y : -box.half.y),
+                 box.center.z + (k & 4 ? box.half.z : -box.half.z)};
+            V3 n = c - box.center;
+            double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            MeshVertex v;
+            v.u = float(k & 1), v.v = float((k >> 1) & 1);
+            v.normal[0] = q16(n.x / length), v.normal[1] = q16(n.y / length), v.normal[2] = q16(n.z / length);
+            v.weightCount = 1;
+            v.firstWeight = int32_t(mesh.weights.size());
+            body.vertices.push_back(v);
+            MeshWeight w;
+            w.bone = 0;
+            w.position[0] = q16(c.x), w.position[1] = q16(c.y), w.position[2] = q16(c.z);
+            w.bias = 1.0f;
+            mesh.weights.push_back(w);
+        }
+        for (const auto& face : kFaces) body.triangles.push_back({{base + face[0], base + face[1], base + face[2]}});
+    }
+    mesh.surfaces = {body};
+    return writeMeshFile(mesh);
+}
+
 // Uncompressed 32-bit TGA, no image ID, origin at the lower left.
 std::string tga(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
     std::string out(18, '\0');
@@ -545,6 +593,31 @@ std::map<std::string, std::string> generate() {
             files[std::string("Textures/Models/") + m.name + ".tga"] = skinTexture(m.colour);
         }
     }
+    // The props that area files place on tiles: walls, stones, reeds, and the
+    // objects the spawn system turns into doors, torches, chests and gates.
+    Rig prop = propRig();
+    files["Models/Rigs/Prop/prop.mds"] = writeSkeletonFile({{-1, "root"}});
+    Clip still{"idle.mda"};
+    still.frames.push_back(prop.rest());
+    files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
+    struct Prop {
+        const char* name;
+        std::vector<PropBox> boxes;
+        uint32_t colour;
+    };
+    const std::vector<Prop> propList = {
+        {"wall", {{{0, 0, 28}, {15, 46, 28}}}, 0x8a8478},
+        {"pillar", {{{0, 0, 44}, {9, 9, 44}}}, 0x9a968c},
+        {"reedScreen", {{{0, 0, 26}, {30, 5, 26}}}, 0x9aa04a},
+        {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
+        {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
+        {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
+        {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
+    };
+    for (const Prop& p : propList) {
+        files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);
+        files[std::string("Textures/Models/") + p.name + ".tga"] = skinTexture(p.colour);
+    }
     static const char* const kDirectionParts[8] = {"_u_", "_ur_", "_r_", "_dr_", "_d_", "_dl_", "_l_", "_ul_"};
     for (int32_t d = 0; d < 8; ++d)
         for (int32_t f = 0; f < 4; ++f)
@@ -553,14 +626,57 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
+// The entity tests' rig: a body and an arm, with an idle of 8 frames, an
+// attack of 10, a cast of 6, a raise of 5 (held) and a walk of 8 that moves
+// 4 units a frame.
+std::map<std::string, std::string> generateFixture() {
+    Rig stick;
+    stick.name = "stick";
+    stick.bones = {
+        {"body", -1, {0, 0, 20}, {0, 0, 0}, {3, 3, 10}, false},
+        {"arm", 0, {0, 4, 8}, {0, 0, -5}, {1, 1, 5}, false},
+    };
+    auto swing = [&](const char* file, int32_t frames, double degrees, double step) {
+        Clip clip{file};
+        clip.step = step;
+        for (int32_t f = 0; f < frames; ++f) {
+            Pose p = stick.rest();
+            turn(p, stick, "arm", kAxisY, degrees * detSin(phase(f, 2 * frames)));
+            clip.frames.push_back(p);
+        }
+        return clip;
+    };
+    const std::vector<Clip> clips = {swing("idle.mda", 8, 5.0, 0.0), swing("attack.mda", 10, -90.0, 0.0),
+                                     swing("cast.mda", 6, -150.0, 0.0), swing("raise.mda", 5, -170.0, 0.0),
+                                     swing("walk.mda", 8, 30.0, 4.0)};
+    std::map<std::string, std::string> files;
+    std::vector<SkeletonFileBone> bones;
+    for (const RigBone& b : stick.bones) bones.push_back({b.parent, b.name});
+    files["Models/Rigs/Stick/stick.mds"] = writeSkeletonFile(bones);
+    for (const Clip& clip : clips) files["Models/Rigs/Stick/" + clip.file] = writeClip(stick, clip);
+    files["Models/Rigs/Stick/stick.mdm"] = meshFor(stick, 2, 1.0, 1.0);
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = !args.empty() && args.front() == "--check";
+    if (check) args.erase(args.begin());
+    const bool fixture = !args.empty() && args.front() == "--fixture";
+    if (fixture) args.erase(args.begin());
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: mkmodel [--fixture] OUT | mkmodel --check [--fixture] DIR\n");
+        return 2;
+    }
+    const std::string folder = args.front();
+    const std::map<std::string, std::string> files = fixture ? generateFixture() : generate();
+    if (check) {
         int differences = 0;
-        for (const auto& [path, bytes] : generate()) {
+        for (const auto& [path, bytes] : files) {
             std::vector<char> onDisk;
-            if (!readFileBytes(std::string(argv[2]) + "/" + path, onDisk)) {
+            if (!readFileBytes(folder + "/" + path, onDisk)) {
                 std::fprintf(stderr, "missing: %s\n", path.c_str());
                 ++differences;
             } else if (!std::equal(onDisk.begin(), onDisk.end(), bytes.begin(), bytes.end())) {
@@ -569,15 +685,12 @@ int main(int argc, char** argv) {
             }
         }
         if (differences)
-            std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s\n", differences, argv[2]);
+            std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s%s\n", differences,
+                         fixture ? "--fixture " : "", folder.c_str());
         return differences ? 1 : 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkmodel OUT | mkmodel --check DIR\n");
-        return 2;
-    }
-    for (const auto& [path, bytes] : generate()) {
-        const std::string full = std::string(argv[1]) + "/" + path;
+    for (const auto& [path, bytes] : files) {
+        const std::string full = folder + "/" + path;
         createFolders(parentFolder(full));
         std::ofstream out(full, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));

@@ -216,6 +216,13 @@ bool ResourceSystem::slotHasExtension(int32_t index, const std::string& extensio
     return slot.loaded && hasExtension(slot.name, extension);
 }
 
+bool ResourceSystem::isSlotLoaded(int32_t index) {
+    CriticalSectionGuard guard(lock_);
+    if (index < 0 || size_t(index) >= slots_.size()) return false;
+    const ResourceSlot& slot = slots_[size_t(index)];
+    return !slot.isFree && slot.loaded;
+}
+
 bool ResourceSystem::waitForSlot(int32_t index, bool& waited) {
     waited = false;
     {

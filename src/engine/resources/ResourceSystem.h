@@ -87,6 +87,9 @@ public:
     int32_t slotCount();
     // The slot is loaded and its name has that extension (letter case ignored).
     bool slotHasExtension(int32_t index, const std::string& extension);
+    // The slot has finished loading (also when its file was missing); asked
+    // under the lock, never waiting for the loader.
+    bool isSlotLoaded(int32_t index);
     // Returns once nothing is queued or being loaded.
     void waitUntilLoaded();
     // Deletes the loaded resources of that extension (and reload key, unless

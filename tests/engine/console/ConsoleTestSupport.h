@@ -1,6 +1,7 @@
 #pragma once
-// A console without files: command registry, user variables and debug system
-// in their globals, so printed messages can be read back as console lines.
+// A console, without files or over given ones: command registry, user
+// variables and debug system in their globals, so printed messages can be
+// read back as console lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/files/FileSystem.h"
 #include "support/TestSupport.h"
 
@@ -29,13 +31,22 @@ public:
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{.enterBase = false,
-                                                                     .platform = false,
-                                                                     .files = false,
-                                                                     .console = true,
-                                                                     .registerCommands = true,
-                                                                     .registerConsoleCommands = true});
+    void SetUp() override { start(nullptr); }
+    // Brings the console up; over files (taken over) when given, the user
+    // variables reading their configuration files as at start-up; with a
+    // timer (taken over) in place of the platform's.
+    void start(FileSystem* files, TimerSystem* timer = nullptr) {
+        SystemsSetup setup{.enterBase = false,
+                           .platform = false,
+                           .files = files != nullptr,
+                           .fileSystem = files,
+                           .timer = timer,
+                           .console = true,
+                           .readConfigFiles = files != nullptr,
+                           .registerCommands = true,
+                           .registerConsoleCommands = true};
+        if (timer) setup.rows.push_back("timer");
+        systems_ = std::make_unique<SystemsEnvironment>(setup);
         forwarded().clear();
         CommandSystem::forwardHook = [](const std::string& line) { forwarded().push_back(line); };
     }
@@ -58,6 +69,7 @@ protected:
         return fresh;
     }
     void forgetPrinted() { printed(); }
+    SystemsEnvironment& systems() { return *systems_; }
 
 private:
     std::unique_ptr<SystemsEnvironment> systems_;

@@ -32,12 +32,6 @@ protected:
         DebugSystem::hooks.keyToChar = &keyChar;
         forgetPrinted();
     }
-    void TearDown() override {
-        delete gFileSystem;
-        gFileSystem = nullptr;
-        removeTempFolder(folder);
-        ConsoleTest::TearDown();
-    }
     void type(const std::string& text) {
         for (char c : text) gDebugSystem->onKey(keyFor(c), true);
     }
@@ -48,13 +42,22 @@ protected:
         type(text);
         press(KeyEnter);
     }
-    // Opens log.txt in a fresh writable folder.
-    std::string openLog() {
+};
+
+// The console over files: its log.txt in a fresh writable folder.
+class ConsoleLog : public Console {
+protected:
+    void SetUp() override {
         folder = makeTempFolder("thornvale-log-");
-        gFileSystem = new FolderFileSystem(folder, folder);
-        gDebugSystem->registerCommands();
-        return folder + "/log.txt";
+        start(new FolderFileSystem(folder, folder));
+        DebugSystem::hooks.keyToChar = &keyChar;
+        forgetPrinted();
     }
+    void TearDown() override {
+        Console::TearDown();
+        removeTempFolder(folder);
+    }
+    std::string logPath() const { return folder + "/log.txt"; }
     std::string folder;
 };
 }  // namespace
@@ -86,8 +89,8 @@ TEST_F(Console, LineAndHistoryLimitsIncludingZeroAndNegative) {
     }
 }
 
-TEST_F(Console, WarningsAndErrorsAreColouredOnScreenAndPlainInTheLog) {
-    const std::string log = openLog();
+TEST_F(ConsoleLog, WarningsAndErrorsAreColouredOnScreenAndPlainInTheLog) {
+    const std::string log = logPath();
     gUserVarSystem->setTextByName("logfile", "2");  // flushed after every message
     printWarning("low on %s\n", "arrows");
     printError("lost the %s\n", "map");
@@ -240,8 +243,8 @@ TEST_F(Console, HelpWithAndWithoutAName) {
                                                    "help nothing\n", "nothing command not found\n"}));
 }
 
-TEST_F(Console, PrintingFromSeveralThreadsKeepsEveryLine) {
-    const std::string log = openLog();
+TEST_F(ConsoleLog, PrintingFromSeveralThreadsKeepsEveryLine) {
+    const std::string log = logPath();
     gUserVarSystem->setTextByName("d_maxConsoleLines", "100000");
     auto printer = [](int id) {
         for (int i = 0; i < 500; ++i) printMessage("thread %d message %d\n", id, i);

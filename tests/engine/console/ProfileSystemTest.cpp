@@ -14,14 +14,9 @@ public:
 class Profiler : public ConsoleTest {
 protected:
     void SetUp() override {
-        ConsoleTest::SetUp();
-        gTimerSystem = &timer;
+        start(nullptr, &timer);
         profiler.registerCommands();
         forgetPrinted();
-    }
-    void TearDown() override {
-        gTimerSystem = nullptr;
-        ConsoleTest::TearDown();
     }
     // One frame of `total` ms; `sections` lists (index, ms) run inside it.
     void frame(uint32_t total, std::vector<std::pair<int32_t, uint32_t>> sections = {}) {
@@ -36,7 +31,7 @@ protected:
         timer.now += total - used;
         profiler.endFrame();
     }
-    ManualTimer timer;
+    ManualTimer& timer = *new ManualTimer();  // taken over by the timer row
     ProfileSystem profiler;
 };
 }  // namespace

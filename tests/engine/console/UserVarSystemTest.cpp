@@ -14,29 +14,22 @@ std::vector<std::vector<std::string>> gBindingLines;
 class UserVars : public ConsoleTest {
 protected:
     void SetUp() override {
-        ConsoleTest::SetUp();
         readonlyFolder = makeTempFolder("thornvale-ro-");
         writableFolder = makeTempFolder("thornvale-rw-");
-        gFileSystem = new FolderFileSystem(readonlyFolder, writableFolder);
+        start(new FolderFileSystem(readonlyFolder, writableFolder));
         gBindingLines.clear();
     }
     void TearDown() override {
         UserVarSystem::keyBindingReader = nullptr;
         UserVarSystem::keyBindingWriter = nullptr;
-        delete gFileSystem;
-        gFileSystem = nullptr;
+        ConsoleTest::TearDown();
         removeTempFolder(readonlyFolder);
         removeTempFolder(writableFolder);
-        ConsoleTest::TearDown();
     }
-    // A fresh user-variable system that reads the configuration files, as the
-    // bootstrap makes it.
+    // A fresh user-variable system that reads the configuration files: the
+    // bootstrap's row again.
     void restart() {
-        UserVarSystem* old = gUserVarSystem;
-        gUserVarSystem = new UserVarSystem();
-        delete old;
-        gUserVarSystem->loadConfigFiles();
-        gUserVarSystem->ready = true;
+        systems().createRows({"uservars"});
         gUserVarSystem->registerCommands();
     }
     std::string userCfg() const { return readWholeFile(writableFolder + "/user.cfg"); }

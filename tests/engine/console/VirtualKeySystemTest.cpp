@@ -97,17 +97,17 @@ TEST_F(KeyBindings, SavedBindingsReadBackExactly) {
     VirtualKeySystem& keys = *gVirtualKeySystem;
     keys.parseConfigLine({"VirtualQuote", "Say \"hi\""});
     keys.parseConfigLine({"VirtualSlash", "back\\"});
+    EXPECT_FALSE(keys.runKeyCommand(57, true));  // no raw key has a command line
     std::string out;
     keys.writeConfig(out);
-    VirtualKeySystem reread;
-    VirtualKeySystem* saved = gVirtualKeySystem;
-    gVirtualKeySystem = &reread;
+    const std::vector<VirtualKey> saved = keys.virtualKeys();
+    // A new key system, without the configuration files, reads them back.
+    start(true, false);
     gUserVarSystem->readConfigText(std::vector<char>(out.begin(), out.end()), false);
-    gVirtualKeySystem = saved;
-    ASSERT_EQ(reread.virtualKeys().size(), keys.virtualKeys().size());
-    for (size_t i = 0; i < keys.virtualKeys().size(); ++i) {
-        EXPECT_EQ(reread.virtualKeys()[i].name, keys.virtualKeys()[i].name);
-        EXPECT_EQ(reread.virtualKeys()[i].bindingText, keys.virtualKeys()[i].bindingText);
+    const VirtualKeySystem& reread = *gVirtualKeySystem;
+    ASSERT_EQ(reread.virtualKeys().size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(reread.virtualKeys()[i].name, saved[i].name);
+        EXPECT_EQ(reread.virtualKeys()[i].bindingText, saved[i].bindingText);
     }
-    EXPECT_FALSE(keys.runKeyCommand(57, true));  // no raw key has a command line
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
+#include "support/TestSupport.h"
 
 namespace {
 void expectColor(const Color& c, float r, float g, float b, const std::string& what) {
@@ -12,11 +13,7 @@ void expectColor(const Color& c, float r, float g, float b, const std::string& w
 
 class Colors : public ::testing::Test {
 protected:
-    void SetUp() override { gColorSystem = new ColorSystem(); }
-    void TearDown() override {
-        delete gColorSystem;
-        gColorSystem = nullptr;
-    }
+    SystemsEnvironment systems_{rowsOnly({"colors"})};
 };
 }  // namespace
 
@@ -27,11 +24,17 @@ TEST_F(Colors, NamesAndTheTable) {
     EXPECT_EQ(colorTypeFromName("Mauve"), 146);
     EXPECT_EQ(colorTypeFromName(" Red"), 146);
     EXPECT_EQ(colorTypeFromName("Aqua"), 13);  // same colour as Cyan, its own number
-    EXPECT_STREQ(kColorTypeNames[18], "BlancheDalmond");
-    expectColor(gColorSystem->getColor(9), 1.0f, 0.784f, 0.796f, "Pink");
+    // Every name leads back to its own number, and names the colour the
+    // table holds for it.
+    for (int32_t type = 0; type < ColorTypeCount; ++type) {
+        const std::string name = kColorTypeNames[type];
+        if (type == ColorNone) continue;  // "None" parses as no colour at all
+        EXPECT_EQ(colorTypeFromName(name), type) << name;
+        const Color table = gColorSystem->getColor(type);
+        expectColor(parseColor(name), table.red, table.green, table.blue, name);
+    }
     expectColor(gColorSystem->getColor(145), 0, 0, 0, "Pop");
     expectColor(gColorSystem->getColor(146), 1, 1, 1, "None");
-    expectColor(gColorSystem->getColor(148), 0.75f, 0, 0, "LightRed");
     expectColor(gColorSystem->getColor(149), 1, 1, 1, "out of range");
     expectColor(gColorSystem->getColor(-1), 1, 1, 1, "negative");
 }
@@ -55,8 +58,12 @@ TEST_F(Colors, ParsingTexts) {
     Color out{0.1f, 0.2f, 0.3f};
     parseColorChecked("Blue", out);
     expectColor(out, 0, 0, 1, "checked");
-    delete gColorSystem;
-    gColorSystem = nullptr;
+}
+
+TEST(ColorsWithoutTable, CheckedParsingLeavesTheColourAlone) {
+    SystemsEnvironment systems(rowsOnly({}));
+    ASSERT_EQ(gColorSystem, nullptr);
+    Color out{0, 0, 1};
     parseColorChecked("Red", out);  // no table yet: an error, the colour unchanged
     expectColor(out, 0, 0, 1, "unchanged");
 }

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/core/RandomSystem.h"
+#include "support/TestSupport.h"
 
 namespace {
 class RandomTest : public ::testing::Test {
 protected:
-    void SetUp() override { gRandomSystem = new RandomSystem(12345); }
-    void TearDown() override { RandomSystem::destroy(); }
+    SystemsEnvironment systems_{SystemsSetup{.enterBase = false, .platform = false, .files = false, .random = true}};
 };
 }  // namespace
 

@@ -36,8 +36,6 @@ class EventsTest : public ::testing::Test {
 protected:
     EventsTest() {
         gCalls.clear();
-        gListenerClassRegistry = new ListenerClassRegistry();
-        EventSystem::create();
         gEventSystem->fillPool();
         ListenerClass::getOrCreate("Listener", "", nullptr, nullptr);
         ListenerClass::getOrCreate(
@@ -62,13 +60,7 @@ protected:
             });
         gListenerClassRegistry->runRegistrationPasses();
     }
-    ~EventsTest() override {
-        delete gEventSystem;
-        gEventSystem = nullptr;
-        delete gListenerClassRegistry;
-        gListenerClassRegistry = nullptr;
-    }
-    DataTestEnvironment env_;
+    DataTestEnvironment env_{std::string(), {"listeners", "events"}};
 };
 }  // namespace
 
@@ -146,7 +138,7 @@ TEST_F(EventsTest, AnEmptyPoolGrowsAndTakesBackWhatItLent) {
     gEventSystem->releaseEvent(gHit);                      // type records never join the pool
     EXPECT_EQ(gEventSystem->poolSize(), size_t(EventSystem::kPoolFill));
     EventSystem* before = gEventSystem;
-    EventSystem::create();
+    env_.createRows({"events"});  // made once: a second start-up keeps it
     EXPECT_EQ(gEventSystem, before);
     EXPECT_EQ(gHit->type, 0);
     EXPECT_EQ(gHeal->type, 1);

@@ -41,14 +41,16 @@ private:
 class LocTest : public ::testing::Test {
 protected:
     // Builds the systems; the user variables read default.cfg (and user.cfg
-    // when a test wrote one first); `registered` runs the registrations.
-    void start(bool registered = true) {
+    // when a test wrote one first) unless told not to; `registered` runs the
+    // registrations.
+    void start(bool registered = true, bool readConfigFiles = true) {
+        systems_.reset();  // a second start-up follows the first one's end
         systems_ = std::make_unique<SystemsEnvironment>(
             SystemsSetup{.enterBase = false,
                          .platform = false,
                          .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable),
                          .console = true,
-                         .readConfigFiles = true,
+                         .readConfigFiles = readConfigFiles,
                          .random = true,
                          .seed = 12345u,
                          .rows = {"localization", "keys", "names"}});

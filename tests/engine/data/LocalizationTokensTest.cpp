@@ -3,13 +3,13 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/data/LocalizationTokens.h"
+#include "support/TestSupport.h"
 
 namespace {
 // A localisation with an in-memory table and no user variables.
 class Tokens : public ::testing::Test {
 protected:
     void SetUp() override {
-        gLocalizationSystem = new LocalizationSystem();
         add("A", "x");
         add("Outer", "[##1##]");
         add("Inner", "in");
@@ -20,10 +20,6 @@ protected:
         add("Yew", "yew bow");
         add("Loop", "again $$Loop$$");
         add("Boom", "##1####1####1####1##");
-    }
-    void TearDown() override {
-        delete gLocalizationSystem;
-        gLocalizationSystem = nullptr;
     }
     static void add(const std::string& key, const std::string& text) {
         std::u16string k, t;
@@ -39,6 +35,7 @@ protected:
         wideToNarrow(wide, out);
         return out;
     }
+    SystemsEnvironment systems_{rowsOnly({"localization"})};
 };
 }  // namespace
 

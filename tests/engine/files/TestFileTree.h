@@ -52,10 +52,12 @@ private:
 
 inline bool pathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// Installs platform, file system and log over a new tree; removes them again.
+// Installs platform, file system and log over a new tree, and any more rows
+// of the system table named; removes them again.
 class FileTree : public SystemsEnvironment {
 public:
-    FileTree() : FileTree(makeTempFolder("thornvale-files-")) {}
+    explicit FileTree(std::vector<std::string> rows = {})
+        : FileTree(makeTempFolder("thornvale-files-"), std::move(rows)) {}
 
     std::string asset(const std::string& relative) const { return root + "/Assets/" + relative; }
     std::string expansion(const std::string& relative) const {
@@ -73,19 +75,23 @@ public:
     TreeFileSystem* fs = nullptr;
 
 private:
-    explicit FileTree(const std::string& treeRoot) : FileTree(treeRoot, new TreeFileSystem(treeRoot)) {}
-    FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles)
-        : SystemsEnvironment(setupOver(treeRoot, treeFiles)), root(treeRoot), fs(treeFiles) {
+    FileTree(const std::string& treeRoot, std::vector<std::string> rows)
+        : FileTree(treeRoot, new TreeFileSystem(treeRoot), std::move(rows)) {}
+    FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles, std::vector<std::string> rows)
+        : SystemsEnvironment(setupOver(treeRoot, treeFiles, std::move(rows))), root(treeRoot), fs(treeFiles) {
         platform = static_cast<LinuxPlatformSystem*>(gPlatformSystem);
         createFolders(root + "/Assets");
     }
-    static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles) {
+    static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles,
+                                  std::vector<std::string> rows) {
         return SystemsSetup{.base = treeRoot,
+                            .ownsBase = true,
                             .prefix = "thornvale-files-",
                             .enterBase = false,
                             .dialogs = false,
                             .fileSystem = treeFiles,
                             .console = true,
-                            .registerCommands = true};
+                            .registerCommands = true,
+                            .rows = std::move(rows)};
     }
 };

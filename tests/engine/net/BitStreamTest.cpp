@@ -8,6 +8,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
+#include "support/TestSupport.h"
 
 namespace {
 BitStream packed() {
@@ -268,8 +269,10 @@ TEST(BitStream, CopyBytesOfByteSourceRanges) {
 }
 
 TEST(BitStream, ScrambleUndoesItselfAndKeepsTheTypeByte) {
-    RandomSystem random(1);
-    gRandomSystem = &random;
+    SystemsSetup setup = rowsOnly({"random"});
+    setup.seed = 1;
+    SystemsEnvironment systems(setup);
+    RandomSystem& random = *gRandomSystem;
     BitStream s = packed();
     s.writeUInt(8, 3);
     for (int i = 0; i < 40; ++i) s.writeInt(32, i * 977);
@@ -293,7 +296,6 @@ TEST(BitStream, ScrambleUndoesItselfAndKeepsTheTypeByte) {
         uint8_t(w2), uint8_t(w2 >> 8), uint8_t(w2 >> 16), uint8_t(w2 >> 24)};
     EXPECT_EQ(bytesOf(k), expected);
     EXPECT_EQ(random.state(RandomSeeded), w3) << "stream 3 is left at its last key word";
-    gRandomSystem = nullptr;
 }
 
 TEST(BitStream, ScrambleClearsUnusedBitsOfThePartialLastByte) {

@@ -4,6 +4,7 @@
 
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
+#include "support/TestSupport.h"
 
 namespace {
 struct RecordDeleter {
@@ -13,11 +14,7 @@ using RecordPtr = std::unique_ptr<FieldRecord, RecordDeleter>;
 
 class FieldRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override { gFieldRecordPool = new FieldRecordPool(); }
-    void TearDown() override {
-        delete gFieldRecordPool;
-        gFieldRecordPool = nullptr;
-    }
+    SystemsEnvironment systems_{rowsOnly({"fieldRecords"})};
 };
 
 // Writes a record of ints against a baseline and returns the finished stream;

@@ -6,22 +6,21 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
+#include "support/TestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> netFuzzSeeds();
 
 namespace {
+SystemsSetup fuzzSystems() {
+    SystemsSetup setup = rowsOnly({"fieldRecords", "random"});
+    setup.seed = 3;
+    return setup;
+}
+
 class NetFuzz : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gFieldRecordPool = new FieldRecordPool();
-        gRandomSystem = new RandomSystem(3);
-    }
-    void TearDown() override {
-        delete gFieldRecordPool;
-        gFieldRecordPool = nullptr;
-        RandomSystem::destroy();
-    }
+    SystemsEnvironment systems_{fuzzSystems()};
 };
 
 std::vector<uint8_t> randomBytes(uint32_t& state, size_t size) {

@@ -5,14 +5,18 @@
 // libFuzzer binary. Nothing here may crash or trip a sanitizer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/SystemTable.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/net/FragmentAssembler.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -200,9 +204,20 @@ void fragmentReads(const uint8_t* body, size_t size, uint32_t seed) {
 }
 }  // namespace
 
+// The record pool and the random streams, made by rows of the program's
+// table; they live as long as the fuzzer (or the replayer) runs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static SystemTable systems;
+    systems.options.randomSeed = 1;
+    systems.createRows({"fieldRecords", "random"});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!gFieldRecordPool) gFieldRecordPool = new FieldRecordPool();
-    if (!gRandomSystem) gRandomSystem = new RandomSystem(1);
+    if (!gFieldRecordPool || !gRandomSystem) {
+        std::fprintf(stderr, "The readers need the record pool and the random streams: start them first.\n");
+        std::abort();
+    }
     if (size < 2) return 0;
     uint32_t seed = uint32_t(data[0]) << 8 | data[1];
     const uint8_t* body = data + 2;

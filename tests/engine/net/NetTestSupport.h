@@ -13,7 +13,8 @@
 
 class NetSystems : public SystemsEnvironment {
 public:
-    NetSystems() : SystemsEnvironment(setup()) {}
+    // network, when given, stands in for the platform's (taken over).
+    explicit NetSystems(NetworkSystem* network = nullptr) : SystemsEnvironment(setup(network)) {}
 
     // Text printed since the previous call.
     std::string newLog() {
@@ -24,7 +25,7 @@ public:
     }
 
 private:
-    static SystemsSetup setup() {
+    static SystemsSetup setup(NetworkSystem* network) {
         SystemsSetup setup{.prefix = "thornvale-net-",
                            .enterBase = false,
                            .platform = false,
@@ -33,6 +34,7 @@ private:
                            .registerConsoleCommands = true,
                            .random = true,
                            .seed = 2024};
+        setup.network = network;
         setup.rows = {"fieldRecords", "network"};
         setup.startMore = [] {
             // Every message reaches log.txt at once.

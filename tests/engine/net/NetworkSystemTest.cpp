@@ -261,10 +261,8 @@ TEST(NetworkSystem, PortVariablesFallBackOutsideTheUsableRange) {
 }
 
 TEST(NetworkSystem, PlatformStartsOnceAndCleansUpAtShutdown) {
-    NetSystems sys;
-    delete gNetworkSystem;
     CountingNetwork* net = new CountingNetwork();
-    gNetworkSystem = net;
+    NetSystems sys(net);
     net->init();
     EXPECT_EQ(net->startups, 0);
     EXPECT_TRUE(net->started);

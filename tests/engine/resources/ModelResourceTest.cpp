@@ -24,18 +24,13 @@ std::vector<std::string> gShaderRequests;
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The rules' tiles, as the game data would set them.
         gModelRules = ModelRules{64.0f, 32.0f};
-        gResourceSystem = new ResourceSystem();
         gResourceSystem->init();
         ModelResource::registerTypes();
-        gRandomSystem = new RandomSystem(12345u);
         gShaderRequests.clear();
     }
     void TearDown() override {
-        delete gRandomSystem;
-        gRandomSystem = nullptr;
-        delete gResourceSystem;
-        gResourceSystem = nullptr;
         gModelShaderLoader = nullptr;
         gModelRules = ModelRules();
     }
@@ -69,7 +64,7 @@ protected:
         return dynamic_cast<ModelResource*>(handle.get());
     }
 
-    FileTree tree;
+    FileTree tree{{"random", "resources"}};  // streams seeded with 12345
 };
 
 void expectNear(const Vec3& v, float x, float y, float z) {

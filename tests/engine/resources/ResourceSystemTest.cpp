@@ -56,14 +56,10 @@ protected:
         gCreated = 0;
         gDeleted = 0;
         MemorySystem::setBudget(0);
-        gResourceSystem = new ResourceSystem();
         gResourceSystem->init();
         gResourceSystem->registerType(&createCounted, nullptr, "cnt", MemoryGeneral, true, "", true, nullptr);
     }
-    void TearDown() override {
-        delete gResourceSystem;
-        MemorySystem::setBudget(0);
-    }
+    void TearDown() override { MemorySystem::setBudget(0); }
     // Waits (bounded) for the loader to reach a state.
     template <typename Condition>
     bool eventually(Condition condition) {
@@ -74,7 +70,7 @@ protected:
         return condition();
     }
 
-    FileTree tree;
+    FileTree tree{{"resources"}};
 };
 }  // namespace
 

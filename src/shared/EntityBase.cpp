@@ -1,0 +1,93 @@
+#include "shared/EntityBase.h"
+
+#include "engine/core/MathUtils.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/NameTables.h"
+#include "gamedata/RuleFormulas.h"
+#include "gamedata/StatArray.h"
+
+EntityBase::EntityBase() : surfaceMask(size_t(kSurfaceMaskBits), true) {}
+
+EntityBase::~EntityBase() = default;
+
+void EntityBase::loadFromDatabase(DatabaseEntry*) {}
+
+void EntityBase::setPosition(const WorldPosition& where) {
+    position.level = where.level;
+    position.x = where.x;
+    position.y = where.y;
+}
+
+void EntityBase::setOrigin(const WorldPosition& where) {
+    origin.level = where.level;
+    origin.x = where.x;
+    origin.y = where.y;
+    snapToGrid(origin.x, origin.y);
+    origin.normalize();
+}
+
+void EntityBase::loadModelResource(const std::string&, ResourceHandle&) {}
+
+void EntityBase::update(float seconds) {
+    CountdownTimer::tickAll(timers, seconds);
+    // The idle animation waits for the model; asking must never wait for the
+    // loader.
+    if (animation == -1 && model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index))
+        chooseIdleAnimation(0);
+    advanceAnimation(seconds);
+}
+
+void EntityBase::findEntitiesNear(ObstacleList&, const Vec2&, uint32_t) {}
+bool EntityBase::hasItemRequirement(int32_t) const { return true; }
+bool EntityBase::canUseSlotType(int32_t) const { return true; }
+const StatArray* EntityBase::getStats() const { return nullptr; }
+int32_t EntityBase::getStat(int32_t) const { return 0; }
+InventoryBase* EntityBase::getInventory() const { return nullptr; }
+ItemBase* EntityBase::getItem(int32_t, int32_t) const { return nullptr; }
+bool EntityBase::hasFreeSlot(int32_t) const { return false; }
+void EntityBase::onItemAdded(int32_t, int32_t, ItemBase*) {}
+void EntityBase::onItemRemoved(int32_t, int32_t, ItemBase*) {}
+void EntityBase::onAnimationEvent(int32_t, int32_t, int32_t) {}
+bool EntityBase::isEnemy(const EntityBase*) const { return true; }
+void EntityBase::onEquipConflict(ItemBase*, ItemBase*) {}
+void EntityBase::applySkillLevels(SkillBase*) {}
+float EntityBase::getSkillBonus(int32_t, int32_t) const { return 0.0f; }
+
+float EntityBase::distanceTo(const EntityBase* other, bool edgeToEdge) const {
+    if (!other) return kNoDistance;
+    float distance = vec2Length(position.offsetTo(other->position));
+    if (edgeToEdge) distance -= radius + other->radius;
+    return distance;
+}
+
+void EntityBase::faceTowards(const WorldPosition& target, bool opposite) {
+    int32_t direction = vec2Direction8(position.offsetTo(target));
+    if (opposite) direction = direction + 4 < 8 ? direction + 4 : direction - 4;
+    facing = direction;
+}
+
+void EntityBase::faceEntity(const EntityBase* other, bool opposite) {
+    if (!other || other == this) return;
+    faceTowards(other->position, opposite);
+}
+
+void EntityBase::setLight(const Color& color, float falloff) {
+    lightColor = color;
+    lightFalloff = falloff;
+}
+
+void EntityBase::getLight(Color& color, float& falloff) const {
+    color = lightColor;
+    falloff = lightFalloff;
+}
+
+float EntityBase::getDps() const {
+    const StatArray* stats = getStats();
+    if (!stats || stats->values.empty()) return 0.0f;
+    return computeDps(stats->values.data(), int32_t(stats->values.size()));
+}
+
+int32_t findSolidType(const std::string& solidTypeName) {
+    if (solidTypeName.empty()) return gSolidTypeTable.defaultIndex;
+    return gSolidTypeTable.indexOf(solidTypeName);
+}

@@ -1,0 +1,244 @@
+#pragma once
+// The half of every entity that the server and the client share: the
+// server's Entity and its kinds and the client's mirrors derive from it. It
+// holds what both sides keep of a thing in the world (database entry,
+// position, facing, health, light, model and animation, flags) and the
+// virtual operations through which shared code (inventories, items, skills,
+// status effects, combat rules) asks an entity about itself without knowing
+// its kind. Every virtual operation has a default here; the kinds override.
+//
+// The model and animation player (setModel .. getShownAnimation) lives in
+// EntityAnimation.cpp.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/ColorSystem.h"
+#include "engine/core/Vector.h"
+#include "engine/core/WorldPosition.h"
+#include "engine/data/Listener.h"
+#include "engine/net/BitStream.h"
+#include "engine/resources/Resource.h"
+#include "gamedata/StatSource.h"
+#include "shared/CountdownTimer.h"
+#include "shared/EntityAnimation.h"
+
+class DatabaseEntry;
+class EntityBase;
+class InventoryBase;
+class ItemBase;
+class ModelAnimation;
+class ModelResource;
+class SkillBase;
+class StatArray;
+
+// Where findEntitiesNear puts the obstacles it finds; the path finder
+// implements it.
+class ObstacleList {
+public:
+    virtual ~ObstacleList() = default;
+    virtual void addObstacle(EntityBase* entity) = 0;
+};
+
+class EntityBase : public Listener, public StatSource {
+public:
+    // Surfaces a model may hide through surfaceMask.
+    static constexpr int32_t kSurfaceMaskBits = 8;
+    // distanceTo of no entity.
+    static constexpr float kNoDistance = 1e10f;
+
+    EntityBase();
+    // Releases the model; the registered timers belong to their owners.
+    ~EntityBase() override;
+    EntityBase(const EntityBase&) = delete;
+    EntityBase& operator=(const EntityBase&) = delete;
+
+    // ---- Virtual operations, in slot order after those of Listener ----
+    // The server's Entity and the client's mirror read their keys here.
+    void loadFromDatabase(DatabaseEntry* entry) override;
+    // Copies level, x and y into position; movers override.
+    virtual void setPosition(const WorldPosition& where);
+    // Copies level, x and y into origin, snaps them to the placement grid and
+    // moves the origin into the level that holds it.
+    virtual void setOrigin(const WorldPosition& where);
+    virtual float getScale() const { return scale; }
+    virtual void releaseModel() {}
+    // Gives the model resource of a path (called by setModel); the server and
+    // the client request it from the resource manager.
+    virtual void loadModelResource(const std::string& path, ResourceHandle& handle);
+    virtual bool needsUpdate() const { return true; }
+    // Ticks the timers, chooses the idle animation once the model has loaded
+    // (asked without waiting for the loader), then advances the animation.
+    virtual void update(float seconds);
+    // A monster enters the solid entities around it whose SolidType bit is in
+    // the mask, within the length of the offset.
+    virtual void findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask);
+    virtual bool hasItemRequirement(int32_t requirement) const;
+    virtual bool canUseSlotType(int32_t slotType) const;
+    // Creatures return their CharacterStat array.
+    virtual const StatArray* getStats() const;
+    // A CharacterStat value; 0 in the base.
+    int32_t getStat(int32_t stat) const override;
+    virtual InventoryBase* getInventory() const;
+    virtual ItemBase* getItem(int32_t group, int32_t slot) const;
+    virtual bool hasFreeSlot(int32_t group) const;
+    // After an item was put into a slot, and before an item leaves one.
+    virtual void onItemAdded(int32_t group, int32_t slot, ItemBase* item);
+    virtual void onItemRemoved(int32_t group, int32_t slot, ItemBase* item);
+    // False while something freezes the entity: its animation time stands.
+    virtual bool canAnimate() const { return true; }
+    // An animation started, ended or passed a frame (frame -1 for the first
+    // two); the client runs the model's frame events here.
+    virtual void onAnimationEvent(int32_t animationIndex, int32_t kind, int32_t frame);
+    virtual float getOpacity() const { return opacity; }
+    virtual bool isEnemy(const EntityBase* other) const;
+    virtual bool isBreakable() const { return true; }
+    virtual bool isWithOwnCovenantNpc() const { return false; }
+    virtual bool canTurn() const { return true; }
+    virtual bool canMove() const { return false; }
+    virtual bool canFly() const { return false; }
+    virtual int32_t getNpcType() const { return 0; }
+    virtual float getMovementSpeed() const { return 0.0f; }
+    // Putting an item into a slot displaced another one.
+    virtual void onEquipConflict(ItemBase* item, ItemBase* displaced);
+    // Plays "idle" (priority Idle, Loop); kinds with other idle animations
+    // override. The argument is not read here.
+    virtual void chooseIdleAnimation(int32_t reason);
+    virtual void applySkillLevels(SkillBase* skill);
+    // A passive bonus of the creature's skills.
+    virtual float getSkillBonus(int32_t kind, int32_t argument) const;
+    virtual bool isChestOrDoor() const { return false; }
+    virtual bool isInanimate() const { return true; }
+    virtual bool isPet() const { return false; }
+    virtual bool hasCursedChallenge() const { return false; }
+    virtual bool hasUnluckyChallenge() const { return false; }
+    virtual bool hasPovertyChallenge() const { return false; }
+    virtual bool hasFragileChallenge() const { return false; }
+    virtual bool hasClumsyChallenge() const { return false; }
+    virtual bool hasPrimaDonnaChallenge() const { return false; }
+    virtual bool canBeStunned() const { return true; }
+
+    // What the game data reads of a creature.
+    int32_t getMaxHealth() const override { return maxHealth; }
+    int32_t getHealth() const override { return health; }
+
+    // ---- Life, distance, facing, light ----
+    // Below a maximum health of 1 an entity has no health at all: neither
+    // dead nor alive.
+    bool isDead() const { return maxHealth >= 1 && health <= 0; }
+    bool isAlive() const { return maxHealth >= 1 && health >= 1; }
+    bool isCorpse() const { return isDead() && !isInanimate() && !isPet(); }
+    // The length of the offset between the positions, across level borders;
+    // with edgeToEdge both radii are taken off (it may go below 0).
+    // kNoDistance without another entity.
+    float distanceTo(const EntityBase* other, bool edgeToEdge) const;
+    // Turns to the direction of the position (or away from it).
+    void faceTowards(const WorldPosition& target, bool opposite);
+    // Nothing for no entity or the entity itself.
+    void faceEntity(const EntityBase* other, bool opposite);
+    void setLight(const Color& color, float falloff);
+    void getLight(Color& color, float& falloff) const;
+    // Damage per second of the getStats array; 0 without one.
+    float getDps() const;
+
+    // ---- The model and animation player ----
+    // Puts "Models" in front of the name; the same model again (letter case
+    // ignored) does nothing, another one comes through loadModelResource.
+    void setModel(const std::string& fileName);
+    // Ends the animation whose events were fired last and resets the
+    // animation state; nothing for the model already set.
+    void setModelHandle(const ResourceHandle& handle);
+    // A bone or tag of the model; -1 without a model.
+    int32_t findModelPoint(const std::string& pointName) const;
+    // Plays one of the model's animations of that name, unless it plays
+    // already (then only the priority rises and the loop mode is taken).
+    bool playAnimation(const std::string& animationName, int32_t priority, int32_t loopMode, bool force);
+    // Starts an animation by index when its priority allows: Override always
+    // starts, ServerControlled can always be interrupted, force always wins,
+    // and a client-side start forces unless a client-side priority plays.
+    // Returns whether it played.
+    bool playAnimationIndex(int32_t index, int32_t priority, int32_t loopMode, bool force, bool clientSide);
+    // The priority rises (never to Override); the loop mode is taken.
+    void raiseAnimationPriority(int32_t priority, int32_t loopMode);
+    // Stops the current animation when it is the model's pick of that name.
+    void stopAnimation(const std::string& animationName);
+    // No animation, priority None, then the idle animation is chosen.
+    void stopCurrentAnimation();
+    // Moves the animation on in time, handles its end by loop mode and fires
+    // the events of what passed.
+    void advanceAnimation(float seconds);
+    // Reports through onAnimationEvent what happened since the last call:
+    // the old animation's end, the new one's start, and each frame passed
+    // once, in order, also across a wrap.
+    void fireAnimationEvents();
+    // The model's pick of that name; -1 without a model or with no name.
+    int32_t findAnimation(const std::string& animationName) const;
+    // Null without a model or outside its animations.
+    const ModelAnimation* getAnimation(int32_t index) const;
+    const ModelAnimation* getAnimationByName(const std::string& animationName) const;
+    bool isPlayingAnimation(const std::string& animationName) const;
+    int32_t getShownAnimation() const { return dontAnimate ? animation : previousAnimation; }
+    // The loaded model; null without one, for a missing file or one that is no
+    // model. Waits for the loader while the model is still queued.
+    ModelResource* getModelResource() const;
+
+    // ---- Fields ----
+    // Timers that parts of the entity registered; ticked by update, owned by
+    // those parts.
+    std::vector<CountdownTimer*> timers;
+    WorldPosition position{-1, 0.0f, 0.0f, true};
+    // Set when the entity is placed or warped; sent with the position.
+    WorldPosition origin{-1, 0.0f, 0.0f, true};
+    int32_t facing = 6;         // eight-way direction: 0 +y, 2 +x, 4 -y, 6 -x
+    float height = 0.0f;        // above the ground
+    bool solid = true;          // "Solid"
+    int32_t solidType = 0;      // SolidType
+    std::string name;           // its own name, where the kind has no better one
+    int32_t entityNumber = -1;  // slot in the entity table
+    int32_t savedId = -1;       // entityNumber when its world was saved
+    int32_t maxHealth = 0;
+    int32_t health = 0;
+    int32_t covenantIndex = -1;
+    Color lightColor{0.0f, 0.0f, 0.0f};  // "LightColor"
+    float lightFalloff = 0.0f;           // "LightFalloff"
+    Vec2 lightOffset{0.0f, 0.0f};
+    bool negativeLight = false;  // the light darkens
+    float scale = 1.0f;          // "Scale"
+    ResourceHandle model;
+    std::string modelName;  // with the "Models" folder in front
+    // The animation that showed before the current one began, or that just
+    // ended, and its frame position then.
+    int32_t previousAnimation = -1;
+    float previousAnimationTime = 0.0f;
+    int32_t animation = -1;  // index in the model; -1 none
+    std::string animationName;
+    float animationTime = 0.0f;  // frame position
+    int32_t animationFrames = 0;
+    int32_t animationPriority = 0;  // AnimationPriority
+    float animationSpeed = 0.0f;    // frames per second
+    bool animationMatchesMovement = false;
+    float animationMoveRate = 0.0f;  // movement speed at which it plays at its own rate
+    bool animationJustStarted = false;
+    int32_t animationLoopMode = AnimationLoopMode::Once;
+    int32_t firedAnimation = -1;  // whose frame events were fired last
+    float firedAnimationTime = -1.0f;
+    bool dontAnimate = false;         // "DontAnimate"
+    bool animationFinished = false;   // reached its end in this update
+    bool animationHolding = false;    // a Hold animation on its last frame
+    int32_t animationStartCount = 0;  // every successful playAnimationIndex
+    Vec2 modelSize{0.0f, 0.0f};       // 64 x 64 after every model change
+    float radius = 0.0f;              // "Radius"
+    uint32_t entityStates = 0;        // EntityState bits of this server tick
+    uint32_t flags = 0;               // bits the server and the client define
+    float opacity = 1.0f;
+    int32_t parentEntity = -1;  // the entity this one hangs on
+    int32_t parentPoint = -1;   // at that model point of the parent
+    BitSet surfaceMask;         // a cleared bit hides that surface
+    bool questTarget = false;
+    bool blocksSight = false;  // "BlocksSight"
+};
+
+// The SolidType of a name (letter case ignored). An empty name gives the
+// table's default quietly; an unknown one reports itself and gives the
+// default too.
+int32_t findSolidType(const std::string& solidTypeName);

@@ -1,0 +1,69 @@
+// Plain replayer of one fuzz harness (linked with it): runs every file of the
+// given folders (or the given files) through LLVMFuzzerTestOneInput, so the
+// corpus is checked by any compiler. `--make-seeds FOLDER` writes the
+// harness's seeds (fuzzSeeds).
+//
+// The fuzzer itself (clang): configure with CXX=clang++ and
+// -DTHORNVALE_FUZZ=ON, build <name>_fuzzer and run it on its corpus folder.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+std::vector<std::vector<uint8_t>> fuzzSeeds();
+
+namespace {
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int replay(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 0;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    return 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--make-seeds") {
+        int n = 0;
+        for (const std::vector<uint8_t>& seed : fuzzSeeds()) {
+            std::string path = std::string(argv[2]) + "/seed-" + std::to_string(n++);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+        }
+        std::printf("wrote %d seeds\n", n);
+        return 0;
+    }
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!isFolder(arg)) {
+            replayed += replay(arg);
+            continue;
+        }
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(arg.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) replayed += replay(arg + "/" + name);
+    }
+    std::printf("replayed %d inputs\n", replayed);
+    return replayed > 0 ? 0 : 1;
+}

@@ -1,0 +1,652 @@
+// mkarea: writes the area layout files of the sample content (Levels/*.ara)
+// through the game's own writer, from the block pictures below.
+//
+//   mkarea OUT          writes the files under OUT
+//   mkarea --check DIR  compares what it would write with the files in DIR
+//
+// A picture is eight rows of eight tiles, top row first; each character
+// stands for a ground texture, or for an object on a ground (its area's
+// legend). A side's openness follows its edge: doors, bottlenecks and level
+// edges let paths pass, walls and closed edges do not.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/files/FilePaths.h"
+#include "worldgen/AreaResource.h"
+
+namespace {
+
+constexpr int32_t kSide = 8;
+
+struct Legend {
+    char symbol;
+    const char* texture;  // "Textures/Tiles/<name>.tga"
+    const char* object;   // "Models/Props/<name>.mdl", or null
+    int32_t direction;
+};
+
+// Edges by side (top, left, right, bottom): L level edge, B bottleneck,
+// C closed, D door, W wall.
+struct BlockArt {
+    std::string name;
+    std::string edges;
+    float weight;
+    int32_t maxUses;
+    bool monster, chest, specialRoom, sheltered;
+    std::vector<std::string> rows;
+};
+
+const char* edgeName(char code) {
+    switch (code) {
+        case 'L':
+            return "levelEdgeClosed";
+        case 'B':
+            return "levelBottleneck";
+        case 'C':
+            return "closed";
+        case 'D':
+            return "door";
+        default:
+            return "wall";
+    }
+}
+
+bool passable(char code) { return code == 'L' || code == 'B' || code == 'D'; }
+
+int32_t indexOf(std::vector<std::string>& names, const std::string& name) {
+    auto found = std::find(names.begin(), names.end(), name);
+    if (found != names.end()) return int32_t(found - names.begin());
+    names.push_back(name);
+    return int32_t(names.size()) - 1;
+}
+
+// Builds the area and formats it with the writer.
+std::string writeArea(const std::vector<Legend>& legend, const std::vector<BlockArt>& blocks) {
+    AreaResource area(kSide, kSide);
+    std::vector<std::string> textures, objects;
+    for (char code : std::string("LBCDW")) {
+        bool used = false;
+        for (const BlockArt& art : blocks) used = used || art.edges.find(code) != std::string::npos;
+        if (used) area.edgeKinds.push_back(edgeName(code));
+    }
+    area.resolveEdgeKeywords();
+    for (const BlockArt& art : blocks) {
+        AreaBlock& block = *area.addBlock();
+        block.name = art.name;
+        block.weight = art.weight;
+        block.maxUses = art.maxUses;
+        block.monsterBlock = art.monster;
+        block.chestBlock = art.chest;
+        block.specialRoomBlock = art.specialRoom;
+        block.shelteredBlock = art.sheltered;
+        block.openSides = 0;
+        for (int32_t side = 0; side < 4; ++side) {
+            block.edges[side] = indexOf(area.edgeKinds, edgeName(art.edges[side]));
+            if (passable(art.edges[side])) block.openSides |= 1 << side;
+        }
+        if (art.rows.size() != size_t(kSide)) {
+            std::fprintf(stderr, "block %s: %d rows\n", art.name.c_str(), int(art.rows.size()));
+            std::exit(1);
+        }
+        for (int32_t row = 0; row < kSide; ++row) {
+            for (int32_t column = 0; column < kSide; ++column) {
+                const char symbol =
+                    art.rows[size_t(row)].size() == size_t(kSide) ? art.rows[size_t(row)][size_t(column)] : '?';
+                const Legend* entry = nullptr;
+                for (const Legend& candidate : legend)
+                    if (candidate.symbol == symbol) entry = &candidate;
+                if (!entry) {
+                    std::fprintf(stderr, "block %s: no legend for '%c'\n", art.name.c_str(), symbol);
+                    std::exit(1);
+                }
+                const size_t tile = size_t(row * kSide + column);
+                block.tiles[tile] = indexOf(textures, std::string("Textures/Tiles/") + entry->texture + ".tga");
+                if (entry->object)
+                    block.tileObjects[tile] = TileObject{
+                        indexOf(objects, std::string("Models/Props/") + entry->object + ".mdl"), entry->direction};
+            }
+        }
+    }
+    area.textures.resize(textures.size());
+    for (size_t i = 0; i < textures.size(); ++i) area.textures[i].name = textures[i];
+    area.objects.resize(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) area.objects[i].name = objects[i];
+    std::string text;
+    if (!area.formatText(text)) {
+        std::fprintf(stderr, "a name of the area cannot be written\n");
+        std::exit(1);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The heath and the barrows share their shapes: open ground with ridges of
+// rock on closed sides, ponds, reeds and stones.
+
+std::vector<BlockArt> moorShapes(const std::string& prefix) {
+    auto n = [&](const char* name) { return prefix + name; };
+    return {
+        {n("Open"),
+         "DDDD",
+         3.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "..,,....", ".,,,,..*", "...,,...", "....*...", "..*.....", "......,.", "........"}},
+        {n("Pond"),
+         "DDDD",
+         1.0f,
+         0,
+         true,
+         false,
+         false,
+         false,
+         {"........", "...~~...", "..~~~~..", "..~~~~|.", "...~~||.", ".....|..", "........", "........"}},
+        {n("Copse"),
+         "DDDD",
+         1.0f,
+         2,
+         false,
+         false,
+         false,
+         true,
+         {"........", ".#......", ".#.RR...", ".#......", "......P.", "..====..", "........", "........"}},
+        {n("Track"),
+         "DDDD",
+         2.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"...=....", "...=....", "...==...", "....=...", "....====", "....=...", "...==...", "...=...."}},
+        {n("Stones"),
+         "DDDD",
+         1.0f,
+         0,
+         false,
+         true,
+         false,
+         false,
+         {"........", "..P...P.", "........", "...C....", "........", "..P...P.", "........", "........"}},
+        {n("Reeds"),
+         "DDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ".||||...", ".||||...", "..||....", "......~.", ".....~~.", "..*.....", "........"}},
+        {n("Top"),
+         "LDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {",,......", "........", "...*....", "........", "..##....", "..#.....", "........", "........"}},
+        {n("Left"),
+         "DLDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ",.......", ",...##..", ".....#..", "..*.....", "........", ",.......", "........"}},
+        {n("Right"),
+         "DDLD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ".......,", "..##...,", "..#.....", "......*.", "........", ".......,", "........"}},
+        {n("Bottom"),
+         "DDDL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "....#...", "...##...", "........", "..*.....", "........", ".,,....."}},
+        {n("TopLeft"),
+         "LLDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {",,,.....", ",.......", "..wW....", "........", "....*...", "........", "........", "........"}},
+        {n("TopRight"),
+         "LDLD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {".....,,,", ".......,", "........", "...P....", "........", "........", "........", "........"}},
+        {n("BottomLeft"),
+         "DLDL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "...*....", "........", ",...W...", ",.......", ",,,....."}},
+        {n("BottomRight"),
+         "DDLL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "....~~..", "....~~..", "........", ".......,", ".......,", ".....,,,"}},
+        {n("PassTop"),
+         "BDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"...==...", "...==...", "...=....", "...=....", "...=....", "........", "........", "........"}},
+        {n("PassLeft"),
+         "DBDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "====....", "====....", "........", "........", "........"}},
+        {n("PassRight"),
+         "DDBD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "....====", "....====", "........", "........", "........"}},
+        {n("PassBottom"),
+         "DDDB",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "....=...", "....=...", "...==...", "...==...", "...==..."}},
+        {n("Ridge"),
+         "CDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"########", "#.,.....", "........", "..*.....", "........", "........", "........", "........"}},
+        {n("Scarp"),
+         "DDDC",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", ".....*..", "........", "........", "......,#", "########"}},
+        {n("Gully"),
+         "CDDC",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"########", "........", "..,.....", "........", "....*...", "........", "........", "########"}},
+        {n("Nook"),
+         "CCDC",
+         0.5f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"########", "#.......", "#..,....", "#.......", "#...P...", "#.......", "#.......", "########"}},
+        {n("Crag"),
+         "CCCC",
+         0.2f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"########", "########", "########", "########", "########", "########", "########", "########"}},
+    };
+}
+
+const std::vector<Legend> kHeathLegend = {
+    {'.', "heathGrass", nullptr, 0},   {',', "heathMoss", nullptr, 0},
+    {'*', "heathFlowers", nullptr, 0}, {'=', "heathPath", nullptr, 0},
+    {'#', "rock", nullptr, 0},         {'~', "water", nullptr, 0},
+    {'|', "reeds", nullptr, 0},        {'R', "heathGrass", "reedScreen", 0},
+    {'P', "heathGrass", "pillar", 0},  {'C', "heathGrass", "chest", 4},
+    {'W', "heathGrass", "wall", 0},    {'w', "heathGrass", "wall", 2},
+};
+
+const std::vector<Legend> kBarrowsLegend = {
+    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'*', "bones", nullptr, 0},
+    {'=', "barrowFlags", nullptr, 0}, {'#', "barrowWall", nullptr, 0},  {'~', "barrowPit", nullptr, 0},
+    {'|', "cobwebs", nullptr, 0},     {'R', "barrowFloor", "wall", 6},  {'P', "barrowFloor", "pillar", 0},
+    {'C', "barrowFloor", "chest", 4}, {'W', "barrowFloor", "wall", 0},  {'w', "barrowFloor", "wall", 2},
+    {'T', "barrowFlags", "torch", 0},
+};
+
+std::vector<BlockArt> barrowsBlocks() {
+    std::vector<BlockArt> blocks = moorShapes("barrows");
+    // The vault the spawn system fills with a special room.
+    blocks.push_back(
+        {"barrowsVault",
+         "DDDD",
+         1.0f,
+         1,
+         false,
+         false,
+         true,
+         true,
+         {"........", ".######.", ".#T..T#.", ".#=CC=#.", ".#====#.", ".##==##.", "........", "........"}});
+    return blocks;
+}
+
+// ---------------------------------------------------------------------------
+// The town: every slot filled, houses, market, fountain and gates.
+
+const std::vector<Legend> kTownLegend = {
+    {'.', "townGrass", nullptr, 0}, {'=', "cobbles", nullptr, 0},    {'#', "townWall", nullptr, 0},
+    {'~', "fountain", nullptr, 0},  {'D', "cobbles", "door", 4},     {'T', "cobbles", "torch", 0},
+    {'G', "cobbles", "gate", 0},    {'P', "townGrass", "pillar", 0}, {'C', "cobbles", "chest", 4},
+    {'W', "townGrass", "wall", 2},
+};
+
+std::vector<BlockArt> townBlocks() {
+    return {
+        {"townSquare",
+         "DDDD",
+         2.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"========", "========", "==.~~.==", "==~~~~==", "==~~~~==", "==.~~.==", "========", "========"}},
+        {"townHouse",
+         "DDDD",
+         3.0f,
+         0,
+         false,
+         false,
+         false,
+         true,
+         {"........", ".#####..", ".#===#..", ".#===#..", ".##D##..", "..===...", "...=....", "...=...."}},
+        {"townMarket",
+         "DDDD",
+         1.0f,
+         2,
+         false,
+         true,
+         false,
+         false,
+         {"========", "=P==P===", "=C==C===", "========", "===T====", "=P==P===", "=C==C===", "========"}},
+        {"townGarden",
+         "DDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ".P..P...", "........", "...P..P.", "........", ".P...P..", "....WW..", "........"}},
+        {"townNorth",
+         "LDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"...T....", "........", "..####..", "..#==#..", "..#D##..", "........", "========", "........"}},
+        {"townWest",
+         "DLDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "T.......", "........", "..====..", "..====..", "........", "T.......", "........"}},
+        {"townEast",
+         "DDLD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ".......T", "........", "..====..", "..====..", "........", ".......T", "........"}},
+        {"townSouth",
+         "DDDL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "..====..", "..====..", "........", "........", "........", "..T..T.."}},
+        {"townNorthWest",
+         "LLDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"T.......", "........", "..P.....", "........", "........", "........", "........", "........"}},
+        {"townNorthEast",
+         "LDLD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {".......T", "........", ".....P..", "........", "........", "........", "........", "........"}},
+        {"townSouthWest",
+         "DLDL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "........", "........", "..P.....", "........", "T......."}},
+        {"townSouthEast",
+         "DDLL",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "........", "........", ".....P..", "........", ".......T"}},
+        {"townGateNorth",
+         "BDDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"...G....", "...==...", "...==...", "...==...", "...==...", "........", "........", "........"}},
+        {"townGateWest",
+         "DBDD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "G=====..", "======..", "........", "........", "........"}},
+        {"townGateEast",
+         "DDBD",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "..=====G", "..======", "........", "........", "........"}},
+        {"townGateSouth",
+         "DDDB",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", "........", "........", "...==...", "...==...", "...==...", "...==...", "...G...."}},
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The kiln: rooms whose walls follow their edges. A door leaves the middle
+// two tiles of its side open, a wall or closed edge is solid, a level edge
+// or bottleneck leaves its side open to the level's border.
+
+const std::vector<Legend> kKilnLegend = {
+    {'.', "kilnFloor", nullptr, 0},  {',', "ash", nullptr, 0},       {'#', "kilnWall", nullptr, 0},
+    {'~', "embers", nullptr, 0},     {'T', "kilnFloor", "torch", 0}, {'C', "kilnFloor", "chest", 4},
+    {'P', "kilnFloor", "pillar", 0}, {'W', "kilnFloor", "wall", 0},
+};
+
+BlockArt kilnRoom(const char* name, const char* edges, float weight, int32_t maxUses, bool monster, bool chest,
+                  const std::vector<std::string>& inside) {
+    std::vector<std::string> rows(kSide, std::string(kSide, '.'));
+    for (int32_t r = 0; r < 6; ++r)
+        for (int32_t c = 0; c < 6; ++c) rows[size_t(r + 1)][size_t(c + 1)] = inside[size_t(r)][size_t(c)];
+    auto solid = [](char code) { return code == 'W' || code == 'C' || code == 'D'; };
+    auto border = [&](char code, int32_t k) {
+        if (code == 'W' || code == 'C') return '#';
+        if (code == 'D') return k == 3 || k == 4 ? '.' : '#';
+        return '.';
+    };
+    for (int32_t k = 1; k < kSide - 1; ++k) {
+        rows[0][size_t(k)] = border(edges[0], k);
+        rows[size_t(k)][0] = border(edges[1], k);
+        rows[size_t(k)][kSide - 1] = border(edges[2], k);
+        rows[kSide - 1][size_t(k)] = border(edges[3], k);
+    }
+    rows[0][0] = solid(edges[0]) || solid(edges[1]) ? '#' : '.';
+    rows[0][kSide - 1] = solid(edges[0]) || solid(edges[2]) ? '#' : '.';
+    rows[kSide - 1][0] = solid(edges[3]) || solid(edges[1]) ? '#' : '.';
+    rows[kSide - 1][kSide - 1] = solid(edges[3]) || solid(edges[2]) ? '#' : '.';
+    return {name, edges, weight, maxUses, monster, chest, false, false, rows};
+}
+
+std::vector<BlockArt> kilnBlocks() {
+    const std::vector<std::string> open = {"......", "......", "......", "......", "......", "......"};
+    const std::vector<std::string> lit = {"......", ".T....", "......", "......", "....T.", "......"};
+    const std::vector<std::string> hall = {"......", ".P..P.", "......", "......", ".P..P.", "......"};
+    const std::vector<std::string> ashen = {",,....", ",,,...", "..,,..", "...,,.", "....,,", ".....,"};
+    return {
+        kilnRoom("kilnHall", "DDDD", 3.0f, 0, false, false, hall),
+        kilnRoom("kilnAshes", "DDDD", 2.0f, 0, false, false, ashen),
+        kilnRoom("kilnCorridorEastWest", "WDDW", 2.0f, 0, false, false,
+                 {"######", "######", "......", "......", "######", "######"}),
+        kilnRoom("kilnCorridorNorthSouth", "DWWD", 2.0f, 0, false, false,
+                 {"##..##", "##..##", "##..##", "##..##", "##..##", "##..##"}),
+        kilnRoom("kilnTeeNorth", "DDDW", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnTeeSouth", "WDDD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnTeeWest", "DDWD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnTeeEast", "DWDD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnBossHall", "DDDD", 0.5f, 1, true, true,
+                 {"~....~", "..C...", ".P..P.", ".P..P.", "......", "~....~"}),
+        kilnRoom("kilnStore", "DDDW", 0.5f, 0, false, true,
+                 {"......", ".C..C.", "......", "..WW..", "......", "......"}),
+        kilnRoom("kilnTop", "LDDD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnLeft", "DLDD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnRight", "DDLD", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnBottom", "DDDL", 1.0f, 0, false, false, lit),
+        kilnRoom("kilnTopLeft", "LLDD", 1.0f, 0, false, false, open),
+        kilnRoom("kilnTopRight", "LDLD", 1.0f, 0, false, false, open),
+        kilnRoom("kilnBottomLeft", "DLDL", 1.0f, 0, false, false, open),
+        kilnRoom("kilnBottomRight", "DDLL", 1.0f, 0, false, false, open),
+        kilnRoom("kilnPassTop", "BDDD", 1.0f, 0, false, false, open),
+        kilnRoom("kilnPassLeft", "DBDD", 1.0f, 0, false, false, open),
+        kilnRoom("kilnPassRight", "DDBD", 1.0f, 0, false, false, open),
+        kilnRoom("kilnPassBottom", "DDDB", 1.0f, 0, false, false, open),
+        kilnRoom("kilnSolid", "CCCC", 0.2f, 0, false, false,
+                 {"######", "######", "######", "######", "######", "######"}),
+    };
+}
+
+// Every file, by path under the asset folder.
+std::map<std::string, std::string> generate() {
+    std::map<std::string, std::string> files;
+    files["Levels/town.ara"] = writeArea(kTownLegend, townBlocks());
+    files["Levels/heath.ara"] = writeArea(kHeathLegend, moorShapes("heath"));
+    files["Levels/barrows.ara"] = writeArea(kBarrowsLegend, barrowsBlocks());
+    files["Levels/kiln.ara"] = writeArea(kKilnLegend, kilnBlocks());
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+        int differences = 0;
+        for (const auto& [path, bytes] : generate()) {
+            std::vector<char> onDisk;
+            if (!readFileBytes(std::string(argv[2]) + "/" + path, onDisk)) {
+                std::fprintf(stderr, "missing: %s\n", path.c_str());
+                ++differences;
+            } else if (!std::equal(onDisk.begin(), onDisk.end(), bytes.begin(), bytes.end())) {
+                std::fprintf(stderr, "differs: %s\n", path.c_str());
+                ++differences;
+            }
+        }
+        if (differences)
+            std::fprintf(stderr, "%d files are not what mkarea writes; run mkarea %s\n", differences, argv[2]);
+        return differences ? 1 : 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkarea OUT | mkarea --check DIR\n");
+        return 2;
+    }
+    for (const auto& [path, bytes] : generate()) {
+        const std::string full = std::string(argv[1]) + "/" + path;
+        createFolders(parentFolder(full));
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", full.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -16,6 +16,7 @@
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaResource.h"
 #include "worldgen/Level.h"
+#include "worldgen/World.h"
 
 namespace {
 constexpr int32_t kSeeds = 1000;
@@ -31,15 +32,13 @@ struct Content {
         setup.random = true;
         setup.database = true;
         setup.loadDatabase = true;
-        setup.rows = {"names", "resources", "shaders", "gameData"};
+        setup.rows = {"names", "resources", "shaders", "gameData", "world"};
         setup.startMore = [] {
             gResourceSystem->init();
             gShaderSystem->registerCommands();
-            AreaResource::registerType();
-            setupRandomGeneratorTable();
             ModelResource::registerTypes();
+            gWorld->registerResources();
         };
-        setup.stopMore = [] { clearRandomGeneratorTable(); };
         return setup;
     }()};
 };

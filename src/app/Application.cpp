@@ -29,8 +29,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
-#include "worldgen/AreaDefinition.h"
-#include "worldgen/AreaResource.h"
+#include "worldgen/World.h"
 
 ApplicationState gApp;
 uint32_t& frameMilliseconds = gApp.frameMilliseconds;
@@ -70,10 +69,6 @@ void registerSystemCommands() {
     gResourceSystem->init();
     gShaderSystem->registerCommands();
     if (gGraphicsSystem) gGraphicsSystem->registerCommands();
-    // The world's registration until the world exists: area files are read
-    // on the loader thread, their levels name their generator.
-    AreaResource::registerType();
-    setupRandomGeneratorTable();
     ModelResource::registerTypes();
     if (gInputSystem) gInputSystem->registerVars();
     gVirtualKeySystem->registerCommands();
@@ -96,6 +91,8 @@ void appInit() {
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
     initAxisMatrix();
     if (gGraphicsSystem) gGraphicsSystem->initialize(nullptr);
+    gSystems.createStage(SystemStage::World);
+    gWorld->registerResources();
     gSystemInfo->gatherReport();
     if (!gInputSystem || !gInputSystem->init(nullptr) || !gInputSystem->initDone()) {
         gApp.running = false;
@@ -156,7 +153,6 @@ void appShutdown(bool saveFirst) {
     gProfileSystem->printStats();
     if (gPortalSystem) gPortalSystem->stop();
     gSystems.destroyAll();
-    clearRandomGeneratorTable();
 }
 
 int runApplication() {

@@ -37,6 +37,7 @@
 #include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "worldgen/AreaDefinition.h"
+#include "worldgen/World.h"
 
 SystemTable gSystems;
 
@@ -246,6 +247,19 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gGameData);
      },
      [] { return gGameData != nullptr; }},
+    // Positions and the game data find the levels through the world; its
+    // reset sets the level generators' name table.
+    {"world", SystemStage::World,
+     [](const SystemOptions&) {
+         createSystemOnce(gWorld);
+         gWorldGrid = gWorld;
+     },
+     [] {
+         gWorldGrid = nullptr;
+         deleteSystem(gWorld);
+         clearRandomGeneratorTable();
+     },
+     [] { return gWorld != nullptr; }},
 };
 }  // namespace
 

@@ -21,6 +21,7 @@ enum class SystemStage : uint8_t {
     Bootstrap,  // createPlatformSystems, before anything else
     Portal,     // after the systems registered their commands
     GameData,   // after the database loaded
+    World,      // after graphics and sound start: the world
     Count
 };
 

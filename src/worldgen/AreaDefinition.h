@@ -93,7 +93,8 @@ public:
     bool used = false;
     std::vector<Level*> levels;
     std::vector<AreaDefinition*> connectedAreas;
-    bool sectionEnd = false;
+    bool sectionEnd = false;  // its section's start or end area
+    bool onMainPath = false;
     float monsterChancePerBlock = 0.0f;
     int32_t minMonstersPerBlock = 0, maxMonstersPerBlock = 0;
     int32_t minChestsPerBlock = 0, maxChestsPerBlock = 0;

@@ -99,11 +99,6 @@ Resource* AreaResource::create(const std::string& name, char* buffer, int32_t si
     return area;
 }
 
-void AreaResource::registerType() {
-    if (gResourceSystem)
-        gResourceSystem->registerType(&AreaResource::create, nullptr, "ara", MemoryGeneral, true, "", false, nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // Reading
 

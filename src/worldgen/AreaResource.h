@@ -78,10 +78,9 @@ public:
     AreaResource(int32_t blockWidth, int32_t blockHeight);
     ~AreaResource() override;
 
-    // The kind's create operation: reads the file with the game data's block size.
+    // The file read with the game data's block size (the world's "ara"
+    // kind creates through it).
     static Resource* create(const std::string& name, char* buffer, int32_t size, int32_t param);
-    // Registers "ara" with the resource manager.
-    static void registerType();
 
     // Fills a fresh resource from the file's text. Never fails: missing values
     // take their defaults; a value outside its list reads as none (-1 for

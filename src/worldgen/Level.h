@@ -21,7 +21,10 @@
 class AreaBlock;
 class AreaDefinition;
 class AreaResource;
+class DatabaseEntry;
 class LevelCallbackLists;
+class MonsterTypeDefinition;
+class World;
 class WorldSection;
 
 // What the linking asks of a level side.
@@ -86,6 +89,20 @@ struct LevelConnection {
     int32_t targetLevel = -1;
     int32_t targetConnection = -1;
     bool leadsDown = false;
+};
+
+// A monster type that a quest or a world modifier adds to a level under a key
+// of its own. A record whose type is null is free for the next addition.
+struct ExtraMonsterType {
+    float weight = 0.0f;
+    MonsterTypeDefinition* type = nullptr;
+    int32_t key = 0;
+};
+
+// One chest, trap or object entry a level may place, with its weight.
+struct LevelSpawnChoice {
+    float chance = 0.0f;
+    DatabaseEntry* entry = nullptr;
 };
 
 // The generated state of one level.
@@ -194,6 +211,49 @@ public:
     Level* getRootLevel();
     int32_t getSideState(int32_t side) const;
     int32_t getBottleneckPosition(int32_t side) const;
+    // Links this level to the neighbours of its neighbours that lie beside it
+    // across a side of the neighbour between, with that side's state; true
+    // when a neighbour slot of this level was filled. Needs its world.
+    bool linkThroughNeighbours();
+
+    // ---- Monster types (picked once, on stream 0) ----
+    // Floors the level and caps it by the world difficulty's
+    // "DifficultyMonsterLevelEnd" (0: no cap); the first call picks the types.
+    void setMonsterLevel(float level);
+    // Sets and caps the level without picking types.
+    void setMonsterLevelOnly(int32_t level);
+    // One candidate, weighted by its archetype's InitChance (times the
+    // area's DesiredChanceMult for a desired archetype); it leaves the list.
+    MonsterTypeDefinition* pickMonsterTypeCandidate();
+    // The type, its parents and its children of Normal rarity, each once.
+    void addMonsterType(MonsterTypeDefinition* type);
+    // The type of the next monster: the level's own types or the extra ones,
+    // by weight; null when there is neither.
+    MonsterTypeDefinition* pickMonsterType();
+    // Extra weighted records for the type, its parents and its children;
+    // nothing when the type already has a record under the key.
+    void addWeightedMonsterType(MonsterTypeDefinition* type, float multiplier, int32_t key);
+    // A world modifier's list: each type whose family lives here.
+    void addExtraMonsterTypes(const std::vector<MonsterTypeDefinition*>& types, float multiplier, int32_t key);
+    // A quest's monster, when its family lives here.
+    void addExtraMonsterType(MonsterTypeDefinition* type, float multiplier, int32_t key);
+    // Frees the live records of the key.
+    void removeExtraMonsterTypes(int32_t key);
+    // The type (its parent when it has one) is a candidate or a picked type.
+    bool hasMonsterType(const MonsterTypeDefinition* type) const;
+
+    // ---- Chest, trap and object lists (stream 0 picks) ----
+    // From the area's entry: "ChestSpawn" (the entry's own values, else its
+    // bases'), "TrapSpawn" and "ObjectSpawn" (with the bases'); entries whose
+    // "MinLevel" is above the monster level are left out.
+    void buildSpawnLists();
+    DatabaseEntry* pickChestSpawn() const;
+    DatabaseEntry* pickTrapSpawn() const;
+    DatabaseEntry* pickObjectSpawn() const;
+    static DatabaseEntry* pickSpawn(const std::vector<LevelSpawnChoice>& list, float total);
+    // Multiplies the chance of every record of the entry; the total follows.
+    static void scaleSpawnChance(std::vector<LevelSpawnChoice>& list, float& total, const DatabaseEntry* entry,
+                                 float multiplier);
 
     std::string getName();
 
@@ -213,6 +273,14 @@ public:
     int32_t gridColumn = -1;
     int32_t gridRow = -1;
     int32_t depth = 0;
+    int32_t monsterLevel = 1;
+    bool monsterTypesChosen = false;
+    // Null once picked.
+    std::vector<MonsterTypeDefinition*> monsterTypeCandidates;
+    std::vector<MonsterTypeDefinition*> monsterTypes;
+    float monsterTypeWeight = 0.0f;
+    float extraMonsterWeight = 0.0f;
+    std::vector<ExtraMonsterType> extraMonsterTypes;
     bool hasSpawnGate = false;
     WorldPosition spawnGatePosition;
     std::vector<LevelConnection> connections;
@@ -221,7 +289,15 @@ public:
     std::string cachedName;
     Color daySunColor{1.0f, 1.0f, 1.0f};
     Color nightSunColor{1.0f, 1.0f, 1.0f};
-    // The world's lists; null for a level outside a world.
+    std::vector<LevelSpawnChoice> chestSpawns;
+    float chestSpawnTotal = 0.0f;
+    std::vector<LevelSpawnChoice> trapSpawns;
+    float trapSpawnTotal = 0.0f;
+    std::vector<LevelSpawnChoice> objectSpawns;
+    float objectSpawnTotal = 0.0f;
+    // The world that holds the level (its neighbours by index, its
+    // difficulty) and its callback lists; null for a level outside a world.
+    World* world = nullptr;
     LevelCallbackLists* callbacks = nullptr;
 
 private:

@@ -164,7 +164,7 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     for (std::string_view row : rows) {
         bool afterLoad = false;
         for (const SystemRow& known : systemRows())
-            if (row == known.name) afterLoad = known.stage == SystemStage::GameData;
+            if (row == known.name) afterLoad = known.stage >= SystemStage::GameData;
         (afterLoad ? late : early).push_back(row);
     }
     table_->createRows(early);

@@ -11,6 +11,7 @@
 
 class AreaDefinition;
 class Level;
+class World;
 
 // The fixture base of the level tests (tests/fixtures/worldgen/base).
 std::string worldgenFixtureBase();
@@ -36,3 +37,10 @@ std::string slotMap(Level& level);
 // One character per cell, top row first: '#' movement and sight blocked,
 // 'x' movement only, 's' sight only, '.' open.
 std::string cellMap(Level& level);
+
+// The world as text: its seed, size and level counts, then per level its
+// area (entry name and a number per distinct area), place, neighbours, side
+// states, bottleneck positions, seed, monster level, stairs, spawn gate and
+// generated slot map, then the town layout. Monster types are left out:
+// server and client may pick different ones.
+std::string worldDump(World& world);

@@ -605,6 +605,34 @@ std::vector<BlockArt> kilnBlocks() {
     };
 }
 
+// ---------------------------------------------------------------------------
+// The Lantern Cellar, the secret level: six kinds of room in the barrows'
+// stone, grown from steps in the bottom row. Closed edges fit the level's
+// border, so every slot finds a block.
+
+const std::vector<Legend> kCellarLegend = {
+    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
+    {'T', "barrowFlags", "torch", 0}, {'C', "barrowFloor", "chest", 4},
+};
+
+std::vector<BlockArt> cellarBlocks() {
+    const std::vector<std::string> lit = {"......", ".T....", "..,...", "...,..", "....T.", "......"};
+    return {
+        kilnRoom("cellarHall", "DDDD", 3.0f, 4, true, false, lit),
+        kilnRoom("cellarStore", "DDDD", 1.0f, 1, false, true,
+                 {"......", ".C..C.", "......", "......", ".T..T.", "......"}),
+        // Closed below: where the cellar starts, and anywhere else.
+        kilnRoom("cellarSteps", "DDDC", 2.0f, 0, false, false,
+                 {"......", "......", "..T...", "......", ",,,,,,", ",,,,,,"}),
+        kilnRoom("cellarNookNorth", "CCCD", 1.0f, 0, false, false,
+                 {"......", "..T...", "......", ",,....", ",,,...", "......"}),
+        kilnRoom("cellarNookEast", "CDCC", 1.0f, 0, false, false,
+                 {"......", "...,,,", "....,,", "......", "...T..", "......"}),
+        kilnRoom("cellarSolid", "CCCC", 0.5f, 0, false, false,
+                 {"######", "######", "######", "######", "######", "######"}),
+    };
+}
+
 // Every file, by path under the asset folder.
 std::map<std::string, std::string> generate() {
     std::map<std::string, std::string> files;
@@ -612,6 +640,7 @@ std::map<std::string, std::string> generate() {
     files["Levels/heath.ara"] = writeArea(kHeathLegend, moorShapes("heath"));
     files["Levels/barrows.ara"] = writeArea(kBarrowsLegend, barrowsBlocks());
     files["Levels/kiln.ara"] = writeArea(kKilnLegend, kilnBlocks());
+    files["Levels/cellar.ara"] = writeArea(kCellarLegend, cellarBlocks());
     return files;
 }
 

@@ -1,5 +1,75 @@
 // The adventure, world sizes, sections, areas, world modifiers, ground detail.
 
+// ---- The adventure: the Fallow Vale ----
+// The default adventure (WorldName in default.cfg); the server falls back to
+// this entry when the one asked for is missing.
+World {
+    Type Adventure
+    Name "$$AdventureFallowVale$$"
+    TextFile Text/fallowStory.txt
+    EpilogText "$$AdventureFallowValeEpilogue$$"
+    BeginningQuest QuestTutorialArm
+    PlayerLives 3
+    NumSecrets 4
+    GreatTimeInSeconds 5400
+    GreatTimeScoreMult 1.5
+    GoodTimeInSeconds 10800
+    GoodTimeScoreMult 1.2
+    MusicName Music/vale.ogg
+    WorldSize WorldSizeSmall
+    WorldSize WorldSizeStandard
+    WorldSize WorldSizeLarge
+    Secret AreaLanternCellar
+    NumSecretLevels 1
+    Section SectionFallow
+}
+
+// The grids a world is laid out on: columns, rows, and the rows the main
+// path of a section climbs.
+WorldSizeSmall {
+    Name Small
+    Width 2
+    Height 2
+    SectionLevelDepth 2
+    SectionMinLevelsMult 0.5
+    DepthMult 1
+}
+
+WorldSizeStandard {
+    Name Standard
+    Width 3
+    Height 3
+    SectionLevelDepth 3
+    SectionMinLevelsMult 1
+    DepthMult 1
+}
+
+// Four rows of three: the main path climbs all four.
+WorldSizeLarge {
+    Name Large
+    Width 3
+    Height 4
+    SectionLevelDepth 4
+    SectionMinLevelsMult 1.5
+    DepthMult 1.5
+}
+
+// The vale: from the town over two tracts of heath, with barrows below them,
+// up to the kiln. Monster levels climb from 1 by the town to about 10 by the
+// kiln, one more a column away from the middle and a level down.
+SectionFallow {
+    StartArea AreaTown
+    Area AreaBrackenreach
+    Area AreaBrackenreach
+    Dungeon AreaBarrows
+    Dungeon AreaBarrows
+    EndArea AreaKiln
+    MinLevels 6
+    MonsterLevelsFromDepth 1
+    MonsterLevelsFromWidth 1
+    MonsterLevelsFromLength 10
+}
+
 // ---- Areas: the kinds of land the vale's levels are made of ----
 // What every area shares; each names its layout file under Levels/.
 AreaBase {
@@ -42,6 +112,8 @@ AreaBase {
     MonsterNightChanceVeryRare 20
     MonsterNightChanceUnique 10
     MonsterNightChanceLegend 5
+    ChestSpawn ChestWicker
+    ObjectSpawn ObjectBaseTorch
 }
 
 // Fallowmere: the town, laid out by its file as it stands.
@@ -57,6 +129,46 @@ AreaTown {
     DayAndNightSameColor 0
     AutoMap 1
     MusicName Music/fallowmere.ogg
+    // The town's layout for the game: gates, stashes, its middle and where
+    // its people stand, facing the middle.
+    TownGatePosition "1760 2976"
+    TownGatePosition "2976 1760"
+    PlayerGatePosition "1344 1856"
+    PlayerStashPosition "1216 1408"
+    SharedStashPosition "1856 1408"
+    TownCenterPosition "1536 1536"
+    TownFrontGatePosition "1760 160"
+    FaceNpcsTowardsTownCenter 1
+    NpcPosition "1216 1856"
+    NpcDirection SouthEast
+    NpcPosition "1856 1856"
+    NpcDirection SouthWest
+    NpcPosition "1216 1216"
+    NpcDirection NorthEast
+    NpcPosition "1856 1216"
+    NpcDirection NorthWest
+    NpcPosition "1536 2048"
+    NpcDirection South
+    NpcPosition "1536 1024"
+    NpcDirection North
+    NpcPosition "1024 1536"
+    NpcDirection East
+    NpcPosition "2048 1536"
+    NpcDirection West
+    NpcPosition "704 2368"
+    NpcDirection SouthEast
+    NpcPosition "2368 2368"
+    NpcDirection SouthWest
+    NpcPosition "704 704"
+    NpcDirection NorthEast
+    NpcPosition "2368 704"
+    NpcDirection NorthWest
+    NpcPosition "1536 2560"
+    NpcDirection South
+    NpcPosition "576 1536"
+    NpcDirection East
+    NpcPosition "2496 1536"
+    NpcDirection West
 }
 
 // The Brackenreach: open heath under the sky, grown at random.
@@ -66,7 +178,7 @@ AreaBrackenreach {
     RandomNamePrefixFile heathPrefix
     RandomNameSuffixFile heathSuffix
     AreaFileName Levels/heath.ara
-    MinWidth 2
+    MinWidth 1
     MaxWidth 3
     MinHeight 1
     MaxHeight 2
@@ -112,6 +224,8 @@ AreaBarrows {
     MinTrapsPerBlock 0
     MaxTrapsPerBlock 1
     TrapsAllowed 1
+    TrapSpawn TrapTripwire
+    ObjectSpawn ObjectBoneHeap
     DungeonChance 0.5
     DaySunColor "0.55 0.55 0.65"
     DaySunIntensity 0.8
@@ -146,12 +260,43 @@ AreaKiln {
     MinTrapsPerBlock 0
     MaxTrapsPerBlock 1
     TrapsAllowed 1
+    // Its own chests in place of the common ones; its objects add to them.
+    ChestSpawn ChestIronbound
+    TrapSpawn TrapTripwire
+    TrapSpawn TrapEmberVent
+    ObjectSpawn ObjectEmberBrazier
     UniqueMonstersAllowed 1
     DaySunColor "1.0 0.6 0.4"
     DaySunIntensity 0.7
     DayAndNightSameColor 1
     WeatherIntensityMult 0
     MusicName Music/kiln.ogg
+}
+
+// The Lantern Cellar: a few lamplit rooms found only by those who know the
+// secret; never part of the grid.
+AreaLanternCellar {
+    Base AreaBase
+    Name "$$AreaLanternCellar$$"
+    AreaFileName Levels/cellar.ara
+    RandomLevelGenerator Dungeon
+    MinBlocks 3
+    SecretLevel 1
+    SpawnChance 1
+    DefaultShader Textures/Tiles/barrowFloor.tga
+    DefaultMapShader Textures/Map/barrows.tga
+    // Secret levels are of monster level 1: whelps that crept in.
+    MonsterSpawn ArchetypeMireling
+    MonsterChancePerBlock 0.5
+    MinMonstersPerBlock 1
+    MaxMonstersPerBlock 2
+    ChestChancePerBlock 0.8
+    MinChestsPerBlock 1
+    MaxChestsPerBlock 2
+    DaySunColor "0.9 0.75 0.45"
+    DaySunIntensity 0.8
+    DayAndNightSameColor 1
+    WeatherIntensityMult 0
 }
 
 // ---- Ground detail: fewer ground textures at lower detail ----

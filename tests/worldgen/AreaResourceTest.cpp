@@ -47,20 +47,25 @@ int32_t tileAt(const AreaResource& area, int32_t block, int32_t x, int32_t y) {
 // changes no byte; and each lists only textures and objects its tiles use.
 TEST(AreaFile, SampleFilesReadAndWriteToTheSameBytes) {
     const std::vector<std::string> names = sampleAreas();
-    ASSERT_EQ(names.size(), 4u);
+    ASSERT_EQ(names.size(), 5u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string bytes = readWholeFile(contentBase() + "/Assets/Levels/" + name);
         std::unique_ptr<AreaResource> area = readArea(bytes, 8, 8);
-        EXPECT_GE(area->blockCount(), 16);
         const size_t textures = area->textures.size(), objects = area->objects.size();
         EXPECT_EQ(formatted(*area), bytes);
         EXPECT_EQ(area->textures.size(), textures);
         EXPECT_EQ(area->objects.size(), objects);
+        EXPECT_GE(area->doorKind, 0);
+        // The secret level's six rooms meet no other level.
+        if (name == "cellar.ara") {
+            EXPECT_EQ(area->blockCount(), 6);
+            continue;
+        }
+        EXPECT_GE(area->blockCount(), 16);
         // Generation asks for these by name.
         EXPECT_GE(area->levelEdgeClosedKind, 0);
         EXPECT_GE(area->levelBottleneckKind, 0);
-        EXPECT_GE(area->doorKind, 0);
     }
 }
 

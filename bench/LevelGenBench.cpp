@@ -1,6 +1,8 @@
 // Level generation when a player comes near: the slots of each sample area's
 // level over 1,000 seeds (mean and worst), and the collision cell test that
-// path finding and movement run in their inner loops, on a built slot.
+// path finding and movement run in their inner loops, on a built slot. And
+// the build of the sample world, as the server and a client make it (target:
+// the Large world in under 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,4 +118,35 @@ void BM_BuildSlotCells(benchmark::State& state) {
     state.counters["slots"] = benchmark::Counter(double(g.slotCount()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BuildSlotCells)->Unit(benchmark::kMicrosecond);
+// The whole world from the adventure: the server's build at a new seed each
+// time, and a client's from the values the server sent.
+void BM_BuildSampleWorld(benchmark::State& state, const char* size, bool client) {
+    content();
+    World& world = *gWorld;
+    // The size entry a server would send.
+    world.seed = 1;
+    world.worldSizeEntry = -1;
+    world.build("World", 0, 0, size, 1);
+    int32_t i = 0;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const int32_t seed = seedAt(++i % kSeeds) | 1;
+        const auto start = std::chrono::steady_clock::now();
+        if (client) {
+            world.buildIfChanged("World", world.getWorldSizeIndex(), seed, 0, 0, 1);
+        } else {
+            world.seed = seed;
+            world.worldSizeEntry = -1;
+            world.build("World", 0, 0, size, 1);
+        }
+        world.applySecretSeed(seed);
+        const auto end = std::chrono::steady_clock::now();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(end - start).count());
+        benchmark::DoNotOptimize(world.levelCount);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK_CAPTURE(BM_BuildSampleWorld, standard, "Standard", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildSampleWorld, large, "Large", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildSampleWorld, largeOnTheClient, "Large", true)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -231,7 +231,7 @@ void World::placeSpawnGates() {
 void World::addSecretLevels() {
     if (gRandomSystem) gRandomSystem->seed(RandomSeeded, uint32_t(secretSeed));
     firstSecretLevel = levelCount;
-    for (int32_t i = 0; i < numSecretLevels; ++i)
+    for (int32_t i = 0; i < numSecretLevels && levelCount < kMaxLevels; ++i)
         if (AreaDefinition* area = pickSecretArea()) appendLevel(createSecretLevel(area));
     specialSecretLevel = levelCount;
     if (AreaDefinition* treasure = findSecretArea(kTreasureArea)) appendLevel(createSecretLevel(treasure));

@@ -298,22 +298,19 @@ void WorldSection::attachNeighbours(Level* level) {
             const int32_t count = randomIntRange(RandomWorld, below->minDepth, below->maxDepth);
             Level* above = level;
             for (int32_t i = 0; i < count && roomForLevel(above->depth + 1); ++i) {
-                Level* made = world->linkStackedLevel(
+                Level* stacked = world->linkStackedLevel(
                     world->createLevel(below, this, above->gridColumn, above->gridRow, above->depth + 1), above, this);
-                below->addLevel(made);
+                below->addLevel(stacked);
                 below->used = true;
-                above = made;
+                above = stacked;
             }
         }
     }
-    // Read before the calls: a side level may add areas.
-    const std::string north = area->areaNorth, south = area->areaSouth;
-    const std::string west = area->areaWest, east = area->areaEast;
     const int32_t column = level->gridColumn, row = level->gridRow;
-    attachSide(level, north, column, row + 1);
-    attachSide(level, south, column, row - 1);
-    attachSide(level, west, column - 1, row);
-    attachSide(level, east, column + 1, row);
+    attachSide(level, area->areaNorth, column, row + 1);
+    attachSide(level, area->areaSouth, column, row - 1);
+    attachSide(level, area->areaWest, column - 1, row);
+    attachSide(level, area->areaEast, column + 1, row);
 }
 
 void WorldSection::attachSide(Level* level, const std::string& areaName, int32_t column, int32_t row) {

@@ -74,6 +74,8 @@ constexpr KeyRow<Activity> kActivityKeys[] = {
 };
 }  // namespace
 
+Activity::Activity() = default;
+
 Activity::~Activity() = default;
 
 void Activity::loadFromDatabase(DatabaseEntry* entry) {

@@ -86,6 +86,8 @@ constexpr KeyRow<CharacterClass> kClassKeys[] = {
 };
 }  // namespace
 
+CharacterClass::CharacterClass() = default;
+
 CharacterClass::~CharacterClass() = default;
 
 void CharacterClass::loadFromDatabase(DatabaseEntry* entry) {

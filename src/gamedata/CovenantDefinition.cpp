@@ -225,6 +225,8 @@ float ChanceCurve::evaluate(float x) const {
 
 // ---- Loading ----
 
+CovenantDefinition::CovenantDefinition() = default;
+
 CovenantDefinition::~CovenantDefinition() = default;
 
 void CovenantDefinition::clear() {

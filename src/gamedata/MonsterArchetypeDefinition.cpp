@@ -197,6 +197,10 @@ constexpr KeyRow<MonsterArchetypeDefinition> kMoreArchetypeKeys[] = {
 };
 }  // namespace
 
+// Out of line: with this many members the constructor is large, and it
+// is compiled once here rather than wherever a record is made.
+MonsterArchetypeDefinition::MonsterArchetypeDefinition() = default;
+
 void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
     const EntryReader r(fromEntry);

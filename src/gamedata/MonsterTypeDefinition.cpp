@@ -75,6 +75,10 @@ constexpr KeyRow<MonsterTypeDefinition> kTypeKeys[] = {
 };
 }  // namespace
 
+// Out of line: with this many members the constructor is large, and it
+// is compiled once here rather than wherever a record is made.
+MonsterTypeDefinition::MonsterTypeDefinition() = default;
+
 void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
     const EntryReader r(fromEntry);

@@ -309,6 +309,8 @@ constexpr KeyRow<QuestDefinition> kQuestKeys[] = {
 };
 }  // namespace
 
+QuestDefinition::QuestDefinition() = default;
+
 QuestDefinition::~QuestDefinition() = default;
 
 void QuestDefinition::loadFromDatabase(DatabaseEntry* entry) {

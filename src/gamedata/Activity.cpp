@@ -4,73 +4,83 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/RuleFormulas.h"
+
+namespace {
+// The keys in reading order (their messages come in this order).
+constexpr KeyRow<Activity> kActivityKeys[] = {
+    {"MinHappiness", &Activity::minHappiness},
+    {"MaxHappiness", &Activity::maxHappiness},
+    {"MinMoneyMult", &Activity::minMoneyMult},
+    {"MaxMoneyMult", &Activity::maxMoneyMult},
+    {"RequiresNoHappyMarriage", &Activity::requiresNoHappyMarriage},
+    {"UseWeight", &Activity::useWeight},
+    {"HappinessChange", &Activity::happinessChange},
+    {"TargetHappinessChange", &Activity::targetHappinessChange},
+    {"ThirdPartyHappinessChange", &Activity::thirdPartyHappinessChange},
+    {"ChanceToContinue", &Activity::chanceToContinue},
+    {"ContinueTime", &Activity::continueTime},
+    {"StatusEffectName", &Activity::statusEffectName},
+    {"StatusEffectChance", &Activity::statusEffectChance},
+    {"QuestName", &Activity::questNames},
+    {"TraitorQuestName", &Activity::traitorQuestName},
+    {"SolveQuest", &Activity::solveQuest},
+    {"QuestSuccessMult", &Activity::questSuccessMult},
+    {"QuestFailureMult", &Activity::questFailureMult},
+    {"QuestNothingMult", &Activity::questNothingMult},
+    {"QuestMinTimeNeeded", &Activity::questMinTimeNeeded},
+    {"RandomTargetNpc", &Activity::randomTargetNpc},
+    {"RandomThirdPartyNpc", &Activity::randomThirdPartyNpc},
+    {"RandomTargetPlayer", &Activity::randomTargetPlayer},
+    {"LeaveTown", &Activity::leaveTown},
+    {"Gamble", &Activity::gamble},
+    {"GambleWinHappinessChange", &Activity::gambleWinHappinessChange},
+    {"GambleLoseHappinessChange", &Activity::gambleLoseHappinessChange},
+    {"GambleWinMoneyChangeMult", &Activity::gambleWinMoneyChangeMult},
+    {"GambleLoseMoneyChangeMult", &Activity::gambleLoseMoneyChangeMult},
+    {"Marriage", &Activity::marriage},
+    {"Divorce", &Activity::divorce},
+    {"Steal", &Activity::steal},
+    {"StealSuccessChance", &Activity::stealSuccessChance},
+    {"StealNormalMult", &Activity::stealNormalMult},
+    {"StealMinMult", &Activity::stealMinMult},
+    {"WalkToTarget", &Activity::walkToTarget},
+    {"NeedNpcType", &Activity::needNpcType, npcTypeFromName, NpcType::None},
+    {"MoneyChangeMinMult", &Activity::moneyChangeMinMult},
+    {"MoneyChangeMaxMult", &Activity::moneyChangeMaxMult},
+    {"ReputationChange", &Activity::reputationChange},
+    {"ReputationChangeTarget", &Activity::reputationChangeTarget},
+    {"ReputationChangeTargetForThirdParty", &Activity::reputationChangeTargetForThirdParty},
+    {"ReputationChangeThirdParty", &Activity::reputationChangeThirdParty},
+    {"ReputationChangeThirdPartyForTarget", &Activity::reputationChangeThirdPartyForTarget},
+    {"ReputationChangeForThirdParty", &Activity::reputationChangeForThirdParty},
+    {"ReputationChangeGambleLose", &Activity::reputationChangeGambleLose},
+    {"PrintText", &Activity::printText},
+    {"PickTargetMultMoreMoney", &Activity::pickTargetMultMoreMoney},
+    {"PickTargetMultGoodReputation", &Activity::pickTargetMultGoodReputation},
+    {"PickTargetMultBadReputation", &Activity::pickTargetMultBadReputation},
+    {"PickTargetMultCloseDistance", &Activity::pickTargetMultCloseDistance},
+    {"PickTargetOppositeGender", &Activity::pickTargetOppositeGender},
+    {"PickThirdPartyMultMoreMoney", &Activity::pickThirdPartyMultMoreMoney},
+    {"PickThirdPartyMultGoodReputation", &Activity::pickThirdPartyMultGoodReputation},
+    {"PickThirdPartyMultBadReputation", &Activity::pickThirdPartyMultBadReputation},
+    {"PickThirdPartyMultCloseDistance", &Activity::pickThirdPartyMultCloseDistance},
+    {"PickThirdPartyOppositeGender", &Activity::pickThirdPartyOppositeGender},
+    {"ReputationChangeTargetSuitor", &Activity::reputationChangeTargetSuitor},
+    {"ReputationChangeTargetSpouse", &Activity::reputationChangeTargetSpouse},
+    {"Crime", &Activity::crime},
+};
+}  // namespace
+
+Activity::Activity() = default;
 
 Activity::~Activity() = default;
 
 void Activity::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
-    minHappiness = r.getInt("MinHappiness");
-    maxHappiness = r.getInt("MaxHappiness");
-    minMoneyMult = r.getFloat("MinMoneyMult");
-    maxMoneyMult = r.getFloat("MaxMoneyMult");
-    requiresNoHappyMarriage = r.getBool("RequiresNoHappyMarriage");
-    useWeight = r.getFloat("UseWeight");
-    happinessChange = r.getFloat("HappinessChange");
-    targetHappinessChange = r.getFloat("TargetHappinessChange");
-    thirdPartyHappinessChange = r.getFloat("ThirdPartyHappinessChange");
-    chanceToContinue = r.getFloat("ChanceToContinue");
-    continueTime = r.getFloat("ContinueTime");
-    statusEffectName = r.getString("StatusEffectName");
-    statusEffectChance = r.getFloat("StatusEffectChance");
-    r.getStringList("QuestName", questNames);
-    traitorQuestName = r.getString("TraitorQuestName");
-    solveQuest = r.getBool("SolveQuest");
-    questSuccessMult = r.getFloat("QuestSuccessMult");
-    questFailureMult = r.getFloat("QuestFailureMult");
-    questNothingMult = r.getFloat("QuestNothingMult");
-    questMinTimeNeeded = r.getFloat("QuestMinTimeNeeded");
-    randomTargetNpc = r.getBool("RandomTargetNpc");
-    randomThirdPartyNpc = r.getBool("RandomThirdPartyNpc");
-    randomTargetPlayer = r.getBool("RandomTargetPlayer");
-    leaveTown = r.getBool("LeaveTown");
-    gamble = r.getBool("Gamble");
-    gambleWinHappinessChange = r.getFloat("GambleWinHappinessChange");
-    gambleLoseHappinessChange = r.getFloat("GambleLoseHappinessChange");
-    gambleWinMoneyChangeMult = r.getFloat("GambleWinMoneyChangeMult");
-    gambleLoseMoneyChangeMult = r.getFloat("GambleLoseMoneyChangeMult");
-    marriage = r.getBool("Marriage");
-    divorce = r.getBool("Divorce");
-    steal = r.getBool("Steal");
-    stealSuccessChance = r.getFloat("StealSuccessChance");
-    stealNormalMult = r.getFloat("StealNormalMult");
-    stealMinMult = r.getFloat("StealMinMult");
-    walkToTarget = r.getBool("WalkToTarget");
-    needNpcType = r.getEnum("NeedNpcType", npcTypeFromName, NpcType::None);
-    moneyChangeMinMult = r.getFloat("MoneyChangeMinMult");
-    moneyChangeMaxMult = r.getFloat("MoneyChangeMaxMult");
-    reputationChange = r.getFloat("ReputationChange");
-    reputationChangeTarget = r.getFloat("ReputationChangeTarget");
-    reputationChangeTargetForThirdParty = r.getFloat("ReputationChangeTargetForThirdParty");
-    reputationChangeThirdParty = r.getFloat("ReputationChangeThirdParty");
-    reputationChangeThirdPartyForTarget = r.getFloat("ReputationChangeThirdPartyForTarget");
-    reputationChangeForThirdParty = r.getFloat("ReputationChangeForThirdParty");
-    reputationChangeGambleLose = r.getFloat("ReputationChangeGambleLose");
-    printText = r.getString("PrintText");
-    pickTargetMultMoreMoney = r.getFloat("PickTargetMultMoreMoney");
-    pickTargetMultGoodReputation = r.getFloat("PickTargetMultGoodReputation");
-    pickTargetMultBadReputation = r.getFloat("PickTargetMultBadReputation");
-    pickTargetMultCloseDistance = r.getFloat("PickTargetMultCloseDistance");
-    pickTargetOppositeGender = r.getBool("PickTargetOppositeGender");
-    pickThirdPartyMultMoreMoney = r.getFloat("PickThirdPartyMultMoreMoney");
-    pickThirdPartyMultGoodReputation = r.getFloat("PickThirdPartyMultGoodReputation");
-    pickThirdPartyMultBadReputation = r.getFloat("PickThirdPartyMultBadReputation");
-    pickThirdPartyMultCloseDistance = r.getFloat("PickThirdPartyMultCloseDistance");
-    pickThirdPartyOppositeGender = r.getBool("PickThirdPartyOppositeGender");
-    reputationChangeTargetSuitor = r.getFloat("ReputationChangeTargetSuitor");
-    reputationChangeTargetSpouse = r.getFloat("ReputationChangeTargetSpouse");
-    crime = r.getEntry("Crime");
+    readKeys(r, *this, kActivityKeys);
 }
 
 bool Activity::moneyWithinRange(int32_t level, int32_t money) const {

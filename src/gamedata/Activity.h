@@ -10,7 +10,7 @@
 
 class Activity : public SimpleData {
 public:
-    Activity() = default;
+    Activity();
     ~Activity() override;
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;

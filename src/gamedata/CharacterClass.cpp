@@ -3,6 +3,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
@@ -16,15 +17,82 @@ constexpr int32_t kChosenTreeSlots = 2;
 int32_t attributeFormula(float coefficient, float extra, int32_t attribute) {
     return floorToInt32((coefficient + extra) * float(attribute));
 }
+
+// The plain keys: all silent, so they are read first; the reads by hand
+// after them keep their order.
+constexpr KeyRow<CharacterClass> kClassKeys[] = {
+    {"Name", &CharacterClass::name},
+    {"Desc", &CharacterClass::desc},
+
+    {"CrushingBlowPerStr", &CharacterClass::crushingBlowPerStr},
+    {"DefensePerDex", &CharacterClass::defensePerDex},
+    {"AttackPerDex", &CharacterClass::attackPerDex},
+    {"DeepWoundsPerDex", &CharacterClass::deepWoundsPerDex},
+    {"MagicCrushingBlowPerDex", &CharacterClass::magicCrushingBlowPerDex},
+    {"HealthPerVit", &CharacterClass::healthPerVit},
+    {"StaminaPerVit", &CharacterClass::staminaPerVit},
+    {"HealthRegenPerVit", &CharacterClass::healthRegenPerVit},
+    {"PowerPerInt", &CharacterClass::powerPerInt},
+    {"PowerRegenPerInt", &CharacterClass::powerRegenPerInt},
+    {"CriticalPerInt", &CharacterClass::criticalPerInt},
+    {"PerceptionPerInt", &CharacterClass::perceptionPerInt},
+    {"PowerPerSpr", &CharacterClass::powerPerSpr},
+    {"HealthRegenPerSpr", &CharacterClass::healthRegenPerSpr},
+    {"PowerRegenPerSpr", &CharacterClass::powerRegenPerSpr},
+    {"ResistancePerSpr", &CharacterClass::resistancePerSpr},
+
+    {"PowerGainOnHit", &CharacterClass::powerGainOnHit},
+    {"PowerGainOnCriticalHit", &CharacterClass::powerGainOnCriticalHit},
+    {"PowerGainOnCrushingBlow", &CharacterClass::powerGainOnCrushingBlow},
+    {"PowerGainOnDeepWounds", &CharacterClass::powerGainOnDeepWounds},
+    {"PowerGainOnDamage", &CharacterClass::powerGainOnDamage},
+    {"PowerGainOnBlockOrParry", &CharacterClass::powerGainOnBlockOrParry},
+    {"PowerGainOnKill", &CharacterClass::powerGainOnKill},
+    {"PowerRegenOutsideCombat", &CharacterClass::powerRegenOutsideCombat},
+    {"CanRegenPower", &CharacterClass::canRegenPower},
+    {"CanDrainPower", &CharacterClass::canDrainPower},
+    {"MaxPowerOnLevelUp", &CharacterClass::maxPowerOnLevelUp},
+    {"MaxPower", &CharacterClass::maxPower},
+    {"PowerStart", &CharacterClass::powerStart},
+    {"PowerRegen", &CharacterClass::powerRegen},
+
+    {"StrengthPerLevel", &CharacterClass::strengthPerLevel},
+    {"DexterityPerLevel", &CharacterClass::dexterityPerLevel},
+    {"VitalityPerLevel", &CharacterClass::vitalityPerLevel},
+    {"IntelligencePerLevel", &CharacterClass::intelligencePerLevel},
+    {"SpiritPerLevel", &CharacterClass::spiritPerLevel},
+
+    {"PowerName", &CharacterClass::powerName},
+    {"PowerDirection", &CharacterClass::powerDirection},
+    {"PowerTimer", &CharacterClass::powerTimer},
+    {"PowerDecay", &CharacterClass::powerDecay},
+    {"SpecificMissTypePercent", &CharacterClass::specificMissTypePercent},
+
+    {"CombatPowerRegenMultiplier", &CharacterClass::combatPowerRegenMultiplier},
+    {"CombatHealthRegenMultiplier", &CharacterClass::combatHealthRegenMultiplier},
+    {"BasePowerRegen", &CharacterClass::basePowerRegen},
+    {"HealthPerLevel", &CharacterClass::healthPerLevel},
+    {"ModelName", &CharacterClass::modelName},
+    {"Radius", &CharacterClass::radius},
+    {"Scale", &CharacterClass::scale},
+    {"Male", &CharacterClass::male},
+    {"PlayerChosenSkillTrees", &CharacterClass::playerChosenSkillTrees},
+
+    {"StaminaBase", &CharacterClass::staminaBase},
+    {"StaminaDrain", &CharacterClass::staminaDrain},
+    {"StaminaRegen", &CharacterClass::staminaRegen},
+    {"StaminaPauseTime", &CharacterClass::staminaPauseTime},
+    {"PainSound", &CharacterClass::painSound},
+};
 }  // namespace
+
+CharacterClass::CharacterClass() = default;
 
 CharacterClass::~CharacterClass() = default;
 
 void CharacterClass::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
-
-    name = r.getString("Name");
-    desc = r.getString("Desc");
+    readKeys(r, *this, kClassKeys);
 
     // The base class is named by entry but found by its display name, among
     // the classes already built.
@@ -35,51 +103,8 @@ void CharacterClass::loadFromDatabase(DatabaseEntry* entry) {
     }
 
     damageMultPerStr = r.getFloat("DamageMultPerStr") / 100.0f;
-    crushingBlowPerStr = r.getFloat("CrushingBlowPerStr");
-    defensePerDex = r.getFloat("DefensePerDex");
-    attackPerDex = r.getFloat("AttackPerDex");
-    deepWoundsPerDex = r.getFloat("DeepWoundsPerDex");
-    magicCrushingBlowPerDex = r.getFloat("MagicCrushingBlowPerDex");
-    healthPerVit = r.getFloat("HealthPerVit");
-    staminaPerVit = r.getFloat("StaminaPerVit");
-    healthRegenPerVit = r.getFloat("HealthRegenPerVit");
-    powerPerInt = r.getFloat("PowerPerInt");
-    powerRegenPerInt = r.getFloat("PowerRegenPerInt");
-    criticalPerInt = r.getFloat("CriticalPerInt");
-    perceptionPerInt = r.getFloat("PerceptionPerInt");
-    powerPerSpr = r.getFloat("PowerPerSpr");
-    healthRegenPerSpr = r.getFloat("HealthRegenPerSpr");
-    powerRegenPerSpr = r.getFloat("PowerRegenPerSpr");
-    resistancePerSpr = r.getFloat("ResistancePerSpr");
-
-    powerGainOnHit = r.getFloat("PowerGainOnHit");
-    powerGainOnCriticalHit = r.getFloat("PowerGainOnCriticalHit");
-    powerGainOnCrushingBlow = r.getFloat("PowerGainOnCrushingBlow");
-    powerGainOnDeepWounds = r.getFloat("PowerGainOnDeepWounds");
-    powerGainOnDamage = r.getFloat("PowerGainOnDamage");
-    powerGainOnBlockOrParry = r.getFloat("PowerGainOnBlockOrParry");
-    powerGainOnKill = r.getFloat("PowerGainOnKill");
-    powerRegenOutsideCombat = r.getFloat("PowerRegenOutsideCombat");
-    canRegenPower = r.getBool("CanRegenPower");
-    canDrainPower = r.getBool("CanDrainPower");
-    maxPowerOnLevelUp = r.getBool("MaxPowerOnLevelUp");
-    maxPower = r.getInt("MaxPower");
-    powerStart = r.getInt("PowerStart");
-    powerRegen = r.getInt("PowerRegen");
-
-    strengthPerLevel = r.getInt("StrengthPerLevel");
-    dexterityPerLevel = r.getInt("DexterityPerLevel");
-    vitalityPerLevel = r.getInt("VitalityPerLevel");
-    intelligencePerLevel = r.getInt("IntelligencePerLevel");
-    spiritPerLevel = r.getInt("SpiritPerLevel");
-
-    powerName = r.getString("PowerName");
     parseColorChecked(r.getString("PowerColor"), powerColor);
     parseColorChecked(r.getString("DecreasingPowerColor"), decreasingPowerColor);
-    powerDirection = r.getBool("PowerDirection");
-    powerTimer = r.getFloat("PowerTimer");
-    powerDecay = r.getFloat("PowerDecay");
-    specificMissTypePercent = r.getFloat("SpecificMissTypePercent");
 
     for (int32_t location = 0; location < EquipedLocation::Count; ++location)
         surfaces[location] = r.getInt(std::string("Surface") + kEquipedLocationNames[location]);
@@ -94,28 +119,12 @@ void CharacterClass::loadFromDatabase(DatabaseEntry* entry) {
     itemRequirements.clear();
     for (const std::string& requirement : names) itemRequirements.push_back(itemRequirementFromName(requirement));
 
-    combatPowerRegenMultiplier = r.getFloat("CombatPowerRegenMultiplier");
-    combatHealthRegenMultiplier = r.getFloat("CombatHealthRegenMultiplier");
-    basePowerRegen = r.getFloat("BasePowerRegen");
-    healthPerLevel = r.getInt("HealthPerLevel");
-    modelName = r.getString("ModelName");
-    radius = r.getFloat("Radius");
-    scale = r.getFloat("Scale");
-    male = r.getBool("Male");
-    playerChosenSkillTrees = r.getInt("PlayerChosenSkillTrees");
-
     for (int32_t kind = 0; kind < AttackSoundType::Count; ++kind)
         combatEffects[kind] = r.getString("CombatEffect" + attackSoundTypeName(kind));
 
     for (int32_t attribute = 0; attribute < 5; ++attribute)
         baseAttributes[attribute] =
             r.getInt(std::string("Base") + kCharacterStatNames[CharacterStat::Strength + attribute]);
-
-    staminaBase = r.getInt("StaminaBase");
-    staminaDrain = r.getFloat("StaminaDrain");
-    staminaRegen = r.getFloat("StaminaRegen");
-    staminaPauseTime = r.getFloat("StaminaPauseTime");
-    painSound = r.getString("PainSound");
 }
 
 int32_t CharacterClass::defenseForDexterity(int32_t dexterity, float extra) const {

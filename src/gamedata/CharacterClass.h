@@ -20,7 +20,7 @@ class StatArray;
 
 class CharacterClass : public SimpleData {
 public:
-    CharacterClass() = default;
+    CharacterClass();
     ~CharacterClass() override;
     CharacterClass(const CharacterClass&) = delete;
     CharacterClass& operator=(const CharacterClass&) = delete;

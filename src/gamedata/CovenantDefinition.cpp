@@ -63,6 +63,134 @@ void readEntryList(const DatabaseEntry& entry, const char* key, std::vector<Data
     entry.getEntryList(key, out);
 }
 
+// ---- The key table: one row per line of CovenantDefinitionFields.h ----
+
+enum class FieldKind : uint8_t {
+    Float,
+    Int,
+    Text,
+    Clock,
+    Difficulty,
+    Treaties,
+    Routes,
+    Curve,
+    TextList,
+    FirstFloatList,
+    FirstTextList,
+    EntryList,
+};
+
+// The member of a row; the one named after the row's kind is set.
+union FieldMember {
+    CovenantFieldFloat CovenantDefinition::*asFloat;
+    CovenantFieldInt CovenantDefinition::*asInt;
+    CovenantFieldText CovenantDefinition::*asText;
+    CovenantFieldClock CovenantDefinition::*asClock;
+    CovenantFieldDifficulty CovenantDefinition::*asDifficulty;
+    CovenantFieldTreaties CovenantDefinition::*asTreaties;
+    CovenantFieldRoutes CovenantDefinition::*asRoutes;
+    CovenantFieldCurve CovenantDefinition::*asCurve;
+    CovenantFieldTextList CovenantDefinition::*asTextList;
+    CovenantFieldFirstFloatList CovenantDefinition::*asFirstFloatList;
+    CovenantFieldFirstTextList CovenantDefinition::*asFirstTextList;
+    CovenantFieldEntryList CovenantDefinition::*asEntryList;
+};
+
+struct FieldRow {
+    const char* key;
+    FieldKind kind;
+    FieldMember member;
+};
+
+#define COVENANT_FIELD_ROW(kind, field) {#field, FieldKind::kind, {.as##kind = &CovenantDefinition::field}},
+constexpr FieldRow kFields[] = {COVENANT_DEFINITION_FIELDS(COVENANT_FIELD_ROW)};
+#undef COVENANT_FIELD_ROW
+
+void readField(const DatabaseEntry& entry, const FieldRow& row, CovenantDefinition& definition) {
+    const FieldMember& m = row.member;
+    switch (row.kind) {
+        case FieldKind::Float:
+            readFloat(entry, row.key, definition.*m.asFloat);
+            break;
+        case FieldKind::Int:
+            readInt(entry, row.key, definition.*m.asInt);
+            break;
+        case FieldKind::Text:
+            readText(entry, row.key, definition.*m.asText);
+            break;
+        case FieldKind::Clock:
+            readClock(entry, row.key, definition.*m.asClock);
+            break;
+        case FieldKind::Difficulty:
+            readDifficulty(entry, row.key, definition.*m.asDifficulty);
+            break;
+        case FieldKind::Treaties:
+            readTreaties(entry, row.key, definition.*m.asTreaties);
+            break;
+        case FieldKind::Routes:
+            readRoutes(entry, row.key, definition.*m.asRoutes);
+            break;
+        case FieldKind::Curve:
+            readCurve(entry, row.key, definition.*m.asCurve);
+            break;
+        case FieldKind::TextList:
+            readTextList(entry, row.key, definition.*m.asTextList);
+            break;
+        case FieldKind::FirstFloatList:
+            readFirstFloatList(entry, row.key, definition.*m.asFirstFloatList);
+            break;
+        case FieldKind::FirstTextList:
+            readFirstTextList(entry, row.key, definition.*m.asFirstTextList);
+            break;
+        case FieldKind::EntryList:
+            readEntryList(entry, row.key, definition.*m.asEntryList);
+            break;
+    }
+}
+
+// The value of a fresh record.
+void clearField(const FieldRow& row, CovenantDefinition& definition) {
+    const FieldMember& m = row.member;
+    switch (row.kind) {
+        case FieldKind::Float:
+            definition.*m.asFloat = CovenantFieldFloat{};
+            break;
+        case FieldKind::Int:
+            definition.*m.asInt = CovenantFieldInt{};
+            break;
+        case FieldKind::Text:
+            definition.*m.asText = CovenantFieldText{};
+            break;
+        case FieldKind::Clock:
+            definition.*m.asClock = CovenantFieldClock{};
+            break;
+        case FieldKind::Difficulty:
+            definition.*m.asDifficulty = CovenantFieldDifficulty{};
+            break;
+        case FieldKind::Treaties:
+            definition.*m.asTreaties = CovenantFieldTreaties{};
+            break;
+        case FieldKind::Routes:
+            definition.*m.asRoutes = CovenantFieldRoutes{};
+            break;
+        case FieldKind::Curve:
+            definition.*m.asCurve = CovenantFieldCurve{};
+            break;
+        case FieldKind::TextList:
+            definition.*m.asTextList = CovenantFieldTextList{};
+            break;
+        case FieldKind::FirstFloatList:
+            definition.*m.asFirstFloatList = CovenantFieldFirstFloatList{};
+            break;
+        case FieldKind::FirstTextList:
+            definition.*m.asFirstTextList = CovenantFieldFirstTextList{};
+            break;
+        case FieldKind::EntryList:
+            definition.*m.asEntryList = CovenantFieldEntryList{};
+            break;
+    }
+}
+
 template <size_t N>
 float valueAt(const std::array<float, N>& values, int32_t index) {
     return index >= 0 && size_t(index) < N ? values[size_t(index)] : 0.0f;
@@ -97,13 +225,13 @@ float ChanceCurve::evaluate(float x) const {
 
 // ---- Loading ----
 
+CovenantDefinition::CovenantDefinition() = default;
+
 CovenantDefinition::~CovenantDefinition() = default;
 
 void CovenantDefinition::clear() {
     name.clear();
-#define COVENANT_CLEAR_FIELD(kind, field) field = CovenantField##kind{};
-    COVENANT_DEFINITION_FIELDS(COVENANT_CLEAR_FIELD)
-#undef COVENANT_CLEAR_FIELD
+    for (const FieldRow& row : kFields) clearField(row, *this);
     color = 0;
 }
 
@@ -111,9 +239,7 @@ void CovenantDefinition::loadFromDatabase(DatabaseEntry* entry) {
     clear();
     if (!entry) return;
     name = entry->name;
-#define COVENANT_READ_FIELD(kind, field) read##kind(*entry, #field, field);
-    COVENANT_DEFINITION_FIELDS(COVENANT_READ_FIELD)
-#undef COVENANT_READ_FIELD
+    for (const FieldRow& row : kFields) readField(*entry, row, *this);
     // Silent lookup: an unknown or absent colour name is "None".
     color = colorTypeFromName(entry->getString("Color"));
 }

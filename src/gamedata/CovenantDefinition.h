@@ -54,7 +54,7 @@ enum Value : int32_t { Influence = 0, Item = 6, Crystals = 7, Treaty = 10 };
 
 class CovenantDefinition : public SimpleData {
 public:
-    CovenantDefinition() = default;
+    CovenantDefinition();
     ~CovenantDefinition() override;
     CovenantDefinition(const CovenantDefinition&) = delete;
     CovenantDefinition& operator=(const CovenantDefinition&) = delete;

@@ -10,6 +10,7 @@
 #include "engine/files/FileSystem.h"
 #include "gamedata/GameData.h"
 #include "gamedata/GameDataLoading.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/WeightedPicks.h"
 
@@ -66,8 +67,8 @@ namespace {
 // The names of a key family: a fixed name array or a filled name table.
 class NameSource {
 public:
-    NameSource(const char* const* names) : array_(names) {}
-    NameSource(const NameTable& table) : table_(&table) {}
+    constexpr NameSource(const char* const* names) : array_(names) {}
+    constexpr NameSource(const NameTable& table) : table_(&table) {}
     std::string at(int32_t index) const { return array_ ? std::string(array_[index]) : table_->nameAt(index); }
 
 private:
@@ -111,6 +112,67 @@ void readLevelTable(const DatabaseEntry* entry, const char* format, int32_t maxL
 int32_t colorIndexOf(const DatabaseEntry* entry, const std::string& key) {
     return colorTypeFromName(entry->getString(key));
 }
+
+// The plain keys, in the order of GameSystemKeys.h.
+#define GS_ROW(member, key) {key, &GameSystemConstants::member},
+constexpr KeyRow<GameSystemConstants> kPlainKeys[] = {  //
+    GAMESYSTEM_INT_KEYS(GS_ROW)                         //
+    GAMESYSTEM_FLOAT_KEYS(GS_ROW)                       //
+    GAMESYSTEM_BOOL_KEYS(GS_ROW)                        //
+    GAMESYSTEM_TEXT_KEYS(GS_ROW)                        //
+    GAMESYSTEM_TEXT_LIST_KEYS(GS_ROW)                   //
+    GAMESYSTEM_INT_LIST_KEYS(GS_ROW)                    //
+    GAMESYSTEM_FLOAT_LIST_KEYS(GS_ROW)};
+#undef GS_ROW
+
+// A key family: prefix + each name + suffix into member[0 .. count), the
+// member reached through a small function (a member pointer cannot name an
+// element of an array member).
+struct FamilyRow {
+    using Ints = int32_t* (*)(GameSystemConstants&);
+    using Floats = float* (*)(GameSystemConstants&);
+    using Texts = std::string* (*)(GameSystemConstants&);
+
+    constexpr FamilyRow(int32_t n, const char* p, NameSource s, const char* x, Ints m)
+        : count(n), prefix(p), names(s), suffix(x), kind(KeyKind::Int), ints(m) {}
+    constexpr FamilyRow(int32_t n, const char* p, NameSource s, const char* x, Floats m)
+        : count(n), prefix(p), names(s), suffix(x), kind(KeyKind::Float), floats(m) {}
+    constexpr FamilyRow(int32_t n, const char* p, NameSource s, const char* x, Texts m)
+        : count(n), prefix(p), names(s), suffix(x), kind(KeyKind::Text), texts(m) {}
+
+    int32_t count;
+    const char* prefix;
+    NameSource names;
+    const char* suffix;
+    KeyKind kind;
+    union {
+        Ints ints;
+        Floats floats;
+        Texts texts;
+    };
+};
+
+#define GS_FAMILY_ROW(member, count, prefix, names, suffix) \
+    {count, prefix, names, suffix, [](GameSystemConstants& c) { return &c.member[0]; }},
+constexpr FamilyRow kFamilies[] = {           //
+    GAMESYSTEM_INT_FAMILIES(GS_FAMILY_ROW)    //
+    GAMESYSTEM_FLOAT_FAMILIES(GS_FAMILY_ROW)  //
+    GAMESYSTEM_TEXT_FAMILIES(GS_FAMILY_ROW)};
+#undef GS_FAMILY_ROW
+
+void readFamilies(const EntryReader& r, GameSystemConstants& constants) {
+    for (const FamilyRow& row : kFamilies) {
+        for (int32_t i = 0; i < row.count; ++i) {
+            const std::string key = familyKey(row.prefix, row.names, i, row.suffix);
+            if (row.kind == KeyKind::Int)
+                row.ints(constants)[i] = r.getInt(key);
+            else if (row.kind == KeyKind::Float)
+                row.floats(constants)[i] = r.getFloat(key);
+            else
+                row.texts(constants)[i] = r.getString(key);
+        }
+    }
+}
 }  // namespace
 
 void GameData::loadGameSystem() {
@@ -118,40 +180,11 @@ void GameData::loadGameSystem() {
     const DatabaseEntry* entry = gameSystemEntry;
     if (!entry) return;
 
-        // Plain keys and the families that need no conversion.
-#define GS_READ_INT(member, key) member = entry->getInt(key);
-#define GS_READ_FLOAT(member, key) member = entry->getFloat(key);
-#define GS_READ_BOOL(member, key) member = readBool(entry, key);
-#define GS_READ_TEXT(member, key) member = entry->getString(key);
-#define GS_READ_TEXT_LIST(member, key) entry->getStringList(key, member);
-#define GS_READ_INT_LIST(member, key) entry->getIntList(key, member);
-#define GS_READ_FLOAT_LIST(member, key) entry->getFloatList(key, member);
-#define GS_READ_INT_FAMILY(member, count, prefix, names, suffix) \
-    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getInt(familyKey(prefix, names, i, suffix));
-#define GS_READ_FLOAT_FAMILY(member, count, prefix, names, suffix) \
-    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getFloat(familyKey(prefix, names, i, suffix));
-#define GS_READ_TEXT_FAMILY(member, count, prefix, names, suffix) \
-    for (int32_t i = 0; i < (count); ++i) member[i] = entry->getString(familyKey(prefix, names, i, suffix));
-    GAMESYSTEM_INT_KEYS(GS_READ_INT)
-    GAMESYSTEM_FLOAT_KEYS(GS_READ_FLOAT)
-    GAMESYSTEM_BOOL_KEYS(GS_READ_BOOL)
-    GAMESYSTEM_TEXT_KEYS(GS_READ_TEXT)
-    GAMESYSTEM_TEXT_LIST_KEYS(GS_READ_TEXT_LIST)
-    GAMESYSTEM_INT_LIST_KEYS(GS_READ_INT_LIST)
-    GAMESYSTEM_FLOAT_LIST_KEYS(GS_READ_FLOAT_LIST)
-    GAMESYSTEM_INT_FAMILIES(GS_READ_INT_FAMILY)
-    GAMESYSTEM_FLOAT_FAMILIES(GS_READ_FLOAT_FAMILY)
-    GAMESYSTEM_TEXT_FAMILIES(GS_READ_TEXT_FAMILY)
-#undef GS_READ_INT
-#undef GS_READ_FLOAT
-#undef GS_READ_BOOL
-#undef GS_READ_TEXT
-#undef GS_READ_TEXT_LIST
-#undef GS_READ_INT_LIST
-#undef GS_READ_FLOAT_LIST
-#undef GS_READ_INT_FAMILY
-#undef GS_READ_FLOAT_FAMILY
-#undef GS_READ_TEXT_FAMILY
+    // Plain keys and the families that need no conversion.
+    const EntryReader reader(entry);
+    GameSystemConstants& constants = *this;
+    readKeys(reader, constants, kPlainKeys);
+    readFamilies(reader, constants);
 
     dataVersion = entry->getString("Version");
     abandonXpPenalty = !readBool(entry, "SkipAbandonXpPenalty");

@@ -6,6 +6,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/MonsterTypeDefinition.h"
 
 int32_t moraleSourceTypeFromName(std::string_view name) { return gMoraleSourceTypeTable.indexOf(name); }
@@ -14,6 +15,191 @@ int32_t pickUniformIndex(int32_t count) {
     if (count <= 0 || !gRandomSystem) return 0;
     return randomInt(RandomGeneral, count);
 }
+
+namespace {
+// The keys read by table, in two parts: the NPC type is read by hand between
+// them, so that the converters' messages keep their order. The reads by hand
+// after the second part are silent and look no entries up.
+constexpr KeyRow<MonsterArchetypeDefinition> kArchetypeKeys[] = {
+    {"BaseAggressionRange", &MonsterArchetypeDefinition::baseAggressionRange},
+    {"BaseHidingAggressionRange", &MonsterArchetypeDefinition::baseHidingAggressionRange},
+    {"BaseSpeed", &MonsterArchetypeDefinition::baseSpeed},
+    {"MinSprintSpeed", &MonsterArchetypeDefinition::minSprintSpeed},
+    {"MaxSprintSpeed", &MonsterArchetypeDefinition::maxSprintSpeed},
+    {"IdleDistance", &MonsterArchetypeDefinition::idleDistance},
+    {"ArchetypeName", &MonsterArchetypeDefinition::archetypeName},
+    {"ModelName", &MonsterArchetypeDefinition::modelName},
+    {"FactionName", &MonsterArchetypeDefinition::factionName},
+    {"OnSightSound", &MonsterArchetypeDefinition::onSightSound},
+    {"OnHateSound", &MonsterArchetypeDefinition::onHateSound},
+    {"IdleSound", &MonsterArchetypeDefinition::idleSound},
+    {"PainSound", &MonsterArchetypeDefinition::painSound},
+    {"DeathSkill", &MonsterArchetypeDefinition::deathSkill},
+    {"AutoRezTime", &MonsterArchetypeDefinition::autoRezTime},
+    {"Npc", &MonsterArchetypeDefinition::npc},
+    {"GivesQuests", &MonsterArchetypeDefinition::givesQuests},
+    {"CanBeRescued", &MonsterArchetypeDefinition::canBeRescued},
+    {"CanReceiveDelivery", &MonsterArchetypeDefinition::canReceiveDelivery},
+    {"CanGiveDelivery", &MonsterArchetypeDefinition::canGiveDelivery},
+    {"CanBeEscorted", &MonsterArchetypeDefinition::canBeEscorted},
+
+    {"Skill", &MonsterArchetypeDefinition::skills},
+    {"RequiredSkill", &MonsterArchetypeDefinition::requiredSkills},
+    {"RandomSkill", &MonsterArchetypeDefinition::randomSkills},
+    {"NumRandomSkills", &MonsterArchetypeDefinition::numRandomSkills},
+    {"UseSkillPoints", &MonsterArchetypeDefinition::useSkillPoints},
+    {"Enhancement", &MonsterArchetypeDefinition::enhancements},
+    {"StartingItem", &MonsterArchetypeDefinition::startingItems, kDropMissing},
+    {"RandomItems", &MonsterArchetypeDefinition::randomItems},
+    {"CanBeRaised", &MonsterArchetypeDefinition::canBeRaised},
+    {"CanBeSpawned", &MonsterArchetypeDefinition::canBeSpawned},
+    {"CanGoRenegade", &MonsterArchetypeDefinition::canGoRenegade},
+    {"CanBeEaten", &MonsterArchetypeDefinition::canBeEaten},
+    {"CanKidnap", &MonsterArchetypeDefinition::canKidnap},
+    {"CanBeScout", &MonsterArchetypeDefinition::canBeScout},
+    {"CanBeAssassin", &MonsterArchetypeDefinition::canBeAssassin},
+    {"EnemyStealthedAggressionMultiplier", &MonsterArchetypeDefinition::enemyStealthedAggressionMultiplier},
+    {"EnemyStealthedAggressionChance", &MonsterArchetypeDefinition::enemyStealthedAggressionChance},
+    {"Alpha", &MonsterArchetypeDefinition::alpha},
+    {"LootExtraMoney", &MonsterArchetypeDefinition::lootExtraMoney},
+    {"LootExtraItemsChance", &MonsterArchetypeDefinition::lootExtraItemsChance},
+    {"LootExtraMagicChance", &MonsterArchetypeDefinition::lootExtraMagicChance},
+    {"NoLoot", &MonsterArchetypeDefinition::noLoot},
+    {"StartingMoneyMult", &MonsterArchetypeDefinition::startingMoneyMult},
+    {"IdleCallGroupName", &MonsterArchetypeDefinition::idleCallGroup},
+    {"ArmorMult", &MonsterArchetypeDefinition::armorMult},
+    {"DefenseMult", &MonsterArchetypeDefinition::defenseMult},
+    {"AttackMult", &MonsterArchetypeDefinition::attackMult},
+    {"HealthMult", &MonsterArchetypeDefinition::healthMult},
+    {"InvisibleDistance", &MonsterArchetypeDefinition::invisibleDistance},
+    {"RandomNameFile", &MonsterArchetypeDefinition::randomNameFile},
+    {"LightIntensity", &MonsterArchetypeDefinition::lightIntensity},
+    {"NegativeLight", &MonsterArchetypeDefinition::negativeLight},
+    {"RandomColor", &MonsterArchetypeDefinition::randomColor},
+    {"HideSurface", &MonsterArchetypeDefinition::hideSurfaces},
+    {"precache", &MonsterArchetypeDefinition::precache},
+    {"StartingSkillPoints", &MonsterArchetypeDefinition::startingSkillPoints},
+    {"InitChance", &MonsterArchetypeDefinition::initChance},
+    {"SpawnChance", &MonsterArchetypeDefinition::spawnChance},
+    {"MaxLookAtDistance", &MonsterArchetypeDefinition::maxLookAtDistance},
+    {"HeadSurface", &MonsterArchetypeDefinition::headSurface},
+    {"randomHeadTexture", &MonsterArchetypeDefinition::randomHeadTextures},
+    {"RandomScale", &MonsterArchetypeDefinition::randomScale},
+    {"MinRandomScale", &MonsterArchetypeDefinition::minRandomScale},
+    {"MaxRandomScale", &MonsterArchetypeDefinition::maxRandomScale},
+    {"QuestItem", &MonsterArchetypeDefinition::questItem},
+    {"QuestItemDropChance", &MonsterArchetypeDefinition::questItemDropChance},
+    {"IntroText", &MonsterArchetypeDefinition::introText},
+
+    {"AttackTime", &MonsterArchetypeDefinition::attackTime},
+    {"AttackTimeSpread", &MonsterArchetypeDefinition::attackTimeSpread},
+    {"SensesTime", &MonsterArchetypeDefinition::sensesTime},
+    {"HearingTime", &MonsterArchetypeDefinition::hearingTime},
+    {"StartActive", &MonsterArchetypeDefinition::startActive},
+    {"HealingHateMult", &MonsterArchetypeDefinition::healingHateMult},
+    {"CanBeGuard", &MonsterArchetypeDefinition::canBeGuard},
+    {"CanBeBoss", &MonsterArchetypeDefinition::canBeBoss},
+    {"CanGiveMonsterQuest", &MonsterArchetypeDefinition::canGiveMonsterQuest},
+    {"CanHaveUprising", &MonsterArchetypeDefinition::canHaveUprising},
+    {"CanBeQuestGoal", &MonsterArchetypeDefinition::canBeQuestGoal},
+    {"XpMult", &MonsterArchetypeDefinition::xpMult},
+    {"ScoreForKill", &MonsterArchetypeDefinition::scoreForKill},
+    {"QuestItemName", &MonsterArchetypeDefinition::questItemName},
+    {"GuardItem", &MonsterArchetypeDefinition::guardItem},
+    {"GuardValueMult", &MonsterArchetypeDefinition::guardValueMult},
+    {"Scale", &MonsterArchetypeDefinition::scale},
+    {"Radius", &MonsterArchetypeDefinition::radius},
+    {"SelectRadius", &MonsterArchetypeDefinition::selectRadius},
+    {"CanTurn", &MonsterArchetypeDefinition::canTurn},
+    {"CanMove", &MonsterArchetypeDefinition::canMove},
+    {"CanFly", &MonsterArchetypeDefinition::canFly},
+};
+
+constexpr KeyRow<MonsterArchetypeDefinition> kMoreArchetypeKeys[] = {
+    {"Follower", &MonsterArchetypeDefinition::followers, kKeepMissing},
+    {"MaxFollowers", &MonsterArchetypeDefinition::maxFollowers},
+    {"FollowerRange", &MonsterArchetypeDefinition::followerRange},
+    {"ClearFollowerEnemies", &MonsterArchetypeDefinition::clearFollowerEnemies},
+    {"FollowerStatusEffect", &MonsterArchetypeDefinition::followerStatusEffect},
+    {"UseLeaderFaction", &MonsterArchetypeDefinition::useLeaderFaction},
+    {"CanBeAttacked", &MonsterArchetypeDefinition::canBeAttacked},
+    {"CanPlayerAttack", &MonsterArchetypeDefinition::canPlayerAttack},
+    {"CanBeSelected", &MonsterArchetypeDefinition::canBeSelected},
+    {"CanBeHurt", &MonsterArchetypeDefinition::canBeHurt},
+    {"CanBeCriticallyHit", &MonsterArchetypeDefinition::canBeCriticallyHit},
+    {"CanGetDeepWounds", &MonsterArchetypeDefinition::canGetDeepWounds},
+    {"CanBeStunned", &MonsterArchetypeDefinition::canBeStunned},
+    {"CanLifeBeStolen", &MonsterArchetypeDefinition::canLifeBeStolen},
+    {"NpcGhost", &MonsterArchetypeDefinition::npcGhost},
+    {"NpcRenegade", &MonsterArchetypeDefinition::npcRenegade},
+    {"NpcPrisoner", &MonsterArchetypeDefinition::npcPrisoner},
+    {"NpcQelsCursed", &MonsterArchetypeDefinition::npcQelsCursed},
+    {"NpcThief", &MonsterArchetypeDefinition::npcThief},
+    {"SimpleDefenseOnly", &MonsterArchetypeDefinition::simpleDefenseOnly},
+
+    {"MinSkillWaitFullHealth", &MonsterArchetypeDefinition::minSkillWaitFullHealth},
+    {"MaxSkillWaitFullHealth", &MonsterArchetypeDefinition::maxSkillWaitFullHealth},
+    {"MinSkillWaitLowHealth", &MonsterArchetypeDefinition::minSkillWaitLowHealth},
+    {"MaxSkillWaitLowHealth", &MonsterArchetypeDefinition::maxSkillWaitLowHealth},
+    {"LowHealthPercent", &MonsterArchetypeDefinition::lowHealthPercent},
+    {"AlwaysWander", &MonsterArchetypeDefinition::alwaysWander},
+    {"TextFile", &MonsterArchetypeDefinition::textFile},
+    {"HideChance", &MonsterArchetypeDefinition::hideChance},
+    {"GroupExtraHideChance", &MonsterArchetypeDefinition::groupExtraHideChance},
+    {"HiddenWhenDead", &MonsterArchetypeDefinition::hiddenWhenDead},
+    {"DeathFadeTime", &MonsterArchetypeDefinition::deathFadeTime},
+    {"HideFromMiniMap", &MonsterArchetypeDefinition::hideFromMiniMap},
+    {"MinDistanceFromSameType", &MonsterArchetypeDefinition::minDistanceFromSameType},
+    {"Trap", &MonsterArchetypeDefinition::trap},
+    {"Inanimate", &MonsterArchetypeDefinition::inanimate},
+    {"SecretMonster", &MonsterArchetypeDefinition::secretMonster},
+    {"Music", &MonsterArchetypeDefinition::music},
+
+    {"MoraleBase", &MonsterArchetypeDefinition::moraleBase},
+    {"MoraleMin", &MonsterArchetypeDefinition::moraleMin},
+    {"MoraleMax", &MonsterArchetypeDefinition::moraleMax},
+    {"MoraleChangePerSec", &MonsterArchetypeDefinition::moraleChangePerSec},
+    {"MoraleChangeOnHit", &MonsterArchetypeDefinition::moraleChangeOnHit},
+    {"MoraleChangeWhenHurt", &MonsterArchetypeDefinition::moraleChangeWhenHurt},
+    {"MoraleChangeWhenHurtNoEnemy", &MonsterArchetypeDefinition::moraleChangeWhenHurtNoEnemy},
+    {"MoraleChangeOnSteal", &MonsterArchetypeDefinition::moraleChangeOnSteal},
+    {"MoraleChangeOnNearbyLightningStrike", &MonsterArchetypeDefinition::moraleChangeOnNearbyLightningStrike},
+    {"MoraleSourceType", &MonsterArchetypeDefinition::moraleSourceTypes, moraleSourceTypeFromName},
+    {"MoraleSourceHazardType", &MonsterArchetypeDefinition::moraleSourceHazardTypes, damageTypeFromName},
+    {"MoraleSourceChange", &MonsterArchetypeDefinition::moraleSourceChanges},
+    {"MoraleSourceRange", &MonsterArchetypeDefinition::moraleSourceRange},
+    {"MoraleBonusLevel", &MonsterArchetypeDefinition::moraleBonusLevel},
+    {"MoraleBonusName", &MonsterArchetypeDefinition::moraleBonusName},
+    {"MoralePenaltyLevel", &MonsterArchetypeDefinition::moralePenaltyLevel},
+    {"MoralePenaltyName", &MonsterArchetypeDefinition::moralePenaltyName},
+
+    {"VictimRaiseDeadTime", &MonsterArchetypeDefinition::victimRaiseDeadTime},
+    {"VictimRaiseDeadStatusEffect", &MonsterArchetypeDefinition::victimRaiseDeadStatusEffect},
+    {"GargoyleChance", &MonsterArchetypeDefinition::gargoyleChance},
+    {"GargoyleStatueChance", &MonsterArchetypeDefinition::gargoyleStatueChance},
+    {"ReputationChangeForKill", &MonsterArchetypeDefinition::reputationChangeForKill},
+    {"CollisionMask", &MonsterArchetypeDefinition::collisionMask},
+    {"AlwaysNormalRarity", &MonsterArchetypeDefinition::alwaysNormalRarity},
+    {"PersonalityName", &MonsterArchetypeDefinition::personalityNames},
+    {"MinPersonalities", &MonsterArchetypeDefinition::minPersonalities},
+    {"MaxPersonalities", &MonsterArchetypeDefinition::maxPersonalities},
+    {"CanRepairItems", &MonsterArchetypeDefinition::canRepairItems},
+    {"HitDurabilityMult", &MonsterArchetypeDefinition::hitDurabilityMult},
+    {"Male", &MonsterArchetypeDefinition::male},
+    {"ItemsCanChangeSkin", &MonsterArchetypeDefinition::itemsCanChangeSkin},
+    {"AttackObjectsInWay", &MonsterArchetypeDefinition::attackObjectsInWay},
+    {"PainNoiseRange", &MonsterArchetypeDefinition::painNoiseRange},
+    {"DonationRewardChance", &MonsterArchetypeDefinition::donationRewardChance},
+    {"DonationRewardChanceSuccessMult", &MonsterArchetypeDefinition::donationRewardChanceSuccessMult},
+    {"DonationRewardStatusEffect", &MonsterArchetypeDefinition::donationRewardStatusEffects},
+    {"DonationRewardOnSelf", &MonsterArchetypeDefinition::donationRewardOnSelf},
+    {"NoRelationships", &MonsterArchetypeDefinition::noRelationships},
+};
+}  // namespace
+
+// Out of line: with this many members the constructor is large, and it
+// is compiled once here rather than wherever a record is made.
+MonsterArchetypeDefinition::MonsterArchetypeDefinition() = default;
 
 void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
@@ -26,117 +212,7 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
     const int32_t foundClass = className.empty() || !gGameData ? -1 : gGameData->findCharacterClassIndex(className);
     classIndex = foundClass < 0 ? 0 : foundClass;
 
-    baseAggressionRange = r.getFloat("BaseAggressionRange");
-    baseHidingAggressionRange = r.getFloat("BaseHidingAggressionRange");
-    baseSpeed = r.getInt("BaseSpeed");
-    minSprintSpeed = r.getInt("MinSprintSpeed");
-    maxSprintSpeed = r.getInt("MaxSprintSpeed");
-    idleDistance = r.getFloat("IdleDistance");
-    archetypeName = r.getString("ArchetypeName");
-    modelName = r.getString("ModelName");
-    factionName = r.getString("FactionName");
-    onSightSound = r.getString("OnSightSound");
-    onHateSound = r.getString("OnHateSound");
-    idleSound = r.getString("IdleSound");
-    painSound = r.getString("PainSound");
-    deathSkill = r.getString("DeathSkill");
-    autoRezTime = r.getFloat("AutoRezTime");
-    npc = r.getBool("Npc");
-    givesQuests = r.getBool("GivesQuests");
-    canBeRescued = r.getBool("CanBeRescued");
-    canReceiveDelivery = r.getBool("CanReceiveDelivery");
-    canGiveDelivery = r.getBool("CanGiveDelivery");
-    canBeEscorted = r.getBool("CanBeEscorted");
-
-    for (int32_t d = 0; d < DamageType::Count; ++d) {
-        const std::string damageName = kDamageTypeNames[d];
-        baseResistance[d] = r.getInt("BaseResistance" + damageName);
-        damagePercent[d] = r.getFloat("DamagePercent" + damageName);
-        moraleChangeWhenDamaged[size_t(d)] = r.getFloat("MoraleChangeWhenDamaged" + damageName);
-    }
-
-    r.getStringList("Skill", skills);
-    r.getStringList("RequiredSkill", requiredSkills);
-    r.getStringList("RandomSkill", randomSkills);
-    numRandomSkills = r.getInt("NumRandomSkills");
-    useSkillPoints = r.getBool("UseSkillPoints");
-    r.getStringList("Enhancement", enhancements);
-    r.getEntryList("StartingItem", true, startingItems);
-    randomItems = r.getBool("RandomItems");
-    canBeRaised = r.getBool("CanBeRaised");
-    canBeSpawned = r.getBool("CanBeSpawned");
-    canGoRenegade = r.getBool("CanGoRenegade");
-    canBeEaten = r.getBool("CanBeEaten");
-    canKidnap = r.getBool("CanKidnap");
-    canBeScout = r.getBool("CanBeScout");
-    canBeAssassin = r.getBool("CanBeAssassin");
-    enemyStealthedAggressionMultiplier = r.getFloat("EnemyStealthedAggressionMultiplier");
-    enemyStealthedAggressionChance = r.getFloat("EnemyStealthedAggressionChance");
-    alpha = r.getFloat("Alpha");
-    lootExtraMoney = r.getInt("LootExtraMoney");
-    lootExtraItemsChance = r.getInt("LootExtraItemsChance");
-    lootExtraMagicChance = r.getInt("LootExtraMagicChance");
-    noLoot = r.getBool("NoLoot");
-    startingMoneyMult = r.getFloat("StartingMoneyMult");
-    idleCallGroup = r.getEntry("IdleCallGroupName");
-    armorMult = r.getFloat("ArmorMult");
-    defenseMult = r.getFloat("DefenseMult");
-    attackMult = r.getFloat("AttackMult");
-    healthMult = r.getFloat("HealthMult");
-    invisibleDistance = r.getFloat("InvisibleDistance");
-    randomNameFile = r.getString("RandomNameFile");
-    r.getDefinitionList("Attachment", attachments,
-                        [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
-    lightIntensity = r.getFloat("LightIntensity");
-    lightColor = parseColor(r.getString("LightColor"));
-    negativeLight = r.getBool("NegativeLight");
-    randomColor = r.getBool("RandomColor");
-    randomColorMin = parseColor(r.getString("RandomColorMin"));
-    randomColorMax = parseColor(r.getString("RandomColorMax"));
-    r.getIntList("HideSurface", hideSurfaces);
-    r.getStringList("precache", precache);
-    startingSkillPoints = r.getInt("StartingSkillPoints");
-    initChance = r.getFloat("InitChance");
-    spawnChance = r.getFloat("SpawnChance");
-    maxLookAtDistance = r.getFloat("MaxLookAtDistance");
-    headSurface = r.getInt("HeadSurface");
-    r.getStringList("randomHeadTexture", randomHeadTextures);
-    randomScale = r.getBool("RandomScale");
-    minRandomScale = r.getFloat("MinRandomScale");
-    maxRandomScale = r.getFloat("MaxRandomScale");
-    questItem = r.getEntry("QuestItem");
-    questItemDropChance = r.getFloat("QuestItemDropChance");
-    introText = r.getString("IntroText");
-    r.getDefinitionList("NpcChat", npcChats,
-                        [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
-
-    for (int32_t s = 0; s < AttackSoundType::Count; ++s) {
-        const std::string soundType = attackSoundTypeName(s);
-        attackSounds[s] = r.getString("AttackSound" + soundType);
-        combatEffects[s] = r.getString("CombatEffect" + soundType);
-    }
-    attackTime = r.getFloat("AttackTime");
-    attackTimeSpread = r.getFloat("AttackTimeSpread");
-    sensesTime = r.getFloat("SensesTime");
-    hearingTime = r.getFloat("HearingTime");
-    startActive = r.getBool("StartActive");
-    healingHateMult = r.getFloat("HealingHateMult");
-    canBeGuard = r.getBool("CanBeGuard");
-    canBeBoss = r.getBool("CanBeBoss");
-    canGiveMonsterQuest = r.getBool("CanGiveMonsterQuest");
-    canHaveUprising = r.getBool("CanHaveUprising");
-    canBeQuestGoal = r.getBool("CanBeQuestGoal");
-    xpMult = r.getFloat("XpMult");
-    scoreForKill = r.getInt("ScoreForKill");
-    questItemName = r.getString("QuestItemName");
-    guardItem = r.getEntry("GuardItem");
-    guardValueMult = r.getFloat("GuardValueMult");
-    scale = r.getFloat("Scale");
-    radius = r.getFloat("Radius");
-    selectRadius = r.getFloat("SelectRadius");
-    canTurn = r.getBool("CanTurn");
-    canMove = r.getBool("CanMove");
-    canFly = r.getBool("CanFly");
+    readKeys(r, *this, kArchetypeKeys);
 
     npcType = 0;
     if (npc) {
@@ -146,86 +222,30 @@ void MonsterArchetypeDefinition::load(DatabaseEntry* fromEntry) {
         if (!typeName.empty()) npcType = npcTypeFromName(typeName);
     }
 
-    r.getEntryList("Follower", false, followers);
-    maxFollowers = r.getInt("MaxFollowers");
-    followerRange = r.getFloat("FollowerRange");
-    clearFollowerEnemies = r.getBool("ClearFollowerEnemies");
-    followerStatusEffect = r.getString("FollowerStatusEffect");
-    useLeaderFaction = r.getBool("UseLeaderFaction");
-    canBeAttacked = r.getBool("CanBeAttacked");
-    canPlayerAttack = r.getBool("CanPlayerAttack");
-    canBeSelected = r.getBool("CanBeSelected");
-    canBeHurt = r.getBool("CanBeHurt");
-    canBeCriticallyHit = r.getBool("CanBeCriticallyHit");
-    canGetDeepWounds = r.getBool("CanGetDeepWounds");
-    canBeStunned = r.getBool("CanBeStunned");
-    canLifeBeStolen = r.getBool("CanLifeBeStolen");
-    npcGhost = r.getBool("NpcGhost");
-    npcRenegade = r.getBool("NpcRenegade");
-    npcPrisoner = r.getBool("NpcPrisoner");
-    npcQelsCursed = r.getBool("NpcQelsCursed");
-    npcThief = r.getBool("NpcThief");
-    simpleDefenseOnly = r.getBool("SimpleDefenseOnly");
+    readKeys(r, *this, kMoreArchetypeKeys);
 
-    minSkillWaitFullHealth = r.getFloat("MinSkillWaitFullHealth");
-    maxSkillWaitFullHealth = r.getFloat("MaxSkillWaitFullHealth");
-    minSkillWaitLowHealth = r.getFloat("MinSkillWaitLowHealth");
-    maxSkillWaitLowHealth = r.getFloat("MaxSkillWaitLowHealth");
     hasSkillWait = maxSkillWaitFullHealth > 0.0f || maxSkillWaitLowHealth > 0.0f;
-    lowHealthPercent = r.getFloat("LowHealthPercent");
-    alwaysWander = r.getBool("AlwaysWander");
-    textFile = r.getString("TextFile");
-    hideChance = r.getFloat("HideChance");
-    groupExtraHideChance = r.getFloat("GroupExtraHideChance");
-    hiddenWhenDead = r.getBool("HiddenWhenDead");
-    deathFadeTime = r.getFloat("DeathFadeTime");
-    hideFromMiniMap = r.getBool("HideFromMiniMap");
-    minDistanceFromSameType = r.getFloat("MinDistanceFromSameType");
-    trap = r.getBool("Trap");
-    inanimate = r.getBool("Inanimate");
-    secretMonster = r.getBool("SecretMonster");
-    music = r.getEntry("Music");
-
-    moraleBase = r.getFloat("MoraleBase");
-    moraleMin = r.getFloat("MoraleMin");
-    moraleMax = r.getFloat("MoraleMax");
-    moraleChangePerSec = r.getFloat("MoraleChangePerSec");
-    moraleChangeOnHit = r.getFloat("MoraleChangeOnHit");
-    moraleChangeWhenHurt = r.getFloat("MoraleChangeWhenHurt");
-    moraleChangeWhenHurtNoEnemy = r.getFloat("MoraleChangeWhenHurtNoEnemy");
-    moraleChangeOnSteal = r.getFloat("MoraleChangeOnSteal");
-    moraleChangeOnNearbyLightningStrike = r.getFloat("MoraleChangeOnNearbyLightningStrike");
-    r.getEnumList("MoraleSourceType", moraleSourceTypeFromName, moraleSourceTypes);
-    r.getEnumList("MoraleSourceHazardType", damageTypeFromName, moraleSourceHazardTypes);
-    r.getFloatList("MoraleSourceChange", moraleSourceChanges);
-    moraleSourceRange = r.getFloat("MoraleSourceRange");
-    moraleBonusLevel = r.getFloat("MoraleBonusLevel");
-    moraleBonusName = r.getString("MoraleBonusName");
-    moralePenaltyLevel = r.getFloat("MoralePenaltyLevel");
-    moralePenaltyName = r.getString("MoralePenaltyName");
-
-    victimRaiseDeadTime = r.getFloat("VictimRaiseDeadTime");
-    victimRaiseDeadStatusEffect = r.getString("VictimRaiseDeadStatusEffect");
-    gargoyleChance = r.getFloat("GargoyleChance");
-    gargoyleStatueChance = r.getFloat("GargoyleStatueChance");
-    reputationChangeForKill = r.getInt("ReputationChangeForKill");
-    collisionMask = r.getString("CollisionMask");
-    alwaysNormalRarity = r.getBool("AlwaysNormalRarity");
-    r.getStringList("PersonalityName", personalityNames);
-    minPersonalities = r.getInt("MinPersonalities");
-    maxPersonalities = r.getInt("MaxPersonalities");
-    canRepairItems = r.getBool("CanRepairItems");
-    hitDurabilityMult = r.getFloat("HitDurabilityMult");
     attachmentsAllowed = !r.getBool("NoAttachments");
-    male = r.getBool("Male");
-    itemsCanChangeSkin = r.getBool("ItemsCanChangeSkin");
-    attackObjectsInWay = r.getBool("AttackObjectsInWay");
-    painNoiseRange = r.getFloat("PainNoiseRange");
-    donationRewardChance = r.getFloat("DonationRewardChance");
-    donationRewardChanceSuccessMult = r.getFloat("DonationRewardChanceSuccessMult");
-    r.getStringList("DonationRewardStatusEffect", donationRewardStatusEffects);
-    donationRewardOnSelf = r.getBool("DonationRewardOnSelf");
-    noRelationships = r.getBool("NoRelationships");
+
+    for (int32_t d = 0; d < DamageType::Count; ++d) {
+        const std::string damageName = kDamageTypeNames[d];
+        baseResistance[d] = r.getInt("BaseResistance" + damageName);
+        damagePercent[d] = r.getFloat("DamagePercent" + damageName);
+        moraleChangeWhenDamaged[size_t(d)] = r.getFloat("MoraleChangeWhenDamaged" + damageName);
+    }
+    for (int32_t s = 0; s < AttackSoundType::Count; ++s) {
+        const std::string soundType = attackSoundTypeName(s);
+        attackSounds[s] = r.getString("AttackSound" + soundType);
+        combatEffects[s] = r.getString("CombatEffect" + soundType);
+    }
+
+    r.getDefinitionList("Attachment", attachments,
+                        [](const std::string& n) { return gGameData ? gGameData->findAttachment(n) : nullptr; });
+    r.getDefinitionList("NpcChat", npcChats,
+                        [](const std::string& n) { return gGameData ? gGameData->findNpcChat(n) : nullptr; });
+    lightColor = parseColor(r.getString("LightColor"));
+    randomColorMin = parseColor(r.getString("RandomColorMin"));
+    randomColorMax = parseColor(r.getString("RandomColorMax"));
 }
 
 void MonsterArchetypeDefinition::collectTypesForLevel(std::vector<MonsterTypeDefinition*>& out, int32_t level) const {

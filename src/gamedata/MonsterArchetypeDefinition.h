@@ -29,6 +29,8 @@ int32_t pickUniformIndex(int32_t count);
 
 class MonsterArchetypeDefinition {
 public:
+    MonsterArchetypeDefinition();
+
     // Reads one MonsterArchetype entry into a fresh record. The type list
     // starts empty: each of its types joins when it loads.
     void load(DatabaseEntry* fromEntry);

@@ -8,6 +8,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/RuleFormulas.h"
 
@@ -21,24 +22,67 @@ int32_t shiftMonsterLevelForDifficulty(int32_t level) {
 }
 
 namespace {
-// Definitions never fail on bad data: an absent Rarity is Normal without a
-// message; a misspelt one is reported by the converter.
-int32_t readRarity(const DatabaseEntry* entry) {
-    const std::string& text = entry->getString("Rarity");
-    return text.empty() ? int32_t(MonsterRarity::Normal) : monsterRarityFromName(text);
-}
-
 MonsterTypeDefinition* findType(const std::string& name) {
     if (name.empty() || !gGameData) return nullptr;
     return gGameData->findMonsterType(name);
 }
+
+// The keys read by table. Music is the only entry look-up, and the reads
+// by hand after the table look none up, so the table goes first.
+constexpr KeyRow<MonsterTypeDefinition> kTypeKeys[] = {
+    {"Name", &MonsterTypeDefinition::name},
+    {"PluralName", &MonsterTypeDefinition::pluralName},
+
+    {"MinReputationLevel", &MonsterTypeDefinition::minReputationLevel},
+    {"MaxReputationLevel", &MonsterTypeDefinition::maxReputationLevel},
+    {"DifficultyLevel", &MonsterTypeDefinition::difficultyLevel},
+    {"UniqueVersion", &MonsterTypeDefinition::uniqueVersionNames},
+    {"LegendVersion", &MonsterTypeDefinition::legendVersionName},
+    {"NonQuestVersion", &MonsterTypeDefinition::nonQuestVersionName},
+    // An absent Rarity is Normal without a message; a misspelt one is
+    // reported by the converter.
+    {"Rarity", &MonsterTypeDefinition::rarity, monsterRarityFromName, MonsterRarity::Normal, EmptyName::Fallback},
+
+    {"DeathSkill", &MonsterTypeDefinition::deathSkill},
+    {"ModelName", &MonsterTypeDefinition::modelName},
+    {"Enhancement", &MonsterTypeDefinition::enhancements},
+    {"Skill", &MonsterTypeDefinition::skills},
+
+    {"ParentMonsterType", &MonsterTypeDefinition::parentTypeName},
+    {"ChildMonsterType", &MonsterTypeDefinition::childTypeName},
+    {"BaseMonsterType", &MonsterTypeDefinition::baseTypeName},
+
+    {"Scale", &MonsterTypeDefinition::scale},
+    {"LightIntensity", &MonsterTypeDefinition::lightIntensity},
+    {"HideSurface", &MonsterTypeDefinition::hideSurfaces},
+    {"precache", &MonsterTypeDefinition::precache},
+    {"FactionName", &MonsterTypeDefinition::factionName},
+    {"Vendor", &MonsterTypeDefinition::vendor},
+    {"SecretMonster", &MonsterTypeDefinition::secretMonster},
+    {"TextFile", &MonsterTypeDefinition::textFile},
+    {"TriggerName", &MonsterTypeDefinition::triggerName},
+    {"TriggerOnDeath", &MonsterTypeDefinition::triggerOnDeath},
+
+    {"Music", &MonsterTypeDefinition::music},
+    {"CountAsKill", &MonsterTypeDefinition::countAsKill},
+    {"MoraleBase", &MonsterTypeDefinition::moraleBase},
+    {"SpawnChance", &MonsterTypeDefinition::spawnChance},
+    {"NpcTitle", &MonsterTypeDefinition::npcTitle},
+    {"PersonalityName", &MonsterTypeDefinition::personalityNames},
+    {"MinPersonalities", &MonsterTypeDefinition::minPersonalities},
+    {"MaxPersonalities", &MonsterTypeDefinition::maxPersonalities},
+    {"IntroText", &MonsterTypeDefinition::introText},
+};
 }  // namespace
+
+// Out of line: with this many members the constructor is large, and it
+// is compiled once here rather than wherever a record is made.
+MonsterTypeDefinition::MonsterTypeDefinition() = default;
 
 void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!fromEntry) return;
     const EntryReader r(fromEntry);
-    name = r.getString("Name");
-    pluralName = r.getString("PluralName");
+    readKeys(r, *this, kTypeKeys);
 
     const int32_t level = r.getInt("Level");
     if (level > 0) {
@@ -49,33 +93,17 @@ void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
         maxLevel = r.getInt("MaxLevel");
     }
 
-    minReputationLevel = r.getInt("MinReputationLevel");
-    maxReputationLevel = r.getInt("MaxReputationLevel");
-    difficultyLevel = r.getInt("DifficultyLevel");
-    r.getStringList("UniqueVersion", uniqueVersionNames);
-    legendVersionName = r.getString("LegendVersion");
-    nonQuestVersionName = r.getString("NonQuestVersion");
-
-    rarity = readRarity(fromEntry);
     if ((isUniqueOrLegend() || rarity == MonsterRarity::Boss) && fromEntry->base)
         baseName = fromEntry->base->getString("Name");
 
-    deathSkill = r.getString("DeathSkill");
-    modelName = r.getString("ModelName");
     // The base chain's models count only when the entry itself names none.
     fromEntry->getStringList("RandomModelName", randomModelNames, true, true);
-    r.getStringList("Enhancement", enhancements);
-    r.getStringList("Skill", skills);
 
     for (int32_t d = 0; d < DamageType::Count; ++d) {
         const std::string damageName = kDamageTypeNames[d];
         baseResistance[d] = r.getInt("BaseResistance" + damageName);
         damagePercent[d] = r.getFloat("DamagePercent" + damageName);
     }
-
-    parentTypeName = r.getString("ParentMonsterType");
-    childTypeName = r.getString("ChildMonsterType");
-    baseTypeName = r.getString("BaseMonsterType");
 
     const std::string archetypeName = r.getString("Archetype");
     archetype = gGameData ? gGameData->findMonsterArchetype(archetypeName) : nullptr;
@@ -85,27 +113,7 @@ void MonsterTypeDefinition::load(DatabaseEntry* fromEntry) {
     if (!isUniqueOrLegend()) archetype->types.push_back(this);
 
     r.getDefinitionList("Attachment", attachments, [](const std::string& n) { return gGameData->findAttachment(n); });
-    scale = r.getFloat("Scale");
-    lightIntensity = r.getFloat("LightIntensity");
     lightColor = parseColor(r.getString("LightColor"));
-    r.getIntList("HideSurface", hideSurfaces);
-    r.getStringList("precache", precache);
-    factionName = r.getString("FactionName");
-    vendor = r.getBool("Vendor");
-    secretMonster = r.getBool("SecretMonster");
-    textFile = r.getString("TextFile");
-    triggerName = r.getString("TriggerName");
-    triggerOnDeath = r.getString("TriggerOnDeath");
-
-    music = r.getEntry("Music");
-    countAsKill = r.getBool("CountAsKill");
-    moraleBase = r.getFloat("MoraleBase");
-    spawnChance = r.getFloat("SpawnChance");
-    npcTitle = r.getString("NpcTitle");
-    r.getStringList("PersonalityName", personalityNames);
-    minPersonalities = r.getInt("MinPersonalities");
-    maxPersonalities = r.getInt("MaxPersonalities");
-    introText = r.getString("IntroText");
     r.getDefinitionList("NpcChat", npcChats, [](const std::string& n) { return gGameData->findNpcChat(n); });
 
     entry = fromEntry;

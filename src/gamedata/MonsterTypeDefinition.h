@@ -24,6 +24,8 @@ int32_t shiftMonsterLevelForDifficulty(int32_t level);
 
 class MonsterTypeDefinition {
 public:
+    MonsterTypeDefinition();
+
     // Reads one MonsterType entry. Resolves the archetype at once (a missing
     // one ends the program with "Missing monster archetype <name>!") and joins
     // its type list unless this type is Unique or Legend.

@@ -2,122 +2,321 @@
 
 #include "engine/core/StringUtils.h"
 #include "gamedata/EntryReader.h"
+#include "gamedata/KeyTable.h"
+
+namespace {
+// The keys in reading order (their messages come in this order).
+constexpr KeyRow<QuestDefinition> kQuestKeys[] = {
+    // Kind.
+    {"QuestType", &QuestDefinition::questType, questTypeFromName, QuestType::None},
+
+    // Counts.
+    {"MinCountMult", &QuestDefinition::minCountMult},
+    {"MaxCountMult", &QuestDefinition::maxCountMult},
+    {"MinCount", &QuestDefinition::minCount},
+    {"MaxCount", &QuestDefinition::maxCount},
+    {"Count", &QuestDefinition::count},
+    {"DungeonCountMult", &QuestDefinition::dungeonCountMult},
+    {"spawnExtras", &QuestDefinition::spawnExtras},
+
+    // Rewards.
+    {"XpMinRewardPerMonster", &QuestDefinition::xpMinRewardPerMonster},
+    {"XpMaxRewardPerMonster", &QuestDefinition::xpMaxRewardPerMonster},
+    {"MoneyRewardMinMultiplier", &QuestDefinition::moneyRewardMinMultiplier},
+    {"MoneyRewardMaxMultiplier", &QuestDefinition::moneyRewardMaxMultiplier},
+    {"CostMinMultiplier", &QuestDefinition::costMinMultiplier},
+    {"CostMaxMultiplier", &QuestDefinition::costMaxMultiplier},
+    {"ArmorReward", &QuestDefinition::armorReward},
+    {"WeaponReward", &QuestDefinition::weaponReward},
+    {"SellItem", &QuestDefinition::sellItem},
+    {"NpcReward", &QuestDefinition::npcReward, npcTypeFromName, NpcType::None},
+    {"TownDefenseReward", &QuestDefinition::townDefenseReward},
+    {"ItemRewardSecret", &QuestDefinition::itemRewardSecret},
+    {"TownRewardChance", &QuestDefinition::townRewardChance},
+    {"TeleportStoneReward", &QuestDefinition::teleportStoneReward},
+    {"OutfitTown", &QuestDefinition::outfitTown},
+    {"ScoreBase", &QuestDefinition::scoreBase},
+    {"ScorePerCount", &QuestDefinition::scorePerCount},
+    {"ItemReward", &QuestDefinition::itemReward},
+    {"ChestReward", &QuestDefinition::chestReward},
+
+    // Reward item generation.
+    {"MagicChance", &QuestDefinition::magicChance},
+    {"MinSpread", &QuestDefinition::minSpread},
+    {"MaxSpread", &QuestDefinition::maxSpread},
+    {"AboveLevelChance", &QuestDefinition::aboveLevelChance},
+    {"AboveLevelSpread", &QuestDefinition::aboveLevelSpread},
+    {"MaxItemGenerationTries", &QuestDefinition::maxItemGenerationTries},
+    {"ClassSkewChance", &QuestDefinition::classSkewChance},
+    {"MinItemRarity", &QuestDefinition::minItemRarity, itemRarityFromName, ItemRarity::Normal},
+    {"UniqueChance", &QuestDefinition::uniqueChance},
+    {"LegendChance", &QuestDefinition::legendChance},
+
+    // Time and kind flags.
+    {"MinTime", &QuestDefinition::minTime},
+    {"MaxTime", &QuestDefinition::maxTime},
+    {"ShowTime", &QuestDefinition::showTime},
+    {"Boss", &QuestDefinition::boss},
+    {"Object", &QuestDefinition::object},
+    {"Announce", &QuestDefinition::announce},
+    {"EventOnly", &QuestDefinition::eventOnly},
+
+    // World-event parameters.
+    {"MinPercentChange", &QuestDefinition::minPercentChange},
+    {"MaxPercentChange", &QuestDefinition::maxPercentChange},
+    {"MinEventTime", &QuestDefinition::minEventTime},
+    {"MaxEventTime", &QuestDefinition::maxEventTime},
+    {"UprisingChance", &QuestDefinition::uprisingChance},
+    {"FormGroupChance", &QuestDefinition::formGroupChance},
+    {"OverthrowAttemptChance", &QuestDefinition::overthrowAttemptChance},
+    {"OverthrowFailureWarChance", &QuestDefinition::overthrowFailureWarChance},
+    {"BossChance", &QuestDefinition::bossChance},
+    {"SupplyChangeChance", &QuestDefinition::supplyChangeChance},
+    {"SpreadChance", &QuestDefinition::spreadChance},
+    {"SpawnChance", &QuestDefinition::spawnChance},
+    {"GateOutChance", &QuestDefinition::gateOutChance},
+    {"GateInChance", &QuestDefinition::gateInChance},
+    {"SiegeAttackChance", &QuestDefinition::siegeAttackChance},
+    {"RescueChance", &QuestDefinition::rescueChance},
+    {"DeathChance", &QuestDefinition::deathChance},
+    {"GhostRevengeChance", &QuestDefinition::ghostRevengeChance},
+    {"RevengeChance", &QuestDefinition::revengeChance},
+    {"ShowThiefChance", &QuestDefinition::showThiefChance},
+    {"StealItemChance", &QuestDefinition::stealItemChance},
+    {"ThiefLeaveChance", &QuestDefinition::thiefLeaveChance},
+    {"RecruitChance", &QuestDefinition::recruitChance},
+    {"GroupAttackChance", &QuestDefinition::groupAttackChance},
+    {"ProjectileChance", &QuestDefinition::projectileChance},
+    {"NpcGatherSuccessChance", &QuestDefinition::npcGatherSuccessChance},
+    {"NpcGatherFailureChance", &QuestDefinition::npcGatherFailureChance},
+    {"NpcGatherRescueChance", &QuestDefinition::npcGatherRescueChance},
+    {"NpcGatherNothingChance", &QuestDefinition::npcGatherNothingChance},
+    {"NpcEscapeRescueChance", &QuestDefinition::npcEscapeRescueChance},
+    {"KidnapChance", &QuestDefinition::kidnapChance},
+    {"SplitChance", &QuestDefinition::splitChance},
+    {"AddFollowerChance", &QuestDefinition::addFollowerChance},
+    {"WinWarChance", &QuestDefinition::winWarChance},
+    {"NpcDeathChance", &QuestDefinition::npcDeathChance},
+    {"StealChance", &QuestDefinition::stealChance},
+    {"NoEventChance", &QuestDefinition::noEventChance},
+
+    // Follow-up quests.
+    {"OnStartQuestName", &QuestDefinition::onStartQuestName},
+    {"OnStartQuestChance", &QuestDefinition::onStartQuestChance},
+    {"OnStartQuestOnlyOne", &QuestDefinition::onStartQuestOnlyOne},
+    {"OnEventQuestName", &QuestDefinition::onEventQuestName},
+    {"OnEventQuestChance", &QuestDefinition::onEventQuestChance},
+    {"OnEventQuestOnlyOne", &QuestDefinition::onEventQuestOnlyOne},
+    {"OnFailQuestName", &QuestDefinition::onFailQuestName},
+    {"OnFailQuestChance", &QuestDefinition::onFailQuestChance},
+    {"OnFailQuestOnlyOne", &QuestDefinition::onFailQuestOnlyOne},
+    {"OnCompleteQuestName", &QuestDefinition::onCompleteQuestName},
+    {"OnCompleteQuestChance", &QuestDefinition::onCompleteQuestChance},
+    {"OnCompleteQuestOnlyOne", &QuestDefinition::onCompleteQuestOnlyOne},
+    {"OnSolveQuestName", &QuestDefinition::onSolveQuestName},
+    {"OnSolveQuestChance", &QuestDefinition::onSolveQuestChance},
+    {"OnSolveQuestOnlyOne", &QuestDefinition::onSolveQuestOnlyOne},
+
+    // Dialogs and town attacks.
+    {"OnStartDialog", &QuestDefinition::onStartDialog},
+    {"OnFailDialog", &QuestDefinition::onFailDialog},
+    {"OnSolveDialog", &QuestDefinition::onSolveDialog},
+    {"TownAttackChance", &QuestDefinition::townAttackChance},
+    {"TownAttackMinLevel", &QuestDefinition::townAttackMinLevel},
+    {"EndChance", &QuestDefinition::endChance},
+    {"EndOnSuccess", &QuestDefinition::endOnSuccess},
+    {"MinEventLevelDiff", &QuestDefinition::minEventLevelDiff},
+    {"MaxEventLevelDiff", &QuestDefinition::maxEventLevelDiff},
+    {"LevelChange", &QuestDefinition::levelChange},
+
+    // Texts.
+    {"AnnounceText", &QuestDefinition::announceText},
+    {"TitleText", &QuestDefinition::titleText},
+    {"Text", &QuestDefinition::text},
+    {"EventText", &QuestDefinition::eventText},
+    {"LateText", &QuestDefinition::lateText},
+    {"SolveText", &QuestDefinition::solveText},
+    {"TalkToText", &QuestDefinition::talkToText},
+    {"KilledText", &QuestDefinition::killedText},
+    {"SolvedByNpcText", &QuestDefinition::solvedByNpcText},
+    {"NpcDiedText", &QuestDefinition::npcDiedText},
+    {"EndText", &QuestDefinition::endText},
+    {"TitleList", &QuestDefinition::titleList},
+    {"TextList", &QuestDefinition::textList},
+    {"MalePronoun", &QuestDefinition::malePronoun},
+    {"FemalePronoun", &QuestDefinition::femalePronoun},
+
+    // Success and level.
+    {"StartSuccess", &QuestDefinition::startSuccess},
+    {"SuccessMult", &QuestDefinition::successMult},
+    {"MinSuccess", &QuestDefinition::minSuccess},
+    {"SuccessForParent", &QuestDefinition::successForParent},
+    {"MinLevelChange", &QuestDefinition::minLevelChange},
+    {"MaxLevelChange", &QuestDefinition::maxLevelChange},
+    {"MinLevel", &QuestDefinition::minLevel},
+    {"MinReputationLevel", &QuestDefinition::minReputationLevel},
+    {"MinGameTime", &QuestDefinition::minGameTime},
+    // Only a named difficulty is converted; none means any difficulty.
+    {"RequiredDifficulty", &QuestDefinition::requiredDifficulty, worldDifficultyLevelFromName,
+     QuestDefinition::kNoRequiredDifficulty, EmptyName::Fallback},
+    {"ReputationMult", &QuestDefinition::reputationMult},
+
+    // Returning and quest givers.
+    {"ReturnForReward", &QuestDefinition::returnForReward},
+    {"ReturnToMonster", &QuestDefinition::returnToMonster},
+    {"ReturnToSpecificNpc", &QuestDefinition::returnToSpecificNpc},
+    {"ReturnNpcType", &QuestDefinition::returnNpcType, npcTypeFromName, NpcType::None},
+    {"NeedNpcType", &QuestDefinition::needNpcType, npcTypeFromName, NpcType::None},
+    {"PickRandomNpc", &QuestDefinition::pickRandomNpc},
+    {"ReputationChange", &QuestDefinition::reputationChange},
+    {"StartMult", &QuestDefinition::startMult},
+    {"MultChange", &QuestDefinition::multChange},
+    {"MaxMult", &QuestDefinition::maxMult},
+
+    // Status effect and duplicates.
+    {"StatusEffect", &QuestDefinition::statusEffect},
+    {"ApplyStatusEffectOnPickup", &QuestDefinition::applyStatusEffectOnPickup},
+    {"DuplicatesAllowed", &QuestDefinition::duplicatesAllowed},
+    {"NoDuplicatesOfSameType", &QuestDefinition::noDuplicatesOfSameType},
+    {"NoDuplicateRewards", &QuestDefinition::noDuplicateRewards},
+
+    // Monsters and places.
+    {"AttackTownCenterChance", &QuestDefinition::attackTownCenterChance},
+    {"MaxDistance", &QuestDefinition::maxDistance},
+    {"MaxMonsters", &QuestDefinition::maxMonsters},
+    {"EffectModelName", &QuestDefinition::effectModelName},
+    {"MonsterRarityMultiplier", &QuestDefinition::monsterRarityMultiplier},
+    {"CanRemoveFromAge", &QuestDefinition::canRemoveFromAge},
+    {"UseDifficultyTimeMult", &QuestDefinition::useDifficultyTimeMult},
+    {"HasUniqueMonster", &QuestDefinition::hasUniqueMonster},
+    {"Important", &QuestDefinition::important},
+    {"MinHealth", &QuestDefinition::minHealth},
+    {"MaxHealth", &QuestDefinition::maxHealth},
+    {"NeedsMonsterType", &QuestDefinition::needsMonsterType},
+    {"ForceLevel", &QuestDefinition::forceLevel},
+    {"NextQuest", &QuestDefinition::nextQuest},
+    {"SkipIfSolved", &QuestDefinition::skipIfSolved},
+    {"CanSolveFromClient", &QuestDefinition::canSolveFromClient},
+    {"LevelBonus", &QuestDefinition::levelBonus},
+    {"AlwaysHigherLevel", &QuestDefinition::alwaysHigherLevel},
+    {"HasWorldLevel", &QuestDefinition::hasWorldLevel},
+    {"HasDestWorldLevel", &QuestDefinition::hasDestWorldLevel},
+    {"AboveGroundOnly", &QuestDefinition::aboveGroundOnly},
+    {"RequiresUnexploredLevel", &QuestDefinition::requiresUnexploredLevel},
+    {"InTown", &QuestDefinition::inTown},
+    {"NotInTown", &QuestDefinition::notInTown},
+    {"NoPlayerInTown", &QuestDefinition::noPlayerInTown},
+    {"TutorialEnd", &QuestDefinition::tutorialEnd},
+    {"MinItemsStolen", &QuestDefinition::minItemsStolen},
+    {"MaxItemsStolen", &QuestDefinition::maxItemsStolen},
+    {"MonsterType", &QuestDefinition::monsterType},
+    {"DamageMult", &QuestDefinition::damageMult},
+    {"SafeRange", &QuestDefinition::safeRange},
+    {"PlayerNearDistance", &QuestDefinition::playerNearDistance},
+    {"NoEventsNearPlayer", &QuestDefinition::noEventsNearPlayer},
+    {"MonsterSpawnChanceMult", &QuestDefinition::monsterSpawnChanceMult},
+    {"RequiresMonstersThatMove", &QuestDefinition::requiresMonstersThatMove},
+
+    // Defaults for generated targets.
+    {"DefaultMonster", &QuestDefinition::defaultMonster},
+    {"DefaultMonsterArchetype", &QuestDefinition::defaultMonsterArchetype},
+    {"DefaultItem", &QuestDefinition::defaultItem},
+    {"DefaultLevel", &QuestDefinition::defaultLevel},
+    {"DefaultArea", &QuestDefinition::defaultArea},
+
+    // Links with a parent quest.
+    {"AlwaysAdd", &QuestDefinition::alwaysAdd},
+    {"SyncSeedWithParent", &QuestDefinition::syncSeedWithParent},
+    {"SyncNpcName", &QuestDefinition::syncNpcName},
+    {"SyncNpc", &QuestDefinition::syncNpc},
+    {"SyncVictim", &QuestDefinition::syncVictim},
+    {"MaxSyncTries", &QuestDefinition::maxSyncTries},
+
+    // Sounds and flags.
+    {"AnnounceSound", &QuestDefinition::announceSound},
+    {"SolveSound", &QuestDefinition::solveSound},
+    {"ActiveQuest", &QuestDefinition::activeQuest},
+    {"DontEndNearPlayer", &QuestDefinition::dontEndNearPlayer},
+    {"CanPickupExtra", &QuestDefinition::canPickupExtra},
+    {"QuestSolvedBit", &QuestDefinition::questSolvedBit},
+    {"QuestSolvedBitExact", &QuestDefinition::questSolvedBitExact},
+    {"Alpha", &QuestDefinition::alpha},
+    {"RandomQuestChance", &QuestDefinition::randomQuestChance},
+    {"RandomEventChance", &QuestDefinition::randomEventChance},
+    {"VariantChance", &QuestDefinition::variantChance},
+    {"AutoGiveToPlayer", &QuestDefinition::autoGiveToPlayer},
+    {"AutoGiveToPlayerWhenCompleted", &QuestDefinition::autoGiveToPlayerWhenCompleted},
+    {"AutoShowQuest", &QuestDefinition::autoShowQuest},
+    {"AutoSolveQuest", &QuestDefinition::autoSolveQuest},
+    {"UnlockClass", &QuestDefinition::unlockClass},
+    {"EntitiesAlreadySpawned", &QuestDefinition::entitiesAlreadySpawned},
+
+    // Triggers.
+    {"TriggerName", &QuestDefinition::triggerName},
+    {"TriggerObject", &QuestDefinition::triggerObject},
+    {"TriggerObjectFade", &QuestDefinition::triggerObjectFade},
+    {"TriggerSpawn", &QuestDefinition::triggerSpawn},
+
+    // Quest givers, victims and questions.
+    {"Optional", &QuestDefinition::optional},
+    {"HideLevel", &QuestDefinition::hideLevel},
+    {"NeedRandomNpcName", &QuestDefinition::needRandomNpcName},
+    {"NeedRandomNpcGender", &QuestDefinition::needRandomNpcGender},
+    {"NpcTypeName", &QuestDefinition::npcTypeName},
+    {"NeedVictim", &QuestDefinition::needVictim},
+    {"RemoveNpc", &QuestDefinition::removeNpc},
+    {"GoalMonsterQuestion", &QuestDefinition::goalMonsterQuestion},
+    {"QuestGiverQuestion", &QuestDefinition::questGiverQuestion},
+    {"QuestionFormat", &QuestDefinition::questionFormat},
+    {"AnswerFormat", &QuestDefinition::answerFormat},
+    {"HateMult", &QuestDefinition::hateMult},
+    {"FailIfNoVictims", &QuestDefinition::failIfNoVictims},
+    {"ReputationChangeSuccess", &QuestDefinition::reputationChangeSuccess},
+    {"ReputationChangeFail", &QuestDefinition::reputationChangeFail},
+    {"AddNpcToTown", &QuestDefinition::addNpcToTown},
+
+    // Modifiers and special kinds.
+    {"WorldModifier", &QuestDefinition::worldModifier},
+    {"OwnKind", &QuestDefinition::ownKind},
+    {"SpecificLevel", &QuestDefinition::specificLevel},
+    {"NeedsGuard", &QuestDefinition::needsGuard},
+    {"BetNoDeath", &QuestDefinition::betNoDeath},
+    {"ExtraEnhancement", &QuestDefinition::extraEnhancement},
+    {"AggressiveNpc", &QuestDefinition::aggressiveNpc},
+    {"PersonalChest", &QuestDefinition::personalChest},
+    {"Epic", &QuestDefinition::epic},
+    {"SpawnEventsWhenCompleted", &QuestDefinition::spawnEventsWhenCompleted},
+    {"SolveConditionFood", &QuestDefinition::solveConditionFood},
+    {"Crime", &QuestDefinition::crime},
+    {"Hidden", &QuestDefinition::hidden},
+    {"StayHidden", &QuestDefinition::stayHidden},
+    {"NoPortal", &QuestDefinition::noPortal},
+    {"EdgeOfTown", &QuestDefinition::edgeOfTown},
+
+    // Waves.
+    {"NumWaves", &QuestDefinition::numWaves},
+    {"TimeBetweenWaves", &QuestDefinition::timeBetweenWaves},
+    {"TimeBetweenWavesChange", &QuestDefinition::timeBetweenWavesChange},
+    {"TimeBetweenWavesMin", &QuestDefinition::timeBetweenWavesMin},
+    {"ExtraMonstersPerWave", &QuestDefinition::extraMonstersPerWave},
+    {"Quiet", &QuestDefinition::quiet},
+    {"SpecificHappinessChange", &QuestDefinition::specificHappinessChange},
+    {"BlocksGate", &QuestDefinition::blocksGate},
+    {"AlwaysMaxLevel", &QuestDefinition::alwaysMaxLevel},
+    {"FallenHero", &QuestDefinition::fallenHero},
+    {"SpecialRoom", &QuestDefinition::specialRoom},
+    {"HighStress", &QuestDefinition::highStress},
+};
+}  // namespace
+
+QuestDefinition::QuestDefinition() = default;
 
 QuestDefinition::~QuestDefinition() = default;
 
 void QuestDefinition::loadFromDatabase(DatabaseEntry* entry) {
     if (!entry) return;
     const EntryReader r(entry);
-
-    // Kind.
-    questType = r.getEnum("QuestType", questTypeFromName, QuestType::None);
-
-    // Counts.
-    minCountMult = r.getFloat("MinCountMult");
-    maxCountMult = r.getFloat("MaxCountMult");
-    minCount = r.getInt("MinCount");
-    maxCount = r.getInt("MaxCount");
-    count = r.getInt("Count");
-    dungeonCountMult = r.getFloat("DungeonCountMult");
-    spawnExtras = r.getBool("spawnExtras");
-
-    // Rewards.
-    xpMinRewardPerMonster = r.getInt("XpMinRewardPerMonster");
-    xpMaxRewardPerMonster = r.getInt("XpMaxRewardPerMonster");
-    moneyRewardMinMultiplier = r.getFloat("MoneyRewardMinMultiplier");
-    moneyRewardMaxMultiplier = r.getFloat("MoneyRewardMaxMultiplier");
-    costMinMultiplier = r.getFloat("CostMinMultiplier");
-    costMaxMultiplier = r.getFloat("CostMaxMultiplier");
-    armorReward = r.getBool("ArmorReward");
-    weaponReward = r.getBool("WeaponReward");
-    sellItem = r.getBool("SellItem");
-    npcReward = r.getEnum("NpcReward", npcTypeFromName, NpcType::None);
-    townDefenseReward = r.getString("TownDefenseReward");
-    itemRewardSecret = r.getBool("ItemRewardSecret");
-    townRewardChance = r.getFloat("TownRewardChance");
-    teleportStoneReward = r.getBool("TeleportStoneReward");
-    outfitTown = r.getInt("OutfitTown");
-    scoreBase = r.getInt("ScoreBase");
-    scorePerCount = r.getInt("ScorePerCount");
-    itemReward = r.getEntry("ItemReward");
-    chestReward = r.getEntry("ChestReward");
-
-    // Reward item generation.
-    magicChance = r.getInt("MagicChance");
-    minSpread = r.getInt("MinSpread");
-    maxSpread = r.getInt("MaxSpread");
-    aboveLevelChance = r.getFloat("AboveLevelChance");
-    aboveLevelSpread = r.getInt("AboveLevelSpread");
-    maxItemGenerationTries = r.getInt("MaxItemGenerationTries");
-    classSkewChance = r.getFloat("ClassSkewChance");
-    minItemRarity = r.getEnum("MinItemRarity", itemRarityFromName, ItemRarity::Normal);
-    uniqueChance = r.getFloat("UniqueChance");
-    legendChance = r.getFloat("LegendChance");
-
-    // Time and kind flags.
-    minTime = r.getFloat("MinTime");
-    maxTime = r.getFloat("MaxTime");
-    showTime = r.getBool("ShowTime");
-    boss = r.getBool("Boss");
-    object = r.getBool("Object");
-    announce = r.getBool("Announce");
-    eventOnly = r.getBool("EventOnly");
-
-    // World-event parameters.
-    minPercentChange = r.getFloat("MinPercentChange");
-    maxPercentChange = r.getFloat("MaxPercentChange");
-    minEventTime = r.getFloat("MinEventTime");
-    maxEventTime = r.getFloat("MaxEventTime");
-    uprisingChance = r.getFloat("UprisingChance");
-    formGroupChance = r.getFloat("FormGroupChance");
-    overthrowAttemptChance = r.getFloat("OverthrowAttemptChance");
-    overthrowFailureWarChance = r.getFloat("OverthrowFailureWarChance");
-    bossChance = r.getFloat("BossChance");
-    supplyChangeChance = r.getFloat("SupplyChangeChance");
-    spreadChance = r.getFloat("SpreadChance");
-    spawnChance = r.getFloat("SpawnChance");
-    gateOutChance = r.getFloat("GateOutChance");
-    gateInChance = r.getFloat("GateInChance");
-    siegeAttackChance = r.getFloat("SiegeAttackChance");
-    rescueChance = r.getFloat("RescueChance");
-    deathChance = r.getFloat("DeathChance");
-    ghostRevengeChance = r.getFloat("GhostRevengeChance");
-    revengeChance = r.getFloat("RevengeChance");
-    showThiefChance = r.getFloat("ShowThiefChance");
-    stealItemChance = r.getFloat("StealItemChance");
-    thiefLeaveChance = r.getFloat("ThiefLeaveChance");
-    recruitChance = r.getFloat("RecruitChance");
-    groupAttackChance = r.getFloat("GroupAttackChance");
-    projectileChance = r.getFloat("ProjectileChance");
-    npcGatherSuccessChance = r.getFloat("NpcGatherSuccessChance");
-    npcGatherFailureChance = r.getFloat("NpcGatherFailureChance");
-    npcGatherRescueChance = r.getFloat("NpcGatherRescueChance");
-    npcGatherNothingChance = r.getFloat("NpcGatherNothingChance");
-    npcEscapeRescueChance = r.getFloat("NpcEscapeRescueChance");
-    kidnapChance = r.getFloat("KidnapChance");
-    splitChance = r.getFloat("SplitChance");
-    addFollowerChance = r.getFloat("AddFollowerChance");
-    winWarChance = r.getFloat("WinWarChance");
-    npcDeathChance = r.getFloat("NpcDeathChance");
-    stealChance = r.getFloat("StealChance");
-    noEventChance = r.getFloat("NoEventChance");
-
-    // Follow-up quests.
-    r.getStringList("OnStartQuestName", onStartQuestName);
-    r.getFloatList("OnStartQuestChance", onStartQuestChance);
-    onStartQuestOnlyOne = r.getBool("OnStartQuestOnlyOne");
-    r.getStringList("OnEventQuestName", onEventQuestName);
-    r.getFloatList("OnEventQuestChance", onEventQuestChance);
-    onEventQuestOnlyOne = r.getBool("OnEventQuestOnlyOne");
-    r.getStringList("OnFailQuestName", onFailQuestName);
-    r.getFloatList("OnFailQuestChance", onFailQuestChance);
-    onFailQuestOnlyOne = r.getBool("OnFailQuestOnlyOne");
-    r.getStringList("OnCompleteQuestName", onCompleteQuestName);
-    r.getFloatList("OnCompleteQuestChance", onCompleteQuestChance);
-    onCompleteQuestOnlyOne = r.getBool("OnCompleteQuestOnlyOne");
-    r.getStringList("OnSolveQuestName", onSolveQuestName);
-    r.getFloatList("OnSolveQuestChance", onSolveQuestChance);
-    onSolveQuestOnlyOne = r.getBool("OnSolveQuestOnlyOne");
+    readKeys(r, *this, kQuestKeys);
 
     // Follow-up quests per answer: exactly four of each, numbered from 0.
     for (int32_t answer = 0; answer < kAnswerCount; ++answer) {
@@ -125,196 +324,4 @@ void QuestDefinition::loadFromDatabase(DatabaseEntry* entry) {
         r.getFloatList(formatString("OnAnswer%dQuestChance", answer), onAnswerQuestChance[size_t(answer)]);
         onAnswerQuestOnlyOne[size_t(answer)] = r.getBool(formatString("OnAnswer%dQuestOnlyOne", answer));
     }
-
-    // Dialogs and town attacks.
-    onStartDialog = r.getString("OnStartDialog");
-    onFailDialog = r.getString("OnFailDialog");
-    onSolveDialog = r.getString("OnSolveDialog");
-    townAttackChance = r.getFloat("TownAttackChance");
-    townAttackMinLevel = r.getInt("TownAttackMinLevel");
-    endChance = r.getFloat("EndChance");
-    endOnSuccess = r.getBool("EndOnSuccess");
-    minEventLevelDiff = r.getInt("MinEventLevelDiff");
-    maxEventLevelDiff = r.getInt("MaxEventLevelDiff");
-    levelChange = r.getInt("LevelChange");
-
-    // Texts.
-    announceText = r.getString("AnnounceText");
-    titleText = r.getString("TitleText");
-    text = r.getString("Text");
-    eventText = r.getString("EventText");
-    lateText = r.getString("LateText");
-    solveText = r.getString("SolveText");
-    talkToText = r.getString("TalkToText");
-    killedText = r.getString("KilledText");
-    solvedByNpcText = r.getString("SolvedByNpcText");
-    npcDiedText = r.getString("NpcDiedText");
-    endText = r.getString("EndText");
-    r.getStringList("TitleList", titleList);
-    r.getStringList("TextList", textList);
-    r.getStringList("MalePronoun", malePronoun);
-    r.getStringList("FemalePronoun", femalePronoun);
-
-    // Success and level.
-    startSuccess = r.getInt("StartSuccess");
-    successMult = r.getFloat("SuccessMult");
-    minSuccess = r.getInt("MinSuccess");
-    successForParent = r.getInt("SuccessForParent");
-    minLevelChange = r.getInt("MinLevelChange");
-    maxLevelChange = r.getInt("MaxLevelChange");
-    minLevel = r.getInt("MinLevel");
-    minReputationLevel = r.getInt("MinReputationLevel");
-    minGameTime = r.getFloat("MinGameTime");
-    {
-        // Only a named difficulty is converted; none means any difficulty.
-        const std::string difficulty = r.getString("RequiredDifficulty");
-        requiredDifficulty = difficulty.empty() ? kNoRequiredDifficulty : worldDifficultyLevelFromName(difficulty);
-    }
-    reputationMult = r.getFloat("ReputationMult");
-
-    // Returning and quest givers.
-    returnForReward = r.getBool("ReturnForReward");
-    returnToMonster = r.getBool("ReturnToMonster");
-    returnToSpecificNpc = r.getBool("ReturnToSpecificNpc");
-    returnNpcType = r.getEnum("ReturnNpcType", npcTypeFromName, NpcType::None);
-    needNpcType = r.getEnum("NeedNpcType", npcTypeFromName, NpcType::None);
-    pickRandomNpc = r.getBool("PickRandomNpc");
-    reputationChange = r.getFloat("ReputationChange");
-    startMult = r.getFloat("StartMult");
-    multChange = r.getFloat("MultChange");
-    maxMult = r.getFloat("MaxMult");
-
-    // Status effect and duplicates.
-    statusEffect = r.getEntry("StatusEffect");
-    applyStatusEffectOnPickup = r.getBool("ApplyStatusEffectOnPickup");
-    duplicatesAllowed = r.getBool("DuplicatesAllowed");
-    noDuplicatesOfSameType = r.getBool("NoDuplicatesOfSameType");
-    noDuplicateRewards = r.getBool("NoDuplicateRewards");
-
-    // Monsters and places.
-    attackTownCenterChance = r.getFloat("AttackTownCenterChance");
-    maxDistance = r.getFloat("MaxDistance");
-    maxMonsters = r.getInt("MaxMonsters");
-    effectModelName = r.getString("EffectModelName");
-    monsterRarityMultiplier = r.getFloat("MonsterRarityMultiplier");
-    canRemoveFromAge = r.getBool("CanRemoveFromAge");
-    useDifficultyTimeMult = r.getBool("UseDifficultyTimeMult");
-    hasUniqueMonster = r.getBool("HasUniqueMonster");
-    important = r.getBool("Important");
-    minHealth = r.getFloat("MinHealth");
-    maxHealth = r.getFloat("MaxHealth");
-    needsMonsterType = r.getBool("NeedsMonsterType");
-    forceLevel = r.getInt("ForceLevel");
-    nextQuest = r.getString("NextQuest");
-    skipIfSolved = r.getBool("SkipIfSolved");
-    canSolveFromClient = r.getBool("CanSolveFromClient");
-    levelBonus = r.getInt("LevelBonus");
-    alwaysHigherLevel = r.getBool("AlwaysHigherLevel");
-    hasWorldLevel = r.getBool("HasWorldLevel");
-    hasDestWorldLevel = r.getBool("HasDestWorldLevel");
-    aboveGroundOnly = r.getBool("AboveGroundOnly");
-    requiresUnexploredLevel = r.getBool("RequiresUnexploredLevel");
-    inTown = r.getBool("InTown");
-    notInTown = r.getBool("NotInTown");
-    noPlayerInTown = r.getBool("NoPlayerInTown");
-    tutorialEnd = r.getBool("TutorialEnd");
-    minItemsStolen = r.getInt("MinItemsStolen");
-    maxItemsStolen = r.getInt("MaxItemsStolen");
-    monsterType = r.getString("MonsterType");
-    damageMult = r.getFloat("DamageMult");
-    safeRange = r.getFloat("SafeRange");
-    playerNearDistance = r.getFloat("PlayerNearDistance");
-    noEventsNearPlayer = r.getBool("NoEventsNearPlayer");
-    monsterSpawnChanceMult = r.getFloat("MonsterSpawnChanceMult");
-    requiresMonstersThatMove = r.getBool("RequiresMonstersThatMove");
-
-    // Defaults for generated targets.
-    defaultMonster = r.getString("DefaultMonster");
-    defaultMonsterArchetype = r.getString("DefaultMonsterArchetype");
-    defaultItem = r.getEntry("DefaultItem");
-    defaultLevel = r.getInt("DefaultLevel");
-    defaultArea = r.getEntry("DefaultArea");
-
-    // Links with a parent quest.
-    alwaysAdd = r.getBool("AlwaysAdd");
-    syncSeedWithParent = r.getBool("SyncSeedWithParent");
-    syncNpcName = r.getBool("SyncNpcName");
-    syncNpc = r.getBool("SyncNpc");
-    syncVictim = r.getBool("SyncVictim");
-    maxSyncTries = r.getInt("MaxSyncTries");
-
-    // Sounds and flags.
-    announceSound = r.getString("AnnounceSound");
-    solveSound = r.getString("SolveSound");
-    activeQuest = r.getBool("ActiveQuest");
-    dontEndNearPlayer = r.getBool("DontEndNearPlayer");
-    canPickupExtra = r.getBool("CanPickupExtra");
-    questSolvedBit = r.getInt("QuestSolvedBit");
-    questSolvedBitExact = r.getInt("QuestSolvedBitExact");
-    alpha = r.getFloat("Alpha");
-    randomQuestChance = r.getFloat("RandomQuestChance");
-    randomEventChance = r.getFloat("RandomEventChance");
-    variantChance = r.getFloat("VariantChance");
-    autoGiveToPlayer = r.getBool("AutoGiveToPlayer");
-    autoGiveToPlayerWhenCompleted = r.getBool("AutoGiveToPlayerWhenCompleted");
-    autoShowQuest = r.getBool("AutoShowQuest");
-    autoSolveQuest = r.getBool("AutoSolveQuest");
-    unlockClass = r.getBool("UnlockClass");
-    entitiesAlreadySpawned = r.getBool("EntitiesAlreadySpawned");
-
-    // Triggers.
-    triggerName = r.getString("TriggerName");
-    triggerObject = r.getEntry("TriggerObject");
-    triggerObjectFade = r.getBool("TriggerObjectFade");
-    triggerSpawn = r.getEntry("TriggerSpawn");
-
-    // Quest givers, victims and questions.
-    optional = r.getBool("Optional");
-    hideLevel = r.getBool("HideLevel");
-    needRandomNpcName = r.getBool("NeedRandomNpcName");
-    needRandomNpcGender = r.getBool("NeedRandomNpcGender");
-    npcTypeName = r.getString("NpcTypeName");
-    needVictim = r.getBool("NeedVictim");
-    removeNpc = r.getBool("RemoveNpc");
-    goalMonsterQuestion = r.getBool("GoalMonsterQuestion");
-    questGiverQuestion = r.getBool("QuestGiverQuestion");
-    questionFormat = r.getString("QuestionFormat");
-    r.getStringList("AnswerFormat", answerFormat);
-    hateMult = r.getFloat("HateMult");
-    failIfNoVictims = r.getBool("FailIfNoVictims");
-    reputationChangeSuccess = r.getInt("ReputationChangeSuccess");
-    reputationChangeFail = r.getInt("ReputationChangeFail");
-    addNpcToTown = r.getBool("AddNpcToTown");
-
-    // Modifiers and special kinds.
-    worldModifier = r.getString("WorldModifier");
-    ownKind = r.getBool("OwnKind");
-    specificLevel = r.getBool("SpecificLevel");
-    needsGuard = r.getBool("NeedsGuard");
-    betNoDeath = r.getBool("BetNoDeath");
-    extraEnhancement = r.getString("ExtraEnhancement");
-    aggressiveNpc = r.getBool("AggressiveNpc");
-    personalChest = r.getBool("PersonalChest");
-    epic = r.getBool("Epic");
-    spawnEventsWhenCompleted = r.getBool("SpawnEventsWhenCompleted");
-    solveConditionFood = r.getBool("SolveConditionFood");
-    crime = r.getEntry("Crime");
-    hidden = r.getBool("Hidden");
-    stayHidden = r.getBool("StayHidden");
-    noPortal = r.getBool("NoPortal");
-    edgeOfTown = r.getBool("EdgeOfTown");
-
-    // Waves.
-    numWaves = r.getInt("NumWaves");
-    timeBetweenWaves = r.getFloat("TimeBetweenWaves");
-    timeBetweenWavesChange = r.getFloat("TimeBetweenWavesChange");
-    timeBetweenWavesMin = r.getFloat("TimeBetweenWavesMin");
-    extraMonstersPerWave = r.getFloat("ExtraMonstersPerWave");
-    quiet = r.getBool("Quiet");
-    specificHappinessChange = r.getFloat("SpecificHappinessChange");
-    blocksGate = r.getBool("BlocksGate");
-    alwaysMaxLevel = r.getBool("AlwaysMaxLevel");
-    fallenHero = r.getBool("FallenHero");
-    specialRoom = r.getString("SpecialRoom");
-    highStress = r.getBool("HighStress");
 }

@@ -23,7 +23,7 @@ public:
     // "RequiredDifficulty" when the key is absent: one past the last level.
     static constexpr int32_t kNoRequiredDifficulty = WorldDifficultyLevel::Count;
 
-    QuestDefinition() = default;
+    QuestDefinition();
     ~QuestDefinition() override;
     QuestDefinition(const QuestDefinition&) = delete;
     QuestDefinition& operator=(const QuestDefinition&) = delete;

@@ -5,6 +5,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/StatSource.h"
 
@@ -47,6 +48,232 @@ DatabaseEntry* perLevelEntryOf(const DatabaseEntry* effect) {
     return effect ? findEntryOrNull(effect->getString("PerLevel")) : nullptr;
 }
 
+// The keys read by table, in parts: the reads by hand between the parts
+// give messages or look entries up, and keep their place among the rows.
+constexpr KeyRow<SkillDefinition> kIdentityKeys[] = {
+    // Identity and presentation.
+    {"Name", &SkillDefinition::name},
+    {"Desc", &SkillDefinition::desc},
+    {"BaseName", &SkillDefinition::baseName},
+    {"TextureName", &SkillDefinition::textureName},
+    {"SoundName", &SkillDefinition::soundName},
+    {"SoundOnlyOnSuccess", &SkillDefinition::soundOnlyOnSuccess},
+    {"Animation", &SkillDefinition::animation},
+    {"CastingAnimation", &SkillDefinition::castingAnimation},
+    {"WaitForAnim", &SkillDefinition::waitForAnim},
+    {"StandStillToCast", &SkillDefinition::standStillToCast},
+    {"ShowAttackTime", &SkillDefinition::showAttackTime},
+    {"ShowSkillHint", &SkillDefinition::showSkillHint},
+    {"TargetEffect", &SkillDefinition::targetEffect},
+    {"AreaEffect", &SkillDefinition::areaEffect},
+    {"EffectTime", &SkillDefinition::effectTime},
+    {"Spell", &SkillDefinition::spell},
+    {"SkillType", &SkillDefinition::skillType, skillTypeFromName, SkillType::DirectDamage},
+
+    // Levels, learning and cost.
+    {"PerLevel", &SkillDefinition::perLevelName},
+    {"BasicSkill", &SkillDefinition::basicSkill},
+    {"Passive", &SkillDefinition::passive},
+    {"MaxSkillLevel", &SkillDefinition::maxSkillLevel},
+    {"StartingSkillLevel", &SkillDefinition::startingSkillLevel},
+    {"StatReq", &SkillDefinition::statReq, characterStatFromName, CharacterStat::None},
+    {"PointsReq", &SkillDefinition::pointsReq},
+    {"BaseCost", &SkillDefinition::baseCost},
+    {"CostIncreasePerLevel", &SkillDefinition::costIncreasePerLevel},
+    {"MinCharLevel", &SkillDefinition::minCharLevel},
+    {"ApplyStatsOnIncrease", &SkillDefinition::applyStatsOnIncrease},
+    {"Linked", &SkillDefinition::linked},
+    {"LinkedEnd", &SkillDefinition::linkedEnd},
+    {"ComparePointsMult", &SkillDefinition::comparePointsMult},
+
+    // Use conditions and timing.
+    {"Power", &SkillDefinition::power},
+    {"Stamina", &SkillDefinition::stamina},
+    {"NeedsEnemy", &SkillDefinition::needsEnemy},
+    {"NeedsDeadBody", &SkillDefinition::needsDeadBody},
+    {"NeedsFriend", &SkillDefinition::needsFriend},
+    {"NeedsLockAbleObject", &SkillDefinition::needsLockAbleObject},
+    {"CombatOnly", &SkillDefinition::combatOnly},
+    {"AlwaysWorks", &SkillDefinition::alwaysWorks},
+    {"Self", &SkillDefinition::self},
+};
+
+constexpr KeyRow<SkillDefinition> kConditionKeys[] = {
+    {"RequiredEnemyStatus", &SkillDefinition::requiredEnemyStatus, statusTypeFromName, StatusType::Normal},
+    {"EnemyEvent", &SkillDefinition::enemyEvent, simpleEventFromName, SimpleEvent::None},
+    {"MinRange", &SkillDefinition::minRange},
+    {"MaxRange", &SkillDefinition::maxRange},
+    {"LineOfSightDegrees", &SkillDefinition::lineOfSightDegrees},
+    {"MinMorale", &SkillDefinition::minMorale},
+    {"MaxMorale", &SkillDefinition::maxMorale},
+    {"MinHealthPercent", &SkillDefinition::minHealthPercent},
+    {"MaxHealthPercent", &SkillDefinition::maxHealthPercent},
+    {"WeaponType", &SkillDefinition::weaponType, itemRequirementFromName},
+    {"RequiresShield", &SkillDefinition::requiresShield},
+    {"ItemRequirement", &SkillDefinition::itemRequirement, itemRequirementFromName},
+    {"TargetMustBeEdible", &SkillDefinition::targetMustBeEdible},
+    {"UseMousePosition", &SkillDefinition::useMousePosition},
+    {"CheckMousePosition", &SkillDefinition::checkMousePosition},
+    {"NoAttackers", &SkillDefinition::noAttackers},
+    {"DontLookAtTarget", &SkillDefinition::dontLookAtTarget},
+    {"ReuseTime", &SkillDefinition::reuseTime},
+    {"UseCheckTime", &SkillDefinition::useCheckTime},
+    {"UseCheckChance", &SkillDefinition::useCheckChance},
+    {"SuccessChance", &SkillDefinition::successChance},
+    {"UseAllRage", &SkillDefinition::useAllRage},
+    {"Interrupt", &SkillDefinition::interrupt},
+
+    // Targets.
+    {"AllEnemies", &SkillDefinition::allEnemies},
+    {"AllAllies", &SkillDefinition::allAllies},
+    {"AllPets", &SkillDefinition::allPets},
+    {"AllObjects", &SkillDefinition::allObjects},
+    {"ExtraEnemies", &SkillDefinition::extraEnemies},
+    {"VictimMustMove", &SkillDefinition::victimMustMove},
+    {"ClearEnemies", &SkillDefinition::clearEnemies},
+    {"StopAttacking", &SkillDefinition::stopAttacking},
+
+    // Damage.
+    {"Attack", &SkillDefinition::attack},
+    {"BasicAttack", &SkillDefinition::basicAttack},
+    {"MagicAttack", &SkillDefinition::magicAttack},
+    {"MinDamage", &SkillDefinition::minDamage},
+    {"MaxDamage", &SkillDefinition::maxDamage},
+    {"DamageInflation", &SkillDefinition::damageInflation},
+    {"DamageType", &SkillDefinition::damageType, damageTypeFromName, DamageType::Physical},
+    {"DamageMultAll", &SkillDefinition::damageMultAll},
+    {"DamagePerExtraRage", &SkillDefinition::damagePerExtraRage},
+    {"Explosion", &SkillDefinition::explosion},
+};
+
+constexpr KeyRow<SkillDefinition> kProjectileKeys[] = {
+    {"Earthquake", &SkillDefinition::earthquake},
+    {"HaltsPowerDrop", &SkillDefinition::haltsPowerDrop},
+    {"DestroysBody", &SkillDefinition::destroysBody},
+
+    // Projectiles.
+    {"Projectile", &SkillDefinition::projectile},
+    {"ProjectileExtra", &SkillDefinition::projectileExtra},
+    {"ProjMinDamage", &SkillDefinition::projMinDamage},
+    {"ProjMaxDamage", &SkillDefinition::projMaxDamage},
+    {"ProjDamageInflation", &SkillDefinition::projDamageInflation},
+    {"ProjRadiusMinDamage", &SkillDefinition::projRadiusMinDamage},
+    {"ProjRadiusMaxDamage", &SkillDefinition::projRadiusMaxDamage},
+    {"ProjRadiusDamageInflation", &SkillDefinition::projRadiusDamageInflation},
+    {"ProjDamageType", &SkillDefinition::projDamageType, damageTypeFromName, DamageType::Physical},
+    {"ProjRadius", &SkillDefinition::projRadius},
+    {"ProjNormalAttack", &SkillDefinition::projNormalAttack},
+    {"ProjMagicAttack", &SkillDefinition::projMagicAttack},
+    {"ProjPhysicalAttack", &SkillDefinition::projPhysicalAttack},
+    {"ProjStatusEffect", &SkillDefinition::projStatusEffect},
+    {"ProjStatusEffectChance", &SkillDefinition::projStatusEffectChance},
+    {"ProjAdditionalDir", &SkillDefinition::projAdditionalDir},
+    {"ProjExtras", &SkillDefinition::projExtras},
+    {"ProjEarthquake", &SkillDefinition::projEarthquake},
+    {"ProjectileOnKill", &SkillDefinition::projectileOnKill},
+    {"ProjectileDamage", &SkillDefinition::projectileDamage},
+    {"RadiusDamage", &SkillDefinition::radiusDamage},
+    {"ReverseProjectile", &SkillDefinition::reverseProjectile},
+
+    // Power, healing, hate and morale.
+    {"PowerAdded", &SkillDefinition::powerAdded},
+    {"PowerAddedOnKill", &SkillDefinition::powerAddedOnKill},
+    {"PowerGainOnHit", &SkillDefinition::powerGainOnHit},
+    {"PowerGainOnCriticalHit", &SkillDefinition::powerGainOnCriticalHit},
+    {"PowerGainOnCrushingBlow", &SkillDefinition::powerGainOnCrushingBlow},
+    {"PowerGainOnDeepWounds", &SkillDefinition::powerGainOnDeepWounds},
+    {"PowerGainWhenHit", &SkillDefinition::powerGainWhenHit},
+    {"PowerGainWhenBlock", &SkillDefinition::powerGainWhenBlock},
+    {"PowerGainWhenParry", &SkillDefinition::powerGainWhenParry},
+    {"PowerGainOnKill", &SkillDefinition::powerGainOnKill},
+    {"Heal", &SkillDefinition::heal},
+    {"HealPercent", &SkillDefinition::healPercent},
+    {"Refresh", &SkillDefinition::refresh},
+    {"TotalTime", &SkillDefinition::totalTime},
+    {"HateChange", &SkillDefinition::hateChange},
+    {"SilentHateChange", &SkillDefinition::silentHateChange},
+    {"ReduceAllHate", &SkillDefinition::reduceAllHate},
+    {"RandomHateVictim", &SkillDefinition::randomHateVictim},
+    {"AlertFaction", &SkillDefinition::alertFaction},
+    {"AlertHateMult", &SkillDefinition::alertHateMult},
+    {"MoraleChange", &SkillDefinition::moraleChange},
+    {"MoraleFaction", &SkillDefinition::moraleFaction},
+    {"MoraleEveryone", &SkillDefinition::moraleEveryone},
+    {"NoiseRange", &SkillDefinition::noiseRange},
+
+    {"StatusEffect", &SkillDefinition::statusEffect},
+};
+
+// Status effects and stats.
+constexpr KeyRow<SkillDefinition> kStatusEffectKeys[] = {
+    {"StatusEffectChance", &SkillDefinition::statusEffectChance},
+    {"StatusEffectOnSelf", &SkillDefinition::statusEffectOnSelf},
+    {"DispelEffectName", &SkillDefinition::dispelEffectName},
+    {"DispelEffectStrength", &SkillDefinition::dispelEffectStrength},
+    {"CureEffectName", &SkillDefinition::cureEffectName},
+    {"CureEffectDamageType", &SkillDefinition::cureEffectDamageType, damageTypeFromName},
+    {"CureEffectStrength", &SkillDefinition::cureEffectStrength},
+    {"EffectCancelEffect", &SkillDefinition::effectCancelEffect},
+    {"EnhanceStatusEffect", &SkillDefinition::enhanceStatusEffect, kDropMissing},
+    {"StatChangePerAttributeChange", &SkillDefinition::statChangePerAttributeChange},
+};
+
+constexpr KeyRow<SkillDefinition> kActionKeys[] = {
+    // Movement and special actions.
+    {"Blink", &SkillDefinition::blink},
+    {"BlinkMinDist", &SkillDefinition::blinkMinDist},
+    {"BlinkMaxDist", &SkillDefinition::blinkMaxDist},
+    {"Teleport", &SkillDefinition::teleport},
+    {"TeleportDown", &SkillDefinition::teleportDown},
+    {"TeleportDownMinLevels", &SkillDefinition::teleportDownMinLevels},
+    {"TeleportDownMaxLevels", &SkillDefinition::teleportDownMaxLevels},
+    {"TeleportRandom", &SkillDefinition::teleportRandom},
+    {"TurnLeft", &SkillDefinition::turnLeft},
+    {"TurnRight", &SkillDefinition::turnRight},
+    {"Unhide", &SkillDefinition::unhide},
+    {"Hide", &SkillDefinition::hide},
+    {"IdentifyAll", &SkillDefinition::identifyAll},
+    {"RepairAll", &SkillDefinition::repairAll},
+    {"Suicide", &SkillDefinition::suicide},
+    {"Steal", &SkillDefinition::steal},
+    {"ChangePowerupTries", &SkillDefinition::changePowerupTries},
+    {"UpgradeItemType", &SkillDefinition::upgradeItemType, itemTypeFromName, ItemType::Other},
+    {"AddItemInList", &SkillDefinition::addItemInList},
+    {"WindDistance", &SkillDefinition::windDistance},
+    {"WindPower", &SkillDefinition::windPower},
+    {"ShutDoorDistance", &SkillDefinition::shutDoorDistance},
+    {"LockDoorDistance", &SkillDefinition::lockDoorDistance},
+    {"TryToDisappear", &SkillDefinition::tryToDisappear},
+    {"SpawnObject", &SkillDefinition::spawnObject},
+    {"SpawnObjectTime", &SkillDefinition::spawnObjectTime},
+    {"SpawnFromBaseItemType", &SkillDefinition::spawnFromBaseItemType},
+
+    // Summoned monsters.
+    {"MonstersToSpawn", &SkillDefinition::monstersToSpawn},
+    {"MinMonstersToSpawn", &SkillDefinition::minMonstersToSpawn},
+    {"MaxMonstersToSpawn", &SkillDefinition::maxMonstersToSpawn},
+    {"MonsterStatusEffect", &SkillDefinition::monsterStatusEffect},
+};
+
+constexpr KeyRow<SkillDefinition> kSummonAndAiKeys[] = {
+    {"MonsterAddAsFollower", &SkillDefinition::monsterAddAsFollower},
+    {"MonsterTimeLimit", &SkillDefinition::monsterTimeLimit},
+    {"MonsterLevel", &SkillDefinition::monsterLevel},
+    {"MonsterLevelPerUserLevel", &SkillDefinition::monsterLevelPerUserLevel},
+    {"MonsterMaxCount", &SkillDefinition::monsterMaxCount},
+    {"MonsterSpawnAtMouse", &SkillDefinition::monsterSpawnAtMouse},
+    {"MonsterResurrect", &SkillDefinition::monsterResurrect},
+    {"MarkAsPet", &SkillDefinition::markAsPet},
+    {"DespawnMonsterType", &SkillDefinition::despawnMonsterType, kKeepMissing},
+
+    // Use by the AI.
+    {"BasePriority", &SkillDefinition::basePriority},
+    {"SaveForToughEnemies", &SkillDefinition::saveForToughEnemies},
+    {"MaxUserRarity", &SkillDefinition::maxUserRarity, monsterRarityFromName, MonsterRarity::Normal},
+    {"LowPriority", &SkillDefinition::lowPriority},
+    {"CanAutoAttack", &SkillDefinition::canAutoAttack},
+    {"HardCodedLocation", &SkillDefinition::hardCodedLocation},
+};
 }  // namespace
 
 SkillDefinition::SkillDefinition() = default;
@@ -55,174 +282,26 @@ SkillDefinition::~SkillDefinition() = default;
 
 void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
-
-    // Identity and presentation.
-    name = r.getString("Name");
-    desc = r.getString("Desc");
-    baseName = r.getString("BaseName");
-    textureName = r.getString("TextureName");
-    soundName = r.getString("SoundName");
-    soundOnlyOnSuccess = r.getBool("SoundOnlyOnSuccess");
-    animation = r.getString("Animation");
-    castingAnimation = r.getString("CastingAnimation");
-    waitForAnim = r.getBool("WaitForAnim");
-    standStillToCast = r.getBool("StandStillToCast");
-    showAttackTime = r.getBool("ShowAttackTime");
-    showSkillHint = r.getBool("ShowSkillHint");
-    targetEffect = r.getString("TargetEffect");
-    areaEffect = r.getString("AreaEffect");
-    effectTime = r.getFloat("EffectTime");
-    spell = r.getBool("Spell");
-    skillType = r.getEnum("SkillType", skillTypeFromName, SkillType::DirectDamage);
-
-    // Levels, learning and cost. Only skills loaded before this one can be
-    // the per-level source; the link pass does not look again.
-    perLevelName = r.getString("PerLevel");
+    readKeys(r, *this, kIdentityKeys);
+    // Only skills loaded before this one can be the per-level source; the
+    // link pass does not look again.
     perLevel = gGameData ? gGameData->findSkill(perLevelName) : nullptr;
-    basicSkill = r.getBool("BasicSkill");
-    passive = r.getBool("Passive");
-    maxSkillLevel = r.getInt("MaxSkillLevel");
-    startingSkillLevel = r.getInt("StartingSkillLevel");
-    statReq = r.getEnum("StatReq", characterStatFromName, CharacterStat::None);
-    pointsReq = r.getInt("PointsReq");
-    baseCost = r.getInt("BaseCost");
-    costIncreasePerLevel = r.getInt("CostIncreasePerLevel");
-    minCharLevel = r.getInt("MinCharLevel");
-    applyStatsOnIncrease = r.getBool("ApplyStatsOnIncrease");
-    linked = r.getString("Linked");
-    linkedEnd = r.getBool("LinkedEnd");
-    comparePointsMult = r.getFloat("ComparePointsMult");
-
-    // Use conditions and timing.
-    power = r.getFloat("Power");
-    stamina = r.getInt("Stamina");
-    needsEnemy = r.getBool("NeedsEnemy");
-    needsDeadBody = r.getBool("NeedsDeadBody");
-    needsFriend = r.getBool("NeedsFriend");
-    needsLockAbleObject = r.getBool("NeedsLockAbleObject");
-    combatOnly = r.getBool("CombatOnly");
-    alwaysWorks = r.getBool("AlwaysWorks");
-    self = r.getBool("Self");
     requiredEntityStateOne = readStateMask(r, "RequiredEntityState-One");
     requiredEntityStateAll = readStateMask(r, "RequiredEntityState-All");
-    requiredEnemyStatus = r.getEnum("RequiredEnemyStatus", statusTypeFromName, StatusType::Normal);
-    enemyEvent = r.getEnum("EnemyEvent", simpleEventFromName, SimpleEvent::None);
-    minRange = r.getFloat("MinRange");
-    maxRange = r.getFloat("MaxRange");
-    lineOfSightDegrees = r.getFloat("LineOfSightDegrees");
-    minMorale = r.getFloat("MinMorale");
-    maxMorale = r.getFloat("MaxMorale");
-    minHealthPercent = r.getFloat("MinHealthPercent");
-    maxHealthPercent = r.getFloat("MaxHealthPercent");
-    r.getEnumList("WeaponType", itemRequirementFromName, weaponType);
-    requiresShield = r.getBool("RequiresShield");
-    r.getEnumList("ItemRequirement", itemRequirementFromName, itemRequirement);
-    targetMustBeEdible = r.getBool("TargetMustBeEdible");
-    useMousePosition = r.getBool("UseMousePosition");
-    checkMousePosition = r.getBool("CheckMousePosition");
-    noAttackers = r.getBool("NoAttackers");
-    dontLookAtTarget = r.getBool("DontLookAtTarget");
-    reuseTime = r.getFloat("ReuseTime");
-    useCheckTime = r.getFloat("UseCheckTime");
-    useCheckChance = r.getFloat("UseCheckChance");
-    successChance = r.getFloat("SuccessChance");
-    useAllRage = r.getBool("UseAllRage");
-    interrupt = r.getBool("Interrupt");
 
-    // Targets.
-    allEnemies = r.getBool("AllEnemies");
-    allAllies = r.getBool("AllAllies");
-    allPets = r.getBool("AllPets");
-    allObjects = r.getBool("AllObjects");
-    extraEnemies = r.getInt("ExtraEnemies");
-    victimMustMove = r.getBool("VictimMustMove");
-    clearEnemies = r.getBool("ClearEnemies");
-    stopAttacking = r.getBool("StopAttacking");
-
-    // Damage.
-    attack = r.getBool("Attack");
-    basicAttack = r.getBool("BasicAttack");
-    magicAttack = r.getBool("MagicAttack");
-    minDamage = r.getFloat("MinDamage");
-    maxDamage = r.getFloat("MaxDamage");
-    damageInflation = r.getFloat("DamageInflation");
-    damageType = r.getEnum("DamageType", damageTypeFromName, DamageType::Physical);
+    readKeys(r, *this, kConditionKeys);
     for (int32_t t = 0; t < DamageType::Count; ++t)
         damageMult[t] = r.getFloat(std::string("DamageMult") + kDamageTypeNames[t]);
-    damageMultAll = r.getFloat("DamageMultAll");
-    damagePerExtraRage = r.getFloat("DamagePerExtraRage");
-    explosion = r.getBool("Explosion");
     explosionDamage = explosion ? r.getInt("ExplosionDamage") : 0;
     explosionRange = explosion ? r.getFloat("ExplosionRange") : 0.0f;
     explosionDamageType =
         explosion ? r.getEnum("ExplosionDamageType", damageTypeFromName, DamageType::Physical) : DamageType::Physical;
-    earthquake = r.getFloat("Earthquake");
-    haltsPowerDrop = r.getBool("HaltsPowerDrop");
-    destroysBody = r.getBool("DestroysBody");
 
-    // Projectiles.
-    projectile = r.getString("Projectile");
-    projectileExtra = r.getString("ProjectileExtra");
-    projMinDamage = r.getFloat("ProjMinDamage");
-    projMaxDamage = r.getFloat("ProjMaxDamage");
-    projDamageInflation = r.getFloat("ProjDamageInflation");
-    projRadiusMinDamage = r.getFloat("ProjRadiusMinDamage");
-    projRadiusMaxDamage = r.getFloat("ProjRadiusMaxDamage");
-    projRadiusDamageInflation = r.getFloat("ProjRadiusDamageInflation");
-    projDamageType = r.getEnum("ProjDamageType", damageTypeFromName, DamageType::Physical);
-    projRadius = r.getFloat("ProjRadius");
-    projNormalAttack = r.getBool("ProjNormalAttack");
-    projMagicAttack = r.getBool("ProjMagicAttack");
-    projPhysicalAttack = r.getBool("ProjPhysicalAttack");
-    projStatusEffect = r.getBool("ProjStatusEffect");
-    projStatusEffectChance = r.getFloat("ProjStatusEffectChance");
-    r.getIntList("ProjAdditionalDir", projAdditionalDir);
-    projExtras = r.getFloat("ProjExtras");
-    projEarthquake = r.getFloat("ProjEarthquake");
-    projectileOnKill = r.getBool("ProjectileOnKill");
-    projectileDamage = r.getBool("ProjectileDamage");
-    radiusDamage = r.getBool("RadiusDamage");
-    reverseProjectile = r.getBool("ReverseProjectile");
-
-    // Power, healing, hate and morale.
-    powerAdded = r.getInt("PowerAdded");
-    powerAddedOnKill = r.getBool("PowerAddedOnKill");
-    powerGainOnHit = r.getFloat("PowerGainOnHit");
-    powerGainOnCriticalHit = r.getFloat("PowerGainOnCriticalHit");
-    powerGainOnCrushingBlow = r.getFloat("PowerGainOnCrushingBlow");
-    powerGainOnDeepWounds = r.getFloat("PowerGainOnDeepWounds");
-    powerGainWhenHit = r.getFloat("PowerGainWhenHit");
-    powerGainWhenBlock = r.getFloat("PowerGainWhenBlock");
-    powerGainWhenParry = r.getFloat("PowerGainWhenParry");
-    powerGainOnKill = r.getFloat("PowerGainOnKill");
-    heal = r.getInt("Heal");
-    healPercent = r.getFloat("HealPercent");
-    refresh = r.getInt("Refresh");
-    totalTime = r.getFloat("TotalTime");
-    hateChange = r.getFloat("HateChange");
-    silentHateChange = r.getFloat("SilentHateChange");
-    reduceAllHate = r.getFloat("ReduceAllHate");
-    randomHateVictim = r.getBool("RandomHateVictim");
-    alertFaction = r.getString("AlertFaction");
-    alertHateMult = r.getFloat("AlertHateMult");
-    moraleChange = r.getFloat("MoraleChange");
-    moraleFaction = r.getString("MoraleFaction");
-    moraleEveryone = r.getBool("MoraleEveryone");
-    noiseRange = r.getFloat("NoiseRange");
-
-    // Status effects and stats.
-    statusEffect = r.getString("StatusEffect");
+    readKeys(r, *this, kProjectileKeys);
     statusEffectEntry = findEntryOrNull(statusEffect);
     statusEffectPerLevelEntry = perLevelEntryOf(statusEffectEntry);
-    statusEffectChance = r.getFloat("StatusEffectChance");
-    statusEffectOnSelf = r.getBool("StatusEffectOnSelf");
-    dispelEffectName = r.getString("DispelEffectName");
-    dispelEffectStrength = r.getInt("DispelEffectStrength");
-    cureEffectName = r.getString("CureEffectName");
-    r.getEnumList("CureEffectDamageType", damageTypeFromName, cureEffectDamageType);
-    cureEffectStrength = r.getFloat("CureEffectStrength");
-    effectCancelEffect = r.getString("EffectCancelEffect");
-    r.getEntryList("EnhanceStatusEffect", true, enhanceStatusEffect);
+
+    readKeys(r, *this, kStatusEffectKeys);
     statChange.clear();
     statMult.clear();
     for (int32_t stat = 0; stat < kStatCount; ++stat) {
@@ -238,7 +317,6 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
         defendingDynamicStatChange[d] = r.getFloat(std::string("DefendingDynamicStatChange") + statName);
         defendingDynamicStatMult[d] = r.getFloat(std::string("DefendingDynamicStatMult") + statName);
     }
-    statChangePerAttributeChange = r.getFloat("StatChangePerAttributeChange");
     statChangePerAttributeStat = CharacterStat::None;
     statChangePerAttributeAttribute = CharacterStat::None;
     if (statChangePerAttributeChange != 0.0f) {
@@ -248,39 +326,8 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
             r.getEnum("StatChangePerAttributeAttribute", characterStatFromName, CharacterStat::None);
     }
 
-    // Movement and special actions.
-    blink = r.getBool("Blink");
-    blinkMinDist = r.getFloat("BlinkMinDist");
-    blinkMaxDist = r.getFloat("BlinkMaxDist");
-    teleport = r.getBool("Teleport");
-    teleportDown = r.getBool("TeleportDown");
-    teleportDownMinLevels = r.getInt("TeleportDownMinLevels");
-    teleportDownMaxLevels = r.getInt("TeleportDownMaxLevels");
-    teleportRandom = r.getBool("TeleportRandom");
-    turnLeft = r.getBool("TurnLeft");
-    turnRight = r.getBool("TurnRight");
-    unhide = r.getBool("Unhide");
-    hide = r.getBool("Hide");
-    identifyAll = r.getBool("IdentifyAll");
-    repairAll = r.getBool("RepairAll");
-    suicide = r.getBool("Suicide");
-    steal = r.getInt("Steal");
-    changePowerupTries = r.getInt("ChangePowerupTries");
-    upgradeItemType = r.getEnum("UpgradeItemType", itemTypeFromName, ItemType::Other);
-    addItemInList = r.getEntry("AddItemInList");
-    windDistance = r.getFloat("WindDistance");
-    windPower = r.getFloat("WindPower");
-    shutDoorDistance = r.getFloat("ShutDoorDistance");
-    lockDoorDistance = r.getFloat("LockDoorDistance");
-    tryToDisappear = r.getBool("TryToDisappear");
-    spawnObject = r.getString("SpawnObject");
-    spawnObjectTime = r.getFloat("SpawnObjectTime");
-    spawnFromBaseItemType = r.getString("SpawnFromBaseItemType");
-
-    // Summoned monsters; what to summon is read only by skills that summon.
-    monstersToSpawn = r.getInt("MonstersToSpawn");
-    minMonstersToSpawn = r.getInt("MinMonstersToSpawn");
-    maxMonstersToSpawn = r.getInt("MaxMonstersToSpawn");
+    readKeys(r, *this, kActionKeys);
+    // What to summon is read only by skills that summon.
     monsterArchetype.clear();
     monsterType = nullptr;
     minMonsterRarity = MonsterRarity::Normal;
@@ -293,28 +340,11 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
         const std::string maxRarity = r.getString("MaxMonsterRarity");
         maxMonsterRarity = maxRarity.empty() ? MonsterRarity::Legend : monsterRarityFromName(maxRarity);
     }
-    monsterStatusEffect = r.getString("MonsterStatusEffect");
     monsterStatusEffectEntry = findEntryOrNull(monsterStatusEffect);
     monsterStatusEffectPerLevelEntry = perLevelEntryOf(monsterStatusEffectEntry);
     monsterSaved = !r.getBool("MonsterNoSave");
-    monsterAddAsFollower = r.getBool("MonsterAddAsFollower");
-    monsterTimeLimit = r.getFloat("MonsterTimeLimit");
-    monsterLevel = r.getFloat("MonsterLevel");
-    monsterLevelPerUserLevel = r.getFloat("MonsterLevelPerUserLevel");
-    monsterMaxCount = r.getFloat("MonsterMaxCount");
-    monsterSpawnAtMouse = r.getBool("MonsterSpawnAtMouse");
-    monsterResurrect = r.getBool("MonsterResurrect");
-    markAsPet = r.getBool("MarkAsPet");
-    r.getEntryList("DespawnMonsterType", false, despawnMonsterType);
 
-    // Use by the AI.
-    basePriority = r.getFloat("BasePriority");
-    saveForToughEnemies = r.getBool("SaveForToughEnemies");
-    maxUserRarity = r.getEnum("MaxUserRarity", monsterRarityFromName, MonsterRarity::Normal);
-    lowPriority = r.getBool("LowPriority");
-    canAutoAttack = r.getBool("CanAutoAttack");
-    hardCodedLocation = r.getBool("HardCodedLocation");
-
+    readKeys(r, *this, kSummonAndAiKeys);
     linkedSkills.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/files/ZipMaker.h"
 #include "engine/resources/Shader.h"
@@ -199,4 +200,29 @@ TEST(TextureTools, StartUpBuildsWhatTheDriverUploadsAndReloadTexturesTakesTheNew
     gUserVarSystem->setTextByName("compressedTextures", "0");
     EXPECT_EQ(Shader::textureExtension(), "rtx");
     EXPECT_EQ(countFiles(rows.root + "/Assets", "ctx") + countFiles(rows.root + "/Assets", "rtx"), 0);
+}
+
+TEST(TextureTools, CommandsAndVariablesAreRegisteredWithTheirDefaults) {
+    TextureRows rows;
+    struct Expected {
+        const char* name;
+        const char* argTypes;
+        const char* help;
+    };
+    for (const Expected& e : {Expected{"convertTexture", "sii", "Converts a texture"},
+                              Expected{"convertTextureDirectory", "ssiii", "Converts a full texture directory"},
+                              Expected{"buildRtxs", "", "Builds all of the rtx files"},
+                              Expected{"buildCtxs", "", "Builds all of the ctx files"},
+                              Expected{"buildTgas", "", "Builds all of the tga files"},
+                              Expected{"reloadTextures", "", "Reloads the texture files"}}) {
+        const Command* command = gCommandSystem->findCommand(e.name);
+        ASSERT_NE(command, nullptr) << e.name;
+        EXPECT_EQ(command->argTypes, e.argTypes);
+        EXPECT_EQ(command->help, e.help);
+        EXPECT_EQ(command->flags & CommandAllowedFromServer, 0u) << "a server may not rewrite files here";
+    }
+    for (const auto& [name, value] :
+         {std::pair{"autoBuildTextures", "1"}, std::pair{"compressedTextures", "1"}, std::pair{"filteringQuality", "1"},
+          std::pair{"r_textureUsage", "0"}, std::pair{"r_trisRendered", "0"}})
+        EXPECT_EQ(gUserVarSystem->textByName(name), value) << name;
 }

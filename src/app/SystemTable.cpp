@@ -174,13 +174,25 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gShaderSystem);
      },
      [] { return gShaderSystem != nullptr; }},
-    // No window yet: initialize opens it at start-up.
+    // No window yet: initialize opens it at start-up. Default shaders ask for
+    // their textures in the form the driver uploads.
     {"graphics", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          replaceSystem(gGraphicsSystem, o.graphics ? o.graphics : linuxPlatform().graphics());
          if (gResourceSystem) gResourceSystem->setContextHooks(kContextHooks);
+         Shader::textureExtension = []() -> std::string {
+             return gGraphicsSystem ? gGraphicsSystem->textureExtension() : "rtx";
+         };
      },
      [] {
+         Shader::textureExtension = nullptr;
+         // The loader uploads and deletes textures through the graphics
+         // system: it stops before the graphics go.
+         if (gResourceSystem && gResourceSystem->isRunning()) {
+             gResourceSystem->setExiting();
+             while (gResourceSystem->isRunning())
+                 if (gPlatformSystem) gPlatformSystem->sleep(0);
+         }
          if (gResourceSystem) gResourceSystem->setContextHooks(RenderContextHooks{});
          if (gGraphicsSystem) {
              gGraphicsSystem->restoreGammaRamp();

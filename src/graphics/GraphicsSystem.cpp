@@ -6,9 +6,14 @@
 
 #include "engine/console/CommandSystem.h"
 #include "engine/core/CriticalSection.h"
+#include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/textures/TextureResource.h"
 
 GraphicsSystem* gGraphicsSystem = nullptr;
 
@@ -27,12 +32,58 @@ GraphicsSystem::~GraphicsSystem() {
 
 void GraphicsSystem::registerCommands() {
     if (!contextLock_) contextLock_ = CriticalSection::create();
+    if (gResourceSystem) {
+        gResourceSystem->registerType(&TextureResource::loadTga, &TextureResource::createPlaceholder, "tga",
+                                      MemoryGraphics, true, "", true, nullptr);
+        gResourceSystem->registerType(&TextureResource::loadRtx, &TextureResource::createPlaceholder, "rtx",
+                                      MemoryGraphics, true, "tga", true, nullptr);
+        gResourceSystem->registerType(&TextureResource::loadCtx, &TextureResource::createPlaceholder, "ctx",
+                                      MemoryGraphics, true, "tga", true, nullptr);
+    }
     if (gCommandSystem) {
+        gCommandSystem->registerCommand(
+            [](const CommandArgs& args) {
+                if (gGraphicsSystem && args.size() >= 3)
+                    gGraphicsSystem->enlargeCanvas(args[0], stringToInt(args[1]), stringToInt(args[2]));
+            },
+            "sii", "convertTexture", "fileName newWidth newHeight", "Converts a texture");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs& args) {
+                if (gGraphicsSystem && args.size() >= 5)
+                    gGraphicsSystem->convertTextureDirectory(args[0], args[1], stringToInt(args[2]),
+                                                             stringToInt(args[3]), stringToInt(args[4]));
+            },
+            "ssiii", "convertTextureDirectory", "directory textureName numTextures newWidth newHeight",
+            "Converts a full texture directory");
         gCommandSystem->registerCommand(
             [](const CommandArgs&) {
                 if (gGraphicsSystem) gGraphicsSystem->restartVideo();
             },
             "", "vidRestart", "", "Restarts the graphics system");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (!gGraphicsSystem) return;
+                gGraphicsSystem->buildRtxFiles(Asset);
+                gGraphicsSystem->buildRtxFiles(ExpansionAssets);
+            },
+            "", "buildRtxs", "", "Builds all of the rtx files");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (!gGraphicsSystem) return;
+                gGraphicsSystem->buildCtxFiles(Asset);
+                gGraphicsSystem->buildCtxFiles(ExpansionAssets);
+            },
+            "", "buildCtxs", "", "Builds all of the ctx files");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (gGraphicsSystem) gGraphicsSystem->buildTgaFiles();
+            },
+            "", "buildTgas", "", "Builds all of the tga files");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (gGraphicsSystem) gGraphicsSystem->reloadTextures();
+            },
+            "", "reloadTextures", "", "Reloads the texture files");
     }
     if (!gUserVarSystem) return;
     r_fullscreen = gUserVarSystem->getVar("r_fullscreen", "0");
@@ -42,6 +93,11 @@ void GraphicsSystem::registerCommands() {
     r_mode = gUserVarSystem->getVar("r_mode", "-1");
     maxFps = gUserVarSystem->getVar("maxFps", "0");
     monitorSync = gUserVarSystem->getVar("monitorSync", "1");
+    autoBuildTextures = gUserVarSystem->getVar("autoBuildTextures", "1");
+    compressedTextures = gUserVarSystem->getVar("compressedTextures", "1");
+    filteringQuality = gUserVarSystem->getVar("filteringQuality", "1");
+    r_textureUsage = gUserVarSystem->getVar("r_textureUsage", "0");
+    r_trisRendered = gUserVarSystem->getVar("r_trisRendered", "0");
     r_antiAliasingSamples = gUserVarSystem->getVar("r_antiAliasingSamples", "0");
     r_topWindow = gUserVarSystem->getVar("r_topWindow", "1");
     r_gamma = gUserVarSystem->getVar("r_gamma", "1.0");
@@ -121,6 +177,16 @@ void GraphicsSystem::initialize(void* argument) {
     // The entry setupDisplay made.
     releaseContextLock();
 
+    if (autoBuildTextures.boolValue()) {
+        if (uploadsCompressedTextures()) {
+            buildCtxFiles(Asset);
+            buildCtxFiles(ExpansionAssets);
+        } else {
+            buildRtxFiles(Asset);
+            buildRtxFiles(ExpansionAssets);
+        }
+    }
+
     loadCursors();
     initialised = true;
 }
@@ -183,6 +249,11 @@ void GraphicsSystem::toggleFullscreen() {
 void GraphicsSystem::restartVideo() {
     setCursor(7);
     enterContext();
+    // The textures die with the context; the loader uploads them again into
+    // the new one once the lock is free.
+    if (gResourceSystem) {
+        for (const char* extension : {"tga", "rtx", "ctx"}) gResourceSystem->reloadExtension(extension, true, -1);
+    }
     initialised = false;
     restoreGammaRamp();
     shutdown();
@@ -193,6 +264,8 @@ void GraphicsSystem::restartVideo() {
 
 void GraphicsSystem::applyFrameSettings() {
     ++frameCounter;
+    trianglesDrawn = 0;
+    trianglePasses = 0;
     if (UserVar* sync = monitorSync.get(); sync && sync->changed) {
         sync->changed = false;
         applyVsync();
@@ -210,6 +283,7 @@ void GraphicsSystem::renderFrame(float seconds) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     swapBuffers();
+    printTextureUsage();
     releaseContextLock();
 }
 
@@ -259,4 +333,66 @@ void GraphicsSystem::bindTexture(GLuint name) {
     if (boundTexture == int64_t(name)) return;
     glBindTexture(GL_TEXTURE_2D, name);
     boundTexture = int64_t(name);
+}
+
+void GraphicsSystem::bindTexture(const ResourceHandle& handle) {
+    auto* texture = dynamic_cast<TextureResource*>(handle.get());
+    if (texture && r_textureUsage.intValue() != 0) texture->lastUsedFrame = int32_t(frameCounter);
+    bindTexture(GLuint(texture && texture->glName >= 0 ? texture->glName : 0));
+}
+
+int32_t GraphicsSystem::allocTextureName() {
+    if (!freeTextureNames_.empty()) {
+        const int32_t name = freeTextureNames_.back();
+        freeTextureNames_.pop_back();
+        return name;
+    }
+    return nextTextureName_++;
+}
+
+void GraphicsSystem::deleteTexture(int32_t name) {
+    enterContext();
+    const GLuint glName = GLuint(name);
+    glDeleteTextures(1, &glName);
+    // OpenGL falls back to texture 0 when the bound one goes; the name may
+    // come back for another texture, which must then be bound anew.
+    if (boundTexture == int64_t(name)) boundTexture = 0;
+    freeTextureNames_.push_back(name);
+    releaseContextLock();
+}
+
+bool GraphicsSystem::uploadsCompressedTextures() const {
+    return extensions.compressedTexImage2D != nullptr && compressedTextures.boolValue();
+}
+
+std::string GraphicsSystem::textureExtension() const { return uploadsCompressedTextures() ? "ctx" : "rtx"; }
+
+void GraphicsSystem::reloadTextures() {
+    buildCtxFiles(Asset);
+    buildCtxFiles(ExpansionAssets);
+    if (gResourceSystem) gResourceSystem->reloadExtension("ctx", true, -1);
+}
+
+void GraphicsSystem::printTextureUsage() {
+    if (r_textureUsage.intValue() != 0 && gResourceSystem) {
+        const int32_t frame = int32_t(frameCounter);
+        const bool compressed = uploadsCompressedTextures();
+        int64_t total = 0, thisFrame = 0;
+        for (const std::string extension : {"tga", "rtx", "ctx"}) {
+            gResourceSystem->forEachLoaded(extension, [&](Resource* resource) {
+                const auto* texture = dynamic_cast<const TextureResource*>(resource);
+                if (!texture) return;
+                int64_t bytes = int64_t(texture->header.width) * int64_t(texture->header.height) *
+                                (texture->header.bitsPerPixel == 32 ? 4 : 3);
+                // The mip chain adds a third.
+                if (extension != "tga") bytes = int64_t(double(bytes) * 1.33);
+                if (extension == "ctx" && compressed) bytes /= 4;
+                total += bytes;
+                if (texture->lastUsedFrame == frame) thisFrame += bytes;
+            });
+        }
+        printMessage("Texture usage: %.1fMB in memory, %.1fMB this frame\n", double(total) / 1048576.0,
+                     double(thisFrame) / 1048576.0);
+    }
+    if (r_trisRendered.intValue() != 0) printMessage("Tris: %d - tri passes: %d\n", trianglesDrawn, trianglePasses);
 }

@@ -85,8 +85,9 @@ public:
     virtual void loadCursors() = 0;
     virtual void freeCursors() = 0;
 
-    // Creates the context lock and registers vidRestart and the display
-    // variables; after the configuration files were read.
+    // Creates the context lock, registers the texture kinds "tga", "rtx" and
+    // "ctx", the commands and the variables; after the configuration files
+    // were read.
     void registerCommands();
     // Start-up of the display; the argument is kept for the video restart.
     void initialize(void* argument);
@@ -123,6 +124,37 @@ public:
     bool findDisplayMode(int32_t& width, int32_t& height, int32_t& frequency) const;
     // Binds a GL texture name through the bound-texture cache.
     void bindTexture(GLuint name);
+    // Binds the texture behind a handle (0 when there is none), stamping it
+    // with the frame counter while r_textureUsage is on.
+    void bindTexture(const ResourceHandle& handle);
+
+    // Texture names: given out by the graphics system itself, from 1024 on,
+    // the most recently freed first. Inside the context lock only.
+    int32_t allocTextureName();
+    // Deletes a texture object under the context lock and frees its name.
+    void deleteTexture(int32_t name);
+    // The texture memory and triangle lines of the frame's end, when asked for.
+    void printTextureUsage();
+    // Builds the out-of-date .ctx files and reloads every loaded .ctx texture.
+    void reloadTextures();
+    // Textures are uploaded compressed: compressedTextures is on and the
+    // driver offers the upload.
+    bool uploadsCompressedTextures() const;
+    // The extension a texture is asked for by: "ctx" when uploads are
+    // compressed, else "rtx".
+    std::string textureExtension() const;
+
+    // The conversion tools. Builds of the installed assets (Asset and the
+    // expansion) write into the user's writable asset folder, which the game
+    // reads first; one message per file made.
+    void buildCtxFiles(int32_t location);
+    void buildRtxFiles(int32_t location);
+    void buildTgaFiles();
+    // Centres a Targa image on a transparent 32-bit canvas of the new size.
+    void enlargeCanvas(const std::string& path, int32_t newWidth, int32_t newHeight);
+    // enlargeCanvas on directory/name/name000.tga and the numbered files after it.
+    void convertTextureDirectory(const std::string& directory, const std::string& textureName, int32_t count,
+                                 int32_t newWidth, int32_t newHeight);
     // Forgets the bound texture (after an explicit unbind: 0).
     void clearBoundTexture(int64_t known) { boundTexture = known; }
 
@@ -154,6 +186,9 @@ public:
     std::string glExtensionText;
     std::string platformExtensionText;
     uint64_t frameCounter = 0;
+    // Triangles drawn this frame, and triangles times shader stages.
+    int32_t trianglesDrawn = 0;
+    int32_t trianglePasses = 0;
 
     UserVarRef r_fullscreen;
     UserVarRef r_width;
@@ -165,6 +200,11 @@ public:
     UserVarRef r_topWindow;
     UserVarRef r_antiAliasingSamples;
     UserVarRef r_gamma;
+    UserVarRef autoBuildTextures;
+    UserVarRef compressedTextures;
+    UserVarRef filteringQuality;
+    UserVarRef r_textureUsage;
+    UserVarRef r_trisRendered;
 
 protected:
     // Step of setupDisplay: enters the lock and binds the new context
@@ -177,6 +217,9 @@ protected:
     int32_t handedOverDepth_ = 0;
     void* initializeArgument_ = nullptr;
     uint32_t lastWait_ = 0;
+    int32_t nextTextureName_ = 1024;
+    // Freed names; the last one is given out first.
+    std::vector<int32_t> freeTextureNames_;
 };
 
 extern GraphicsSystem* gGraphicsSystem;

@@ -22,6 +22,7 @@
 #include "engine/resources/Skin.h"
 #include "engine/resources/TagsResource.h"
 #include "gamedata/GameData.h"
+#include "graphics/textures/TextureResource.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -40,22 +41,22 @@ std::vector<std::string> modelsOf(const std::string& base) {
     return names;
 }
 
-// Stands in for the graphics' texture kind: accepts uncompressed 32-bit TGA
-// images and refuses anything else.
-int gTexturesLoaded = 0;
-Resource* createTexture(const std::string& name, char* buffer, int32_t size, int32_t) {
-    if (!buffer || size < 18 || buffer[2] != 2 || uint8_t(buffer[16]) != 32) {
-        ADD_FAILURE() << name << " is no 32-bit TGA image";
-        return nullptr;
-    }
-    ++gTexturesLoaded;
-    return new Resource();
+// The Targa images loaded as textures (sprite frames: 32 bits, read whole,
+// not the placeholder), each once.
+int32_t countLoadedTargaTextures() {
+    int32_t count = 0;
+    gResourceSystem->forEachLoaded("tga", [&](Resource* resource) {
+        auto* texture = dynamic_cast<TextureResource*>(resource);
+        if (texture && texture->header.imageType == 2 && texture->header.bitsPerPixel == 32) ++count;
+    });
+    return count;
 }
 
 struct ModelsSeen {
     std::vector<std::string> models;
     int32_t skeletal = 0, sprites = 0;
-    size_t spriteTextures = 0;  // distinct images the sprites name
+    size_t spriteTextures = 0;   // distinct images the sprites name
+    int32_t texturesLoaded = 0;  // Targa images loaded as textures
     float tileSize = 0.0f, gridSize = 0.0f, rulesTileSize = -1.0f, rulesGridSize = -1.0f;
     DriverResult result;
     std::string log;
@@ -66,10 +67,9 @@ struct ModelsSeen {
 ModelsSeen loadEveryModel(const std::string& base, const std::function<void(ModelResource*)>& skeletalCheck) {
     ModelsSeen seen;
     seen.models = modelsOf(base);
-    gTexturesLoaded = 0;
     DriverOptions options;
     options.baseFolder = base;
-    options.script.push_back("");  // frame 0 installs the texture stand-in
+    options.script.push_back("");  // frame 0 reads the rules
     for (const std::string& model : seen.models) options.script.push_back("printResourceInfo " + model);
     options.frames = int(options.script.size()) + 1;
     options.afterFrame = [&](int frame) {
@@ -80,7 +80,6 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
                 seen.rulesTileSize = gGameData->tileSize;
                 seen.rulesGridSize = gGameData->gridWidth;
             }
-            gResourceSystem->registerType(&createTexture, nullptr, "tga", MemoryGeneral, true, "", false, nullptr);
             return;
         }
         if (frame != options.frames - 1) return;
@@ -97,7 +96,10 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
                 for (const ModelAnimation& animation : model->animations) {
                     EXPECT_EQ(animation.textures.size(), size_t(animation.frames * animation.directions));
                     for (const ResourceHandle& texture : animation.textures) {
-                        EXPECT_NE(texture.get(), nullptr);
+                        auto* frame = dynamic_cast<TextureResource*>(texture.get());
+                        ASSERT_NE(frame, nullptr);
+                        EXPECT_EQ(frame->header.bitsPerPixel, 32);
+                        EXPECT_GE(frame->glName, 1024);
                         textures.insert(texture.index);
                     }
                 }
@@ -128,16 +130,19 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
             if (skeletalCheck) skeletalCheck(model);
         }
         seen.spriteTextures = textures.size();
+        seen.texturesLoaded = countLoadedTargaTextures();
     };
     seen.result = runDriver(options);
     seen.log = readWholeFile(seen.result.writableUserFolder + "/log.txt");
     return seen;
 }
 
-// Nothing in the log says that a model or a part of one is missing or wrong.
+// Nothing in the log says that a model, a part of one or an image is missing
+// or wrong.
 void expectCleanLog(const std::string& log) {
-    for (const char* trouble : {"Couldn't", "damaged", "inconsistent", "Unknown", "its skeleton", "uses bone",
-                                "doesn't exist", "has no resource kind", "frames in"})
+    for (const char* trouble :
+         {"Couldn't", "damaged", "inconsistent", "Unknown", "its skeleton", "uses bone", "doesn't exist",
+          "has no resource kind", "frames in", "Incorrect", "Not enough pixel data", "Damaged texture"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
 }
 }  // namespace
@@ -152,7 +157,7 @@ TEST(ModelStartup, TheRealStartUpLoadsEveryContentModel) {
     EXPECT_EQ(size_t(seen.skeletal + seen.sprites), seen.models.size());
     // Each image once, however many animations share it; skins name shaders,
     // which come with graphics.
-    EXPECT_EQ(size_t(gTexturesLoaded), seen.spriteTextures);
+    EXPECT_EQ(size_t(seen.texturesLoaded), seen.spriteTextures);
     expectCleanLog(seen.log);
 }
 
@@ -178,7 +183,7 @@ TEST(ModelStartup, FixtureHeroAndSpriteLoadWithTheirAnimations) {
     EXPECT_EQ(seen.gridSize, 32.0f);
     EXPECT_EQ(seen.skeletal, 1);
     EXPECT_EQ(seen.sprites, 1);
-    EXPECT_EQ(gTexturesLoaded, 4);  // the wisp's frames
+    EXPECT_EQ(seen.texturesLoaded, 4);  // the wisp's frames
     expectCleanLog(seen.log);
     EXPECT_NE(seen.log.find("NumBones - 11\nNumSurfaces - 2\nNumTris - 132\nNumVerts - 88\nNumTags - 5\n"
                             "Anim idle\n  NumFrames - 20\nAnim walk\n  NumFrames - 16\n"),

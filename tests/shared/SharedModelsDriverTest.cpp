@@ -39,10 +39,6 @@ void countingSink(int kind, const std::string& text) {
     }
     if (gConsoleSink) gConsoleSink(kind, text);
 }
-
-// Stands in for the graphics' texture kind, which the sprite model's frames
-// need: any image is accepted.
-Resource* createTexture(const std::string&, char*, int32_t, int32_t) { return new Resource(); }
 }  // namespace
 
 // The attack scenario on every model of content/ whose "attack" is timed by
@@ -55,7 +51,6 @@ TEST(SharedModelsDriver, EveryContentAttackPlaysForTheAttackSpeed) {
     options.frames = 2;
     options.afterFrame = [&](int frame) {
         if (frame != 0) return;
-        gResourceSystem->registerType(&createTexture, nullptr, "tga", MemoryGeneral, true, "", false, nullptr);
         gConsoleSink = printSink();
         gTroubles = 0;
         setPrintSink(&countingSink);

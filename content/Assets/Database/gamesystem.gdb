@@ -605,6 +605,30 @@ GameSystem {
     FontVeryLargeDefault2 valeSerif32
     FontVeryLargeDefault3 valeSerif40
     FontVeryLargeDefault4 valeSerif48
+    // Standard textures (made by tools/mktex); the graphics show each
+    // through the shader of its name. No loading screen yet.
+    TextureNameWhite Textures/white.tga
+    TextureNameUIBlack Textures/uiBlack.tga
+    TextureNameCircle Textures/circle.tga
+    TextureNameX Textures/x.tga
+    TextureNamePlus Textures/plus.tga
+    TextureNameMinus Textures/minus.tga
+    TextureNameMissingTile Textures/missingTile.tga
+    TextureNameEmptyTile Textures/emptyTile.tga
+    TextureNameGradiantWhite Textures/gradientWhite.tga
+    TextureNameShadow Textures/shadow.tga
+    TextureNameProjectedShadow Textures/projectedShadow.tga
+    TextureNameOutlineCyan Textures/outlineCyan.tga
+    TextureNameOutlineGreen Textures/outlineGreen.tga
+    TextureNameOutlineWhite Textures/outlineWhite.tga
+    TextureNameOutlineOrange Textures/outlineOrange.tga
+    TextureNameOutlineBlue Textures/outlineBlue.tga
+    TextureNameOutlineRed Textures/outlineRed.tga
+    TextureNameEffectGlowSet Textures/glowSet.tga
+    TextureNameEffectGlowUnique Textures/glowUnique.tga
+    TextureNameEffectGlowArtifact Textures/glowArtifact.tga
+    TextureNameEffectGlowLegendary Textures/glowLegendary.tga
+    TextureNameLoadingScreen ""
 
     // ---- Covenants: two or three rivals, six members each.
     MaxRecruits 6

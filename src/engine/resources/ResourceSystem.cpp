@@ -223,6 +223,12 @@ bool ResourceSystem::isSlotLoaded(int32_t index) {
     return !slot.isFree && slot.loaded;
 }
 
+void ResourceSystem::forEachLoaded(const std::string& extension, const std::function<void(Resource*)>& visit) {
+    CriticalSectionGuard guard(lock_);
+    for (const ResourceSlot& slot : slots_)
+        if (!slot.isFree && slot.loaded && slot.resource && hasExtension(slot.name, extension)) visit(slot.resource);
+}
+
 bool ResourceSystem::waitForSlot(int32_t index, bool& waited) {
     waited = false;
     {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,10 @@ public:
     // The slot has finished loading (also when its file was missing); asked
     // under the lock, never waiting for the loader.
     bool isSlotLoaded(int32_t index);
+    // Calls visit for the resource of every loaded slot whose name has that
+    // extension, under the lock: no resource goes while it is visited. visit
+    // must not call back into the resource system.
+    void forEachLoaded(const std::string& extension, const std::function<void(Resource*)>& visit);
     // Returns once nothing is queued or being loaded.
     void waitUntilLoaded();
     // Deletes the loaded resources of that extension (and reload key, unless

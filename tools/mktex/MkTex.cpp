@@ -1,0 +1,415 @@
+// mktex: writes the sample pack's textures under an asset folder: the
+// standard textures the GameSystem entry names (white, interface black,
+// circle, X, plus, minus, the missing and empty tiles, the white gradient,
+// the shadows, the six outlines and the four item glows), and the ground
+// tiles and world-map looks that the tile shader scripts name.
+//
+//   mktex OUT          writes the files under OUT
+//   mktex --check DIR  compares what it would write with the files in DIR, and
+//                      checks that every Targa image under DIR is readable and
+//                      has power-of-two sides
+//
+// Output is deterministic to the byte: integer arithmetic only.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/files/FilePaths.h"
+#include "graphics/textures/TargaFile.h"
+#include "graphics/textures/TextureFiles.h"
+
+namespace {
+
+struct Rgb {
+    int32_t r, g, b;
+};
+
+// An image being drawn: red first, 3 or 4 bytes a pixel, the first row the
+// bottom one.
+struct Image {
+    Image(int32_t w, int32_t h, int32_t bytes) : width(w), height(h), bpp(bytes), pixels(size_t(w * h * bytes), 0) {}
+    void set(int32_t x, int32_t y, Rgb c, int32_t alpha = 255) {
+        uint8_t* p = &pixels[size_t((y * width + x) * bpp)];
+        p[0] = uint8_t(std::clamp(c.r, 0, 255));
+        p[1] = uint8_t(std::clamp(c.g, 0, 255));
+        p[2] = uint8_t(std::clamp(c.b, 0, 255));
+        if (bpp == 4) p[3] = uint8_t(std::clamp(alpha, 0, 255));
+    }
+    std::string tga() const {
+        const std::vector<char> bytes = encodeTga(width, height, bpp, pixels.data());
+        return std::string(bytes.begin(), bytes.end());
+    }
+    int32_t width, height, bpp;
+    std::vector<uint8_t> pixels;
+};
+
+uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Value noise that repeats every `period` cells over a side of `size`
+// pixels, 0..255: the tiles repeat without seams.
+int32_t noise(int32_t x, int32_t y, int32_t size, int32_t period, uint32_t seed) {
+    const int32_t cell = size / period;
+    const int32_t cx = x / cell, cy = y / cell;
+    // Smoothstep weights in 1/256.
+    auto smooth = [](int32_t t) { return t * t * (768 - 2 * t) / 65536; };
+    const int32_t tx = smooth((x % cell) * 256 / cell), ty = smooth((y % cell) * 256 / cell);
+    auto at = [&](int32_t ix, int32_t iy) { return int32_t(hash3(ix % period, iy % period, seed) & 255); };
+    const int32_t top = at(cx, cy) * (256 - tx) + at(cx + 1, cy) * tx;
+    const int32_t bottom = at(cx, cy + 1) * (256 - tx) + at(cx + 1, cy + 1) * tx;
+    return (top * (256 - ty) + bottom * ty) / 65536;
+}
+
+// Two octaves, 0..255.
+int32_t fbm(int32_t x, int32_t y, int32_t size, uint32_t seed) {
+    return (2 * noise(x, y, size, 4, seed) + noise(x, y, size, 16, seed + 7)) / 3;
+}
+
+Rgb shade(Rgb c, int32_t amount) { return Rgb{c.r + amount, c.g + amount, c.b + amount}; }
+Rgb mix(Rgb a, Rgb b, int32_t t) {  // t in 0..256
+    return Rgb{(a.r * (256 - t) + b.r * t) / 256, (a.g * (256 - t) + b.g * t) / 256, (a.b * (256 - t) + b.b * t) / 256};
+}
+
+// Squared distance between two points of a tile that repeats every size pixels.
+int32_t wrappedDistance2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) {
+    int32_t dx = std::abs(x0 - x1), dy = std::abs(y0 - y1);
+    dx = std::min(dx, size - dx);
+    dy = std::min(dy, size - dy);
+    return dx * dx + dy * dy;
+}
+
+// ---- Standard textures ----
+
+Image solid(int32_t side, Rgb c) {
+    Image image(side, side, 3);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) image.set(x, y, c);
+    return image;
+}
+
+// Alpha of a disc of radius r (in 1/16 pixels) around the middle, with an
+// edge one pixel soft.
+int32_t discAlpha(int32_t x, int32_t y, int32_t side, int32_t radius16) {
+    const int32_t dx = (2 * x + 1 - side) * 8, dy = (2 * y + 1 - side) * 8;
+    int32_t d = 0;
+    while ((d + 1) * (d + 1) <= dx * dx + dy * dy) ++d;  // integer square root, 1/16 pixels
+    return std::clamp((radius16 - d) * 255 / 16, 0, 255);
+}
+
+Image circle() {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) image.set(x, y, Rgb{255, 255, 255}, discAlpha(x, y, 32, 15 * 16));
+    return image;
+}
+
+// A white symbol on 16 x 16: the X, the plus or the minus, two pixels thick.
+Image symbol(char kind) {
+    Image image(16, 16, 4);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            bool on = false;
+            const bool inside = x >= 3 && x <= 12 && y >= 3 && y <= 12;
+            if (kind == 'x') on = inside && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1);
+            if (kind == '+') on = inside && ((x == 7 || x == 8) || (y == 7 || y == 8));
+            if (kind == '-') on = inside && (y == 7 || y == 8);
+            image.set(x, y, Rgb{255, 255, 255}, on ? 255 : 0);
+        }
+    }
+    return image;
+}
+
+Image missingTile() {
+    Image image(64, 64, 3);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) image.set(x, y, ((x / 8 + y / 8) % 2) ? Rgb{255, 0, 255} : Rgb{16, 16, 16});
+    return image;
+}
+
+Image emptyTile() {
+    Image image(64, 64, 3);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) image.set(x, y, shade(Rgb{12, 12, 14}, fbm(x, y, 64, 3) / 32));
+    return image;
+}
+
+Image gradientWhite() {
+    Image image(64, 8, 4);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 64; ++x) image.set(x, y, Rgb{255, 255, 255}, x * 255 / 63);
+    return image;
+}
+
+// Black with a soft round alpha, strongest in the middle.
+Image shadow(int32_t side, int32_t strength) {
+    Image image(side, side, 4);
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            const int32_t dx = 2 * x + 1 - side, dy = 2 * y + 1 - side;
+            const int32_t falloff = std::max(0, side * side - dx * dx - dy * dy);
+            image.set(x, y, Rgb{0, 0, 0}, strength * falloff / (side * side));
+        }
+    }
+    return image;
+}
+
+// A ring in the colour, for the selection outline under a creature.
+Image outline(Rgb colour) {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t ring = discAlpha(x, y, 32, 15 * 16) - discAlpha(x, y, 32, 12 * 16);
+            image.set(x, y, colour, ring);
+        }
+    }
+    return image;
+}
+
+// A soft glow in the colour, for items of a rarity on the ground.
+Image glow(Rgb colour) {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t dx = 2 * x - 31, dy = 2 * y - 31;
+            const int32_t d2 = dx * dx + dy * dy;
+            const int32_t alpha = std::max(0, 1024 - d2) * 255 / 1024;
+            image.set(x, y, mix(colour, Rgb{255, 255, 255}, std::max(0, 128 - d2 / 8)), alpha);
+        }
+    }
+    return image;
+}
+
+// ---- Ground tiles and world-map looks (64 x 64, repeating) ----
+
+enum class Pattern { Noise, Dots, Bricks, Cobbles, Blades, Ripples, Web, Rings };
+
+struct TileLook {
+    const char* path;
+    Pattern pattern;
+    Rgb base;
+    Rgb accent;
+    int32_t roughness;  // how far the noise moves the base colour
+};
+
+const TileLook kTiles[] = {
+    {"Textures/Tiles/heathGrass.tga", Pattern::Noise, {78, 112, 52}, {96, 132, 60}, 40},
+    {"Textures/Tiles/heathMoss.tga", Pattern::Noise, {70, 96, 62}, {110, 128, 70}, 56},
+    {"Textures/Tiles/heathFlowers.tga", Pattern::Dots, {78, 112, 52}, {196, 120, 200}, 36},
+    {"Textures/Tiles/heathPath.tga", Pattern::Noise, {128, 108, 80}, {150, 130, 100}, 44},
+    {"Textures/Tiles/rock.tga", Pattern::Noise, {104, 100, 96}, {140, 136, 130}, 90},
+    {"Textures/Tiles/water.tga", Pattern::Ripples, {36, 70, 110}, {90, 140, 180}, 24},
+    {"Textures/Tiles/reeds.tga", Pattern::Blades, {82, 96, 50}, {150, 150, 80}, 30},
+    {"Textures/Tiles/barrowFloor.tga", Pattern::Cobbles, {86, 82, 76}, {60, 56, 52}, 30},
+    {"Textures/Tiles/barrowEarth.tga", Pattern::Noise, {74, 60, 46}, {90, 74, 56}, 50},
+    {"Textures/Tiles/bones.tga", Pattern::Dots, {74, 60, 46}, {214, 206, 186}, 40},
+    {"Textures/Tiles/barrowFlags.tga", Pattern::Bricks, {96, 92, 84}, {50, 46, 42}, 26},
+    {"Textures/Tiles/barrowWall.tga", Pattern::Bricks, {70, 66, 62}, {34, 32, 30}, 36},
+    {"Textures/Tiles/barrowPit.tga", Pattern::Rings, {20, 18, 16}, {58, 50, 42}, 20},
+    {"Textures/Tiles/cobwebs.tga", Pattern::Web, {60, 56, 52}, {200, 200, 200}, 30},
+    {"Textures/Tiles/townGrass.tga", Pattern::Noise, {88, 128, 60}, {104, 146, 70}, 36},
+    {"Textures/Tiles/cobbles.tga", Pattern::Cobbles, {120, 116, 108}, {70, 66, 60}, 34},
+    {"Textures/Tiles/townWall.tga", Pattern::Bricks, {150, 112, 86}, {90, 84, 78}, 30},
+    {"Textures/Tiles/fountain.tga", Pattern::Rings, {120, 118, 114}, {60, 110, 160}, 20},
+    {"Textures/Tiles/kilnFloor.tga", Pattern::Cobbles, {110, 76, 58}, {64, 44, 34}, 30},
+    {"Textures/Tiles/ash.tga", Pattern::Noise, {92, 90, 88}, {120, 118, 116}, 40},
+    {"Textures/Tiles/kilnWall.tga", Pattern::Bricks, {128, 70, 48}, {54, 40, 34}, 34},
+    {"Textures/Tiles/embers.tga", Pattern::Dots, {40, 30, 26}, {240, 120, 30}, 30},
+    {"Textures/Tiles/embersGlow.tga", Pattern::Dots, {0, 0, 0}, {255, 160, 60}, 0},
+    {"Textures/Map/town.tga", Pattern::Noise, {140, 150, 100}, {150, 160, 110}, 30},
+    {"Textures/Map/heath.tga", Pattern::Noise, {90, 120, 60}, {100, 130, 70}, 30},
+    {"Textures/Map/barrows.tga", Pattern::Noise, {90, 80, 70}, {100, 90, 80}, 30},
+    {"Textures/Map/kiln.tga", Pattern::Noise, {120, 80, 60}, {130, 90, 70}, 30},
+    {"Textures/Map/wall.tga", Pattern::Bricks, {60, 58, 56}, {30, 28, 26}, 20},
+};
+
+Image tile(const TileLook& look, uint32_t seed) {
+    constexpr int32_t kSide = 64;
+    Image image(kSide, kSide, 3);
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const int32_t n = fbm(x, y, kSide, seed);
+            Rgb c = shade(look.base, (n - 128) * look.roughness / 128);
+            switch (look.pattern) {
+                case Pattern::Noise:
+                    c = mix(c, look.accent, std::max(0, noise(x, y, kSide, 8, seed + 3) - 160));
+                    break;
+                case Pattern::Dots: {
+                    // One dot in each 16 x 16 cell, somewhere in it.
+                    for (int32_t cy = 0; cy < 4; ++cy) {
+                        for (int32_t cx = 0; cx < 4; ++cx) {
+                            const uint32_t h = hash3(cx, cy, seed + 11);
+                            const int32_t px = cx * 16 + int32_t(h % 12) + 2, py = cy * 16 + int32_t((h >> 8) % 12) + 2;
+                            const int32_t radius2 = 2 + int32_t((h >> 16) % 5);
+                            if (wrappedDistance2(x, y, px, py, kSide) <= radius2) c = shade(look.accent, (n - 128) / 8);
+                        }
+                    }
+                    break;
+                }
+                case Pattern::Bricks:
+                case Pattern::Cobbles: {
+                    const int32_t rowHeight = look.pattern == Pattern::Bricks ? 8 : 16;
+                    const int32_t brickWidth = look.pattern == Pattern::Bricks ? 16 : 16;
+                    const int32_t row = y / rowHeight;
+                    const int32_t shifted = (x + (row % 2) * brickWidth / 2) % kSide;
+                    const bool mortar = y % rowHeight == 0 || shifted % brickWidth == 0;
+                    const int32_t brick = int32_t(hash3(shifted / brickWidth, row, seed + 5) % 24) - 12;
+                    c = mortar ? shade(look.accent, (n - 128) / 16) : shade(c, brick);
+                    break;
+                }
+                case Pattern::Blades: {
+                    const uint32_t h = hash3(x / 2, 0, seed + 13);
+                    const int32_t top = int32_t(h % 48) + 16;
+                    if ((y + int32_t(h >> 8) % 64) % 64 < top && (h >> 16) % 3 == 0) c = mix(c, look.accent, 160);
+                    break;
+                }
+                case Pattern::Ripples: {
+                    const int32_t wave = (y * 4 + noise(x, y, kSide, 4, seed + 17) / 4) % 32;
+                    if (wave < 3) c = mix(c, look.accent, 128);
+                    break;
+                }
+                case Pattern::Web: {
+                    const int32_t dx = std::min(x, kSide - x), dy = std::min(y, kSide - y);
+                    const bool strand = dx == dy || dx == 0 || dy == 0 || (dx * dx + dy * dy) % 180 < 14;
+                    if (strand) c = mix(c, look.accent, 150);
+                    break;
+                }
+                case Pattern::Rings: {
+                    const int32_t d2 = wrappedDistance2(x, y, 32, 32, kSide);
+                    c = d2 < 400 ? shade(look.accent, (n - 128) / 6) : d2 < 576 ? shade(c, -30) : c;
+                    break;
+                }
+            }
+            image.set(x, y, c);
+        }
+    }
+    return image;
+}
+
+// Every file, by path under the asset folder.
+std::map<std::string, std::string> generate() {
+    std::map<std::string, std::string> files;
+    files["Textures/white.tga"] = solid(8, Rgb{255, 255, 255}).tga();
+    files["Textures/uiBlack.tga"] = solid(8, Rgb{0, 0, 0}).tga();
+    files["Textures/circle.tga"] = circle().tga();
+    files["Textures/x.tga"] = symbol('x').tga();
+    files["Textures/plus.tga"] = symbol('+').tga();
+    files["Textures/minus.tga"] = symbol('-').tga();
+    files["Textures/missingTile.tga"] = missingTile().tga();
+    files["Textures/emptyTile.tga"] = emptyTile().tga();
+    files["Textures/gradientWhite.tga"] = gradientWhite().tga();
+    files["Textures/shadow.tga"] = shadow(32, 160).tga();
+    files["Textures/projectedShadow.tga"] = shadow(64, 120).tga();
+    const std::pair<const char*, Rgb> outlines[] = {{"Cyan", {0, 230, 230}},    {"Green", {40, 220, 40}},
+                                                    {"White", {255, 255, 255}}, {"Orange", {255, 150, 20}},
+                                                    {"Blue", {60, 120, 255}},   {"Red", {230, 30, 30}}};
+    for (const auto& [name, colour] : outlines)
+        files[std::string("Textures/outline") + name + ".tga"] = outline(colour).tga();
+    const std::pair<const char*, Rgb> glows[] = {{"Set", {60, 220, 60}},
+                                                 {"Unique", {230, 190, 40}},
+                                                 {"Artifact", {240, 110, 20}},
+                                                 {"Legendary", {180, 70, 255}}};
+    for (const auto& [name, colour] : glows) files[std::string("Textures/glow") + name + ".tga"] = glow(colour).tga();
+    uint32_t seed = 1;
+    for (const TileLook& look : kTiles) files[look.path] = tile(look, seed++).tga();
+    return files;
+}
+
+bool readFileBytes(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Every .tga under folder (relative to root), in name order.
+void findTargaFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+    DIR* dir = opendir((root + "/" + relative).c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat st;
+        if (stat((root + "/" + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            findTargaFiles(root, path, out);
+        else if (matchesListExtension(name, "tga"))
+            out.push_back(path);
+    }
+}
+
+// Each Targa image under folder is readable and has power-of-two sides;
+// otherwise every start would fail to make its compressed copy.
+int checkEveryTarga(const std::string& folder) {
+    std::vector<std::string> paths;
+    findTargaFiles(folder, "", paths);
+    int bad = 0;
+    for (const std::string& path : paths) {
+        std::string bytes;
+        TargaHeader header;
+        if (!readFileBytes(folder + "/" + path, bytes) ||
+            checkTarga(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header) != 0) {
+            std::fprintf(stderr, "unreadable Targa image: %s\n", path.c_str());
+            ++bad;
+        } else if (!isPowerOfTwo(header.width) || !isPowerOfTwo(header.height)) {
+            std::fprintf(stderr, "sides not powers of two: %s (%d x %d)\n", path.c_str(), header.width, header.height);
+            ++bad;
+        }
+    }
+    return bad;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = !args.empty() && args.front() == "--check";
+    if (check) args.erase(args.begin());
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: mktex OUT | mktex --check DIR\n");
+        return 2;
+    }
+    const std::string folder = args.front();
+    const std::map<std::string, std::string> files = generate();
+    if (check) {
+        int differences = 0;
+        for (const auto& [path, bytes] : files) {
+            std::string onDisk;
+            if (!readFileBytes(folder + "/" + path, onDisk)) {
+                std::fprintf(stderr, "missing: %s\n", path.c_str());
+                ++differences;
+            } else if (onDisk != bytes) {
+                std::fprintf(stderr, "differs: %s\n", path.c_str());
+                ++differences;
+            }
+        }
+        if (differences)
+            std::fprintf(stderr, "%d files are not what mktex writes; run mktex %s\n", differences, folder.c_str());
+        return differences + checkEveryTarga(folder) ? 1 : 0;
+    }
+    for (const auto& [path, bytes] : files) {
+        const std::string full = folder + "/" + path;
+        createFolders(parentFolder(full));
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", full.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

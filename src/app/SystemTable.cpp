@@ -33,9 +33,12 @@
 #include "engine/resources/ShaderSystem.h"
 #include "engine/resources/Skin.h"
 #include "gamedata/GameData.h"
+#include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "shared/SharedModels.h"
+#include "shared/StatusEffectBase.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/World.h"
 
@@ -242,6 +245,10 @@ const std::vector<SystemRow> kRows = {
      [] { return gNetworkSystem != nullptr; }},
     {"portal", SystemStage::Portal, [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
      [] { deleteSystem(gPortalSystem); }, [] { return gPortalSystem != nullptr; }},
+    // The skill definitions build their status effects through the shared
+    // models while the game data load.
+    {"sharedModels", SystemStage::Portal, [](const SystemOptions&) { installSharedModels(); },
+     [] { removeSharedModels(); }, [] { return SkillDefinition::statusEffectMaker != nullptr; }},
     // Ends the program when the data were made for another version. The maths
     // snap to the rules' collision grid, world positions wrap at the rules'
     // level size, and model offsets are measured in the rules' tiles.
@@ -338,5 +345,7 @@ std::vector<std::string> hooksLeftSet() {
     check(gGridSizeX != 0.0f || gGridSizeY != 0.0f || gGridOffset != 0.0f, "grid settings");
     check(gLevelWidthUnits != 0.0f || gLevelHeightUnits != 0.0f, "level size");
     check(gModelRules.tileSize != 0.0f || gModelRules.gridSize != 0.0f, "model rules");
+    check(SkillDefinition::statusEffectMaker != nullptr, "SkillDefinition::statusEffectMaker");
+    check(gStatusEffectTemplates != nullptr, "gStatusEffectTemplates");
     return left;
 }

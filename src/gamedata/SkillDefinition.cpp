@@ -48,6 +48,16 @@ DatabaseEntry* perLevelEntryOf(const DatabaseEntry* effect) {
     return effect ? findEntryOrNull(effect->getString("PerLevel")) : nullptr;
 }
 
+// A named effect gets its object, and its per-level entry one of its own.
+void makeStatusEffects(const std::string& effectName, DatabaseEntry* effect, DatabaseEntry* perLevel,
+                       std::unique_ptr<OwnedStatusEffect>& made, std::unique_ptr<OwnedStatusEffect>& madePerLevel) {
+    made.reset();
+    madePerLevel.reset();
+    if (!SkillDefinition::statusEffectMaker || effectName.empty()) return;
+    made.reset(SkillDefinition::statusEffectMaker(effect));
+    if (perLevel) madePerLevel.reset(SkillDefinition::statusEffectMaker(perLevel));
+}
+
 // The keys read by table, in parts: the reads by hand between the parts
 // give messages or look entries up, and keep their place among the rows.
 constexpr KeyRow<SkillDefinition> kIdentityKeys[] = {
@@ -276,6 +286,10 @@ constexpr KeyRow<SkillDefinition> kSummonAndAiKeys[] = {
 };
 }  // namespace
 
+OwnedStatusEffect::~OwnedStatusEffect() = default;
+
+StatusEffectMaker SkillDefinition::statusEffectMaker = nullptr;
+
 SkillDefinition::SkillDefinition() = default;
 
 SkillDefinition::~SkillDefinition() = default;
@@ -300,6 +314,8 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     readKeys(r, *this, kProjectileKeys);
     statusEffectEntry = findEntryOrNull(statusEffect);
     statusEffectPerLevelEntry = perLevelEntryOf(statusEffectEntry);
+    makeStatusEffects(statusEffect, statusEffectEntry, statusEffectPerLevelEntry, statusEffectObject,
+                      statusEffectPerLevelObject);
 
     readKeys(r, *this, kStatusEffectKeys);
     statChange.clear();
@@ -342,6 +358,8 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
     }
     monsterStatusEffectEntry = findEntryOrNull(monsterStatusEffect);
     monsterStatusEffectPerLevelEntry = perLevelEntryOf(monsterStatusEffectEntry);
+    makeStatusEffects(monsterStatusEffect, monsterStatusEffectEntry, monsterStatusEffectPerLevelEntry,
+                      monsterStatusEffectObject, monsterStatusEffectPerLevelObject);
     monsterSaved = !r.getBool("MonsterNoSave");
 
     readKeys(r, *this, kSummonAndAiKeys);

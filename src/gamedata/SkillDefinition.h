@@ -10,6 +10,7 @@
 //   floored   the linear value rounded down
 //   inflated  floor(scaleBySignedBonus(linear, (L - 1) * source's inflation))
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@
 
 class DatabaseEntry;
 class StatSource;
+
+// A status effect that a definition owns. The shared models make it and read
+// it; the game data only keeps it and deletes it with the definition.
+class OwnedStatusEffect {
+public:
+    virtual ~OwnedStatusEffect();
+};
+
+// Makes a status effect loaded from an entry (which may be null).
+using StatusEffectMaker = OwnedStatusEffect* (*)(DatabaseEntry* entry);
 
 class SkillDefinition : public SimpleData {
 public:
@@ -31,6 +42,9 @@ public:
     SkillDefinition& operator=(const SkillDefinition&) = delete;
 
     void loadFromDatabase(DatabaseEntry* entry) override;
+    // Set by the shared models while they run; without it the definitions
+    // hold no status effects, only their entries.
+    static StatusEffectMaker statusEffectMaker;
     // Resolves "Skill" (the skills this one enhances) once every skill exists.
     void link();
 
@@ -325,6 +339,13 @@ public:
     DatabaseEntry* statusEffectPerLevelEntry = nullptr;
     DatabaseEntry* monsterStatusEffectEntry = nullptr;
     DatabaseEntry* monsterStatusEffectPerLevelEntry = nullptr;
+    // The status effects built from those entries while loading: one for a
+    // named "StatusEffect" (known or not), one for its per-level entry; the
+    // same for "MonsterStatusEffect". Null without a maker.
+    std::unique_ptr<OwnedStatusEffect> statusEffectObject;
+    std::unique_ptr<OwnedStatusEffect> statusEffectPerLevelObject;
+    std::unique_ptr<OwnedStatusEffect> monsterStatusEffectObject;
+    std::unique_ptr<OwnedStatusEffect> monsterStatusEffectPerLevelObject;
     // The skills that this one enhances ("Skill"), resolved by link().
     std::vector<SkillDefinition*> linkedSkills;
 

@@ -2,9 +2,12 @@
 
 #include "engine/core/MathUtils.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/StatArray.h"
+#include "shared/SkillBase.h"
+#include "shared/SkillRules.h"
 
 EntityBase::EntityBase() : surfaceMask(size_t(kSurfaceMaskBits), true) {}
 
@@ -58,6 +61,13 @@ float EntityBase::distanceTo(const EntityBase* other, bool edgeToEdge) const {
     float distance = vec2Length(position.offsetTo(other->position));
     if (edgeToEdge) distance -= radius + other->radius;
     return distance;
+}
+
+bool EntityBase::isWithinReach(const SkillBase* skill, const EntityBase* target) const {
+    if (!target) return false;
+    if (skill && skill->definition) return isTargetValid(*skill->definition, this, target);
+    const float gridSize = gGameData ? gGameData->gridWidth : 0.0f;
+    return distanceTo(target, true) < 2.0f * gridSize;
 }
 
 void EntityBase::faceTowards(const WorldPosition& target, bool opposite) {

@@ -132,6 +132,10 @@ public:
     // with edgeToEdge both radii are taken off (it may go below 0).
     // kNoDistance without another entity.
     float distanceTo(const EntityBase* other, bool edgeToEdge) const;
+    // Whether the target can be reached: by the skill definition's target
+    // test when a skill with a definition is given, else within two grid
+    // cells edge to edge. False without a target.
+    bool isWithinReach(const SkillBase* skill, const EntityBase* target) const;
     // Turns to the direction of the position (or away from it).
     void faceTowards(const WorldPosition& target, bool opposite);
     // Nothing for no entity or the entity itself.

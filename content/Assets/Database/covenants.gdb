@@ -532,7 +532,8 @@ Human {
 // ---------------------------------------------------------------------------
 // Traits. Each multiplies some of a covenant's dealings (CovMult + a
 // CovenantMultiplier name; 1 where no key is given) and carries a status
-// effect. Pious and Grasping exclude each other, as do Reclusive and Raiders.
+// effect (effects.gdb). Pious and Grasping exclude each other, as do
+// Reclusive and Raiders.
 
 TraitVigilant {
     Type CovenantTrait
@@ -625,31 +626,4 @@ TraitStubborn {
     CovMultDiplomacyNegative 1.3
     CovMultDiplomacyPositive 0.8
     CovMultDemands 0.8
-}
-
-// The status effects the traits carry: named here so that every trait finds
-// its effect; the stage that brings status effects gives them their stats.
-StatusEffectTraitVigilant {
-    Type StatusEffect
-}
-StatusEffectTraitPious {
-    Type StatusEffect
-}
-StatusEffectTraitMercantile {
-    Type StatusEffect
-}
-StatusEffectTraitGrasping {
-    Type StatusEffect
-}
-StatusEffectTraitScholarly {
-    Type StatusEffect
-}
-StatusEffectTraitReclusive {
-    Type StatusEffect
-}
-StatusEffectTraitRaiders {
-    Type StatusEffect
-}
-StatusEffectTraitStubborn {
-    Type StatusEffect
 }

@@ -1,1 +1,381 @@
-// Status effects and enhancements.
+// Status effects: the buffs, curses, damage over time, stuns and auras that
+// skills and covenant traits put on creatures. A stack of n copies of an
+// effect reads each growing value as the effect's own plus (n - 1) times the
+// value of its "PerLevel" entry. Player-facing texts are localisation tokens.
+
+// Every status effect derives from this parent.
+StatusEffectCommon {
+    Type StatusEffect
+    BaseOnly 1
+    Public 1
+    EffectType Normal
+    StatusType Normal
+    RemoveOnEvent None
+    DamageType Physical
+}
+
+// ---- Warrior ----
+
+// Shield Slam: a short stun, shorter on stronger foes.
+StatusEffectStunningBlow {
+    Base StatusEffectCommon
+    Name "$$StatusEffectStunningBlow$$"
+    Desc "$$StatusEffectStunningBlowDesc$$"
+    PerLevel StatusEffectStunningBlowPerLevel
+    EffectType OnlyOne
+    GroupName Stun
+    CantAttack 1
+    CantUseSkills 1
+    CantMove 1
+    TotalTime 2
+    StrengthTime 5
+    StrengthEffectEasy 1.1
+    StrengthEffectHard 0.8
+    EffectModelName "Models/Sprites/wisp.mdl"
+    EffectTagName tag_head
+}
+
+StatusEffectStunningBlowPerLevel {
+    Base StatusEffectCommon
+    TotalTime 0.25
+    StrengthTime 1
+}
+
+// Hold the Line: the warrior digs in. Shares its group with Rally: a new
+// shout replaces the one before.
+StatusEffectHoldTheLine {
+    Base StatusEffectCommon
+    Name "$$StatusEffectHoldTheLine$$"
+    Desc "$$StatusEffectHoldTheLineDesc$$"
+    PerLevel StatusEffectHoldTheLinePerLevel
+    EffectType OnlyOne
+    GroupName WarriorShout
+    TotalTime 12
+    StatChangeArmor 20
+    StatChangeDefense 10
+    StatChangeResistancePhysical 5
+    DynamicStatMultCrushingBlow 0.05
+}
+
+StatusEffectHoldTheLinePerLevel {
+    Base StatusEffectCommon
+    StatChangeArmor 4
+    StatChangeDefense 2
+    StatChangeResistancePhysical 1
+}
+
+// Gash: a deep cut that bleeds.
+StatusEffectGash {
+    Base StatusEffectCommon
+    Name "$$StatusEffectGash$$"
+    Desc "$$StatusEffectGashDesc$$"
+    PerLevel StatusEffectGashPerLevel
+    EffectType Combine
+    CombinedStatusEffect StatusEffectGash
+    DamageType Physical
+    HealthChange -4
+    TickTime 1
+    TotalTime 6
+    EntityState DeepWounds
+    MaxCount 5
+}
+
+StatusEffectGashPerLevel {
+    Base StatusEffectCommon
+    HealthChange -1.5
+}
+
+// Rally: an aura that lifts every ally near the warrior.
+StatusEffectRally {
+    Base StatusEffectCommon
+    Name "$$StatusEffectRally$$"
+    Desc "$$StatusEffectRallyDesc$$"
+    EffectType OnlyOne
+    GroupName WarriorShout
+    TotalTime 20
+    Aura 1
+    AuraFriends 1
+    AuraPets 1
+    AuraSentientsOnly 1
+    AuraDistance 300
+    AuraStatusEffect StatusEffectRallied
+}
+
+// What the rally aura gives each ally in reach.
+StatusEffectRallied {
+    Base StatusEffectCommon
+    Name "$$StatusEffectRallied$$"
+    Desc "$$StatusEffectRalliedDesc$$"
+    EffectType OnlyOneKeepOldResetTime
+    TotalTime 2
+    StatChangeAttack 10
+    StatChangeDefense 10
+}
+
+// Dread Shout: enemies lose heart.
+StatusEffectDread {
+    Base StatusEffectCommon
+    Name "$$StatusEffectDread$$"
+    Desc "$$StatusEffectDreadDesc$$"
+    StatusType Distracted
+    TotalTime 10
+    StatChangeAttack -15
+    StatChangeDefense -10
+    EntityState MinorDistraction
+    DamageBreaks 1
+}
+
+// ---- Rogue ----
+
+// Fade: unseen until the next skill.
+StatusEffectFade {
+    Base StatusEffectCommon
+    Name "$$StatusEffectFade$$"
+    Desc "$$StatusEffectFadeDesc$$"
+    TotalTime 15
+    EntityState Stealthed
+    RemoveOnEvent UseSkill
+    SkillUseBreaks 1
+    AttackedBreaks 1
+    MustRemainUnknown 1
+    Alpha 0.4
+    HideFromMiniMap 1
+}
+
+// Barbed Arrow: the barb keeps tearing.
+StatusEffectBleed {
+    Base StatusEffectCommon
+    Name "$$StatusEffectBleed$$"
+    Desc "$$StatusEffectBleedDesc$$"
+    PerLevel StatusEffectBleedPerLevel
+    DamageType Physical
+    HealthChange -3
+    TickTime 1
+    TotalTime 5
+    RandomizeTickTime 0.1
+}
+
+StatusEffectBleedPerLevel {
+    Base StatusEffectCommon
+    HealthChange -1
+    TotalTime 0.5
+}
+
+// Smoke Pot: a choking, poisonous cloud.
+StatusEffectSmoke {
+    Base StatusEffectCommon
+    Name "$$StatusEffectSmoke$$"
+    Desc "$$StatusEffectSmokeDesc$$"
+    PerLevel StatusEffectSmokePerLevel
+    DamageType Poison
+    HealthChange -2
+    TickTime 1
+    TotalTime 6
+    CantSee 1
+    StatusType Distracted
+    EntityState DecentDistraction
+    EffectModelName "Models/Sprites/wisp.mdl"
+    EffectTagName tag_head
+    EffectModelName "Models/Sprites/wisp.mdl"
+    EffectTagName tag_chest
+}
+
+StatusEffectSmokePerLevel {
+    Base StatusEffectCommon
+    HealthChange -1
+    StatChangeResistancePoison -2
+}
+
+// Quickstep: lighter feet. Only the same quickstep replaces it.
+StatusEffectQuickstep {
+    Base StatusEffectCommon
+    Name "$$StatusEffectQuickstep$$"
+    Desc "$$StatusEffectQuickstepDesc$$"
+    PerLevel StatusEffectQuickstepPerLevel
+    EffectType OnlyOneExact
+    TotalTime 8
+    StatMultMovement 0.25
+    StatChangeDodge 10
+    StaminaChange 2
+}
+
+StatusEffectQuickstepPerLevel {
+    Base StatusEffectCommon
+    StatMultMovement 0.02
+    StatChangeDodge 2
+}
+
+// ---- Priest ----
+
+// Sanctuary: health comes back while it lasts.
+StatusEffectSanctuary {
+    Base StatusEffectCommon
+    Name "$$StatusEffectSanctuary$$"
+    Desc "$$StatusEffectSanctuaryDesc$$"
+    PerLevel StatusEffectSanctuaryPerLevel
+    HealthChange 5
+    HealthChangePercent 1
+    TickTime 1
+    TotalTime 10
+    BasicRegen 1
+    InformOthers 1
+}
+
+StatusEffectSanctuaryPerLevel {
+    Base StatusEffectCommon
+    HealthChange 1
+    HealthChangePercent 0.2
+}
+
+// Shackle: held to the ground.
+StatusEffectShackle {
+    Base StatusEffectCommon
+    Name "$$StatusEffectShackle$$"
+    Desc "$$StatusEffectShackleDesc$$"
+    TotalTime 4
+    CantMove 1
+    GroundMovementOnly 1
+    DamageBreaks 1
+}
+
+// Penance: holy fire that burns on.
+StatusEffectPenance {
+    Base StatusEffectCommon
+    Name "$$StatusEffectPenance$$"
+    Desc "$$StatusEffectPenanceDesc$$"
+    DamageType Magic
+    HealthChange -5
+    TickTime 2
+    TotalTime 8
+    PowerChange -2
+    AnimateOnly 1
+}
+
+// Ward: a pool that takes half of each blow until it is spent.
+StatusEffectWard {
+    Base StatusEffectCommon
+    Name "$$StatusEffectWard$$"
+    Desc "$$StatusEffectWardDesc$$"
+    PerLevel StatusEffectWardPerLevel
+    EffectType OnlyOne
+    GroupName Ward
+    TotalTime 30
+    AbsorbDamage 40
+    AbsorbDamagePercent 50
+    Strength 40
+    EffectModelName "Models/Sprites/wisp.mdl"
+    EffectTagName tag_chest
+}
+
+StatusEffectWardPerLevel {
+    Base StatusEffectCommon
+    AbsorbDamage 10
+    Strength 10
+}
+
+// ---- Mage ----
+
+// Frozen Bind: cold that slows and bites.
+StatusEffectFrozenBind {
+    Base StatusEffectCommon
+    Name "$$StatusEffectFrozenBind$$"
+    Desc "$$StatusEffectFrozenBindDesc$$"
+    DamageType Cold
+    HealthChange -2
+    TickTime 1
+    TotalTime 5
+    CantMove 1
+    StatMultAttackSpeed -0.3
+}
+
+// Rime Mantle: ice that bites back.
+StatusEffectRimeMantle {
+    Base StatusEffectCommon
+    Name "$$StatusEffectRimeMantle$$"
+    Desc "$$StatusEffectRimeMantleDesc$$"
+    TotalTime 30
+    StatChangeResistanceCold 20
+    StatChangeArmor 10
+    DamageOnHit 4
+    DamageOnHitRange 40
+    ExtraMinDamagePercentCold 10
+    ExtraMaxDamagePercentCold 15
+    OnHitEffectModelName "Models/Sprites/wisp.mdl"
+}
+
+// Static Field: lightning that crawls over its victim.
+StatusEffectStaticField {
+    Base StatusEffectCommon
+    Name "$$StatusEffectStaticField$$"
+    Desc "$$StatusEffectStaticFieldDesc$$"
+    DamageType Lightning
+    HealthChange -3
+    TickTime 0.5
+    TotalTime 4
+    DamageOthersRange 60
+    PowerBurnPerHitPercent 5
+}
+
+// ---- Monsters ----
+
+// Howl: the pack grows bold.
+StatusEffectHowl {
+    Base StatusEffectCommon
+    Name "$$StatusEffectHowl$$"
+    Desc "$$StatusEffectHowlDesc$$"
+    TotalTime 10
+    StatChangeAttack 10
+    DynamicStatMultCriticalHit 0.1
+}
+
+// ---- Covenant traits ----
+// A trait's effect lasts as long as the covenant holds the trait.
+
+StatusEffectTraitVigilant {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangePerception 10
+}
+StatusEffectTraitPious {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeResistanceMagic 5
+}
+StatusEffectTraitMercantile {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeExtraMoney 10
+}
+StatusEffectTraitGrasping {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeItemsChance 5
+}
+StatusEffectTraitScholarly {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeMagicChance 5
+}
+StatusEffectTraitReclusive {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeDefense 5
+}
+StatusEffectTraitRaiders {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeAttack 5
+}
+StatusEffectTraitStubborn {
+    Base StatusEffectCommon
+    Forever 1
+    Hide 1
+    StatChangeResistancePhysical 5
+}

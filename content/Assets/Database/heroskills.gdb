@@ -693,9 +693,11 @@ SkillFirebolt {
     MaxRange 600
 }
 
-// A ring of fire around the mage.
+// A ring of fire around the mage. It has no points of its own: it grows
+// with the points put into Firebolt (its "Linked" skill).
 SkillCinderRing {
     Base SkillCommon
+    Linked SkillFirebolt
     Name "$$SkillCinderRing$$"
     BaseName "$$SkillCinderRing$$"
     Desc "$$SkillCinderRingDesc$$"

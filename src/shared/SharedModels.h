@@ -1,0 +1,13 @@
+#pragma once
+// What the shared models give the layers below them while they run, set up
+// by their row of the system table before the game data load: the maker of
+// the skill definitions' status effects and the status effects' per-entry
+// templates. Removing takes both away again.
+#include "gamedata/SkillDefinition.h"
+
+void installSharedModels();
+void removeSharedModels();
+
+// The maker installed: a new StatusEffectBase given the entry at a stack
+// count of 1.
+OwnedStatusEffect* makeSkillStatusEffect(DatabaseEntry* entry);

@@ -35,6 +35,16 @@ function(thornvale_tests name)
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  # GoogleTest and the standard headers every test file pulls in are parsed
+  # once for all test executables instead of once per file.
+  get_property(pchOwner GLOBAL PROPERTY THORNVALE_TEST_PCH)
+  if(pchOwner)
+    target_precompile_headers(${name} REUSE_FROM ${pchOwner})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <memory> <string>
+                              <vector>)
+    set_property(GLOBAL PROPERTY THORNVALE_TEST_PCH ${name})
+  endif()
   target_compile_definitions(${name} PRIVATE
     THORNVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     THORNVALE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -18,9 +18,10 @@ python3 "$ROOT/tools/check-layers.py" "$ROOT/src"
 (cd "$ROOT" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 
 # Benchmarks are built too (not run) so that they never fall behind the code.
-# -O0 halves the compile time; the sanitizers work as well without optimising.
+# -O0 and line tables only (-g1: sanitizer reports still name file and line)
+# keep the compile time down; the sanitizers work as well without optimising.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNVALE_SANITIZE=ON -DTHORNVALE_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export ALSOFT_DRIVERS=null

@@ -70,21 +70,30 @@ void registerSystemCommands() {
 void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
 
 void appInit() {
+    // log.txt reaches the disk after every step, so a start-up that hangs or
+    // is killed shows how far it came.
+    auto stepDone = [] { DebugSystem::flushLog(); };
     gApp.running = true;
     createPlatformSystems();
     detectExpansion();
     registerSystemCommands();
+    stepDone();
     gSystems.createStage(SystemStage::Portal);
     gPortalSystem->start();
+    stepDone();
     gDatabase->load();
+    stepDone();
     gSystems.createStage(SystemStage::GameData);
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
+    stepDone();
     initAxisMatrix();
     gSystemInfo->gatherReport();
+    stepDone();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
     gListenerClassRegistry->runRegistrationPasses();
+    stepDone();
 }
 
 void appFrame() {
@@ -107,6 +116,8 @@ void appFrame() {
     gPortalSystem->update();
     ++gApp.framesRun;
     if (gProfileSystem) gProfileSystem->endFrame();
+    // A kill or a crash loses at most the frame it happens in.
+    DebugSystem::flushLog();
 
     gPlatformSystem->sleep(framePacingSleepMs(frameRateLimitApplies(), 0));
 }

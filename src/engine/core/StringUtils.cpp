@@ -1,5 +1,6 @@
 #include "engine/core/StringUtils.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/Memory.h"
@@ -171,6 +172,12 @@ void toLowerInPlace(std::string& text, int index) {
 void wideToNarrow(const std::u16string& wide, std::string& out) {
     out.resize(wide.size());
     for (size_t i = 0; i < wide.size(); ++i) out[i] = char(wide[i] & 0xff);
+}
+
+char codePageByte(char16_t unit, int32_t codePageValue) {
+    if (codePageValue < 0 || codePageValue > 0xFF) return char(0xFF);
+    if (codePageValue < 0x80 && codePageValue != int32_t(unit)) return char(0xFF);
+    return char(uint8_t(codePageValue));
 }
 
 void bytesToWide(const char* bytes, size_t length, std::u16string& out) {

@@ -130,6 +130,11 @@ private:
     // instead of a scan over the whole table.
     std::unordered_map<std::string, NamePositions, NoCaseHash, NoCaseEqual> names_;
     std::string parsingFile_;
+    // Values stored from the files: enough for any real data, and a bound on
+    // what a damaged or hostile database can make the program hold.
+    static constexpr int64_t kMaxValues = 8 << 20;
+    int64_t valueCount_ = 0;
+    bool valuesCut_ = false;
 };
 
 extern Database* gDatabase;

@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "engine/core/Print.h"
+#include "engine/core/StringUtils.h"
+#include "engine/files/FileSystem.h"
 
 namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
@@ -64,11 +66,26 @@ bool Archive::mount(const std::string& assetFolder) {
         if (!refusal && (info.flag & 1)) refusal = "encrypted";
         if (!refusal && info.compression_method != 0 && info.compression_method != Z_DEFLATED)
             refusal = "unsupported compression";
-        if (!refusal && info.uncompressed_size > kMaxMemberSize) refusal = "too large";
+        std::string reason;
         if (!refusal && info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
             refusal = "damaged sizes";
-        if (!refusal && info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
+        // Deflate never inflates more than kMaxDeflateRatio times; divided,
+        // not multiplied, so 64-bit sizes cannot overflow.
+        if (!refusal && info.uncompressed_size > 1024 &&
+            (info.uncompressed_size - 1024) / kMaxDeflateRatio > info.compressed_size)
             refusal = "damaged sizes";
+        const uint64_t budget = uint64_t(FileSystem::sizeBudget(name));
+        if (!refusal && info.uncompressed_size > budget) {
+            reason = formatString("it would inflate to %llu bytes, more than such a file can need (%llu)",
+                                  (unsigned long long)info.uncompressed_size, (unsigned long long)budget);
+            refusal = reason.c_str();
+        }
+        if (!refusal && info.uncompressed_size > kRatioFreeSize &&
+            info.uncompressed_size / kMaxRatio >= (info.compressed_size > 0 ? info.compressed_size : 1)) {
+            reason = formatString("it would inflate %llu bytes to %llu, a ratio no asset has",
+                                  (unsigned long long)info.compressed_size, (unsigned long long)info.uncompressed_size);
+            refusal = reason.c_str();
+        }
         unz64_file_pos position;
         if (!refusal && unzGetFilePos64(zip, &position) != UNZ_OK) refusal = "unreadable";
         if (refusal) {
@@ -76,6 +93,7 @@ bool Archive::mount(const std::string& assetFolder) {
         } else if (!relative.empty()) {
             auto entry = std::make_unique<ArchiveEntry>();
             entry->path = assetFolder + "/" + relative;
+            entry->memberName = name;
             entry->folder = parentFolder(entry->path) + "/";
             entry->key = pathKey(entry->path);
             entry->folderKey = pathKey(entry->folder);

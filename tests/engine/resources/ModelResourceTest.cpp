@@ -502,8 +502,8 @@ TEST(TagFile, ALineReadAndWrittenBack) {
     EXPECT_EQ(quoteTokenIfNeeded("plain"), "plain");
     EXPECT_EQ(quoteTokenIfNeeded("back\\slash"), "back\\slash");
     EXPECT_EQ(quoteTokenIfNeeded("two\nlines"), "\"two lines\"");
-    EXPECT_EQ(quoteTokenIfNeeded("ends \\"), "\"ends \"");
-    EXPECT_EQ(quoteTokenIfNeeded("a\\\"b"), "\"a\\\"b\"");
+    EXPECT_EQ(quoteTokenIfNeeded("ends \\"), "\"ends \\\\\"");  // doubled before the closing quote
+    EXPECT_EQ(quoteTokenIfNeeded("a\\\"b"), "\"a\\\\\\\"b\"");
 }
 
 TEST(SkinFile, SurfacesWithTheirShadersAndHighlight) {

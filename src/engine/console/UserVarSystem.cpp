@@ -83,9 +83,9 @@ std::string percentDecode(const std::string& text) {
 }  // namespace
 
 std::string configLine(const std::string& name, const std::string& value) {
+    auto encoded = [](const std::string& text) { return text.empty() ? std::string("\"\"") : percentEncode(text); };
     if (needsEncoding(name) || needsEncoding(value))
-        return percentEncode(name) + " " + (value.empty() ? "\"\"" : percentEncode(value)) + " " + kEncodedMarker +
-               "\n";
+        return encoded(name) + " " + encoded(value) + " " + kEncodedMarker + "\n";
     std::string line = quoteConfigToken(name) + " ";
     if (!value.empty()) line += quoteConfigToken(value);
     return line + "\n";
@@ -251,6 +251,9 @@ void UserVarSystemBase::parseConfigLine(TextParser& parser, const std::string& n
         if (w == kEncodedMarker) {
             varName = percentDecode(name);
             value = percentDecode(value);
+            // A key-binding line cannot be spelled this way: it would be
+            // written back as one.
+            if (compareNoCase(varName, "VirtualKey") == 0) return;
         }
     UserVar* var = getVar(varName, value, true);
     var->setText(value, true);
@@ -283,6 +286,7 @@ std::string UserVarSystemBase::buildUserConfig() {
         if (var->save || var->keptInUserFile) out += configLine(name, var->value);
     out += '\n';
     writeExtraConfig(out);
+    keepFromLookingMarked(out);
     return out;
 }
 

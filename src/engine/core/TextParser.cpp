@@ -370,6 +370,10 @@ std::string quoteToken(const std::string& text, bool always) {
     return out;
 }
 
+void keepFromLookingMarked(std::string& text) {
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.insert(0, "\n");
+}
+
 double textToDouble(std::string_view text) {
     if (text.empty()) return 0.0;
     std::string copy(text);

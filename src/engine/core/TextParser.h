@@ -93,6 +93,10 @@ inline bool isQuoteChar(uint32_t c) { return c == 0x22 || c == 0x93 || c == 0x94
 // the end doubled. A line break cannot be held in a token and becomes a blank.
 std::string quoteToken(const std::string& text, bool always = false);
 
+// A written text whose first bytes would read as a byte-order mark (UTF-16
+// or UTF-8) gets an empty first line, so that it reads back as written.
+void keepFromLookingMarked(std::string& text);
+
 // atof/atoi of a token in the "C" locale, whatever the process locale is.
 double textToDouble(std::string_view text);
 int32_t textToInt(std::string_view text);

@@ -2,14 +2,49 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "engine/core/Print.h"
+#include "engine/core/SizeChecks.h"
 #include "engine/core/StringUtils.h"
 #include "engine/files/FileSystem.h"
 
 namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
+
+constexpr uint64_t kZip64Marker = 0xffffffffu;
+
+uint64_t littleEndian(const unsigned char* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+// The sizes a member keeps in its zip64 extra field (id 1), read here: the
+// unzip library fills them only on hosts where long is 32 bits wide. A size
+// of 0xffffffff in the directory means "in the extra field", uncompressed
+// first.
+void applyZip64Sizes(unz_file_info64& info, const unsigned char* extra, size_t size) {
+    size_t at = 0;
+    while (countFits(4, 1, int64_t(size - at))) {
+        const uint64_t id = littleEndian(extra + at, 2);
+        const size_t length = size_t(littleEndian(extra + at + 2, 2));
+        at += 4;
+        if (!countFits(int64_t(length), 1, int64_t(size - at))) return;
+        if (id == 1) {
+            size_t field = 0;
+            for (ZPOS64_T* value : {&info.uncompressed_size, &info.compressed_size}) {
+                if (*value != kZip64Marker) continue;
+                if (field + 8 > length) return;
+                *value = littleEndian(extra + at + field, 8);
+                field += 8;
+            }
+            return;
+        }
+        at += length;
+    }
+}
 
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> parts;
@@ -47,10 +82,13 @@ bool Archive::mount(const std::string& assetFolder) {
         }
         unz_file_info64 info;
         char nameBuffer[1024];
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        unsigned char extra[65536];
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, extra, sizeof extra, nullptr, 0) !=
+            UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
+        applyZip64Sizes(info, extra, std::min<size_t>(info.size_file_extra, sizeof extra));
         std::string name;
         const char* refusal = nullptr;
         if (info.size_filename >= sizeof nameBuffer) {

@@ -249,6 +249,9 @@ bool FileSystem::closeFile(FileHandle* handle) {
     } else if (handle->zipHandle) {
         // The checksum is tested when a member was read to its end.
         ok = unzCloseCurrentFile(handle->zipHandle) != UNZ_CRCERROR;
+        if (handle->entry && handle->memberBytesRead == handle->entry->uncompressedSize &&
+            handle->crc != handle->entry->crc)
+            ok = false;
         if (!ok && handle->entry)
             printError("Archive %s: member %s is damaged (its checksum is wrong)\n",
                        handle->entry->archive->path().c_str(), handle->entry->memberName.c_str());
@@ -289,6 +292,8 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
             unsigned chunk = unsigned(std::min<size_t>(count - got, 1u << 30));
             int n = unzReadCurrentFile(handle->zipHandle, out + got, chunk);
             if (n <= 0) break;
+            handle->crc = uint32_t(crc32(handle->crc, reinterpret_cast<const Bytef*>(out + got), unsigned(n)));
+            handle->memberBytesRead += uint64_t(n);
             got += size_t(n);
         }
     }

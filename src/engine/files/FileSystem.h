@@ -38,6 +38,10 @@ struct FileHandle {
     // Which shared handle of the entry's archive this member borrows: 0 the
     // main one, 1 the loader thread's, -1 none.
     int32_t sharedSlot = -1;
+    // A member's checksum is kept while it is read and tested at its end;
+    // the unzip library cannot test members with zip64 sizes.
+    uint32_t crc = 0;
+    uint64_t memberBytesRead = 0;
 };
 
 class BitStream;

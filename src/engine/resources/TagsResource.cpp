@@ -64,6 +64,7 @@ std::string TagsResource::write(const SkeletonResource* skeleton) const {
         appendFormat(out, "%f %f %f %f\n", double(tag.rotation.w), double(tag.rotation.x), double(tag.rotation.y),
                      double(tag.rotation.z));
     }
+    keepFromLookingMarked(out);
     return out;
 }
 

@@ -1,23 +1,24 @@
-// Plain replayer of the stream and fragment readers' fuzz harness: runs every
-// file of the given folders (or the given files) through the harness, so the
-// corpus is checked by any compiler. `--make-seeds FOLDER` writes the seeds.
+// Plain replayer of a fuzz target: runs every file of the given folders (or
+// the given files) through the target, so every corpus is checked by any
+// compiler and by ctest. `--make-seeds FOLDER` writes the target's seeds.
 //
-// The fuzzer itself (clang): configure with CXX=clang++ and
-// -DTHORNVALE_FUZZ=ON, build net_fuzzer and run
-//   build/.../tests/net_fuzzer tests/fuzz/corpus/net
+// The fuzzers themselves (clang): tools/fuzz.sh [seconds] [target...] builds
+// them with THORNVALE_FUZZ and runs each on a copy of its corpus.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-std::vector<std::vector<uint8_t>> netFuzzSeeds();
+std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
 bool isFolder(const std::string& path) {
@@ -40,7 +41,7 @@ int replay(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--make-seeds") {
         int n = 0;
-        for (const std::vector<uint8_t>& seed : netFuzzSeeds()) {
+        for (const std::vector<uint8_t>& seed : fuzzSeeds()) {
             std::string path = std::string(argv[2]) + "/seed-" + std::to_string(n++);
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
@@ -48,11 +49,17 @@ int main(int argc, char** argv) {
         std::printf("wrote %d seeds\n", n);
         return 0;
     }
-    int replayed = 0;
+    // Every path is gathered first: a target may change the working folder.
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (!arg.empty() && arg[0] != '/')
+            if (char* cwd = getcwd(nullptr, 0)) {
+                arg = std::string(cwd) + "/" + arg;
+                std::free(cwd);
+            }
         if (!isFolder(arg)) {
-            replayed += replay(arg);
+            files.push_back(arg);
             continue;
         }
         std::vector<std::string> names;
@@ -62,8 +69,10 @@ int main(int argc, char** argv) {
             closedir(dir);
         }
         std::sort(names.begin(), names.end());
-        for (const std::string& name : names) replayed += replay(arg + "/" + name);
+        for (const std::string& name : names) files.push_back(arg + "/" + name);
     }
+    int replayed = 0;
+    for (const std::string& file : files) replayed += replay(file);
     std::printf("replayed %d inputs\n", replayed);
     return replayed > 0 ? 0 : 1;
 }

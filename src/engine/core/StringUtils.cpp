@@ -198,6 +198,12 @@ void textBytesToWide(const char* bytes, size_t length, std::u16string& out) {
         }
         return;
     }
+    // A UTF-8 byte-order mark, as editors write it, is no text.
+    if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+        static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        bytes += 3;
+        length -= 3;
+    }
     bytesToWide(bytes, length, out);
 }
 

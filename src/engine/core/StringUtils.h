@@ -52,7 +52,8 @@ void wideToNarrow(const std::u16string& wide, std::string& out);
 char codePageByte(char16_t unit, int32_t codePageValue);
 void bytesToWide(const char* bytes, size_t length, std::u16string& out);
 void narrowToWide(const std::string& text, std::u16string& out);
-// UTF-16 little-endian when the bytes start with FF FE, else one unit per byte.
+// UTF-16 little-endian when the bytes start with FF FE, else one unit per byte
+// (after a UTF-8 byte-order mark, which is skipped).
 void textBytesToWide(const char* bytes, size_t length, std::u16string& out);
 
 // Frees every non-null element through the tracked allocator and empties the vector.

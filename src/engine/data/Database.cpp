@@ -165,6 +165,8 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
     }
 
     auto entry = std::make_unique<DatabaseEntry>(name);
+    // An entry weighs about as much as two values.
+    const bool kept = takeFromBudget(2);
     std::string key, value;
     while (parser.nextTokenString(key, true) && key != "}") {
         if (!parser.nextTokenString(value, false)) {
@@ -173,18 +175,10 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
                          key.c_str(), name.c_str());
             break;
         }
-        if (valueCount_ >= kMaxValues) {
-            if (!valuesCut_)
-                printError(
-                    "Database file %s: the database holds %d values, as many as it can; the rest of the "
-                    "values are left out\n",
-                    parsingFile_.c_str(), int(kMaxValues));
-            valuesCut_ = true;
-            continue;
-        }
-        ++valueCount_;
+        if (!kept || !takeFromBudget(1)) continue;
         entry->setValue(key, value);
     }
+    if (!kept) return;
 
     if (current->count >= kMaxEntriesPerSubDatabase)
         fatal(
@@ -212,6 +206,19 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
         return;
     }
     (link == Overrides ? found->overriders : found->adders).push_back(added);
+}
+
+bool Database::takeFromBudget(int64_t units) {
+    if (storedUnits_ + units <= storedUnitLimit) {
+        storedUnits_ += units;
+        return true;
+    }
+    if (!budgetReported_)
+        printError("Database file %s: the database holds as much as it can (%lld values and entries); the rest is "
+                   "left out\n",
+                   parsingFile_.c_str(), (long long)storedUnitLimit);
+    budgetReported_ = true;
+    return false;
 }
 
 SubDatabase* Database::registerSubDatabase(const std::string& fileName, int32_t index, int32_t linkedIndex,

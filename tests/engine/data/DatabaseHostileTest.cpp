@@ -153,3 +153,18 @@ TEST(DatabaseFiles, LongNamesAreCutWithAMessage) {
     EXPECT_EQ(entry("Next")->getInt("Key"), 2);
     EXPECT_NE(env.log().find("a.gdb: a token of 100000 characters was cut to 65536"), std::string::npos);
 }
+
+TEST(DatabaseFiles, WhatTheDatabaseHoldsIsBounded) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb 0\n");
+    std::string text = "Many {";
+    for (int i = 0; i < 100; ++i) text += " K" + std::to_string(i) + " v";
+    text += " }\nLater { K 1 }\n";
+    env.writeFile("Assets/Database/a.gdb", text);
+    gDatabase->storedUnitLimit = 52;  // fifty values and the entry
+    gDatabase->load();
+    EXPECT_EQ(entry("Many")->ownValueCount(), 50u);
+    EXPECT_EQ(gDatabase->findEntry("Later"), nullptr);
+    EXPECT_NE(env.log().find("a.gdb: the database holds as much as it can (52 values and entries)"),
+              std::string::npos);
+}

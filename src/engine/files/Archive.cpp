@@ -73,6 +73,7 @@ bool Archive::mount(const std::string& assetFolder) {
         return false;
     }
     std::unordered_set<std::string> foldersSeen;
+    std::vector<unsigned char> extra(65535);  // the largest extra field a member can have
     int result = unzGoToFirstFile(zip);
     while (result == UNZ_OK) {
         if (entries_.size() >= kMaxMembers) {
@@ -82,13 +83,12 @@ bool Archive::mount(const std::string& assetFolder) {
         }
         unz_file_info64 info;
         char nameBuffer[1024];
-        unsigned char extra[65536];
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, extra, sizeof extra, nullptr, 0) !=
-            UNZ_OK) {
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, extra.data(), uLong(extra.size()),
+                                    nullptr, 0) != UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
-        applyZip64Sizes(info, extra, std::min<size_t>(info.size_file_extra, sizeof extra));
+        applyZip64Sizes(info, extra.data(), std::min<size_t>(info.size_file_extra, extra.size()));
         std::string name;
         const char* refusal = nullptr;
         if (info.size_filename >= sizeof nameBuffer) {

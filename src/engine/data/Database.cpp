@@ -214,9 +214,10 @@ bool Database::takeFromBudget(int64_t units) {
         return true;
     }
     if (!budgetReported_)
-        printError("Database file %s: the database holds as much as it can (%lld values and entries); the rest is "
-                   "left out\n",
-                   parsingFile_.c_str(), (long long)storedUnitLimit);
+        printError(
+            "Database file %s: the database holds as much as it can (%lld values and entries); the rest is "
+            "left out\n",
+            parsingFile_.c_str(), (long long)storedUnitLimit);
     budgetReported_ = true;
     return false;
 }

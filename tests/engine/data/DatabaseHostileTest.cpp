@@ -165,6 +165,5 @@ TEST(DatabaseFiles, WhatTheDatabaseHoldsIsBounded) {
     gDatabase->load();
     EXPECT_EQ(entry("Many")->ownValueCount(), 50u);
     EXPECT_EQ(gDatabase->findEntry("Later"), nullptr);
-    EXPECT_NE(env.log().find("a.gdb: the database holds as much as it can (52 values and entries)"),
-              std::string::npos);
+    EXPECT_NE(env.log().find("a.gdb: the database holds as much as it can (52 values and entries)"), std::string::npos);
 }

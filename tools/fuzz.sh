@@ -11,7 +11,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_EACH="${1:-60}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(net database config localization zip model)
+# Every target named in tests/CMakeLists.txt by default.
+if [ ${#TARGETS[@]} -eq 0 ]; then
+  read -r -a TARGETS <<<"$(sed -n 's/^set(THORNVALE_FUZZ_TARGETS \(.*\))$/\1/p' "$ROOT/tests/CMakeLists.txt")"
+fi
 
 bash "$ROOT/tools/install-deps.sh" fuzz
 

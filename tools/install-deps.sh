@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs. Idempotent: quiet and quick
-# when everything is already present.
+# Installs the Debian packages the project needs (with "fuzz": also what the
+# fuzz build needs). Idempotent: quiet and quick when everything is already
+# present.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,12 @@ PACKAGES=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libx11-dev
   xvfb xauth xdotool python3 clang-format git
 )
+
+# The fuzz build (tools/fuzz.sh) needs clang and its sanitizer and libFuzzer
+# runtimes; the normal build does not.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

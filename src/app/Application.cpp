@@ -80,15 +80,22 @@ void registerSystemCommands() {
 void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
 
 void appInit() {
+    // log.txt reaches the disk after every step, so a start-up that hangs or
+    // is killed shows how far it came.
+    auto stepDone = [] { DebugSystem::flushLog(); };
     gApp.running = true;
     createPlatformSystems();
     detectExpansion();
     registerSystemCommands();
+    stepDone();
     gSystems.createStage(SystemStage::Portal);
     gPortalSystem->start();
+    stepDone();
     gDatabase->load();
+    stepDone();
     gSystems.createStage(SystemStage::GameData);
     printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
+    stepDone();
     initAxisMatrix();
     if (gGraphicsSystem) gGraphicsSystem->initialize(nullptr);
     gSystems.createStage(SystemStage::World);
@@ -98,11 +105,13 @@ void appInit() {
         gApp.running = false;
         gPlatformSystem->fatalError("Input system failed to initialize!  See User/log.txt for more info.");
     }
+    stepDone();
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
     gListenerClassRegistry->runRegistrationPasses();
     if (gGraphicsSystem) gGraphicsSystem->showCursor();
+    stepDone();
 }
 
 void appFrame() {
@@ -132,6 +141,8 @@ void appFrame() {
     ++gApp.framesRun;
     if (gProfileSystem) gProfileSystem->endFrame();
     if (gInputSystem) gInputSystem->clearPressed();
+    // A kill or a crash loses at most the frame it happens in.
+    DebugSystem::flushLog();
 
     const bool limitApplies = frameRateLimitApplies();
     const uint32_t limitMs =

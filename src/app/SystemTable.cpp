@@ -16,6 +16,7 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
+#include "engine/core/TextParser.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/core/WorldGrid.h"
 #include "engine/core/WorldPosition.h"
@@ -92,16 +93,19 @@ const std::vector<SystemRow> kRows = {
     {"log", SystemStage::Bootstrap, [](const SystemOptions&) { replaceSystem(gLogSystem, new LogSystem()); },
      [] { deleteSystem(gLogSystem); }, [] { return gLogSystem != nullptr; }},
     // Every message is translated on its way to the console and the log, and
-    // "$$lang$$" in a path becomes the language's folder.
+    // "$$lang$$" in a path becomes the language's folder; UTF-16 files are
+    // narrowed through the language's code page.
     {"localization", SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gLocalizationSystem);
          VirtualKeySystem::keyNames = gLocalizationSystem;
          DebugSystem::hooks.translate = &translateMessage;
+         TextParser::setCodePage(&codePageValue);
          if (gFileSystem) gFileSystem->setPathTranslator(&translateFilePath);
      },
      [] {
          DebugSystem::hooks.translate = nullptr;
+         TextParser::setCodePage(nullptr);
          VirtualKeySystem::keyNames = nullptr;
          if (gFileSystem) gFileSystem->setPathTranslator(nullptr);
          deleteSystem(gLocalizationSystem);
@@ -327,6 +331,7 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.keyToChar != nullptr, "DebugSystem::hooks.keyToChar");
     check(DebugSystem::hooks.setKeyHook != nullptr, "DebugSystem::hooks.setKeyHook");
     check(DebugSystem::hooks.translate != nullptr, "DebugSystem::hooks.translate");
+    check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");
     check(VirtualKeySystem::clearKeyWentDown != nullptr, "VirtualKeySystem::clearKeyWentDown");

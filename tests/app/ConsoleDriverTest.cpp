@@ -110,8 +110,8 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
                 EXPECT_EQ(newestLines(3),
                           (std::vector<std::string>{
                               "Incorrect format\n",
-                              "trial string startWhat int loadedCharacter int multiplayer - Starts a game.",
-                              "trial hello one 0"}));
+                              "trial string startWhat int loadedCharacter int multiplayer - Starts a game.\n",
+                              "trial hello one 0\n"}));
                 printWarning("fixture warning %d\n", 7);
                 EXPECT_EQ(newestLines(1), std::vector<std::string>{"^c005fixture warning 7\n"});
                 break;
@@ -153,12 +153,15 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     for (const std::string& name : completions) EXPECT_TRUE(startsWithNoCase(name, "p")) << name;
 
     const std::string userCfg = readWholeFile(result.writableUserFolder + "/user.cfg");
-    EXPECT_EQ(userCfg, "PlayerName \"Wren Ashdown\"\nr_fov 75\nServerPassword \"open sesame\"\n\n");
+    // What the user's file set stays in it, Save flag or not.
+    EXPECT_EQ(userCfg,
+              "PlayerName \"Wren Ashdown\"\nr_fov 75\nServerPassword \"open sesame\"\nSomeFlag 1\nzz_last \"two "
+              "words\"\n\n");
 
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     for (const char* part :
          {"Incorrect format\ntrial string startWhat int loadedCharacter int multiplayer - Starts "
-          "a game.trial hello one 0",
+          "a game.\ntrial hello one 0\n",
           "fixture warning 7\n", "ServerPassword - ********\n", "r_fov - 75\n", "Debug system started\n",
           "Profiling Frame Data\n", "  Total - ", "Overall Profiling Data\n", "  Average Frame time - ",
           "\nUserVar System Stats\n", "\nDebug System Stats\n"})

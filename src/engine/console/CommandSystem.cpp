@@ -91,7 +91,7 @@ bool CommandSystem::checkArguments(const std::string& name, const Command& comma
     auto refuse = [&]() {
         printMessage("Incorrect format\n");
         printUsage(name, command);
-        printMessage("%s", lineAsGiven(name, rawArgs).c_str());
+        printMessage("%s\n", lineAsGiven(name, rawArgs).c_str());
         return false;
     };
     if (args.size() > n) return refuse();
@@ -216,7 +216,7 @@ std::string CommandSystem::usageLine(const std::string& name, const Command& com
 }
 
 void CommandSystem::printUsage(const std::string& name, const Command& command) const {
-    printMessage("%s", usageLine(name, command).c_str());
+    printMessage("%s\n", usageLine(name, command).c_str());
 }
 
 void CommandSystem::printCommandHelp(const std::string& name) {

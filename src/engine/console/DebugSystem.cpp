@@ -99,7 +99,8 @@ void DebugSystem::printLocked(int kind, const std::string& text) {
     const int32_t mode = logfile ? logfile->intValue : 1;
     if (mode != 0 && logFile_) {
         stripColorCodes(line);
-        std::fwrite(line.data(), 1, line.size(), logFile_);
+        const size_t written = std::fwrite(line.data(), 1, line.size(), logFile_);
+        if (gFileSystem) gFileSystem->addBytesWritten(int64_t(written));
         if (mode == 2) std::fflush(logFile_);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -34,26 +35,60 @@ bool writeFileReplacing(const std::string& path, const std::string& text) {
 
 bool isSecretVarName(const std::string& name) { return containsNoCase(name, "Password"); }
 
-std::string quoteConfigToken(const std::string& text) {
-    if (text.empty()) return "\"\"";
-    bool needsQuotes = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ' || c == '\t' || isQuoteChar(c)) needsQuotes = true;
-        if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) needsQuotes = true;
+std::string quoteConfigToken(const std::string& text) { return quoteToken(text); }
+
+namespace {
+// The word after a user.cfg value that says its name and value are percent
+// encoded: how a line holds what no token can (line breaks).
+const char* const kEncodedMarker = "percentEncoded";
+
+bool needsEncoding(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+std::string percentEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c <= ' ' || c == 0x7F || c == '%' || c == '/' || c == '\\' || isQuoteChar(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
     }
-    if (!needsQuotes) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        // A line break cannot live inside a token: it would start a new line.
-        if (c == '\n' || c == '\r') c = ' ';
-        if (isQuoteChar(static_cast<unsigned char>(c))) out += '\\';
-        out += c;
-    }
-    // A closing quote after a trailing backslash would read as an escaped
-    // quote; the reader closes a string that is still open at the line end.
-    if (text.back() != '\\') out += '"';
     return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        int high = i + 2 < text.size() && text[i] == '%' ? hexDigit(text[i + 1]) : -1;
+        int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += char(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string configLine(const std::string& name, const std::string& value) {
+    auto encoded = [](const std::string& text) { return text.empty() ? std::string("\"\"") : percentEncode(text); };
+    if (needsEncoding(name) || needsEncoding(value))
+        return encoded(name) + " " + encoded(value) + " " + kEncodedMarker + "\n";
+    std::string line = quoteConfigToken(name) + " ";
+    if (!value.empty()) line += quoteConfigToken(value);
+    return line + "\n";
 }
 
 std::string maskSecretsInLine(const std::string& line) {
@@ -208,22 +243,33 @@ void UserVarSystemBase::setIntByName(const std::string& name, int32_t n) { getVa
 
 void UserVarSystemBase::parseConfigLine(TextParser& parser, const std::string& name, bool isDefault) {
     std::string value = parser.readString(false);
-    UserVar* var = getVar(name, value, true);
-    var->setText(value, true);
+    std::vector<std::string> words;
     std::string word;
-    while (parser.nextTokenString(word, false)) {
-        if (!isDefault) continue;
-        if (compareNoCase(word, "Save") == 0) var->save = true;
-        if (compareNoCase(word, "vidRestart") == 0) var->vidRestart = true;
+    while (parser.nextTokenString(word, false)) words.push_back(word);
+    std::string varName = name;
+    for (const std::string& w : words)
+        if (w == kEncodedMarker) {
+            varName = percentDecode(name);
+            value = percentDecode(value);
+            // A key-binding line cannot be spelled this way: it would be
+            // written back as one.
+            if (compareNoCase(varName, "VirtualKey") == 0) return;
+        }
+    UserVar* var = getVar(varName, value, true);
+    var->setText(value, true);
+    // What the user's own file sets is written back to it.
+    if (readingUserFile_) var->keptInUserFile = true;
+    if (!isDefault) return;
+    for (const std::string& w : words) {
+        if (compareNoCase(w, "Save") == 0) var->save = true;
+        if (compareNoCase(w, "vidRestart") == 0) var->vidRestart = true;
     }
 }
 
-void UserVarSystemBase::readConfigText(const std::vector<char>& bytes, bool isDefault) {
-    bool wide = bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                static_cast<unsigned char>(bytes[1]) == 0xFE;
-    size_t skip = wide ? 2 : 0;
-    TextParser parser(bytes.data() + skip, bytes.size() - skip);
-    parser.wide = wide;
+void UserVarSystemBase::readConfigText(const std::vector<char>& bytes, bool isDefault, bool userFile) {
+    TextParser parser(bytes.data(), bytes.size());
+    parser.skipByteOrderMark();
+    readingUserFile_ = userFile;
     std::string name;
     for (;;) {
         // A quote left open by a damaged line ends with that line.
@@ -231,19 +277,16 @@ void UserVarSystemBase::readConfigText(const std::vector<char>& bytes, bool isDe
         if (!parser.nextTokenString(name, true)) break;
         parseConfigLine(parser, name, isDefault);
     }
+    readingUserFile_ = false;
 }
 
 std::string UserVarSystemBase::buildUserConfig() {
     std::string out;
-    for (const auto& [name, var] : variables_) {
-        if (!var->save) continue;
-        out += quoteConfigToken(name);
-        out += ' ';
-        if (!var->value.empty()) out += quoteConfigToken(var->value);
-        out += '\n';
-    }
+    for (const auto& [name, var] : variables_)
+        if (var->save || var->keptInUserFile) out += configLine(name, var->value);
     out += '\n';
     writeExtraConfig(out);
+    keepFromLookingMarked(out);
     return out;
 }
 
@@ -289,12 +332,13 @@ void UserVarSystem::loadConfigFiles() {
         {"default.cfg", ReadonlyUser, true}, {"buildAlt.cfg", ReadonlyUser, false}, {"build.cfg", ReadonlyUser, false},
         {"zones.cfg", ReadonlyUser, false},  {"zones.cfg", WritableUser, false},    {"user.cfg", WritableUser, false},
     };
+    const ConfigFile& userFile = kFiles[std::size(kFiles) - 1];
     if (!gFileSystem) return;
     std::vector<char> bytes;
     for (const ConfigFile& file : kFiles) {
         // Missing and empty files are skipped without a word.
         if (!gFileSystem->loadFile(file.name, file.location, bytes)) continue;
-        readConfigText(bytes, file.isDefault);
+        readConfigText(bytes, file.isDefault, &file == &userFile);
     }
 }
 

@@ -40,6 +40,9 @@ public:
     bool changed = false;
     bool save = false;        // written to "user.cfg"
     bool vidRestart = false;  // a change needs the video system restarted
+    // Read from "user.cfg": written back there like a Save variable, so a
+    // rewrite keeps what the user wrote.
+    bool keptInUserFile = false;
     const std::string name;
 
 private:
@@ -107,8 +110,9 @@ public:
     void saveUserConfig();
     // The text "user.cfg" is rewritten with.
     std::string buildUserConfig();
-    // Reads one configuration file's bytes (8-bit, or UTF-16 after FF FE).
-    void readConfigText(const std::vector<char>& bytes, bool isDefault);
+    // Reads one configuration file's bytes (8-bit, or UTF-16 after FF FE);
+    // userFile for "user.cfg".
+    void readConfigText(const std::vector<char>& bytes, bool isDefault, bool userFile = false);
 
     std::string completeVarName(const std::string& prefix, const std::string& current) const;
     void collectVarsWithPrefix(const std::string& prefix, std::vector<UserVar*>& list) const;
@@ -124,6 +128,7 @@ public:
 protected:
     VarMap variables_;
     uint32_t generation_;
+    bool readingUserFile_ = false;
 };
 
 class UserVarSystem : public UserVarSystemBase {
@@ -149,8 +154,12 @@ public:
 extern UserVarSystem* gUserVarSystem;
 
 // Writes `text` as one token of a configuration line so that it reads back
-// exactly: quoted when needed, quote marks escaped.
+// exactly: quoted when needed, quote marks escaped, backslashes before a
+// quote mark doubled. A line break becomes a blank.
 std::string quoteConfigToken(const std::string& text);
+// One "user.cfg" line for a variable. A name or value with a line break is
+// written percent encoded and marked so, and reads back exactly.
+std::string configLine(const std::string& name, const std::string& value);
 // Replaces what follows a secret's name in a command line with a mask.
 std::string maskSecretsInLine(const std::string& line);
 // True for names of variables that hold secrets.

@@ -160,18 +160,7 @@ void VirtualKeySystem::resetVirtualKeys() {
 
 void VirtualKeySystem::writeConfig(std::string& out) const {
     for (const VirtualKey& key : virtualKeys_) {
-        // Quote marks inside a key's name are escaped so the line reads back;
-        // after a final backslash the string is left open, as the reader
-        // closes it at the line end.
-        std::string text;
-        for (char c : key.bindingText) {
-            if (c == '\n' || c == '\r') c = ' ';
-            if (isQuoteChar(static_cast<unsigned char>(c))) text += '\\';
-            text += c;
-        }
-        out += "VirtualKey " + quoteConfigToken(key.name) + " \"" + text;
-        if (text.empty() || text.back() != '\\') out += '"';
-        out += '\n';
+        out += "VirtualKey " + quoteConfigToken(key.name) + " " + quoteToken(key.bindingText, true) + "\n";
     }
 }
 

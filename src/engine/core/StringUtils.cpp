@@ -1,5 +1,6 @@
 #include "engine/core/StringUtils.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/Memory.h"
@@ -173,6 +174,12 @@ void wideToNarrow(const std::u16string& wide, std::string& out) {
     for (size_t i = 0; i < wide.size(); ++i) out[i] = char(wide[i] & 0xff);
 }
 
+char codePageByte(char16_t unit, int32_t codePageValue) {
+    if (codePageValue < 0 || codePageValue > 0xFF) return char(0xFF);
+    if (codePageValue < 0x80 && codePageValue != int32_t(unit)) return char(0xFF);
+    return char(uint8_t(codePageValue));
+}
+
 void bytesToWide(const char* bytes, size_t length, std::u16string& out) {
     out.resize(length);
     for (size_t i = 0; i < length; ++i) out[i] = char16_t(static_cast<unsigned char>(bytes[i]));
@@ -190,6 +197,12 @@ void textBytesToWide(const char* bytes, size_t length, std::u16string& out) {
             out[i] = char16_t(lo | (hi << 8));
         }
         return;
+    }
+    // A UTF-8 byte-order mark, as editors write it, is no text.
+    if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+        static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        bytes += 3;
+        length -= 3;
     }
     bytesToWide(bytes, length, out);
 }

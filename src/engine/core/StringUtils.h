@@ -45,9 +45,15 @@ void unescapeNewlinesWide(std::u16string& text);
 void toLowerInPlace(std::string& text, int index = -1);
 
 void wideToNarrow(const std::u16string& wide, std::string& out);
+// The byte of a UTF-16 unit whose code page value is codePageValue (-1 for
+// none). A value outside 0-255 becomes 0xFF, the code page's "no such
+// character", and so does an ASCII value for another unit: no character can
+// turn into a quote mark, a line break or a NUL by narrowing.
+char codePageByte(char16_t unit, int32_t codePageValue);
 void bytesToWide(const char* bytes, size_t length, std::u16string& out);
 void narrowToWide(const std::string& text, std::u16string& out);
-// UTF-16 little-endian when the bytes start with FF FE, else one unit per byte.
+// UTF-16 little-endian when the bytes start with FF FE, else one unit per byte
+// (after a UTF-8 byte-order mark, which is skipped).
 void textBytesToWide(const char* bytes, size_t length, std::u16string& out);
 
 // Frees every non-null element through the tracked allocator and empties the vector.

@@ -4,7 +4,10 @@
 #include <stdlib.h>
 
 #include <array>
+#include <atomic>
+#include <cstring>
 
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
 namespace {
@@ -17,7 +20,7 @@ constexpr uint32_t kCurlyClose = 0x94;
 constexpr std::array<bool, 256> makeSpecialTable() {
     std::array<bool, 256> table{};
     for (uint32_t c : {uint32_t('/'), uint32_t('\\'), uint32_t('\n'), uint32_t('\r'), uint32_t(' '), uint32_t('\t'),
-                       kQuote, kCurlyOpen, kCurlyClose, uint32_t(0xFF)})
+                       kQuote, kCurlyOpen, kCurlyClose})
         table[size_t(c)] = true;
     return table;
 }
@@ -25,20 +28,21 @@ constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
 
 struct NarrowUnits {
     static constexpr size_t step = 1;
-    static constexpr uint32_t endMarker = 0xFF;
     static uint32_t get(const unsigned char* p, bool) { return *p; }
 };
 
-// UTF-16 little-endian units. Only the unit FFFF (a non-character) ends the
-// text: a test of the first byte alone would cut off every character whose
-// low byte is FF (many of them in ordinary text).
+// UTF-16 little-endian units.
 struct WideUnits {
     static constexpr size_t step = 2;
-    static constexpr uint32_t endMarker = 0xFFFF;
     static uint32_t get(const unsigned char* p, bool swapped) {
         return swapped ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
     }
 };
+
+std::atomic<TextParser::CodePage> gCodePage{nullptr};
+
+// Latin-1 until a code page is installed.
+int32_t latin1(char16_t unit) { return unit <= 0xFF ? int32_t(unit) : -1; }
 
 locale_t cLocale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -46,10 +50,26 @@ locale_t cLocale() {
 }
 }  // namespace
 
+void TextParser::setCodePage(CodePage codePage) { gCodePage.store(codePage); }
+
+TextParser::CodePage TextParser::codePage() { return gCodePage.load(); }
+
+char TextParser::narrowUnit(char16_t unit) {
+    // ASCII is the same in every code page and needs no table.
+    if (unit < 0x80) return char(unit);
+    CodePage map = gCodePage.load(std::memory_order_relaxed);
+    return codePageByte(unit, map ? map(unit) : latin1(unit));
+}
+
 TextParser::TextParser(const char* buffer, size_t size) {
     start = cursor = reinterpret_cast<const unsigned char*>(buffer);
     // Texts are bounded by the 32-bit length field; callers refuse larger files.
     length = size > size_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+    if (start && length >= 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
+        start += 3;
+        cursor = start;
+        length -= 3;
+    }
 }
 
 bool TextParser::skipByteOrderMark() {
@@ -65,11 +85,7 @@ bool TextParser::atEnd() const {
     if (!start || !cursor) return true;
     size_t pos = position();
     if (pos >= size_t(length)) return true;
-    if (wide) {
-        if (pos + 1 >= size_t(length)) return true;
-        return WideUnits::get(cursor, byteSwapped) == WideUnits::endMarker;
-    }
-    return *cursor == NarrowUnits::endMarker;
+    return wide && pos + 1 >= size_t(length);
 }
 
 template <typename Unit>
@@ -100,7 +116,7 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
             if (!started && !inQuote && !blockComment) {
                 size_t skip = pos;
                 if (lineComment) {
-                    while (skip < limit && start[skip] != '\n' && start[skip] != '\r' && start[skip] != 0xFF) ++skip;
+                    while (skip < limit && start[skip] != '\n' && start[skip] != '\r') ++skip;
                 } else {
                     while (skip < limit && (start[skip] == ' ' || start[skip] == '\t')) ++skip;
                 }
@@ -117,7 +133,6 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
             tokenEnd = pos;
             continue;
         }
-        if (c == Unit::endMarker) break;
         // a. A comment starts; it ends a token that has started.
         if (!lineComment && !blockComment && !inQuote && c == '/' && inside(pos + step)) {
             uint32_t next = get(pos + step);
@@ -126,12 +141,19 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
                 (next == '/' ? lineComment : blockComment) = true;
             }
         }
-        // b. An escaped quote inside a quoted string belongs to the token.
-        if (inQuote && c == '\\' && inside(pos + step) && isQuoteChar(get(pos + step))) {
-            started = true;
-            pos += 2 * step;
-            tokenEnd = pos;
-            continue;
+        // b. Backslashes before a quote inside a quoted string: an odd run
+        // escapes the quote, which then belongs to the token; after an even
+        // run the quote closes the string.
+        if (inQuote && c == '\\') {
+            size_t after = pos + step;
+            while (inside(after) && get(after) == '\\') after += step;
+            if (inside(after) && isQuoteChar(get(after))) {
+                const bool odd = ((after - pos) / step) % 2 == 1;
+                started = true;
+                pos = odd ? after + step : after;
+                tokenEnd = pos;
+                continue;
+            }
         }
         // c. Line breaks.
         if (c == '\n' || c == '\r') {
@@ -186,50 +208,84 @@ bool TextParser::scan(bool crossLines, Span& span) {
     return wide ? scanUnits<WideUnits>(crossLines, span) : scanUnits<NarrowUnits>(crossLines, span);
 }
 
+void TextParser::reportCut(size_t length) {
+    if (cutReported_) return;
+    cutReported_ = true;
+    std::string name = source.empty() ? std::string("A text") : std::string(source);
+    printWarning("%s: a token of %zu characters was cut to %zu\n", name.c_str(), length, kMaxTokenLength);
+}
+
+template <typename Unit, typename Out>
+void TextParser::copySpan(const Span& span, Out& out) {
+    constexpr size_t step = Unit::step;
+    const bool swapped = byteSwapped;
+    auto get = [&](size_t p) { return Unit::get(start + p, swapped); };
+    auto put = [&](uint32_t c) {
+        if constexpr (sizeof(typename Out::value_type) == 1)
+            out.push_back(step == 1 ? char(c) : narrowUnit(char16_t(c)));
+        else
+            out.push_back(char16_t(c));
+    };
+    const size_t units = (span.end - span.begin) / step;
+    out.clear();
+    out.reserve(units < kMaxTokenLength ? units : kMaxTokenLength);
+    // The string was closed by a quote right after the span.
+    const size_t limit = size_t(length);
+    const bool closed = span.quoted && span.end + step <= limit && isQuoteChar(get(span.end));
+    size_t p = span.begin;
+    while (p < span.end && out.size() < kMaxTokenLength) {
+        uint32_t c = get(p);
+        if (!span.quoted || c != '\\') {
+            put(c);
+            p += step;
+            continue;
+        }
+        size_t after = p;
+        while (after < span.end && get(after) == '\\') after += step;
+        const size_t run = (after - p) / step;
+        const bool beforeQuote = after < span.end ? isQuoteChar(get(after)) : closed;
+        if (!beforeQuote) {
+            for (size_t i = 0; i < run && out.size() < kMaxTokenLength; ++i) put('\\');
+            p = after;
+            continue;
+        }
+        for (size_t i = 0; i < run / 2 && out.size() < kMaxTokenLength; ++i) put('\\');
+        p = after;
+        if (run % 2 == 1 && after < span.end && out.size() < kMaxTokenLength) {
+            put(get(after));
+            p += step;
+        }
+    }
+    if (units > kMaxTokenLength && out.size() == kMaxTokenLength) reportCut(units);
+}
+
 bool TextParser::nextToken(std::u16string& out, bool crossLines) {
     out.clear();
     Span span;
     if (!scan(crossLines, span)) return false;
-    const size_t step = wide ? 2 : 1;
-    out.reserve((span.end - span.begin) / step);
-    for (size_t p = span.begin; p < span.end; p += step) {
-        uint32_t c = wide ? WideUnits::get(start + p, byteSwapped) : start[p];
-        if (span.quoted && c == '\\' && p + step < span.end) {
-            uint32_t next = wide ? WideUnits::get(start + p + step, byteSwapped) : start[p + step];
-            if (isQuoteChar(next)) continue;
-        }
-        out.push_back(char16_t(c));
-    }
+    if (wide)
+        copySpan<WideUnits>(span, out);
+    else
+        copySpan<NarrowUnits>(span, out);
     return true;
 }
 
 bool TextParser::nextTokenString(std::string& out, bool crossLines) {
     Span span;
     if (!scan(crossLines, span)) return false;
-    if (!wide) {
+    if (!wide && span.end - span.begin <= kMaxTokenLength) {
+        // The common case: a token without escapes, copied as it is.
         const char* begin = reinterpret_cast<const char*>(start + span.begin);
-        out.assign(begin, span.end - span.begin);
-        if (span.quoted && out.find('\\') != std::string::npos) {
-            size_t w = 0;
-            for (size_t r = 0; r < out.size(); ++r) {
-                if (out[r] == '\\' && r + 1 < out.size() && isQuoteChar(uint8_t(out[r + 1]))) continue;
-                out[w++] = out[r];
-            }
-            out.resize(w);
+        const size_t size = span.end - span.begin;
+        if (!span.quoted || !std::memchr(begin, '\\', size)) {
+            out.assign(begin, size);
+            return true;
         }
-        return true;
     }
-    std::u16string wideToken;
-    // Rescanning is not needed: convert the span the same way nextToken does.
-    wideToken.reserve((span.end - span.begin) / 2);
-    for (size_t p = span.begin; p < span.end; p += 2) {
-        uint32_t c = WideUnits::get(start + p, byteSwapped);
-        if (span.quoted && c == '\\' && p + 2 < span.end && isQuoteChar(WideUnits::get(start + p + 2, byteSwapped)))
-            continue;
-        wideToken.push_back(char16_t(c));
-    }
-    out.resize(wideToken.size());
-    for (size_t i = 0; i < wideToken.size(); ++i) out[i] = char(uint8_t(wideToken[i]));
+    if (wide)
+        copySpan<WideUnits>(span, out);
+    else
+        copySpan<NarrowUnits>(span, out);
     return true;
 }
 
@@ -282,6 +338,41 @@ bool TextParser::boolOrFalse() {
 }
 
 bool TextParser::expectToken(const char* word) { return compareNoCaseC(readString(true), word) == 0; }
+
+std::string quoteToken(const std::string& text, bool always) {
+    if (text.empty()) return "\"\"";
+    bool needsQuotes = always;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || isQuoteChar(c)) needsQuotes = true;
+        if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) needsQuotes = true;
+    }
+    if (!needsQuotes) return text;
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        // A line break cannot live inside a token: it would start a new line.
+        if (c == '\n' || c == '\r') c = ' ';
+        if (c == '\\') {
+            // A run of backslashes before a quote mark or the closing quote
+            // is written twice over; the reader halves it.
+            size_t end = i;
+            while (end < text.size() && text[end] == '\\') ++end;
+            const bool beforeQuote = end == text.size() || isQuoteChar(static_cast<unsigned char>(text[end]));
+            out.append((end - i) * (beforeQuote ? 2 : 1), '\\');
+            i = end - 1;
+            continue;
+        }
+        if (isQuoteChar(static_cast<unsigned char>(c))) out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+void keepFromLookingMarked(std::string& text) {
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.insert(0, "\n");
+}
 
 double textToDouble(std::string_view text) {
     if (text.empty()) return 0.0;

@@ -3,6 +3,11 @@
 // caller owns: tokens are separated by blanks (and line breaks on request),
 // quoted strings may hold blanks and escaped quotes, "//" and "/* */" comments
 // are skipped. Higher layers give the tokens their meaning.
+//
+// A text ends at its length: every byte is a character. Inside a quoted
+// string a backslash escapes a quote mark; a run of backslashes before a
+// quote mark stands for half as many backslashes, and when the run is even
+// the quote mark closes the string (so a text may end in a backslash).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,14 +15,27 @@
 
 class TextParser {
 public:
+    // Longest token handed out; longer ones are cut with a warning, so no
+    // text can make a reader hold more than this per token.
+    static constexpr size_t kMaxTokenLength = 64 * 1024;
+
     TextParser() = default;
-    // 8-bit text (or UTF-16 once `wide` is set). A reader that accepts UTF-16
-    // files calls skipByteOrderMark() itself.
+    // 8-bit text (or UTF-16 once `wide` is set). A UTF-8 byte-order mark at
+    // the start is stepped over, as editors write one. A reader that accepts
+    // UTF-16 files calls skipByteOrderMark() itself.
     TextParser(const char* buffer, size_t size);
 
     // When the text starts with FF FE, switches to UTF-16 and steps past the
     // mark. Returns whether it did.
     bool skipByteOrderMark();
+
+    // UTF-16 units become 8-bit characters through this code page (the
+    // localisation system's, once it is there): a code page value, or -1.
+    using CodePage = int32_t (*)(char16_t unit);
+    static void setCodePage(CodePage codePage);
+    static CodePage codePage();
+    // One unit in the current code page (see codePageByte).
+    static char narrowUnit(char16_t unit);
 
     bool nextToken(std::u16string& out, bool crossLines);
     // On failure `out` keeps its old value.
@@ -43,6 +61,8 @@ public:
     bool inQuote = false;
     bool wide = false;
     bool byteSwapped = false;
+    // What the text is, for the warning about a token that was cut.
+    std::string_view source;
 
 private:
     struct Span {
@@ -55,10 +75,27 @@ private:
     bool scan(bool crossLines, Span& span);
     template <typename Unit>
     bool scanUnits(bool crossLines, Span& span);
+    // The span's characters with the escapes of a quoted string resolved, at
+    // most kMaxTokenLength of them.
+    template <typename Unit, typename Out>
+    void copySpan(const Span& span, Out& out);
+    void reportCut(size_t length);
+
+    bool cutReported_ = false;
 };
 
 // True for the straight and the two curly double quotes.
 inline bool isQuoteChar(uint32_t c) { return c == 0x22 || c == 0x93 || c == 0x94; }
+
+// Writes text as one token that reads back as the same text: between quote
+// marks when it is empty or holds a blank, a quote mark or a comment start
+// (or always), quote marks escaped and backslashes before a quote mark or at
+// the end doubled. A line break cannot be held in a token and becomes a blank.
+std::string quoteToken(const std::string& text, bool always = false);
+
+// A written text whose first bytes would read as a byte-order mark (UTF-16
+// or UTF-8) gets an empty first line, so that it reads back as written.
+void keepFromLookingMarked(std::string& text);
 
 // atof/atoi of a token in the "C" locale, whatever the process locale is.
 double textToDouble(std::string_view text);

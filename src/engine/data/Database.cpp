@@ -98,6 +98,8 @@ void Database::loadByName(const std::string& listPath, std::vector<std::string>&
         fatal(formatString("Couldn't find %s!\n", listPath.c_str()));
     }
     TextParser parser(buffer.data(), buffer.size());
+    parser.skipByteOrderMark();
+    parser.source = listPath;
     std::string fileName;
     while (parser.nextTokenString(fileName, true)) {
         int32_t index = 0;
@@ -117,13 +119,20 @@ void Database::loadByName(const std::string& listPath, std::vector<std::string>&
 
 void Database::loadFile(const std::string& fileName, int32_t index, int32_t linkedIndex) {
     if (linkedIndex != -1) registerSubDatabase(fileName, linkedIndex, -1, -1);
-    if (index == -1) index = int32_t(subDatabases_.size());
+    if (index == -1) {
+        index = int32_t(subDatabases_.size());
+        if (index > kMaxSubDatabaseIndex)
+            fatal(formatString("Too many database files: %s would be the %d-th sub-database, and there can be %d!",
+                               fileName.c_str(), index + 1, kMaxSubDatabaseIndex + 1));
+    }
     current = registerSubDatabase(fileName, index, linkedIndex, entryCount());
 
+    // An empty file has nothing to add; one that is too large or damaged
+    // has said so.
+    const std::string path = "Database/" + fileName;
     std::vector<char> buffer;
-    if (!gFileSystem->loadFile("Database/" + fileName, Asset, buffer) || buffer.empty()) return;
-    if (buffer.size() > size_t(INT32_MAX)) {
-        printError("Database file %s is too large; skipped\n", fileName.c_str());
+    if (!gFileSystem->loadFile(path, Asset, buffer)) {
+        if (!gFileSystem->fileExists(Asset, path)) printError("Couldn't find the database file %s\n", path.c_str());
         return;
     }
     parseText(buffer.data(), buffer.size(), fileName);
@@ -136,6 +145,9 @@ void Database::parseText(const char* text, size_t size, const std::string& fileN
     }
     parsingFile_ = fileName;
     TextParser parser(text, size);
+    // UTF-16 files are read like UTF-16 configuration files.
+    parser.skipByteOrderMark();
+    parser.source = fileName;
     std::string name;
     while (parser.nextTokenString(name, true)) parseEntry(parser, name);
     parsingFile_.clear();
@@ -153,6 +165,8 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
     }
 
     auto entry = std::make_unique<DatabaseEntry>(name);
+    // An entry weighs about as much as two values.
+    const bool kept = takeFromBudget(2);
     std::string key, value;
     while (parser.nextTokenString(key, true) && key != "}") {
         if (!parser.nextTokenString(value, false)) {
@@ -161,8 +175,10 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
                          key.c_str(), name.c_str());
             break;
         }
+        if (!kept || !takeFromBudget(1)) continue;
         entry->setValue(key, value);
     }
+    if (!kept) return;
 
     if (current->count >= kMaxEntriesPerSubDatabase)
         fatal(
@@ -179,13 +195,31 @@ void Database::parseEntry(TextParser& parser, const std::string& name) {
         if (same.more.size() == 1) found = entries_[size_t(same.first)].get();
         if (same.more.size() > 1) found = entries_[size_t(same.more[same.more.size() - 2])].get();
     }
-    if (!found) return;
+    if (!found) {
+        printError("Database file %s: entry %s %s %s, which is not loaded\n", parsingFile_.c_str(), name.c_str(),
+                   link == Overrides ? "overrides" : "adds to", target.c_str());
+        return;
+    }
     if (added->reaches(found)) {
         printError("Entry %s can't %s %s: that would make it its own base\n", name.c_str(),
                    link == Overrides ? "override" : "add to", target.c_str());
         return;
     }
     (link == Overrides ? found->overriders : found->adders).push_back(added);
+}
+
+bool Database::takeFromBudget(int64_t units) {
+    if (storedUnits_ + units <= storedUnitLimit) {
+        storedUnits_ += units;
+        return true;
+    }
+    if (!budgetReported_)
+        printError(
+            "Database file %s: the database holds as much as it can (%lld values and entries); the rest is "
+            "left out\n",
+            parsingFile_.c_str(), (long long)storedUnitLimit);
+    budgetReported_ = true;
+    return false;
 }
 
 SubDatabase* Database::registerSubDatabase(const std::string& fileName, int32_t index, int32_t linkedIndex,

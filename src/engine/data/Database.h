@@ -130,6 +130,19 @@ private:
     // instead of a scan over the whole table.
     std::unordered_map<std::string, NamePositions, NoCaseHash, NoCaseEqual> names_;
     std::string parsingFile_;
+    // Values (one unit each) and entries (two) stored from the files: far
+    // more than any real data holds, and a bound of well under a gigabyte on
+    // what a damaged or hostile database can make the program hold.
+    static constexpr int64_t kMaxStoredUnits = int64_t(8) << 20;
+
+public:
+    int64_t storedUnitLimit = kMaxStoredUnits;
+
+private:
+    // False, with a message the first time, when the units no longer fit.
+    bool takeFromBudget(int64_t units);
+    int64_t storedUnits_ = 0;
+    bool budgetReported_ = false;
 };
 
 extern Database* gDatabase;

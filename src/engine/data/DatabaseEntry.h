@@ -21,7 +21,8 @@ public:
     DatabaseEntry& operator=(const DatabaseEntry&) = delete;
 
     // The key's value searched through the overriding entries, then the
-    // entry's own values (first occurrence), then the base chain.
+    // entry's own values (first occurrence), then the base chain. An entry
+    // reached through several paths is searched once.
     const DatabaseValue* findValue(std::string_view key) const;
     // "" when absent.
     const std::string& getString(std::string_view key) const;
@@ -32,7 +33,8 @@ public:
 
     // Every value of a repeated key: those of the adding entries, then the
     // entry's own, then the base chain's; an overriding entry that supplies
-    // the key replaces all of that.
+    // the key replaces all of that. An entry reached through several paths
+    // (a shared base) adds its values once, at its first visit.
     void getStringList(std::string_view key, std::vector<std::string>& out, bool clearFirst = true,
                        bool stopWhenFound = false) const;
     void getIntList(std::string_view key, std::vector<int32_t>& out, bool clearFirst = true,
@@ -61,6 +63,10 @@ public:
 
     size_t ownValueCount() const { return values_.size(); }
 
+    // Entries visited by the lookups of this thread so far. A lookup visits
+    // each entry at most once, however many paths lead to it.
+    static uint64_t visitCount();
+
     std::string name;
     int32_t nameHash = 0;
     DatabaseIndex index = kNoDatabaseIndex;
@@ -76,11 +82,11 @@ private:
         uint32_t hash;
         std::unique_ptr<DatabaseValue> value;
     };
-    const DatabaseValue* findValueAt(std::string_view key, uint32_t hash, int depth) const;
+    const DatabaseValue* findValueMarked(std::string_view key, uint32_t hash) const;
     const DatabaseValue* findOwnValue(std::string_view key, uint32_t hash) const;
     template <typename T, typename Convert>
     void collectList(std::string_view key, uint32_t hash, std::vector<T>& out, bool clearFirst, bool stopWhenFound,
-                     bool typedRule, Convert convert, int depth) const;
+                     bool typedRule, Convert convert) const;
     template <typename T, typename Convert>
     void appendOwnValues(std::string_view key, uint32_t hash, std::vector<T>& out, Convert convert) const;
 

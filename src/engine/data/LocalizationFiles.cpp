@@ -157,6 +157,7 @@ void LocalizationSystem::loadCodePage() {
 }
 
 void LocalizationSystem::parseKeyNames(const std::vector<char>& bytes) {
+    if (keyNames_.size() != size_t(kKeyCount)) keyNames_.assign(size_t(kKeyCount), KeyNameEntry());
     TextParser parser = parserOver(bytes);
     int32_t code = 0;
     while (parser.readInt(true, code)) {
@@ -183,6 +184,11 @@ void LocalizationSystem::loadKeyNames() {
 }
 
 void LocalizationSystem::parseKeyboardMapping(const std::vector<char>& bytes) {
+    // Every code maps to itself until the file says otherwise.
+    if (keyboardMapping_.size() != size_t(kKeyCount)) {
+        keyboardMapping_.resize(size_t(kKeyCount));
+        for (int32_t i = 0; i < kKeyCount; ++i) keyboardMapping_[size_t(i)] = i;
+    }
     TextParser parser = parserOver(bytes);
     std::string source;
     std::string target;

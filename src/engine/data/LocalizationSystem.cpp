@@ -228,7 +228,7 @@ int32_t LocalizationSystem::mapCodePoint(char16_t c) const {
 std::string LocalizationSystem::toCodePageText(const std::u16string& text) const {
     std::string out;
     out.reserve(text.size());
-    for (char16_t c : text) out += char(uint8_t(mapCodePoint(c) & 0xFF));
+    for (char16_t c : text) out += codePageByte(c, mapCodePoint(c));
     return out;
 }
 
@@ -313,6 +313,11 @@ std::string translateMessage(const std::string& text) {
     if (text.find("$$") == std::string::npos) return text;
     // Back to 8 bits through the code page, as the fonts show text.
     return self->toCodePageText(wide);
+}
+
+int32_t codePageValue(char16_t unit) {
+    LocalizationSystem* self = gLocalizationSystem;
+    return self ? self->mapCodePoint(unit) : (unit <= 0xFF ? int32_t(unit) : -1);
 }
 
 std::string translateFilePath(const std::string& path) {

@@ -80,7 +80,8 @@ public:
 
     // Code page value of a Unicode unit; -1 when it has none.
     int32_t mapCodePoint(char16_t c) const;
-    // Each unit through mapCodePoint, the low 8 bits kept.
+    // Each unit through mapCodePoint; a value that is no byte of the code
+    // page becomes 0xFF (codePageByte).
     std::string toCodePageText(const std::u16string& text) const override;
 
     std::string getKeyName(int32_t code) const override;
@@ -155,3 +156,6 @@ extern LocalizationSystem* gLocalizationSystem;
 // The console's translate step and the file system's path translation.
 std::string translateMessage(const std::string& text);
 std::string translateFilePath(const std::string& path);
+// The code page value of a UTF-16 unit (-1 for none), for the tokenizer's
+// narrowing of UTF-16 files.
+int32_t codePageValue(char16_t unit);

@@ -24,10 +24,11 @@ void capitalise(std::string& name) {
 // A token in the language's code page, lower case.
 std::string lowerCodePageToken(const std::u16string& token) {
     std::string text;
-    if (gLocalizationSystem)
+    if (gLocalizationSystem) {
         text = gLocalizationSystem->toCodePageText(token);
-    else
-        wideToNarrow(token, text);
+    } else {
+        for (char16_t c : token) text += TextParser::narrowUnit(c);
+    }
     toLowerInPlace(text);
     return text;
 }

@@ -2,12 +2,49 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "engine/core/Print.h"
+#include "engine/core/SizeChecks.h"
+#include "engine/core/StringUtils.h"
+#include "engine/files/FileSystem.h"
 
 namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
+
+constexpr uint64_t kZip64Marker = 0xffffffffu;
+
+uint64_t littleEndian(const unsigned char* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+// The sizes a member keeps in its zip64 extra field (id 1), read here: the
+// unzip library fills them only on hosts where long is 32 bits wide. A size
+// of 0xffffffff in the directory means "in the extra field", uncompressed
+// first.
+void applyZip64Sizes(unz_file_info64& info, const unsigned char* extra, size_t size) {
+    size_t at = 0;
+    while (countFits(4, 1, int64_t(size - at))) {
+        const uint64_t id = littleEndian(extra + at, 2);
+        const size_t length = size_t(littleEndian(extra + at + 2, 2));
+        at += 4;
+        if (!countFits(int64_t(length), 1, int64_t(size - at))) return;
+        if (id == 1) {
+            size_t field = 0;
+            for (ZPOS64_T* value : {&info.uncompressed_size, &info.compressed_size}) {
+                if (*value != kZip64Marker) continue;
+                if (field + 8 > length) return;
+                *value = littleEndian(extra + at + field, 8);
+                field += 8;
+            }
+            return;
+        }
+        at += length;
+    }
+}
 
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> parts;
@@ -36,6 +73,7 @@ bool Archive::mount(const std::string& assetFolder) {
         return false;
     }
     std::unordered_set<std::string> foldersSeen;
+    std::vector<unsigned char> extra(65535);  // the largest extra field a member can have
     int result = unzGoToFirstFile(zip);
     while (result == UNZ_OK) {
         if (entries_.size() >= kMaxMembers) {
@@ -45,10 +83,12 @@ bool Archive::mount(const std::string& assetFolder) {
         }
         unz_file_info64 info;
         char nameBuffer[1024];
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, extra.data(), uLong(extra.size()),
+                                    nullptr, 0) != UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
+        applyZip64Sizes(info, extra.data(), std::min<size_t>(info.size_file_extra, extra.size()));
         std::string name;
         const char* refusal = nullptr;
         if (info.size_filename >= sizeof nameBuffer) {
@@ -64,11 +104,26 @@ bool Archive::mount(const std::string& assetFolder) {
         if (!refusal && (info.flag & 1)) refusal = "encrypted";
         if (!refusal && info.compression_method != 0 && info.compression_method != Z_DEFLATED)
             refusal = "unsupported compression";
-        if (!refusal && info.uncompressed_size > kMaxMemberSize) refusal = "too large";
+        std::string reason;
         if (!refusal && info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
             refusal = "damaged sizes";
-        if (!refusal && info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
+        // Deflate never inflates more than kMaxDeflateRatio times; divided,
+        // not multiplied, so 64-bit sizes cannot overflow.
+        if (!refusal && info.uncompressed_size > 1024 &&
+            (info.uncompressed_size - 1024) / kMaxDeflateRatio > info.compressed_size)
             refusal = "damaged sizes";
+        const uint64_t budget = uint64_t(FileSystem::sizeBudget(name));
+        if (!refusal && info.uncompressed_size > budget) {
+            reason = formatString("it would inflate to %llu bytes, more than such a file can need (%llu)",
+                                  (unsigned long long)info.uncompressed_size, (unsigned long long)budget);
+            refusal = reason.c_str();
+        }
+        if (!refusal && info.uncompressed_size > kRatioFreeSize &&
+            info.uncompressed_size / kMaxRatio >= (info.compressed_size > 0 ? info.compressed_size : 1)) {
+            reason = formatString("it would inflate %llu bytes to %llu, a ratio no asset has",
+                                  (unsigned long long)info.compressed_size, (unsigned long long)info.uncompressed_size);
+            refusal = reason.c_str();
+        }
         unz64_file_pos position;
         if (!refusal && unzGetFilePos64(zip, &position) != UNZ_OK) refusal = "unreadable";
         if (refusal) {
@@ -76,6 +131,7 @@ bool Archive::mount(const std::string& assetFolder) {
         } else if (!relative.empty()) {
             auto entry = std::make_unique<ArchiveEntry>();
             entry->path = assetFolder + "/" + relative;
+            entry->memberName = name;
             entry->folder = parentFolder(entry->path) + "/";
             entry->key = pathKey(entry->path);
             entry->folderKey = pathKey(entry->folder);

@@ -13,9 +13,10 @@ class Archive;
 
 // One member of an archive's central directory.
 struct ArchiveEntry {
-    std::string path;    // asset folder + "/" + member name
-    std::string folder;  // folder part of path + "/" (a folder member: the folder holding it)
-    std::string key;     // pathKey(path)
+    std::string path;        // asset folder + "/" + member name
+    std::string memberName;  // as the zip names it, for messages
+    std::string folder;      // folder part of path + "/" (a folder member: the folder holding it)
+    std::string key;         // pathKey(path)
     std::string folderKey;
     std::string extension;
     Archive* archive = nullptr;
@@ -31,9 +32,12 @@ struct ArchiveEntry {
 
 class Archive {
 public:
-    // Largest member we read; a bigger one in a directory is damage or a bomb.
-    static constexpr uint64_t kMaxMemberSize = uint64_t(1) << 30;
     static constexpr size_t kMaxMembers = 200000;
+    // Members that inflate more than this many times their stored size are
+    // refused once they are larger than kRatioFreeSize: no real asset
+    // compresses like that, a zip bomb does.
+    static constexpr uint64_t kMaxRatio = 250;
+    static constexpr uint64_t kRatioFreeSize = uint64_t(4) << 20;
 
     explicit Archive(const std::string& zipPath) : path_(zipPath) {}
     ~Archive();
@@ -41,8 +45,11 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     // Reads the central directory, filing members under assetFolder. Unsafe
-    // names (absolute, drive prefix, "..") and unreadable members are left
-    // out with a warning. False when the zip cannot be opened.
+    // names (absolute, drive prefix, ".."), unreadable members and members
+    // that would inflate beyond what their kind can need (FileSystem's size
+    // budget) or by a ratio no asset has are left out with a message naming
+    // the archive and the member, before anything is inflated. False when
+    // the zip cannot be opened.
     bool mount(const std::string& assetFolder);
 
     const std::string& path() const { return path_; }

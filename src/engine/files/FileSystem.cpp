@@ -37,6 +37,23 @@ void syncFolderOf(const std::string& path) {
 
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
+bool FileSystem::isTextKind(const std::string& path) {
+    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd", "txt", "mdl", "tag", "skn"};
+    std::string extension = getExtension(stripDirectories(path));
+    for (const char* text : kText)
+        if (compareNoCase(extension, text) == 0) return true;
+    return false;
+}
+
+int64_t FileSystem::sizeBudget(const std::string& path) {
+    if (isTextKind(path)) return kMaxTextSize;
+    static const char* const kStreamed[] = {"ogg", "ogv", "wav"};
+    std::string extension = getExtension(stripDirectories(path));
+    for (const char* streamed : kStreamed)
+        if (compareNoCase(extension, streamed) == 0) return kMaxStreamedSize;
+    return kMaxLoadSize;
+}
+
 FileSystem::~FileSystem() {
     {
         CriticalSectionGuard guard(lock_);
@@ -158,6 +175,10 @@ FileHandle* FileSystem::openMember(ArchiveEntry* entry, bool freshHandle, const 
     if (!zip) return nullptr;
     unz64_file_pos position{entry->directoryOffset, entry->fileNumber};
     if (unzGoToFilePos64(zip, &position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+        // The directory names a member whose own header is not where it
+        // says, or is not the member's.
+        printError("Archive %s: member %s could not be opened; its local header is damaged\n", archive->path().c_str(),
+                   entry->memberName.c_str());
         if (owned) unzClose(zip);
         return nullptr;
     }
@@ -228,6 +249,12 @@ bool FileSystem::closeFile(FileHandle* handle) {
     } else if (handle->zipHandle) {
         // The checksum is tested when a member was read to its end.
         ok = unzCloseCurrentFile(handle->zipHandle) != UNZ_CRCERROR;
+        if (handle->entry && handle->memberBytesRead == handle->entry->uncompressedSize &&
+            handle->crc != handle->entry->crc)
+            ok = false;
+        if (!ok && handle->entry)
+            printError("Archive %s: member %s is damaged (its checksum is wrong)\n",
+                       handle->entry->archive->path().c_str(), handle->entry->memberName.c_str());
         if (handle->ownsZipHandle)
             unzClose(handle->zipHandle);
         else if (handle->sharedSlot >= 0)
@@ -265,6 +292,8 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
             unsigned chunk = unsigned(std::min<size_t>(count - got, 1u << 30));
             int n = unzReadCurrentFile(handle->zipHandle, out + got, chunk);
             if (n <= 0) break;
+            handle->crc = uint32_t(crc32(handle->crc, reinterpret_cast<const Bytef*>(out + got), unsigned(n)));
+            handle->memberBytesRead += uint64_t(n);
             got += size_t(n);
         }
     }
@@ -293,7 +322,11 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
     FileHandle* handle = openFile(path, FileRead, false, location, false);
     if (!handle) return false;
     int64_t size = getFileSize(handle);
-    bool ok = size > 0 && size <= FileSystem::kMaxLoadSize;
+    const int64_t budget = std::min(sizeBudget(path), kMaxLoadSize);
+    if (size > budget)
+        printError("%s is %lld bytes, more than such a file can need (%lld); not read\n", path.c_str(), (long long)size,
+                   (long long)budget);
+    bool ok = size > 0 && size <= budget;
     if (ok) {
         out.resize(size_t(size));
         ok = read(handle, size_t(size), out.data());

@@ -38,6 +38,10 @@ struct FileHandle {
     // Which shared handle of the entry's archive this member borrows: 0 the
     // main one, 1 the loader thread's, -1 none.
     int32_t sharedSlot = -1;
+    // A member's checksum is kept while it is read and tested at its end;
+    // the unzip library cannot test members with zip64 sizes.
+    uint32_t crc = 0;
+    uint64_t memberBytesRead = 0;
 };
 
 class BitStream;
@@ -45,7 +49,16 @@ class BitStream;
 class FileSystem {
 public:
     // Whole-file loads refuse anything larger: no file of ours comes near it.
-    static constexpr int64_t kMaxLoadSize = int64_t(1) << 30;
+    static constexpr int64_t kMaxLoadSize = int64_t(256) << 20;
+    // The most a text file (database, configuration, localisation, model
+    // text) can need; streamed media may be larger than a whole-file load.
+    static constexpr int64_t kMaxTextSize = int64_t(64) << 20;
+    static constexpr int64_t kMaxStreamedSize = int64_t(1) << 30;
+
+    // The largest size a file of this kind (by its extension) can need.
+    static int64_t sizeBudget(const std::string& path);
+    // True for the extensions of the text formats.
+    static bool isTextKind(const std::string& path);
 
     // Rewrites a path before it is opened (the localisation system resolves
     // "$$lang$$" this way). Runs on whichever thread opens a file.
@@ -77,7 +90,8 @@ public:
     // their folder, absolute paths and drive prefixes open nothing.
     FileHandle* openFile(const std::string& path, int32_t mode = FileRead, bool text = false,
                          int32_t location = WritableUser, bool freshHandle = false);
-    // False for null; for a member, false when its checksum was wrong.
+    // False for null; for a member, false (with a message naming it) when
+    // its checksum was wrong.
     bool closeFile(FileHandle* handle);
     // Length of a real file, uncompressed size of a member; -1 for null.
     int64_t getFileSize(FileHandle* handle);
@@ -87,7 +101,8 @@ public:
     bool writeBytes(const std::vector<char>& bytes, FileHandle* handle);
 
     // The whole file; false (and out empty) when it cannot be opened, is
-    // empty or cannot be read whole.
+    // empty, is larger than its kind can need (with a message) or cannot be
+    // read whole.
     bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
     // Appends the rest of an open file to the stream, byte by byte; false
     // when it cannot be read whole.
@@ -127,6 +142,8 @@ public:
 
     int64_t bytesRead() const { return bytesRead_; }
     int64_t bytesWritten() const { return bytesWritten_; }
+    // Bytes written past the file system (the log) count here too.
+    void addBytesWritten(int64_t count) { bytesWritten_ += count; }
     int64_t openRequests() const { return openRequests_; }
     int64_t realFilesOpened() const { return realFilesOpened_; }
     int64_t archiveFilesOpened() const { return archiveFilesOpened_; }

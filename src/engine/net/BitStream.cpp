@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/core/SizeChecks.h"
 #include "engine/net/FieldRecord.h"
 
 static_assert(std::endian::native == std::endian::little, "the stream formats assume a little-endian host");
@@ -140,7 +141,7 @@ void BitStream::appendByteMode(const void* source, size_t count) {
 }
 
 bool BitStream::readByteMode(void* target, size_t count) {
-    if (failed_ || size_t(cursorByte_) + count > bytes_.size()) {
+    if (failed_ || !tableFits(cursorByte_, int64_t(count), 1, int64_t(bytes_.size()))) {
         fail();
         std::memset(target, 0, count);
         return false;
@@ -396,7 +397,7 @@ int32_t BitStream::readCount(int32_t minBitsPerElement) {
         count = readInt32Raw();
     }
     if (failed_) return -1;
-    if (count < 0 || count > kMaxReadCount || int64_t(count) * minBitsPerElement > remainingBits()) {
+    if (count < 0 || count > kMaxReadCount || !countFits(count, minBitsPerElement, remainingBits())) {
         fail();
         return -1;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/core/SizeChecks.h"
+
 FieldRecordPool* gFieldRecordPool = nullptr;
 
 namespace {
@@ -23,7 +25,7 @@ private:
 
 template <typename T>
 bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
-    return first >= 0 && count >= 0 && int64_t(first) + count <= int64_t(values.size());
+    return tableFits(first, count, 1, int64_t(values.size()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/net/FragmentAssembler.h"
 
+#include "engine/core/SizeChecks.h"
 #include "engine/net/NetworkSystem.h"
 
 // ---------------------------------------------------------------------------
@@ -81,8 +82,8 @@ int32_t FragmentAssembler::receivePiece(BitStream& piece) {
     if (piece.hasFailed() || !piece.isBitPacked() || piece.cursorByte() != uint32_t(kFragmentHeaderBytes) ||
         piece.cursorBit() != 0)
         return -1;
-    if (length < 0 || length > kFragmentPayloadBytes || piece.size() - kFragmentHeaderBytes != length || offset < 0 ||
-        int64_t(offset) + length > kMaxFragmentedMessageBytes)
+    if (length > kFragmentPayloadBytes || piece.size() - kFragmentHeaderBytes != length ||
+        !tableFits(offset, length, 1, kMaxFragmentedMessageBytes))
         return -1;
     const uint8_t* payload = piece.data() + kFragmentHeaderBytes;
 

@@ -38,6 +38,7 @@
 #include <string>
 
 #include "engine/core/Print.h"
+#include "engine/core/SizeChecks.h"
 #include "engine/resources/Resource.h"
 
 namespace modelfile {
@@ -97,11 +98,6 @@ inline void writeFloat(std::string& out, float value) {
 inline void patchInt(std::string& out, size_t at, int32_t value) {
     uint32_t v = fromLittleEndian(uint32_t(value));
     std::memcpy(&out[at], &v, 4);
-}
-
-// A table of count records of recordSize bytes at offset lies inside the file.
-inline bool tableFits(int64_t offset, int64_t count, int64_t recordSize, int64_t size) {
-    return offset >= 0 && count >= 0 && offset <= size && count * recordSize <= size - offset;
 }
 
 // The create callback of a binary part kind: null, with the reason, for a

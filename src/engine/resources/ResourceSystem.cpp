@@ -407,7 +407,11 @@ void ResourceSystem::performLoad(int32_t index, const std::string& name, int32_t
         }
     } else {
         int64_t size = gFileSystem->getFileSize(file);
-        bool ok = size >= 0 && size <= INT32_MAX;
+        const int64_t budget = std::min(FileSystem::sizeBudget(name), FileSystem::kMaxLoadSize);
+        if (size > budget)
+            printError("%s is %lld bytes, more than such a file can need (%lld)\n", name.c_str(), (long long)size,
+                       (long long)budget);
+        bool ok = size >= 0 && size <= budget;
         if (ok && size > 0) {
             buffer = static_cast<char*>(allocMemory(size_t(size), kind.category));
             ok = buffer && gFileSystem->read(file, size_t(size), buffer);

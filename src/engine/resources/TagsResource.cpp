@@ -64,38 +64,8 @@ std::string TagsResource::write(const SkeletonResource* skeleton) const {
         appendFormat(out, "%f %f %f %f\n", double(tag.rotation.w), double(tag.rotation.x), double(tag.rotation.y),
                      double(tag.rotation.z));
     }
+    keepFromLookingMarked(out);
     return out;
 }
 
-std::string quoteTokenIfNeeded(const std::string& text) {
-    auto isQuote = [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return c == '"' || u == 0x93 || u == 0x94;  // the old code page's curly quotes open strings too
-    };
-    // A token never holds a line break, and the byte 0xFF ends every text.
-    std::string clean;
-    for (char c : text) {
-        if (c == '\n' || c == '\r')
-            clean += ' ';
-        else if (static_cast<unsigned char>(c) != 0xFF)
-            clean += c;
-    }
-    bool quote = clean.empty() || clean.find_first_of(" \t") != std::string::npos ||
-                 clean.find("//") != std::string::npos || clean.find("/*") != std::string::npos;
-    for (char c : clean) quote = quote || isQuote(c);
-    if (!quote) return clean;
-    std::string out = "\"";
-    for (size_t i = 0; i < clean.size(); ++i) {
-        const char c = clean[i];
-        if (isQuote(c)) {
-            out += '\\';
-        } else if (c == '\\' && (i + 1 == clean.size() || isQuote(clean[i + 1]))) {
-            // Before a quote a backslash can only escape it: the one character
-            // that cannot be written, dropped so the line stays whole.
-            continue;
-        }
-        out += c;
-    }
-    out += '"';
-    return out;
-}
+std::string quoteTokenIfNeeded(const std::string& text) { return quoteToken(text); }

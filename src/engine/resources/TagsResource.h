@@ -45,8 +45,6 @@ public:
     bool resolved = false;
 };
 
-// A name as one token of our text formats: quoted (with its quotes escaped)
-// when it is empty, holds a blank, a quote or a comment start. Line breaks
-// become blanks, and a backslash before a quote, which the tokenizer cannot
-// read back, is dropped, so a written line always reads as one tag.
+// A name as one token of our text formats (quoteToken): a written line
+// always reads back as the same tag.
 std::string quoteTokenIfNeeded(const std::string& text);

@@ -29,8 +29,19 @@ extern char** environ;
 
 namespace {
 std::atomic<bool> gCloseRequested{false};
+std::atomic<int> gCloseSignals{0};
 
-void onCloseSignal(int) { gCloseRequested.store(true); }
+// The first SIGINT/SIGTERM asks for the orderly stop; a second one ends the
+// process at once, whatever it is doing (a start-up stuck on damaged data).
+void onCloseSignal(int signalNumber) {
+    gCloseRequested.store(true);
+    if (gCloseSignals.fetch_add(1) == 0) return;
+    static const char kText[] = "Stopped by a second signal\n";
+    ssize_t written = write(2, kText, sizeof kText - 1);
+    (void)written;
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
 
 struct ThreadStart {
     PlatformSystem::ThreadFunction function;
@@ -212,7 +223,10 @@ std::string LinuxPlatformSystem::pasteFromClipboard() {
 
 void LinuxPlatformSystem::requestClose() { gCloseRequested.store(true); }
 bool LinuxPlatformSystem::closeRequested() { return gCloseRequested.load(); }
-void LinuxPlatformSystem::clearCloseRequest() { gCloseRequested.store(false); }
+void LinuxPlatformSystem::clearCloseRequest() {
+    gCloseRequested.store(false);
+    gCloseSignals.store(0);
+}
 
 std::string buildUrl(const std::string& address) {
     // Only web pages: "http://" goes in front unless the address already

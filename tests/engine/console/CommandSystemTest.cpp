@@ -2,7 +2,7 @@
 #include "engine/console/CommandSystem.h"
 
 namespace {
-const char* const kStartUsage = "start string startWhat int loadedCharacter int multiplayer - Starts a game.";
+const char* const kStartUsage = "start string startWhat int loadedCharacter int multiplayer - Starts a game.\n";
 
 class Commands : public ConsoleTest {
 protected:
@@ -56,7 +56,7 @@ TEST_F(Commands, BadArgumentsPrintIncorrectFormatUsageAndTheLine) {
     }
     EXPECT_TRUE(calls.empty());
     gCommandSystem->executeLine("start hello one 0", true);
-    EXPECT_EQ(printed().at(2), "start hello one 0");
+    EXPECT_EQ(printed().at(2), "start hello one 0\n");  // every message ends its line
 }
 
 TEST_F(Commands, NumberTestAndOptionalLetters) {

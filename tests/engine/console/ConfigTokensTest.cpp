@@ -37,7 +37,8 @@ TEST(ConfigTokens, SplitsQuotesCommentsAndLines) {
     EXPECT_EQ(tokens("a /* x\n y */ b"), (V{"a", "b"}));
     EXPECT_EQ(tokens(std::string("ab\xFF"
                                  "cd")),
-              V{"ab"});
+              V{"ab\xFF"
+                "cd"});  // a Latin-1 y with diaeresis is a character like any other
     EXPECT_EQ(tokens("\x93"
                      "curly quotes\x94 x"),
               (V{"curly quotes", "x"}));

@@ -239,7 +239,7 @@ TEST_F(Console, HelpWithAndWithoutAName) {
     EXPECT_EQ(printed(), (std::vector<std::string>{"help\n", "Type printcommands for a list of valid commands\n",
                                                    "Type printvars for a list of valid user vars\n",
                                                    "Type help <VarName> for help on a specific command\n",
-                                                   "help printvars\n", "printvars - Prints out all of the user vars",
+                                                   "help printvars\n", "printvars - Prints out all of the user vars\n",
                                                    "help nothing\n", "nothing command not found\n"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/files/FileSystem.h"
 
 namespace {
@@ -20,6 +21,8 @@ protected:
         gBindingLines.clear();
     }
     void TearDown() override {
+        delete gVirtualKeySystem;
+        gVirtualKeySystem = nullptr;
         UserVarSystem::keyBindingReader = nullptr;
         UserVarSystem::keyBindingWriter = nullptr;
         ConsoleTest::TearDown();
@@ -77,8 +80,26 @@ TEST_F(UserVars, Utf16UserCfgReadsLikeEightBit) {
 
 TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
     const std::string values[] = {
-        "plain",  "two words", "say \"hi\" now", "a\"b",      "a\\\"b c",  "ends with \\",
-        "tail\\", "http://x",  "/*x*/",          "tab\there", "\xE9t\xE9", "\"",
+        "plain",
+        "two words",
+        "say \"hi\" now",
+        "a\"b",
+        "a\\\"b c",
+        "ends with \\",
+        "tail\\",
+        "http://x",
+        "/*x*/",
+        "tab\there",
+        "\xE9t\xE9",
+        "\"",
+        // What no token can hold is written percent encoded and marked so.
+        "two\nlines",
+        "\r",
+        "\xFF at the start",
+        "ends \\\\",
+        "percentEncoded",
+        "%41 \n",
+        "\x94",
     };
     std::string cfg;
     for (size_t i = 0; i < std::size(values); ++i) cfg += "v" + std::to_string(i) + " x Save\n";
@@ -99,6 +120,34 @@ TEST_F(UserVars, SaveVariablesAreWrittenBackAndReadBackExactly) {
     EXPECT_EQ(gUserVarSystem->textByName("v_empty"), "");
     ASSERT_EQ(gBindingLines.size(), 1u);
     EXPECT_EQ(gBindingLines[0], (std::vector<std::string>{"VirtualShowItems1", "Left Alt"}));
+}
+
+TEST_F(UserVars, UserCfgKeepsWhatTheUserWroteAcrossASave) {
+    // default.cfg as an editor writes it, with a byte-order mark.
+    writeWholeFile(readonlyFolder + "/default.cfg",
+                   "\xEF\xBB\xBF"
+                   "r_fov 60 Save\nVirtualKey Jump Space\n");
+    writeWholeFile(writableFolder + "/user.cfg",
+                   "// caf\xE9 \xFF\nmyCustom \"kept \xFF value\"\nVirtualKey Jump \"Left Alt\"\n");
+    gVirtualKeySystem = new VirtualKeySystem();
+    UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
+    UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
+    restart();
+    ASSERT_NE(gUserVarSystem->findVar("r_fov"), nullptr);
+    EXPECT_TRUE(gUserVarSystem->findVar("r_fov")->save);
+    EXPECT_EQ(gUserVarSystem->textByName("myCustom"), "kept \xFF value");
+    gUserVarSystem->setTextByName("r_fov", "70");  // a Save variable changes: user.cfg is rewritten
+    const std::string written = userCfg();
+    EXPECT_NE(written.find("myCustom \"kept \xFF value\"\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("VirtualKey Jump \"Left Alt\"\n"), std::string::npos) << written;
+
+    delete gVirtualKeySystem;
+    gVirtualKeySystem = new VirtualKeySystem();
+    restart();
+    EXPECT_EQ(gUserVarSystem->textByName("myCustom"), "kept \xFF value");
+    EXPECT_EQ(gUserVarSystem->textByName("r_fov"), "70");
+    ASSERT_EQ(gVirtualKeySystem->virtualKeys().size(), 1u);
+    EXPECT_EQ(gVirtualKeySystem->virtualKeys()[0].bindingText, "Left Alt");
 }
 
 TEST_F(UserVars, DamagedUserCfgCannotSwallowLaterLines) {

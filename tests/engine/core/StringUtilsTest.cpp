@@ -101,6 +101,16 @@ TEST(StringUtils, WideConversions) {
     const char odd[] = {char(0xFF), char(0xFE), 'A'};  // a cut-off unit is dropped
     textBytesToWide(odd, 3, wide);
     EXPECT_EQ(wide, u"");
+    textBytesToWide("\xEF\xBB\xBFx\xFF", 5, wide);  // a UTF-8 mark is skipped; 0xFF is a character
+    EXPECT_EQ(wide, u"x\x00FF");
+    // Narrowed through a code page, no unit becomes a quote mark or a NUL.
+    EXPECT_EQ(codePageByte(0x0122, 0x0122), char(0xFF));
+    EXPECT_EQ(codePageByte(0x0100, 0x0100), char(0xFF));
+    EXPECT_EQ(codePageByte(0x4E00, '"'), char(0xFF));
+    EXPECT_EQ(codePageByte(0x20AC, 0x80), char(0x80));
+    EXPECT_EQ(codePageByte('"', '"'), '"');
+    EXPECT_EQ(codePageByte(0x00E9, 0x00E9), char(0xE9));
+    EXPECT_EQ(codePageByte(0x4E00, -1), char(0xFF));
     narrowToWide("\xff", wide);
     EXPECT_EQ(wide, std::u16string(1, char16_t(0xFF)));
     std::string narrow;

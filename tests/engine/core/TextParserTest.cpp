@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Print.h"
 #include "engine/core/TextParser.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string utf16(const std::u16string& text) {
 using Tokens = std::vector<std::string>;
 }  // namespace
 
-TEST(TextParser, SplitsQuotesCommentsAndEndMarkers) {
+TEST(TextParser, SplitsQuotesAndComments) {
     struct Case {
         std::string text;
         Tokens tokens;
@@ -40,8 +41,12 @@ TEST(TextParser, SplitsQuotesCommentsAndEndMarkers) {
         {"word// comment\nsecond", {"word", "second"}},
         {"a /* one\ntwo */ b", {"a", "b"}},
         {"word/*c*/word2", {"word", "word2"}},
-        {"/*/ x", {"x"}},         // "/*/" is a whole comment
-        {"one\xFFtwo", {"one"}},  // 0xFF ends the text
+        {"/*/ x", {"x"}},                             // "/*/" is a whole comment
+        {"one\xFFtwo \xFF", {"one\xFFtwo", "\xFF"}},  // 0xFF is a character: a text ends at its length
+        {"\xEF\xBB\xBF"
+         "first second",
+         {"first", "second"}},                      // a UTF-8 byte-order mark is skipped
+        {"x \xEF\xBB\xBF", {"x", "\xEF\xBB\xBF"}},  // only at the start
         {"\x93two words\x94 \x94x y\x93 \x93q r\"", {"two words", "x y", "q r"}},
         {"\"unterminated to the end", {"unterminated to the end"}},
         {"ab\"cd ef\"", {"ab\"cd", "ef\""}},  // a quote inside a word is just a character
@@ -121,12 +126,34 @@ TEST(TextParser, Utf16Text) {
     EXPECT_FALSE(parser.nextToken(token, true));
     EXPECT_TRUE(token.empty());
 
-    // The unit FFFF ends the text; a trailing odd byte is ignored.
-    std::string ended = utf16(u"one\xFFFFtwo") + "x";
+    // Every unit is a character; a trailing odd byte is ignored. Narrowed,
+    // a unit beyond the code page is 0xFF: U+0122 and U+0100 never become a
+    // quote mark or a NUL by losing their high byte.
+    std::string ended = utf16(
+                            u"one\xFFFFtwo \x0122"
+                            u"a\x0122 b\x0100"
+                            u"c") +
+                        "x";
     TextParser end(ended.data(), ended.size());
     end.skipByteOrderMark();
-    EXPECT_EQ(end.readString(true), "one");
+    EXPECT_EQ(end.readString(true), "one\xFFtwo");
+    EXPECT_EQ(end.readString(true),
+              "\xFF"
+              "a\xFF");
+    EXPECT_EQ(end.readString(true),
+              "b\xFF"
+              "c");
     EXPECT_EQ(end.readString(true), "");
+
+    // Through a code page: the value of the unit when it has one.
+    TextParser::setCodePage([](char16_t unit) -> int32_t {
+        return unit == 0x20AC ? 0x80 : unit == 0x4E00 ? 0x22 : -1;
+    });
+    std::string euro = utf16(u"\x20AC\x4E00\x00E9");
+    TextParser paged(euro.data(), euro.size());
+    paged.skipByteOrderMark();
+    EXPECT_EQ(paged.readString(true), "\x80\xFF\xFF");  // an ASCII value for another unit is refused too
+    TextParser::setCodePage(nullptr);
 
     std::string plain = "caf\xE9";  // 8-bit characters widen as they are
     TextParser eight(plain.data(), plain.size());
@@ -146,4 +173,43 @@ TEST(TextParser, OpenQuotePersistsAcrossReads) {
     std::u16string token = u"old";
     EXPECT_FALSE(empty.nextToken(token, true));
     EXPECT_TRUE(token.empty());
+}
+
+TEST(TextParser, BackslashRunsBeforeAQuoteAreHalved) {
+    struct Case {
+        std::string text;
+        Tokens tokens;
+    };
+    const Case cases[] = {
+        {"\"ends in \\\\\" next", {"ends in \\", "next"}},  // an even run: the quote closes
+        {"\"a\\\\\\\"b\" c", {"a\\\"b", "c"}},              // an odd run: the quote is escaped
+        {"\"x\\\\\\\\\" y", {"x\\\\", "y"}},                // four become two
+        {"\"c\\\\d\"", {"c\\\\d"}},                         // away from a quote they stay
+        {"plain\\\\\"", {"plain\\\\\""}},                   // outside quotes nothing is escaped
+    };
+    for (const Case& c : cases) EXPECT_EQ(allTokens(c.text), c.tokens) << c.text;
+
+    // Whatever quoteToken writes reads back as the same token.
+    const std::string texts[] = {"ends in \\", "\\\\", "a \\\"b",   "\"",          "",
+                                 "tab\there",  "// x", "\x93q\x94", "back\\slash", "\xFFy \xFF"};
+    for (const std::string& text : texts) {
+        std::string line = quoteToken(text) + " " + quoteToken(text, true) + " after";
+        EXPECT_EQ(allTokens(line), (Tokens{text, text, "after"})) << line;
+    }
+}
+
+TEST(TextParser, LongTokensAreCut) {
+    std::string text = "short " + std::string(TextParser::kMaxTokenLength + 10, 'x') + " \"" +
+                       std::string(TextParser::kMaxTokenLength + 1, 'q') + "\" tail";
+    static std::vector<std::string> printed;
+    printed.clear();
+    setPrintSink([](int, const std::string& message) { printed.push_back(message); });
+    Tokens tokens = allTokens(text);
+    setPrintSink(nullptr);
+    ASSERT_EQ(printed.size(), 1u);  // once per text
+    EXPECT_NE(printed[0].find("was cut to 65536"), std::string::npos) << printed[0];
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[1], std::string(TextParser::kMaxTokenLength, 'x'));
+    EXPECT_EQ(tokens[2], std::string(TextParser::kMaxTokenLength, 'q'));
+    EXPECT_EQ(tokens[3], "tail");
 }

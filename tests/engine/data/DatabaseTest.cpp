@@ -201,6 +201,9 @@ TEST(Database, FatalErrorsEndTheProgramWithTheirMessages) {
         {"a.gdb -1 -5\n", "", "SubDatabase a.gdb index -5 out of range!"},
         {"a.gdb\n", "A {\n Base Nowhere\n}\n", "Couldn't find base Nowhere referenced in A"},
         {nullptr, "", "Couldn't find Database/database.dbl!"},
+        // The folder scan's b.gdb would take index 10000: the message says why.
+        {"a.gdb 9999\n", "",
+         "Too many database files: b.gdb would be the 10001-th sub-database, and there can be 10000!"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(

@@ -118,6 +118,8 @@ TEST_F(LocTest, KeyNamesCodePageAndKeyboardMappings) {
     EXPECT_EQ(loc.toCodePageText(u"\u20ac5"),
               "\x80"
               "5");
+    // No unit becomes a quote mark or a NUL by losing its high byte.
+    EXPECT_EQ(loc.toCodePageText(u"\u0122\u0100\u2022"), "\xFF\xFF\xFF");
 
     EXPECT_EQ(loc.currentKeyboardType(), 0);
     EXPECT_EQ(loc.remapKey(16), 16);

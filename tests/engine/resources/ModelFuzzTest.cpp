@@ -172,3 +172,31 @@ TEST(ModelFuzz, DamagedModelTagAndSkinTextsAreReadWithinTheText) {
         }
     }
 }
+
+// Counts near 2^31 in every count field: refused with a reason, and nothing
+// overflows on the way (the sanitizers would stop the run).
+TEST(ModelFuzz, HostileCountsAreRefusedWithoutOverflow) {
+    const int32_t counts[] = {0x7fffffff, 0x7ffffffe, 0x40000000, 0x10000001, int32_t(0x80000000), -1};
+    const std::string skeleton = writeSkeletonFile(smallSkeleton());
+    const std::string animation = writeAnimationFile(smallAnimation(2, 3, 2));
+    const std::string mesh = writeMeshFile(smallMesh(3));
+    for (int32_t count : counts) {
+        std::string bytes = skeleton;
+        modelfile::patchInt(bytes, 8, count);
+        EXPECT_EQ(tryLoad<SkeletonResource>(bytes), 0) << count;
+        for (size_t field : {8u, 12u}) {  // frames, bones
+            bytes = animation;
+            modelfile::patchInt(bytes, field, count);
+            EXPECT_EQ(tryLoad<AnimationResource>(bytes), 0) << count;
+        }
+        bytes = animation;  // both huge: their product does not fit 64 bits once multiplied by a record
+        modelfile::patchInt(bytes, 8, count);
+        modelfile::patchInt(bytes, 12, count);
+        EXPECT_EQ(tryLoad<AnimationResource>(bytes), 0) << count;
+        for (size_t field : {8u, 40u + 4u, 40u + 8u}) {  // surfaces; the first surface's vertices, triangles
+            bytes = mesh;
+            modelfile::patchInt(bytes, field, count);
+            EXPECT_EQ(tryLoad<MeshResource>(bytes), 0) << count << " at " << field;
+        }
+    }
+}

@@ -497,8 +497,26 @@ TEST(TagFile, ALineReadAndWrittenBack) {
     EXPECT_EQ(quoteTokenIfNeeded("plain"), "plain");
     EXPECT_EQ(quoteTokenIfNeeded("back\\slash"), "back\\slash");
     EXPECT_EQ(quoteTokenIfNeeded("two\nlines"), "\"two lines\"");
-    EXPECT_EQ(quoteTokenIfNeeded("ends \\"), "\"ends \"");
-    EXPECT_EQ(quoteTokenIfNeeded("a\\\"b"), "\"a\\\"b\"");
+    EXPECT_EQ(quoteTokenIfNeeded("ends \\"), "\"ends \\\\\"");  // doubled before the closing quote
+    EXPECT_EQ(quoteTokenIfNeeded("a\\\"b"), "\"a\\\\\\\"b\"");
+}
+
+TEST(TagFile, NamesEndingInBackslashesReadBack) {
+    TagsResource tags;
+    for (const char* name : {"plain\\", "with space\\", "two \\\\", "\"quoted\\\"", "\xFFy", "a\\b c"}) {
+        ModelTag tag;
+        tag.name = name;
+        tag.boneName = std::string("bone of ") + name;
+        tags.tags.push_back(tag);
+    }
+    const std::string written = tags.write(nullptr);
+    TagsResource again;
+    again.parse(written.data(), int32_t(written.size()));
+    ASSERT_EQ(again.tags.size(), tags.tags.size()) << written;
+    for (size_t i = 0; i < tags.tags.size(); ++i) {
+        EXPECT_EQ(again.tags[i].name, tags.tags[i].name) << written;
+        EXPECT_EQ(again.tags[i].boneName, tags.tags[i].boneName) << written;
+    }
 }
 
 TEST(SkinFile, SurfacesWithTheirShadersAndHighlight) {

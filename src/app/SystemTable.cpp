@@ -37,6 +37,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/shaders/ShaderStage.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
@@ -182,7 +183,8 @@ const std::vector<SystemRow> kRows = {
      },
      [] { return gShaderSystem != nullptr; }},
     // No window yet: initialize opens it at start-up. Default shaders ask for
-    // their textures in the form the driver uploads.
+    // their textures in the form the driver uploads; shaders get their
+    // texture stages.
     {"graphics", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          replaceSystem(gGraphicsSystem, o.graphics ? o.graphics : linuxPlatform().graphics());
@@ -190,16 +192,18 @@ const std::vector<SystemRow> kRows = {
          Shader::textureExtension = []() -> std::string {
              return gGraphicsSystem ? gGraphicsSystem->textureExtension() : "rtx";
          };
+         Shader::stageBuilder = &buildShaderStages;
      },
      [] {
-         Shader::textureExtension = nullptr;
          // The loader uploads and deletes textures through the graphics
-         // system: it stops before the graphics go.
+         // system and builds shader stages: it stops before the graphics go.
          if (gResourceSystem && gResourceSystem->isRunning()) {
              gResourceSystem->setExiting();
              while (gResourceSystem->isRunning())
                  if (gPlatformSystem) gPlatformSystem->sleep(0);
          }
+         Shader::stageBuilder = nullptr;
+         Shader::textureExtension = nullptr;
          if (gResourceSystem) gResourceSystem->setContextHooks(RenderContextHooks{});
          if (gGraphicsSystem) {
              gGraphicsSystem->restoreGammaRamp();

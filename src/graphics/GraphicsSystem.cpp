@@ -13,6 +13,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureResource.h"
 
 GraphicsSystem* gGraphicsSystem = nullptr;
@@ -39,6 +40,7 @@ void GraphicsSystem::registerCommands() {
                                       MemoryGraphics, true, "tga", true, nullptr);
         gResourceSystem->registerType(&TextureResource::loadCtx, &TextureResource::createPlaceholder, "ctx",
                                       MemoryGraphics, true, "tga", true, nullptr);
+        gResourceSystem->registerType(&FontResource::load, nullptr, "fnt", MemoryGraphics, true, "", true, nullptr);
     }
     if (gCommandSystem) {
         gCommandSystem->registerCommand(
@@ -98,6 +100,8 @@ void GraphicsSystem::registerCommands() {
     filteringQuality = gUserVarSystem->getVar("filteringQuality", "1");
     r_textureUsage = gUserVarSystem->getVar("r_textureUsage", "0");
     r_trisRendered = gUserVarSystem->getVar("r_trisRendered", "0");
+    r_betterLighting = gUserVarSystem->getVar("r_betterLighting", "0");
+    r_detailModelMovement = gUserVarSystem->getVar("r_detailModelMovement", "1");
     r_antiAliasingSamples = gUserVarSystem->getVar("r_antiAliasingSamples", "0");
     r_topWindow = gUserVarSystem->getVar("r_topWindow", "1");
     r_gamma = gUserVarSystem->getVar("r_gamma", "1.0");

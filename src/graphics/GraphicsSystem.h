@@ -86,8 +86,8 @@ public:
     virtual void freeCursors() = 0;
 
     // Creates the context lock, registers the texture kinds "tga", "rtx" and
-    // "ctx", the commands and the variables; after the configuration files
-    // were read.
+    // "ctx" and the font kind "fnt", the commands and the variables; after
+    // the configuration files were read.
     void registerCommands();
     // Start-up of the display; the argument is kept for the video restart.
     void initialize(void* argument);
@@ -205,6 +205,10 @@ public:
     UserVarRef filteringQuality;
     UserVarRef r_textureUsage;
     UserVarRef r_trisRendered;
+    // Per-vertex lighting of the shader stages that ask for it, and the wind
+    // that moves detail models.
+    UserVarRef r_betterLighting;
+    UserVarRef r_detailModelMovement;
 
 protected:
     // Step of setupDisplay: enters the lock and binds the new context

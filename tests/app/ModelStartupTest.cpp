@@ -14,14 +14,18 @@
 
 #include "driver/Driver.h"
 #include "engine/core/Memory.h"
+#include "engine/files/FilePaths.h"
 #include "engine/resources/AnimationResource.h"
 #include "engine/resources/MeshResource.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "engine/resources/SkeletonResource.h"
 #include "engine/resources/Skin.h"
 #include "engine/resources/TagsResource.h"
 #include "gamedata/GameData.h"
+#include "graphics/shaders/ShaderStage.h"
+#include "graphics/textures/TargaFile.h"
 #include "graphics/textures/TextureResource.h"
 
 namespace {
@@ -57,6 +61,7 @@ struct ModelsSeen {
     int32_t skeletal = 0, sprites = 0;
     size_t spriteTextures = 0;   // distinct images the sprites name
     int32_t texturesLoaded = 0;  // Targa images loaded as textures
+    size_t skinTextures = 0;     // distinct textures the skins' shaders show
     float tileSize = 0.0f, gridSize = 0.0f, rulesTileSize = -1.0f, rulesGridSize = -1.0f;
     DriverResult result;
     std::string log;
@@ -83,7 +88,7 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
             return;
         }
         if (frame != options.frames - 1) return;
-        std::set<int32_t> textures;
+        std::set<int32_t> textures, skinTextures;
         for (const std::string& name : seen.models) {
             SCOPED_TRACE(name);
             ResourceHandle handle;
@@ -113,6 +118,24 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
             ASSERT_NE(model->skin(), nullptr);
             EXPECT_LT(model->mesh()->highestBone(), skeleton->boneCount());
             EXPECT_EQ(model->skin()->surfaces.size(), size_t(model->mesh()->surfaceCount()));
+            // Each surface's shader shows the image its skin names.
+            for (const SkinSurface& surface : model->skin()->surfaces) {
+                SCOPED_TRACE(surface.shaderName);
+                auto* shader = dynamic_cast<Shader*>(surface.shader.get());
+                ASSERT_NE(shader, nullptr);
+                ASSERT_FALSE(stagesOf(*shader).empty());
+                const ResourceHandle& shown = stagesOf(*shader).front().texture;
+                auto* texture = dynamic_cast<TextureResource*>(shown.get());
+                ASSERT_NE(texture, nullptr);
+                const std::string image =
+                    readWholeFile(base + "/Assets/" + replaceExtension(surface.shaderName, "tga"));
+                TargaHeader header;
+                ASSERT_EQ(checkTarga(reinterpret_cast<const uint8_t*>(image.data()), image.size(), header), 0u);
+                EXPECT_EQ(texture->header.width, header.width);
+                EXPECT_EQ(texture->header.height, header.height);
+                EXPECT_GE(texture->glName, 1024);
+                skinTextures.insert(shown.index);
+            }
             for (const ModelTag& tag : model->tags()->tags) {
                 EXPECT_EQ(model->findPoint(tag.name),
                           skeleton->boneCount() + model->tags()->findTag(skeleton, tag.name));
@@ -130,6 +153,7 @@ ModelsSeen loadEveryModel(const std::string& base, const std::function<void(Mode
             if (skeletalCheck) skeletalCheck(model);
         }
         seen.spriteTextures = textures.size();
+        seen.skinTextures = skinTextures.size();
         seen.texturesLoaded = countLoadedTargaTextures();
     };
     seen.result = runDriver(options);
@@ -155,9 +179,10 @@ TEST(ModelStartup, TheRealStartUpLoadsEveryContentModel) {
     EXPECT_EQ(seen.tileSize, seen.rulesTileSize);
     EXPECT_EQ(seen.gridSize, seen.rulesGridSize);
     EXPECT_EQ(size_t(seen.skeletal + seen.sprites), seen.models.size());
-    // Each image once, however many animations share it; skins name shaders,
-    // which come with graphics.
+    // Each image once, however many animations share it; skins show theirs
+    // through shaders, as the graphics upload them (not as Targa images).
     EXPECT_EQ(size_t(seen.texturesLoaded), seen.spriteTextures);
+    EXPECT_GT(seen.skinTextures, 0u);
     expectCleanLog(seen.log);
 }
 
@@ -184,6 +209,7 @@ TEST(ModelStartup, FixtureHeroAndSpriteLoadWithTheirAnimations) {
     EXPECT_EQ(seen.skeletal, 1);
     EXPECT_EQ(seen.sprites, 1);
     EXPECT_EQ(seen.texturesLoaded, 4);  // the wisp's frames
+    EXPECT_EQ(seen.skinTextures, 1u);   // the warrior's, for both surfaces
     expectCleanLog(seen.log);
     EXPECT_NE(seen.log.find("NumBones - 11\nNumSurfaces - 2\nNumTris - 132\nNumVerts - 88\nNumTags - 5\n"
                             "Anim idle\n  NumFrames - 20\nAnim walk\n  NumFrames - 16\n"),

@@ -2,7 +2,8 @@
 // standard textures the GameSystem entry names (white, interface black,
 // circle, X, plus, minus, the missing and empty tiles, the white gradient,
 // the shadows, the six outlines and the four item glows), and the ground
-// tiles and world-map looks that the tile shader scripts name.
+// tiles and world-map looks that the tile shader scripts name, and the
+// effect and interface images of the other shader scripts.
 //
 //   mktex OUT          writes the files under OUT
 //   mktex --check DIR  compares what it would write with the files in DIR, and
@@ -296,6 +297,108 @@ Image tile(const TileLook& look, uint32_t seed) {
     return image;
 }
 
+// ---- Effects and interface images the shader scripts name ----
+
+// The marker under the selected creature: a ring with four ticks pointing in.
+Image selectedTarget() {
+    Image image(64, 64, 4);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            int32_t alpha = discAlpha(x, y, 64, 30 * 16) - discAlpha(x, y, 64, 27 * 16);
+            const bool tick = (std::abs(x - 31) <= 1 || std::abs(x - 32) <= 1 || std::abs(y - 31) <= 1 ||
+                               std::abs(y - 32) <= 1) &&
+                              discAlpha(x, y, 64, 27 * 16) > 0 && discAlpha(x, y, 64, 21 * 16) == 0;
+            if (tick) alpha = 255;
+            image.set(x, y, Rgb{255, 255, 255}, alpha);
+        }
+    }
+    return image;
+}
+
+// A spark for additive drawing: white-hot in the middle, fading out.
+Image spark() {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t dx = 2 * x - 31, dy = 2 * y - 31;
+            const int32_t heat = std::max(0, 1024 - dx * dx - dy * dy) * 255 / 1024;
+            image.set(x, y, Rgb{heat, heat * 220 / 255, heat * 160 / 255}, heat);
+        }
+    }
+    return image;
+}
+
+// A grey puff of smoke with a ragged edge.
+Image smoke() {
+    Image image(64, 64, 4);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const int32_t n = fbm(x, y, 64, 41);
+            const int32_t edge = discAlpha(x, y, 64, (22 + n / 24) * 16);
+            image.set(x, y, shade(Rgb{150, 150, 150}, (n - 128) / 4), edge * 200 / 255);
+        }
+    }
+    return image;
+}
+
+// One of four flame frames: a tongue whose tip sways with the frame.
+Image flame(int32_t frame) {
+    Image image(32, 64, 4);
+    const int32_t sway[4] = {0, 2, 0, -2};
+    for (int32_t y = 0; y < 64; ++y) {
+        // Rows count from the bottom: wide at the root, narrow at the tip.
+        const int32_t halfWidth = y < 16 ? 6 + y / 2 : std::max(0, 14 - (y - 16) * 14 / 44);
+        const int32_t centre = 16 + sway[frame] * y / 48;
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t inside = halfWidth - std::abs(2 * x + 1 - 2 * centre) / 2;
+            const int32_t n = noise(x, y + frame * 16, 32, 8, 51) / 8;
+            const int32_t alpha = std::clamp(inside * 64 + n - 16, 0, 255);
+            const int32_t heat = std::clamp(255 - y * 2, 0, 255);
+            image.set(x, y, Rgb{255, 90 + heat * 140 / 255, heat / 3}, alpha);
+        }
+    }
+    return image;
+}
+
+// A tiled interface background: dark slate with a faint weave, a little
+// transparent.
+Image panelTile() {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            image.set(x, y, shade(Rgb{40, 44, 52}, (fbm(x, y, 32, 61) - 128) / 10 + ((x + y) % 8 == 0 ? 8 : 0)),
+                      230);
+    return image;
+}
+
+// A button: a rounded slab with a lighter border.
+Image button() {
+    Image image(64, 32, 4);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const int32_t dx = std::max(0, std::max(6 - x, x - 57)), dy = std::max(0, std::max(6 - y, y - 25));
+            const int32_t corner = dx * dx + dy * dy;
+            const bool border = corner > 16 || (corner == 0 && (x < 2 || x > 61 || y < 2 || y > 29));
+            const Rgb c = border ? Rgb{180, 160, 110} : shade(Rgb{70, 60, 48}, (y - 16) * -2);
+            image.set(x, y, c, corner > 36 ? 0 : 255);
+        }
+    }
+    return image;
+}
+
+// A diagonal gleam that repeats, for shine drawn over buttons.
+Image shine() {
+    Image image(32, 32, 3);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t band = (x + y) % 32;
+            const int32_t v = band < 6 ? 160 - std::abs(band - 3) * 40 : 0;
+            image.set(x, y, Rgb{v, v, v});
+        }
+    }
+    return image;
+}
+
 // Every file, by path under the asset folder.
 std::map<std::string, std::string> generate() {
     std::map<std::string, std::string> files;
@@ -322,6 +425,15 @@ std::map<std::string, std::string> generate() {
     for (const auto& [name, colour] : glows) files[std::string("Textures/glow") + name + ".tga"] = glow(colour).tga();
     uint32_t seed = 1;
     for (const TileLook& look : kTiles) files[look.path] = tile(look, seed++).tga();
+    files["Textures/Effects/selectedTarget.tga"] = selectedTarget().tga();
+    files["Textures/Effects/spark.tga"] = spark().tga();
+    files["Textures/Effects/smoke.tga"] = smoke().tga();
+    for (int32_t f = 0; f < 4; ++f) files["Textures/Effects/flame" + std::to_string(f + 1) + ".tga"] = flame(f).tga();
+    files["Textures/Effects/water.tga"] =
+        tile(TileLook{"", Pattern::Ripples, {40, 90, 130}, {150, 200, 230}, 20}, 71).tga();
+    files["Textures/Interface/panelTile.tga"] = panelTile().tga();
+    files["Textures/Interface/button.tga"] = button().tga();
+    files["Textures/Interface/shine.tga"] = shine().tga();
     return files;
 }
 

@@ -1,8 +1,8 @@
 // Shaders and fonts of the content pack through the real start-up with the
 // real window: every script's stages show loaded compressed textures, the
-// warrior's skin surfaces resolve to shaders over its texture, the seven
-// standard fonts load with their images, and the log stays free of missing
-// files and unknown script words.
+// warrior's skin surfaces and a prop's map shader resolve to shaders over
+// their textures, the seven standard fonts load with their images, and the
+// log stays free of missing files and unknown script words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +99,19 @@ TEST(ShaderStartup, ContentShadersSkinsAndFontsLoadInTheRealWindow) {
             expectUploaded(stagesOf(*shader)[0].texture);
             ++skinSurfaces;
         }
+        // A prop's map shader (kind 1): the wall's script in tiles.sdr, over
+        // the map image.
+        ResourceHandle wall;
+        gResourceSystem->request("Models/Props/wall.mdl", wall);
+        auto* prop = dynamic_cast<ModelResource*>(wall.get());
+        ASSERT_NE(prop, nullptr);
+        auto* mapShader = dynamic_cast<Shader*>(prop->mapShader.get());
+        ASSERT_NE(mapShader, nullptr);
+        EXPECT_FALSE(mapShader->culling);
+        ASSERT_EQ(stagesOf(*mapShader).size(), 1u);
+        EXPECT_EQ(stagesOf(*mapShader)[0].colorGen, ColorGen::Identity);
+        EXPECT_EQ(stagesOf(*mapShader)[0].texture.name(), "Textures/Map/wall.ctx");
+        expectUploaded(stagesOf(*mapShader)[0].texture);
         // The seven standard fonts, as the graphics' start-up names them.
         for (int32_t entry : kStandardFonts) {
             const std::string file = gGameData->getFontName(entry);

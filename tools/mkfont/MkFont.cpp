@@ -246,25 +246,25 @@ struct Composed {
 
 // The accented letters: a base letter and its mark.
 const Composed kComposed[] = {
-    {0x8A, 'S', Mark::Caron},      {0x8E, 'Z', Mark::Caron},      {0x9A, 's', Mark::Caron},
-    {0x9E, 'z', Mark::Caron},      {0x9F, 'Y', Mark::Diaeresis},  {0xC0, 'A', Mark::Grave},
-    {0xC1, 'A', Mark::Acute},      {0xC2, 'A', Mark::Circumflex}, {0xC3, 'A', Mark::Tilde},
-    {0xC4, 'A', Mark::Diaeresis},  {0xC5, 'A', Mark::Ring},       {0xC7, 'C', Mark::Cedilla},
-    {0xC8, 'E', Mark::Grave},      {0xC9, 'E', Mark::Acute},      {0xCA, 'E', Mark::Circumflex},
-    {0xCB, 'E', Mark::Diaeresis},  {0xCC, 'I', Mark::Grave},      {0xCD, 'I', Mark::Acute},
-    {0xCE, 'I', Mark::Circumflex}, {0xCF, 'I', Mark::Diaeresis},  {0xD1, 'N', Mark::Tilde},
-    {0xD2, 'O', Mark::Grave},      {0xD3, 'O', Mark::Acute},      {0xD4, 'O', Mark::Circumflex},
-    {0xD5, 'O', Mark::Tilde},      {0xD6, 'O', Mark::Diaeresis},  {0xD9, 'U', Mark::Grave},
-    {0xDA, 'U', Mark::Acute},      {0xDB, 'U', Mark::Circumflex}, {0xDC, 'U', Mark::Diaeresis},
-    {0xDD, 'Y', Mark::Acute},      {0xE0, 'a', Mark::Grave},      {0xE1, 'a', Mark::Acute},
-    {0xE2, 'a', Mark::Circumflex}, {0xE3, 'a', Mark::Tilde},      {0xE4, 'a', Mark::Diaeresis},
-    {0xE5, 'a', Mark::Ring},       {0xE7, 'c', Mark::Cedilla},    {0xE8, 'e', Mark::Grave},
-    {0xE9, 'e', Mark::Acute},      {0xEA, 'e', Mark::Circumflex}, {0xEB, 'e', Mark::Diaeresis},
-    {0xEC, 0x131, Mark::Grave},    {0xED, 0x131, Mark::Acute},    {0xEE, 0x131, Mark::Circumflex},
-    {0xEF, 0x131, Mark::Diaeresis}, {0xF1, 'n', Mark::Tilde},     {0xF2, 'o', Mark::Grave},
-    {0xF3, 'o', Mark::Acute},      {0xF4, 'o', Mark::Circumflex}, {0xF5, 'o', Mark::Tilde},
-    {0xF6, 'o', Mark::Diaeresis},  {0xF9, 'u', Mark::Grave},      {0xFA, 'u', Mark::Acute},
-    {0xFB, 'u', Mark::Circumflex}, {0xFC, 'u', Mark::Diaeresis},  {0xFD, 'y', Mark::Acute},
+    {0x8A, 'S', Mark::Caron},       {0x8E, 'Z', Mark::Caron},      {0x9A, 's', Mark::Caron},
+    {0x9E, 'z', Mark::Caron},       {0x9F, 'Y', Mark::Diaeresis},  {0xC0, 'A', Mark::Grave},
+    {0xC1, 'A', Mark::Acute},       {0xC2, 'A', Mark::Circumflex}, {0xC3, 'A', Mark::Tilde},
+    {0xC4, 'A', Mark::Diaeresis},   {0xC5, 'A', Mark::Ring},       {0xC7, 'C', Mark::Cedilla},
+    {0xC8, 'E', Mark::Grave},       {0xC9, 'E', Mark::Acute},      {0xCA, 'E', Mark::Circumflex},
+    {0xCB, 'E', Mark::Diaeresis},   {0xCC, 'I', Mark::Grave},      {0xCD, 'I', Mark::Acute},
+    {0xCE, 'I', Mark::Circumflex},  {0xCF, 'I', Mark::Diaeresis},  {0xD1, 'N', Mark::Tilde},
+    {0xD2, 'O', Mark::Grave},       {0xD3, 'O', Mark::Acute},      {0xD4, 'O', Mark::Circumflex},
+    {0xD5, 'O', Mark::Tilde},       {0xD6, 'O', Mark::Diaeresis},  {0xD9, 'U', Mark::Grave},
+    {0xDA, 'U', Mark::Acute},       {0xDB, 'U', Mark::Circumflex}, {0xDC, 'U', Mark::Diaeresis},
+    {0xDD, 'Y', Mark::Acute},       {0xE0, 'a', Mark::Grave},      {0xE1, 'a', Mark::Acute},
+    {0xE2, 'a', Mark::Circumflex},  {0xE3, 'a', Mark::Tilde},      {0xE4, 'a', Mark::Diaeresis},
+    {0xE5, 'a', Mark::Ring},        {0xE7, 'c', Mark::Cedilla},    {0xE8, 'e', Mark::Grave},
+    {0xE9, 'e', Mark::Acute},       {0xEA, 'e', Mark::Circumflex}, {0xEB, 'e', Mark::Diaeresis},
+    {0xEC, 0x131, Mark::Grave},     {0xED, 0x131, Mark::Acute},    {0xEE, 0x131, Mark::Circumflex},
+    {0xEF, 0x131, Mark::Diaeresis}, {0xF1, 'n', Mark::Tilde},      {0xF2, 'o', Mark::Grave},
+    {0xF3, 'o', Mark::Acute},       {0xF4, 'o', Mark::Circumflex}, {0xF5, 'o', Mark::Tilde},
+    {0xF6, 'o', Mark::Diaeresis},   {0xF9, 'u', Mark::Grave},      {0xFA, 'u', Mark::Acute},
+    {0xFB, 'u', Mark::Circumflex},  {0xFC, 'u', Mark::Diaeresis},  {0xFD, 'y', Mark::Acute},
     {0xFF, 'y', Mark::Diaeresis},
 };
 
@@ -364,8 +364,8 @@ Bitmap serifOf(const Bitmap& plain) {
             for (int32_t dy = 0; dy < 2; ++dy)
                 for (int32_t dx = 0; dx < 2; ++dx) out.set(2 * x + 2 + dx, 2 * y + dy);
             const bool alone = !plain.at(x - 1, y) && !plain.at(x + 1, y);
-            const bool foot = alone && plain.at(x, y - 1) && !plain.at(x, y + 1) &&
-                              (y == kCapTop + 6 || y == kCapTop + 8);
+            const bool foot =
+                alone && plain.at(x, y - 1) && !plain.at(x, y + 1) && (y == kCapTop + 6 || y == kCapTop + 8);
             const bool head = alone && plain.at(x, y + 1) && !plain.at(x, y - 1) && (y == kCapTop || y == kCapTop + 2);
             if (foot)
                 for (int32_t sx = 2 * x; sx < 2 * x + 6; ++sx) out.set(sx, 2 * y + 1);
@@ -468,17 +468,16 @@ FontFiles makeFont(const std::string& name, const std::map<int32_t, Bitmap>& fac
     std::string& text = files.fnt;
     text = "// " + name + ": written by tools/mkfont\n";
     text += "size " + std::to_string(size) + "\n\ncharIndexes\n{\n";
-    for (int32_t c = 0; c < 256; ++c)
-        text += std::to_string(c < 32 ? -1 : c - 32) + (c % 16 == 15 ? "\n" : " ");
+    for (int32_t c = 0; c < 256; ++c) text += std::to_string(c < 32 ? -1 : c - 32) + (c % 16 == 15 ? "\n" : " ");
     text += "}\n\ncharData\n{\n";
     char line[160];
     for (int32_t r = 0; r < 256; ++r) {
         if (r < int32_t(glyphs.size())) {
             const auto [x0, y0] = places[size_t(r)];
             // Exact binary fractions: the sides are powers of two.
-            std::snprintf(line, sizeof line, "%.10g %.10g %.10g %.10g %d %d\n", double(x0) / width,
-                          double(y0) / height, double(x0 + glyphs[size_t(r)].width) / width,
-                          double(y0 + size) / height, glyphs[size_t(r)].width, size);
+            std::snprintf(line, sizeof line, "%.10g %.10g %.10g %.10g %d %d\n", double(x0) / width, double(y0) / height,
+                          double(x0 + glyphs[size_t(r)].width) / width, double(y0 + size) / height,
+                          glyphs[size_t(r)].width, size);
         } else {
             std::snprintf(line, sizeof line, "-1 -1 -1 -1 -1 -1\n");
         }
@@ -495,8 +494,8 @@ std::map<std::string, std::string> generate() {
     if (!plainFace(plain)) return files;
     std::map<int32_t, Bitmap> serif;
     for (const auto& [code, bitmap] : plain) serif[code] = serifOf(bitmap);
-    const std::pair<const char*, int32_t> fonts[] = {{"valeSans", 12},  {"valeSans", 16},  {"valeSans", 20},
-                                                     {"valeSans", 24},  {"valeSerif", 32}, {"valeSerif", 40},
+    const std::pair<const char*, int32_t> fonts[] = {{"valeSans", 12}, {"valeSans", 16},  {"valeSans", 20},
+                                                     {"valeSans", 24}, {"valeSerif", 32}, {"valeSerif", 40},
                                                      {"valeSerif", 48}};
     for (const auto& [face, size] : fonts) {
         const std::string name = face + std::to_string(size);

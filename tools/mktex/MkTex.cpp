@@ -305,9 +305,9 @@ Image selectedTarget() {
     for (int32_t y = 0; y < 64; ++y) {
         for (int32_t x = 0; x < 64; ++x) {
             int32_t alpha = discAlpha(x, y, 64, 30 * 16) - discAlpha(x, y, 64, 27 * 16);
-            const bool tick = (std::abs(x - 31) <= 1 || std::abs(x - 32) <= 1 || std::abs(y - 31) <= 1 ||
-                               std::abs(y - 32) <= 1) &&
-                              discAlpha(x, y, 64, 27 * 16) > 0 && discAlpha(x, y, 64, 21 * 16) == 0;
+            const bool tick =
+                (std::abs(x - 31) <= 1 || std::abs(x - 32) <= 1 || std::abs(y - 31) <= 1 || std::abs(y - 32) <= 1) &&
+                discAlpha(x, y, 64, 27 * 16) > 0 && discAlpha(x, y, 64, 21 * 16) == 0;
             if (tick) alpha = 255;
             image.set(x, y, Rgb{255, 255, 255}, alpha);
         }
@@ -366,8 +366,7 @@ Image panelTile() {
     Image image(32, 32, 4);
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x)
-            image.set(x, y, shade(Rgb{40, 44, 52}, (fbm(x, y, 32, 61) - 128) / 10 + ((x + y) % 8 == 0 ? 8 : 0)),
-                      230);
+            image.set(x, y, shade(Rgb{40, 44, 52}, (fbm(x, y, 32, 61) - 128) / 10 + ((x + y) % 8 == 0 ? 8 : 0)), 230);
     return image;
 }
 

@@ -5,6 +5,7 @@
 BaseItem {
     Type Item
     SpawnChance 0
+    ValueMult 1
 }
 
 // Parent of the ordinary items: magic allowed, the level needed two below

@@ -37,9 +37,9 @@ TEST(ItemSpreads, TwentyPercentSpreadsOfIntegersAndFloats) {
         float strength;
         int32_t low, high;
     };
-    for (const IntCase& c : {IntCase{1, 0.0f, 1, 1}, IntCase{10, 0.99f, 12, 12}, IntCase{10, 0.0f, 8, 8},
-                             IntCase{-5, 0.5f, -5, -5}, IntCase{2, 0.0f, 1, 1}, IntCase{2, 0.99f, 3, 3},
-                             IntCase{-1, 0.0f, -2, -1}, IntCase{100, 0.5f, 100, 100}}) {
+    for (const IntCase& c :
+         {IntCase{1, 0.0f, 1, 1}, IntCase{10, 0.99f, 12, 12}, IntCase{10, 0.0f, 8, 8}, IntCase{-5, 0.5f, -5, -5},
+          IntCase{2, 0.0f, 1, 1}, IntCase{2, 0.99f, 3, 3}, IntCase{-1, 0.0f, -2, -1}, IntCase{100, 0.5f, 100, 100}}) {
         const int32_t got = randomizeInt20Percent(c.value, c.strength);
         EXPECT_GE(got, c.low) << c.value << " at " << c.strength;
         EXPECT_LE(got, c.high) << c.value << " at " << c.strength;
@@ -85,15 +85,15 @@ TEST_F(ItemModifiers, WhoTakesWhat) {
         bool ignore;
         bool takes;
     };
-    for (const Case& c : {Case{sword.get(), "ModifierKeen1", false, true},
-                          Case{sword.get(), "ModifierPadded1", false, false},  // armour family
-                          Case{sword.get(), "ModifierPadded1", true, true},
-                          Case{sword.get(), "ModifierSturdy", false, true},   // it wears
-                          Case{sword.get(), "ModifierPotent", false, false},  // potions only
-                          Case{sword.get(), "ModifierPotent", true, true},
-                          Case{plain.get(), "ModifierKeen1", false, false},  // no "ModifiersAllowed"
-                          Case{plain.get(), "ModifierKeen1", true, true},
-                          Case{plain.get(), "ModifierSturdy", true, true}}) {
+    for (const Case& c :
+         {Case{sword.get(), "ModifierKeen1", false, true},
+          Case{sword.get(), "ModifierPadded1", false, false},  // armour family
+          Case{sword.get(), "ModifierPadded1", true, true},
+          Case{sword.get(), "ModifierSturdy", false, true},   // it wears
+          Case{sword.get(), "ModifierPotent", false, false},  // potions only
+          Case{sword.get(), "ModifierPotent", true, true},
+          Case{plain.get(), "ModifierKeen1", false, false},  // no "ModifiersAllowed"
+          Case{plain.get(), "ModifierKeen1", true, true}, Case{plain.get(), "ModifierSturdy", true, true}}) {
         SCOPED_TRACE(std::string(c.modifier) + (c.ignore ? " ignoring" : ""));
         EXPECT_EQ(c.item->canTakeModifier(itemEntry(c.modifier), c.ignore), c.takes);
     }
@@ -252,12 +252,11 @@ TEST_F(ItemModifiers, EnemiesSkillsMarksAndRequirements) {
         const char* modifier;
         float damage, armor, defense;
     };
-    for (const Case& c : {Case{"SwordBriar", "ModifierEgo", 0.3f, 0.0f, 0.0f},
-                          Case{"SwordBriar", "ModifierCrystal", 0.35f, 0.0f, 0.0f},
-                          Case{"SwordBriar", "ModifierObsidian", 0.55f, 0.0f, 0.0f},
-                          Case{"HelmIron", "ModifierEgo", 0.0f, 0.3f, 0.0f},
-                          Case{"HelmIron", "ModifierObsidian", 0.0f, 0.55f, 0.0f},
-                          Case{"ShieldWicker", "ModifierEgo", 0.0f, 0.0f, 0.25f}}) {
+    for (const Case& c :
+         {Case{"SwordBriar", "ModifierEgo", 0.3f, 0.0f, 0.0f}, Case{"SwordBriar", "ModifierCrystal", 0.35f, 0.0f, 0.0f},
+          Case{"SwordBriar", "ModifierObsidian", 0.55f, 0.0f, 0.0f}, Case{"HelmIron", "ModifierEgo", 0.0f, 0.3f, 0.0f},
+          Case{"HelmIron", "ModifierObsidian", 0.0f, 0.55f, 0.0f},
+          Case{"ShieldWicker", "ModifierEgo", 0.0f, 0.0f, 0.25f}}) {
         SCOPED_TRACE(std::string(c.entry) + " " + c.modifier);
         auto item = applied(c.entry, {c.modifier}, 0.5f);
         EXPECT_FLOAT_EQ(item->damageMult, c.damage);

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb", "effects.gdb", "items.gdb", "modifiers.gdb",
-                                     "monsters.gdb"};
+const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",    "effects.gdb",
+                                     "items.gdb",    "modifiers.gdb", "monsters.gdb"};
 
 class FuzzGame : public GameBase {
 public:
@@ -83,7 +83,8 @@ BitStream writeOut(const ItemBase& item, bool bitPacked, bool delta, bool saveFi
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzSetUp();
     for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes = sourceFile(std::string("tests/fixtures/shared/items/Assets/Database/") + file);
+        const std::vector<uint8_t> bytes =
+            sourceFile(std::string("tests/fixtures/shared/items/Assets/Database/") + file);
         fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
     }
     static SystemTable systems;

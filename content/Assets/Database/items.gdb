@@ -1,7 +1,8 @@
 // Items. Sub-database 5 receives the quality and legendary variants generated
 // from these entries.
 
-// The baseline item: a real entry that never drops by itself.
+// The baseline item: a real entry that never drops by itself. Every item's
+// worth is multiplied by its "ValueMult": 1 unless an item says otherwise.
 BaseItem {
     Type Item
     SpawnChance 0

@@ -6,6 +6,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EntryReader.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/RuleFormulas.h"
 
 ModifierTemplates* gModifierTemplates = nullptr;
@@ -61,27 +62,35 @@ const Stems& stems() {
     return made;
 }
 
-// A name read through its table, silently the fallback when absent.
-int32_t namedOr(const EntryReader& r, const char* key, int32_t (*convert)(std::string_view), int32_t fallback) {
-    const std::string text = r.getString(key);
-    return text.empty() ? fallback : convert(text);
-}
+using T = ModifierTemplate;
+
+// The modifier's plain keys; absent names of the two tables read their
+// defaults silently.
+constexpr KeyRow<T> kPlainKeys[] = {
+    {"Prefix", &T::prefix},
+    {"Name", &T::name},
+    {"ItemLevel", &T::itemLevel},
+    {"MinLevel", &T::minLevel},
+    {"MagicRequirement", &T::magicRequirement, magicRequirementFromName, MagicRequirement::None, EmptyName::Fallback},
+    {"ItemTypeRequirement", &T::itemTypeRequirement, itemTypeFromName, ItemType::Other, EmptyName::Fallback},
+    {"EnemyType", &T::enemyTypeNames},
+    {"FriendType", &T::friendTypeNames},
+    {"OnHitSkill", &T::onHitSkill},
+    {"WhenHitSkill", &T::whenHitSkill},
+    {"EnemyDamageMult", &T::enemyDamageMult},
+    {"FriendDamageMult", &T::friendDamageMult},
+    {"Cursed", &T::cursed},
+    {"Ego", &T::ego},
+    {"Crystal", &T::crystal},
+    {"Obsidian", &T::obsidian},
+    {"SkillChance", &T::skillChance},
+};
 }  // namespace
 
 void ModifierTemplate::read(const DatabaseEntry* entry) {
     *this = ModifierTemplate();
     if (!entry) return;
-    const EntryReader r(entry);
-    prefix = r.getBool("Prefix");
-    name = r.getString("Name");
-    itemLevel = r.getInt("ItemLevel");
-    minLevel = r.getInt("MinLevel");
-    magicRequirement = namedOr(r, "MagicRequirement", magicRequirementFromName, MagicRequirement::None);
-    itemTypeRequirement = namedOr(r, "ItemTypeRequirement", itemTypeFromName, ItemType::Other);
-    r.getStringList("EnemyType", enemyTypeNames);
-    r.getStringList("FriendType", friendTypeNames);
-    onHitSkill = r.getString("OnHitSkill");
-    whenHitSkill = r.getString("WhenHitSkill");
+    readKeys(EntryReader(entry), *this, kPlainKeys);
 
     const Stems& s = stems();
     const float level = float(itemLevel);
@@ -105,14 +114,7 @@ void ModifierTemplate::read(const DatabaseEntry* entry) {
         minDamage[t] = pairAt(entry, s.minDamage[size_t(t)], level);
         maxDamage[t] = pairAt(entry, s.maxDamage[size_t(t)], level);
     }
-    enemyDamageMult = r.getFloat("EnemyDamageMult");
-    friendDamageMult = r.getFloat("FriendDamageMult");
-    cursed = r.getBool("Cursed");
-    ego = r.getBool("Ego");
-    crystal = r.getBool("Crystal");
-    obsidian = r.getBool("Obsidian");
     requirementsMult = entry->getFloat("RequirementsMult", 1.0f);
-    skillChance = r.getFloat("SkillChance");
     skillLevel = floorToInt32(pairAt(entry, s.skillLevel, level));
     value = pairAt(entry, s.value, level);
 }

@@ -39,6 +39,7 @@
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
 #include "worldgen/AreaDefinition.h"
@@ -356,5 +357,6 @@ std::vector<std::string> hooksLeftSet() {
     check(gModelRules.tileSize != 0.0f || gModelRules.gridSize != 0.0f, "model rules");
     check(SkillDefinition::statusEffectMaker != nullptr, "SkillDefinition::statusEffectMaker");
     check(gStatusEffectTemplates != nullptr, "gStatusEffectTemplates");
+    check(gModifierTemplates != nullptr, "gModifierTemplates");
     return left;
 }

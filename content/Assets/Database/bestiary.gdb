@@ -201,12 +201,14 @@ ArchetypeHusk {
     DeathFadeTime 4
 }
 
+// From level 1: a barrow may open right beside the town, and the barrows
+// spawn husks only.
 MonsterHusk1 {
     Type MonsterType
     Archetype ArchetypeHusk
     Name "Drowned Husk"
     PluralName "Drowned Husks"
-    MinLevel 3
+    MinLevel 1
     MaxLevel 6
     ModelName Models/Monsters/husk.mdl
     UniqueVersion MonsterHuskOldMarrow

@@ -317,8 +317,8 @@ bool FileSystem::writeBytes(const std::vector<char>& bytes, FileHandle* handle) 
     return n == bytes.size();
 }
 
-bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
-    out.clear();
+template <typename Reserve>
+bool FileSystem::loadWhole(const std::string& path, int32_t location, Reserve reserve) {
     CriticalSectionGuard guard(lock_);
     FileHandle* handle = openFile(path, FileRead, false, location, false);
     if (!handle) return false;
@@ -328,12 +328,29 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
         printError("%s is %lld bytes, more than such a file can need (%lld); not read\n", path.c_str(), (long long)size,
                    (long long)budget);
     bool ok = size > 0 && size <= budget;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = read(handle, size_t(size), out.data());
-    }
+    if (ok) ok = read(handle, size_t(size), reserve(size_t(size)));
     ok = closeFile(handle) && ok;
+    return ok;
+}
+
+bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
+    out.clear();
+    bool ok = loadWhole(path, location, [&](size_t size) {
+        out.resize(size);
+        return out.data();
+    });
     if (!ok) out.clear();
+    return ok;
+}
+
+bool FileSystem::loadFile(const std::string& path, int32_t location, FileBytes& out) {
+    out = FileBytes();
+    bool ok = loadWhole(path, location, [&](size_t size) {
+        out.data.reset(new char[size]);
+        out.size = size;
+        return out.data.get();
+    });
+    if (!ok) out = FileBytes();
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct FileHandle {
 };
 
 class BitStream;
+
+// A whole file's bytes, left uncleared until the file fills them.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
 
 class FileSystem {
 public:
@@ -104,6 +111,7 @@ public:
     // empty, is larger than its kind can need (with a message) or cannot be
     // read whole.
     bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
+    bool loadFile(const std::string& path, int32_t location, FileBytes& out);
     // Appends the rest of an open file to the stream, byte by byte; false
     // when it cannot be read whole.
     bool readIntoBitStream(BitStream& stream, FileHandle* handle);
@@ -169,6 +177,9 @@ private:
     FileHandle* openReal(const std::string& fullPath, int32_t mode, const std::string& path);
     FileHandle* openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path);
     FileHandle* track(FileHandle* handle);
+    // loadFile into the buffer that reserve(size) hands out.
+    template <typename Reserve>
+    bool loadWhole(const std::string& path, int32_t location, Reserve reserve);
     bool realPath(int32_t location, const std::string& path, std::string& out);
     bool fileTimeOf(const std::string& path, int32_t location, FileTime& out);
     void detachFromArchives(FileHandle* handle);

@@ -124,7 +124,7 @@ ItemBase::ItemBase() { ItemBase::reset(); }
 
 ItemBase::~ItemBase() = default;
 
-bool ItemBase::canBeUsed() const { return canBeUsedFlag; }
+
 
 float ItemBase::getValueMultiplier() const { return 1.0f; }
 

@@ -10,7 +10,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationSystem.h"
-#include "gamedata/CovenantBase.h"
+#include "shared/CovenantBase.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/CovenantTrait.h"
 #include "gamedata/DiplomacyTexts.h"

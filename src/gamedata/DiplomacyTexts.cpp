@@ -5,8 +5,8 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/CovenantIdentity.h"
 #include "gamedata/CovenantDefinition.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/NameTables.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
-#include "gamedata/CovenantIdentity.h"
 #include "gamedata/CovenantDefinition.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 

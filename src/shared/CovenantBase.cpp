@@ -115,8 +115,8 @@ bool CovenantBase::isAtWarWith(int32_t other) {
 }
 
 bool CovenantBase::hasPactWith(int32_t other) {
-    return treatyIn(other,
-                    {CovenantTreaty::NonAggressionPact, CovenantTreaty::MutualProtectionPact, CovenantTreaty::Alliance});
+    return treatyIn(
+        other, {CovenantTreaty::NonAggressionPact, CovenantTreaty::MutualProtectionPact, CovenantTreaty::Alliance});
 }
 
 bool CovenantBase::hasTiesWith(int32_t other) {
@@ -158,9 +158,9 @@ void CovenantBase::addMoney(int32_t amount) { stats.addCapped(CovenantStat::Mone
 
 int32_t CovenantBase::getPower() const {
     if (!gGameData) return 0;
-    static constexpr int32_t kPowerStats[CovenantPower::Count] = {
-        CovenantStat::House, CovenantStat::AbsoluteInfluence, CovenantStat::People, CovenantStat::Items,
-        CovenantStat::LifeStone};
+    static constexpr int32_t kPowerStats[CovenantPower::Count] = {CovenantStat::House, CovenantStat::AbsoluteInfluence,
+                                                                  CovenantStat::People, CovenantStat::Items,
+                                                                  CovenantStat::LifeStone};
     float sum = 0.0f;
     for (int32_t k = 0; k < CovenantPower::Count; ++k)
         sum += gGameData->covenantPowerMult[k] * float(stats.get(kPowerStats[k]));

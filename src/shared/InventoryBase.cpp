@@ -144,7 +144,8 @@ InventorySlotGroup* InventoryBase::getGroup(int32_t index) {
 void InventoryBase::rehouse(std::vector<ItemBase*>& items) {
     for (ItemBase* item : items) {
         if (addItem(item, Group::Bag1, 0, 0) == 0) continue;
-        printWarning("No room left for %s: it is lost\n", item->getEntry() ? item->getEntry()->name.c_str() : "an item");
+        printWarning("No room left for %s: it is lost\n",
+                     item->getEntry() ? item->getEntry()->name.c_str() : "an item");
         delete item;
     }
     items.clear();

@@ -150,8 +150,7 @@ private:
     void resizeGroup(InventorySlotGroup& group, int32_t n);
     void rehouse(std::vector<ItemBase*>& items);
     // One slot entry of the record.
-    bool readEntry(BitStream& stream, bool includeLinked, bool saveFile, int32_t version, int32_t group,
-                   int32_t slot);
+    bool readEntry(BitStream& stream, bool includeLinked, bool saveFile, int32_t version, int32_t group, int32_t slot);
 
     std::array<InventorySlotGroup, kGroupCount> groups_;
 };

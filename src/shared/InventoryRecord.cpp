@@ -95,7 +95,10 @@ bool InventoryBase::readGroup(BitStream& stream, bool includeLinked, bool saveFi
         stream.markFailed();
         return false;
     }
-    setGroupSize(group, n);
+    // A linked group's slots belong to another store: the record does not
+    // size them either.
+    const InventorySlotGroup* g = getGroup(group);
+    if (g && (!g->linked || includeLinked)) setGroupSize(group, n);
     for (int32_t slot = 0; slot < entries; ++slot)
         if (!readEntry(stream, includeLinked, saveFile, version, group, slot)) return false;
     return true;

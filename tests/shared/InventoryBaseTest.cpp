@@ -272,13 +272,18 @@ TEST_F(Inventories, SlotTypesAndFitting) {
     struct SlotCase {
         int32_t group, slot, type;
     };
-    for (const SlotCase& c : {SlotCase{Group::Main, 3, ItemSlotType::Bag}, {Group::Main, 40, ItemSlotType::Bag},
-                              {Group::Equipment, 0, ItemSlotType::Head}, {Group::Equipment, 9, ItemSlotType::Feet},
-                              {Group::Equipment, 11, ItemSlotType::Ring}, {Group::Equipment, 13, ItemSlotType::Jewelry},
+    for (const SlotCase& c : {SlotCase{Group::Main, 3, ItemSlotType::Bag},
+                              {Group::Main, 40, ItemSlotType::Bag},
+                              {Group::Equipment, 0, ItemSlotType::Head},
+                              {Group::Equipment, 9, ItemSlotType::Feet},
+                              {Group::Equipment, 11, ItemSlotType::Ring},
+                              {Group::Equipment, 13, ItemSlotType::Jewelry},
                               {Group::Equipment, 14, ItemSlotType::HandPrimary},
                               {Group::Equipment, 15, ItemSlotType::HandSecondary},
-                              {Group::Equipment, 16, ItemSlotType::Ranged}, {Group::Equipment, 17, ItemSlotType::None},
-                              {Group::Equipment, 20, ItemSlotType::General}, {Group::Stash, 0, ItemSlotType::General},
+                              {Group::Equipment, 16, ItemSlotType::Ranged},
+                              {Group::Equipment, 17, ItemSlotType::None},
+                              {Group::Equipment, 20, ItemSlotType::General},
+                              {Group::Stash, 0, ItemSlotType::General},
                               {Group::Bag1, 0, ItemSlotType::General}})
         EXPECT_EQ(slotTypeOfSlot(c.slot, c.group), c.type) << c.group << " " << c.slot;
 

@@ -180,12 +180,12 @@ TEST_F(InventoryRecords, ALinkedGroupKeepsTheStreamInStep) {
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
         auto copy = fresh();
-        copy->setGroupSize(Group::House, 8);
+        copy->setGroupSize(Group::House, 3);
         copy->getGroup(Group::House)->linked = true;
         copy->getGroup(Group::House)->items[0] = elsewhere;
         ASSERT_TRUE(receive(send(*source, form), *copy, form));
         EXPECT_EQ(copy->getItem(Group::House, 0), elsewhere);
-        EXPECT_EQ(copy->getItem(Group::House, 7), nullptr);
+        EXPECT_EQ(copy->getGroup(Group::House)->slotCount, 3);
         EXPECT_NE(copy->getItem(Group::Stash, 2), nullptr);
         copy->getGroup(Group::House)->items[0] = nullptr;
         // With the include-linked flag the group is read like any other.
@@ -255,10 +255,10 @@ TEST_F(InventoryRecords, HostileCountsFailTheStream) {
         std::vector<int32_t> ints;
         bool saveFile;
     };
-    for (const Case& c : {Case{"65 groups", {65}, true}, Case{"negative groups", {-1}, false},
-                          Case{"1025 slots", {1, 1025}, true}, Case{"negative slots", {1, -5}, false},
-                          Case{"slots beyond the stream", {1, 1000, 1}, true},
-                          Case{"cut short", {2, 0}, true}, Case{"empty", {}, true}}) {
+    for (const Case& c :
+         {Case{"65 groups", {65}, true}, Case{"negative groups", {-1}, false}, Case{"1025 slots", {1, 1025}, true},
+          Case{"negative slots", {1, -5}, false}, Case{"slots beyond the stream", {1, 1000, 1}, true},
+          Case{"cut short", {2, 0}, true}, Case{"empty", {}, true}}) {
         for (bool bits : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (bits ? " in bits" : " in bytes"));
             BitStream s;
@@ -288,7 +288,8 @@ TEST_F(InventoryRecords, ExtraGroupsAreReadAndDiscarded) {
         BitStream s;
         s.setBitPacked(form.bitPacked);
         s.writeInt(32, 40);
-        for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group) source->writeGroup(group, s, form.saveFile);
+        for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group)
+            source->writeGroup(group, s, form.saveFile);
         for (int32_t extra = 0; extra < 4; ++extra) source->writeGroup(Group::Bag1, s, form.saveFile);
         s.writeInt(32, kSentinel);
         const int32_t before = CountedItem::alive;

@@ -18,12 +18,12 @@ protected:
     SystemsEnvironment env{inventoryFixtureSetup()};
     TestGame game;
     std::unique_ptr<TestInventory> inventory;
-    std::unique_ptr<TestHero> hero;
+    std::unique_ptr<InventoryHero> hero;
 
     void SetUp() override {
         CountedItem::alive = 0;
         inventory = std::make_unique<TestInventory>(&game);
-        hero = std::make_unique<TestHero>(inventory.get());
+        hero = std::make_unique<InventoryHero>(inventory.get());
         sizeHeroInventory(*inventory);
     }
     void TearDown() override {
@@ -452,7 +452,7 @@ TEST_F(Inventories, UpgradesSetPiecesStacksAndPairs) {
     ring->baseValue *= 4.0f;
     ring->worth = -1;
     EXPECT_TRUE(ItemBase::isUpgradeFor(hero.get(), ring.get()));
-    TestHero homeless;
+    InventoryHero homeless;
     EXPECT_FALSE(ItemBase::isUpgradeFor(&homeless, ring.get()));
     std::unique_ptr<CountedItem> potion(item("PotionHealth1"));
     EXPECT_FALSE(ItemBase::isUpgradeFor(hero.get(), potion.get()));

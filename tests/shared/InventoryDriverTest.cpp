@@ -52,7 +52,7 @@ TEST(InventoryDriver, AHeroInventoryOnContent) {
         TestGame game;
         {
             TestInventory inventory(&game);
-            TestHero hero(&inventory);
+            InventoryHero hero(&inventory);
             sizeHeroInventory(inventory);
             ASSERT_GT(gGameData->inventorySize, 4);
             EXPECT_EQ(inventory.getGroup(Group::Main)->slotCount, gGameData->inventorySize);

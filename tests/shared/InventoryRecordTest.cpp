@@ -152,7 +152,7 @@ TEST_F(InventoryRecords, NetworkUpdatesInPlaceAndSaveReplaces) {
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
         auto copy = fresh();
-        TestHero owner(copy.get());
+        InventoryHero owner(copy.get());
         ASSERT_TRUE(receive(send(*source, form), *copy, form));
         source->getItem(Group::Bag1, 1)->setStackCount(9);
         owner.events.clear();
@@ -232,7 +232,7 @@ TEST_F(InventoryRecords, AnItemOfUnknownEntryIsDropped) {
     }
     BitStream network = send(*source, kNetworkBytes);
     auto copy = fresh();
-    TestHero owner(copy.get());
+    InventoryHero owner(copy.get());
     ASSERT_TRUE(receive(network, *copy, kNetworkBytes));
     ASSERT_NE(copy->getItem(Group::Main, 0), nullptr);
     EXPECT_EQ(copy->getGroup(Group::Bag1)->slotCount, 8);

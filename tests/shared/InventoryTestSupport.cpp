@@ -6,36 +6,36 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 
-TestHero::TestHero(InventoryBase* owned) : inventory(owned) {
+InventoryHero::InventoryHero(InventoryBase* owned) : inventory(owned) {
     stats.set(CharacterStat::Level, 10);
     for (int32_t i = 0; i < 5; ++i) stats.set(CharacterStat::Strength + i, 50);
     if (inventory) inventory->setOwner(this);
 }
 
-ItemBase* TestHero::getItem(int32_t group, int32_t slot) const {
+ItemBase* InventoryHero::getItem(int32_t group, int32_t slot) const {
     return inventory ? inventory->getItem(group, slot) : nullptr;
 }
 
-bool TestHero::hasFreeSlot(int32_t group) const {
+bool InventoryHero::hasFreeSlot(int32_t group) const {
     const InventorySlotGroup* g = inventory ? inventory->getGroup(group) : nullptr;
     return g && g->hasFreeSlot();
 }
 
-void TestHero::onItemAdded(int32_t group, int32_t slot, ItemBase* item) {
+void InventoryHero::onItemAdded(int32_t group, int32_t slot, ItemBase* item) {
     if (item) events.push_back({"added", group, slot, item, nullptr});
 }
 
-void TestHero::onItemRemoved(int32_t group, int32_t slot, ItemBase* item) {
+void InventoryHero::onItemRemoved(int32_t group, int32_t slot, ItemBase* item) {
     if (item) events.push_back({"removed", group, slot, item, nullptr});
 }
 
-void TestHero::onEquipConflict(ItemBase* item, ItemBase* displaced) {
+void InventoryHero::onEquipConflict(ItemBase* item, ItemBase* displaced) {
     events.push_back({"conflict", 0, 0, item, displaced});
 }
 
-int32_t TestHero::count(const std::string& kind) const {
+int32_t InventoryHero::count(const std::string& kind) const {
     int32_t n = 0;
-    for (const OwnerEvent& event : events) n += event.kind == kind ? 1 : 0;
+    for (const InventoryEvent& event : events) n += event.kind == kind ? 1 : 0;
     return n;
 }
 

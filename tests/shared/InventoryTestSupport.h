@@ -38,7 +38,7 @@ public:
 };
 
 // What the hero heard from its inventory.
-struct OwnerEvent {
+struct InventoryEvent {
     std::string kind;  // "added", "removed", "conflict"
     int32_t group = 0;
     int32_t slot = 0;
@@ -46,9 +46,9 @@ struct OwnerEvent {
     const ItemBase* other = nullptr;
 };
 
-class TestHero : public EntityBase {
+class InventoryHero : public EntityBase {
 public:
-    explicit TestHero(InventoryBase* owned = nullptr);
+    explicit InventoryHero(InventoryBase* owned = nullptr);
     const StatArray* getStats() const override { return withStats ? &stats : nullptr; }
     int32_t getStat(int32_t stat) const override { return stats.get(stat); }
     InventoryBase* getInventory() const override { return inventory; }
@@ -72,7 +72,7 @@ public:
     bool primaDonnaChallenge = false;
     int32_t forbiddenRequirement = -100;
     int32_t forbiddenSlotType = -100;
-    std::vector<OwnerEvent> events;
+    std::vector<InventoryEvent> events;
 };
 
 // The fixture with the "random", "fieldRecords", "sharedModels" and "gameData" rows.

@@ -124,8 +124,6 @@ ItemBase::ItemBase() { ItemBase::reset(); }
 
 ItemBase::~ItemBase() = default;
 
-bool ItemBase::canBeUsed() const { return canBeUsedFlag; }
-
 float ItemBase::getValueMultiplier() const { return 1.0f; }
 
 bool ItemBase::isServerSide() const { return true; }

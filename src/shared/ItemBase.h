@@ -21,6 +21,7 @@
 #include "shared/ItemFields.h"
 
 class BitStream;
+class EntityBase;
 class GameBase;
 
 // The type values of an entry at an item's level.
@@ -63,8 +64,9 @@ public:
     // three key readers of SimpleData ----
     // Reads the entry's keys (nothing with none).
     void loadFromDatabase(DatabaseEntry* entry) override;
-    // Whether a use action applies to the item where it lies; for now the
-    // entry's "CanBeUsed".
+    // Whether a use action applies to the item where it lies: stored items,
+    // unidentified magic items and equipment in bags can be acted on, else
+    // the entry's "CanBeUsed" decides.
     virtual bool canBeUsed() const;
     // The game's price factor of the item; 1 here.
     virtual float getValueMultiplier() const;
@@ -166,10 +168,54 @@ public:
     // Makes target a copy of source through the network form.
     static void copyTo(const ItemBase& source, ItemBase& target);
     static int32_t modifierCount(const std::vector<ItemModifier>& list) { return int32_t(list.size()); }
+    // ---- Placement and requirement rules (ItemRules.cpp) ----
+    // Whether the item's type fits a slot type.
+    bool fitsSlotType(int32_t slotType) const;
+    // Whether the entity may put the item into a slot of that type at
+    // (group, slot); a non-bag item offered to a bag slot goes into that bag
+    // when it has room.
+    static bool canEquipInSlot(const EntityBase* entity, int32_t slotType, const ItemBase* item, int32_t group,
+                               int32_t slot);
+    // Whether the entity can use the item; with allowUnidentified an
+    // unidentified magic item counts as usable.
+    static bool meetsRequirements(const EntityBase* entity, const ItemBase* item, bool allowUnidentified);
+    static bool blockedByCursedChallenge(const EntityBase* entity, const ItemBase* item);
+    static bool blockedByPrimaDonnaChallenge(const EntityBase* entity, const ItemBase* item);
+    // The effective requirement of Strength .. Spirit (0..4): at least one
+    // more than the item itself takes off the attribute.
+    int32_t getAttributeRequirement(int32_t attribute) const;
+    bool canBeUsedNow() const { return canBeUsedFlag && !useOnPickup; }
+    // In Stash, Loot or the shared stash, and not used on pickup.
+    bool isInStorage() const;
+    // Equipment lying in a bag of the inventory, a stash or the shared stash.
+    bool isEquipmentInBag() const;
+    // A bag lying in Main, Stash, Loot or the shared stash.
+    bool isBagInHolder() const;
+    bool isInSharedStashBag() const;
+    // Worth more than what the entity wears where the item would go.
+    static bool isUpgradeFor(const EntityBase* entity, const ItemBase* item);
+    // A key name, compared without regard to case.
+    bool hasTag(std::string_view tagName) const;
+    bool hasTags() const { return !keyNames.empty(); }
+    bool isStackable() const { return maxStack > 1 && stackCount > 1; }
+    // The pieces a set bonus effect needs; 0 for an effect of no bonus.
+    int32_t getSetBonusCount(const StatusEffectBase* effect) const;
+
     // How many modifiers the record carries: those the entry does not apply
     // itself, at most kMaxRecordModifiers.
     int32_t recordModifierCount() const;
 };
+
+// The ItemSlotType of a slot: Main slots hold bags, Equipment slots follow
+// their EquipedLocation, every other slot is General.
+int32_t slotTypeOfSlot(int32_t slot, int32_t group);
+// Two 16-bit numbers in one word: high in the upper half.
+inline uint32_t packPair16(uint32_t high, uint32_t low) { return ((high & 0xFFFFu) << 16) | (low & 0xFFFFu); }
+struct Pair16 {
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+inline Pair16 unpackPair16(uint32_t word) { return {word & 0xFFFFu, word >> 16}; }
 
 // Money to identify one item (the whole stack); 0 for none, or an item that
 // needs no identification.

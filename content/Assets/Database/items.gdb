@@ -655,6 +655,7 @@ LetterSealed {
     ItemType QuestStart
     CanBeUsed 1
     ItemLevel 1
+    NoDrop 1
     NoStash 1
     BaseValue 1
 }

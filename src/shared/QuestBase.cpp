@@ -42,7 +42,13 @@ int32_t indexBelow(int64_t n) {
 
 int32_t rollRange(int32_t low, int32_t high) { return gRandomSystem ? randomIntRange(RandomSeeded, low, high) : low; }
 
-float rollFloat(float low, float high) { return gRandomSystem ? randomFloatRange(RandomSeeded, low, high) : low; }
+// A float range roll; an empty range (an overflowed bound too) gives its
+// bound, still after one draw, so that later draws stay in step.
+float rollFloat(float low, float high) {
+    const float draw = gRandomSystem ? gRandomSystem->randomFloat(RandomSeeded) : 0.0f;
+    if (low == high) return low;
+    return low + (high - low) * draw;
+}
 
 void seedStream(uint32_t value) {
     if (gRandomSystem) gRandomSystem->seed(RandomSeeded, value);
@@ -242,7 +248,9 @@ void QuestBase::generateByType() {
             int32_t low = 0, high = 0;
             getGoalRange(low, high);
             goal = saturate64(int64_t(low) + indexBelow(int64_t(high) - low + 1));
-            if (definition->dungeonCountMult != 1.0f) {
+            // A definition without the key reads 0, which would make every
+            // count on a sub-level 0: only a positive factor other than 1 scales.
+            if (definition->dungeonCountMult > 0.0f && definition->dungeonCountMult != 1.0f) {
                 if (gWorldGrid && gWorldGrid->isBuilt()) {
                     resolveQuestLevels();
                     if (gWorldGrid->isSubLevel(worldLevel))

@@ -462,17 +462,23 @@ const MonsterTypeDefinition* QuestBase::getTargetMonsterType(int32_t i) const {
     return monsterType;
 }
 
+// A kill of the quest's own type that its kind does not count by type goes
+// on to the targets: a group's first target would otherwise never count.
 bool QuestBase::countKill(const MonsterTypeDefinition* killed, const WorldPosition& position) {
     if (failed || !killed || !definition || isComplete() || !isConditionMet()) return false;
     using namespace QuestType;
     bool counted = false;
     const MonsterTypeDefinition* t = getTargetMonsterType(0);
-    if (t && (killed == t || killed->baseType == t)) {
+    const bool ofQuestType = t && (killed == t || killed->baseType == t);
+    const bool countsByType = isOneOf(questType, {Uprising, WarAgainstBarbarians, KillMonsters, UniqueMonsterSpotted,
+                                                  Recruit, Assassin, MonsterQuest}) ||
+                              definition->boss;
+    if (ofQuestType && countsByType) {
         if (questType == Uprising || questType == WarAgainstBarbarians) {
             counted = position.level == getWorldLevel();
         } else if (isOneOf(questType, {KillMonsters, UniqueMonsterSpotted, Recruit, Assassin}) || definition->boss) {
             counted = true;
-        } else if (questType == MonsterQuest) {
+        } else {
             // Kills of a monster quest count on the target alone.
             if (targets.empty() || targets[0].monsterType != killed || targets[0].done >= targets[0].needed)
                 return false;

@@ -327,8 +327,8 @@ TEST_F(Quests, NpcNames) {
     TestQuest a(&game), b(&game);
     buildQuest(a, "TQEscort", 3, 4u);
     b.npcNameSeed = a.npcNameSeed;
-    b.npcMale = a.npcMale;
     b.assignDefinition(GameClock{}, 3, 4u, questEntry("TQEscort"), 0);
+    b.npcMale = a.npcMale;  // reset clears the genders, not the seeds
     const std::string name = a.getQuestNpcName(0);
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(b.getQuestNpcName(0), name);

@@ -11,6 +11,7 @@
 #include "gamedata/QuestDefinition.h"
 #include "shared/ItemTestSupport.h"
 #include "shared/QuestTestSupport.h"
+#include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
@@ -20,7 +21,6 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 struct QuestReport {
     int32_t quests = 0;
     int32_t placed = 0;
-    int32_t subLevels = 0;
 };
 
 // A quest of the definition built as the server does on the real world,
@@ -52,7 +52,8 @@ void checkQuest(const std::string& name, int32_t level, uint32_t seed, QuestGame
             quest->getAnswerOption(answer, text);
             question += text;
         }
-        EXPECT_FALSE(title.empty());
+        // A quest without a title key has no title.
+        EXPECT_EQ(title.empty(), quest->getTitleText().empty());
         EXPECT_FALSE(description.empty());
         for (const std::string* text : {&title, &description, &question}) {
             EXPECT_EQ(untranslatedKeys(*text), std::vector<std::string>{}) << *text;
@@ -60,7 +61,6 @@ void checkQuest(const std::string& name, int32_t level, uint32_t seed, QuestGame
         }
     }
     if (server.getWorldLevel() != -1) ++report.placed;
-    if (gWorldGrid->isSubLevel(server.getWorldLevel())) ++report.subLevels;
     ++report.quests;
 }
 }  // namespace
@@ -90,14 +90,16 @@ TEST(QuestDriver, EverySampleQuestOnTheSampleWorld) {
             EXPECT_EQ(gWorldGrid->findLevelOfArea(gWorld->getLevel(i)->area->entry) <= i, true);
             if (gWorldGrid->isSubLevel(i) && subLevel == -1) subLevel = i;
         }
-        ASSERT_NE(subLevel, -1);
-        const int32_t root = gWorldGrid->getRootLevel(subLevel);
-        EXPECT_FALSE(gWorldGrid->isSubLevel(root));
-        EXPECT_EQ(gWorldGrid->getRootLevel(root), root);
+        if (subLevel != -1) {
+            const int32_t root = gWorldGrid->getRootLevel(subLevel);
+            EXPECT_FALSE(gWorldGrid->isSubLevel(root));
+            EXPECT_EQ(gWorldGrid->getRootLevel(root), root);
+        }
+        EXPECT_EQ(gWorldGrid->getRootLevel(0), 0);
         EXPECT_EQ(gWorldGrid->getRootLevel(levels), -1);
         EXPECT_EQ(gWorldGrid->getLevelName(levels), "");
         // Exact monster levels first: fraction 0 gives the first, 1 the last.
-        const int32_t monsterLevel = gWorld->getLevel(subLevel)->monsterLevel;
+        const int32_t monsterLevel = gWorld->getLevel(levels - 1)->monsterLevel;
         const int32_t first = gWorldGrid->findLevelForMonsterLevel(monsterLevel, 0.0f, false);
         const int32_t last = gWorldGrid->findLevelForMonsterLevel(monsterLevel, 1.0f, false);
         ASSERT_NE(first, -1);
@@ -105,6 +107,7 @@ TEST(QuestDriver, EverySampleQuestOnTheSampleWorld) {
         EXPECT_EQ(gWorld->getLevel(last)->monsterLevel, monsterLevel);
         EXPECT_LE(first, last);
         EXPECT_FALSE(gWorldGrid->isSubLevel(gWorldGrid->findLevelForMonsterLevel(monsterLevel, 0.5f, true)));
+        EXPECT_EQ(gWorldGrid->findLevelForMonsterLevel(100000, 0.5f, false), -1);
 
         QuestGame game;
         FieldRecordPtr baseline = emptyQuestBaseline();

@@ -99,7 +99,8 @@ SystemsSetup questFixtureSetup(uint32_t seed) {
                         .seed = seed,
                         .database = true,
                         .loadDatabase = true,
-                        .rows = {"localization", "names", "fieldRecords", "sharedModels", "gameData"}};
+                        .rows = {"localization", "names", "fieldRecords", "sharedModels", "gameData"},
+                        .startMore = [] { gLocalizationSystem->reload(); }};
 }
 
 DatabaseEntry* questEntry(const std::string& name) {

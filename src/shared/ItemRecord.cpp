@@ -123,6 +123,8 @@ ItemReadResult ItemBase::read(BitStream& stream, bool saveFile, int32_t saveVers
         rebuild(entry, list, armor, defense, minPhysical, maxPhysical);
     identified = readIdentified;
     setStackCount(stack);
+    // A guard's worth and upkeep follow its monster.
+    if (monster != linkedMonster) worth = linkedMonsterBonus = -1;
     linkedArchetype = nullptr;
     linkedMonster = monster;
     if (linkedMonster) linkMonsterArchetype();

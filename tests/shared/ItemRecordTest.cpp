@@ -219,6 +219,16 @@ TEST_F(ItemRecords, AnEqualRecordChangesNothing) {
     sword->broken = true;
     receive(send(*sword, network), *copy, network);
     EXPECT_EQ(copy->getValue(false), 0);
+    // So does another guarded monster.
+    sword->broken = false;
+    receive(send(*sword, network), *copy, network);
+    const int32_t unguarded = copy->getValue(false);
+    sword->linkedMonster = itemEntry("MonsterMireling2");
+    receive(send(*sword, network), *copy, network);
+    EXPECT_NE(copy->linkedArchetype, nullptr);
+    EXPECT_NE(copy->getValue(false), unguarded);
+    EXPECT_EQ(copy->enemyDamageMult, 123.0f);
+    sword->linkedMonster = nullptr;
     // Another strength is another item: rebuilt.
     sword->modifiers.back().strength = 0.75f;
     receive(send(*sword, network), *copy, network);

@@ -5,8 +5,8 @@
 // fixture database. Nothing here may crash, end the program, trip a
 // sanitizer or allocate beyond what the input can hold.
 //
-// Input: a mode byte (bit 0 bit-packed, bit 1 save form, bit 2 delta-coded,
-// bit 3 re-roll), a save version byte (0..255), then the record.
+// Input: a mode byte (bit 0 bit-packed, bit 1 save form, bit 2 delta-coded
+// when bit-packed and not a save, bit 3 re-roll), a save version byte (0..255), then the record.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const bool bitPacked = (data[0] & 1) != 0;
     const bool saveForm = (data[0] & 2) != 0;
-    const bool delta = bitPacked && (data[0] & 4) != 0;
+    // Only messages are delta-coded; saves never are.
+    const bool delta = bitPacked && !saveForm && (data[0] & 4) != 0;
     const bool reroll = (data[0] & 8) != 0;
     const int32_t version = data[1];
     BitStream stream;

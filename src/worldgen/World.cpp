@@ -1,10 +1,12 @@
 #include "worldgen/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaResource.h"
 #include "worldgen/Level.h"
@@ -84,6 +86,63 @@ void World::runLevelUnloadedCallbacks(int32_t level, bool hidden) const {
 Level* World::getLevel(int32_t level) const {
     if (level < 0 || level >= levelCount || size_t(level) >= levels.size()) return nullptr;
     return levels[size_t(level)].get();
+}
+
+std::string World::getLevelName(int32_t level) const {
+    Level* found = getLevel(level);
+    return found ? found->getName() : std::string();
+}
+
+bool World::isSubLevel(int32_t level) const {
+    const Level* found = getLevel(level);
+    return found && found->isSubLevel;
+}
+
+int32_t World::getRootLevel(int32_t level) const {
+    Level* found = getLevel(level);
+    return found ? found->getRootLevel()->index : -1;
+}
+
+int32_t World::findLevelOfArea(const DatabaseEntry* areaEntry) const {
+    if (!areaEntry) return -1;
+    for (int32_t i = 0; i < levelCount; ++i) {
+        const Level* level = getLevel(i);
+        if (level && level->area && level->area->entry == areaEntry) return i;
+    }
+    return -1;
+}
+
+namespace {
+// A bound of the monster levels a level spawns: low levels keep their own
+// level where the offset would raise it.
+int32_t monsterLevelBound(int32_t level, int32_t offset) {
+    const int32_t threshold = gGameData ? gGameData->minLevelForHigherLevelMonsters : 0;
+    if (offset > 0 && level < threshold) return level;
+    const int64_t bound = std::max<int64_t>(1, int64_t(level) + offset);
+    return bound > INT32_MAX ? INT32_MAX : int32_t(bound);
+}
+}  // namespace
+
+int32_t World::findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
+    std::vector<int32_t> exact;
+    std::vector<int32_t> inRange;
+    for (int32_t i = 0; i < levelCount; ++i) {
+        const Level* level = getLevel(i);
+        if (!level || !level->area || !(level->area->monsterChancePerBlock > 0.0f)) continue;
+        if (skipSubLevels && level->isSubLevel) continue;
+        const int32_t own = level->monsterLevel;
+        if (own == monsterLevel) exact.push_back(i);
+        if (monsterLevel >= monsterLevelBound(own, level->area->minMonsterLevelOffset) &&
+            monsterLevel <= monsterLevelBound(own, level->area->maxMonsterLevelOffset))
+            inRange.push_back(i);
+    }
+    const std::vector<int32_t>& list = exact.empty() ? inRange : exact;
+    if (list.empty()) return -1;
+    const int32_t count = int32_t(list.size());
+    const float scaled = std::floor(float(count) * fraction);
+    int32_t k = 0;
+    if (scaled > 0.0f) k = scaled > float(count - 1) ? count - 1 : int32_t(scaled);
+    return list[size_t(k)];
 }
 
 int32_t World::getNeighbourLevel(int32_t level, int32_t direction) const {

@@ -102,6 +102,14 @@ public:
     int32_t getLevelCount() const override { return levelCount; }
     Vec2 getAreaStartPosition(int32_t level, std::string_view positionName) const override;
     int32_t getDifficulty() const override { return difficulty; }
+    bool isBuilt() const override { return built; }
+    std::string getLevelName(int32_t level) const override;
+    bool isSubLevel(int32_t level) const override;
+    int32_t getRootLevel(int32_t level) const override;
+    int32_t findLevelOfArea(const DatabaseEntry* areaEntry) const override;
+    // Levels whose area spawns no monsters (MonsterChancePerBlock not above
+    // 0) are never candidates.
+    int32_t findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
     // Null outside 0 .. levelCount - 1.
     Level* getLevel(int32_t level) const;
 

@@ -56,6 +56,7 @@ ArchetypeMireling {
     Base ArchetypeBase
     Class ClassMonsterGeneric
     ArchetypeName Mireling
+    QuestItemName "$$MirelingCharm$$"
     FactionName FactionMirefolk
     ModelName Models/Monsters/mireling.mdl
     BaseSpeed 110

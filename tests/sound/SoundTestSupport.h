@@ -3,6 +3,8 @@
 // records what the sound system asks of it, a clock the test moves, and the
 // rows a sound lives with (files over a fresh tree, the resource loader, the
 // random streams, the timer and the sound system).
+#include <gtest/gtest.h>
+
 #include <map>
 #include <mutex>
 #include <string>

@@ -35,7 +35,8 @@ void parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSound
     while (parser.nextTokenString(key, true)) {
         if (compareNoCaseC(key, "randomSound") == 0) {
             RandomSoundLine line;
-            if (!parser.nextTokenString(line.sound, false)) continue;
+            // A quoted empty name is no sound either.
+            if (!parser.nextTokenString(line.sound, false) || line.sound.empty()) continue;
             line.delay = parser.floatOrZero(false);
             line.interval = parser.floatOrZero(false);
             line.chance = parser.floatOrZero(false);

@@ -203,6 +203,7 @@ TEST(LevelSoundBankFile, RandomAndBaseSoundLines) {
          {{1, 2, 3, 4, 5}},
          {"d.wav"},
          ""},
+        {"an empty quoted name", "randomSound \"\" 1 2 3 4 5\nrandomSound e.wav 7\n", {{7, 0, 0, 0, 0}}, {"e.wav"}, ""},
         {"empty", "", {}, {}, ""},
     };
     for (const Case& c : cases) {

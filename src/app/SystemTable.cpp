@@ -42,6 +42,7 @@
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
+#include "sound/SoundSystem.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/World.h"
 
@@ -245,6 +246,31 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gInputSystem);
      },
      [] { return gInputSystem != nullptr; }},
+    // No driver is opened yet: start-up hands it one. The console's beep
+    // comes from the sound system, and the streams wait while the interface
+    // shows the busy cursor (kind 7).
+    {"sound", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gSoundSystem);
+         DebugSystem::hooks.requestBeep = [] {
+             if (gSoundSystem) gSoundSystem->requestDebugBeep();
+         };
+         DebugSystem::hooks.playBeep = [] {
+             if (gSoundSystem) gSoundSystem->playDebugBeep();
+         };
+         SoundSystem::hooks.busyCursorShown = [] { return gGraphicsSystem && gGraphicsSystem->currentCursor == 7; };
+     },
+     [] {
+         DebugSystem::hooks.requestBeep = nullptr;
+         DebugSystem::hooks.playBeep = nullptr;
+         SoundSystem::hooks.busyCursorShown = nullptr;
+         if (gSoundSystem) {
+             gSoundSystem->shutdown();
+             gSoundSystem->releaseDriver();
+         }
+         deleteSystem(gSoundSystem);
+     },
+     [] { return gSoundSystem != nullptr; }},
     {"network", SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
      [] {
@@ -336,6 +362,13 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.keyToChar != nullptr, "DebugSystem::hooks.keyToChar");
     check(DebugSystem::hooks.setKeyHook != nullptr, "DebugSystem::hooks.setKeyHook");
     check(DebugSystem::hooks.translate != nullptr, "DebugSystem::hooks.translate");
+    check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
+    check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");
+    check(SoundSystem::hooks.localPlayer != nullptr, "SoundSystem::hooks.localPlayer");
+    check(SoundSystem::hooks.entityPosition != nullptr, "SoundSystem::hooks.entityPosition");
+    check(SoundSystem::hooks.gamePaused != nullptr, "SoundSystem::hooks.gamePaused");
+    check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
+    check(gSoundDriver.load() != nullptr, "gSoundDriver");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");

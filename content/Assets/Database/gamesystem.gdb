@@ -314,6 +314,9 @@ GameSystem {
     SunsetStart 19
     SunsetEnd 21
 
+    // ---- Music (under Sounds/): the theme plays outside a game.
+    ThemeMusicName "Music/theme.ogg"
+
     // ---- Combat. Hit sounds (under Sounds/) per hit kind; effects only for
     // the elemental damage types (a kind without a CombatEffect shows none).
     AttackSoundDeadlyHit "Combat/deadlyHit.wav"

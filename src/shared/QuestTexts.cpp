@@ -68,7 +68,7 @@ std::string QuestBase::getTargetName(int32_t count) const {
         const std::string& plural = questItem->getString("NamePlural");
         if (!plural.empty()) return plural;
     }
-    return questItem->getString("Name") + pluralEnding(count);
+    return std::string(questItem->getString("Name")) + pluralEnding(count);
 }
 
 std::string QuestBase::describeMonsterAddition(int32_t index, bool colour, bool addition, bool plural,
@@ -134,7 +134,7 @@ std::string QuestBase::describeRewardItem() const {
     if (rewardItem->getInt("Artifact") != 0) rarity = ItemRarity::Artifact;
     if (rewardItem->getInt("Legendary") != 0) rarity = ItemRarity::Legendary;
     const std::string colour = gGameData ? gGameData->itemColorCode[rarity] : std::string();
-    return colour + rewardItem->getString("Name") + kColourEnd;
+    return colour + std::string(rewardItem->getString("Name")) + kColourEnd;
 }
 
 void QuestBase::buildTitle(std::string& out, bool simple, int32_t playerLevel, bool showEmptySlot, bool showLevel) {

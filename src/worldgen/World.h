@@ -79,6 +79,9 @@ public:
         int32_t currentLevel = -1;
         int32_t centreLevel = -1;
         int32_t key = 0;
+        // Whether the held block took the stair levels too; its release
+        // must match, or another holder's levels would be let go.
+        bool heldRecursive = false;
     };
 
     World();

@@ -69,13 +69,15 @@ void World::setObserverCentre(Observer& observer, int32_t newCentre, bool recurs
         }
     }
     if (oldCentre != -1) {
+        const bool heldRecursive = observer.heldRecursive;
         for (int32_t direction = 0; direction < 8; ++direction) {
             const int32_t neighbour = getNeighbourLevel(oldCentre, direction);
-            if (neighbour != -1) releaseLevel(neighbour, observer.key, recursive);
+            if (neighbour != -1) releaseLevel(neighbour, observer.key, heldRecursive);
         }
-        releaseLevel(oldCentre, observer.key, recursive);
+        releaseLevel(oldCentre, observer.key, heldRecursive);
     }
     observer.centreLevel = newCentre;
+    observer.heldRecursive = recursive;
 }
 
 void World::activateLevel(int32_t level, int32_t key, bool recursive) {

@@ -553,10 +553,16 @@ TEST_F(PathFinderTest, Cases) {
         place(chased, to);
         const Outcome out = runFinder(mover, to, c.target ? &chased : nullptr, c.mask, true);
         EXPECT_EQ(out.found, c.found);
-        if (c.steps >= 0) EXPECT_EQ(out.path.stepCount, c.steps);
-        if (c.expansions >= 0) EXPECT_EQ(out.expansions, c.expansions);
-        if (!out.found) EXPECT_EQ(out.closest.level, -7);  // not written
-        if (!out.found) continue;
+        if (c.steps >= 0) {
+            EXPECT_EQ(out.path.stepCount, c.steps);
+        }
+        if (c.expansions >= 0) {
+            EXPECT_EQ(out.expansions, c.expansions);
+        }
+        if (!out.found) {
+            EXPECT_EQ(out.closest.level, -7);  // not written
+            continue;
+        }
         const std::vector<WorldPosition> cells = walk(mover.origin, out.path);
         const Vec2 left = cells.back().offsetTo(cell(1, 55 + c.dx, 61 + c.dy));
         const float distance = std::sqrt(left.x * left.x + left.y * left.y);

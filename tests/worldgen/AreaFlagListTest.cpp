@@ -239,6 +239,17 @@ TEST_F(AreaFlagListTest, FlagsRoundTrip) {
         EXPECT_EQ(flagsOf(read), flagsOf(written));
     }
     {
+        // A fresh player's flags, all clear, sent with no baseline: nothing
+        // of the list differs from the defaults.
+        AreaFlagList clear(true), read(true);
+        clear.rebuild();
+        read.rebuild();
+        read.entries[1]->flag = true;
+        BitStream s = deltaFlags(clear);
+        ASSERT_TRUE(readDeltaFlags(s, read));
+        EXPECT_EQ(flagsOf(read), flagsOf(clear));
+    }
+    {
         // More flags than the reader's list has.
         written.setBySequence(written.count(), 0, true);
         written.setBySequence(written.count(), 0, false);

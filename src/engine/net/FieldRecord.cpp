@@ -362,11 +362,22 @@ int32_t FieldRecord::readRecordList() {
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
     e.tracked = false;
+    const int64_t remaining = owner_ ? owner_->remainingBits() : 0;
+    if (present)
+        child->readPresentBits();
+    else if (child->baseline_)
+        child->nonePresent = true;
     if (present && owner_) {
-        // Every item has at least one field, and a field the baseline does not
-        // hold costs at least one bit: a larger count cannot be genuine.
-        int64_t bound = owner_->remainingBits();
-        if (child->baseline_) bound += child->baseline_->entryCount();
+        // Every item has at least one field. Against a baseline, a field it
+        // does not hold costs at least one bit. Without one, a field equal
+        // to its default is not sent at all: the presence set still has a
+        // bit per field, and a list that sends nothing is bounded only by
+        // the read limit.
+        int64_t bound = remaining;
+        if (child->baseline_)
+            bound += child->baseline_->entryCount();
+        else
+            bound = child->countPresent() == 0 ? BitStream::kMaxReadCount : int64_t(child->presentBits.size());
         if (count < 0 || count > BitStream::kMaxReadCount || count > bound) {
             owner_->markFailed();
             count = 0;
@@ -374,10 +385,6 @@ int32_t FieldRecord::readRecordList() {
     }
     if (count < 0) count = 0;
     e.count = count;
-    if (present)
-        child->readPresentBits();
-    else if (child->baseline_)
-        child->nonePresent = true;
     return count;
 }
 

@@ -368,16 +368,14 @@ int32_t FieldRecord::readRecordList() {
     else if (child->baseline_)
         child->nonePresent = true;
     if (present && owner_) {
-        // Every item has at least one field. Against a baseline, a field it
-        // does not hold costs at least one bit. Without one, a field equal
-        // to its default is not sent at all: the presence set still has a
-        // bit per field, and a list that sends nothing is bounded only by
-        // the read limit.
+        // Every item has at least one field, and a field the baseline does not
+        // hold costs at least one bit. Without a baseline a field equal to its
+        // default is not sent at all, so a list of such items costs nothing
+        // per item: a few thousand of them are allowed beyond the bits left,
+        // never so many that a hostile count stalls the reader.
+        constexpr int64_t kUnsentItems = 4096;
         int64_t bound = remaining;
-        if (child->baseline_)
-            bound += child->baseline_->entryCount();
-        else
-            bound = child->countPresent() == 0 ? BitStream::kMaxReadCount : int64_t(child->presentBits.size());
+        bound += child->baseline_ ? child->baseline_->entryCount() : kUnsentItems;
         if (count < 0 || count > BitStream::kMaxReadCount || count > bound) {
             owner_->markFailed();
             count = 0;

@@ -119,6 +119,7 @@ void appInit() {
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gSystems.createStage(SystemStage::Game);
     gListenerClassRegistry->runRegistrationPasses();
     if (gGraphicsSystem) gGraphicsSystem->showCursor();
     stepDone();
@@ -130,6 +131,8 @@ void appFrame() {
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
     gTimerSystem->updateRunClock(gApp.currentReading);
+    // The levels observers brought near are made before anyone looks at them.
+    if (gWorld) gWorld->generatePendingLevels();
 
     const bool paused = false;
     gApp.serverTicks.add(gApp.frameMilliseconds, paused);

@@ -44,6 +44,7 @@
 #include "shared/StatusEffectBase.h"
 #include "sound/SoundSystem.h"
 #include "worldgen/AreaDefinition.h"
+#include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 
 SystemTable gSystems;
@@ -314,6 +315,18 @@ const std::vector<SystemRow> kRows = {
          clearRandomGeneratorTable();
      },
      [] { return gWorld != nullptr; }},
+    // Movers' paths; its node pool is allocated once, here.
+    {"pathFinder", SystemStage::Game,
+     [](const SystemOptions&) {
+         if (gPathFinder) return;
+         gPathFinder = new PathFinder();
+         gPathFinder->init();
+     },
+     [] {
+         if (gPathFinder) gPathFinder->shutdown();
+         deleteSystem(gPathFinder);
+     },
+     [] { return gPathFinder != nullptr; }},
 };
 }  // namespace
 

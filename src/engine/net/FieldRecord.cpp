@@ -351,11 +351,20 @@ int32_t FieldRecord::readRecordList() {
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
     e.tracked = false;
+    const int64_t remaining = owner_ ? owner_->remainingBits() : 0;
+    if (present)
+        child->readPresentBits();
+    else if (child->baseline_)
+        child->nonePresent = true;
     if (present && owner_) {
         // Every item has at least one field, and a field the baseline does not
-        // hold costs at least one bit: a larger count cannot be genuine.
-        int64_t bound = owner_->remainingBits();
-        if (child->baseline_) bound += child->baseline_->entryCount();
+        // hold costs at least one bit. Without a baseline a field equal to its
+        // default is not sent at all, so a list of such items costs nothing
+        // per item: a few thousand of them are allowed beyond the bits left,
+        // never so many that a hostile count stalls the reader.
+        constexpr int64_t kUnsentItems = 4096;
+        int64_t bound = remaining;
+        bound += child->baseline_ ? child->baseline_->entryCount() : kUnsentItems;
         if (count < 0 || count > BitStream::kMaxReadCount || count > bound) {
             owner_->markFailed();
             count = 0;
@@ -363,10 +372,6 @@ int32_t FieldRecord::readRecordList() {
     }
     if (count < 0) count = 0;
     e.count = count;
-    if (present)
-        child->readPresentBits();
-    else if (child->baseline_)
-        child->nonePresent = true;
     return count;
 }
 

@@ -401,17 +401,17 @@ void QuestBase::resolveQuestLevels() {
     } else if (definition->inTown) {
         worldLevel = 0;
     } else if (questType == Escort) {
-        worldLevel = world.findLevelForMonsterLevel(level - 1, levelFraction, false);
-        secondaryLevel = world.findLevelForMonsterLevel(level, levelFraction, false);
+        worldLevel = world.findLevelIndexForMonsterLevel(level - 1, levelFraction, false);
+        secondaryLevel = world.findLevelIndexForMonsterLevel(level, levelFraction, false);
     } else if (isOneOf(questType, {TownAttack, Thief, Assassin, MonsterScout, RenegadeAttack, Debt, Infestation})) {
         worldLevel = secondaryLevel = 0;
     } else if (questType == Siege) {
         worldLevel = 1;
     } else if (definition->defaultArea) {
-        worldLevel = world.findLevelOfArea(definition->defaultArea);
+        worldLevel = world.findLevelIndexOfArea(definition->defaultArea);
     } else {
-        worldLevel = world.findLevelForMonsterLevel(addSaturating(level, definition->levelBonus), levelFraction,
-                                                    definition->aboveGroundOnly);
+        worldLevel = world.findLevelIndexForMonsterLevel(addSaturating(level, definition->levelBonus), levelFraction,
+                                                         definition->aboveGroundOnly);
     }
 }
 

@@ -100,7 +100,7 @@ std::string QuestBase::describeLevelCondition(bool plain, bool secondary) {
     std::string text = kColourLevel;
     const bool inWorld = gWorldGrid && l >= 0 && l < gWorldGrid->getLevelCount();
     if (!plain && inWorld && gWorldGrid->isSubLevel(l)) {
-        const std::string top = levelName(gWorldGrid->getRootLevel(l));
+        const std::string top = levelName(gWorldGrid->getRootLevelIndex(l));
         text += makeLocToken("LevelUnderLevel", "%s %s", levelName(l).c_str(), top.c_str());
     } else {
         text += levelName(l);

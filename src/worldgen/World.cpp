@@ -88,61 +88,19 @@ Level* World::getLevel(int32_t level) const {
     return levels[size_t(level)].get();
 }
 
-std::string World::getLevelName(int32_t level) const {
-    Level* found = getLevel(level);
-    return found ? found->getName() : std::string();
+int32_t World::getRootLevelIndex(int32_t level) const {
+    const Level* root = getRootLevel(level);
+    return root ? root->index : -1;
 }
 
-bool World::isSubLevel(int32_t level) const {
-    const Level* found = getLevel(level);
-    return found && found->isSubLevel;
+int32_t World::findLevelIndexOfArea(const DatabaseEntry* areaEntry) const {
+    const Level* found = findLevelOfArea(areaEntry);
+    return found ? found->index : -1;
 }
 
-int32_t World::getRootLevel(int32_t level) const {
-    Level* found = getLevel(level);
-    return found ? found->getRootLevel()->index : -1;
-}
-
-int32_t World::findLevelOfArea(const DatabaseEntry* areaEntry) const {
-    if (!areaEntry) return -1;
-    for (int32_t i = 0; i < levelCount; ++i) {
-        const Level* level = getLevel(i);
-        if (level && level->area && level->area->entry == areaEntry) return i;
-    }
-    return -1;
-}
-
-namespace {
-// A bound of the monster levels a level spawns: low levels keep their own
-// level where the offset would raise it.
-int32_t monsterLevelBound(int32_t level, int32_t offset) {
-    const int32_t threshold = gGameData ? gGameData->minLevelForHigherLevelMonsters : 0;
-    if (offset > 0 && level < threshold) return level;
-    const int64_t bound = std::max<int64_t>(1, int64_t(level) + offset);
-    return bound > INT32_MAX ? INT32_MAX : int32_t(bound);
-}
-}  // namespace
-
-int32_t World::findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
-    std::vector<int32_t> exact;
-    std::vector<int32_t> inRange;
-    for (int32_t i = 0; i < levelCount; ++i) {
-        const Level* level = getLevel(i);
-        if (!level || !level->area || !(level->area->monsterChancePerBlock > 0.0f)) continue;
-        if (skipSubLevels && level->isSubLevel) continue;
-        const int32_t own = level->monsterLevel;
-        if (own == monsterLevel) exact.push_back(i);
-        if (monsterLevel >= monsterLevelBound(own, level->area->minMonsterLevelOffset) &&
-            monsterLevel <= monsterLevelBound(own, level->area->maxMonsterLevelOffset))
-            inRange.push_back(i);
-    }
-    const std::vector<int32_t>& list = exact.empty() ? inRange : exact;
-    if (list.empty()) return -1;
-    const int32_t count = int32_t(list.size());
-    const float scaled = std::floor(float(count) * fraction);
-    int32_t k = 0;
-    if (scaled > 0.0f) k = scaled > float(count - 1) ? count - 1 : int32_t(scaled);
-    return list[size_t(k)];
+int32_t World::findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
+    const Level* found = findLevelForMonsterLevel(monsterLevel, fraction, skipSubLevels);
+    return found ? found->index : -1;
 }
 
 int32_t World::getNeighbourLevel(int32_t level, int32_t direction) const {

@@ -116,11 +116,11 @@ public:
     bool isBuilt() const override { return built; }
     std::string getLevelName(int32_t level) const override;
     bool isSubLevel(int32_t level) const override;
-    int32_t getRootLevel(int32_t level) const override;
-    int32_t findLevelOfArea(const DatabaseEntry* areaEntry) const override;
+    int32_t getRootLevelIndex(int32_t level) const override;
+    int32_t findLevelIndexOfArea(const DatabaseEntry* areaEntry) const override;
     // Levels whose area spawns no monsters (MonsterChancePerBlock not above
     // 0) are never candidates.
-    int32_t findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
+    int32_t findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
     // Null outside 0 .. levelCount - 1.
     Level* getLevel(int32_t level) const;
 
@@ -163,10 +163,9 @@ public:
     // Each takes a level index and answers its outside value (given with it)
     // for an index below 0 or not below the level count.
     int32_t getLevelMonsterLevel(int32_t level) const;  // 1
-    std::string getLevelName(int32_t level) const;      // ""
+    // getLevelName (""), isSubLevel (false): with the grid's overrides above.
     // Has a layout that has been generated; false.
     bool isLevelLoaded(int32_t level) const;
-    bool isSubLevel(int32_t level) const;  // false
     Level* getRootLevel(int32_t level) const;
     // Where the first stairs down lead; -1.
     int32_t getLevelExitLevel(int32_t level) const;

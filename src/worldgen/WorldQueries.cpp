@@ -245,29 +245,36 @@ Level* World::findLevelOfArea(const DatabaseEntry* entry) const {
     return nullptr;
 }
 
-Level* World::findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
+namespace {
+// A bound of the monster levels a level spawns: low levels keep their own
+// level where the offset would raise it.
+int32_t monsterLevelBound(int32_t level, int32_t offset) {
     const int32_t threshold = gGameData ? gGameData->minLevelForHigherLevelMonsters : 0;
-    auto bound = [&](int32_t own, int32_t offset) {
-        if (offset > 0 && own < threshold) return own;
-        return std::max(1, own + offset);
-    };
+    if (offset > 0 && level < threshold) return level;
+    const int64_t bound = std::max<int64_t>(1, int64_t(level) + offset);
+    return bound > INT32_MAX ? INT32_MAX : int32_t(bound);
+}
+}  // namespace
+
+Level* World::findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
     std::vector<Level*> exact, inRange;
     for (int32_t i = 0; i < levelCount; ++i) {
         Level* level = getLevel(i);
-        if (!level || !level->area || level->area->monsterChancePerBlock <= 0.0f) continue;
+        if (!level || !level->area || !(level->area->monsterChancePerBlock > 0.0f)) continue;
         if (skipSubLevels && level->isSubLevel) continue;
         const int32_t own = level->monsterLevel;
-        const int32_t low = bound(own, level->area->minMonsterLevelOffset);
-        const int32_t high = bound(own, level->area->maxMonsterLevelOffset);
         if (own == monsterLevel) exact.push_back(level);
-        if (low <= monsterLevel && monsterLevel <= high) inRange.push_back(level);
+        if (monsterLevel >= monsterLevelBound(own, level->area->minMonsterLevelOffset) &&
+            monsterLevel <= monsterLevelBound(own, level->area->maxMonsterLevelOffset))
+            inRange.push_back(level);
     }
     const std::vector<Level*>& list = exact.empty() ? inRange : exact;
     if (list.empty()) return nullptr;
     const int32_t count = int32_t(list.size());
-    int32_t k = int32_t(std::floor(float(count) * fraction));
-    if (k <= 0) k = 0;
-    if (k > count - 1) k = count - 1;
+    // A fraction that is not a number picks the first.
+    const float scaled = std::floor(float(count) * fraction);
+    int32_t k = 0;
+    if (scaled > 0.0f) k = scaled > float(count - 1) ? count - 1 : int32_t(scaled);
     return list[size_t(k)];
 }
 

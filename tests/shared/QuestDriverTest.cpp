@@ -78,7 +78,7 @@ TEST(QuestDriver, EverySampleQuestOnTheSampleWorld) {
         PrintedTroubles troubles;
         ASSERT_NE(gWorld, nullptr);
         EXPECT_FALSE(gWorldGrid->isBuilt());
-        EXPECT_EQ(gWorldGrid->findLevelForMonsterLevel(1, 0.0f, false), -1);
+        EXPECT_EQ(gWorldGrid->findLevelIndexForMonsterLevel(1, 0.0f, false), -1);
         gWorld->seed = 7;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
@@ -87,27 +87,27 @@ TEST(QuestDriver, EverySampleQuestOnTheSampleWorld) {
         int32_t subLevel = -1;
         for (int32_t i = 0; i < levels; ++i) {
             EXPECT_FALSE(gWorldGrid->getLevelName(i).empty());
-            EXPECT_EQ(gWorldGrid->findLevelOfArea(gWorld->getLevel(i)->area->entry) <= i, true);
+            EXPECT_EQ(gWorldGrid->findLevelIndexOfArea(gWorld->getLevel(i)->area->entry) <= i, true);
             if (gWorldGrid->isSubLevel(i) && subLevel == -1) subLevel = i;
         }
         if (subLevel != -1) {
-            const int32_t root = gWorldGrid->getRootLevel(subLevel);
+            const int32_t root = gWorldGrid->getRootLevelIndex(subLevel);
             EXPECT_FALSE(gWorldGrid->isSubLevel(root));
-            EXPECT_EQ(gWorldGrid->getRootLevel(root), root);
+            EXPECT_EQ(gWorldGrid->getRootLevelIndex(root), root);
         }
-        EXPECT_EQ(gWorldGrid->getRootLevel(0), 0);
-        EXPECT_EQ(gWorldGrid->getRootLevel(levels), -1);
+        EXPECT_EQ(gWorldGrid->getRootLevelIndex(0), 0);
+        EXPECT_EQ(gWorldGrid->getRootLevelIndex(levels), -1);
         EXPECT_EQ(gWorldGrid->getLevelName(levels), "");
         // Exact monster levels first: fraction 0 gives the first, 1 the last.
         const int32_t monsterLevel = gWorld->getLevel(levels - 1)->monsterLevel;
-        const int32_t first = gWorldGrid->findLevelForMonsterLevel(monsterLevel, 0.0f, false);
-        const int32_t last = gWorldGrid->findLevelForMonsterLevel(monsterLevel, 1.0f, false);
+        const int32_t first = gWorldGrid->findLevelIndexForMonsterLevel(monsterLevel, 0.0f, false);
+        const int32_t last = gWorldGrid->findLevelIndexForMonsterLevel(monsterLevel, 1.0f, false);
         ASSERT_NE(first, -1);
         EXPECT_EQ(gWorld->getLevel(first)->monsterLevel, monsterLevel);
         EXPECT_EQ(gWorld->getLevel(last)->monsterLevel, monsterLevel);
         EXPECT_LE(first, last);
-        EXPECT_FALSE(gWorldGrid->isSubLevel(gWorldGrid->findLevelForMonsterLevel(monsterLevel, 0.5f, true)));
-        EXPECT_EQ(gWorldGrid->findLevelForMonsterLevel(100000, 0.5f, false), -1);
+        EXPECT_FALSE(gWorldGrid->isSubLevel(gWorldGrid->findLevelIndexForMonsterLevel(monsterLevel, 0.5f, true)));
+        EXPECT_EQ(gWorldGrid->findLevelIndexForMonsterLevel(100000, 0.5f, false), -1);
 
         QuestGame game;
         FieldRecordPtr baseline = emptyQuestBaseline();

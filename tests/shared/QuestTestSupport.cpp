@@ -71,12 +71,12 @@ std::string FakeWorldGrid::getLevelName(int32_t level) const {
     return built && level >= 0 && level < 4 ? kNames[level] : std::string();
 }
 
-int32_t FakeWorldGrid::getRootLevel(int32_t level) const {
+int32_t FakeWorldGrid::getRootLevelIndex(int32_t level) const {
     if (!built || level < 0 || level >= 4) return -1;
     return level >= 2 ? 1 : level;
 }
 
-int32_t FakeWorldGrid::findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
+int32_t FakeWorldGrid::findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
     if (!built) return -1;
     std::vector<int32_t> exact, range;
     for (int32_t level = 0; level < 4; ++level) {

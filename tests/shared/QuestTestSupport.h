@@ -54,8 +54,8 @@ public:
     bool isBuilt() const override { return built; }
     std::string getLevelName(int32_t level) const override;
     bool isSubLevel(int32_t level) const override { return built && (level == 2 || level == 3); }
-    int32_t getRootLevel(int32_t level) const override;
-    int32_t findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
+    int32_t getRootLevelIndex(int32_t level) const override;
+    int32_t findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
 
     bool built = true;
 };

@@ -48,13 +48,13 @@ public:
     virtual bool isSubLevel(int32_t /*level*/) const { return false; }
     // The level reached by following its parents up to one without a parent;
     // -1 outside the world.
-    virtual int32_t getRootLevel(int32_t /*level*/) const { return -1; }
+    virtual int32_t getRootLevelIndex(int32_t /*level*/) const { return -1; }
     // The first level, in index order, whose area was read from the entry.
-    virtual int32_t findLevelOfArea(const DatabaseEntry* /*areaEntry*/) const { return -1; }
+    virtual int32_t findLevelIndexOfArea(const DatabaseEntry* /*areaEntry*/) const { return -1; }
     // A level whose monsters fit a monster level (exact matches first), the
     // fraction choosing among the candidates; -1 when none fits.
-    virtual int32_t findLevelForMonsterLevel(int32_t /*monsterLevel*/, float /*fraction*/,
-                                             bool /*skipSubLevels*/) const {
+    virtual int32_t findLevelIndexForMonsterLevel(int32_t /*monsterLevel*/, float /*fraction*/,
+                                                  bool /*skipSubLevels*/) const {
         return -1;
     }
 };

@@ -161,7 +161,8 @@ TEST_F(SpawnTables, ItemRulesExamples) {
     }
 
     // Money: find a seed whose roll is 11 at level 1, then add 50 %.
-    for (uint32_t seed = 1; seed < 100000; ++seed) {
+    bool found = false;
+    for (uint32_t seed = 1; seed < 100000 && !found; ++seed) {
         gRandomSystem->seed(0, seed);
         if (gGameData->rollMoney(1) != 11) continue;
         gRandomSystem->seed(0, seed);
@@ -169,8 +170,9 @@ TEST_F(SpawnTables, ItemRulesExamples) {
         ASSERT_NE(money, nullptr);
         EXPECT_EQ(money->stackCount, 16);
         EXPECT_EQ(money->getEntry(), s.moneyEntry);
-        break;
+        found = true;
     }
+    EXPECT_TRUE(found);
 
     gWorld->minMonsterLevel = 2;
     gWorld->maxMonsterLevel = 40;

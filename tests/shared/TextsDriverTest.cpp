@@ -74,6 +74,7 @@ TEST(TextsDriver, EveryContentTextResolves) {
     options.frames = 1;
     TextReport report;
     int32_t classes = 0;
+    int32_t guards = 0;
     options.afterFrame = [&](int) {
         PrintedTroubles troubles;
         TestGame game;
@@ -83,6 +84,7 @@ TEST(TextsDriver, EveryContentTextResolves) {
         viewer.stats.set(CharacterStat::Level, 6);
         viewer.stats.set(CharacterStat::Money, 900);
         viewer.stats.set(CharacterStat::SkillPointsLeft, 2);
+        DatabaseEntry* monster = gDatabase->firstEntryOfType(EntryTypeMonsterType);
 
         for (int32_t c = 0; c < gGameData->characterClasses.size(); ++c) {
             const CharacterClass* characterClass = gGameData->characterClasses.at(c);
@@ -99,6 +101,15 @@ TEST(TextsDriver, EveryContentTextResolves) {
                 item.group = Group::Bag1;
                 item.slot = 0;
                 describeItem(item, viewer, who + entry->name, report);
+                if (item.itemType == ItemType::Guard) {
+                    // A guard sold to the player names its monster.
+                    ASSERT_NE(monster, nullptr);
+                    item.linkedMonster = monster;
+                    item.linkMonsterArchetype();
+                    ASSERT_NE(item.linkedArchetype, nullptr);
+                    describeItem(item, viewer, who + entry->name + " guarding", report);
+                    ++guards;
+                }
             }
             for (DatabaseEntry* modifier = gDatabase->firstEntryOfType(EntryTypeMagicModifier); modifier;
                  modifier = gDatabase->nextEntryOfType(modifier)) {
@@ -153,6 +164,7 @@ TEST(TextsDriver, EveryContentTextResolves) {
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_GE(classes, 4);
+    EXPECT_GT(guards, 0);
     EXPECT_GT(report.texts, 1000);
     for (const auto& [key, where] : report.missing) ADD_FAILURE() << "no translation of " << key << " in " << where;
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");

@@ -212,7 +212,10 @@ SkillLastWord {
     MaxHealthPercent 0.25
     DamageMultPhysical 1.5
     // Only once the enemy has opened its guard.
-    RequiredEntityState-One EnemyBlock EnemyParry EnemyDodge EnemyMinorDistraction
+    RequiredEntityState-One EnemyBlock
+    RequiredEntityState-One EnemyParry
+    RequiredEntityState-One EnemyDodge
+    RequiredEntityState-One EnemyMinorDistraction
 }
 
 // An aura that lifts every ally near the warrior.

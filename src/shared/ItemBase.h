@@ -21,8 +21,28 @@
 #include "shared/ItemFields.h"
 
 class BitStream;
+class CovenantBase;
 class EntityBase;
 class GameBase;
+
+// What the tooltip is for. atVendorBuy: the item is on a vendor's offer;
+// gamble: the offer is a gamble; repurchase: a buy-back of something sold;
+// atVendorSell: the viewer trades with a vendor and may sell or repair;
+// describeOnly: a description without click hints (exports, comparisons);
+// tomeOnBookshelf: the viewer owns this tome on the bookshelf already;
+// noLootHint: stored items are not offered for looting; comparison: part of
+// an item comparison; showHints: click hints are wanted.
+struct ItemTooltipFlags {
+    bool atVendorBuy = false;
+    bool gamble = false;
+    bool repurchase = false;
+    bool atVendorSell = false;
+    bool describeOnly = false;
+    bool tomeOnBookshelf = false;
+    bool noLootHint = false;
+    bool comparison = false;
+    bool showHints = false;
+};
 
 // The type values of an entry at an item's level.
 struct ItemTypeValues {
@@ -200,6 +220,18 @@ public:
     bool isStackable() const { return maxStack > 1 && stackCount > 1; }
     // The pieces a set bonus effect needs; 0 for an effect of no bonus.
     int32_t getSetBonusCount(const StatusEffectBase* effect) const;
+
+    // ---- Texts players read (ItemTexts.cpp) ----
+    // name; decorated: in the colour of its type and rarity, with the prefix,
+    // quality and suffix words and the cursed and ego marks.
+    std::string getDisplayName(bool decorated) const;
+    // The token of the basic type; "" for None, Health, Mana and Faith.
+    std::string getBasicTypeName() const;
+    // Appends the tooltip as the viewer sees it (its stats, inventory and
+    // money; the covenant, which may be null, pays for guards). Nothing
+    // without a viewer with stats and an inventory.
+    void buildTooltip(const EntityBase* viewer, const CovenantBase* covenant, const ItemTooltipFlags& flags,
+                      std::string& text) const;
 
     // How many modifiers the record carries: those the entry does not apply
     // itself, at most kMaxRecordModifiers.

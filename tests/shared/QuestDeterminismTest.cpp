@@ -52,7 +52,7 @@ TEST(QuestDeterminism, ServerAndRecordAgree) {
             EXPECT_EQ(fromClient, fromServer);
             EXPECT_FALSE(fromServer.empty());
             const std::string resolved = translateMessage(fromServer);
-            EXPECT_EQ(untranslatedKeys(fromServer), std::vector<std::string>{}) << fromServer;
+            EXPECT_EQ(untranslatedQuestKeys(fromServer), std::vector<std::string>{}) << fromServer;
             EXPECT_EQ(resolved.find("$$"), std::string::npos) << resolved;
             golden += "==== " + name + " " + std::to_string(seed) + "\n" + state + "---- raw\n" + fromServer +
                       "\n---- English\n" + resolved + "\n";

@@ -56,7 +56,7 @@ void checkQuest(const std::string& name, int32_t level, uint32_t seed, QuestGame
         EXPECT_EQ(title.empty(), quest->getTitleText().empty());
         EXPECT_FALSE(description.empty());
         for (const std::string* text : {&title, &description, &question}) {
-            EXPECT_EQ(untranslatedKeys(*text), std::vector<std::string>{}) << *text;
+            EXPECT_EQ(untranslatedQuestKeys(*text), std::vector<std::string>{}) << *text;
             EXPECT_EQ(translateMessage(*text).find("$$"), std::string::npos) << translateMessage(*text);
         }
     }

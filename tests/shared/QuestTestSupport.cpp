@@ -218,7 +218,7 @@ void collectUntranslated(const std::string& text, std::vector<std::string>& out)
 }
 }  // namespace
 
-std::vector<std::string> untranslatedKeys(const std::string& text) {
+std::vector<std::string> untranslatedQuestKeys(const std::string& text) {
     std::vector<std::string> out;
     collectUntranslated(text, out);
     return out;

@@ -96,4 +96,4 @@ std::string questState(TestQuest& quest);
 
 // The keys of every token in the text, nested ones too, that the current
 // language does not translate; "(unclosed)" for a broken token.
-std::vector<std::string> untranslatedKeys(const std::string& text);
+std::vector<std::string> untranslatedQuestKeys(const std::string& text);

@@ -502,6 +502,8 @@ TomeOfEmbers {
     ItemType Tome
     CanBeUsed 1
     OnUseSkill SkillFirebolt
+    // Its history, read from the tooltip's key.
+    TextFile Text/tomeOfEmbers.txt
     ItemLevel 4
     SpawnChance 0.2
     BaseValue 120

@@ -14,6 +14,7 @@
 class Archive;
 class CriticalSection;
 struct ArchiveEntry;
+struct MemberReader;
 
 enum FileLocation : int32_t {
     Asset = 0,
@@ -34,6 +35,8 @@ struct FileHandle {
     std::FILE* file = nullptr;
     ArchiveEntry* entry = nullptr;
     void* zipHandle = nullptr;
+    // The member's reading state is its own, shared with no other open
+    // member: a minizip handle it opened, or a member reader.
     bool ownsZipHandle = false;
     std::string path;
     // Which shared handle of the entry's archive this member borrows: 0 the
@@ -43,6 +46,8 @@ struct FileHandle {
     // the unzip library cannot test members with zip64 sizes.
     uint32_t crc = 0;
     uint64_t memberBytesRead = 0;
+    // A member read straight from its archive's descriptor.
+    MemberReader* member = nullptr;
 };
 
 class BitStream;
@@ -166,6 +171,11 @@ protected:
     // Linux part matches each part without regard to letter case; a missing
     // tail keeps its spelling.
     virtual std::string resolveCase(const std::string& folder, const std::string& relative);
+    // resolveCase, and false when the file system already knows, without
+    // asking the disk, that nothing is there. Changes on disk are noted by
+    // noteDiskChanges, which each open calls once.
+    virtual bool findOnDisk(const std::string& folder, const std::string& relative, std::string& out);
+    virtual void noteDiskChanges() {}
     virtual bool renameRaw(const std::string& from, const std::string& to);
 
     std::string baseFolder_;
@@ -175,7 +185,10 @@ protected:
 
 private:
     FileHandle* openReal(const std::string& fullPath, int32_t mode, const std::string& path);
+    FileHandle* openAt(const std::string& path, int32_t mode, int32_t location, bool freshHandle);
     FileHandle* openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path);
+    FileHandle* openMemberDirect(ArchiveEntry* entry, const std::string& path);
+    size_t readMember(FileHandle* handle, size_t count, char* out);
     FileHandle* track(FileHandle* handle);
     // loadFile into the buffer that reserve(size) hands out.
     template <typename Reserve>
@@ -192,6 +205,7 @@ private:
     std::vector<FileHandle*> openFiles_;
     std::vector<Archive*> archives_;
     PathTranslator pathTranslator_ = nullptr;
+    void* decompressor_ = nullptr;  // libdeflate's, made on first use
 };
 
 extern FileSystem* gFileSystem;

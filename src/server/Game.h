@@ -1,0 +1,167 @@
+#pragma once
+// The server half's single game object: every entity of the running world
+// (through the 1500-slot entity table), the players, covenants, the clock and
+// the queue of timed events. It is made once at start-up and emptied by clear
+// between worlds.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/GameClock.h"
+#include "shared/CountdownTimer.h"
+#include "shared/GameBase.h"
+#include "worldgen/SpawnHost.h"
+
+class Covenant;
+class Entity;
+class Event;
+class Listener;
+class Player;
+
+struct EntitySlot {
+    Entity* entity = nullptr;
+    // GameClock of the moment the slot was last freed; zero when never used.
+    int32_t freedDays = 0;
+    int32_t freedHours = 0;
+    int32_t freedMinutes = 0;
+    float freedSeconds = 0.0f;
+
+    GameClock freedAt() const { return GameClock{freedDays, freedHours, freedMinutes, freedSeconds}; }
+};
+
+class Game : public GameBase, public SpawnHost {
+public:
+    static constexpr int32_t kEntitySlots = 1500;
+
+    // Module start-up and shutdown (the system table's row).
+    static void initModule();
+    static void shutdownModule();
+
+    Game();
+    ~Game() override;
+    void clear();
+
+    // ---- GameBase ----
+    const FieldRecord* getBaseline(int32_t kind) const override;
+    void initFromDatabase() override;
+
+    // ---- Entity table ----
+    int32_t addEntity(Entity* entity, int32_t addArgument, bool allowPurge);
+    int32_t removeEntity(Entity* entity);
+    void deleteEntity(Entity* entity, bool immediately);
+    Entity* getEntity(int32_t number) const {
+        return number >= 0 && number < kEntitySlots ? entityTable[size_t(number)].entity : nullptr;
+    }
+    Entity* findEntityBySavedId(int32_t savedId) const;
+    Entity* findEntityByEntry(const DatabaseEntry* entry) const;
+    Entity* findMonsterOfType(const MonsterTypeDefinition* type) const;
+    int32_t countLiveEntities() const;
+    void purgeEntities(bool forced);
+
+    // ---- Timed events ----
+    void scheduleEvent(Event* event, Listener* target, float delay);
+    bool cancelTimedEvent(const Event* type, const Listener* target);
+    Event* findTimedEvent(const Event* type, const Listener* target) const;
+    void cancelTimedEventsFor(const Listener* target);
+    void processTimedEvents(float seconds);
+    void clearTimedEvents();
+    void sendEventToList(Event* event, const std::vector<Listener*>& list);
+
+    // ---- Messages to players ----
+    void sendToPlayer(Player* player, const std::string& line);
+    void sendToAllPlayers(const std::string& line);
+    void sendToPlayersNear(const std::string& line, const WorldPosition& center, float radius, Player* alsoTo);
+    void playSoundForEachPlayer(const std::string& sound, float range, float value);
+    void announce(int32_t kind, const std::string& text, bool log);
+    void sendMessage(Player* player, int32_t kind, const std::string& text, bool log);
+    void announceCovenantNews(int32_t kind, const std::string& text, Covenant* about);
+
+    // ---- Level indexes (the spatial index of each level record) ----
+    void addToLevelIndex(Entity* entity);
+    void removeFromLevelIndex(Entity* entity);
+    void updateEntityLevelIndex(Entity* entity, const WorldPosition& to);
+
+    // ---- Neutral answers until their issues ----
+    float applyWorldModifiers(float value, int32_t modifiedChanceType) override;
+    int32_t findNpcSlotByType(int32_t type) const;
+    bool isPlayerSideEntity(const Entity* entity) const;
+
+    // ---- SpawnHost ----
+    ItemBase* createItem() override;
+    EntityBase* spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,
+                             bool showFall, bool keepOnFailure) override;
+    void playSoundAt(EntityBase* entity, const std::string& soundFile, float range) override;
+    void spawnEffectEntityAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
+    void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
+    void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
+    EntityBase* createMonster(bool vendor) override;
+    void setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) override;
+    void setMonsterMark(EntityBase* monster) override;
+    int32_t getMonsterRarity(const EntityBase* monster) const override;
+    void setMonsterRarity(EntityBase* monster, int32_t rarity) override;
+    MonsterTypeDefinition* getMonsterType(const EntityBase* entity) const override;
+    bool isNpc(const EntityBase* monster) const override;
+    bool isCreature(const EntityBase* entity) const override;
+    bool isGargoyleStatue(const EntityBase* monster) const override;
+    void recalculateStats(EntityBase* monster, int32_t pass) override;
+    void addOwnStatusEffect(EntityBase* monster, DatabaseEntry* effect) override;
+    void removeStatusEffectsByDefinition(EntityBase* monster, DatabaseEntry* effect) override;
+    int32_t addEntity(EntityBase* entity, int32_t hint) override;
+    bool findOpenSpotInRing(const WorldPosition& position, int32_t ring, WorldPosition& out,
+                            EntityBase* entity) override;
+    void findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagMask, const WorldPosition& position,
+                              std::vector<EntityBase*>& out) override;
+    int32_t countPlayers() const override;
+    bool isNightTime() const override;
+    bool isQuestTarget(const MonsterTypeDefinition* type) const override;
+    float questRarityMultiplier(int32_t level, const MonsterTypeDefinition* type) const override;
+    void onUniqueMonsterPlaced(EntityBase* monster, const MonsterTypeDefinition* requestedType) override;
+    void generateQuest(DatabaseEntry* definition, int32_t level) override;
+    bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const override;
+
+    // ---- Members, in object order ----
+    std::array<EntitySlot, kEntitySlots> entityTable{};
+    std::vector<Player*> players;
+    int32_t aiCovenantCount = 0;
+    std::vector<Covenant*> covenants;  // owned
+    int32_t startLevel = -1;
+    float lastTickSeconds = 0.0f;
+    GameClock clock;
+    double timeOfDay = 0.0;
+    UserVarRef numActiveVar;
+    std::vector<int32_t> activeLevels;
+    bool started = false;
+    std::vector<Event*> timedEvents;  // owned while queued
+    std::vector<bool> bonusChestOpened;
+    std::vector<bool> bonusChestSpawned;
+    std::vector<WorldPosition> covenantPositions;
+    int32_t covenantPositionsFree = 0;
+    bool playerLeftTown = false;
+    bool worldEnded = false;
+    bool townSavedDone = false;
+    bool alliedVictoryOffered = false;
+    bool worldWon = false;
+    bool worldLost = false;
+    bool awaitingWinConfirm = false;
+    bool winConfirmed = false;
+    CountdownTimer winConfirmTimer;
+    CountdownTimer upkeepTimer;
+    int32_t spawnSteps = 0;          // "SpawnSteps"
+    float spawnStepDistance = 0.0f;  // "SpawnStepDistance"
+    bool previousMonsterVariant = false;
+    CountdownTimer purgeTimer;            // both ends "PurgeEntitiesTime"
+    float purgeEntitiesThreshold = 0.0f;  // "PurgeEntitiesThreshold"
+    std::vector<std::string> worldStrings;
+    struct WorldRecord {
+        int32_t value = -1;
+        std::string text;
+    };
+    WorldRecord worldRecordA;
+    WorldRecord worldRecordB;
+    std::array<int32_t, 4> worldValues{};
+};
+
+// The module's game; null outside the row's life.
+extern Game* gGame;

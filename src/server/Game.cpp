@@ -85,6 +85,14 @@ void Game::shutdownModule() {
 
 Game::Game() {
     if (gUserVarSystem) numActiveVar = gUserVarSystem->getVar("ai_numActive", "0");
+    if (gWorld) {
+        gWorld->callbacks.levelReadyCallbacks.emplace_back([](int32_t level) {
+            if (gGame) gGame->onLevelActivated(level);
+        });
+        gWorld->callbacks.levelUnloadedCallbacks.emplace_back([](int32_t level) {
+            if (gGame) gGame->onLevelDeactivated(level);
+        });
+    }
     initFromDatabase();
     clear();
 }
@@ -105,6 +113,7 @@ void Game::clear() {
     clock = GameClock{};
     aiCovenantCount = 0;
     activeLevels.clear();
+    levelRecords.clear();
     bonusChestOpened.clear();
     bonusChestSpawned.clear();
     clearTimedEvents();
@@ -250,7 +259,28 @@ int32_t Game::countLiveEntities() const {
 }
 
 void Game::purgeEntities(bool forced) {
-    (void)forced;  // level records come with the spatial index
+    if (!purgeTimer.running) purgeTimer.start();
+    if (!forced && !purgeTimer.isExpired()) return;
+    const int32_t live = countLiveEntities();
+    if (!forced && float(live) < purgeEntitiesThreshold * float(kEntitySlots)) return;
+    int32_t chosen = -1;
+    GameClock oldest;
+    for (size_t level = 1; level < levelRecords.size(); ++level) {
+        const LevelRecord& record = *levelRecords[level];
+        if (!record.initialized || record.populatedCount < 1) continue;
+        const GameClock& visit = record.lastVisit;
+        const bool current = visit.days == clock.days && visit.hours == clock.hours && visit.minutes == clock.minutes &&
+                             visit.seconds == clock.seconds;
+        if (current || isLevelActive(int32_t(level))) continue;
+        if (!gWorld || !gWorld->canLevelBePurged(int32_t(level))) continue;
+        if (chosen < 0 || !visit.isAfter(oldest)) {
+            chosen = int32_t(level);
+            oldest = visit;
+        }
+    }
+    if (chosen < 0) return;
+    if (!levelRecords[size_t(chosen)]->clearForPurge()) purgeEntities(forced);
+    purgeTimer.start();
 }
 
 // ---- Timed events ----
@@ -330,11 +360,6 @@ void Game::sendEventToList(Event* event, const std::vector<Listener*>& list) {
     releaseEvent(event);
 }
 
-// ---- Level indexes ----
-void Game::addToLevelIndex(Entity*) {}
-void Game::removeFromLevelIndex(Entity*) {}
-void Game::updateEntityLevelIndex(Entity*, const WorldPosition&) {}
-
 // ---- Messages to players ----
 void Game::sendToPlayer(Player* player, const std::string& line) {
     if (player) player->sendTextToClient(line);
@@ -391,6 +416,7 @@ void Game::announceCovenantNews(int32_t kind, const std::string& text, Covenant*
 // ---- Neutral answers until their issues ----
 float Game::applyWorldModifiers(float value, int32_t) { return value; }
 int32_t Game::findNpcSlotByType(int32_t) const { return -1; }
+bool Game::hasQuestOnLevel(int32_t) const { return false; }
 bool Game::isPlayerSideEntity(const Entity* entity) const { return dynamic_cast<const Player*>(entity) != nullptr; }
 
 // ---- SpawnHost: the creatures and items come with their issues ----

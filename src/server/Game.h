@@ -5,11 +5,14 @@
 // between worlds.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/GameClock.h"
+#include "server/LevelRecord.h"
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
 #include "worldgen/SpawnHost.h"
@@ -78,14 +81,33 @@ public:
     void sendMessage(Player* player, int32_t kind, const std::string& text, bool log);
     void announceCovenantNews(int32_t kind, const std::string& text, Covenant* about);
 
-    // ---- Level indexes (the spatial index of each level record) ----
+    // ---- Level records and their spatial indexes ----
+    void createLevelRecords();
+    LevelRecord* getLevelRecord(int32_t level);
     void addToLevelIndex(Entity* entity);
     void removeFromLevelIndex(Entity* entity);
+    // Called before the entity's position changes to to.
     void updateEntityLevelIndex(Entity* entity, const WorldPosition& to);
+    void queryLevelEntities(const WorldPosition& center, float radius, bool widen, std::vector<int32_t>& out) const;
+    void collectLevelEntities(int32_t level, std::vector<int32_t>& out) const;
+    void onLevelActivated(int32_t level);
+    void onLevelDeactivated(int32_t level);
+    bool isLevelActive(int32_t level) const;
+    bool populateCell(int32_t level, int32_t cell, int32_t mode);
+    void populateAround(const WorldPosition& position);
+    void checkAreas();
+    void keepLevelCell(int32_t level, int32_t cell);
+    // Fills a cell of a level block; the spawn system's when not set (tests
+    // put their own spawner here).
+    std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)> cellPopulator;
+
+    // ---- Players ----
+    Player* findNearestPlayer(const WorldPosition& position) const;
 
     // ---- Neutral answers until their issues ----
     float applyWorldModifiers(float value, int32_t modifiedChanceType) override;
     int32_t findNpcSlotByType(int32_t type) const;
+    bool hasQuestOnLevel(int32_t level) const;
     bool isPlayerSideEntity(const Entity* entity) const;
 
     // ---- SpawnHost ----
@@ -134,6 +156,7 @@ public:
     std::vector<int32_t> activeLevels;
     bool started = false;
     std::vector<Event*> timedEvents;  // owned while queued
+    std::vector<std::unique_ptr<LevelRecord>> levelRecords;
     std::vector<bool> bonusChestOpened;
     std::vector<bool> bonusChestSpawned;
     std::vector<WorldPosition> covenantPositions;

@@ -17,6 +17,7 @@
 #include "shared/GameBase.h"
 #include "worldgen/SpawnHost.h"
 
+class Actor;
 class Covenant;
 class Entity;
 class Event;
@@ -101,6 +102,28 @@ public:
     // put their own spawner here).
     std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)> cellPopulator;
 
+    // ---- The tick ----
+    void update(float seconds);
+    void printActiveActors();
+    // Later work's steps of the tick; nothing or the neutral answer until then.
+    void spawnAmbientCreature() {}
+    void updateQuests(float seconds) { (void)seconds; }
+    void tickDynamicChats(float seconds) { (void)seconds; }
+    void updateWeather(float seconds) { (void)seconds; }
+    bool checkConquest(bool announce) const {
+        (void)announce;
+        return false;
+    }
+    bool checkAlliedVictory() const { return false; }
+    Covenant* findStrongestCovenant() const { return nullptr; }
+    void townSaved() {}
+    void worldConquered(bool announce) { (void)announce; }
+    bool isWinConfirmed() const { return false; }
+    bool checkTownLost() const { return false; }
+    void gameLost() {}
+    void banishNpc(Actor* actor, bool announce) { (void)actor, (void)announce; }
+    void updateNpcFights() {}
+
     // ---- Players ----
     Player* findNearestPlayer(const WorldPosition& position) const;
 
@@ -171,6 +194,9 @@ public:
     bool winConfirmed = false;
     CountdownTimer winConfirmTimer;
     CountdownTimer upkeepTimer;
+    CountdownTimer newQuestTimer;
+    CountdownTimer newEventTimer;
+    CountdownTimer deleteOldQuestsTimer;
     int32_t spawnSteps = 0;          // "SpawnSteps"
     float spawnStepDistance = 0.0f;  // "SpawnStepDistance"
     bool previousMonsterVariant = false;
@@ -184,6 +210,7 @@ public:
     WorldRecord worldRecordA;
     WorldRecord worldRecordB;
     std::array<int32_t, 4> worldValues{};
+    std::vector<Actor*> banishQueue;
 };
 
 // The module's game; null outside the row's life.

@@ -17,6 +17,9 @@ public:
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
+    // Whether its AI thinks this tick; the AI arrives with the creatures.
+    bool isAiActive() const { return aiActive; }
+    bool aiActive = false;
 };
 
 class Player : public Sentient {

@@ -103,6 +103,8 @@ protected:
         SystemsSetup s;
         s.base = fixturePath("worldgen/base");
         s.console = true;
+        s.readConfigFiles = true;
+        s.registerCommands = true;
         s.random = true;
         s.database = true;
         s.loadDatabase = true;

@@ -22,6 +22,7 @@ class SkillBase;
 namespace EntityFlag {
 constexpr uint32_t NoInteraction = 0x1;
 constexpr uint32_t TakeNoDamage = 0x2;
+constexpr uint32_t TakesNoRoom = 0x80;  // free-spot searches ignore it
 constexpr uint32_t Delivered = 0x100;
 constexpr uint32_t Captive = 0x200;
 constexpr uint32_t Hidden = 0x400;
@@ -150,6 +151,11 @@ public:
     bool isDead() const { return maxHealth >= 1 && health <= 0; }
     bool isBeingRemoved() const;
     Entity* getParentEntity() const;
+    // Until sight arrives with the creatures every line counts as open.
+    bool hasLineOfSight(const Entity* other) const {
+        (void)other;
+        return true;
+    }
     // The "delete" handler: leaves the game and is destroyed.
     void onDeleteEvent(Event* event);
 

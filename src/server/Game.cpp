@@ -448,8 +448,15 @@ int32_t Game::addEntity(EntityBase* entity, int32_t hint) {
     auto* serverEntity = dynamic_cast<Entity*>(entity);
     return serverEntity ? addEntity(serverEntity, hint, true) : -1;
 }
-bool Game::findOpenSpotInRing(const WorldPosition&, int32_t, WorldPosition&, EntityBase*) { return false; }
-void Game::findEntitiesInRadius(EntityBase*, float, uint32_t, const WorldPosition&, std::vector<EntityBase*>&) {}
+bool Game::findOpenSpotInRing(const WorldPosition& position, int32_t ring, WorldPosition& out, EntityBase* entity) {
+    return findOpenSpotInRing(position, ring, out, dynamic_cast<Entity*>(entity), false, false, 0);
+}
+void Game::findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagMask, const WorldPosition& position,
+                                std::vector<EntityBase*>& out) {
+    std::vector<Entity*> found;
+    findEntitiesInRadius(dynamic_cast<Entity*>(entity), radius, flagMask, position, false, found);
+    out.insert(out.end(), found.begin(), found.end());
+}
 int32_t Game::countPlayers() const {
     return int32_t(std::count_if(players.begin(), players.end(), [](const Player* p) { return p != nullptr; }));
 }

@@ -124,8 +124,22 @@ public:
     void banishNpc(Actor* actor, bool announce) { (void)actor, (void)announce; }
     void updateNpcFights() {}
 
-    // ---- Players ----
+    // ---- Queries and free spots ----
     Player* findNearestPlayer(const WorldPosition& position) const;
+    float distanceToNearestPlayer(const WorldPosition& position) const;
+    void queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,
+                           std::vector<Entity*>& out) const;
+    void findEntitiesInRadius(Entity* asker, float radius, uint32_t flags, const WorldPosition& center, bool widen,
+                              std::vector<Entity*>& out) const;
+    void findEntitiesAroundEntity(Entity* entity, float radius, uint32_t flags, bool widen,
+                                  std::vector<Entity*>& out) const;
+    Entity* findNearestEntity(Entity* asker, float radius, uint32_t flags, const WorldPosition& center) const;
+    bool isSpotFree(const WorldPosition& position, Entity* entity, int32_t collisionMask, bool skipTiles) const;
+    bool isSpotFreeForItem(const WorldPosition& position) const;
+    bool findOpenSpot(const WorldPosition& start, WorldPosition& out, int32_t rings, Entity* entity, bool itemMode,
+                      bool anyLevel, bool fallBack, int32_t collisionMask) const;
+    bool findOpenSpotInRing(const WorldPosition& center, int32_t ring, WorldPosition& out, Entity* entity,
+                            bool itemMode, bool anyLevel, int32_t collisionMask) const;
 
     // ---- Neutral answers until their issues ----
     float applyWorldModifiers(float value, int32_t modifiedChanceType) override;

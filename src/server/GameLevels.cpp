@@ -144,17 +144,3 @@ void Game::keepLevelCell(int32_t level, int32_t cell) {
     record->initialize();
     if (cell >= 0 && size_t(cell) < record->keep.size()) record->keep[size_t(cell)] = true;
 }
-
-Player* Game::findNearestPlayer(const WorldPosition& position) const {
-    Player* nearest = nullptr;
-    float best = 0.0f;
-    for (Player* player : players) {
-        if (!player) continue;
-        const float distance = vec2Length(position.offsetTo(player->position));
-        if (!nearest || distance < best) {
-            nearest = player;
-            best = distance;
-        }
-    }
-    return nearest;
-}

@@ -39,7 +39,9 @@ public:
     FactionSystem();
     ~FactionSystem() override;
     void onKill(Entity* killer, Entity* victim, int32_t value) override;
-    int32_t getRelation(int32_t a, int32_t b) const {
+    // The relation level of a toward b: 0 hate .. 4 love; 2 until factions
+    // are read, and for anything that is not a creature.
+    int32_t getRelationLevel(const Entity* a, const Entity* b) const {
         (void)a, (void)b;
         return kNeutralRelation;
     }

@@ -8,6 +8,9 @@ public:
     static ListenerClass* listenerClass;
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
+    // The entity that answers for this one's deeds: itself until pets and
+    // summons arrive.
+    virtual Entity* getResponsibleEntity() { return this; }
 };
 
 class Actor : public Sentient {

@@ -227,7 +227,7 @@ TEST_F(GameTest, KillsReachTheFactionAndStatSystemsOnly) {
     EXPECT_EQ(gFactionSystem->killsSeen, 1);
     EXPECT_EQ(gStatSystem->killsSeen, 1);
     EXPECT_EQ(gGameSystems->size(), 2u);
-    EXPECT_EQ(gFactionSystem->getRelation(0, 1), 2);
+    EXPECT_EQ(gFactionSystem->getRelationLevel(nullptr, nullptr), 2);
 }
 
 TEST_F(GameTest, EntityBaseAnswers) {

@@ -360,6 +360,25 @@ void Game::sendEventToList(Event* event, const std::vector<Listener*>& list) {
     releaseEvent(event);
 }
 
+void Game::sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags) {
+    if (!event) return;
+    if (center) {
+        std::vector<Entity*> found;
+        findEntitiesInRadius(center, radius, flags, center->position, false, found);
+        for (Entity* entity : found) deliver(event, entity);
+    }
+    releaseEvent(event);
+}
+
+void Game::alertNearby(Entity* source, Entity* subject, float radius) {
+    if (!gEventSystem || !Actor::heardSoundEventType) return;
+    Event* event = gEventSystem->newEvent(Actor::heardSoundEventType);
+    event->name = Actor::heardSoundEventType->name;
+    event->persistent = false;
+    event->writeEntity(subject);
+    sendEventToEntitiesInRadius(event, source, radius, 0x51);
+}
+
 // ---- Messages to players ----
 void Game::sendToPlayer(Player* player, const std::string& line) {
     if (player) player->sendTextToClient(line);
@@ -417,7 +436,30 @@ void Game::announceCovenantNews(int32_t kind, const std::string& text, Covenant*
 float Game::applyWorldModifiers(float value, int32_t) { return value; }
 int32_t Game::findNpcSlotByType(int32_t) const { return -1; }
 bool Game::hasQuestOnLevel(int32_t) const { return false; }
-bool Game::isPlayerSideEntity(const Entity* entity) const { return dynamic_cast<const Player*>(entity) != nullptr; }
+bool Game::isPlayerSideEntity(const Entity* entity) const {
+    if (!entity) return false;
+    const Covenant* covenant = entity->getCovenant();
+    return (covenant && covenant->isPlayerCovenant()) || dynamic_cast<const Player*>(entity) != nullptr;
+}
+
+Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds) {
+    auto* entity = new Entity();
+    entity->setModel(modelFile);
+    entity->position = position;
+    if (addEntity(entity, 0, true) < 0) {
+        delete entity;
+        return nullptr;
+    }
+    entity->flags |= EntityFlag::NoInteraction;
+    if (gEventSystem && Entity::deleteEventType) {
+        Event* event = gEventSystem->newEvent(Entity::deleteEventType);
+        event->name = Entity::deleteEventType->name;
+        scheduleEvent(event, entity, delaySeconds);
+    }
+    // Effects never stand in anyone's way.
+    entity->solid = false;
+    return entity;
+}
 
 // ---- SpawnHost: the creatures and items come with their issues ----
 ItemBase* Game::createItem() { return nullptr; }

@@ -72,6 +72,9 @@ public:
     void processTimedEvents(float seconds);
     void clearTimedEvents();
     void sendEventToList(Event* event, const std::vector<Listener*>& list);
+    void sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags);
+    // Makes the living entities around the source hear the subject.
+    void alertNearby(Entity* source, Entity* subject, float radius);
 
     // ---- Messages to players ----
     void sendToPlayer(Player* player, const std::string& line);
@@ -146,6 +149,8 @@ public:
     int32_t findNpcSlotByType(int32_t type) const;
     bool hasQuestOnLevel(int32_t level) const;
     bool isPlayerSideEntity(const Entity* entity) const;
+    // A model shown at the position that removes itself after the delay.
+    Entity* spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds);
 
     // ---- SpawnHost ----
     ItemBase* createItem() override;

@@ -247,7 +247,7 @@ bool readCellSet(BitStream& stream, BitSet& bits, int32_t cells) {
 
 bool LevelRecord::read(BitStream& stream, int32_t version) {
     initialize();
-    const int32_t cells = cellCount();
+    const int32_t cells = int32_t(populated.size());
     if (!readCellSet(stream, populated, cells)) return false;
     populatedCount = stream.readInt(32);
     if (version >= 98) clearedAnnounced = stream.readBool();

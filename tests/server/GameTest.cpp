@@ -294,3 +294,30 @@ TEST_F(GameTest, MessagesReachTheRightConnections) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
+    Entity* effect = gGame->spawnEffectEntity("Models/none.mdl", WorldPosition{0, 1.0f, 2.0f, true}, 0.0f);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->flags & EntityFlag::NoInteraction);
+    EXPECT_FALSE(effect->solid);
+    EXPECT_EQ(gGame->countLiveEntities(), 1);
+    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->countLiveEntities(), 0);
+
+    auto* player = new Player();
+    auto* plain = new Entity();
+    gGame->addEntity(player, 0, false);
+    gGame->addEntity(plain, 0, false);
+    EXPECT_TRUE(gGame->isPlayerSideEntity(player));
+    EXPECT_FALSE(gGame->isPlayerSideEntity(plain));
+    EXPECT_FALSE(gGame->isPlayerSideEntity(nullptr));
+    gGame->clear();
+}
+
+TEST_F(GameTest, RadiusEventsWithoutACentreStillGoBackToThePool) {
+    Event* event = gEventSystem->newEvent(Entity::fadeToEventType);
+    gGame->sendEventToEntitiesInRadius(event, nullptr, 100.0f, 0x01);
+    EXPECT_FALSE(event->inUse);
+}
+}  // namespace

@@ -25,9 +25,6 @@ Game* gGame = nullptr;
 namespace {
 void noCallback() {}
 
-// Age of a slot: now minus its freed-at time, normalised.
-GameClock slotAge(const GameClock& now, const EntitySlot& slot) { return slot.freedAt().difference(now); }
-
 void releaseEvent(Event* event) {
     if (!event || event->persistent) return;
     event->target = nullptr;
@@ -154,23 +151,25 @@ void Game::initFromDatabase() {
 int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
     if (!entity) return -1;
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
-        GameClock now = clock;
-        now.normalize();
-        GameClock oneSecond{0, 0, 0, 1.0f};
-        oneSecond.normalize();
+        // A slot has rested a second when it was freed no later than a
+        // second ago; of the others the one freed earliest has rested longest.
+        GameClock lastSecond = clock;
+        lastSecond.normalize();
+        lastSecond.seconds -= 1.0f;
+        lastSecond.normalize();
         int32_t chosen = -1;
-        GameClock chosenAge;
+        GameClock chosenAt;
         for (int32_t i = 0; i < kEntitySlots; ++i) {
             const EntitySlot& slot = entityTable[size_t(i)];
             if (slot.entity) continue;
-            const GameClock age = slotAge(now, slot);
-            if (!oneSecond.isAfter(age)) {
+            const GameClock freedAt = slot.freedAt();
+            if (freedAt.notAfter(lastSecond)) {
                 chosen = i;
                 break;
             }
-            if (chosen < 0 || age.isAfter(chosenAge)) {
+            if (chosen < 0 || freedAt.isBefore(chosenAt)) {
                 chosen = i;
-                chosenAge = age;
+                chosenAt = freedAt;
             }
         }
         if (chosen < 0) {

@@ -160,13 +160,14 @@ TEST_F(SpawnTables, ItemRulesExamples) {
         EXPECT_EQ(s.rollDropCount(3, 1, 50.0f), 3);
     }
 
-    // Money: find a seed whose roll is 11 at level 1, then add 50 %.
+    // Money: find a level and seed whose roll is 11, then add 50 %.
     bool found = false;
-    for (uint32_t seed = 1; seed < 100000 && !found; ++seed) {
+    for (uint32_t seed = 1; seed < 40000 && !found; ++seed) {
+        const int32_t level = 1 + int32_t(seed % 10);
         gRandomSystem->seed(0, seed);
-        if (gGameData->rollMoney(1) != 11) continue;
+        if (gGameData->rollMoney(level) != 11) continue;
         gRandomSystem->seed(0, seed);
-        std::unique_ptr<ItemBase> money(s.createMoneyItem(1, 50.0f));
+        std::unique_ptr<ItemBase> money(s.createMoneyItem(level, 50.0f));
         ASSERT_NE(money, nullptr);
         EXPECT_EQ(money->stackCount, 16);
         EXPECT_EQ(money->getEntry(), s.moneyEntry);

@@ -176,6 +176,9 @@ SystemsSetup spawnContentSetup(uint32_t seed) {
     setup.base = contentBase();
     setup.prefix = "thornvale-spawn-";
     setup.console = true;
+    setup.readConfigFiles = true;
+    setup.registerCommands = true;
+    setup.registerConsoleCommands = true;
     setup.colors = true;
     setup.random = true;
     setup.seed = seed;
@@ -184,6 +187,7 @@ SystemsSetup spawnContentSetup(uint32_t seed) {
     setup.rows = {"names", "resources", "shaders", "fieldRecords", "sharedModels", "gameData", "world", "spawnSystem"};
     setup.startMore = [] {
         gResourceSystem->init();
+        gShaderSystem->registerCommands();
         ModelResource::registerTypes();
         gWorld->registerResources();
     };

@@ -39,6 +39,7 @@
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/ServerSystem.h"
@@ -433,6 +434,7 @@ std::vector<std::string> hooksLeftSet() {
     check(gSpawnHost != nullptr, "gSpawnHost");
     check(gServerSystem != nullptr, "gServerSystem");
     check(gGameSystems != nullptr, "gGameSystems");
+    check(Entity::listenerClass != nullptr || Entity::deleteEventType != nullptr, "Entity listener class");
     check(gCombatSystem != nullptr || gStatSystem != nullptr || gFactionSystem != nullptr, "server game systems");
     return left;
 }

@@ -34,8 +34,6 @@ Entity::Entity() = default;
 
 Entity::~Entity() {
     releaseModel();
-    Entity* parent = getParentEntity();
-    (void)parent;
     parentEntity = -1;
     parentPoint = -1;
     // Attached models go with the entity they hang on.

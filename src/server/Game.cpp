@@ -80,6 +80,48 @@ void Game::shutdownModule() {
     Actor::heardSoundEventType = nullptr;
 }
 
+namespace {
+const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
+const char* const kModifiedChanceTypeNames[ModifiedChanceType::Count] = {"WeatherFront",
+                                                                         "MonsterIdleSound",
+                                                                         "GroundTraps",
+                                                                         "Quests",
+                                                                         "Events",
+                                                                         "TownAttack",
+                                                                         "Gargoyles",
+                                                                         "ObjectTraps",
+                                                                         "Locks",
+                                                                         "Money",
+                                                                         "Chests",
+                                                                         "Objects",
+                                                                         "Lightning",
+                                                                         "Tornado",
+                                                                         "EntityLighting",
+                                                                         "WorldLighting",
+                                                                         "CursedItemTries",
+                                                                         "QuestEventTime",
+                                                                         "RespawnTime",
+                                                                         "Experience",
+                                                                         "Monsters",
+                                                                         "MonsterRarity",
+                                                                         "StartingQuests",
+                                                                         "NpcKilledReputationChange",
+                                                                         "QuestFailedReputationChange",
+                                                                         "BaseAggressionRange",
+                                                                         "NpcMoney",
+                                                                         "BanishReputation",
+                                                                         "AmbientCreatureChance",
+                                                                         "PositiveReputationChange",
+                                                                         "ReputationFight",
+                                                                         "ActivityTime"};
+
+void fillNames(NameTable& table, const char* kind, const char* const* names, int32_t count) {
+    table.init(kind, count);
+    for (int32_t i = 0; i < count; ++i) table.setName(i, names[i]);
+    table.defaultIndex = 0;
+}
+}  // namespace
+
 Game::Game() {
     if (gUserVarSystem) numActiveVar = gUserVarSystem->getVar("ai_numActive", "0");
     if (gWorld) {
@@ -91,6 +133,8 @@ Game::Game() {
         });
     }
     initFromDatabase();
+    fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);
+    fillNames(modifiedChanceTypes, "ModifiedChanceType", kModifiedChanceTypeNames, ModifiedChanceType::Count);
     clear();
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/GameClock.h"
+#include "engine/data/NameTable.h"
 #include "server/LevelRecord.h"
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
@@ -230,6 +231,11 @@ public:
     WorldRecord worldRecordB;
     std::array<int32_t, 4> worldValues{};
     std::vector<Actor*> banishQueue;
+
+    // Names of the projectile kinds and of the numbers world modifiers change,
+    // filled when the Game is made.
+    NameTable projectileTypes;
+    NameTable modifiedChanceTypes;
 };
 
 // The module's game; null outside the row's life.

@@ -315,6 +315,14 @@ TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
     gGame->clear();
 }
 
+TEST_F(GameTest, NameTablesOfTheModule) {
+    EXPECT_EQ(gGame->projectileTypes.count(), 7);
+    EXPECT_EQ(gGame->projectileTypes.indexOf("movingring"), 6);
+    EXPECT_EQ(gGame->modifiedChanceTypes.count(), 32);
+    EXPECT_EQ(gGame->modifiedChanceTypes.indexOf("RespawnTime"), ModifiedChanceType::RespawnTime);
+    EXPECT_EQ(gGame->modifiedChanceTypes.nameAt(31), "ActivityTime");
+}
+
 TEST_F(GameTest, RadiusEventsWithoutACentreStillGoBackToThePool) {
     Event* event = gEventSystem->newEvent(Entity::fadeToEventType);
     gGame->sendEventToEntitiesInRadius(event, nullptr, 100.0f, 0x01);

@@ -29,8 +29,11 @@ std::vector<uint8_t> patternPixels(int32_t w, int32_t h) {
 
 struct ShotRig {
     ShotRig()
-        : env(SystemsSetup{
-              .graphics = new HeadlessGraphicsSystem(), .console = true, .random = true, .rows = {"graphics"}}) {
+        : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+                           .console = true,
+                           .registerCommands = true,
+                           .random = true,
+                           .rows = {"graphics"}}) {
         gGraphicsSystem->registerCommands();
         gGraphicsSystem->viewport = ViewportRect{0.0f, 0.0f, 800.0f, 600.0f};
         recorder.pixelPattern = &pattern;

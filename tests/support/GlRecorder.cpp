@@ -13,7 +13,7 @@ struct TrackedState {
     std::map<GLenum, bool> enabled;
     std::map<GLenum, bool> clientArrays;
     std::map<std::string, std::vector<double>> lastValues;
-    GLuint bound = 0;
+    GLuint bound = ~GLuint(0);  // unknown until the first bind
     std::map<std::pair<GLuint, GLenum>, GLint> textureParams;
 };
 TrackedState gState;

@@ -25,6 +25,8 @@ class TextureResource;
 namespace TextOrientation {
 enum Value : int32_t { BottomLeft = 0, Center = 1, CenterLeft = 2, CenterRight = 3 };
 }
+class NameTable;
+extern NameTable gTextOrientationTable;
 
 // A point of the 640 x 480 interface space with its texture coordinates and
 // colour (bytes r, g, b, a).

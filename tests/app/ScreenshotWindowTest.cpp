@@ -176,3 +176,41 @@ TEST(ScreenshotWindow, TheOpenConsoleCoversTheUpperHalf) {
     EXPECT_TRUE(picture.oneColour(310, picture.height));
     EXPECT_EQ(picture.atWindow(400, 500), (std::vector<int>{0, 0, 0}));
 }
+
+// The real start-up on the content pack: the standard resources and the
+// cursors load, the loading screen holds while cursor 7 is set, and a
+// hundred frames with the frame-rate line and the console leave a clean log.
+TEST(ScreenshotWindow, AHundredFramesOnTheContentPackKeepACleanLog) {
+    if (!programOnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb (tools/install-deps.sh)";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.window = true;
+    options.script = {"fps 1", "printvars"};
+    options.frames = 100;
+    int cursors = 0;
+    bool loadingHeld = false, standardLoaded = true;
+    options.afterFrame = [&](int frame) {
+        if (frame == 2) gDebugSystem->setOpen(true);
+        if (frame != 50) return;
+        for (int32_t index = 0; index < 12; ++index)
+            standardLoaded = standardLoaded && gGraphicsSystem->standardHandle(index).get() != nullptr;
+        for (int32_t kind : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11}) cursors += gGraphicsSystem->hasCursor(kind) ? 1 : 0;
+        gGraphicsSystem->drawLoadingScreen();
+        gGraphicsSystem->setCursor(7);
+        const uint64_t before = gGraphicsSystem->frameCounter;
+        gGraphicsSystem->renderFrame(0.01f);
+        loadingHeld = gGraphicsSystem->loadingScreenShown() && gGraphicsSystem->frameCounter == before;
+        gGraphicsSystem->setCursor(1);
+    };
+    const DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.framesRun, 100);
+    EXPECT_TRUE(standardLoaded);
+    EXPECT_EQ(cursors, 10);
+    EXPECT_TRUE(loadingHeld);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    for (const char* trouble : {"Couldn't", "Unknown ", "Damaged", "Incorrect", "Could not"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble;
+}

@@ -42,13 +42,24 @@ std::string fontText(int32_t size, int32_t width) {
 // (glyphs 6 x 10), entry 2 "Wide" (9 x 10), entries 3 to 10 classes of
 // their own sizes for the higher-resolution rule. Drawn as given unless a
 // test turns r_higherResFonts on.
+// A base folder whose database holds the game data's version.
+std::string baseWithDatabase() {
+    const std::string base = makeTempFolder("thornvale-text-");
+    writeFileTree(base, {{"Assets/Database/database.dbl", "system.gdb 0\n"},
+                         {"Assets/Database/system.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"}});
+    return base;
+}
+
 struct TextRig {
     explicit TextRig(int32_t screenHeight = 600)
-        : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+        : env(SystemsSetup{.base = baseWithDatabase(),
+                           .ownsBase = true,
+                           .graphics = new HeadlessGraphicsSystem(),
                            .console = true,
                            .registerCommands = true,
                            .colors = true,
                            .database = true,
+                           .loadDatabase = true,
                            .rows = {"resources", "shaders", "graphics", "gameData"}}) {
         gShaderSystem->registerCommands();
         gGraphicsSystem->registerCommands();

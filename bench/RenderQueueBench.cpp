@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "driver/HeadlessSystems.h"
 #include "engine/resources/Shader.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/shaders/ShaderStage.h"
@@ -16,6 +15,30 @@
 #include "support/TestSupport.h"
 
 namespace {
+// Graphics without a window: the platform's part does nothing.
+class WindowlessGraphics : public GraphicsSystem {
+public:
+    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
+    void setupDisplay() override {}
+    void shutdown() override {}
+    void* windowHandle() override { return nullptr; }
+    int32_t makeCurrent() override { return 0; }
+    void releaseContext() override {}
+    void activate(bool) override {}
+    void setCursor(int32_t kind) override { currentCursor = kind; }
+    bool hasCursor(int32_t) override { return false; }
+    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
+    void swapBuffers() override {}
+    void applyVsync() override {}
+    void enumDisplayModes() override {}
+    void findMultisampleFormats() override {}
+    void saveGammaRamp() override {}
+    void setGamma(float) override {}
+    void restoreGammaRamp() override {}
+    void loadCursors() override {}
+    void freeCursors() override {}
+};
+
 constexpr int32_t kShaders = 12;
 constexpr int32_t kParticles = 10000;
 constexpr int32_t kTileSide = 30;
@@ -66,8 +89,7 @@ int64_t expectedDraws(const std::vector<std::unique_ptr<Shader>>& shaders) {
 }  // namespace
 
 static void BM_RenderQueueFrame(benchmark::State& state) {
-    SystemsEnvironment env(
-        SystemsSetup{.graphics = new HeadlessGraphicsSystem(), .console = true, .rows = {"graphics"}});
+    SystemsEnvironment env(SystemsSetup{.graphics = new WindowlessGraphics(), .console = true, .rows = {"graphics"}});
     gGraphicsSystem->registerCommands();
     const auto shaders = makeShaders();
     GlRecorder recorder(false);

@@ -202,8 +202,22 @@ const std::vector<SystemRow> kRows = {
              return gGraphicsSystem ? gGraphicsSystem->textureExtension() : "rtx";
          };
          Shader::stageBuilder = &buildShaderStages;
+         // The console draws through the graphics.
+         DebugSystem::hooks.drawImage = [](int32_t index, float x1, float y1, float x2, float y2, const float color[3],
+                                           float alpha) {
+             if (gGraphicsSystem)
+                 gGraphicsSystem->drawImage(gGraphicsSystem->standardHandle(index), x1, y1, x2, y2, color, alpha, false,
+                                            false, false);
+         };
+         DebugSystem::hooks.drawText = [](const std::string& text, float x, float y) {
+             const float white[3] = {1.0f, 1.0f, 1.0f};
+             if (gGraphicsSystem)
+                 gGraphicsSystem->drawText(text, gGraphicsSystem->standardHandle(3), x, y, white, false, 1.0f);
+         };
      },
      [] {
+         DebugSystem::hooks.drawImage = nullptr;
+         DebugSystem::hooks.drawText = nullptr;
          // The loader uploads and deletes textures through the graphics
          // system and builds shader stages: it stops before the graphics go.
          if (gResourceSystem && gResourceSystem->isRunning()) {
@@ -409,6 +423,10 @@ std::vector<std::string> hooksLeftSet() {
     check(SoundSystem::hooks.gamePaused != nullptr, "SoundSystem::hooks.gamePaused");
     check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
     check(gSoundDriver.load() != nullptr, "gSoundDriver");
+    check(DebugSystem::hooks.drawImage != nullptr, "DebugSystem::hooks.drawImage");
+    check(DebugSystem::hooks.drawText != nullptr, "DebugSystem::hooks.drawText");
+    check(GraphicsSystem::frameHooks.drawInterface != nullptr, "GraphicsSystem::frameHooks.drawInterface");
+    check(GraphicsSystem::frameHooks.gameRunning != nullptr, "GraphicsSystem::frameHooks.gameRunning");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");

@@ -1,11 +1,13 @@
 #include "graphics/GlStateCache.h"
 
+#include "graphics/GlApi.h"
+
 namespace {
 void enableIf(GLenum capability, bool enabled) {
     if (enabled)
-        glEnable(capability);
+        gl.enable(capability);
     else
-        glDisable(capability);
+        gl.disable(capability);
 }
 }  // namespace
 
@@ -19,7 +21,7 @@ void GlStateCache::setCull(bool enabled) {
 void GlStateCache::setCullFace(GLenum face) {
     if (cullFace == face) return;
     cullFace = face;
-    glCullFace(face);
+    gl.cullFace(face);
     ++callsMade;
 }
 
@@ -33,14 +35,14 @@ void GlStateCache::setDepthTest(bool enabled) {
 void GlStateCache::setDepthWrite(bool enabled) {
     if (depthWrite == enabled) return;
     depthWrite = enabled;
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    gl.depthMask(enabled ? GL_TRUE : GL_FALSE);
     ++callsMade;
 }
 
 void GlStateCache::setDepthFunc(GLenum func) {
     if (depthFunc == func) return;
     depthFunc = func;
-    glDepthFunc(func);
+    gl.depthFunc(func);
     ++callsMade;
 }
 
@@ -48,7 +50,7 @@ void GlStateCache::setColorWrite(bool enabled) {
     if (colorWrite == enabled) return;
     colorWrite = enabled;
     const GLboolean on = enabled ? GL_TRUE : GL_FALSE;
-    glColorMask(on, on, on, on);
+    gl.colorMask(on, on, on, on);
     ++callsMade;
 }
 
@@ -63,21 +65,29 @@ void GlStateCache::setBlendFunc(GLenum source, GLenum destination) {
     if (blendSource == source && blendDestination == destination) return;
     blendSource = source;
     blendDestination = destination;
-    glBlendFunc(source, destination);
+    gl.blendFunc(source, destination);
     ++callsMade;
 }
 
+GLenum GlStateCache::wrapModeFor(GLenum mode) {
+    // Mesa takes GL_CLAMP literally and blends the border colour into the
+    // edge texels, which darkens the seams of interface and effect quads.
+    return mode == GL_CLAMP ? GLenum(GL_CLAMP_TO_EDGE) : mode;
+}
+
 void GlStateCache::setWrapS(GLenum mode) {
+    mode = wrapModeFor(mode);
     if (wrapS == mode) return;
     wrapS = mode;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(mode));
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(mode));
     ++callsMade;
 }
 
 void GlStateCache::setWrapT(GLenum mode) {
+    mode = wrapModeFor(mode);
     if (wrapT == mode) return;
     wrapT = mode;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(mode));
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(mode));
     ++callsMade;
 }
 
@@ -92,7 +102,7 @@ void GlStateCache::setAlphaFunc(GLenum func, float reference) {
     if (alphaFunc == func && alphaReference == reference) return;
     alphaFunc = func;
     alphaReference = reference;
-    glAlphaFunc(func, reference);
+    gl.alphaFunc(func, reference);
     ++callsMade;
 }
 
@@ -107,7 +117,7 @@ void GlStateCache::setStencilFunc(GLenum func, GLint reference) {
     if (stencilFunc == func && stencilReference == reference) return;
     stencilFunc = func;
     stencilReference = reference;
-    glStencilFunc(func, reference, ~GLuint(0));
+    gl.stencilFunc(func, reference, ~GLuint(0));
     ++callsMade;
 }
 
@@ -116,6 +126,19 @@ void GlStateCache::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass)
     stencilFail = fail;
     stencilDepthFail = depthFail;
     stencilDepthPass = depthPass;
-    glStencilOp(fail, depthFail, depthPass);
+    gl.stencilOp(fail, depthFail, depthPass);
     ++callsMade;
+}
+
+void GlStateCache::setFilter(GLenum minification, GLenum magnification) {
+    if (minFilter != minification) {
+        minFilter = minification;
+        gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+        ++callsMade;
+    }
+    if (magFilter != magnification) {
+        magFilter = magnification;
+        gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
+        ++callsMade;
+    }
 }

@@ -15,9 +15,13 @@ public:
     void setColorWrite(bool enabled);
     void setBlend(bool enabled);
     void setBlendFunc(GLenum source, GLenum destination);
-    // Wrap modes of the bound texture.
+    // Wrap modes of the bound texture; GL_CLAMP is given as
+    // GL_CLAMP_TO_EDGE.
     void setWrapS(GLenum mode);
     void setWrapT(GLenum mode);
+    static GLenum wrapModeFor(GLenum mode);
+    // Filters of the bound texture.
+    void setFilter(GLenum minification, GLenum magnification);
     void setAlphaTest(bool enabled);
     void setAlphaFunc(GLenum func, float reference);
     void setStencilTest(bool enabled);
@@ -35,6 +39,8 @@ public:
     GLenum blendDestination = 0;
     GLenum wrapS = 0;
     GLenum wrapT = 0;
+    GLenum minFilter = 0;
+    GLenum magFilter = 0;
     bool alphaTest = false;
     GLenum alphaFunc = 0;
     float alphaReference = 0.0f;

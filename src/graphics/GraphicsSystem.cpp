@@ -1,17 +1,23 @@
 #include "graphics/GraphicsSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/VirtualKeySystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/data/NameTable.h"
 #include "engine/files/FileSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
+#include "gamedata/GameData.h"
+#include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureResource.h"
@@ -21,14 +27,27 @@ GraphicsSystem* gGraphicsSystem = nullptr;
 namespace {
 int64_t currentThread() { return gPlatformSystem ? int64_t(gPlatformSystem->currentThreadId()) : 0; }
 
-int32_t roundToInt(float value) { return int32_t(std::floor(value + 0.5f)); }
+int32_t nearestInt(float value) { return int32_t(std::floor(value + 0.5f)); }
 }  // namespace
 
-GraphicsSystem::GraphicsSystem() : stateCache(new GlStateCache()) {}
+GraphicsSystem::FrameHooks GraphicsSystem::frameHooks;
+NameTable gTextOrientationTable;
+
+GraphicsSystem::GraphicsSystem() : stateCache(new GlStateCache()) {
+    viewRotation.m[0] = viewRotation.m[4] = viewRotation.m[8] = 1.0f;
+    registerEnumNames();
+}
 
 GraphicsSystem::~GraphicsSystem() {
     delete stateCache;
+    releaseStandardResources();
     delete contextLock_;
+}
+
+void GraphicsSystem::registerEnumNames() {
+    static const char* const kNames[] = {"BottomLeft", "Center", "CenterLeft", "CenterRight"};
+    gTextOrientationTable.init("TextOrientation", 4);
+    for (int32_t i = 0; i < 4; ++i) gTextOrientationTable.setName(i, kNames[i]);
 }
 
 void GraphicsSystem::registerCommands() {
@@ -86,6 +105,32 @@ void GraphicsSystem::registerCommands() {
                 if (gGraphicsSystem) gGraphicsSystem->reloadTextures();
             },
             "", "reloadTextures", "", "Reloads the texture files");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (gGraphicsSystem) gGraphicsSystem->generateTextures();
+            },
+            "", "generateTextures", "", "Generates a bunch of general textures");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (!gGraphicsSystem) return;
+                int32_t best = 0;
+                for (const MultisampleFormat& format : gGraphicsSystem->multisampleFormats)
+                    best = std::max(best, format.samples);
+                gGraphicsSystem->r_antiAliasingSamples.setText(formatString("%d", best));
+                if (UserVar* var = gGraphicsSystem->r_antiAliasingSamples.get()) var->changed = true;
+            },
+            "", "setHighestAntiAliasingMode", "", "Sets the highest anti-aliasing mode available");
+        gCommandSystem->registerCommand(
+            [](const CommandArgs&) {
+                if (!gGraphicsSystem || gGraphicsSystem->displayModes.empty()) return;
+                const DisplayMode* best = nullptr;
+                for (const DisplayMode& mode : gGraphicsSystem->displayModes)
+                    if (!best || mode.width > best->width || (mode.width == best->width && mode.height > best->height))
+                        best = &mode;
+                gGraphicsSystem->r_width.setText(formatString("%d", best->width));
+                gGraphicsSystem->r_height.setText(formatString("%d", best->height));
+            },
+            "", "setHighestResolution", "", "Sets the highest resolution available");
     }
     if (!gUserVarSystem) return;
     r_fullscreen = gUserVarSystem->getVar("r_fullscreen", "0");
@@ -105,6 +150,51 @@ void GraphicsSystem::registerCommands() {
     r_antiAliasingSamples = gUserVarSystem->getVar("r_antiAliasingSamples", "0");
     r_topWindow = gUserVarSystem->getVar("r_topWindow", "1");
     r_gamma = gUserVarSystem->getVar("r_gamma", "1.0");
+    fps = gUserVarSystem->getVar("fps", "0");
+    bps = gUserVarSystem->getVar("bps", "0");
+    smoothFps = gUserVarSystem->getVar("smoothFps", "0.0");
+    showCollisionGrid = gUserVarSystem->getVar("showCollisionGrid", "0");
+    showSightCollisionGrid = gUserVarSystem->getVar("showSightCollisionGrid", "0");
+    showSightGrid = gUserVarSystem->getVar("showSightGrid", "0");
+    r_shadows = gUserVarSystem->getVar("r_shadows", "1");
+    showSkel = gUserVarSystem->getVar("showSkel", "0");
+    showTags = gUserVarSystem->getVar("showTags", "0");
+    showNormals = gUserVarSystem->getVar("showNormals", "0");
+    showTris = gUserVarSystem->getVar("showTris", "0");
+    drawModel = gUserVarSystem->getVar("drawModel", "1");
+    drawPlayer = gUserVarSystem->getVar("drawPlayer", "1");
+    zoom = gUserVarSystem->getVar("zoom", "1.0");
+    zoomMin = gUserVarSystem->getVar("zoomMin", "0.6");
+    zoomMax = gUserVarSystem->getVar("zoomMax", "1.4");
+    blendedTiles = gUserVarSystem->getVar("blendedTiles", "1");
+    r_maxLights = gUserVarSystem->getVar("r_maxLights", "16");
+    r_CullModels = gUserVarSystem->getVar("r_CullModels", "1");
+    r_CullTiles = gUserVarSystem->getVar("r_CullTiles", "1");
+    r_anisotropic = gUserVarSystem->getVar("r_anisotropic", "0");
+    r_anisotropicValue = gUserVarSystem->getVar("r_anisotropicValue", "0");
+    r_groundDetail = gUserVarSystem->getVar("r_groundDetail", "2");
+    r_screenshotType = gUserVarSystem->getVar("r_screenshotType", "0");
+    fullUseSlots = gUserVarSystem->getVar("fullUseSlots", "0");
+    r_overheadView = gUserVarSystem->getVar("r_overheadView", "0");
+    r_perspectiveView = gUserVarSystem->getVar("r_perspectiveView", "0");
+    r_bloom = gUserVarSystem->getVar("r_bloom", "0");
+    r_bloomDarkenPasses = gUserVarSystem->getVar("r_bloomDarkenPasses", "1");
+    r_bloomBlur = gUserVarSystem->getVar("r_bloomBlur", "2");
+    r_bloomBlurDistance = gUserVarSystem->getVar("r_bloomBlurDistance", "1.0");
+    r_bloomIntensity = gUserVarSystem->getVar("r_bloomIntensity", "1.4");
+    r_bloomTextureSize = gUserVarSystem->getVar("r_bloomTextureSize", "256");
+    r_detailModels = gUserVarSystem->getVar("r_detailModels", "1");
+    r_higherResFonts = gUserVarSystem->getVar("r_higherResFonts", "1");
+    r_modelDetail = gUserVarSystem->getVar("r_modelDetail", "1.0");
+    r_effectsDetail = gUserVarSystem->getVar("r_effectsDetail", "1.0");
+    r_fov = gUserVarSystem->getVar("r_fov", "60.0");
+    r_viewCloseDist = gUserVarSystem->getVar("r_viewCloseDist", "400.0");
+    r_viewCloseZ = gUserVarSystem->getVar("r_viewCloseZ", "0.7");
+    r_viewFarDist = gUserVarSystem->getVar("r_viewFarDist", "700.0");
+    r_viewFarZ = gUserVarSystem->getVar("r_viewFarZ", "1.4");
+    ui_maxTextEventsSaved = gUserVarSystem->getVar("ui_maxTextEventsSaved", "100");
+    ui_textEventsTime = gUserVarSystem->getVar("ui_textEventsTime", "30.0");
+    if (gVirtualKeySystem) screenshotKey = gVirtualKeySystem->findVirtualKey("VirtualTakeScreenshot", true);
 }
 
 void GraphicsSystem::initialize(void* argument) {
@@ -129,31 +219,32 @@ void GraphicsSystem::initialize(void* argument) {
     setupDisplay();
 
     if (multisampleActive)
-        glEnable(GL_MULTISAMPLE_ARB);
+        gl.enable(GL_MULTISAMPLE_ARB);
     else if (multisampleSupported)
-        glDisable(GL_MULTISAMPLE_ARB);
+        gl.disable(GL_MULTISAMPLE_ARB);
 
     // Both buffers black before the first frame.
     for (int i = 0; i < 2; ++i) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.clear(GL_COLOR_BUFFER_BIT);
         swapBuffers();
     }
-    glFlush();
+    gl.flush();
     applyVsync();
 
     // A new context starts from OpenGL's own state, so the cache starts over.
     *stateCache = GlStateCache();
     boundTexture = -1;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glClearDepth(1.0);
-    glCullFace(GL_FRONT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glShadeModel(GL_SMOOTH);
+    textureParams_.clear();
+    gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.clearDepth(1.0);
+    gl.cullFace(GL_FRONT);
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.enable(GL_TEXTURE_2D);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl.shadeModel(GL_SMOOTH);
     stateCache->setDepthFunc(GL_LEQUAL);
     stateCache->setDepthWrite(true);
     stateCache->setDepthTest(true);
@@ -172,9 +263,9 @@ void GraphicsSystem::initialize(void* argument) {
     stateCache->blendDestination = 0;
     stateCache->stencilFunc = 0;
     stateCache->stencilReference = 0;
-    glStencilMask(~GLuint(0));
-    glClearStencil(0);
-    glDisable(GL_LIGHTING);
+    gl.stencilMask(~GLuint(0));
+    gl.clearStencil(0);
+    gl.disable(GL_LIGHTING);
 
     saveGammaRamp();
     setGamma(r_gamma.floatValue());
@@ -190,6 +281,13 @@ void GraphicsSystem::initialize(void* argument) {
             buildRtxFiles(ExpansionAssets);
         }
     }
+
+    loadStandardResources();
+    maxLights = r_maxLights.intValue();
+    shadowMode = std::clamp(r_shadows.intValue(), 0, 4);
+    const float tileSize = gGameData ? gGameData->tileSize : 0.0f;
+    tileCullRadius = 1.1f * std::sqrt(2.0f * (tileSize / 2.0f) * (tileSize / 2.0f));
+    frameZoom = getZoom(false);
 
     loadCursors();
     initialised = true;
@@ -264,41 +362,37 @@ void GraphicsSystem::restartVideo() {
     initialize(initializeArgument_);
     releaseContextLock();
     if (gInputSystem) gInputSystem->restart();
+    if (gShaderSystem) gShaderSystem->reloadShaders();
 }
 
 void GraphicsSystem::applyFrameSettings() {
     ++frameCounter;
     trianglesDrawn = 0;
     trianglePasses = 0;
-    if (UserVar* sync = monitorSync.get(); sync && sync->changed) {
-        sync->changed = false;
-        applyVsync();
+    auto takeChange = [](UserVarRef& ref) {
+        UserVar* var = ref.get();
+        if (!var || !var->changed) return false;
+        var->changed = false;
+        return true;
+    };
+    if (takeChange(monitorSync)) applyVsync();
+    if (takeChange(r_maxLights)) maxLights = r_maxLights.intValue();
+    if (takeChange(r_shadows)) {
+        const int32_t value = r_shadows.intValue();
+        shadowMode = value <= 0 ? 0 : (value > 3 ? 4 : value);
     }
-    if (UserVar* gamma = r_gamma.get(); gamma && gamma->changed) {
-        gamma->changed = false;
-        setGamma(gamma->floatValue);
-    }
-}
-
-void GraphicsSystem::renderFrame(float seconds) {
-    (void)seconds;
-    enterContext();
-    applyFrameSettings();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    swapBuffers();
-    printTextureUsage();
-    releaseContextLock();
+    if (takeChange(zoom)) frameZoom = getZoom(false);
+    if (takeChange(r_gamma)) setGamma(r_gamma.floatValue());
 }
 
 void GraphicsSystem::setViewport(float x, float y, float w, float h, bool remember) {
-    glViewport(roundToInt(x), roundToInt(y), roundToInt(w), roundToInt(h));
+    gl.viewport(nearestInt(x), nearestInt(y), nearestInt(w), nearestInt(h));
     if (remember) viewport = ViewportRect{x, y, w, h};
 }
 
-int32_t GraphicsSystem::getWindowWidth() const { return fullscreenActive ? width : roundToInt(viewport.width); }
+int32_t GraphicsSystem::getWindowWidth() const { return fullscreenActive ? width : nearestInt(viewport.width); }
 
-int32_t GraphicsSystem::getWindowHeight() const { return fullscreenActive ? height : roundToInt(viewport.height); }
+int32_t GraphicsSystem::getWindowHeight() const { return fullscreenActive ? height : nearestInt(viewport.height); }
 
 bool GraphicsSystem::findDisplayMode(int32_t& w, int32_t& h, int32_t& f) const {
     const DisplayMode* best = nullptr;
@@ -335,8 +429,35 @@ bool GraphicsSystem::findDisplayMode(int32_t& w, int32_t& h, int32_t& f) const {
 
 void GraphicsSystem::bindTexture(GLuint name) {
     if (boundTexture == int64_t(name)) return;
-    glBindTexture(GL_TEXTURE_2D, name);
+    // Wrap and filter modes belong to the texture: keep the old one's, take
+    // the new one's.
+    if (TextureParams* old = paramsOfBound())
+        *old = TextureParams{stateCache->wrapS, stateCache->wrapT, stateCache->minFilter, stateCache->magFilter};
+    gl.bindTexture(GL_TEXTURE_2D, name);
     boundTexture = int64_t(name);
+    const TextureParams* now = paramsOfBound();
+    const TextureParams known = now ? *now : TextureParams{};
+    stateCache->wrapS = known.wrapS;
+    stateCache->wrapT = known.wrapT;
+    stateCache->minFilter = known.minFilter;
+    stateCache->magFilter = known.magFilter;
+}
+
+GraphicsSystem::TextureParams* GraphicsSystem::paramsOfBound() {
+    // Names are small numbers handed out from 1024 up; others are not kept.
+    if (boundTexture <= 0 || boundTexture >= (int64_t(1) << 20)) return nullptr;
+    const size_t index = size_t(boundTexture);
+    if (textureParams_.size() <= index) textureParams_.resize(index + 1);
+    return &textureParams_[index];
+}
+
+void GraphicsSystem::setTextureWrap(GLenum s, GLenum t) {
+    stateCache->setWrapS(s);
+    stateCache->setWrapT(t);
+}
+
+void GraphicsSystem::setTextureFilter(GLenum minFilter, GLenum magFilter) {
+    stateCache->setFilter(minFilter, magFilter);
 }
 
 void GraphicsSystem::bindTexture(const ResourceHandle& handle) {
@@ -357,10 +478,11 @@ int32_t GraphicsSystem::allocTextureName() {
 void GraphicsSystem::deleteTexture(int32_t name) {
     enterContext();
     const GLuint glName = GLuint(name);
-    glDeleteTextures(1, &glName);
+    gl.deleteTextures(1, &glName);
     // OpenGL falls back to texture 0 when the bound one goes; the name may
     // come back for another texture, which must then be bound anew.
     if (boundTexture == int64_t(name)) boundTexture = 0;
+    if (name > 0 && size_t(name) < textureParams_.size()) textureParams_[size_t(name)] = TextureParams{};
     freeTextureNames_.push_back(name);
     releaseContextLock();
 }

@@ -12,10 +12,36 @@
 #include <vector>
 
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/GameClock.h"
 #include "engine/resources/Resource.h"
 #include "graphics/GlStateCache.h"
+#include "graphics/RenderQueue.h"
 
 class CriticalSection;
+class FontResource;
+class TextureResource;
+
+// Text placement names read by the widgets that place text.
+namespace TextOrientation {
+enum Value : int32_t { BottomLeft = 0, Center = 1, CenterLeft = 2, CenterRight = 3 };
+}
+class NameTable;
+extern NameTable gTextOrientationTable;
+
+// A point of the 640 x 480 interface space with its texture coordinates and
+// colour (bytes r, g, b, a).
+struct ScreenVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+    uint8_t color[4] = {255, 255, 255, 255};
+};
+
+struct TextSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
 
 struct DisplayMode {
     int32_t bitsPerPixel = 0;
@@ -113,8 +139,136 @@ public:
     // First step of every frame: counters, and the settings whose changed
     // mark is set.
     void applyFrameSettings();
-    // The frame: settings, a cleared back buffer, presented.
+    // The frame: settings, a cleared back buffer, the two-dimensional
+    // overlays (interface, console, frame rate), presented; then one
+    // screenshot per press of the screenshot key.
     void renderFrame(float seconds);
+    // Registers the text orientation names (with the enumeration tables).
+    static void registerEnumNames();
+
+    // Standard resources: 0 white, 1 interface black, 2 the 12-pixel font,
+    // 3 the 16-pixel font, 4 circle, 5 blob shadow, 6 X, 7 plus, 8 minus,
+    // 9 missing tile, 10 empty tile, 11 white gradient (callers keep to 0..11).
+    const ResourceHandle& standardHandle(int32_t index) const;
+    // The outline of a relation colour: 1 red, 2 green, 3 blue, 6 orange,
+    // 8 cyan, any other white.
+    const ResourceHandle& outlineShader(int32_t kind) const;
+    // The glow of an item rarity: 5 set, 6 unique, 7 artifact, 8 legendary,
+    // any other the white outline.
+    const ResourceHandle& glowShader(int32_t rarity) const;
+    // The font of a size class 0..6 (12, 16, 20, 24, 32, 40, 48 pixels).
+    const ResourceHandle& fontOfClass(int32_t sizeClass) const { return fonts_[sizeClass]; }
+
+    // Zoom: setZoom keeps zoomMin and zoomMax within 0.1..3.0 and the zoom
+    // between them; getZoom(true) is the variable as it stands.
+    void setZoom(float zoom);
+    float getZoom(bool raw) const;
+    // Where the zoom stands between its limits, 0 when they are equal.
+    float zoomFraction() const;
+    // Draws the loading-screen image over the whole screen and presents it;
+    // nothing without one.
+    void drawLoadingScreen();
+    bool loadingScreenShown() const { return loadingScreenShown_; }
+
+    // ---- Render queue ----
+    void clearRenderQueue();
+    // Ground quads: nothing for a missing or unloaded shader, or a culled tile.
+    void queueTile(const Vec3& corner1, const Vec3& corner2, bool fullBright, bool useColor, const float color[3],
+                   float alpha, const ResourceHandle& shader);
+    void queueTile(const Vec3& corner1, const Vec3& corner2, bool fullBright, bool useColor, const float color[3],
+                   float alpha, Shader* shader);
+    void queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const TileBlendWeights& blend, bool fullBright,
+                          const ResourceHandle& shader);
+    void queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const TileBlendWeights& blend, bool fullBright,
+                          Shader* shader);
+    void queueParticle(const WorldPosition3& position, float rotation, float width, float height, const float color[3],
+                       float alpha, float shaderTime, bool flat, const ResourceHandle& shader);
+    void queueParticle(const Vec3& position, float rotation, float width, float height, const float color[3],
+                       float alpha, float shaderTime, bool flat, Shader* shader);
+    void queueBeam(const WorldPosition3& start, const WorldPosition3& end, int32_t segments, const float widths[3],
+                   float jitterMin, float jitterMax, const float color[3], float alpha, int32_t flags,
+                   const ResourceHandle& shader);
+    void queueSwipe(const std::vector<SwipeSample>& samples, const float color[3], const ResourceHandle& shader);
+    // A flat square of side size centred on the position, 1 unit above it.
+    void queueGroundQuad(const WorldPosition3& position, const ResourceHandle& shader, float size, const float color[3],
+                         float alpha);
+    // Sorts the queue and draws it in runs of equal key and shader.
+    void drawRenderQueue();
+    // Makes the shader current and empties the batch arrays.
+    void beginShaderBatch(Shader* shader);
+    // Draws what the arrays hold with the current shader, then the
+    // surface's end.
+    void flushShaderBatch(RenderSurface* surface, bool fullBright = false);
+    // Interface-space appends to the batch: a quad (texture 0..1), a quad
+    // with texture corners, a triangle.
+    void queueScreenQuad(float x1, float y1, float x2, float y2, const float color[3], float alpha);
+    void queueScreenQuadUV(float x1, float y1, const float color[3], float x2, float y2, float alpha, float s1,
+                           float t1, float s2, float t2);
+    void queueScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    ShaderBatchArrays& batch() { return batch_; }
+    size_t queuedSurfaces() const { return queue_.surfaces.size(); }
+    // Culling of a ground tile by its bounding circle; false with r_CullTiles off.
+    bool isTileCulled(const Vec3& corner1, const Vec3& corner2) const;
+    bool isSphereOutside(const Vec3& centre, float radius) const;
+    // A camera-area point of a world position.
+    Vec3 toCameraArea(const WorldPosition3& position) const;
+
+    // ---- Two-dimensional drawing in the 640 x 480 interface space ----
+    // Orthographic (-1, 1, -1, 1, 0, 1), identity modelview, no arrays, no
+    // depth test or writes.
+    void begin2D();
+    void resetStateFor2D();
+    // Interface x and y in clip space: x' = (x - 320) / c, y' = (240 - y) / 240,
+    // c = 320, or 240 x width / height when the interface centres itself on a
+    // wide screen.
+    float toClipX(float x) const;
+    float toClipY(float y) const;
+    float horizontalScale() const;
+    void drawImage(const ResourceHandle& shader, float x1, float y1, float x2, float y2, const float color[3],
+                   float alpha, bool fullBright, bool tiled, bool tiledToFit);
+    // The texture the first stage of a shader shows now, and its size.
+    TextureResource* getShaderTexture(const ResourceHandle& shader) const;
+    void getShaderTextureSize(const ResourceHandle& shader, int32_t& width, int32_t& height) const;
+    // Repeat counts of a tiled image over a span.
+    static void tileCounts(float spanX, float spanY, int32_t textureWidth, int32_t textureHeight, bool toFit,
+                           float& countX, float& countY);
+    void drawLine2D(const Vec2& p1, const Vec2& p2, float width, const float color[3], int32_t stipple);
+    void drawRect2D(const Vec2& p1, const Vec2& p2, float width, const float color[3]);
+    void drawLine3D(const float color[3], const Vec3& p1, const Vec3& p2, float width);
+    // The cool-down cover: fraction f of the rectangle still covered, opening
+    // clockwise from 12 o'clock.
+    void drawClockWipe(const ResourceHandle& shader, float x, float y, float width, float height, const float color[3],
+                       float alpha, float fraction);
+    // The wipe's triangles (centre, A, B) in interface space, appended.
+    static void clockWipeTriangles(float x, float y, float width, float height, float fraction, std::vector<Vec2>& out);
+    void drawTextureQuad(GLenum wrap, GLuint texture, float x1, float y1, float x2, float y2, const float color[3],
+                         float alpha, float s1, float t1, float s2, float t2, GLenum blendSource,
+                         GLenum blendDestination);
+    void drawRawImage2D(GLuint texture, float x1, float y1, float x2, float y2, const float color[3], float alpha,
+                        float s1, float t1, float s2, float t2);
+    // Two immediate triangles in clip space.
+    void emitQuad(float x1, float y1, float x2, float y2, const float color[3], float alpha, float s1, float t1,
+                  float s2, float t2);
+
+    // ---- Text ----
+    void drawText(const std::string& text, const ResourceHandle& font, float x, float y, const float color[3],
+                  bool shadow, float alpha);
+    void drawTextWide(const ResourceHandle& font, const std::u16string& text, float x, float y, const float color[3],
+                      bool shadow, float alpha);
+    TextSize measureText(const std::string& text, const ResourceHandle& font);
+    TextSize measureTextWide(const std::u16string& text, const ResourceHandle& font);
+    // The font text of a handle is drawn with: with r_higherResFonts, one of
+    // the four smaller standard fonts becomes the class nearest the real
+    // pixel size.
+    const ResourceHandle& drawingFontFor(const ResourceHandle& font) const;
+    // A centre notice; nothing until text events exist, but the log has it.
+    void showCenterText(const std::string& text);
+
+    // ---- Screenshots ----
+    void takeScreenshot();
+    // The generated effect textures, as 24-bit Targa images in the user's
+    // writable folder.
+    void generateTextures();
 
     void setViewport(float x, float y, float width, float height, bool remember);
     // The client size in pixels.
@@ -157,6 +311,17 @@ public:
                                  int32_t newWidth, int32_t newHeight);
     // Forgets the bound texture (after an explicit unbind: 0).
     void clearBoundTexture(int64_t known) { boundTexture = known; }
+
+    // What the frame asks of the interface once it exists: its menus.
+    struct FrameHooks {
+        void (*drawInterface)(float seconds) = nullptr;
+        // A game runs (the game client's answer); none runs without it.
+        bool (*gameRunning)() = nullptr;
+    };
+    static FrameHooks frameHooks;
+    // Interface settings the graphics read; the interface fills them.
+    float spaceBetweenTextLines = 0.0f;
+    float loadingScreenScale = 1.0f;
 
     // Display: the mode's size and frequency, the listed modes, the
     // multisample formats, the window's client position.
@@ -209,6 +374,72 @@ public:
     // that moves detail models.
     UserVarRef r_betterLighting;
     UserVarRef r_detailModelMovement;
+    UserVarRef fps;
+    UserVarRef bps;
+    UserVarRef smoothFps;
+    UserVarRef showCollisionGrid;
+    UserVarRef showSightCollisionGrid;
+    UserVarRef showSightGrid;
+    UserVarRef r_shadows;
+    UserVarRef showSkel;
+    UserVarRef showTags;
+    UserVarRef showNormals;
+    UserVarRef showTris;
+    UserVarRef drawModel;
+    UserVarRef drawPlayer;
+    UserVarRef zoom;
+    UserVarRef zoomMin;
+    UserVarRef zoomMax;
+    UserVarRef blendedTiles;
+    UserVarRef r_maxLights;
+    UserVarRef r_CullModels;
+    UserVarRef r_CullTiles;
+    UserVarRef r_anisotropic;
+    UserVarRef r_anisotropicValue;
+    UserVarRef r_groundDetail;
+    UserVarRef r_screenshotType;
+    UserVarRef fullUseSlots;
+    UserVarRef r_overheadView;
+    UserVarRef r_perspectiveView;
+    UserVarRef r_bloom;
+    UserVarRef r_bloomDarkenPasses;
+    UserVarRef r_bloomBlur;
+    UserVarRef r_bloomBlurDistance;
+    UserVarRef r_bloomIntensity;
+    UserVarRef r_bloomTextureSize;
+    UserVarRef r_detailModels;
+    UserVarRef r_higherResFonts;
+    UserVarRef r_modelDetail;
+    UserVarRef r_effectsDetail;
+    UserVarRef r_fov;
+    UserVarRef r_viewCloseDist;
+    UserVarRef r_viewCloseZ;
+    UserVarRef r_viewFarDist;
+    UserVarRef r_viewFarZ;
+    UserVarRef ui_maxTextEventsSaved;
+    UserVarRef ui_textEventsTime;
+
+    // Camera: the look-at point, the eye, the view rotation and the side
+    // planes of the view (normal, distance), none until a camera is placed.
+    WorldPosition lookAt;
+    WorldPosition3 eye;
+    Matrix3 viewRotation;
+    std::vector<Vec4> frustumPlanes;
+    float frameZoom = 1.0f;
+    int32_t shadowMode = 1;
+    float tileCullRadius = 0.0f;
+    // Set when frame settings choose the lights; the lighting takes it.
+    int32_t maxLights = 16;
+    // The virtual-key code of the screenshot action; -1 when unbound.
+    int32_t screenshotKey = -1;
+    // The last frame's elapsed seconds.
+    float frameSeconds = 0.0f;
+    // Frame-rate overlay: the measured rate, its last sample and the frames
+    // since.
+    float measuredFps = 0.0f;
+    GameClock fpsSampleTime;
+    int32_t fpsFrames = 0;
+    bool fpsSampled = false;
 
 protected:
     // Step of setupDisplay: enters the lock and binds the new context
@@ -224,6 +455,33 @@ protected:
     int32_t nextTextureName_ = 1024;
     // Freed names; the last one is given out first.
     std::vector<int32_t> freeTextureNames_;
+
+    void loadStandardResources();
+    void releaseStandardResources();
+    void drawFrameRate();
+    // Per texture name: wrap and filter modes last given, since they belong
+    // to the texture and not to the context.
+    struct TextureParams {
+        GLenum wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+    };
+    std::vector<TextureParams> textureParams_;
+    TextureParams* paramsOfBound();
+    void setTextureWrap(GLenum s, GLenum t);
+    void setTextureFilter(GLenum minFilter, GLenum magFilter);
+    // Draws a text walk; with draw false it only measures.
+    TextSize walkText(const std::u16string& text, const ResourceHandle& font, float x, float y, const float color[3],
+                      bool shadow, float alpha, bool draw);
+    void debugDrawBatch();
+
+    ResourceHandle fonts_[7];
+    ResourceHandle uiBlack_, white_, circle_, x_, plus_, minus_, missingTile_, emptyTile_, gradientWhite_;
+    ResourceHandle shadow_, projectedShadow_, projectedShadowTransparent_;
+    ResourceHandle outlines_[6];  // cyan, green, white, orange, blue, red
+    ResourceHandle glows_[4];     // set, unique, artifact, legendary
+    ResourceHandle loadingScreen_;
+    bool loadingScreenShown_ = false;
+    RenderQueueState queue_;
+    ShaderBatchArrays batch_;
 };
 
 extern GraphicsSystem* gGraphicsSystem;

@@ -112,12 +112,12 @@ TEST(ShaderStartup, ContentShadersSkinsAndFontsLoadInTheRealWindow) {
         EXPECT_EQ(stagesOf(*mapShader)[0].colorGen, ColorGen::Identity);
         EXPECT_EQ(stagesOf(*mapShader)[0].texture.name(), "Textures/Map/wall.ctx");
         expectUploaded(stagesOf(*mapShader)[0].texture);
-        // The seven standard fonts, as the graphics' start-up names them.
-        for (int32_t entry : kStandardFonts) {
-            const std::string file = gGameData->getFontName(entry);
+        // The seven standard fonts the graphics' start-up loaded.
+        for (int32_t sizeClass = 0; sizeClass < 7; ++sizeClass) {
+            const std::string file = gGameData->getFontName(kStandardFonts[sizeClass]);
             SCOPED_TRACE(file);
-            ResourceHandle handle;
-            gResourceSystem->request(file, handle);
+            const ResourceHandle& handle = gGraphicsSystem->fontOfClass(sizeClass);
+            EXPECT_EQ(handle.name(), file);
             auto* font = dynamic_cast<FontResource*>(handle.get());
             ASSERT_NE(font, nullptr);
             EXPECT_EQ(font->fontName, FontResource::fontNameOf(file));

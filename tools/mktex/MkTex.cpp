@@ -398,6 +398,49 @@ Image shine() {
     return image;
 }
 
+// A 32 x 32 mouse cursor with alpha: an arrow from the top-left corner, a
+// speech disc or an hourglass around the middle; filled with the colour and
+// outlined in black.
+Image cursorImage(char shape, Rgb colour) {
+    constexpr int32_t kSide = 32;
+    auto inside = [shape](int32_t x, int32_t y) {  // y counts down from the top
+        if (x < 0 || y < 0 || x >= kSide || y >= kSide) return false;
+        switch (shape) {
+            case 'o':
+                return (x - 16) * (x - 16) + (y - 15) * (y - 15) <= 144 ||
+                       (x >= 8 && x <= 12 && y >= 24 && y <= 29 && x - 8 <= 29 - y);
+            case 'h':
+                return std::abs(y - 16) <= 13 && std::abs(x - 16) * 5 <= std::abs(y - 16) * 4 + 4;
+            default:
+                return (y <= 20 && x * 10 <= y * 7) || (x >= 5 && x <= 9 && y >= 14 && y <= 27);
+        }
+    };
+    Image image(kSide, kSide, 4);
+    for (int32_t row = 0; row < kSide; ++row) {
+        const int32_t y = kSide - 1 - row;
+        for (int32_t x = 0; x < kSide; ++x) {
+            if (!inside(x, y)) continue;
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            image.set(x, row, edge ? Rgb{0, 0, 0} : colour, 255);
+        }
+    }
+    return image;
+}
+
+// The loading picture: a dusk sky over dark hills, 512 x 512.
+Image loadingScreen() {
+    constexpr int32_t kSide = 512;
+    Image image(kSide, kSide, 3);
+    for (int32_t row = 0; row < kSide; ++row)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const int32_t hill = 150 + (noise(x, 0, kSide, 8, 5) - 128) / 2 + (noise(x, 0, kSide, 32, 9) - 128) / 8;
+            Rgb colour = row < hill ? shade(Rgb{24, 30, 22}, (fbm(x, row, kSide, 3) - 128) / 8)
+                                    : mix(Rgb{200, 120, 70}, Rgb{40, 50, 110}, std::min(256, (row - hill) * 256 / 300));
+            image.set(x, row, colour);
+        }
+    return image;
+}
+
 // Every file, by path under the asset folder.
 std::map<std::string, std::string> generate() {
     std::map<std::string, std::string> files;
@@ -433,6 +476,14 @@ std::map<std::string, std::string> generate() {
     files["Textures/Interface/panelTile.tga"] = panelTile().tga();
     files["Textures/Interface/button.tga"] = button().tga();
     files["Textures/Interface/shine.tga"] = shine().tga();
+    files["Textures/Interface/loadingScreen.tga"] = loadingScreen().tga();
+    const std::pair<const char*, Rgb> arrows[] = {
+        {"normal", {235, 225, 200}},  {"attack", {230, 50, 40}},   {"loot", {240, 200, 50}}, {"use", {90, 160, 255}},
+        {"grabbed", {120, 220, 110}}, {"repair", {170, 170, 180}}, {"throw", {255, 150, 40}}};
+    for (const auto& [name, colour] : arrows)
+        files[std::string("Textures/cursors/") + name + "Cursor.tga"] = cursorImage('a', colour).tga();
+    files["Textures/cursors/talkCursor.tga"] = cursorImage('o', Rgb{245, 245, 245}).tga();
+    files["Textures/cursors/busyCursor.tga"] = cursorImage('h', Rgb{220, 190, 120}).tga();
     return files;
 }
 

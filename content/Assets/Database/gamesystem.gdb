@@ -636,7 +636,7 @@ GameSystem {
     TextureNameEffectGlowUnique Textures/glowUnique.tga
     TextureNameEffectGlowArtifact Textures/glowArtifact.tga
     TextureNameEffectGlowLegendary Textures/glowLegendary.tga
-    TextureNameLoadingScreen ""
+    TextureNameLoadingScreen Textures/Interface/loadingScreen.tga
 
     // ---- Covenants: two or three rivals, six members each.
     MaxRecruits 6

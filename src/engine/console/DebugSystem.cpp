@@ -1,5 +1,6 @@
 #include "engine/console/DebugSystem.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/console/CommandSystem.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/files/FileSystem.h"
 
 DebugSystem* gDebugSystem = nullptr;
@@ -301,6 +303,31 @@ std::vector<std::string> DebugSystem::linesNewestFirst() const {
 
 std::vector<std::string> DebugSystem::historyNewestFirst() const {
     return std::vector<std::string>(history_.begin(), history_.end());
+}
+
+void DebugSystem::draw() {
+    if (!hooks.drawImage || !hooks.drawText) return;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    hooks.drawImage(1, 0.0f, 0.0f, 639.0f, 239.0f, white, 1.0f);
+    hooks.drawText(inputLineText() + (blinkPhase(0.5f) ? "_" : ""), 5.0f, 219.0f);
+    std::vector<ConsoleDrawLine> lines;
+    visibleLines(lines);
+    for (const ConsoleDrawLine& line : lines) hooks.drawText(line.text, float(line.x), float(line.y));
+    // The scroll position as a mark along the right edge, until the
+    // interface's scroll bar stands there.
+    int32_t position = 0, range = 0;
+    {
+        CriticalSectionGuard guard(lock_);
+        position = scrollPosition_;
+        range = scrollRange_;
+    }
+    if (range > 1) {
+        const float grey[3] = {0.5f, 0.5f, 0.5f};
+        hooks.drawImage(0, 632.0f, 0.0f, 639.0f, 239.0f, grey, 0.5f);
+        const float markHeight = std::max(8.0f, 239.0f / float(range));
+        const float top = (239.0f - markHeight) * float(position) / float(range - 1);
+        hooks.drawImage(0, 632.0f, top, 639.0f, top + markHeight, white, 1.0f);
+    }
 }
 
 std::string DebugSystem::inputLineText() const {

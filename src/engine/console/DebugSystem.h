@@ -56,6 +56,11 @@ public:
         // plays it when sound is on and the file was found.
         void (*requestBeep)() = nullptr;
         void (*playBeep)() = nullptr;
+        // The graphics' drawing in the 640 x 480 interface space: a standard
+        // image over a rectangle, and a line of text in the 16-pixel font.
+        void (*drawImage)(int32_t standardIndex, float x1, float y1, float x2, float y2, const float color[3],
+                          float alpha) = nullptr;
+        void (*drawText)(const std::string& text, float x, float y) = nullptr;
     };
     static Hooks hooks;
 
@@ -75,6 +80,9 @@ public:
     void update(float seconds);
     // A key while the console is open; releases are ignored. Always consumed.
     bool onKey(int32_t keyCode, bool pressed);
+    // Draws the open console over the upper half of the interface space:
+    // background, input line with the caret, the lines, the scroll position.
+    void draw();
     // Runs a line as if typed and entered (the Enter key's road).
     void submitLine(const std::string& line);
     void printStats();

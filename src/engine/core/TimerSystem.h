@@ -31,3 +31,7 @@ extern TimerSystem* gTimerSystem;
 inline uint32_t elapsedMs(uint32_t earlier, uint32_t later, uint32_t wrap = 4294967295u) {
     return later >= earlier ? later - earlier : uint32_t(uint64_t(later) + wrap - earlier);
 }
+
+// Blinks with the running clock: false for a period of 0 or less, else true
+// while floor(total seconds / period) is even.
+bool blinkPhase(float period);

@@ -7,7 +7,12 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "gamedata/GameData.h"
+#include "graphics/shaders/ShaderStage.h"
+#include "graphics/textures/TargaFile.h"
+#include "graphics/textures/TextureResource.h"
 
 namespace {
 [[noreturn]] void fatal(const char* text) {
@@ -260,9 +265,13 @@ void LinuxGraphicsSystem::activate(bool active) {
 
 void LinuxGraphicsSystem::setCursor(int32_t kind) {
     currentCursor = kind;
-    if (!hasCursor(kind)) return;
+    // The window's cursor until the interface's setting says otherwise; with
+    // it off, or no image for the kind, only the game's own drawn cursor shows.
     const UserVar* hardware = gUserVarSystem ? gUserVarSystem->findVar("ui_hardwareCursor") : nullptr;
-    if (!hardware || !hardware->boolValue()) return;
+    if (!hasCursor(kind) || (hardware && !hardware->boolValue())) {
+        if (videoStarted_) SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
     SDL_SetCursor(cursors[size_t(kind)].cursor);
     if (cursorHidden)
         hideCursor();
@@ -379,10 +388,66 @@ void LinuxGraphicsSystem::restoreGammaRamp() {
     if (gammaApplied && gammaSupported) writeGammaRamp(savedGammaRamp[0], savedGammaRamp[1], savedGammaRamp[2]);
 }
 
+namespace {
+// The largest cursor image the window takes.
+constexpr int32_t kSystemCursorSize = 32;
+
+// A colour cursor from a kept Targa image: pixels with alpha 0 stay
+// transparent, the others keep their colour; image row 0 is the bottom row.
+SDL_Cursor* makeCursor(const ResourceHandle& shaderHandle, int32_t hotX, int32_t hotY) {
+    auto* shader = dynamic_cast<Shader*>(shaderHandle.get());
+    if (!shader || stagesOf(*shader).empty()) return nullptr;
+    auto* texture = dynamic_cast<TextureResource*>(stagesOf(*shader)[0].texture.get());
+    if (!texture || !texture->buffer || texture->size <= 0) return nullptr;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(texture->buffer);
+    TargaHeader header;
+    if (checkTarga(bytes, size_t(texture->size), header) != 0) return nullptr;
+    const int32_t w = header.width, h = header.height;
+    if (w > kSystemCursorSize || h > kSystemCursorSize) return nullptr;
+    const int32_t bpp = header.bitsPerPixel / 8;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    const uint8_t* pixels = bytes + targaPixelOffset(header);
+    for (int32_t row = 0; row < h; ++row) {
+        auto* out = static_cast<uint8_t*>(surface->pixels) + size_t(h - 1 - row) * size_t(surface->pitch);
+        for (int32_t column = 0; column < w; ++column) {
+            const uint8_t* p = pixels + (size_t(row) * size_t(w) + size_t(column)) * size_t(bpp);
+            const uint8_t alpha = bpp == 4 ? p[3] : 255;
+            uint8_t* q = out + size_t(column) * 4;
+            q[0] = alpha ? p[2] : 0;
+            q[1] = alpha ? p[1] : 0;
+            q[2] = alpha ? p[0] : 0;
+            q[3] = alpha ? 255 : 0;
+        }
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+}  // namespace
+
 void LinuxGraphicsSystem::loadCursors() {
-    // The records; their images come from shaders, made by the shader system.
     freeCursors();
     cursors.assign(size_t(kCursorCount), CursorRecord{});
+    static const struct {
+        int32_t kind;
+        const char* image;
+    } kImages[] = {{1, "Textures/cursors/normalCursor.tga"},  {2, "Textures/cursors/attackCursor.tga"},
+                   {3, "Textures/cursors/lootCursor.tga"},    {4, "Textures/cursors/useCursor.tga"},
+                   {5, "Textures/cursors/grabbedCursor.tga"}, {6, "Textures/cursors/talkCursor.tga"},
+                   {7, "Textures/cursors/busyCursor.tga"},    {9, "Textures/cursors/repairCursor.tga"},
+                   {10, "Textures/cursors/throwCursor.tga"},  {11, "Textures/cursors/throwCursor.tga"}};
+    if (!gResourceSystem) return;
+    for (const auto& entry : kImages)
+        loadShader(entry.image, cursors[size_t(entry.kind)].shader, ShaderLoadKind::Cursor);
+    if (!videoStarted_) return;
+    for (int32_t kind = 0; kind < kCursorCount; ++kind) {
+        CursorRecord& record = cursors[size_t(kind)];
+        if (!record.shader.isSet()) continue;
+        // Talk and busy point with their middle.
+        const int32_t hot = kind == 6 || kind == 7 ? 16 : 0;
+        record.cursor = makeCursor(record.shader, hot, hot);
+    }
 }
 
 void LinuxGraphicsSystem::freeCursors() {

@@ -1,0 +1,57 @@
+#include "graphics/GlApi.h"
+
+namespace {
+const GlApi kRealGl = {
+    &glEnable,
+    &glDisable,
+    &glClear,
+    &glClearColor,
+    &glClearDepth,
+    &glClearStencil,
+    &glCullFace,
+    &glDepthFunc,
+    &glDepthMask,
+    &glColorMask,
+    &glBlendFunc,
+    &glAlphaFunc,
+    &glStencilFunc,
+    &glStencilOp,
+    &glStencilMask,
+    &glTexParameteri,
+    &glTexEnvi,
+    &glBindTexture,
+    &glDeleteTextures,
+    &glPixelStorei,
+    &glShadeModel,
+    &glViewport,
+    &glFlush,
+    &glDrawBuffer,
+    &glReadBuffer,
+    &glReadPixels,
+    &glMatrixMode,
+    &glLoadIdentity,
+    &glLoadMatrixf,
+    &glOrtho,
+    &glEnableClientState,
+    &glDisableClientState,
+    &glVertexPointer,
+    &glTexCoordPointer,
+    &glColorPointer,
+    &glNormalPointer,
+    &glColor3f,
+    &glColor4f,
+    &glDrawElements,
+    &glPolygonMode,
+    &glLineWidth,
+    &glLineStipple,
+    &glBegin,
+    &glEnd,
+    &glVertex2f,
+    &glVertex3f,
+    &glTexCoord2f,
+};
+}  // namespace
+
+GlApi gl = kRealGl;
+
+const GlApi& realGlApi() { return kRealGl; }

@@ -1,0 +1,175 @@
+#pragma once
+// Queued draw items of one frame and the batch arrays every draw goes
+// through. Surfaces are pooled per kind and reused from frame to frame; the
+// queue is sorted once by a 32-bit key and drawn in runs of equal key and
+// shader.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Matrix.h"
+#include "engine/core/Vector.h"
+#include "engine/core/WorldPosition.h"
+
+class GraphicsSystem;
+class Shader;
+
+// Surface modes: what a pass writes.
+namespace SurfaceMode {
+enum Value : int32_t { Normal = 0, DepthOnly = 1, ColorOnly = 2, StencilMask = 3 };
+}
+
+// Sort key from the instance number (12 bits), the shader number (15 bits),
+// the mode (2 bits), the group (3 bits) and the surface's alpha. Opaque
+// surfaces order by group, shader, instance; translucent ones by group,
+// instance, mode, shader (a group of 0 becomes 4).
+uint32_t renderSortKey(int32_t instance, int32_t shaderNumber, int32_t mode, int32_t group, float alpha);
+
+class RenderSurface {
+public:
+    virtual ~RenderSurface() = default;
+    // Once when the surface opens a batch.
+    virtual void begin(GraphicsSystem& graphics) { (void)graphics; }
+    virtual bool isCulled(const GraphicsSystem& graphics) const { return (void)graphics, false; }
+    // Appends the surface's geometry to the batch arrays.
+    virtual void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) = 0;
+    // When the batch the surface closed is flushed.
+    virtual void end(GraphicsSystem& graphics) { (void)graphics; }
+    // The object that queued it, marked when it is culled; none here.
+    virtual void* owner() const { return nullptr; }
+
+    // The caller's handle keeps the shader alive for the frame.
+    Shader* shader = nullptr;
+    uint32_t sortKey = 0;
+    int32_t sortGroup = 0;
+    uint8_t fullBright = 0;
+    float alpha = 1.0f;
+    int32_t mode = SurfaceMode::Normal;
+};
+
+class TileRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    Vec3 corner1;
+    Vec3 corner2;
+    uint8_t useColor = 0;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    float colorAlpha = 1.0f;
+};
+
+// The ground blend of a tile: per corner (upper left, upper right, lower
+// right, lower left; upper = higher y) one weight per layer of its shader.
+struct TileBlendWeights {
+    std::array<std::vector<uint8_t>, 4> corners;
+};
+
+class BlendedTileRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    Vec3 corner1;
+    Vec3 corner2;
+    TileBlendWeights blend;
+};
+
+class ParticleRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    Vec3 position;          // in the camera's area
+    float rotation = 0.0f;  // degrees
+    float width = 0.0f;
+    float height = 0.0f;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    float colorAlpha = 1.0f;
+    float shaderTime = 0.0f;
+    uint8_t flat = 0;
+};
+
+class BeamRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    Vec3 start;
+    Vec3 end;
+    int32_t segments = 1;
+    float widths[3] = {1.0f, 1.0f, 1.0f};  // at the start, the middle and the end
+    float jitterMin = 0.0f;
+    float jitterMax = 0.0f;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    float colorAlpha = 1.0f;
+    int32_t flags = 0;
+};
+
+struct SwipeSample {
+    Vec3 base;
+    Vec3 tip;
+    float alpha = 1.0f;
+};
+
+class SwipeRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    std::vector<SwipeSample> samples;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// Surfaces of one kind, reused: the used count returns to 0 each frame and
+// entries are only ever added.
+template <typename T>
+struct SurfacePool {
+    T* take() {
+        if (used == entries.size()) entries.push_back(std::make_unique<T>());
+        return entries[used++].get();
+    }
+    std::vector<std::unique_ptr<T>> entries;
+    size_t used = 0;
+};
+
+// The arrays of the batch being built; emptied when a batch begins, never
+// shrunk.
+struct ShaderBatchArrays {
+    static constexpr int32_t kMaxStages = 9;
+    std::vector<uint32_t> indices;
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> texCoords;
+    std::vector<uint8_t> colors;
+    std::vector<float> savedColors;
+    std::vector<uint8_t> codeColors;
+    std::vector<uint8_t> stageAlphas[kMaxStages];
+    // The modified coordinates of a stage with UV modifiers.
+    std::vector<float> scratch;
+
+    Shader* shader = nullptr;
+    RenderSurface* flushing = nullptr;
+    Vec3 modelOrigin;
+    Matrix3 modelRotation;
+    bool hasRotation = false;
+    const void* owningEntity = nullptr;
+    float shaderTime = 0.0f;
+
+    int32_t vertexCount() const { return int32_t(positions.size() / 3); }
+    // Appends one vertex; colour bytes r, g, b, a.
+    void addVertex(float x, float y, float z, float u, float v, const uint8_t rgba[4]) {
+        positions.insert(positions.end(), {x, y, z});
+        texCoords.insert(texCoords.end(), {u, v});
+        codeColors.insert(codeColors.end(), {rgba[0], rgba[1], rgba[2], rgba[3]});
+    }
+    // Two triangles over the last four vertices: (0, 2, 1) and (0, 3, 2).
+    void addQuadIndices(uint32_t first) {
+        indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+    }
+};
+
+struct RenderQueueState {
+    // Key and position in surfaces, packed for one sort of plain numbers.
+    std::vector<uint64_t> order;
+    std::vector<RenderSurface*> surfaces;
+    SurfacePool<TileRenderSurface> tiles;
+    SurfacePool<BlendedTileRenderSurface> blendedTiles;
+    SurfacePool<ParticleRenderSurface> particles;
+    SurfacePool<BeamRenderSurface> beams;
+    SurfacePool<SwipeRenderSurface> swipes;
+};
+
+// A colour and alpha as the four bytes of a vertex.
+void colorBytes(const float rgb[3], float alpha, uint8_t out[4]);

@@ -1,0 +1,195 @@
+// Text in the interface space with bitmap fonts: inline colour, font and
+// literal codes, the larger font classes on tall screens, and measuring by
+// the same walk.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/core/ColorSystem.h"
+#include "engine/core/Print.h"
+#include "engine/data/LocalizationSystem.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/textures/FontResource.h"
+
+namespace {
+FontResource* loadedFont(const ResourceHandle& handle) {
+    if (!handle.isSet() || !gResourceSystem) return nullptr;
+    // Fonts are loaded at start-up; a font code may still name one that is
+    // not, and then drawing waits for it.
+    return dynamic_cast<FontResource*>(gResourceSystem->getResourceIfPresent(handle.index));
+}
+
+Shader* fontShader(const FontResource* font) {
+    if (!font || !font->image.isSet()) return nullptr;
+    return dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(font->image.index));
+}
+
+// A code: "^", a letter, then three characters read as digits; it needs its
+// five characters before the end of the text.
+bool readCode(const std::u16string& text, size_t i, char16_t& letter, int32_t& value) {
+    if (text[i] != u'^' || i + 5 > text.size()) return false;
+    letter = text[i + 1];
+    if (letter != u'c' && letter != u'f' && letter != u'l') return false;
+    value = (int32_t(text[i + 2]) - '0') * 100 + (int32_t(text[i + 3]) - '0') * 10 + (int32_t(text[i + 4]) - '0');
+    return true;
+}
+}  // namespace
+
+const ResourceHandle& GraphicsSystem::drawingFontFor(const ResourceHandle& font) const {
+    static const int32_t kBase[4] = {12, 16, 20, 24};
+    if (!r_higherResFonts.boolValue() || !font.isSet()) return font;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (fonts_[i].index != font.index) continue;
+        const float size = float(height) * float(kBase[i]) / 480.0f;
+        static const float kClasses[7] = {12, 16, 20, 24, 32, 40, 48};
+        for (int32_t c = 6; c > 0; --c)
+            if (size >= kClasses[c]) return fonts_[c].isSet() ? fonts_[c] : font;
+        return fonts_[0].isSet() ? fonts_[0] : font;
+    }
+    return font;
+}
+
+TextSize GraphicsSystem::walkText(const std::u16string& given, const ResourceHandle& font, float x, float y,
+                                  const float color[3], bool shadow, float alpha, bool draw) {
+    TextSize size;
+    FontResource* base = loadedFont(font);
+    if (!base || given.empty()) return size;
+    FontResource* drawing = loadedFont(drawingFontFor(font));
+    if (!drawing) drawing = base;
+    Shader* shader = fontShader(drawing);
+    if (draw) {
+        if (!shader) return size;
+        beginShaderBatch(shader);
+    }
+    std::u16string text = given;
+    if (gLocalizationSystem) gLocalizationSystem->translate(text, false);
+
+    // Fonts named by codes stay referenced until the walk ends.
+    std::vector<ResourceHandle> codeFonts;
+    float current[3] = {color[0], color[1], color[2]};
+    std::vector<std::array<float, 3>> stack;
+    Color shadowColor = gColorSystem ? gColorSystem->getColor(ColorBlack) : Color{};
+    const float shadowRgb[3] = {shadowColor.red, shadowColor.green, shadowColor.blue};
+    bool literal = false;
+    const float startX = x;
+    float penX = x, penY = y, lineHeight = 0.0f, widest = 0.0f, heightSum = 0.0f;
+    auto spaceWidth = [&] {
+        const FontGlyph* space = base->glyph(u' ');
+        return space && space->width > 0 ? float(space->width) : 0.0f;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t letter = 0;
+        int32_t value = 0;
+        if (readCode(text, i, letter, value)) {
+            i += 4;
+            if (literal) continue;
+            if (letter == u'l') {
+                literal = true;
+            } else if (letter == u'c') {
+                if (value == ColorPop) {
+                    if (stack.empty()) {
+                        std::copy(color, color + 3, current);
+                    } else {
+                        std::copy(stack.back().begin(), stack.back().end(), current);
+                        stack.pop_back();
+                    }
+                } else {
+                    stack.push_back({current[0], current[1], current[2]});
+                    const Color next = gColorSystem ? gColorSystem->getColor(value < 0 || value > 148 ? 0 : value)
+                                                    : Color{1.0f, 1.0f, 1.0f};
+                    current[0] = next.red;
+                    current[1] = next.green;
+                    current[2] = next.blue;
+                }
+            } else if (gGameData && gResourceSystem) {
+                codeFonts.emplace_back();
+                gResourceSystem->request(gGameData->getFontName(value), codeFonts.back());
+                FontResource* named = loadedFont(codeFonts.back());
+                if (!named) {
+                    if (draw) break;
+                    continue;
+                }
+                base = named;
+                drawing = loadedFont(drawingFontFor(codeFonts.back()));
+                if (!drawing) drawing = base;
+                if (draw) {
+                    flushShaderBatch(nullptr);
+                    shader = fontShader(drawing);
+                    if (!shader) return size;
+                    beginShaderBatch(shader);
+                }
+            }
+            continue;
+        }
+        const char16_t ch = text[i];
+        if (ch == u'\n') {
+            if (lineHeight == 0.0f) {
+                const FontGlyph* first = base->glyphOfValue(0);
+                lineHeight = first && first->height > 0 ? float(first->height) : 0.0f;
+            }
+            penY += spaceBetweenTextLines + lineHeight;
+            heightSum += spaceBetweenTextLines + lineHeight;
+            penX = startX;
+            lineHeight = 0.0f;
+            continue;
+        }
+        if (ch == u'\t') {
+            penX += 5.0f * spaceWidth() + 1.0f;
+            widest = std::max(widest, penX - startX);
+            continue;
+        }
+        const FontGlyph* glyph = drawing->glyph(ch);
+        const FontGlyph* baseGlyph = base->glyph(ch);
+        if (!glyph || !baseGlyph || glyph->height <= 0 || baseGlyph->height <= 0) continue;
+        const float h = float(baseGlyph->height);
+        const float w = float(glyph->width) * (h / float(glyph->height));
+        if (draw) {
+            if (shadow)
+                queueScreenQuadUV(penX + 1.0f, penY + 1.0f, shadowRgb, penX + 1.0f + w, penY + 1.0f + h, alpha,
+                                  glyph->left, 1.0f - glyph->top, glyph->right, 1.0f - glyph->bottom);
+            queueScreenQuadUV(penX, penY, current, penX + w, penY + h, alpha, glyph->left, 1.0f - glyph->top,
+                              glyph->right, 1.0f - glyph->bottom);
+        }
+        penX += w + 1.0f;
+        widest = std::max(widest, penX - startX);
+        lineHeight = std::max(lineHeight, h);
+    }
+    if (draw) flushShaderBatch(nullptr);
+    size.width = widest;
+    size.height = heightSum + (lineHeight > 0.0f ? spaceBetweenTextLines + lineHeight : 0.0f);
+    return size;
+}
+
+void GraphicsSystem::drawText(const std::string& text, const ResourceHandle& font, float x, float y,
+                              const float color[3], bool shadow, float alpha) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide.push_back(char16_t(uint8_t(c)));
+    drawTextWide(font, wide, x, y, color, shadow, alpha);
+}
+
+void GraphicsSystem::drawTextWide(const ResourceHandle& font, const std::u16string& text, float x, float y,
+                                  const float color[3], bool shadow, float alpha) {
+    walkText(text, font, x, y, color, shadow, alpha, true);
+}
+
+TextSize GraphicsSystem::measureText(const std::string& text, const ResourceHandle& font) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide.push_back(char16_t(uint8_t(c)));
+    return measureTextWide(wide, font);
+}
+
+TextSize GraphicsSystem::measureTextWide(const std::u16string& text, const ResourceHandle& font) {
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    return walkText(text, font, 0.0f, 0.0f, white, false, 1.0f, false);
+}
+
+void GraphicsSystem::showCenterText(const std::string& text) {
+    // The centre notice is a text event, which comes later; the log has the
+    // text meanwhile (the caller writes it there).
+    (void)text;
+}

@@ -1,0 +1,177 @@
+// The graphics core without a window: the standard handles and their
+// lookups, the zoom limits, the frame settings, the display-mode commands,
+// the loading screen and the world-free frame through the recording table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/HeadlessSystems.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/data/NameTable.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "support/GlRecorder.h"
+#include "support/TestSupport.h"
+
+namespace {
+const char* const kTextureKeys[] = {"TextureNameUIBlack",
+                                    "TextureNameWhite",
+                                    "TextureNameCircle",
+                                    "TextureNameX",
+                                    "TextureNamePlus",
+                                    "TextureNameMinus",
+                                    "TextureNameMissingTile",
+                                    "TextureNameEmptyTile",
+                                    "TextureNameGradiantWhite",
+                                    "TextureNameShadow",
+                                    "TextureNameProjectedShadow",
+                                    "TextureNameOutlineCyan",
+                                    "TextureNameOutlineGreen",
+                                    "TextureNameOutlineWhite",
+                                    "TextureNameOutlineOrange",
+                                    "TextureNameOutlineBlue",
+                                    "TextureNameOutlineRed",
+                                    "TextureNameEffectGlowSet",
+                                    "TextureNameEffectGlowUnique",
+                                    "TextureNameEffectGlowArtifact",
+                                    "TextureNameEffectGlowLegendary"};
+
+// A base whose GameSystem entry names a texture per key (its own name) and,
+// when asked, a loading screen.
+std::string baseWith(bool loadingScreen) {
+    const std::string base = makeTempFolder("thornvale-core-");
+    std::string entry = "GameSystem {\n    Version \"1.029\"\n    TileSize 64\n";
+    for (const char* key : kTextureKeys) entry += std::string("    ") + key + " Textures/" + key + ".tga\n";
+    entry +=
+        loadingScreen ? "    TextureNameLoadingScreen Textures/loading.tga\n" : "    TextureNameLoadingScreen \"\"\n";
+    writeFileTree(base,
+                  {{"Assets/Database/database.dbl", "system.gdb 0\n"}, {"Assets/Database/system.gdb", entry + "}\n"}});
+    return base;
+}
+
+struct CoreRig {
+    explicit CoreRig(bool loadingScreen = true)
+        : env(SystemsSetup{.base = baseWith(loadingScreen),
+                           .ownsBase = true,
+                           .graphics = new HeadlessGraphicsSystem(),
+                           .console = true,
+                           .registerCommands = true,
+                           .registerConsoleCommands = true,
+                           .database = true,
+                           .loadDatabase = true,
+                           .rows = {"resources", "shaders", "graphics", "gameData"}}) {
+        gShaderSystem->registerCommands();
+        gGraphicsSystem->registerCommands();
+        gUserVarSystem->setTextByName("autoBuildTextures", "0");
+        gGraphicsSystem->initialize(nullptr);
+        gResourceSystem->waitUntilLoaded();
+    }
+    void set(const char* name, const char* value) { gUserVarSystem->setTextByName(name, value); }
+    std::string text(const char* name) { return gUserVarSystem->textByName(name); }
+    SystemsEnvironment env;
+};
+}  // namespace
+
+TEST(GraphicsCore, StandardHandlesAndTheirLookups) {
+    CoreRig rig;
+    struct Case {
+        int32_t index;
+        const char* name;
+    };
+    const Case standard[] = {{0, "Textures/TextureNameWhite.sdr"},      {1, "Textures/TextureNameUIBlack.sdr"},
+                             {4, "Textures/TextureNameCircle.sdr"},     {5, "Textures/TextureNameShadow.sdr"},
+                             {6, "Textures/TextureNameX.sdr"},          {9, "Textures/TextureNameMissingTile.sdr"},
+                             {10, "Textures/TextureNameEmptyTile.sdr"}, {11, "Textures/TextureNameGradiantWhite.sdr"}};
+    for (const Case& c : standard) EXPECT_EQ(gGraphicsSystem->standardHandle(c.index).name(), c.name) << c.index;
+    const Case outlines[] = {{1, "Red"},  {2, "Green"}, {3, "Blue"}, {6, "Orange"},
+                             {8, "Cyan"}, {4, "White"}, {0, "White"}};
+    for (const Case& c : outlines)
+        EXPECT_EQ(gGraphicsSystem->outlineShader(c.index).name(),
+                  std::string("Textures/TextureNameOutline") + c.name + ".sdr");
+    const Case glows[] = {{5, "Set"}, {6, "Unique"}, {7, "Artifact"}, {8, "Legendary"}};
+    for (const Case& c : glows)
+        EXPECT_EQ(gGraphicsSystem->glowShader(c.index).name(),
+                  std::string("Textures/TextureNameEffectGlow") + c.name + ".sdr");
+    EXPECT_EQ(gGraphicsSystem->glowShader(2).index, gGraphicsSystem->outlineShader(4).index);
+    // 1.1 x the half diagonal of a 64-unit tile.
+    EXPECT_NEAR(gGraphicsSystem->tileCullRadius, 1.1f * 45.254834f, 1e-3f);
+    EXPECT_EQ(gTextOrientationTable.indexOfSilent("CenterRight"), 3);
+}
+
+TEST(GraphicsCore, ZoomLimitsShadowsAndTheDisplayCommands) {
+    CoreRig rig;
+    rig.set("zoomMin", "0.05");
+    rig.set("zoomMax", "5");
+    gGraphicsSystem->setZoom(4.0f);
+    EXPECT_EQ(rig.text("zoomMin"), "0.1");
+    EXPECT_EQ(rig.text("zoomMax"), "3");
+    EXPECT_FLOAT_EQ(gGraphicsSystem->getZoom(false), 3.0f);
+    EXPECT_FLOAT_EQ(gGraphicsSystem->zoomFraction(), 1.0f);
+    rig.set("zoom", "9");
+    EXPECT_FLOAT_EQ(gGraphicsSystem->getZoom(true), 9.0f);
+    EXPECT_FLOAT_EQ(gGraphicsSystem->getZoom(false), 3.0f);
+    rig.set("zoomMax", "0.1");
+    EXPECT_FLOAT_EQ(gGraphicsSystem->zoomFraction(), 0.0f);
+
+    for (const auto& [value, mode] : {std::pair{"7", 4}, std::pair{"-1", 0}, std::pair{"2", 2}}) {
+        rig.set("r_shadows", value);
+        gGraphicsSystem->applyFrameSettings();
+        EXPECT_EQ(gGraphicsSystem->shadowMode, mode) << value;
+    }
+    gGraphicsSystem->displayModes = {{32, 1280, 720, 60}, {32, 1280, 1024, 60}, {32, 1024, 768, 60}};
+    gGraphicsSystem->multisampleFormats = {{3, 2}, {4, 8}, {5, 4}};
+    gCommandSystem->executeLine("setHighestResolution", false);
+    gCommandSystem->executeLine("setHighestAntiAliasingMode", false);
+    EXPECT_EQ(rig.text("r_width"), "1280");
+    EXPECT_EQ(rig.text("r_height"), "1024");
+    EXPECT_EQ(rig.text("r_antiAliasingSamples"), "8");
+}
+
+TEST(GraphicsCore, TheLoadingScreenHoldsTheFrameWhileCursorSevenIsSet) {
+    CoreRig rig;
+    GlRecorder recorder;
+    gGraphicsSystem->drawLoadingScreen();
+    EXPECT_TRUE(gGraphicsSystem->loadingScreenShown());
+    EXPECT_EQ(recorder.drawElements, 1);
+    auto* headless = static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem);
+    const int presented = headless->framesPresented;
+    gGraphicsSystem->setCursor(7);
+    recorder.reset();
+    gGraphicsSystem->renderFrame(0.016f);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(headless->framesPresented, presented);
+    // Another cursor: frames draw again and the flag clears.
+    gGraphicsSystem->setCursor(1);
+    gGraphicsSystem->renderFrame(0.016f);
+    EXPECT_FALSE(gGraphicsSystem->loadingScreenShown());
+    EXPECT_EQ(headless->framesPresented, presented + 1);
+    EXPECT_EQ(recorder.count("clear"), 1);
+}
+
+TEST(GraphicsCore, WithoutALoadingScreenNothingDraws) {
+    CoreRig rig(false);
+    GlRecorder recorder;
+    gGraphicsSystem->drawLoadingScreen();
+    EXPECT_FALSE(gGraphicsSystem->loadingScreenShown());
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST(GraphicsCore, TheFrameDrawsTheOpenConsoleAndTheFrameRate) {
+    CoreRig rig;
+    GlRecorder recorder;
+    rig.set("fps", "1");
+    gGraphicsSystem->renderFrame(0.02f);
+    const int withRate = recorder.drawElements;
+    EXPECT_EQ(withRate, 0);  // no font in this base: the rate line draws nothing
+    gDebugSystem->setOpen(true);
+    recorder.reset();
+    gGraphicsSystem->renderFrame(0.02f);
+    // The background and the scroll position: images of the standard set.
+    EXPECT_GE(recorder.drawElements, 1);
+    EXPECT_EQ(recorder.count("ortho"), 1);
+    gDebugSystem->setOpen(false);
+}

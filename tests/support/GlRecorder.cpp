@@ -1,0 +1,219 @@
+#include "support/GlRecorder.h"
+
+#include <map>
+#include <tuple>
+
+#include "graphics/GlApi.h"
+
+GlRecorder* GlRecorder::current = nullptr;
+
+namespace {
+// The state the calls have set so far.
+struct TrackedState {
+    std::map<GLenum, bool> enabled;
+    std::map<GLenum, bool> clientArrays;
+    std::map<std::string, std::vector<double>> lastValues;
+    GLuint bound = ~GLuint(0);  // unknown until the first bind
+    std::map<std::pair<GLuint, GLenum>, GLint> textureParams;
+};
+TrackedState gState;
+
+GlRecorder& rec() { return *GlRecorder::current; }
+
+void stateValue(const char* name, std::initializer_list<double> values) {
+    GlRecorder& r = rec();
+    ++r.stateCalls;
+    std::vector<double> v(values);
+    auto found = gState.lastValues.find(name);
+    if (found != gState.lastValues.end() && found->second == v) ++r.redundant;
+    gState.lastValues[name] = v;
+}
+
+void setEnabled(GLenum cap, bool on) {
+    GlRecorder& r = rec();
+    ++r.stateCalls;
+    auto found = gState.enabled.find(cap);
+    if (found != gState.enabled.end() && found->second == on) ++r.redundant;
+    gState.enabled[cap] = on;
+}
+
+const GlApi kRecordingGl = {
+    [](GLenum cap) { rec().record("enable", {double(cap)}), setEnabled(cap, true); },
+    [](GLenum cap) { rec().record("disable", {double(cap)}), setEnabled(cap, false); },
+    [](GLbitfield mask) { rec().record("clear", {double(mask)}); },
+    [](GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+        rec().record("clearColor", {r, g, b, a});
+    },
+    [](GLclampd depth) { rec().record("clearDepth", {depth}); },
+    [](GLint s) { rec().record("clearStencil", {double(s)}); },
+    [](GLenum mode) { rec().record("cullFace", {double(mode)}), stateValue("cullFace", {double(mode)}); },
+    [](GLenum func) { rec().record("depthFunc", {double(func)}), stateValue("depthFunc", {double(func)}); },
+    [](GLboolean flag) { rec().record("depthMask", {double(flag)}), stateValue("depthMask", {double(flag)}); },
+    [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+        rec().record("colorMask", {double(r), double(g), double(b), double(a)});
+        stateValue("colorMask", {double(r), double(g), double(b), double(a)});
+    },
+    [](GLenum s, GLenum d) {
+        rec().record("blendFunc", {double(s), double(d)}), stateValue("blendFunc", {double(s), double(d)});
+    },
+    [](GLenum f, GLclampf ref) {
+        rec().record("alphaFunc", {double(f), ref}), stateValue("alphaFunc", {double(f), ref});
+    },
+    [](GLenum f, GLint ref, GLuint mask) {
+        rec().record("stencilFunc", {double(f), double(ref), double(mask)});
+        stateValue("stencilFunc", {double(f), double(ref), double(mask)});
+    },
+    [](GLenum a, GLenum b, GLenum c) {
+        rec().record("stencilOp", {double(a), double(b), double(c)});
+        stateValue("stencilOp", {double(a), double(b), double(c)});
+    },
+    [](GLuint mask) { rec().record("stencilMask", {double(mask)}); },
+    [](GLenum target, GLenum name, GLint value) {
+        GlRecorder& r = rec();
+        r.record("texParameteri", {double(target), double(name), double(value)});
+        ++r.stateCalls;
+        auto key = std::make_pair(gState.bound, name);
+        auto found = gState.textureParams.find(key);
+        if (found != gState.textureParams.end() && found->second == value) ++r.redundant;
+        gState.textureParams[key] = value;
+    },
+    [](GLenum target, GLenum name, GLint value) {
+        rec().record("texEnvi", {double(target), double(name), double(value)});
+    },
+    [](GLenum target, GLuint texture) {
+        GlRecorder& r = rec();
+        r.record("bindTexture", {double(target), double(texture)});
+        ++r.stateCalls;
+        if (gState.bound == texture) ++r.redundant;
+        gState.bound = texture;
+    },
+    [](GLsizei n, const GLuint*) { rec().record("deleteTextures", {double(n)}); },
+    [](GLenum name, GLint value) {
+        rec().record("pixelStorei", {double(name), double(value)});
+    },
+    [](GLenum mode) { rec().record("shadeModel", {double(mode)}); },
+    [](GLint x, GLint y, GLsizei w, GLsizei h) {
+        rec().record("viewport", {double(x), double(y), double(w), double(h)});
+    },
+    [] { rec().record("flush", {}); },
+    [](GLenum mode) { rec().record("drawBuffer", {double(mode)}); },
+    [](GLenum mode) { rec().record("readBuffer", {double(mode)}); },
+    [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum, GLvoid* pixels) {
+        GlRecorder& r = rec();
+        r.record("readPixels", {double(x), double(y), double(w), double(h), double(format)});
+        if (r.pixelPattern) {
+            auto* bytes = static_cast<uint8_t*>(pixels);
+            const size_t total = size_t(w) * size_t(h) * 3;
+            for (size_t i = 0; i < total; ++i) bytes[i] = r.pixelPattern(i);
+        }
+    },
+    [](GLenum mode) { rec().record("matrixMode", {double(mode)}); },
+    [] { rec().record("loadIdentity", {}); },
+    [](const GLfloat*) { rec().record("loadMatrixf", {}); },
+    [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+        rec().record("ortho", {l, r, b, t, n, f});
+    },
+    [](GLenum array) {
+        GlRecorder& r = rec();
+        r.record("enableClientState", {double(array)});
+        if (gState.clientArrays[array]) ++r.redundant;
+        gState.clientArrays[array] = true;
+    },
+    [](GLenum array) {
+        GlRecorder& r = rec();
+        r.record("disableClientState", {double(array)});
+        gState.clientArrays[array] = false;
+    },
+    [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        rec().record("vertexPointer", {double(size), double(stride)});
+    },
+    [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        rec().record("texCoordPointer", {double(size), double(stride)});
+    },
+    [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        rec().record("colorPointer", {double(size), double(stride)});
+    },
+    [](GLenum, GLsizei stride, const GLvoid*) { rec().record("normalPointer", {double(stride)}); },
+    [](GLfloat r, GLfloat g, GLfloat b) {
+        rec().record("color3f", {r, g, b});
+    },
+    [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+        rec().record("color4f", {r, g, b, a});
+    },
+    [](GLenum mode, GLsizei count, GLenum, const GLvoid*) {
+        GlRecorder& r = rec();
+        ++r.drawElements;
+        r.record("drawElements", {double(mode), double(count)});
+    },
+    [](GLenum face, GLenum mode) {
+        rec().record("polygonMode", {double(face), double(mode)});
+    },
+    [](GLfloat width) { rec().record("lineWidth", {width}); },
+    [](GLint factor, GLushort pattern) {
+        rec().record("lineStipple", {double(factor), double(pattern)});
+    },
+    [](GLenum mode) { rec().record("begin", {double(mode)}); },
+    [] { rec().record("end", {}); },
+    [](GLfloat x, GLfloat y) {
+        rec().record("vertex2f", {x, y});
+    },
+    [](GLfloat x, GLfloat y, GLfloat z) {
+        rec().record("vertex3f", {x, y, z});
+    },
+    [](GLfloat s, GLfloat t) {
+        rec().record("texCoord2f", {s, t});
+    },
+};
+}  // namespace
+
+GlRecorder::GlRecorder(bool keepCalls) : keepCalls_(keepCalls) {
+    current = this;
+    gState = TrackedState{};
+    gl = kRecordingGl;
+}
+
+GlRecorder::~GlRecorder() {
+    gl = realGlApi();
+    current = nullptr;
+    gState = TrackedState{};
+}
+
+void GlRecorder::reset() {
+    calls.clear();
+    counts_.clear();
+    redundant = 0;
+    drawElements = 0;
+    stateCalls = 0;
+}
+
+void GlRecorder::record(const char* name, std::initializer_list<double> args) {
+    if (keepCalls_) {
+        calls.push_back(GlCall{name, std::vector<double>(args)});
+        return;
+    }
+    for (auto& entry : counts_)
+        if (entry.first == name) {
+            ++entry.second;
+            return;
+        }
+    counts_.emplace_back(name, 1);
+}
+
+int GlRecorder::count(const std::string& name) const {
+    if (!keepCalls_) {
+        for (const auto& entry : counts_)
+            if (entry.first == name) return entry.second;
+        return 0;
+    }
+    int n = 0;
+    for (const GlCall& call : calls)
+        if (call.name == name) ++n;
+    return n;
+}
+
+std::vector<GlCall> GlRecorder::callsNamed(const std::string& name) const {
+    std::vector<GlCall> out;
+    for (const GlCall& call : calls)
+        if (call.name == name) out.push_back(call);
+    return out;
+}

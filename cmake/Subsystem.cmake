@@ -1,5 +1,8 @@
-# One static library per subsystem folder. Sources are globbed so that a new
-# file needs no CMake edit; CONFIGURE_DEPENDS re-runs the glob on every build.
+# One library per subsystem folder: static in the normal builds, shared in the
+# sanitizer build, where every test and benchmark executable would otherwise
+# carry its own instrumented copy of the whole program (gigabytes on disk).
+# Sources are globbed so that a new file needs no CMake edit; CONFIGURE_DEPENDS
+# re-runs the glob on every build.
 # A folder without sources yet gives an interface library, so that the graph
 # in src/CMakeLists.txt is whole from the start.
 function(thornvale_library name)
@@ -13,7 +16,7 @@ function(thornvale_library name)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${THORNVALE_LIBRARY_KIND} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()

@@ -146,18 +146,13 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
     return user;
 }
 
-void* newOrThrow(size_t size, size_t alignment) {
-    for (;;) {
-        if (void* block = allocAligned(size, MemoryGeneral, alignment)) return block;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
-
 }  // namespace
 
 void* allocMemory(size_t size, int32_t category) { return allocAligned(size, category, 0); }
+
+void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
+    return allocAligned(size, category, alignment);
+}
 
 void freeMemory(void* block) {
     if (!block) return;
@@ -203,29 +198,3 @@ int64_t budget() { return gBudget.load(std::memory_order_relaxed); }
 void setBudget(int64_t bytes) { gBudget.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace MemorySystem
-
-// The program's global allocation functions.
-void* operator new(size_t size) { return newOrThrow(size, 0); }
-void* operator new[](size_t size) { return newOrThrow(size, 0); }
-void* operator new(size_t size, std::align_val_t al) { return newOrThrow(size, static_cast<size_t>(al)); }
-void* operator new[](size_t size, std::align_val_t al) { return newOrThrow(size, static_cast<size_t>(al)); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocAligned(size, MemoryGeneral, 0); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocAligned(size, MemoryGeneral, 0); }
-void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return allocAligned(size, MemoryGeneral, static_cast<size_t>(al));
-}
-void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return allocAligned(size, MemoryGeneral, static_cast<size_t>(al));
-}
-void operator delete(void* block) noexcept { freeMemory(block); }
-void operator delete[](void* block) noexcept { freeMemory(block); }
-void operator delete(void* block, size_t) noexcept { freeMemory(block); }
-void operator delete[](void* block, size_t) noexcept { freeMemory(block); }
-void operator delete(void* block, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete(void* block, size_t, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete[](void* block, size_t, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { freeMemory(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { freeMemory(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { freeMemory(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { freeMemory(block); }

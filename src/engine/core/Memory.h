@@ -1,6 +1,7 @@
 #pragma once
 // Tracked heap: every block of the program goes through allocMemory/freeMemory,
-// which keep per-category statistics. The global operator new/delete are these.
+// which keep per-category statistics. The global operator new/delete are these
+// (MemoryOperators.cpp).
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,8 @@ struct MemoryStats {
 // Returns at least `size` bytes, or null when the heap is exhausted (nothing
 // counted then). The block is not cleared.
 void* allocMemory(size_t size, int32_t category = MemoryGeneral);
+// As allocMemory, with the block aligned to `alignment` (a power of two).
+void* allocMemoryAligned(size_t size, size_t alignment, int32_t category = MemoryGeneral);
 void freeMemory(void* block);
 
 // The size a request is charged: the request plus the classic 8-byte header,

@@ -99,7 +99,8 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     delete useSkill;
     useSkill = nullptr;
     const std::string skillName = r.getString("UseSkill");
-    if (const SkillDefinition* definition = gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
+    if (const SkillDefinition* definition =
+            gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
         useSkill = new SkillBase();
         useSkill->definition = definition;
         useSkill->setOwner(this);

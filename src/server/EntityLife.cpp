@@ -282,8 +282,7 @@ void Entity::attachModel(Attachment* attachment, Entity* entity) {
     if (!variant) return;
     if (!variant->modelName.empty())
         spawnEffectEntityAt(entity, variant->modelName, variant->tagName, variant->scale, variant->getEntry());
-    if (!variant->itemName.empty())
-        entity->createItemInInventory(findEntryOrNull(variant->itemName), false, 0, false);
+    if (!variant->itemName.empty()) entity->createItemInInventory(findEntryOrNull(variant->itemName), false, 0, false);
 }
 
 void Entity::loadAttachments(DatabaseEntry* definition, Entity* entity) {
@@ -468,8 +467,7 @@ void Entity::warpTo(const WorldPosition& where) {
     setOrigin(place);
 }
 
-float Entity::getAnimationTime(const std::string& animationName, const Entity* entity,
-                               const std::string& markerName) {
+float Entity::getAnimationTime(const std::string& animationName, const Entity* entity, const std::string& markerName) {
     if (!entity) return 0.0f;
     const ModelAnimation* animation = entity->getAnimationByName(animationName);
     if (!animation) return 0.0f;

@@ -74,6 +74,7 @@ protected:
         SystemsSetup s;
         s.base = fixturePath("server/entities");
         s.console = true;
+        s.registerCommands = true;
         s.colors = true;
         s.random = true;
         s.database = true;
@@ -94,6 +95,7 @@ protected:
         gGame->clear();
         gServerSystem = nullptr;
     }
+    void installServer() { gServerSystem = &server_; }
 
     static DatabaseEntry* entry(const char* name) {
         DatabaseEntry* found = gDatabase->findEntry(name);
@@ -126,13 +128,15 @@ protected:
         return ticks;
     }
 
+    CapturingServer server_;
     SystemsEnvironment env_;
     WorldPosition at_;
 };
 
 TEST_F(EntityTest, EveryKeyLoadsInOrderAndMissingKeysKeepTheDefaults) {
-    Entity* every = spawn("ObjectEveryKey");
-    ASSERT_NE(every, nullptr);
+    auto* every = new Entity();
+    every->setEntry(entry("ObjectEveryKey"));
+    ASSERT_GE(gGame->addEntity(every, 0, false), 0);
     EXPECT_EQ(every->facing, Direction::East);
     EXPECT_FLOAT_EQ(every->scale, 2.0f);
     EXPECT_EQ(every->useSoundName, "Sounds/creak.wav");
@@ -167,8 +171,8 @@ TEST_F(EntityTest, EveryKeyLoadsInOrderAndMissingKeysKeepTheDefaults) {
     EXPECT_EQ(odd->collisionMask, CollisionMask::Normal);
     EXPECT_NE(env_.log().find("Unknown collision mask Flying"), std::string::npos) << env_.log();
     delete odd;
-    const std::vector<std::pair<const char*, int32_t>> masks = {
-        {"ghost", 0}, {"GHOST", 0}, {"Teleport", 23}, {"liquid", 57}, {"Spider", 37}, {"Flying", -1}};
+    const std::vector<std::pair<const char*, int32_t>> masks = {{"ghost", 0},   {"GHOST", 0},   {"Teleport", 23},
+                                                                {"liquid", 57}, {"Spider", 37}, {"Flying", -1}};
     for (const auto& [name, mask] : masks) EXPECT_EQ(collisionMaskFromName(name), mask) << name;
 }
 
@@ -286,8 +290,8 @@ TEST_F(EntityTest, DeathAndDeletionLeaveTheirProducts) {
 }
 
 TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
-    CapturingServer server;
-    gServerSystem = &server;
+    installServer();
+    CapturingServer& server = server_;
     auto* near = new Player();
     near->position = at_;
     near->position.x += 100.0f;
@@ -542,8 +546,8 @@ TEST_F(EntityTest, SaveHeaderRoundTripsAndOldVersionsLackTheNumber) {
 }
 
 struct CommonRecord {
-    int32_t definition, covenant, level, originLevel, parent, parentPoint, model, health, maxHealth, animation,
-        serial, effects;
+    int32_t definition, covenant, level, originLevel, parent, parentPoint, model, health, maxHealth, animation, serial,
+        effects;
     uint32_t flags, loopMode, facing;
     bool solid, lightSwitch, questObject;
     float x, y, originX, originY, scale, opacity;
@@ -583,8 +587,8 @@ CommonRecord readCommon(BitStream& stream) {
 }
 
 TEST_F(EntityTest, CommonRecordHidesAPlayersOwnPlaceAndFillsBaselines) {
-    CapturingServer server;
-    gServerSystem = &server;
+    installServer();
+    CapturingServer& server = server_;
     auto* hero = new Player();
     hero->setModel("Test/box.mdl");
     hero->position = at_;

@@ -106,7 +106,8 @@ void Hazard::onOwnerDeath(Hazard* hazard, Entity* attacker) {
     spawnProduct(hazard->onDeathSpawn, hazard, attacker);
     Entity* owner = hazard->owner;
     if (!owner || !gGame) return;
-    if (!hazard->onDeathSpawnEffect.empty()) gGame->spawnEffectEntity(hazard->onDeathSpawnEffect, owner->position, 5.0f);
+    if (!hazard->onDeathSpawnEffect.empty())
+        gGame->spawnEffectEntity(hazard->onDeathSpawnEffect, owner->position, 5.0f);
     if (hazard->onDeathEarthquake > 0.0f) gGame->shakeCamera(owner->position, hazard->onDeathEarthquake);
 }
 

@@ -44,13 +44,13 @@ public:
     float onDeathEarthquake = 0.0f;  // "OnDeathEarthquake"
     // Parallel: response i reacts to damageResponseTypes[i]. Entries missing
     // from the shorter lists read false and "".
-    std::vector<int32_t> damageResponseTypes;        // "DamageResponseType"
-    std::vector<bool> damageResponseDestroy;         // "DamageResponseDestroy"
-    std::vector<std::string> damageResponseSpawn;    // "DamageResponseSpawn"
-    float fadeTime = 0.0f;                           // "FadeTime"
-    int32_t sourceType = 0;                          // "SourceType"
-    float sourceStrength = 0.0f;                     // "SourceStrength"
-    float spawnOtherChance = 0.0f;                   // "SpawnOtherChance"
-    std::string spawnOtherName;                      // "SpawnOtherName"
-    bool flammable = false;                          // "Flammable"
+    std::vector<int32_t> damageResponseTypes;      // "DamageResponseType"
+    std::vector<bool> damageResponseDestroy;       // "DamageResponseDestroy"
+    std::vector<std::string> damageResponseSpawn;  // "DamageResponseSpawn"
+    float fadeTime = 0.0f;                         // "FadeTime"
+    int32_t sourceType = 0;                        // "SourceType"
+    float sourceStrength = 0.0f;                   // "SourceStrength"
+    float spawnOtherChance = 0.0f;                 // "SpawnOtherChance"
+    std::string spawnOtherName;                    // "SpawnOtherName"
+    bool flammable = false;                        // "Flammable"
 };

@@ -474,6 +474,9 @@ TEST_F(EntityTest, SavedWithWorldRespawnAndLevelHealth) {
         EXPECT_LE(sign->maxHealth, 5);
         EXPECT_EQ(sign->health, sign->maxHealth);
     }
+    sign->health = 2;
+    sign->getDebugInfo();
+    EXPECT_NE(env_.log().find("Health 2/" + std::to_string(sign->maxHealth) + "\n"), std::string::npos);
 }
 
 TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {

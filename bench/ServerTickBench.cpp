@@ -179,9 +179,9 @@ WorldPosition cellOf(int32_t cx, int32_t cy) {
     return p;
 }
 
-// Sight lines of 20 cells from open cells of the heath, among 300 entities
-// (a tenth of them solid and blocking sight); each iteration is one tick's
-// worth of 1,000 tests.
+// Sight lines of 20 cells from the entities on open cells of the heath,
+// among 300 entities (a tenth of them solid and blocking sight); each
+// iteration is one tick's worth of 1,000 tests.
 void BM_LineBlocked(benchmark::State& state) {
     contentSystems();
     gGame->clear();
@@ -189,26 +189,31 @@ void BM_LineBlocked(benchmark::State& state) {
     const LevelGeometry& g = gWorld->getLevel(kHeath)->geometry();
     std::mt19937 random(3);
     auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    std::vector<Entity*> onOpenGround;
     for (int32_t i = 0; i < 300; ++i) {
         auto* entity = new Entity();
         entity->radius = 10.0f;
         entity->solid = i % 10 == 0;
         entity->blocksSight = entity->solid;
-        entity->setPosition(cellOf(pick(0, g.levelCellWidth - 1), pick(0, g.levelCellHeight - 1)));
+        const WorldPosition at = cellOf(pick(0, g.levelCellWidth - 21), pick(0, g.levelCellHeight - 1));
+        entity->setPosition(at);
         gGame->addEntity(entity, 0, false);
+        if (!gWorld->isPositionSightBlocked(at)) onOpenGround.push_back(entity);
     }
+    // The viewers are the entities themselves, each looking 20 cells on.
     struct Line {
         Entity* viewer;
         WorldPosition to;
     };
     std::vector<Line> lines;
-    while (lines.size() < 1000) {
-        const int32_t cx = pick(0, g.levelCellWidth - 21), cy = pick(0, g.levelCellHeight - 1);
-        if (gWorld->isPositionSightBlocked(cellOf(cx, cy))) continue;
-        auto* viewer = new Entity();
-        viewer->setPosition(cellOf(cx, cy));
-        if (gGame->addEntity(viewer, 0, false) < 0) break;
-        lines.push_back({viewer, cellOf(cx + 20, std::clamp(cy + pick(-5, 5), 0, g.levelCellHeight - 1))});
+    const float gridSize = gGameData->gridWidth;
+    for (size_t i = 0; i < 1000 && !onOpenGround.empty(); ++i) {
+        Entity* viewer = onOpenGround[i % onOpenGround.size()];
+        WorldPosition to = viewer->position;
+        to.x += 20.0f * gridSize;
+        to.y += float(pick(-5, 5)) * gridSize;
+        to.normalize();
+        lines.push_back({viewer, to});
     }
     int64_t blocked = 0;
     for (auto _ : state) {

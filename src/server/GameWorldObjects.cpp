@@ -60,12 +60,17 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
         }
     }
     if (!ignore1) return false;
-    std::vector<Entity*> near;
-    findEntitiesInRadius(const_cast<Entity*>(ignore1), vec2Length(v), 0x01, ignore1->position, false, near);
-    for (Entity* entity : near) {
-        if (entity == ignore1 || entity == ignore2 || !entity->solid) continue;
+    // The entities within the line's length of ignore1; the cheap tests of
+    // a blocker go before the distances.
+    const float length = vec2Length(v);
+    std::vector<int32_t> numbers;
+    queryLevelEntities(ignore1->position, length, false, numbers);
+    for (int32_t number : numbers) {
+        Entity* entity = getEntity(number);
+        if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid) continue;
         if (entity->solidType < 0 || entity->solidType >= 32 || !(mask & (1u << entity->solidType))) continue;
         if (mask == 1 && !blocksSightOf(entity)) continue;
+        if (vec2Length(ignore1->position.offsetTo(entity->position)) > length) continue;
         if (distancePointToSegment(to, entity->position, from) < entity->radius) {
             blocker = entity;
             return true;

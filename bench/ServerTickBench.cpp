@@ -1,19 +1,29 @@
 // The server's hot paths: one Game::update with 1,500 live entities on three
 // levels and a walking player (the target: at most 5 ms), headless ticks a
 // second for that world and for an empty one, a radius-300 query among 1,000
-// entities of a level (at most 5 us), and 1,400 addEntity calls at clock 0
-// into an empty table (under 20 ms).
+// entities of a level (at most 5 us), 1,400 addEntity calls at clock 0 into
+// an empty table (under 20 ms), and a tick's worth of sight lines: 1,000
+// Game::isLineBlocked tests across 20 cells of a generated level with 300
+// entities nearby (under 2 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "engine/data/Listener.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "support/TestSupport.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
 
 namespace {
 SystemsSetup benchSetup() {
@@ -27,13 +37,55 @@ SystemsSetup benchSetup() {
     return s;
 }
 
-struct Systems {
-    SystemsEnvironment env{benchSetup()};
-};
-
-Systems& systems() {
-    static Systems s;
+// The sample content with the heath of Standard seed 2 generated.
+SystemsSetup contentSetup() {
+    SystemsSetup s;
+    s.base = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    s.prefix = "thornvale-tickbench-";
+    s.console = true;
+    s.readConfigFiles = true;
+    s.colors = true;
+    s.random = true;
+    s.database = true;
+    s.loadDatabase = true;
+    s.rows = {"listeners", "events", "names", "resources", "shaders", "gameData", "world", "game"};
+    s.startMore = [] {
+        gResourceSystem->init();
+        gShaderSystem->registerCommands();
+        ModelResource::registerTypes();
+        gWorld->registerResources();
+    };
     return s;
+}
+
+// One environment at a time: asking for the other kind replaces it.
+std::unique_ptr<SystemsEnvironment>& environment() {
+    static std::unique_ptr<SystemsEnvironment> env;
+    return env;
+}
+bool gContentMade = false;
+
+void systems() {
+    if (environment() && !gContentMade) return;
+    environment().reset();
+    environment() = std::make_unique<SystemsEnvironment>(benchSetup());
+    gContentMade = false;
+}
+
+constexpr int32_t kHeath = 1;
+
+void contentSystems() {
+    if (environment() && gContentMade) return;
+    environment().reset();
+    environment() = std::make_unique<SystemsEnvironment>(contentSetup());
+    gContentMade = true;
+    gListenerClassRegistry->runRegistrationPasses();
+    gWorld->seed = 2;
+    gWorld->worldSizeEntry = -1;
+    gWorld->build("World", 0, 0, "Standard", 1);
+    gWorld->applySecretSeed(7);
+    gWorld->getLevel(kHeath)->acquireLayout(-1);
+    gWorld->getLevel(kHeath)->ensureGenerated();
 }
 
 void makeLevels(int32_t count) {
@@ -120,4 +172,59 @@ void BM_AddEntities(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_AddEntities)->Unit(benchmark::kMillisecond);
+
+WorldPosition cellOf(int32_t cx, int32_t cy) {
+    WorldPosition p{kHeath, float(cx) * gGameData->gridWidth + gGameData->gridOffsetX,
+                    float(cy) * gGameData->gridHeight + gGameData->gridOffsetY, true};
+    return p;
+}
+
+// Sight lines of 20 cells from the entities on open cells of the heath,
+// among 300 entities (a tenth of them solid and blocking sight); each
+// iteration is one tick's worth of 1,000 tests.
+void BM_LineBlocked(benchmark::State& state) {
+    contentSystems();
+    gGame->clear();
+    gGame->createLevelRecords();
+    const LevelGeometry& g = gWorld->getLevel(kHeath)->geometry();
+    std::mt19937 random(3);
+    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    std::vector<Entity*> onOpenGround;
+    for (int32_t i = 0; i < 300; ++i) {
+        auto* entity = new Entity();
+        entity->radius = 10.0f;
+        entity->solid = i % 10 == 0;
+        entity->blocksSight = entity->solid;
+        const WorldPosition at = cellOf(pick(0, g.levelCellWidth - 21), pick(0, g.levelCellHeight - 1));
+        entity->setPosition(at);
+        gGame->addEntity(entity, 0, false);
+        if (!gWorld->isPositionSightBlocked(at)) onOpenGround.push_back(entity);
+    }
+    // The viewers are the entities themselves, each looking 20 cells on.
+    struct Line {
+        Entity* viewer;
+        WorldPosition to;
+    };
+    std::vector<Line> lines;
+    const float gridSize = gGameData->gridWidth;
+    for (size_t i = 0; i < 1000 && !onOpenGround.empty(); ++i) {
+        Entity* viewer = onOpenGround[i % onOpenGround.size()];
+        WorldPosition to = viewer->position;
+        to.x += 20.0f * gridSize;
+        to.y += float(pick(-5, 5)) * gridSize;
+        to.normalize();
+        lines.push_back({viewer, to});
+    }
+    int64_t blocked = 0;
+    for (auto _ : state) {
+        for (const Line& line : lines) {
+            Entity* blocker = nullptr;
+            blocked += gGame->isLineBlocked(line.viewer->position, line.to, 1, line.viewer, nullptr, blocker);
+        }
+    }
+    state.counters["lines"] = double(lines.size());
+    state.counters["blocked_share"] = double(blocked) / double(lines.size() * size_t(state.iterations()));
+    gGame->clear();
+}
+BENCHMARK(BM_LineBlocked)->Unit(benchmark::kMillisecond);
 }  // namespace

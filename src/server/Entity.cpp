@@ -1,11 +1,21 @@
 #include "server/Entity.h"
 
+#include "engine/core/ColorSystem.h"
+#include "engine/core/Print.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/EntryReader.h"
+#include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/objects/Hazard.h"
 #include "shared/SkillBase.h"
 
 ListenerClass* Entity::listenerClass = nullptr;
@@ -15,6 +25,27 @@ Event* Entity::fadeToEventType = nullptr;
 Event* Entity::scaleToEventType = nullptr;
 Event* Entity::moveToEventType = nullptr;
 Event* Entity::spreadEventType = nullptr;
+
+namespace {
+// The light colour of an entry without "LightColor".
+constexpr int32_t kDefaultLightColor = 10;
+
+struct MaskName {
+    const char* name;
+    int32_t mask;
+};
+constexpr MaskName kCollisionMasks[] = {
+    {"Normal", CollisionMask::Normal}, {"Player", CollisionMask::Player}, {"Teleport", CollisionMask::Teleport},
+    {"Sight", CollisionMask::Sight},   {"Liquid", CollisionMask::Liquid}, {"Spider", CollisionMask::Spider},
+    {"Ghost", CollisionMask::Ghost},
+};
+}  // namespace
+
+int32_t collisionMaskFromName(const std::string& maskName) {
+    for (const MaskName& row : kCollisionMasks)
+        if (compareNoCase(maskName, row.name) == 0) return row.mask;
+    return -1;
+}
 
 void Entity::registerEvents() {
     if (!gEventSystem) return;
@@ -27,32 +58,83 @@ void Entity::registerEvents() {
 }
 
 void Entity::registerHandlers() {
-    if (listenerClass) listenerClass->addHandler(static_cast<EventHandler>(&Entity::onDeleteEvent), deleteEventType);
+    if (!listenerClass) return;
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onDeleteEvent), deleteEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onFadeRemoveEvent), fadeRemoveEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onFadeToEvent), fadeToEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onScaleToEvent), scaleToEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onMoveToEvent), moveToEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Entity::onSpreadEvent), spreadEventType);
 }
 
 Entity::Entity() = default;
 
 Entity::~Entity() {
     releaseModel();
-    parentEntity = -1;
-    parentPoint = -1;
-    // Attached models go with the entity they hang on.
-    std::vector<SafePointer<Entity>> attached;
-    attached.swap(attachedEntities);
-    for (SafePointer<Entity>& child : attached) {
-        Entity* entity = child.get();
-        if (!entity) continue;
-        if (gGame)
-            gGame->deleteEntity(entity, true);
-        else
-            delete entity;
+    detachFromParent(this);
+    deleteAttachedEntities(this);
+    if (useStatusEffect) {
+        if (gGame) gGame->releaseUsersOf(this);
+        useStatusEffect = nullptr;
     }
-    useStatusEffect = nullptr;
     delete useSkill;
     useSkill = nullptr;
-    for (SafeClass* hazard : hazards) delete hazard;
+    for (Hazard* hazard : hazards) delete hazard;
     hazards.clear();
     owner = nullptr;
+    attachedEntities.clear();
+    useSoundName.clear();
+}
+
+void Entity::loadFromDatabase(DatabaseEntry* entry) {
+    const EntryReader r(entry);
+    if (!r.hasEntry()) return;
+    if (!skipModelOnLoad) setModel(r.getString("ModelName"));
+    if (r.has("InitDirection")) facing = lookupNameIndex(r.getString("InitDirection"));
+    const float newScale = r.getFloat("Scale");
+    if (newScale != 0.0f) scale = newScale;
+    useStatusEffect = r.getEntry("UseStatusEffect");
+    useSoundName = r.getString("UseSoundName");
+    // Loading again replaces what the former definition made.
+    delete useSkill;
+    useSkill = nullptr;
+    const std::string skillName = r.getString("UseSkill");
+    if (const SkillDefinition* definition =
+            gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
+        useSkill = new SkillBase();
+        useSkill->definition = definition;
+        useSkill->setOwner(this);
+    }
+    disappearAfterUse = r.getBool("DisappearAfterUse");
+    disappearOnDeath = r.getBool("DisappearOnDeath");
+    radius = r.getFloat("Radius");
+    solidType = findSolidType(r.getString("SolidType"));
+    solid = r.getBool("Solid");
+    const std::string maskName = r.getString("CollisionMask");
+    if (!maskName.empty()) {
+        const int32_t mask = collisionMaskFromName(maskName);
+        if (mask < 0)
+            printWarning("Unknown collision mask %s\n", maskName.c_str());
+        else
+            collisionMask = mask;
+    }
+    if (r.has("LightColor"))
+        lightColor = parseColor(r.getString("LightColor"));
+    else if (gColorSystem)
+        lightColor = gColorSystem->getColor(kDefaultLightColor);
+    lightFalloff = r.getFloat("LightFalloff");
+    blocksSight = r.getBool("BlocksSight");
+    if (r.getBool("Hidden")) flags |= EntityFlag::Hidden;
+    if (r.getBool("HideModel")) flags |= EntityFlag::NoInteraction;
+    if (r.getBool("HoldPosition")) movable = false;
+    if (r.getBool("DontSave")) dontSave = true;
+    for (Hazard* hazard : hazards) delete hazard;
+    hazards.clear();
+    createHazard(this, entry);
+    if (r.getBool("TakeNoDamage")) flags |= EntityFlag::TakeNoDamage;
+    const float maxLife = r.getFloat("MaxLife");
+    if (maxLife > 0.0f && gGame && gEventSystem && fadeRemoveEventType)
+        gGame->scheduleEvent(gEventSystem->newEvent(fadeRemoveEventType), this, maxLife);
 }
 
 ListenerClass* Entity::getListenerClass() const { return listenerClass ? listenerClass : Listener::getListenerClass(); }
@@ -62,35 +144,38 @@ void Entity::setPosition(const WorldPosition& where) {
     EntityBase::setPosition(where);
 }
 
+void Entity::releaseModel() {
+    model.release();
+    model.index = -1;
+    sharedModelIndex = -1;
+    modelName.clear();
+}
+
+void Entity::loadModelResource(const std::string& path, ResourceHandle& handle) {
+    if (gResourceSystem) gResourceSystem->request(path, handle);
+    sharedModelIndex = gServerSystem ? gServerSystem->getSharedHandle(path) : -1;
+}
+
 void Entity::update(float seconds) {
     EntityBase::update(seconds);
     entityStates = 0;
+    // A hazard's spawn may add entities, never hazards of this one.
+    for (size_t i = 0; i < hazards.size(); ++i) Hazard::update(hazards[i]);
 }
 
-void Entity::onDeleteEvent(Event*) {
-    if (gGame)
-        gGame->deleteEntity(this, true);
-    else
-        delete this;
+int32_t Entity::getStat(int32_t stat) const {
+    const Covenant* covenant = getCovenant();
+    return covenant ? covenant->getLifestoneStat(stat, this) : 0;
 }
 
-// ---- Base answers of the virtual operations ----
-void Entity::setupForLevel(int32_t) {}
+// ---- Base answers of the virtual operations (life in EntityLife.cpp,
+// records in EntityRecords.cpp) ----
 bool Entity::canStandAt(const WorldPosition&) const { return false; }
-void Entity::getPublicStatusEffects(std::vector<DatabaseEntry*>&) const {}
+void Entity::getPublicStatusEffects(std::vector<PublicStatusEffect>&) const {}
 void Entity::writeNetworkState(BitStream&, Player*) {}
-void Entity::takeDamage(int32_t amount, Entity*, bool, bool, bool, bool, bool, bool) {
-    if ((flags & EntityFlag::TakeNoDamage) || maxHealth < 1 || amount <= 0) return;
-    health = health > amount ? health - amount : 0;
+void Entity::onDamageTyped(Entity* attacker, int32_t, int32_t damageType) {
+    for (size_t i = 0; i < hazards.size(); ++i) Hazard::onDamageTyped(hazards[i], attacker, damageType);
 }
-int32_t Entity::heal(int32_t amount, Entity*, bool) {
-    if (maxHealth < 1 || amount <= 0 || isDead()) return 0;
-    const int32_t room = maxHealth - health;
-    const int32_t healed = amount < room ? amount : room;
-    health += healed;
-    return healed;
-}
-void Entity::onDamageTyped(Entity*, int32_t, int32_t) {}
 bool Entity::showsDamageText() const { return !((flags & EntityFlag::TakeNoDamage) && maxHealth == 1); }
 void Entity::onAttackedBy(Entity*) {}
 bool Entity::acceptsStatusEffect(DatabaseEntry*, Entity*) const { return false; }
@@ -98,13 +183,9 @@ bool Entity::hasStatusEffectWithId(int32_t) const { return false; }
 void Entity::addStatusEffectByName(const std::string&, Entity*, float) {}
 void Entity::addStatusEffect(DatabaseEntry*, Entity*, float) {}
 void Entity::raiseEvent(int32_t, Entity*) {}
-void Entity::startUse(Entity*) {}
-void Entity::use(Entity*) {}
-void Entity::stopUse(Entity*) {}
 void Entity::setEntityState(int32_t, Entity*) {}
 int32_t Entity::adjustIncomingDamage(Entity*, int32_t amount, int32_t) { return amount; }
 bool Entity::isFreeToAct() const { return true; }
-std::string Entity::getDebugInfo() const { return name; }
 void Entity::addCombatOpponent(Entity*) {}
 void Entity::removeCombatOpponent(Entity*) {}
 Entity* Entity::getCurrentTarget() const { return nullptr; }
@@ -119,18 +200,17 @@ bool Entity::isHostileTo(const Entity*) const { return true; }
 void Entity::getCombatSoundName(int32_t, std::string& out) const { out.clear(); }
 void Entity::getHitEffectName(int32_t, std::string& out) const { out.clear(); }
 void Entity::getAttackDamage(SkillBase*, Entity*, DamageRangeList&) {}
-WorldPosition Entity::getTargetPosition() const { return WorldPosition{-1, 0.0f, 0.0f, true}; }
+WorldPosition Entity::getTargetPosition() const { return WorldPosition{-1, 0.0f, 0.0f, false}; }
 void Entity::onHit(Entity*, bool) {}
 void Entity::onMissed(Entity*, int32_t) {}
 void Entity::onAttackMissed(Entity*, int32_t) {}
 void Entity::recordDamageDealt(int32_t) {}
 void Entity::onEnemySkillUsed(Entity*, SkillBase*) {}
-void Entity::warpTo(const WorldPosition& where) { setPosition(where); }
 DatabaseEntry* Entity::getCombatMusic() const { return nullptr; }
 void Entity::pickLock(Entity*) {}
 float Entity::getRaidFactor() const { return 1.0f; }
 void Entity::notifyCovenant(Entity*) {}
-void Entity::onAddedToGame(bool) {}
+void Entity::onAddedToGame(bool) { relinkAttachedEntities(this); }
 void Entity::onTrapDisarmed(Entity*) {}
 bool Entity::isNonCombatant() const { return false; }
 bool Entity::canBePurged() const { return !questTarget; }
@@ -140,7 +220,6 @@ void Entity::onSignal(Entity*, const std::string&) {}
 bool Entity::isValidTarget() const { return false; }
 bool Entity::canSufferCriticals() const { return false; }
 bool Entity::canSufferDeepWounds() const { return false; }
-bool Entity::isSavedWithWorld() const { return !dontSave; }
 void Entity::save(BitStream&) {}
 bool Entity::load(int32_t, BitStream&) { return true; }
 int32_t Entity::getEntityType() const { return EntityTypeCode::Plain; }
@@ -165,6 +244,11 @@ float Entity::getHealthFraction() const { return maxHealth < 1 ? 1.0f : float(he
 
 bool Entity::isBeingRemoved() const {
     return gGame && gGame->findTimedEvent(deleteEventType, this) && gGame->findTimedEvent(fadeToEventType, this);
+}
+
+bool Entity::hasModelShown() const {
+    if (alwaysRelevant) return true;
+    return model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index) && !hiddenFromClients;
 }
 
 Entity* Entity::getParentEntity() const { return gGame ? gGame->getEntity(parentEntity) : nullptr; }

@@ -9,10 +9,12 @@
 #include "engine/data/SafeClass.h"
 #include "shared/EntityBase.h"
 
+class Attachment;
 class BitStream;
 class Covenant;
 class DamageRangeList;
 class Event;
+class Hazard;
 class ListenerClass;
 class Player;
 class ServerConnection;
@@ -53,6 +55,13 @@ constexpr int32_t Spider = 37;
 constexpr int32_t Ghost = 0;
 }  // namespace CollisionMask
 
+// What clients are shown of one status effect of an entity.
+struct PublicStatusEffect {
+    DatabaseEntry* definition = nullptr;
+    float strength = 0.0f;
+    float timeLeft = 0.0f;  // seconds
+};
+
 class Entity : public EntityBase {
 public:
     Entity();
@@ -70,16 +79,24 @@ public:
     static void registerHandlers();
 
     // ---- EntityBase operations ----
+    void loadFromDatabase(DatabaseEntry* entry) override;
     ListenerClass* getListenerClass() const override;
     // Moves the entity between the level indexes first, then stores it.
     void setPosition(const WorldPosition& where) override;
+    void releaseModel() override;
+    // The server keeps the model too (animation lengths, markers and points)
+    // and tells clients the file through the host's shared-handle index.
+    void loadModelResource(const std::string& path, ResourceHandle& handle) override;
+    // The base update, a new per-tick state word, then every hazard.
     void update(float seconds) override;
+    // The covenant's lifestone stat; 0 without a covenant.
+    int32_t getStat(int32_t stat) const override;
 
     // ---- Virtual operations, in slot order ----
     virtual void setupForLevel(int32_t levelIndex);
     virtual void setObjectLevel(int32_t level) { objectLevel = level; }
     virtual bool canStandAt(const WorldPosition& where) const;
-    virtual void getPublicStatusEffects(std::vector<DatabaseEntry*>& out) const;
+    virtual void getPublicStatusEffects(std::vector<PublicStatusEffect>& out) const;
     virtual void writeNetworkState(BitStream& stream, Player* receivingPlayer);
     virtual void takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
                             bool stunning, bool deepWound);
@@ -98,7 +115,8 @@ public:
     virtual void setEntityState(int32_t state, Entity* other);
     virtual int32_t adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t damageType);
     virtual bool isFreeToAct() const;
-    virtual std::string getDebugInfo() const;
+    // Prints the entity's state to the debug console.
+    virtual void getDebugInfo() const;
     virtual void addCombatOpponent(Entity* entity);
     virtual void removeCombatOpponent(Entity* entity);
     virtual Entity* getCurrentTarget() const;
@@ -149,15 +167,76 @@ public:
     Covenant* getCovenant() const;
     float getHealthFraction() const;
     bool isDead() const { return maxHealth >= 1 && health <= 0; }
+    // Both a "delete" and a "fadeTo" are queued for it.
     bool isBeingRemoved() const;
+    // Alive, on the client: sent once the model has loaded.
+    bool hasModelShown() const;
     Entity* getParentEntity() const;
-    // Until sight arrives with the creatures every line counts as open.
-    bool hasLineOfSight(const Entity* other) const {
-        (void)other;
-        return true;
-    }
-    // The "delete" handler: leaves the game and is destroyed.
+    bool hasLineOfSight(const Entity* other) const { return hasLineOfSight(this, other); }
+    bool hasModel() const { return !modelName.empty(); }
+
+    // ---- Event handlers ----
     void onDeleteEvent(Event* event);
+    void onFadeRemoveEvent(Event* event);
+    void onFadeToEvent(Event* event);
+    void onScaleToEvent(Event* event);
+    void onMoveToEvent(Event* event);
+    void onSpreadEvent(Event* event);
+
+    // ---- Timed visual changes (each cancels a running one of its kind) ----
+    static void fadeTo(Entity* entity, float target, float seconds);
+    static void fadeIn(Entity* entity, float seconds);
+    static void fadeOutAndRemove(Entity* entity, float seconds);
+    static void scaleTo(Entity* entity, float target, float seconds);
+    static void growIn(Entity* entity, float seconds);
+    static void moveTo(Entity* entity, const WorldPosition& target, float seconds);
+
+    // ---- Models attached at model points ----
+    static Entity* spawnEffectEntityAt(Entity* parent, const std::string& modelFile, const std::string& pointName,
+                                       float scale, DatabaseEntry* definition);
+    static Entity* spawnTemporaryEffect(const std::string& modelFile, const std::string& pointName, Entity* parent,
+                                        float seconds);
+    static void attachModel(Attachment* attachment, Entity* entity);
+    static void loadAttachments(DatabaseEntry* definition, Entity* entity);
+    static void attachModelsToList(const std::vector<Attachment*>& list, Entity* entity);
+    static void removeAttachments(DatabaseEntry* definition, Entity* entity);
+    static bool removeAttachedModel(const std::string& modelFile, const std::string& pointName, Entity* entity);
+    static void attachToParent(Entity* entity, Entity* parent, const std::string& pointName);
+    static void detachFromParent(Entity* entity);
+    static void addAttachedEntity(Entity* parent, Entity* entity);
+    static void deleteAttachedEntities(Entity* entity);
+    static void relinkAttachedEntities(Entity* entity);
+    static void removeFromEntityList(std::vector<SafePointer<Entity>>& list, const Entity* entity);
+    static void deleteListedEntities(std::vector<SafePointer<Entity>>& list);
+    // The owner's root owner becomes the entity's owner.
+    static void setOwnerOf(Entity* ownerEntity, Entity* entity);
+
+    // ---- Services ----
+    // The eighth of the circle around the entity the attacker stands in: 2
+    // straight ahead, 6 straight behind.
+    static int32_t getAttackSector(const Entity* entity, const Entity* attacker);
+    static bool hasLineOfSight(const Entity* viewer, const Entity* target);
+    static void playSoundAt(const Entity* entity, const std::string& soundName, float range, float volume);
+    static void placeEntityNearPosition(const WorldPosition& position, Entity* entity);
+    // Seconds from the animation's start to the marker at the rate it plays.
+    static float getAnimationTime(const std::string& animationName, const Entity* entity,
+                                  const std::string& markerName);
+
+    // ---- Hazards ----
+    static void createHazard(Entity* entity, DatabaseEntry* definition);
+    static int32_t getHazardSourceStrength(const Entity* entity);
+    static int32_t getHazardSourceStrengthOfType(const Entity* entity, int32_t damageType);
+    static bool isFlammable(const Entity* entity);
+    static void spreadCopy(Entity* owner, float fadeIn, float growIn, float moveTime);
+
+    // ---- Records ----
+    static void writeCommonNetworkState(BitStream& stream, Entity* entity, bool baselineMode, Player* receivingPlayer);
+    static void writeSaveHeader(BitStream& stream, const Entity* entity);
+    // False (outputs untouched) when the stream runs out; the entity number
+    // is read from version 54 on.
+    static bool readSaveHeader(BitStream& stream, int32_t version, WorldPosition& position, int32_t& facing,
+                               std::string& modelFile, std::string& definitionName, int32_t& entityNumber);
+    static bool canRespawn(const Entity* entity);
 
     // ---- Fields ----
     int32_t objectLevel = 0;
@@ -169,7 +248,7 @@ public:
     std::vector<SafePointer<Entity>> attachedEntities;
     bool skipModelOnLoad = false;
     bool movable = true;
-    std::vector<SafeClass*> hazards;  // owned
+    std::vector<Hazard*> hazards;  // owned
     bool restoredFromSave = false;
     bool dontSave = false;                          // "DontSave"
     int32_t collisionMask = CollisionMask::Normal;  // "CollisionMask"
@@ -177,4 +256,10 @@ public:
     bool alwaysRelevant = false;
     SafePointer<Entity> owner;
     bool hiddenFromClients = false;
+    // The host's shared-handle index of the model file; -1 without one.
+    int32_t sharedModelIndex = -1;
 };
+
+// The mask of a CollisionMask name (letter case ignored); -1 for a name not
+// in the table.
+int32_t collisionMaskFromName(const std::string& maskName);

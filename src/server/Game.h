@@ -153,6 +153,23 @@ public:
     // A model shown at the position that removes itself after the delay.
     Entity* spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds);
 
+    // ---- World objects and lines (GameWorldObjects.cpp) ----
+    // Whether a wall (with mask 1 the sight-blocking cells, else the
+    // movement-blocking ones) or an entity other than the two ignored ones
+    // stands on the line; the entity is written to blocker.
+    bool isLineBlocked(const WorldPosition& from, const WorldPosition& to, uint32_t mask, const Entity* ignore1,
+                       const Entity* ignore2, Entity*& blocker) const;
+    // Every entity on the object's level that uses it stops using it.
+    void releaseUsersOf(Entity* object);
+    // A shake of the players' views around the centre; it arrives with the
+    // world effects, nothing until then.
+    void shakeCamera(const WorldPosition& center, float strength) { (void)center, (void)strength; }
+    // A plain entity of the entry with the model, placed at the position (or
+    // on the first free spot of a level's width of rings around it with
+    // search), facing that way, set up for its level and added to the game.
+    EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
+                             const std::string& entryName, bool loading, bool search) override;
+
     // ---- SpawnHost ----
     ItemBase* createItem() override;
     EntityBase* spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,

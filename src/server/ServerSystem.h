@@ -46,6 +46,12 @@ public:
         (void)entity, (void)connection, (void)player;
         return false;
     }
+    // The index by which clients know a shared file (a model), made on first
+    // use; letter case is ignored. The network play tells its clients the
+    // table.
+    virtual int32_t getSharedHandle(const std::string& fileName);
+
+    std::vector<std::string> sharedNames;
 };
 
 // Null until a host is installed: nothing is sent.

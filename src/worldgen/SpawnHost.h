@@ -72,6 +72,15 @@ public:
     // Takes the named effect attached at the model point off the entity.
     virtual void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) = 0;
     virtual void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) = 0;
+    // A world object of the named entry with the model, placed at the
+    // position (with search: on a free spot near it), added to the game; null
+    // when that fails, except while loading, when the unadded object comes
+    // back to the caller. Hosts without world objects make none.
+    virtual EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
+                                     const std::string& entryName, bool loading, bool search) {
+        (void)modelFile, (void)position, (void)facing, (void)entryName, (void)loading, (void)search;
+        return nullptr;
+    }
 
     // ---- Creatures ----
     // A new, empty Vendor when vendor is set, else a new Actor.

@@ -128,6 +128,13 @@ public:
     // the cell counts as populated. Level population arrives with its own
     // work: until then nothing is made and the cell stays empty.
     bool populateLevelBlock(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
+    // ---- World objects ----
+    // An object of the named entry, facing a random way, made by the host
+    // (with search placed on a free spot near the position); null for an
+    // unknown name or when it cannot be made.
+    EntityBase* spawnObject(const std::string& entryName, const WorldPosition& position, bool search) const;
+    EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
+                             const std::string& entryName, bool loading, bool search) const;
     // A chest of the named entry for the level; none until chests arrive.
     EntityBase* createChest(const std::string& entryName, int32_t level) const;
     MonsterTypeDefinition* pickMonsterTypeInRange(int32_t levelA, int32_t levelB) const;

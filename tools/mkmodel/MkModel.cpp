@@ -613,6 +613,11 @@ std::map<std::string, std::string> generate() {
         {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
         {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
         {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
+        // World objects that burn, spread and stand about.
+        {"crate", {{{0, 0, 12}, {12, 12, 12}}}, 0x9a7a4a},
+        {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},
+        {"bramble", {{{0, 0, 8}, {10, 10, 8}}, {{-4, 3, 16}, {5, 5, 4}}}, 0x6a5a2a},
+        {"signpost", {{{0, 0, 30}, {2, 2, 30}}, {{8, 0, 50}, {10, 1, 5}}}, 0x8a6a3a},
     };
     for (const Prop& p : propList) {
         files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);

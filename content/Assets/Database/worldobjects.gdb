@@ -1,0 +1,66 @@
+// World objects that burn, leave ashes, spread and stand about, with the
+// hazards that give them their behaviour.
+
+// A crate of kindling: fire burns it away over two seconds and leaves ashes.
+ObjectCrateKindling {
+    ModelName Models/Props/crate.mdl
+    Radius 12
+    Solid 1
+    Hazard HazardKindling
+}
+
+HazardKindling {
+    DamageResponseType Fire
+    DamageResponseDestroy 1
+    DamageResponseSpawn ObjectAshPile
+    FadeTime 2
+    Flammable 1
+    SourceType Fire
+    SourceStrength 2.4
+}
+
+// What burnt things leave; it cools and goes after half a minute, and a
+// level block filled again makes none.
+ObjectAshPile {
+    ModelName Models/Props/ashPile.mdl
+    DontRespawn 1
+    MaxLife 30
+}
+
+// A burning thicket: each one may light another beside it after four
+// seconds, until the fire dies out.
+ObjectBrambleFire {
+    ModelName Models/Props/bramble.mdl
+    Radius 10
+    MaxLife 12
+    Hazard HazardBrambleFire
+}
+
+HazardBrambleFire {
+    SpreadChance 0.3
+    SpreadTime 4
+    SpreadFadeIn 1
+    Flammable 1
+    SourceType Fire
+    SourceStrength 3
+}
+
+// A signpost, sturdier on deeper levels.
+ObjectSignpost {
+    ModelName Models/Props/signpost.mdl
+    Radius 4
+    Solid 1
+    MinHealthPerLevel 3
+    MaxHealthPerLevel 5
+}
+
+// The hallowed ground the priest's skill leaves: a source of holy magic
+// that nobody can use and that is never saved. The entry is its own hazard.
+HazardHallowedGround {
+    ModelName Models/Props/ashPile.mdl
+    HideModel 1
+    DontSave 1
+    Hazard HazardHallowedGround
+    SourceType Magic
+    SourceStrength 3
+}

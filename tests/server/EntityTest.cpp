@@ -591,7 +591,6 @@ CommonRecord readCommon(BitStream& stream) {
 
 TEST_F(EntityTest, CommonRecordHidesAPlayersOwnPlaceAndFillsBaselines) {
     installServer();
-    CapturingServer& server = server_;
     auto* hero = new Player();
     hero->setModel("Test/box.mdl");
     hero->position = at_;

@@ -459,9 +459,12 @@ TEST_F(Inventories, UpgradesSetPiecesStacksAndPairs) {
 
     std::unique_ptr<CountedItem> helm(item("WardenHelm"));
     ASSERT_TRUE(helm->partialBonusEffect || helm->fullBonusEffect);
-    if (helm->partialBonusEffect)
+    if (helm->partialBonusEffect) {
         EXPECT_EQ(helm->getSetBonusCount(helm->partialBonusEffect.get()), helm->partialBonusCount);
-    if (helm->fullBonusEffect) EXPECT_EQ(helm->getSetBonusCount(helm->fullBonusEffect.get()), helm->setItemCount);
+    }
+    if (helm->fullBonusEffect) {
+        EXPECT_EQ(helm->getSetBonusCount(helm->fullBonusEffect.get()), helm->setItemCount);
+    }
     EXPECT_EQ(helm->getSetBonusCount(nullptr), 0);
 
     EXPECT_FALSE(potion->isStackable());

@@ -80,7 +80,9 @@ TEST_F(SpawnMonsters, EverySampleTypeLandsOnAFreeCell) {
         EXPECT_FALSE(gWorld->isPositionBlocked(m->position));
         const bool effect = m->rarity != MonsterRarity::Normal && !m->npc;
         EXPECT_EQ(m->ownEffects.size(), effect ? 1u : 0u);
-        if (effect) EXPECT_EQ(m->ownEffects[0], std::string("EnhancementRarity") + kMonsterRarityNames[m->rarity]);
+        if (effect) {
+            EXPECT_EQ(m->ownEffects[0], std::string("EnhancementRarity") + kMonsterRarityNames[m->rarity]);
+        }
         EXPECT_LE(int32_t(m->enhancements.size()), expectedCount(m->rarity, m->npc));
         EXPECT_EQ(m->vendor, type(name)->vendor);
         EXPECT_EQ(m->recalculations, (std::vector<int32_t>{0, 1}));

@@ -219,8 +219,9 @@ TEST_F(SpawnTables, RarityHistogramFollowsTheClimbChances) {
             s.createRandomItem(-1, 20, false, 0.0f, 0.0f, -1, -1.0f, -1, nullptr, ItemRarity::Normal));
         ASSERT_NE(item, nullptr);
         ++counts[size_t(item->rarity)];
-        if (item->rarity <= ItemRarity::VeryRare)
+        if (item->rarity <= ItemRarity::VeryRare) {
             EXPECT_EQ(int32_t(item->modifiers.size()), gGameData->itemRandomMagicModifiers[item->rarity]);
+        }
     }
     float reach = 1.0f;
     for (int32_t t = 0; t < ItemRarity::Count; ++t) {

@@ -18,6 +18,7 @@
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "shared/QuestBase.h"
 #include "worldgen/World.h"
 
 Game* gGame = nullptr;
@@ -135,6 +136,8 @@ Game::Game() {
     initFromDatabase();
     fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);
     fillNames(modifiedChanceTypes, "ModifiedChanceType", kModifiedChanceTypeNames, ModifiedChanceType::Count);
+    weather = std::make_unique<WeatherSystem>();
+    weather->init();
     clear();
 }
 
@@ -142,6 +145,8 @@ Game::~Game() {
     clear();
     for (Covenant* covenant : covenants) delete covenant;
     covenants.clear();
+    weather->reset();
+    weather.reset();
 }
 
 void Game::clear() {
@@ -171,9 +176,14 @@ void Game::clear() {
     for (Covenant* covenant : covenants) delete covenant;
     covenants.clear();
     timeOfDay = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
+    for (QuestBase* quest : quests) delete quest;
+    quests.clear();
+    if (weather) weather->reset();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     previousMonsterVariant = false;
     worldStrings.clear();
+    mainGate = nullptr;
+    savedFlags.clear();
     worldRecordA = WorldRecord{};
     worldRecordB = WorldRecord{};
     worldValues = {};

@@ -22,6 +22,9 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
+    // Strips the statue look a monster may carry; the effects arrive with
+    // the creatures.
+    void removeGargoyleEffects() {}
     bool aiActive = false;
 };
 
@@ -36,6 +39,11 @@ public:
     void showMessage(const std::string& text, int32_t kind);
     // Queues the text command on the hero's connection (nothing without one).
     void sendTextToClient(const std::string& text);
+
+    // Bit 0, the first player flag: the hero has had the tutor's lessons.
+    uint32_t playerFlags = 0;
+    // The gate the hero opened (createGate), while it stands.
+    SafePointer<Entity> gate;
 };
 
 // Listener classes of the module without entity kinds of their own yet.

@@ -14,6 +14,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Covenant.h"
 #include "server/Entity.h"
+#include "server/GameLists.h"
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
@@ -176,8 +177,7 @@ void Game::clear() {
     for (Covenant* covenant : covenants) delete covenant;
     covenants.clear();
     timeOfDay = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
-    for (QuestBase* quest : quests) delete quest;
-    quests.clear();
+    deleteAllQuests(quests);
     if (weather) weather->reset();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     previousMonsterVariant = false;
@@ -239,9 +239,9 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
         }
         entityTable[size_t(chosen)].entity = entity;
         if (Player* player = dynamic_cast<Player*>(entity)) {
-            auto hole = std::find(players.begin(), players.end(), nullptr);
-            if (hole != players.end())
-                *hole = player;
+            const int32_t hole = findFreePointerSlot(players);
+            if (hole >= 0)
+                players[size_t(hole)] = player;
             else
                 players.push_back(player);
         }

@@ -25,7 +25,13 @@ public:
     // Strips the statue look a monster may carry; the effects arrive with
     // the creatures.
     void removeGargoyleEffects() {}
+    // The entities it owns (summons, pets, its camp's objects).
+    int32_t getOwnedEntityCount() const { return int32_t(ownedEntities.size()); }
+    Entity* getOwnedEntityAt(int32_t index) const {
+        return index >= 0 && size_t(index) < ownedEntities.size() ? ownedEntities[size_t(index)].get() : nullptr;
+    }
     bool aiActive = false;
+    std::vector<SafePointer<Entity>> ownedEntities;
 };
 
 class Player : public Sentient {

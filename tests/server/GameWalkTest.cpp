@@ -188,6 +188,8 @@ WalkResult walk() {
         }
         result.hashes.push_back(stateHash());
         if (tick % kReportEvery) continue;
+        // The World keeps the hero's level active.
+        EXPECT_TRUE(gGame->isLevelActive(hero->position.level)) << tick;
         result.record +=
             formatString("tick %d level %d live %d purges %d cells", tick, hero->position.level, live, purges);
         for (int32_t count : lastCounts) result.record += formatString(" %d", count);

@@ -108,8 +108,12 @@ void Game::spawnBonusChest(int32_t level) {
     else
         name = data.bonusChestNormalName;
     if (name.empty() || !gSpawnSystem) return;
-    auto* chest = dynamic_cast<Entity*>(gSpawnSystem->createChest(name, level));
-    if (!chest) return;
+    EntityBase* made = gSpawnSystem->createChest(name, level);
+    auto* chest = dynamic_cast<Entity*>(made);
+    if (!chest) {
+        delete made;
+        return;
+    }
     WorldPosition where = found->getRandomOpenPosition();
     if (gWorld->isLevelLoaded(where.level)) {
         WorldPosition snapped = where;

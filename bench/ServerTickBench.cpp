@@ -26,14 +26,25 @@
 #include "worldgen/World.h"
 
 namespace {
+// The walk test's world: fifteen levels of 4 x 4 cells around the town.
 SystemsSetup benchSetup() {
     SystemsSetup s;
-    s.base = fixturePath("worldgen/base");
+    s.base = fixturePath("server/base");
     s.console = true;
+    s.readConfigFiles = true;
     s.random = true;
+    s.seed = 1;
     s.database = true;
     s.loadDatabase = true;
-    s.rows = {"listeners", "events", "gameData", "world", "game"};
+    s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    s.startMore = [] {
+        gResourceSystem->init();
+        ModelResource::registerTypes();
+        gWorld->registerResources();
+        gWorld->seed = 1;
+        gWorld->worldSizeEntry = kNoDatabaseIndex;
+        gWorld->build("World", 0, 0, "Standard", 1);
+    };
     return s;
 }
 
@@ -88,15 +99,18 @@ void contentSystems() {
     gWorld->getLevel(kHeath)->ensureGenerated();
 }
 
-void makeLevels(int32_t count) {
+// A started world whose cells count as populated once a player comes near,
+// with nothing made in them.
+void makeLevels() {
     gGame->clear();
-    for (int32_t i = 0; i < count; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    gGame->createLevelRecords();
+    gGame->cellPopulator = [](int32_t, int32_t, int32_t, bool) { return true; };
     gGame->started = true;
 }
 
 // Fills the table: a player and plain entities spread over the levels.
 Player* fillWorld(int32_t entities, int32_t levels) {
-    makeLevels(levels);
+    makeLevels();
     std::mt19937 random(1);
     std::uniform_real_distribution<float> x(0.0f, gGameData->levelWidth);
     std::uniform_real_distribution<float> y(0.0f, gGameData->levelHeight);
@@ -157,7 +171,7 @@ BENCHMARK(BM_RadiusQuery)->Unit(benchmark::kMicrosecond);
 
 void BM_AddEntities(benchmark::State& state) {
     systems();
-    makeLevels(1);
+    makeLevels();
     std::vector<Entity*> made(1400);
     for (auto _ : state) {
         state.PauseTiming();

@@ -14,10 +14,12 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Covenant.h"
 #include "server/Entity.h"
+#include "server/GameLists.h"
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "shared/QuestBase.h"
 #include "worldgen/World.h"
 
 Game* gGame = nullptr;
@@ -135,6 +137,8 @@ Game::Game() {
     initFromDatabase();
     fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);
     fillNames(modifiedChanceTypes, "ModifiedChanceType", kModifiedChanceTypeNames, ModifiedChanceType::Count);
+    weather = std::make_unique<WeatherSystem>();
+    weather->init();
     clear();
 }
 
@@ -142,6 +146,8 @@ Game::~Game() {
     clear();
     for (Covenant* covenant : covenants) delete covenant;
     covenants.clear();
+    weather->reset();
+    weather.reset();
 }
 
 void Game::clear() {
@@ -171,9 +177,13 @@ void Game::clear() {
     for (Covenant* covenant : covenants) delete covenant;
     covenants.clear();
     timeOfDay = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
+    deleteAllQuests(quests);
+    if (weather) weather->reset();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     previousMonsterVariant = false;
     worldStrings.clear();
+    mainGate = nullptr;
+    savedFlags.clear();
     worldRecordA = WorldRecord{};
     worldRecordB = WorldRecord{};
     worldValues = {};
@@ -229,9 +239,9 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
         }
         entityTable[size_t(chosen)].entity = entity;
         if (Player* player = dynamic_cast<Player*>(entity)) {
-            auto hole = std::find(players.begin(), players.end(), nullptr);
-            if (hole != players.end())
-                *hole = player;
+            const int32_t hole = findFreePointerSlot(players);
+            if (hole >= 0)
+                players[size_t(hole)] = player;
             else
                 players.push_back(player);
         }

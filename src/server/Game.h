@@ -13,10 +13,12 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/NameTable.h"
+#include "engine/data/SafeClass.h"
 #include "server/LevelRecord.h"
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
 #include "worldgen/SpawnHost.h"
+#include "worldgen/WeatherSystem.h"
 
 class Actor;
 class Covenant;
@@ -24,6 +26,7 @@ class Entity;
 class Event;
 class Listener;
 class Player;
+class QuestBase;
 
 struct EntitySlot {
     Entity* entity = nullptr;
@@ -102,6 +105,15 @@ public:
     void populateAround(const WorldPosition& position);
     void checkAreas();
     void keepLevelCell(int32_t level, int32_t cell);
+    // Places the level's reward chest once, unless it was opened already.
+    void spawnBonusChest(int32_t level);
+    // Later work's parts of level activation and area checks.
+    void relocateBlockedEntities(int32_t level) { (void)level; }
+    void announceSpecialLevel(int32_t level) { (void)level; }
+    Actor* spawnNpcInSlot(int32_t slot) {
+        (void)slot;
+        return nullptr;
+    }
     // Fills a cell of a level block; the spawn system's when not set (tests
     // put their own spawner here).
     std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)> cellPopulator;
@@ -221,6 +233,7 @@ public:
     std::vector<bool> bonusChestSpawned;
     std::vector<WorldPosition> covenantPositions;
     int32_t covenantPositionsFree = 0;
+    std::vector<std::pair<float, float>> pedestalOffsets;
     bool playerLeftTown = false;
     bool worldEnded = false;
     bool townSavedDone = false;
@@ -230,16 +243,43 @@ public:
     bool awaitingWinConfirm = false;
     bool winConfirmed = false;
     CountdownTimer winConfirmTimer;
+    int32_t maxRaidGroupSize = 0;
+    int32_t maxAdventureGroupSize = 0;
+    float potentialRecruitArriveTime = 0.0f;
+    float potentialRecruitArriveChance = 0.0f;
     CountdownTimer upkeepTimer;
+    bool initialQuestsPending = false;
+    std::vector<QuestBase*> quests;  // owned
     CountdownTimer newQuestTimer;
     CountdownTimer newEventTimer;
+    int32_t deleteOldQuestsThreshold = 0;
+    float deleteOldQuestsTime = 0.0f;
     CountdownTimer deleteOldQuestsTimer;
+    int32_t deleteOldQuestsLevelDiff = 0;
+    int32_t easyQuestLevelDiff = 0;
+    int32_t hardQuestLevelDiff = 0;
+    int32_t minLevelForHardQuests = 0;
+    std::vector<int32_t> npcSlotTypes;
+    std::vector<float> npcSlotChances;
+    std::vector<bool> npcSlotNeedsHouse;
+    std::vector<SafePointer<Actor>> townNpcs;  // by NPC slot
+    SafePointer<Actor> tutor;
+    std::unique_ptr<WeatherSystem> weather;
     int32_t spawnSteps = 0;          // "SpawnSteps"
     float spawnStepDistance = 0.0f;  // "SpawnStepDistance"
+    float dynamicChatChance = 0.0f;
+    float relationshipChatChance = 0.0f;
     bool previousMonsterVariant = false;
     CountdownTimer purgeTimer;            // both ends "PurgeEntitiesTime"
     float purgeEntitiesThreshold = 0.0f;  // "PurgeEntitiesThreshold"
     std::vector<std::string> worldStrings;
+    Entity* mainGate = nullptr;  // not owned
+    // Read from the world file and written back; nothing else uses them.
+    struct SavedFlag {
+        uint32_t value = 0;
+        bool flag = false;
+    };
+    std::vector<SavedFlag> savedFlags;
     struct WorldRecord {
         int32_t value = -1;
         std::string text;

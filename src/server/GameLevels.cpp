@@ -4,10 +4,13 @@
 
 #include "engine/core/Vector.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
+#include "shared/QuestBase.h"
+#include "worldgen/Level.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -80,8 +83,61 @@ void Game::collectLevelEntities(int32_t level, std::vector<int32_t>& out) const 
 void Game::onLevelActivated(int32_t level) {
     if (!started) return;
     activeLevels.push_back(level);
-    // Moving blocked entities, the quests' level hooks, the bonus chest and
-    // the town's talk arrive with their issues.
+    relocateBlockedEntities(level);
+    for (QuestBase* quest : quests) {
+        // The quest's own reaction to its level arrives with the quests.
+        if (quest) quest->resolveQuestLevels();
+    }
+    spawnBonusChest(level);
+    announceSpecialLevel(level);
+}
+
+void Game::spawnBonusChest(int32_t level) {
+    if (level == 0 || !gWorld || !gGameData) return;
+    const Level* found = gWorld->getLevel(level);
+    if (!found || size_t(level) >= bonusChestSpawned.size()) return;
+    if (bonusChestOpened[size_t(level)] || bonusChestSpawned[size_t(level)]) return;
+    const GameData& data = *gGameData;
+    std::string name;
+    if (found->depth >= data.bonusChestGreatDepth)
+        name = data.bonusChestGreatName;
+    else if (found->depth >= data.bonusChestGoodDepth)
+        name = data.bonusChestGoodName;
+    else if (gWorld->isSubLevel(level))
+        name = data.bonusChestDecentName;
+    else
+        name = data.bonusChestNormalName;
+    if (name.empty() || !gSpawnSystem) return;
+    EntityBase* made = gSpawnSystem->createChest(name, level);
+    auto* chest = dynamic_cast<Entity*>(made);
+    if (!chest) {
+        delete made;
+        return;
+    }
+    WorldPosition where = found->getRandomOpenPosition();
+    if (gWorld->isLevelLoaded(where.level)) {
+        WorldPosition snapped = where;
+        snapToGrid(snapped.x, snapped.y);
+        snapped.normalize();
+        where = snapped;
+        // Rings out to a block's width in grid steps.
+        for (int32_t ring = 0; ring <= data.blockGridWidth; ++ring) {
+            WorldPosition spot;
+            if (findOpenSpotInRing(snapped, ring, spot, chest, false, false, 0)) {
+                where = spot;
+                break;
+            }
+        }
+    }
+    chest->setPosition(where);
+    chest->setOrigin(where);
+    // The chest's reward marks (its state and the level-chest flags) come
+    // with the chests; createChest makes none until then.
+    if (addEntity(chest, 0, true) < 0) {
+        delete chest;
+        return;
+    }
+    bonusChestSpawned[size_t(level)] = true;
 }
 
 void Game::onLevelDeactivated(int32_t level) {
@@ -133,8 +189,10 @@ void Game::checkAreas() {
     for (Player* player : players) {
         if (!player) continue;
         populateAround(player->position);
-        // The tutor's spawn comes with the town's NPC slots; its slot lookup
-        // answers none until then.
+        if (tutor.get()) continue;
+        const int32_t slot = findNpcSlotByType(NpcType::Tutor);
+        if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || (player->playerFlags & 1u)) continue;
+        tutor = spawnNpcInSlot(slot);
     }
 }
 

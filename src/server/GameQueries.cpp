@@ -10,7 +10,13 @@
 #include "worldgen/World.h"
 
 namespace {
-float distanceBetween(const WorldPosition& a, const WorldPosition& b) { return vec2Length(a.offsetTo(b)); }
+// The planar distance; on one level without the border conversion (the
+// radius queries' hottest line).
+inline float distanceBetween(const WorldPosition& a, const WorldPosition& b) {
+    if (a.level != b.level) return vec2Length(a.offsetTo(b));
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 namespace Query {
 constexpr uint32_t Every = 0x01;
@@ -106,7 +112,12 @@ void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool sub
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);
         if (!entity) continue;
-        float d = distanceBetween(center, entity->position);
+        // Beyond the square on one level the distance is beyond the radius.
+        const WorldPosition& at = entity->position;
+        if (!subtractRadius && at.level == center.level &&
+            (std::fabs(at.x - center.x) > radius || std::fabs(at.y - center.y) > radius))
+            continue;
+        float d = distanceBetween(center, at);
         if (subtractRadius) d -= entity->radius;
         if (radius >= d) out.push_back(entity);
     }

@@ -3,6 +3,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/core/Vector.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -181,8 +182,17 @@ void LevelRecord::processRespawns(float seconds) {
         if (gGame && gGame->hasQuestOnLevel(entry.position.level)) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
             Player* player = gGame->findNearestPlayer(entry.position);
-            const bool farEnough = player && vec2Length(entry.position.offsetTo(player->position)) >= minDistance;
-            if (farEnough && gSpawnSystem) respawned = gSpawnSystem->spawnLevelMonsterAt(7, 0, entry.position);
+            bool farEnough = player && vec2Length(entry.position.offsetTo(player->position)) >= minDistance;
+            const Entity* gate = player ? player->gate.get() : nullptr;
+            if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position)) >= minDistance;
+            // A level monster of any rarity up to a boss, as level population
+            // asks for them.
+            EntityBase* monster =
+                farEnough && gSpawnSystem
+                    ? gSpawnSystem->spawnLevelMonsterAt(MonsterRarity::Boss, MonsterRarity::Normal, entry.position)
+                    : nullptr;
+            if (auto* actor = dynamic_cast<Actor*>(monster)) actor->removeGargoyleEffects();
+            respawned = monster != nullptr;
         }
         if (!respawned) queueRespawn(entry.position, gGameData ? gGameData->monsterRespawnTime : 0.0f, false);
     }

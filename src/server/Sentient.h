@@ -22,7 +22,16 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
+    // Strips the statue look a monster may carry; the effects arrive with
+    // the creatures.
+    void removeGargoyleEffects() {}
+    // The entities it owns (summons, pets, its camp's objects).
+    int32_t getOwnedEntityCount() const { return int32_t(ownedEntities.size()); }
+    Entity* getOwnedEntityAt(int32_t index) const {
+        return index >= 0 && size_t(index) < ownedEntities.size() ? ownedEntities[size_t(index)].get() : nullptr;
+    }
     bool aiActive = false;
+    std::vector<SafePointer<Entity>> ownedEntities;
 };
 
 class Player : public Sentient {
@@ -36,6 +45,11 @@ public:
     void showMessage(const std::string& text, int32_t kind);
     // Queues the text command on the hero's connection (nothing without one).
     void sendTextToClient(const std::string& text);
+
+    // Bit 0, the first player flag: the hero has had the tutor's lessons.
+    uint32_t playerFlags = 0;
+    // The gate the hero opened (createGate), while it stands.
+    SafePointer<Entity> gate;
 };
 
 // Listener classes of the module without entity kinds of their own yet.

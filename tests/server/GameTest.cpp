@@ -9,6 +9,7 @@
 #include "engine/data/Listener.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameLists.h"
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
@@ -78,8 +79,18 @@ TEST_F(GameTest, ModuleStartsOnceAndClearEmptiesTheTable) {
     gGame->removeEntity(entity);
     delete entity;
     gGame->addEntity(new Entity(), 0, false);
+    Entity* gate = new Entity();
+    gGame->addEntity(gate, 0, false);
+    gGame->mainGate = gate;
+    gGame->savedFlags.push_back({7u, true});
+    gGame->worldStrings.push_back("Unlock");
+    ASSERT_NE(gGame->weather, nullptr);
     gGame->clear();
     EXPECT_EQ(gGame->countLiveEntities(), 0);
+    EXPECT_EQ(gGame->mainGate, nullptr);
+    EXPECT_TRUE(gGame->savedFlags.empty());
+    EXPECT_TRUE(gGame->worldStrings.empty());
+    EXPECT_NE(gGame->weather, nullptr);
     for (const EntitySlot& slot : gGame->entityTable) {
         EXPECT_EQ(slot.entity, nullptr);
         EXPECT_EQ(slot.freedDays + slot.freedHours + slot.freedMinutes, 0);
@@ -329,3 +340,33 @@ TEST_F(GameTest, RadiusEventsWithoutACentreStillGoBackToThePool) {
     EXPECT_FALSE(event->inUse);
 }
 }  // namespace
+
+TEST_F(GameTest, SmallListOperations) {
+    Entity a, b;
+    std::vector<Entity*> list{&a, nullptr, &b, nullptr};
+    EXPECT_EQ(findFreePointerSlot(list), 1);
+    EXPECT_EQ(findFreePointerSlot(std::vector<Entity*>{&a}), -1);
+    appendAll(list, std::vector<Entity*>{&b});
+    EXPECT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.back(), &b);
+
+    std::vector<SafePointer<Entity>> handles;
+    EXPECT_TRUE(addUniqueEntityHandle(handles, &a));
+    EXPECT_FALSE(addUniqueEntityHandle(handles, &a));
+    EXPECT_TRUE(addUniqueEntityHandle(handles, &b));
+    EXPECT_EQ(handles.size(), 2u);
+
+    std::vector<Entity*> owned{new Entity(), new Entity(), new Entity()};
+    Entity* last = owned[2];
+    deleteAt(owned, 1);
+    deleteAt(owned, 7);
+    ASSERT_EQ(owned.size(), 2u);
+    EXPECT_EQ(owned[1], last);
+    for (Entity* entity : owned) delete entity;
+
+    Actor actor;
+    actor.ownedEntities.emplace_back(&a);
+    EXPECT_EQ(actor.getOwnedEntityCount(), 1);
+    EXPECT_EQ(actor.getOwnedEntityAt(0), &a);
+    EXPECT_EQ(actor.getOwnedEntityAt(1), nullptr);
+}

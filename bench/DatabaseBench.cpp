@@ -1,11 +1,29 @@
 // Loading a generated database of 20,000 entries (about 5 MB) and looking up
 // entries by name; the tokenizer alone over the same text.
+//
+// BM_LoadAgainstReferences pairs the load with references in alternating
+// rounds: a lean loader written here (views into the text, flat arrays, a
+// hash map of names) and, where Debian's rapidjson-dev is installed,
+// RapidJSON parsing the same entries written as JSON. Its counters: the
+// load's time over each reference's (targets: at most 1.2 and at most 1),
+// the time to delete the loaded database (target: under 5 ms) and the
+// allocations per entry of a load (target: at most 2).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#if __has_include(<rapidjson/document.h>)
+#include <rapidjson/document.h>
+#define THORNVALE_BENCH_RAPIDJSON 1
+#endif
+
+#include "PairedRatio.h"
 #include "app/SystemTable.h"
+#include "engine/core/Memory.h"
 #include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "support/TestSupport.h"
@@ -41,13 +59,16 @@ std::string makeFile(int file, uint32_t& seed) {
 // the program's own rows running on it.
 struct Fixture {
     std::string allText;
+    std::string json;  // the same entries as one JSON object
+    std::vector<std::string> fileNames;
+    std::string base;
     std::vector<std::string> lookups;
     SystemsEnvironment systems;
 
     Fixture() : systems(SystemsSetup{.base = writeTree(), .ownsBase = true, .prefix = "thornvale-dbbench-"}) {}
 
     std::string writeTree() {
-        std::string base = makeTempFolder("thornvale-dbbench-");
+        base = makeTempFolder("thornvale-dbbench-");
         std::vector<std::pair<std::string, std::string>> files;
         std::string list;
         uint32_t seed = 7;
@@ -56,6 +77,7 @@ struct Fixture {
             list += name + " " + std::to_string(f) + "\n";
             std::string text = makeFile(f, seed);
             allText += text;
+            fileNames.push_back(name);
             files.emplace_back("Assets/Database/" + name, text);
         }
         files.emplace_back("Assets/Database/database.dbl", list);
@@ -63,7 +85,32 @@ struct Fixture {
         for (int i = 0; i < 30000; ++i) lookups.push_back(entryName(int(nextRandom(seed) % kEntries)));
         for (std::string& name : lookups)
             if (nextRandom(seed) % 2) name[0] = 'g';  // other letter case
+        json = toJson(allText);
         return base;
+    }
+
+    // The entries as {"Name": {"Key": "Value", ...}, ...}; the generated
+    // texts need no escapes.
+    static std::string toJson(const std::string& text) {
+        std::string out = "{";
+        TextParser parser(text.data(), text.size());
+        std::string name, token, key, value;
+        bool firstEntry = true;
+        while (parser.nextTokenString(name, true)) {
+            parser.nextTokenString(token, true);  // "{"
+            out += firstEntry ? "\n\"" : ",\n\"";
+            firstEntry = false;
+            out += name + "\": {";
+            bool firstKey = true;
+            while (parser.nextTokenString(key, true) && key != "}") {
+                parser.nextTokenString(value, false);
+                out += firstKey ? "\"" : ", \"";
+                firstKey = false;
+                out += key + "\": \"" + value + "\"";
+            }
+            out += "}";
+        }
+        return out + "\n}\n";
     }
 };
 
@@ -133,4 +180,169 @@ void BM_Tokenizer(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+// ---------------------------------------------------------------------------
+// The lean loader: what a loader that keeps views into the text needs to do
+// for the same files. Names and keys are matched exactly.
+class LeanLoader {
+public:
+    struct Entry {
+        std::string_view name;
+        int32_t base = -1;
+        std::string_view type;
+        uint32_t firstValue = 0;
+        uint32_t valueCount = 0;
+    };
+
+    void loadFiles(const std::string& folder, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
+            if (!file) continue;
+            std::fseek(file, 0, SEEK_END);
+            const long size = std::ftell(file);
+            std::fseek(file, 0, SEEK_SET);
+            texts_.emplace_back(size_t(size > 0 ? size : 0));
+            std::vector<char>& text = texts_.back();
+            const size_t got = std::fread(text.data(), 1, text.size(), file);
+            std::fclose(file);
+            parse(text.data(), text.data() + got);
+        }
+    }
+
+    size_t entryCount() const { return entries_.size(); }
+
+private:
+    static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+    static bool commentAt(const char* p, const char* end) {
+        return p[0] == '/' && p + 1 < end && (p[1] == '/' || p[1] == '*');
+    }
+
+    // The next token; false at the end of the text, or of the line unless
+    // crossLines. Quoted strings may hold blanks; comments are skipped.
+    static bool next(const char*& p, const char* end, bool crossLines, std::string_view& out) {
+        for (;;) {
+            while (p < end && blank(*p)) ++p;
+            if (p == end) return false;
+            if (*p == '\n') {
+                if (!crossLines) return false;
+                ++p;
+                continue;
+            }
+            if (commentAt(p, end)) {
+                if (p[1] == '/') {
+                    while (p < end && *p != '\n') ++p;
+                } else {
+                    p += 2;
+                    while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+                    p = p + 2 <= end ? p + 2 : end;
+                }
+                continue;
+            }
+            if (*p == '"') {
+                const char* begin = ++p;
+                while (p < end && *p != '"' && *p != '\n') ++p;
+                out = std::string_view(begin, size_t(p - begin));
+                if (p < end && *p == '"') ++p;
+                return true;
+            }
+            const char* begin = p;
+            while (p < end && !blank(*p) && *p != '\n' && !commentAt(p, end)) ++p;
+            out = std::string_view(begin, size_t(p - begin));
+            return true;
+        }
+    }
+
+    void parse(const char* p, const char* end) {
+        std::string_view name, token, key, value;
+        while (next(p, end, true, name)) {
+            next(p, end, true, token);  // "{"
+            Entry entry;
+            entry.name = name;
+            entry.firstValue = uint32_t(values_.size());
+            while (next(p, end, true, key) && key != "}") {
+                if (!next(p, end, false, value)) break;
+                if (key == "Base") {
+                    auto found = names_.find(value);
+                    entry.base = found == names_.end() ? -1 : found->second;
+                } else if (key == "Type") {
+                    entry.type = value;
+                } else {
+                    values_.emplace_back(key, value);
+                }
+            }
+            entry.valueCount = uint32_t(values_.size()) - entry.firstValue;
+            names_.emplace(name, int32_t(entries_.size()));
+            entries_.push_back(entry);
+        }
+    }
+
+    std::vector<std::vector<char>> texts_;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<std::string_view, std::string_view>> values_;
+    std::unordered_map<std::string_view, int32_t> names_;
+};
+
+// Load, the references and the costs around the load; see the top.
+void BM_LoadAgainstReferences(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string folder = f.base + "/Assets/Database";
+    auto ours = [](Stopwatch& watch) {
+        watch.start();
+        auto* loaded = new LoadedDatabase();
+        watch.stop();
+        benchmark::DoNotOptimize(gDatabase->entryCount());
+        delete loaded;
+    };
+    auto lean = [&](Stopwatch& watch) {
+        LeanLoader loader;
+        watch.start();
+        loader.loadFiles(folder, f.fileNames);
+        watch.stop();
+        benchmark::DoNotOptimize(loader.entryCount());
+    };
+    for (auto _ : state) {
+        PairedResult leanResult = runPaired(15, lean, ours);
+        reportPaired(state, leanResult, 1e3);
+        state.counters["leanRatio"] = leanResult.ratio;
+#if THORNVALE_BENCH_RAPIDJSON
+        auto rapid = [&](Stopwatch& watch) {
+            rapidjson::Document document;
+            watch.start();
+            document.Parse(f.json.c_str(), f.json.size());
+            watch.stop();
+            if (document.HasParseError() || document.MemberCount() != kEntries) state.SkipWithError("bad JSON");
+        };
+        PairedResult rapidResult = runPaired(15, rapid, ours);
+        state.counters["rapidJsonMs"] = rapidResult.referenceSeconds * 1e3;
+        state.counters["rapidJsonRatio"] = rapidResult.ratio;
+#endif
+        // Deleting, and what a load allocates.
+        std::vector<double> deletes;
+        int64_t allocations = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int64_t before = MemorySystem::stats(MemoryTotal).allocations;
+            auto* loaded = new LoadedDatabase();
+            allocations = MemorySystem::stats(MemoryTotal).allocations - before;
+            deletes.push_back(secondsOf([&] { delete loaded; }));
+        }
+        state.counters["deleteMs"] = medianOf(deletes) * 1e3;
+        state.counters["allocationsPerEntry"] = double(allocations) / kEntries;
+    }
+    state.counters["textMB"] = double(f.allText.size()) / 1e6;
+}
+BENCHMARK(BM_LoadAgainstReferences)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+namespace {
+void BM_TokenizerViews(benchmark::State& state) {
+    std::string text = fixture().allText;
+    for (auto _ : state) {
+        TextParser parser(text.data(), text.size());
+        size_t tokens = 0;
+        std::string_view token;
+        while (parser.nextTokenView(token, true)) ++tokens;
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TokenizerViews)->Unit(benchmark::kMillisecond);
 }  // namespace

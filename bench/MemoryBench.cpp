@@ -1,11 +1,15 @@
 // The tracked allocator against plain malloc/free on one mixed pattern: many
 // small blocks, some medium ones, a few large ones, freed out of order.
+// BM_TrackedVsGlibcMalloc pairs the two in alternating rounds; its "ratio"
+// is the tracked allocator's time over glibc malloc's (target: 0.5 or less).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "PairedRatio.h"
 #include "engine/core/Memory.h"
 
 namespace {
@@ -32,33 +36,63 @@ const Pattern& pattern() {
     return p;
 }
 
+// One pass of the pattern: allocate every block, free them out of order.
+template <typename Alloc, typename Free>
+void onePass(const Pattern& p, std::vector<void*>& blocks, std::vector<bool>& freed, Alloc alloc, Free release) {
+    for (size_t i = 0; i < p.sizes.size(); ++i) {
+        blocks[i] = alloc(p.sizes[i]);
+        static_cast<char*>(blocks[i])[0] = char(i);
+    }
+    std::fill(freed.begin(), freed.end(), false);
+    for (size_t i : p.freeOrder) {
+        if (!freed[i]) release(blocks[i]);
+        freed[i] = true;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!freed[i]) release(blocks[i]);
+    benchmark::ClobberMemory();
+}
+
 template <typename Alloc, typename Free>
 void run(benchmark::State& state, Alloc alloc, Free release) {
     const Pattern& p = pattern();
     std::vector<void*> blocks(p.sizes.size());
     std::vector<bool> freed(p.sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            blocks[i] = alloc(p.sizes[i]);
-            static_cast<char*>(blocks[i])[0] = char(i);
-        }
-        std::fill(freed.begin(), freed.end(), false);
-        for (size_t i : p.freeOrder) {
-            if (!freed[i]) release(blocks[i]);
-            freed[i] = true;
-        }
-        for (size_t i = 0; i < blocks.size(); ++i)
-            if (!freed[i]) release(blocks[i]);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) onePass(p, blocks, freed, alloc, release);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.sizes.size()));
 }
+
+// glibc's own malloc and free, looked up in the C library itself: where
+// mimalloc is linked it takes over malloc (and __libc_malloc) for the whole
+// process, and the reference must stay glibc's heap.
+struct Glibc {
+    using Malloc = void* (*)(size_t);
+    using Free = void (*)(void*);
+    Malloc malloc = nullptr;
+    Free free = nullptr;
+    Glibc() {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (libc) {
+            malloc = reinterpret_cast<Malloc>(dlsym(libc, "malloc"));
+            free = reinterpret_cast<Free>(dlsym(libc, "free"));
+        }
+        if (!malloc || !free) {
+            malloc = &std::malloc;
+            free = &std::free;
+        }
+    }
+};
+const Glibc& glibc() {
+    static Glibc g;
+    return g;
+}
+void* glibcAlloc(size_t n) { return glibc().malloc(n); }
+void glibcFree(void* b) { glibc().free(b); }
+void* trackedAlloc(size_t n) { return allocMemory(n, MemoryGeneral); }
+void trackedFree(void* b) { freeMemory(b); }
 }  // namespace
 
-static void BM_PlainMalloc(benchmark::State& state) {
-    run(
-        state, [](size_t n) { return std::malloc(n); }, [](void* b) { std::free(b); });
-}
+static void BM_PlainMalloc(benchmark::State& state) { run(state, glibcAlloc, glibcFree); }
 BENCHMARK(BM_PlainMalloc);
 
 static void BM_TrackedAlloc(benchmark::State& state) {
@@ -70,7 +104,24 @@ BENCHMARK(BM_TrackedAlloc);
 // The heap alone with the header's extra 16 bytes: what the counting adds on top.
 static void BM_MallocWithHeaderRoom(benchmark::State& state) {
     run(
-        state, [](size_t n) { return static_cast<void*>(static_cast<char*>(std::malloc(n + 16)) + 16); },
-        [](void* b) { std::free(static_cast<char*>(b) - 16); });
+        state, [](size_t n) { return static_cast<void*>(static_cast<char*>(glibcAlloc(n + 16)) + 16); },
+        [](void* b) { glibcFree(static_cast<char*>(b) - 16); });
 }
 BENCHMARK(BM_MallocWithHeaderRoom);
+
+// Ten passes of each per round, 21 rounds; counting included.
+static void BM_TrackedVsGlibcMalloc(benchmark::State& state) {
+    const Pattern& p = pattern();
+    std::vector<void*> blocks(p.sizes.size());
+    std::vector<bool> freed(p.sizes.size());
+    auto passes = [&](auto alloc, auto release) {
+        return [&, alloc, release] {
+            for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
+        };
+    };
+    for (auto _ : state) {
+        PairedResult result = runPaired(21, passes(glibcAlloc, glibcFree), passes(trackedAlloc, trackedFree));
+        reportPaired(state, result, 1e6);
+    }
+}
+BENCHMARK(BM_TrackedVsGlibcMalloc)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMicrosecond);

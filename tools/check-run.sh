@@ -36,7 +36,7 @@ set -e
 if [ "$CODE" -ne 0 ]; then
   echo "check-run: exit code $CODE"; tail -40 "$HOME_DIR/run.out"; exit 1
 fi
-for line in "Version 1.029" "Input initialized"; do
+for line in "Version 1.029" "Input initialized" "Sound system initialized"; do
   if ! grep -qF "$line" "$LOG"; then
     echo "check-run: log.txt lacks \"$line\""; tail -40 "$LOG"; exit 1
   fi

@@ -10,7 +10,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev
   libtheora-dev libogg-dev libvorbis-dev
   libopenal-dev libopenal1
-  libcrypto++-dev
+  libcrypto++-dev libmimalloc-dev libdeflate-dev rapidjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libx11-dev
   xvfb xauth xdotool python3 clang-format git
 )

@@ -26,6 +26,10 @@ cmake --build "$BUILD" -j "$JOBS"
 
 export ALSOFT_DRIVERS=null
 export THORNVALE_HEADLESS=1
+# Without a session bus libdbus (under SDL) forks to autolaunch one; a fork in a
+# threaded sanitizer build can deadlock the child on the allocator's lock. An
+# address that simply fails keeps it from forking.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/thornvale-test-bus}"
 cd "$BUILD"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$JOBS" "$@"

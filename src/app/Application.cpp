@@ -29,6 +29,9 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "sound/OpenALDriver.h"
+#include "sound/SoundResources.h"
+#include "sound/SoundSystem.h"
 #include "worldgen/World.h"
 
 ApplicationState gApp;
@@ -72,6 +75,8 @@ void registerSystemCommands() {
     ModelResource::registerTypes();
     if (gInputSystem) gInputSystem->registerVars();
     gVirtualKeySystem->registerCommands();
+    if (gSoundSystem) gSoundSystem->registerCommands();
+    MusicResource::registerType();
     gNetworkSystem->registerVars();
     // The client host's input commands, held by the shell for now.
     registerInputCommands();
@@ -98,6 +103,11 @@ void appInit() {
     stepDone();
     initAxisMatrix();
     if (gGraphicsSystem) gGraphicsSystem->initialize(nullptr);
+    if (!gSoundSystem || !gSoundSystem->initialize(new OpenALDriver())) {
+        gApp.running = false;
+        gPlatformSystem->fatalError("Sound system failed to initialize!  See User/log.txt for more info.");
+    }
+    stepDone();
     gSystems.createStage(SystemStage::World);
     gWorld->registerResources();
     gSystemInfo->gatherReport();
@@ -109,6 +119,7 @@ void appInit() {
     gDebugSystem->start();
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.previousReading = gApp.currentReading;
+    gSystems.createStage(SystemStage::Game);
     gListenerClassRegistry->runRegistrationPasses();
     if (gGraphicsSystem) gGraphicsSystem->showCursor();
     stepDone();
@@ -120,6 +131,8 @@ void appFrame() {
     gApp.currentReading = gTimerSystem->currentTimeMs();
     gApp.frameMilliseconds = elapsedMs(gApp.previousReading, gApp.currentReading, gTimerSystem->wrapValue);
     gTimerSystem->updateRunClock(gApp.currentReading);
+    // The levels observers brought near are made before anyone looks at them.
+    if (gWorld) gWorld->generatePendingLevels();
 
     const bool paused = false;
     gApp.serverTicks.add(gApp.frameMilliseconds, paused);
@@ -128,6 +141,9 @@ void appFrame() {
 
     // The client host's update reads the input once it exists.
     if (gInputSystem && gInputSystem->initialised) gInputSystem->update();
+    // The client host's drawing step will update the sound; until it exists
+    // the shell does.
+    if (gSoundSystem) gSoundSystem->update();
 
     while (gApp.serverTicks.takeTick()) {}
 
@@ -156,6 +172,7 @@ void appShutdown(bool saveFirst) {
         gResourceSystem->setExiting();
         while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
     }
+    if (gSoundSystem) gSoundSystem->shutdown();
     if (gInputSystem) gInputSystem->shutdown();
     gFileSystem->printStats();
     MemorySystem::printStats();

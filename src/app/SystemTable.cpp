@@ -39,9 +39,12 @@
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
+#include "sound/SoundSystem.h"
 #include "worldgen/AreaDefinition.h"
+#include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 
 SystemTable gSystems;
@@ -258,6 +261,31 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gInputSystem);
      },
      [] { return gInputSystem != nullptr; }},
+    // No driver is opened yet: start-up hands it one. The console's beep
+    // comes from the sound system, and the streams wait while the interface
+    // shows the busy cursor (kind 7).
+    {"sound", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gSoundSystem);
+         DebugSystem::hooks.requestBeep = [] {
+             if (gSoundSystem) gSoundSystem->requestDebugBeep();
+         };
+         DebugSystem::hooks.playBeep = [] {
+             if (gSoundSystem) gSoundSystem->playDebugBeep();
+         };
+         SoundSystem::hooks.busyCursorShown = [] { return gGraphicsSystem && gGraphicsSystem->currentCursor == 7; };
+     },
+     [] {
+         DebugSystem::hooks.requestBeep = nullptr;
+         DebugSystem::hooks.playBeep = nullptr;
+         SoundSystem::hooks.busyCursorShown = nullptr;
+         if (gSoundSystem) {
+             gSoundSystem->shutdown();
+             gSoundSystem->releaseDriver();
+         }
+         deleteSystem(gSoundSystem);
+     },
+     [] { return gSoundSystem != nullptr; }},
     {"network", SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
      [] {
@@ -301,6 +329,18 @@ const std::vector<SystemRow> kRows = {
          clearRandomGeneratorTable();
      },
      [] { return gWorld != nullptr; }},
+    // Movers' paths; its node pool is allocated once, here.
+    {"pathFinder", SystemStage::Game,
+     [](const SystemOptions&) {
+         if (gPathFinder) return;
+         gPathFinder = new PathFinder();
+         gPathFinder->init();
+     },
+     [] {
+         if (gPathFinder) gPathFinder->shutdown();
+         deleteSystem(gPathFinder);
+     },
+     [] { return gPathFinder != nullptr; }},
 };
 }  // namespace
 
@@ -353,6 +393,13 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.drawText != nullptr, "DebugSystem::hooks.drawText");
     check(GraphicsSystem::frameHooks.drawInterface != nullptr, "GraphicsSystem::frameHooks.drawInterface");
     check(GraphicsSystem::frameHooks.gameRunning != nullptr, "GraphicsSystem::frameHooks.gameRunning");
+    check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
+    check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");
+    check(SoundSystem::hooks.localPlayer != nullptr, "SoundSystem::hooks.localPlayer");
+    check(SoundSystem::hooks.entityPosition != nullptr, "SoundSystem::hooks.entityPosition");
+    check(SoundSystem::hooks.gamePaused != nullptr, "SoundSystem::hooks.gamePaused");
+    check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
+    check(gSoundDriver.load() != nullptr, "gSoundDriver");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");
@@ -374,5 +421,6 @@ std::vector<std::string> hooksLeftSet() {
     check(gModelRules.tileSize != 0.0f || gModelRules.gridSize != 0.0f, "model rules");
     check(SkillDefinition::statusEffectMaker != nullptr, "SkillDefinition::statusEffectMaker");
     check(gStatusEffectTemplates != nullptr, "gStatusEffectTemplates");
+    check(gModifierTemplates != nullptr, "gModifierTemplates");
     return left;
 }

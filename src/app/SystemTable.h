@@ -22,6 +22,7 @@ enum class SystemStage : uint8_t {
     Portal,     // after the systems registered their commands
     GameData,   // after the database loaded
     World,      // after graphics and sound start: the world
+    Game,       // after input and the debug console start: the path finder
     Count
 };
 

@@ -23,15 +23,27 @@ void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile) {
 }
 
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion) {
+    std::string unresolved;
+    return readDataRef(stream, isSaveFile, saveVersion, unresolved);
+}
+
+DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion, std::string& unresolved) {
+    unresolved.clear();
     if (namesInStream(isSaveFile, saveVersion)) {
         const std::string name = stream.readString();
-        return stream.hasFailed() ? nullptr : findEntryOrNull(name);
+        if (stream.hasFailed()) return nullptr;
+        DatabaseEntry* entry = findEntryOrNull(name);
+        if (!entry) unresolved = name;
+        return entry;
     }
     const int32_t index = stream.readInt(32);
     // A read past the end yields 0, which would name a real entry.
-    if (stream.hasFailed() || index == kNoDatabaseIndex || !gDatabase) return nullptr;
-    const int32_t position = gDatabase->indexToPosition(index);
-    if (position < 0 || position >= gDatabase->entryCount()) return nullptr;
+    if (stream.hasFailed() || index == kNoDatabaseIndex) return nullptr;
+    const int32_t position = gDatabase ? gDatabase->indexToPosition(index) : -1;
+    if (position < 0 || position >= gDatabase->entryCount()) {
+        unresolved = "index " + std::to_string(index);
+        return nullptr;
+    }
     return gDatabase->entryAt(position);
 }
 

@@ -12,6 +12,7 @@
 // forms are what peers running the same data exchange. A reference that
 // cannot be resolved reads as null; the record reader decides what that means.
 #include <cstdint>
+#include <string>
 
 #include "engine/data/DatabaseIndex.h"
 
@@ -24,5 +25,8 @@ constexpr int32_t kFirstSaveVersionWithNamedRefs = 38;
 
 void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile);
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion);
+// The same; when the stream names an entry that the data does not hold,
+// unresolved gets its name (or "index N"), else it is emptied.
+DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion, std::string& unresolved);
 void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile);
 MonsterTypeDefinition* readMonsterTypeRef(BitStream& stream, bool isSaveFile, int32_t saveVersion);

@@ -5,8 +5,8 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/CovenantBase.h"
 #include "gamedata/CovenantDefinition.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/NameTables.h"
 
 namespace {
@@ -45,7 +45,7 @@ int32_t responseColor(int32_t response) {
 
 std::string covenantResponseNameFromIndex(int32_t response) { return gCovenantResponseTable.nameAt(response); }
 
-std::string randomCovenantText(const CovenantBase* covenant, const std::string& key) {
+std::string randomCovenantText(const CovenantIdentity* covenant, const std::string& key) {
     if (!covenant) return std::string();
     const CovenantDefinition* definition = covenant->getDefinition();
     if (!definition || !definition->getEntry()) return std::string();
@@ -55,7 +55,7 @@ std::string randomCovenantText(const CovenantBase* covenant, const std::string& 
     return lines[size_t(randomInt(int32_t(lines.size())))];
 }
 
-std::string diplomacyResponseText(const CovenantBase* covenant, int32_t response, const std::string& suffix) {
+std::string diplomacyResponseText(const CovenantIdentity* covenant, int32_t response, const std::string& suffix) {
     const std::string key = "DiplomacyTextResponse" + covenantResponseNameFromIndex(response) + suffix;
     std::string text = randomCovenantText(covenant, key);
     if (text.empty()) {

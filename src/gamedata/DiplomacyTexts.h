@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class CovenantBase;
+class CovenantIdentity;
 
 // The CovenantResponse name of a value; "" outside the table.
 std::string covenantResponseNameFromIndex(int32_t response);
@@ -14,9 +14,9 @@ std::string covenantResponseNameFromIndex(int32_t response);
 // One value of the key in the entry of the covenant's definition, drawn with
 // random stream 0; "" (without drawing) for no covenant, definition, entry or
 // value.
-std::string randomCovenantText(const CovenantBase* covenant, const std::string& key);
+std::string randomCovenantText(const CovenantIdentity* covenant, const std::string& key);
 
 // A line for the response, with the response's colour code in front where it
 // has one. A suffix whose key the entry lacks falls back once to the key
 // without suffix; "" when there is no line at all.
-std::string diplomacyResponseText(const CovenantBase* covenant, int32_t response, const std::string& suffix);
+std::string diplomacyResponseText(const CovenantIdentity* covenant, int32_t response, const std::string& suffix);

@@ -2,11 +2,47 @@
 // every artifact and up to four quality grades of every ordinary item. Each
 // is a generated database entry based on its template, so every reader of
 // item entries treats it like any other item.
+#include <string_view>
+
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+
+namespace {
+// What the scan asks of each item, found in one walk of its base chain.
+enum ScanKey {
+    ScanArtifact,
+    ScanUnique,
+    ScanLegendary,
+    ScanSet,
+    ScanFirstQuality,
+    ScanItemLevel = ScanFirstQuality + 4,
+    ScanKeys
+};
+constexpr std::string_view kScanKeys[ScanKeys] = {"Artifact",    "Unique",           "Legendary",
+                                                  "Set",         "QualityTerrible",  "QualityPoor",
+                                                  "QualityGood", "QualityExcellent", "ItemLevel"};
+constexpr int32_t kQualityDeltas[4] = {-2, -1, 1, 2};
+
+int32_t intOf(const DatabaseValue* value) { return value ? textToInt(value->value) : 0; }
+
+// The grade named by `quality` (the item's value of its quality key), at
+// the item's level moved by levelDelta.
+void addQualityVariantFrom(DatabaseEntry* entry, const DatabaseValue* quality, int32_t itemLevel, int32_t levelDelta) {
+    // A grade exists only where the data names it.
+    if (!quality || quality->value.empty()) return;
+    const std::string qualityName = quality->value;
+    DatabaseEntry* variant = gDatabase->addGeneratedEntry(entry->name + "-" + qualityName, entry);
+    if (!variant) return;
+    variant->setValue("Base", entry->name);
+    variant->setValue("QualityName", qualityName);
+    const int32_t level = saturateToInt32(double(itemLevel) + double(levelDelta));
+    variant->setValue("ItemLevel", formatString("%d", level > 1 ? level : 1));
+}
+}  // namespace
 
 void GameData::addItemQualityVariants() {
     if (qualityVariantsAdded || !gDatabase) return;
@@ -15,16 +51,19 @@ void GameData::addItemQualityVariants() {
     for (DatabaseEntry* entry = gDatabase->firstEntryOfType(EntryTypeItem); entry;
          entry = gDatabase->nextEntryOfType(entry)) {
         if (entry->generated) continue;
-        if (entry->getInt("Artifact") != 0) {
+        const DatabaseValue* found[ScanKeys];
+        entry->findValues(kScanKeys, ScanKeys, found);
+        if (intOf(found[ScanArtifact]) != 0) {
             addLegendaryVariant(entry);
             continue;
         }
-        if (entry->getInt("Unique") != 0 || entry->getInt("Legendary") != 0 || !entry->getString("Set").empty())
+        if (intOf(found[ScanUnique]) != 0 || intOf(found[ScanLegendary]) != 0 ||
+            (found[ScanSet] && !found[ScanSet]->value.empty()))
             continue;
-        addQualityVariant("QualityTerrible", entry, -2);
-        addQualityVariant("QualityPoor", entry, -1);
-        addQualityVariant("QualityGood", entry, 1);
-        addQualityVariant("QualityExcellent", entry, 2);
+        // The item's own values stay as they are while its variants are added.
+        const int32_t itemLevel = intOf(found[ScanItemLevel]);
+        for (int32_t q = 0; q < 4; ++q)
+            addQualityVariantFrom(entry, found[ScanFirstQuality + q], itemLevel, kQualityDeltas[q]);
     }
     qualityVariantsAdded = true;
 }
@@ -40,14 +79,5 @@ void GameData::addLegendaryVariant(DatabaseEntry* entry) {
 
 void GameData::addQualityVariant(const std::string& qualityKey, DatabaseEntry* entry, int32_t levelDelta) {
     if (!entry || !gDatabase) return;
-    // A grade exists only where the data names it.
-    const DatabaseValue* quality = entry->findValue(qualityKey);
-    if (!quality || quality->value.empty()) return;
-    const std::string qualityName = quality->value;
-    DatabaseEntry* variant = gDatabase->addGeneratedEntry(entry->name + "-" + qualityName, entry);
-    if (!variant) return;
-    variant->setValue("Base", entry->name);
-    variant->setValue("QualityName", qualityName);
-    const int32_t level = saturateToInt32(double(entry->getInt("ItemLevel")) + double(levelDelta));
-    variant->setValue("ItemLevel", formatString("%d", level > 1 ? level : 1));
+    addQualityVariantFrom(entry, entry->findValue(qualityKey), entry->getInt("ItemLevel"), levelDelta);
 }

@@ -3,9 +3,9 @@
 // conversions every formula uses. The formulas over the GameSystem constants
 // are members of GameData (GameData.h).
 //
-// Still to come with the shared item and inventory objects:
-// identifyCost(item) and identifyEverythingCost(inventory), built on
-// GameData::identifyCostPercentForPrice and GameData::sellPercentForPrice.
+// The identify fee of an item, identifyCost (shared/ItemBase.h), is built on
+// GameData::identifyCostPercentForPrice and GameData::sellPercentForPrice;
+// identifyEverythingCost(inventory) comes with the inventories.
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -3,8 +3,8 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
-#include "gamedata/CovenantBase.h"
 #include "gamedata/CovenantDefinition.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 
@@ -59,7 +59,7 @@ std::string GameData::formatTradeRouteDescription(int32_t kind) const {
     return text;
 }
 
-std::string formatCovenantName(const CovenantBase* covenant) {
+std::string formatCovenantName(const CovenantIdentity* covenant) {
     if (!covenant) return std::string();
     std::string text = colorCode(covenant->getColor());
     const std::string name = covenant->name.empty() ? covenant->getDefinitionName() : covenant->name;
@@ -68,7 +68,7 @@ std::string formatCovenantName(const CovenantBase* covenant) {
     return text + endColor();
 }
 
-std::string formatCovenantDisplayName(const CovenantBase* covenant) {
+std::string formatCovenantDisplayName(const CovenantIdentity* covenant) {
     if (!covenant) return std::string();
     return colorCode(covenant->getColor()) + covenant->getDisplayName() + endColor();
 }

@@ -8,10 +8,10 @@
 // formatTradeRouteDescription), since their colours and numbers are rules.
 #include <string>
 
-class CovenantBase;
+class CovenantIdentity;
 
 // The covenant's own name, or its definition's name when it has none: as it
 // is for a player's covenant, else as a localisation token. "" for none.
-std::string formatCovenantName(const CovenantBase* covenant);
+std::string formatCovenantName(const CovenantIdentity* covenant);
 // The covenant's display name as it is; "" for none.
-std::string formatCovenantDisplayName(const CovenantBase* covenant);
+std::string formatCovenantDisplayName(const CovenantIdentity* covenant);

@@ -1,5 +1,6 @@
 #include "shared/SharedModels.h"
 
+#include "shared/ModifierTemplate.h"
 #include "shared/StatusEffectBase.h"
 
 OwnedStatusEffect* makeSkillStatusEffect(DatabaseEntry* entry) {
@@ -10,6 +11,7 @@ OwnedStatusEffect* makeSkillStatusEffect(DatabaseEntry* entry) {
 
 void installSharedModels() {
     if (!gStatusEffectTemplates) gStatusEffectTemplates = createStatusEffectTemplates();
+    if (!gModifierTemplates) gModifierTemplates = createModifierTemplates();
     SkillDefinition::statusEffectMaker = &makeSkillStatusEffect;
 }
 
@@ -17,4 +19,6 @@ void removeSharedModels() {
     SkillDefinition::statusEffectMaker = nullptr;
     deleteStatusEffectTemplates(gStatusEffectTemplates);
     gStatusEffectTemplates = nullptr;
+    deleteModifierTemplates(gModifierTemplates);
+    gModifierTemplates = nullptr;
 }

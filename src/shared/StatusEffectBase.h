@@ -25,6 +25,7 @@
 #include "gamedata/StatArray.h"
 #include "shared/CountdownTimer.h"
 
+class CharacterClass;
 class Database;
 class DatabaseEntry;
 class EntityBase;
@@ -196,6 +197,13 @@ public:
     bool affectsDeepWounds() const;
     // Whether the effect can take hold on a target (none: false).
     bool canAffect(const EntityBase* target) const;
+    // Appends the player's description of the effect (StatusEffectTexts.cpp):
+    // the duration, the description and, unless the game hides details of
+    // described effects, one line per thing it does. Values marked as growing
+    // add (level - 1) times perLevel's from level 2; durations scale for the
+    // viewer's level; the class names the power ("$$Power$$" without one).
+    void buildDescription(std::string& text, const StatusEffectBase* perLevel, int32_t level, int32_t viewerLevel,
+                          const CharacterClass* characterClass) const;
 
     // The effect a definition owns, as made by the shared models' maker.
     static const StatusEffectBase* fromOwned(const OwnedStatusEffect* owned) {

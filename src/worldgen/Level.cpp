@@ -167,6 +167,8 @@ void Level::showBlock(AreaResource* shown, int32_t blockIndex) {
     layout->fixedArea = shown;
     layout->fixedBlock = blockIndex;
     layout->showWholeArea = 0;
+    // Blends of the area shown before mean nothing now.
+    layout->tileBlends.clear();
 }
 
 void Level::showArea(AreaResource* shown) {
@@ -179,6 +181,7 @@ void Level::showArea(AreaResource* shown) {
     }
     layout->fixedArea = shown;
     layout->showWholeArea = 1;
+    layout->tileBlends.clear();
     generate();
 }
 

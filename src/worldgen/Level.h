@@ -83,6 +83,16 @@ struct TileObjectInstance {
     bool initialised = false;
 };
 
+// How a tile's ground blends into the grounds around it: one combined shader
+// with a layer per ground (the tile's own first) and, at each corner (0 upper
+// left, 1 upper right, 2 lower right, 3 lower left; upper towards +y), the
+// opacity of each layer drawn over the ones before it.
+struct TileBlend {
+    ResourceHandle shader;  // -1: the tile has no ground
+    std::vector<uint8_t> corners[4];
+    bool computed = false;
+};
+
 // A passage to another level.
 struct LevelConnection {
     WorldPosition position;
@@ -126,6 +136,8 @@ struct LevelLayout {
     // Per level tile: the object whose map look the minimap shows, -1 none.
     std::vector<int16_t> tileMapObjects;
     std::vector<TileObjectInstance> objectInstances;
+    // Per level tile (x + y x width), made whole on first use.
+    std::vector<TileBlend> tileBlends;
     BitGrid blockedCells;
     BitGrid sightBlockedCells;
     BitGrid slotCellsBuilt;
@@ -180,6 +192,17 @@ public:
     // The tile's object instance (null without a model), made on first use.
     void getTileObjectInstance(int32_t x, int32_t y, ResourceHandle& model, TileObjectInstance*& instance);
     ResourceHandle getMapTileShader(int32_t x, int32_t y);
+
+    // ---- Ground blending (x, y in level tiles) ----
+    // The tile's blend, worked out on first use; null outside the level or
+    // without a layout.
+    TileBlend* getTileBlend(int32_t x, int32_t y);
+    void computeTileBlend(int32_t x, int32_t y, TileBlend& record);
+    // The area editor painted (x, y): the tiles around it blend anew.
+    void resetTilesAround(int32_t x, int32_t y);
+    // The ground detail setting changed: every blend is worked out again
+    // over the area file's new display grounds.
+    void reapplyGroundDetail();
 
     // ---- Cells (level cells; outside the level counts as blocked) ----
     bool isCellBlocked(int32_t cx, int32_t cy);

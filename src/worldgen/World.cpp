@@ -1,10 +1,12 @@
 #include "worldgen/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaResource.h"
 #include "worldgen/Level.h"
@@ -84,6 +86,21 @@ void World::runLevelUnloadedCallbacks(int32_t level, bool hidden) const {
 Level* World::getLevel(int32_t level) const {
     if (level < 0 || level >= levelCount || size_t(level) >= levels.size()) return nullptr;
     return levels[size_t(level)].get();
+}
+
+int32_t World::getRootLevelIndex(int32_t level) const {
+    const Level* root = getRootLevel(level);
+    return root ? root->index : -1;
+}
+
+int32_t World::findLevelIndexOfArea(const DatabaseEntry* areaEntry) const {
+    const Level* found = findLevelOfArea(areaEntry);
+    return found ? found->index : -1;
+}
+
+int32_t World::findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const {
+    const Level* found = findLevelForMonsterLevel(monsterLevel, fraction, skipSubLevels);
+    return found ? found->index : -1;
 }
 
 int32_t World::getNeighbourLevel(int32_t level, int32_t direction) const {

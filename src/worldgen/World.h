@@ -17,16 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ColorSystem.h"
 #include "engine/core/WorldGrid.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/DatabaseIndex.h"
+#include "engine/resources/Resource.h"
 #include "worldgen/LevelCallbacks.h"
 
 class AreaDefinition;
 class DatabaseEntry;
 class Level;
+class MonsterTypeDefinition;
 class Resource;
 class WorldSection;
+struct GameClock;
+struct TileBlend;
+struct TileObjectInstance;
 
 // One size an adventure offers ("WorldSize" entries).
 struct WorldSize {
@@ -66,11 +72,16 @@ public:
     static constexpr int32_t kMaxLevelDepth = 100;
     static constexpr int32_t kMaxLevels = 10000;
 
-    // Who keeps levels near them generated (the living world).
+    // Who keeps levels near them generated (the living world). Keys: a
+    // player's number on the server (0 and up); -1 the client's own player;
+    // -2, -3, ... town observers. A negative key displays what it holds.
     struct Observer {
         int32_t currentLevel = -1;
         int32_t centreLevel = -1;
         int32_t key = 0;
+        // Whether the held block took the stair levels too; its release
+        // must match, or another holder's levels would be let go.
+        bool heldRecursive = false;
     };
 
     World();
@@ -102,8 +113,158 @@ public:
     int32_t getLevelCount() const override { return levelCount; }
     Vec2 getAreaStartPosition(int32_t level, std::string_view positionName) const override;
     int32_t getDifficulty() const override { return difficulty; }
+    bool isBuilt() const override { return built; }
+    std::string getLevelName(int32_t level) const override;
+    bool isSubLevel(int32_t level) const override;
+    int32_t getRootLevelIndex(int32_t level) const override;
+    int32_t findLevelIndexOfArea(const DatabaseEntry* areaEntry) const override;
+    // Levels whose area spawns no monsters (MonsterChancePerBlock not above
+    // 0) are never candidates.
+    int32_t findLevelIndexForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const override;
     // Null outside 0 .. levelCount - 1.
     Level* getLevel(int32_t level) const;
+
+    // ---- Activity ----
+    // Only the levels near an observer have a layout: each observer holds
+    // the 3 x 3 block of levels around its centre and the levels those reach
+    // by stairs. The block moves only once the observer is a whole level
+    // width or height from the centre level's middle, so walking to and fro
+    // over an edge loads nothing; the new block is held before the old one
+    // is let go, so the levels they share never drop to no holder.
+    //
+    // A new key is centred on the level, stairs included; a known key
+    // changes nothing.
+    void addObserver(int32_t key, int32_t level);
+    // Lets go of everything the observer holds, as moving away would, and
+    // forgets it; an unknown key changes nothing.
+    void removeObserver(int32_t key);
+    // Once a world is built: a display observer on the town (level 0)
+    // without its stairs, under the first free key from -2 down; nothing
+    // when a town observer exists already.
+    void addTownObserver();
+    // The observer's level becomes the position's and its block follows it.
+    // outCentre (when given) receives its centre, -1 for a position without
+    // a level or an unknown key.
+    void updateObserver(int32_t key, const WorldPosition& position, int32_t* outCentre = nullptr);
+    // Null for an unknown key.
+    Observer* findObserver(int32_t key) const;
+    // newCentre and its eight neighbours held, then the old block let go
+    // (-1 on either side: nothing there).
+    void setObserverCentre(Observer& observer, int32_t newCentre, bool recursive);
+    // One hold on the level under the key, and with recursive on each level
+    // its connections lead to; nothing for -1.
+    void activateLevel(int32_t level, int32_t key, bool recursive);
+    void releaseLevel(int32_t level, int32_t key, bool recursive);
+    // Once a frame: generates every level waiting for it, and loads the
+    // textures of those wanted for display.
+    void generatePendingLevels();
+
+    // ---- Queries ----
+    // Each takes a level index and answers its outside value (given with it)
+    // for an index below 0 or not below the level count.
+    int32_t getLevelMonsterLevel(int32_t level) const;  // 1
+    // getLevelName (""), isSubLevel (false): with the grid's overrides above.
+    // Has a layout that has been generated; false.
+    bool isLevelLoaded(int32_t level) const;
+    Level* getRootLevel(int32_t level) const;
+    // Where the first stairs down lead; -1.
+    int32_t getLevelExitLevel(int32_t level) const;
+    // Positions: {-1, 0, 0} outside, always with valid set.
+    WorldPosition getLevelSpawnGatePosition(int32_t level) const;
+    // A random open position of the level.
+    WorldPosition getLevelStartPosition(int32_t level) const;
+    WorldPosition getRandomPositionInSlot(int32_t level, int32_t column, int32_t row) const;
+    // A weighted pick of the level's monster types; monsterLevel receives
+    // the level's monster level. Null.
+    MonsterTypeDefinition* pickLevelMonsterType(int32_t level, int32_t& monsterLevel) const;
+    // A weighted chest entry of the level's list; null.
+    DatabaseEntry* getLevelChestBlock(int32_t level) const;
+    // Counts for one block slot (stream 0); 0.
+    int32_t rollBlockChestCount(int32_t level, int32_t slot, float multiplier) const;
+    int32_t rollBlockMonsterCount(int32_t level, int32_t slot, bool force, float multiplier) const;
+    int32_t rollLevelTrapsPerBlock(int32_t level, float multiplier) const;
+    int32_t rollLevelObjectsPerBlock(int32_t level, float multiplier) const;
+    bool isSpecialRoomSlot(int32_t level, int32_t slot) const;  // false
+    // The block under the position is a sheltered one; false.
+    bool isPositionSheltered(const WorldPosition& position) const;
+    bool isSlotInUsedArea(int32_t level, int32_t column, int32_t row) const;  // false
+    bool isSlotEmpty(int32_t level, int32_t column, int32_t row) const;       // true
+    bool isSlotReached(int32_t level, int32_t column, int32_t row) const;     // false
+    // Extra weighted records of a type whose family lives on the level,
+    // under the key (a quest passes itself); nothing without a type.
+    void addLevelExtraMonsterType(int32_t level, MonsterTypeDefinition* type, float multiplier, int32_t key) const;
+    // The type or its parent lives on the level; false without a type.
+    bool levelHasMonsterType(int32_t level, const MonsterTypeDefinition* type) const;
+    // Between the level's night and day colours for the hour; black.
+    Color getLevelSunColor(int32_t level, float timeOfDay) const;
+    float getLevelColorTransitionTime(int32_t level) const;  // 0
+    std::string getLevelSoundFileName(int32_t level) const;  // ""
+    // The area's music, else the adventure's (also outside).
+    std::string getLevelMusicName(int32_t level) const;
+    // The area's map shader, a reference of the caller's own; -1.
+    ResourceHandle getLevelMapShader(int32_t level) const;
+    // A random quest item of the level's area; null.
+    DatabaseEntry* getAreaValueForLevel(int32_t level) const;
+    // "ObjectGate" for kind 1, else the area's gate towards destination.
+    std::string getGateObjectName(int32_t level, int32_t destination, bool down, int32_t kind) const;
+    std::string getTreasureMapChestName(int32_t level) const;
+    bool areUniqueMonstersAllowed(int32_t level) const;
+    std::string getAreaTextFile(int32_t level) const;
+    bool canLevelBePurged(int32_t level) const;  // false
+    bool areTrapsAllowed(int32_t level) const;   // false
+    // The first level whose area was read from the entry; null.
+    Level* findLevelOfArea(const DatabaseEntry* entry) const;
+    // A level for monsters of that level: among those of exact monster level
+    // (else those whose area's offsets reach it) the one at fraction of the
+    // list; levels without monsters are skipped, and sub-levels when asked.
+    Level* findLevelForMonsterLevel(int32_t monsterLevel, float fraction, bool skipSubLevels) const;
+    // The selected size's name; "" when none is selected.
+    std::string getWorldSizeName() const;
+    // Elements of the adventure's lists; "" past the end.
+    std::string getBeginningQuest(int32_t i) const;
+    std::string getPlayerStatusEffect(int32_t i) const;
+    // Element i; the town centre past either end.
+    WorldPosition getTownGatePosition(int32_t i) const;
+    bool hasNpcPosition(int32_t i) const;
+    WorldPosition getNpcPosition(int32_t i) const;  // {-1, 0, 0}
+    int32_t getNpcDirection(int32_t i) const;       // 0
+    // The play time beats the adventure's great (good) time, strictly.
+    bool isGreatTime(const GameClock& clock) const;
+    bool isGoodTime(const GameClock& clock) const;
+    // The great multiplier, else the good one, else 1.
+    float getTimeScoreMult(const GameClock& clock) const;
+    // The play time and the two goals, each goal green when beaten and red
+    // when not (tokens "CurrentTime", "GreatTime", "GoodTime").
+    void appendTimeScoreText(const GameClock& clock, std::string& text) const;
+
+    // ---- Positions, tiles and cells ----
+    // The tile under the position, in its level's tiles.
+    void positionToTile(const WorldPosition& position, int32_t& column, int32_t& row) const;
+    // The position's level and the block slot under it.
+    void positionToBlock(const WorldPosition& position, int32_t& level, int32_t& slot) const;
+    // A tile (grid cell) given relative to a level, less than a level beyond
+    // its edge: the level that holds it, with the coordinates moved into
+    // that level; -1 when no level lies there.
+    int32_t resolveNeighbourTile(int32_t level, int32_t& column, int32_t& row) const;
+    int32_t resolveNeighbourGridCell(int32_t level, int32_t& column, int32_t& row) const;
+    // What the ground drawing needs of a tile: its object (model and
+    // instance) and its blend record (null when no level holds it).
+    TileBlend* resolveTileAt(int32_t level, int32_t column, int32_t row, ResourceHandle& model,
+                             TileObjectInstance*& instance) const;
+    // The tile's object in a level; no level: model released, no instance.
+    void getTileObjectInstance(int32_t level, int32_t column, int32_t row, ResourceHandle& model,
+                               TileObjectInstance*& instance) const;
+    // The ground shader of the tile in whichever level holds it; where no
+    // level does, the given level's area's default ground.
+    ResourceHandle getTileTexture(int32_t level, int32_t column, int32_t row) const;
+    // The map look of a level's tile; -1 outside.
+    ResourceHandle getMapTileShader(int32_t level, int32_t column, int32_t row) const;
+    // The grid cell under the position stops movement (sight); true outside
+    // the world and beyond an edge without a neighbour.
+    bool isPositionBlocked(const WorldPosition& position) const;
+    bool isPositionSightBlocked(const WorldPosition& position) const;
+    // Any cell within the radius of the position blocks movement.
+    bool isAreaBlocked(const WorldPosition& position, float radius) const;
 
     // ---- Build ----
     // The server's build: `seed` (0 draws a new one from stream 0) and

@@ -15,6 +15,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
+#include "engine/resources/ResourceSystem.h"
 
 namespace {
 const std::string kFixtures = std::string(THORNVALE_FIXTURES) + "/console";
@@ -97,6 +98,9 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     options.afterFrame = [&](int frame) {
         switch (frame) {
             case 0:
+                // This base has no console beep: the loader's word about it
+                // comes now, not between the script's lines.
+                gResourceSystem->waitUntilLoaded();
                 // The UTF-16 user.cfg overrides default.cfg; its Save word does not count.
                 EXPECT_EQ(gUserVarSystem->textByName("r_fov"), "70");
                 EXPECT_EQ(gUserVarSystem->findVar("r_fov")->defaultValue, "60");

@@ -10,13 +10,13 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationSystem.h"
-#include "gamedata/CovenantBase.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/CovenantTrait.h"
 #include "gamedata/DiplomacyTexts.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/TreatyTexts.h"
+#include "shared/CovenantBase.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";

@@ -81,7 +81,8 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::atomic<bool> loopEnded{false};
     std::atomic<unsigned long> window{0};
     std::thread script;
-    bool fullscreenSeen = false, consoleSeen = false, hookInstalled = false;
+    std::atomic<bool> fullscreenSeen{false};
+    bool consoleSeen = false, hookInstalled = false;
     std::string maxFpsAfter;
     std::vector<uint32_t> pacedFrames, heldFrames, freeFrames;
 
@@ -121,7 +122,9 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
                 pause(600);
                 stage = AltReturn;
                 xdotool("key alt+Return");
-                pause(2500);
+                // The switch takes a while on a loaded machine: wait for it, then a little more.
+                for (int i = 0; i < 100 && !fullscreenSeen.load(); ++i) pause(100);
+                pause(500);
                 stage = Console;
                 xdotool("mousemove 400 300");
                 pause(300);
@@ -201,7 +204,7 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     EXPECT_EQ(linesOf(recorded, Wheel), std::vector<std::string>{"mouseScrollUp"});
 
     // Alt+Return: full screen, and Return never reached a taker.
-    EXPECT_TRUE(fullscreenSeen);
+    EXPECT_TRUE(fullscreenSeen.load());
     for (const std::string& line : linesOf(recorded, AltReturn)) EXPECT_NE(line, "keyPress 28 1 0");
     EXPECT_EQ(std::count(gOffered.begin(), gOffered.end(), std::pair<int32_t, bool>{28, true}), 0);
 

@@ -6,7 +6,7 @@
 
 #include "GameDataTestSupport.h"
 #include "engine/core/RandomSystem.h"
-#include "gamedata/CovenantBase.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/DiplomacyTexts.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
@@ -19,9 +19,9 @@ protected:
         gamma.setDefinitionByName("Gamma");
     }
     GameDataEnvironment env;
-    CovenantBase alpha;
-    CovenantBase gamma;
-    CovenantBase none;  // no definition
+    CovenantIdentity alpha;
+    CovenantIdentity gamma;
+    CovenantIdentity none;  // no definition
 };
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "GameDataTestSupport.h"
-#include "gamedata/CovenantBase.h"
+#include "gamedata/CovenantIdentity.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/TreatyTexts.h"
@@ -14,7 +14,7 @@ std::vector<std::string> fixtures() {
     return {gameDataFixture("covenants/rules.gdb"), gameDataFixture("covenants/definitions.gdb")};
 }
 
-class PlayerCovenant : public CovenantBase {
+class PlayerCovenant : public CovenantIdentity {
 public:
     bool isPlayerCovenant() const override { return true; }
 };
@@ -61,7 +61,7 @@ TEST(TreatyTexts, CovenantNames) {
     EXPECT_EQ(formatCovenantDisplayName(nullptr), "");
 
     // A covenant of the game: its definition's name as a token, in its colour.
-    CovenantBase alpha;
+    CovenantIdentity alpha;
     alpha.setDefinitionByName("Alpha");
     EXPECT_EQ(formatCovenantName(&alpha), "^c061$$Alpha$$^c145");
     EXPECT_EQ(formatCovenantDisplayName(&alpha), "^c061$$AlphaShort$$^c145");
@@ -80,19 +80,19 @@ TEST(TreatyTexts, CovenantNames) {
     EXPECT_EQ(formatCovenantDisplayName(&player), "^c000Gamma^c145");
 
     // An unknown colour name is "None"; no definition at all gives colour 0.
-    CovenantBase beta;
+    CovenantIdentity beta;
     beta.setDefinitionByName("Beta");
     EXPECT_EQ(formatCovenantName(&beta), "^c146$$Beta$$^c145");
-    CovenantBase lost;
+    CovenantIdentity lost;
     lost.setDefinitionByName("NoSuchCovenant");
     EXPECT_EQ(lost.definitionIndex, -1);
     EXPECT_EQ(formatCovenantName(&lost), "^c000$$$$^c145");
     EXPECT_EQ(formatCovenantDisplayName(&lost), "^c000^c145");
 }
 
-TEST(TreatyTexts, CovenantBaseReadsThroughItsDefinition) {
+TEST(TreatyTexts, CovenantIdentityReadsThroughItsDefinition) {
     GameDataEnvironment env(fixtures());
-    CovenantBase covenant;
+    CovenantIdentity covenant;
     EXPECT_EQ(covenant.definitionIndex, -1);
     EXPECT_FALSE(covenant.isPlayerCovenant());
     EXPECT_EQ(covenant.getDefinition(), nullptr);

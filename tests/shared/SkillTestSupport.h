@@ -11,7 +11,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/StatArray.h"
 #include "shared/EntityBase.h"
-#include "shared/ItemBase.h"
+#include "shared/ItemTestSupport.h"
 #include "support/TestSupport.h"
 
 class DatabaseEntry;
@@ -43,14 +43,14 @@ public:
 
     // An item of a basic type in a slot of the equipment.
     void equip(int32_t slot, int32_t basicType) {
-        ItemBase& item = owned[slot];
+        TestItem& item = owned[slot];
         item.basicType = basicType;
         items[{InventoryGroupIndex::Equipment, slot}] = &item;
     }
 
     StatArray stats{CharacterStat::Num};
     std::map<std::pair<int32_t, int32_t>, ItemBase*> items;
-    std::map<int32_t, ItemBase> owned;
+    std::map<int32_t, TestItem> owned;
     bool hostile = true;
     bool inanimate = false;
     bool chestOrDoor = false;

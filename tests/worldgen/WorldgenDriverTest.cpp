@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/WorldGrid.h"
+#include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
@@ -132,4 +138,102 @@ TEST(WorldgenDriver, SampleWorldBuildsOnTheRealWorld) {
     for (const char* trouble :
          {"rror", "Couldn't", "Unknown", "Added closed block", "no open ground", "layouts", "not found", "Levels are"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+}
+
+namespace {
+// The levels that have a layout, in index order.
+std::string heldLevels() {
+    std::string text;
+    for (int32_t i = 0; i < gWorld->levelCount; ++i)
+        if (gWorld->getLevel(i)->layout) text += (text.empty() ? "" : " ") + std::to_string(i);
+    return text;
+}
+}  // namespace
+
+// The client's observer (key -1) walks on the sample world from the town
+// through three levels while the town observer stays; the levels generate
+// on the real loader thread in the frame loop. The log of the level
+// callbacks is stored: a block is recentred only a full level width from
+// the centre's middle, stair levels below the block are held, and the old
+// block is let go only after the new one is held. Once the walker is
+// removed, only the town's block stays.
+TEST(WorldgenDriver, ObserverWalkAcrossThreeLevels) {
+    // Steps of a quarter level along +y into the heath and the next heath
+    // (turning back over an edge once), then along +x.
+    struct Leg {
+        int steps;
+        float dx, dy;
+    };
+    const Leg legs[] = {{6, 0.0f, 512.0f}, {4, 0.0f, -512.0f}, {10, 0.0f, 512.0f}, {6, 512.0f, 0.0f}};
+    std::vector<Vec2> moves;
+    for (const Leg& leg : legs)
+        for (int i = 0; i < leg.steps; ++i) moves.push_back(Vec2{leg.dx, leg.dy});
+
+    DriverOptions options;
+    options.baseFolder = contentBase();
+    options.frames = int(moves.size()) + 3;
+    std::string log;
+    int currentFrame = 0;
+    WorldPosition walker{0, 0.0f, 0.0f, true};
+    int32_t centre = -1;
+    bool newBlockHeld = true;
+    options.afterFrame = [&](int frame) {
+        // Releases log under this frame; the generation they ask for runs
+        // at the start of the next one.
+        currentFrame = frame;
+        struct NextFrame {
+            int& current;
+            ~NextFrame() { ++current; }
+        } next{currentFrame};
+        World& world = *gWorld;
+        if (frame == 0) {
+            buildSampleWorld(world);
+            ASSERT_EQ(world.levelCount, 11);
+            auto logged = [&](const char* what) {
+                return [&, what](int32_t level) {
+                    log += formatString("  %d %s %d\n", currentFrame, what, level);
+                    // The level the walker stands in is held before any of
+                    // the old block is let go.
+                    if (std::string(what) == "hidden" || std::string(what) == "unloaded") {
+                        const Level* here = gWorld->getLevel(walker.level);
+                        if (walker.level >= 0 && (!here || !here->layout)) newBlockHeld = false;
+                    }
+                };
+            };
+            world.callbacks.levelReadyCallbacks.push_back(logged("ready"));
+            world.callbacks.levelShownCallbacks.push_back(logged("shown"));
+            world.callbacks.levelHiddenCallbacks.push_back(logged("hidden"));
+            world.callbacks.levelUnloadedCallbacks.push_back(logged("unloaded"));
+            world.addTownObserver();
+            world.addTownObserver();
+            walker = WorldPosition{0, gLevelWidthUnits * 0.5f, gLevelHeightUnits * 0.5f, true};
+            world.addObserver(-1, 0);
+            world.addObserver(-1, 5);  // a key already there changes nothing
+            EXPECT_EQ(world.observers.size(), 2u);
+            log += formatString("%d start held %s\n", frame, heldLevels().c_str());
+            return;
+        }
+        if (size_t(frame) <= moves.size()) {
+            walker = offsetWorldPosition(walker, moves[size_t(frame) - 1]);
+            const int32_t before = centre;
+            world.updateObserver(-1, walker, &centre);
+            log += formatString("%d at %d (%.0f, %.0f) centre %d", frame, walker.level, walker.x, walker.y, centre);
+            if (centre != before) log += " held " + heldLevels();
+            log += "\n";
+            return;
+        }
+        if (size_t(frame) == moves.size() + 1) {
+            world.removeObserver(-1);
+            world.removeObserver(-1);
+            log += formatString("%d removed held %s\n", frame, heldLevels().c_str());
+        }
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(newBlockHeld);
+    if (std::getenv("THORNVALE_UPDATE_GOLDEN")) writeWholeFile(fixturePath("worldgen/observer-walk.txt"), log);
+    EXPECT_EQ(log, readWholeFile(fixturePath("worldgen/observer-walk.txt")));
+    const std::string text = readWholeFile(result.writableUserFolder + "/log.txt");
+    for (const char* trouble : {"rror", "Couldn't", "Unknown", "not found", "layouts"})
+        EXPECT_EQ(text.find(trouble), std::string::npos) << trouble << "\n" << text;
 }

@@ -97,6 +97,24 @@ std::string cellMap(Level& level) {
     return out;
 }
 
+void buildSampleWorld(World& world, const char* size, int32_t seed) {
+    world.seed = seed;
+    world.worldSizeEntry = kNoDatabaseIndex;
+    world.build("World", 0, 0, size, 1);
+    world.applySecretSeed(7);
+}
+
+void holdAllLevels(World& world) {
+    for (int32_t i = 0; i < world.levelCount; ++i) {
+        world.getLevel(i)->acquireLayout(-1);
+        world.getLevel(i)->ensureGenerated();
+    }
+}
+
+void releaseAllLevels(World& world) {
+    for (int32_t i = 0; i < world.levelCount; ++i) world.getLevel(i)->releaseLayout(-1);
+}
+
 namespace {
 const char* const kSideStateNames[4] = {"passage", "closed", "open", "pending"};
 

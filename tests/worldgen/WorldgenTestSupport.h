@@ -38,6 +38,14 @@ std::string slotMap(Level& level);
 // 'x' movement only, 's' sight only, '.' open.
 std::string cellMap(Level& level);
 
+// The sample adventure's world as the server builds it. Standard seed 2 has
+// the town, heath, barrows below the heath (by stairs) and the kiln.
+void buildSampleWorld(World& world, const char* size = "Standard", int32_t seed = 2);
+// A display hold on every level of the world, each generated.
+void holdAllLevels(World& world);
+// Lets go of the holds holdAllLevels took.
+void releaseAllLevels(World& world);
+
 // The world as text: its seed, size and level counts, then per level its
 // area (entry name and a number per distinct area), place, neighbours, side
 // states, bottleneck positions, seed, monster level, stairs, spawn gate and

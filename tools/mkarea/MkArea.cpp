@@ -350,6 +350,22 @@ const std::vector<Legend> kHeathLegend = {
     {'W', "heathGrass", "wall", 0},    {'w', "heathGrass", "wall", 2},
 };
 
+// The heath also has a long ridge of rock with open ground on both sides.
+std::vector<BlockArt> heathBlocks() {
+    std::vector<BlockArt> blocks = moorShapes("heath");
+    blocks.push_back(
+        {"heathLongRidge",
+         "DDDD",
+         1.5f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"........", "..,..*..", "........", "########", "........", "....,...", "........", "........"}});
+    return blocks;
+}
+
 const std::vector<Legend> kBarrowsLegend = {
     {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'*', "bones", nullptr, 0},
     {'=', "barrowFlags", nullptr, 0}, {'#', "barrowWall", nullptr, 0},  {'~', "barrowPit", nullptr, 0},
@@ -494,6 +510,8 @@ std::vector<BlockArt> townBlocks() {
          false,
          false,
          {"........", "........", "........", "........", "........", ".....P..", "........", ".......T"}},
+        // A rampart across the way in: whoever comes through the gate walks
+        // round one of its ends.
         {"townGateNorth",
          "BDDD",
          1.0f,
@@ -502,7 +520,7 @@ std::vector<BlockArt> townBlocks() {
          false,
          false,
          false,
-         {"...G....", "...==...", "...==...", "...==...", "...==...", "........", "........", "........"}},
+         {"...G....", "...==...", "...==...", "...==...", "...==...", "########", "........", "........"}},
         {"townGateWest",
          "DBDD",
          1.0f,
@@ -637,7 +655,7 @@ std::vector<BlockArt> cellarBlocks() {
 std::map<std::string, std::string> generate() {
     std::map<std::string, std::string> files;
     files["Levels/town.ara"] = writeArea(kTownLegend, townBlocks());
-    files["Levels/heath.ara"] = writeArea(kHeathLegend, moorShapes("heath"));
+    files["Levels/heath.ara"] = writeArea(kHeathLegend, heathBlocks());
     files["Levels/barrows.ara"] = writeArea(kBarrowsLegend, barrowsBlocks());
     files["Levels/kiln.ara"] = writeArea(kKilnLegend, kilnBlocks());
     files["Levels/cellar.ara"] = writeArea(kCellarLegend, cellarBlocks());

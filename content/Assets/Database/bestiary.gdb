@@ -56,6 +56,7 @@ ArchetypeMireling {
     Base ArchetypeBase
     Class ClassMonsterGeneric
     ArchetypeName Mireling
+    QuestItemName "$$MirelingCharm$$"
     FactionName FactionMirefolk
     ModelName Models/Monsters/mireling.mdl
     BaseSpeed 110
@@ -201,12 +202,14 @@ ArchetypeHusk {
     DeathFadeTime 4
 }
 
+// From level 1: a barrow may open right beside the town, and the barrows
+// spawn husks only.
 MonsterHusk1 {
     Type MonsterType
     Archetype ArchetypeHusk
     Name "Drowned Husk"
     PluralName "Drowned Husks"
-    MinLevel 3
+    MinLevel 1
     MaxLevel 6
     ModelName Models/Monsters/husk.mdl
     UniqueVersion MonsterHuskOldMarrow

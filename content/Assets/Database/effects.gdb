@@ -379,3 +379,36 @@ StatusEffectTraitStubborn {
     Hide 1
     StatChangeResistancePhysical 5
 }
+
+// ---- Items ----
+
+// The health potion's lingering mend.
+StatusEffectPotionMend {
+    Base StatusEffectCommon
+    Name "$$StatusEffectPotionMend$$"
+    Desc "$$StatusEffectPotionMendDesc$$"
+    EffectType OnlyOne
+    GroupName PotionHealth
+    HealthChange 2
+    TickTime 1
+    TotalTime 10
+}
+
+// Warden's Vigil: two pieces keep watch, all three hold the line.
+StatusEffectWardenVigil {
+    Base StatusEffectCommon
+    Name "$$StatusEffectWardenVigil$$"
+    Forever 1
+    ItemSetEffect 1
+    StatChangeArmor 10
+    StatChangeDefense 5
+}
+StatusEffectWardenWatch {
+    Base StatusEffectCommon
+    Name "$$StatusEffectWardenWatch$$"
+    Forever 1
+    ItemSetEffect 1
+    StatChangeArmor 25
+    StatChangeMaxHealth 20
+    StatChangeResistancePhysical 5
+}

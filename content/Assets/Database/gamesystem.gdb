@@ -89,7 +89,10 @@ GameSystem {
     MaxMoneyPerLevel 6
     MaxMoney 999999999
 
-    // ---- Money value of one point of each magic-modifier stat.
+    // ---- Money value of one point of each magic-modifier stat. TwoHanded,
+    // Enemy and Friend multiply an item's worth; RequirementsMult and
+    // DurabilityMult scale the factor of lowered requirements and of extra
+    // durability.
     ValueEachPointBagSlot 40
     ValueEachPointDps 12
     ValueEachPointArmor 3
@@ -107,7 +110,7 @@ GameSystem {
     ValueEachPointMovement 25
     ValueEachPointHealthChangeOverTime 5
     ValueEachPointPowerChangeOverTime 5
-    ValueEachPointTwoHanded 10
+    ValueEachPointTwoHanded 1.4
     ValueEachPointInfluence 8
     ValueEachPointTaxes 10
     ValueEachPointLifestone 12
@@ -122,11 +125,11 @@ GameSystem {
     ValueEachPointItemsChance 10
     ValueEachPointMagicChance 10
     ValueEachPointLightIntensity 4
-    ValueEachPointDurabilityMult 6
-    ValueEachPointRequirementsMult 8
+    ValueEachPointDurabilityMult 2
+    ValueEachPointRequirementsMult 1.5
     ValueEachPointPerception 6
-    ValueEachPointEnemy 5
-    ValueEachPointFriend 5
+    ValueEachPointEnemy 1.2
+    ValueEachPointFriend 1.1
     ValueEachPointArmorPiercing 7
     ValueEachPointCriticalHit 12
     ValueEachPointCrushingBlow 12
@@ -197,18 +200,20 @@ GameSystem {
     MonsterBossColor Red
 
     // ---- Item making: special materials, durability, gates, requirements.
+    // The Ego, Crystal and Obsidian values are bonus fractions added to a
+    // weapon's damage and an armour piece's armour.
     CreateGateTime 3
     UseDurability 1
     InitDurabilityMin 0.6
     InitDurabilityMax 1.0
     CursedItemRequirementsMult 1.3
-    EgoDamageMult 1.25
-    EgoArmorMult 1.25
-    EgoDefenseMult 1.25
-    CrystalDamageMult 1.3
-    CrystalArmorMult 1.3
-    ObsidianDamageMult 1.5
-    ObsidianArmorMult 1.5
+    EgoDamageMult 0.25
+    EgoArmorMult 0.25
+    EgoDefenseMult 0.25
+    CrystalDamageMult 0.3
+    CrystalArmorMult 0.3
+    ObsidianDamageMult 0.5
+    ObsidianArmorMult 0.5
     MinEgoWeaponLevelChance 0.05
     ArmorValueMultCloth 1
     ArmorValueMultLeather 1.5
@@ -308,6 +313,9 @@ GameSystem {
     SunriseEnd 7
     SunsetStart 19
     SunsetEnd 21
+
+    // ---- Music (under Sounds/): the theme plays outside a game.
+    ThemeMusicName "Music/theme.ogg"
 
     // ---- Combat. Hit sounds (under Sounds/) per hit kind; effects only for
     // the elemental damage types (a kind without a CombatEffect shows none).

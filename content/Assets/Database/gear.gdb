@@ -1,12 +1,14 @@
 // Weapons and armour of the Fallow Vale with quality grades, the unique
 // Mirebane and the artifact Lanternheart. Ordinary items derive from
-// ItemCommonBase (items.gdb), whose quality names make the generated grades:
-// SwordBriar gives SwordBriar-Shoddy, -Worn, -Fine and -Masterwork two levels
-// below to two levels above its own. The generated entries go to the linked
-// sub-database of this file.
+// ItemCommonBase (items.gdb) through the weapon and armour parents, whose
+// quality names make the generated grades: SwordBriar gives
+// SwordBriar-Shoddy, -Worn, -Fine and -Masterwork two levels below to two
+// levels above its own. The generated entries go to the linked sub-database
+// of this file. A unique derives from the ordinary item it grew from, an
+// artifact from its unique.
 
 SwordBriar {
-    Base ItemCommonBase
+    Base WeaponCommonBase
     Name "$$ItemSwordBriar$$"
     ItemType HandPrimary
     ItemRequirement WeaponSword
@@ -21,7 +23,7 @@ SwordBriar {
 }
 
 AxeHatchet {
-    Base ItemCommonBase
+    Base WeaponCommonBase
     Name "$$ItemAxeHatchet$$"
     ItemType HandPrimary
     ItemRequirement WeaponAxe
@@ -36,7 +38,7 @@ AxeHatchet {
 }
 
 StaffAsh {
-    Base ItemCommonBase
+    Base WeaponCommonBase
     Name "$$ItemStaffAsh$$"
     ItemType HandBoth
     ItemRequirement WeaponStaff
@@ -51,7 +53,7 @@ StaffAsh {
 }
 
 BowYew {
-    Base ItemCommonBase
+    Base WeaponCommonBase
     Name "$$ItemBowYew$$"
     ItemType Ranged
     ItemRequirement WeaponBow
@@ -66,7 +68,8 @@ BowYew {
 }
 
 ShieldWicker {
-    Base ItemCommonBase
+    Base ArmorCommonBase
+    MagicRequirement Shield
     Name "$$ItemShieldWicker$$"
     ItemType HandSecondary
     ItemRequirement Shield
@@ -80,7 +83,7 @@ ShieldWicker {
 
 // A unique: no quality grades.
 Mirebane {
-    Base ItemCommonBase
+    Base SwordBriar
     Name "$$ItemMirebane$$"
     ItemType HandPrimary
     ItemRequirement WeaponSword
@@ -92,12 +95,17 @@ Mirebane {
     Speed 1.2
     MinDamageBase 8
     MaxDamageBase 14
+    MagicModifier ModifierKeen2
+    MagicModifier ModifierSmouldering1
+    MagicModifier ModifierLeeches1
+    ModifierLevelRequirement 0.5
     BaseValue 400
 }
 
-// The artifact: its only variant is Lanternheart-Legendary.
+// The artifact, grown from the unique amulet AmuletGloam (items.gdb): its
+// only variant is Lanternheart-Legendary.
 Lanternheart {
-    Base ItemCommonBase
+    Base AmuletGloam
     Name "$$ItemLanternheart$$"
     ItemType Neck
     Artifact 1
@@ -105,5 +113,6 @@ Lanternheart {
     MinLevel 8
     MaxLevel 10
     SpawnChance 0.05
+    MagicModifier ModifierObsidian
     BaseValue 1500
 }

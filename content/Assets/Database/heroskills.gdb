@@ -117,6 +117,7 @@ SkillShieldSlam {
     ReuseTime 6
     MinDamage 4
     MaxDamage 9
+    ExtraEnemies 1
     StatusEffect StatusEffectStunningBlow
     StatusEffectChance 0.3
     Animation bash
@@ -151,6 +152,10 @@ SkillIronhide {
     Passive 1
     StatChangeArmor 5
     StatChangeDefense 3
+    // Every point of strength hardens the skin a little more.
+    StatChangePerAttributeChange 0.05
+    StatChangePerAttributeStat Armor
+    StatChangePerAttributeAttribute Strength
 }
 
 // Hits every enemy in a half circle in front.
@@ -206,6 +211,11 @@ SkillLastWord {
     MaxDamage 20
     MaxHealthPercent 0.25
     DamageMultPhysical 1.5
+    // Only once the enemy has opened its guard.
+    RequiredEntityState-One EnemyBlock
+    RequiredEntityState-One EnemyParry
+    RequiredEntityState-One EnemyDodge
+    RequiredEntityState-One EnemyMinorDistraction
 }
 
 // An aura that lifts every ally near the warrior.
@@ -497,6 +507,8 @@ SkillMend {
     ReuseTime 3
     Heal 15
     HealPercent 0.05
+    CureEffectDamageType Poison
+    CureEffectStrength 2
     CastingAnimation cast
     MaxRange 300
 }

@@ -1,20 +1,736 @@
 // Items. Sub-database 5 receives the quality and legendary variants generated
 // from these entries.
 
-// The baseline item: a real entry that never drops by itself.
+// The baseline item: a real entry that never drops by itself. Every item's
+// worth is multiplied by its "ValueMult": 1 unless an item says otherwise.
 BaseItem {
     Type Item
     SpawnChance 0
+    ValueMult 1
 }
 
-// Parent of the ordinary items: magic allowed, and the words of the quality
-// grades that name the generated variants ("SwordBriar-Fine").
+// Parent of the ordinary items: magic allowed, the level needed two below
+// the item's, and the words of the quality grades that name the generated
+// variants ("SwordBriar-Fine").
 ItemCommonBase {
     Base BaseItem
     BaseOnly 1
     ModifiersAllowed 1
+    LevelRequirement 1
+    LevelRequirementDiff -2
     QualityTerrible Shoddy
     QualityPoor Worn
     QualityGood Fine
     QualityExcellent Masterwork
+}
+
+// Weapons wear on hits and misses and take the weapon modifiers.
+WeaponCommonBase {
+    Base ItemCommonBase
+    BaseOnly 1
+    MagicRequirement Weapon
+    DurabilityBase 30
+    DurabilityPerLevel 2
+    DamageChanceOnHit 2
+    DamageChanceOnHardMiss 6
+    RandomHalfSpread 0.1
+}
+
+// Armour wears when its wearer is hit and takes the armour modifiers.
+ArmorCommonBase {
+    Base ItemCommonBase
+    BaseOnly 1
+    MagicRequirement Armor
+    DurabilityBase 25
+    DurabilityPerLevel 2
+    DamageChanceWhenHit 3
+    DamageChanceWhenSpecialHit 10
+    RandomHalfSpread 0.1
+}
+
+// Rings, amulets and charms: no wear.
+JewelryCommonBase {
+    Base ItemCommonBase
+    BaseOnly 1
+    MagicRequirement Armor
+}
+
+// ---- Armour: a piece of every class ----
+
+HoodWoven {
+    Base ArmorCommonBase
+    Name "$$ItemHoodWoven$$"
+    ItemType Head
+    ItemRequirement ArmorCloth
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 1
+    ArmorBase 2
+    ArmorPerLevel 0.5
+    BaseValue 8
+}
+
+HelmIron {
+    Base ArmorCommonBase
+    Name "$$ItemHelmIron$$"
+    ItemType Head
+    ItemRequirement ArmorMail
+    ItemLevel 5
+    MinLevel 3
+    MaxLevel 12
+    SpawnChance 1
+    ArmorBase 5
+    ArmorPerLevel 1
+    StrengthReqBase 8
+    StrengthReqPerLevel 1.5
+    BaseValue 25
+}
+
+PauldronsLeather {
+    Base ArmorCommonBase
+    Name "$$ItemPauldronsLeather$$"
+    ItemType Shoulders
+    ItemRequirement ArmorLeather
+    ItemLevel 3
+    MinLevel 2
+    MaxLevel 10
+    SpawnChance 1
+    ArmorBase 3
+    ArmorPerLevel 0.75
+    BaseValue 12
+}
+
+CapeFen {
+    Base ArmorCommonBase
+    Name "$$ItemCapeFen$$"
+    ItemType Back
+    ItemRequirement Cape
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 1
+    ArmorBase 1
+    ArmorPerLevel 0.5
+    BaseValue 10
+}
+
+HauberkMail {
+    Base ArmorCommonBase
+    Name "$$ItemHauberkMail$$"
+    ItemType Chest
+    ItemRequirement ArmorMail
+    ItemLevel 6
+    MinLevel 4
+    MaxLevel 14
+    SpawnChance 1
+    ArmorBase 14
+    ArmorPerLevel 2
+    StrengthReqBase 12
+    StrengthReqPerLevel 2
+    BaseValue 45
+}
+
+// The plate cuirass takes its armour from the balance of plate at its level.
+CuirassPlate {
+    Base ArmorCommonBase
+    Name "$$ItemCuirassPlate$$"
+    ItemType Chest
+    ItemRequirement ArmorPlate
+    AutoCalculateArmor 1
+    ItemLevel 8
+    MinLevel 6
+    MaxLevel 18
+    SpawnChance 0.6
+    StrengthReqBase 16
+    StrengthReqPerLevel 2.5
+    BaseValue 70
+}
+
+BracersLeather {
+    Base ArmorCommonBase
+    Name "$$ItemBracersLeather$$"
+    ItemType Wrists
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 1
+    ArmorBase 2
+    ArmorPerLevel 0.5
+    BaseValue 8
+}
+
+BeltLeather {
+    Base ArmorCommonBase
+    Name "$$ItemBeltLeather$$"
+    ItemType Waist
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 1
+    ArmorBase 1
+    ArmorPerLevel 0.5
+    BaseValue 6
+}
+
+// The outfits that new townsfolk wear, in cloth and in leather.
+ChestCloth1 {
+    Base ArmorCommonBase
+    Name "$$ItemChestCloth1$$"
+    ItemType Chest
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    MinLevel 1
+    MaxLevel 6
+    SpawnChance 1
+    ArmorBase 5
+    ArmorPerLevel 1
+    BaseValue 10
+}
+
+ChestLeather1 {
+    Base ArmorCommonBase
+    Name "$$ItemChestLeather1$$"
+    ItemType Chest
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 8
+    SpawnChance 1
+    ArmorBase 8
+    ArmorPerLevel 1.5
+    BaseValue 18
+}
+
+GreavesCloth1 {
+    Base ArmorCommonBase
+    Name "$$ItemGreavesCloth1$$"
+    ItemType Legs
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    MinLevel 1
+    MaxLevel 6
+    SpawnChance 1
+    ArmorBase 3
+    ArmorPerLevel 0.5
+    BaseValue 7
+}
+
+GreavesLeather1 {
+    Base ArmorCommonBase
+    Name "$$ItemGreavesLeather1$$"
+    ItemType Legs
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 8
+    SpawnChance 1
+    ArmorBase 5
+    ArmorPerLevel 1
+    BaseValue 12
+}
+
+GlovesCloth1 {
+    Base ArmorCommonBase
+    Name "$$ItemGlovesCloth1$$"
+    ItemType Hands
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    MinLevel 1
+    MaxLevel 6
+    SpawnChance 1
+    ArmorBase 1
+    ArmorPerLevel 0.25
+    BaseValue 4
+}
+
+GlovesLeather1 {
+    Base ArmorCommonBase
+    Name "$$ItemGlovesLeather1$$"
+    ItemType Hands
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 8
+    SpawnChance 1
+    ArmorBase 2
+    ArmorPerLevel 0.5
+    BaseValue 7
+}
+
+BootsCloth1 {
+    Base ArmorCommonBase
+    Name "$$ItemBootsCloth1$$"
+    ItemType Feet
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    MinLevel 1
+    MaxLevel 6
+    SpawnChance 1
+    ArmorBase 1
+    ArmorPerLevel 0.25
+    BaseValue 4
+}
+
+BootsLeather1 {
+    Base ArmorCommonBase
+    Name "$$ItemBootsLeather1$$"
+    ItemType Feet
+    ItemRequirement ArmorLeather
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 8
+    SpawnChance 1
+    ArmorBase 2
+    ArmorPerLevel 0.5
+    BaseValue 7
+}
+
+// ---- Neck, ring, jewelry ----
+
+AmuletPebble {
+    Base JewelryCommonBase
+    Name "$$ItemAmuletPebble$$"
+    ItemType Neck
+    ItemLevel 3
+    MinLevel 1
+    MaxLevel 12
+    SpawnChance 0.5
+    BaseValue 30
+}
+
+// The unique amulet that the artifact Lanternheart (gear.gdb) grew from.
+AmuletGloam {
+    Base AmuletPebble
+    Name "$$ItemAmuletGloam$$"
+    Unique 1
+    ItemLevel 7
+    MinLevel 5
+    MaxLevel 12
+    SpawnChance 0.1
+    MagicModifier ModifierOx2
+    MagicModifier ModifierWarded2
+    ModifierLevelRequirement 0.5
+    BaseValue 500
+}
+
+RingCopper {
+    Base JewelryCommonBase
+    Name "$$ItemRingCopper$$"
+    ItemType Ring
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 0.5
+    BaseValue 25
+}
+
+CharmBone {
+    Base JewelryCommonBase
+    Name "$$ItemCharmBone$$"
+    ItemType Jewelry
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 10
+    SpawnChance 0.5
+    BaseValue 20
+}
+
+// ---- Weapons: the heroes' starters, a dagger for either hand, a mace and
+// a felling axe for both ----
+
+// The starters never drop and have no quality grades.
+StarterWeaponBase {
+    Base BaseItem
+    BaseOnly 1
+    ModifiersAllowed 1
+    MagicRequirement Weapon
+    ItemLevel 1
+    DurabilityBase 30
+    DurabilityPerLevel 2
+    DamageChanceOnHit 2
+    DamageChanceOnHardMiss 6
+    RandomHalfSpread 0.1
+    BaseValue 5
+}
+
+Bow1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemBow1Crude$$"
+    ItemType Ranged
+    ItemRequirement WeaponBow
+    Speed 1.5
+    MinDamageBase 2
+    MaxDamageBase 4
+}
+
+Axe1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemAxe1Crude$$"
+    ItemType HandPrimary
+    ItemRequirement WeaponAxe
+    Speed 1.4
+    MinDamageBase 1.5
+    MaxDamageBase 5
+}
+
+Mace1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemMace1Crude$$"
+    ItemType HandPrimary
+    ItemRequirement WeaponMace
+    Speed 1.3
+    MinDamageBase 2
+    MaxDamageBase 4
+}
+
+Sword1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemSword1Crude$$"
+    ItemType HandPrimary
+    ItemRequirement WeaponSword
+    Speed 1.2
+    MinDamageBase 2
+    MaxDamageBase 4
+}
+
+Dagger1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemDagger1Crude$$"
+    ItemType HandEither
+    ItemRequirement WeaponDagger
+    Speed 0.9
+    MinDamageBase 1.5
+    MaxDamageBase 3.5
+}
+
+Staff1-Crude {
+    Base StarterWeaponBase
+    Name "$$ItemStaff1Crude$$"
+    ItemType HandBoth
+    ItemRequirement WeaponStaff
+    Speed 1.6
+    MinDamageBase 2.5
+    MaxDamageBase 5
+}
+
+DaggerReed {
+    Base WeaponCommonBase
+    Name "$$ItemDaggerReed$$"
+    ItemType HandEither
+    ItemRequirement WeaponDagger
+    ItemLevel 2
+    MinLevel 1
+    MaxLevel 8
+    SpawnChance 1
+    Speed 0.8
+    MinDamageBase 2
+    MinDamagePerLevel 0.5
+    MaxDamageBase 4
+    MaxDamagePerLevel 0.75
+    DexterityReqBase 8
+    DexterityReqPerLevel 1
+    BaseValue 30
+}
+
+MaceKnobbed {
+    Base WeaponCommonBase
+    Name "$$ItemMaceKnobbed$$"
+    ItemType HandPrimary
+    ItemRequirement WeaponMace
+    ItemLevel 4
+    MinLevel 2
+    MaxLevel 10
+    SpawnChance 1
+    Speed 1.4
+    MinDamageBase 3
+    MinDamagePerLevel 0.5
+    MaxDamageBase 6
+    MaxDamagePerLevel 0.75
+    StrengthReqBase 10
+    StrengthReqPerLevel 1
+    BaseValue 40
+}
+
+AxeFelling {
+    Base WeaponCommonBase
+    Name "$$ItemAxeFelling$$"
+    ItemType HandBoth
+    ItemRequirement WeaponAxeTwoHanded
+    ItemLevel 6
+    MinLevel 4
+    MaxLevel 14
+    SpawnChance 0.8
+    Speed 1.8
+    MinDamageBase 5
+    MinDamagePerLevel 0.75
+    MaxDamageBase 11
+    MaxDamagePerLevel 1
+    StrengthReqBase 14
+    StrengthReqPerLevel 2
+    BaseValue 70
+}
+
+// ---- Bags, a tome, a guard, the relics ----
+
+Bag1 {
+    Base BaseItem
+    Name "$$ItemBag1$$"
+    ItemType Bag
+    Size 8
+    ItemLevel 1
+    SpawnChance 0.3
+    BaseValue 30
+}
+
+Bag2 {
+    Base BaseItem
+    Name "$$ItemBag2$$"
+    ItemType Bag
+    Size 12
+    ItemLevel 5
+    SpawnChance 0.15
+    BaseValue 60
+}
+
+TomeOfEmbers {
+    Base BaseItem
+    Name "$$ItemTomeOfEmbers$$"
+    Desc "$$ItemTomeOfEmbersDesc$$"
+    ItemType Tome
+    CanBeUsed 1
+    OnUseSkill SkillFirebolt
+    // Its history, read from the tooltip's key.
+    TextFile Text/tomeOfEmbers.txt
+    ItemLevel 4
+    SpawnChance 0.2
+    BaseValue 120
+}
+
+// A guard's contract: the monster it stands for is set when it is sold.
+GuardMireling {
+    Base BaseItem
+    Name "$$ItemGuardMireling$$"
+    ItemType Guard
+    ItemLevel 3
+    SpawnChance 0
+    NoStash 1
+}
+
+// Relics multiply a covenant's powers through their own modifiers.
+RelicBase {
+    Base BaseItem
+    BaseOnly 1
+    ItemType Relic
+    ModifiersAllowed 0
+    MagicRequirement Relic
+    SpawnChance 0.05
+}
+
+Relic1 {
+    Base RelicBase
+    Name "$$ItemRelic1$$"
+    ItemLevel 5
+    MagicModifier ModifierRelicInfluence
+    BaseValue 200
+}
+
+Relic2 {
+    Base RelicBase
+    Name "$$ItemRelic2$$"
+    ItemLevel 10
+    MagicModifier ModifierRelicLifeStone
+    BaseValue 300
+}
+
+Relic3 {
+    Base RelicBase
+    Name "$$ItemRelic3$$"
+    ItemLevel 15
+    MagicModifier ModifierRelicInfluence
+    MagicModifier ModifierRelicDiplomacy
+    BaseValue 400
+}
+
+// ---- Things to use: potions, food, drink, a letter, a key, money ----
+
+BasePotionHealth {
+    Base BaseItem
+    BaseOnly 1
+    ItemType Potion
+    CanBeUsed 1
+    MaxStack 10
+    ItemTimer HealthPotion
+    ItemTimerTime 2
+}
+
+BasePotionMana {
+    Base BaseItem
+    BaseOnly 1
+    ItemType Potion
+    CanBeUsed 1
+    MaxStack 10
+    ItemTimer ManaPotion
+    ItemTimerTime 2
+}
+
+BaseFood {
+    Base BaseItem
+    BaseOnly 1
+    ItemType Food
+    CanBeUsed 1
+    MaxStack 20
+    ItemTimer Food
+    ItemTimerTime 5
+}
+
+BaseDrink {
+    Base BaseItem
+    BaseOnly 1
+    ItemType Drink
+    CanBeUsed 1
+    MaxStack 20
+    ItemTimer Drink
+    ItemTimerTime 5
+}
+
+// Heals at once and a little more over the next ten seconds.
+PotionHealth1 {
+    Base BasePotionHealth
+    Name "$$ItemPotionHealth1$$"
+    ItemLevel 2
+    SpawnChance 1
+    MinHealthGainBase 20
+    MinHealthGainPerLevel 2
+    MaxHealthGainBase 30
+    MaxHealthGainPerLevel 3
+    StatusEffect StatusEffectPotionMend
+    BaseValue 10
+}
+
+PotionMana1 {
+    Base BasePotionMana
+    Name "$$ItemPotionMana1$$"
+    ItemLevel 2
+    SpawnChance 1
+    MinPowerGainBase 15
+    MaxPowerGainBase 25
+    BaseValue 10
+}
+
+LoafBarley {
+    Base BaseFood
+    Name "$$ItemLoafBarley$$"
+    ItemLevel 1
+    SpawnChance 1
+    MinHealthGainBase 8
+    MaxHealthGainBase 12
+    BaseValue 2
+}
+
+SmokedEel {
+    Base BaseFood
+    Name "$$ItemSmokedEel$$"
+    ItemLevel 3
+    SpawnChance 0.6
+    MinHealthGainBase 14
+    MaxHealthGainBase 20
+    BaseValue 4
+}
+
+CiderJug {
+    Base BaseDrink
+    Name "$$ItemCiderJug$$"
+    ItemLevel 1
+    SpawnChance 1
+    MinPowerGainBase 8
+    MaxPowerGainBase 12
+    BaseValue 3
+}
+
+LetterSealed {
+    Base BaseItem
+    Name "$$ItemLetterSealed$$"
+    Desc "$$ItemLetterSealedDesc$$"
+    ItemType QuestStart
+    CanBeUsed 1
+    ItemLevel 1
+    NoDrop 1
+    NoStash 1
+    BaseValue 1
+}
+
+KeyIron {
+    Base BaseItem
+    Name "$$ItemKeyIron$$"
+    ItemType Other
+    CanBeUsed 1
+    KeyName KeyBasic
+    MaxStack 5
+    ItemLevel 1
+    SpawnChance 0.3
+    BaseValue 5
+}
+
+Money {
+    Base BaseItem
+    Type Money
+    Name "$$ItemMoney$$"
+    ItemType Other
+    MaxStack 1000000
+    AlwaysIdentified 1
+}
+
+// ---- The set Warden's Vigil: two pieces give the partial bonus, all three
+// the full one ----
+
+SetWardensVigil {
+    SetName "$$SetWardensVigil$$"
+    Item WardenHelm
+    Item WardenHauberk
+    Item WardenGreaves
+    PartialBonusCount 2
+    PartialBonusStatusEffect StatusEffectWardenVigil
+    FullBonusStatusEffect StatusEffectWardenWatch
+}
+
+WardenHelm {
+    Base HelmIron
+    Name "$$ItemWardenHelm$$"
+    Set SetWardensVigil
+    ItemLevel 8
+    MinLevel 6
+    MaxLevel 16
+    SpawnChance 0.1
+    MagicModifier ModifierWarded1
+    ModifierLevelRequirement 0.5
+    BaseValue 120
+}
+
+WardenHauberk {
+    Base HauberkMail
+    Name "$$ItemWardenHauberk$$"
+    Set SetWardensVigil
+    ItemLevel 9
+    MinLevel 6
+    MaxLevel 16
+    SpawnChance 0.1
+    MagicModifier ModifierOx1
+    ModifierLevelRequirement 0.5
+    BaseValue 160
+}
+
+WardenGreaves {
+    Base GreavesLeather1
+    Name "$$ItemWardenGreaves$$"
+    Set SetWardensVigil
+    ItemLevel 8
+    MinLevel 6
+    MaxLevel 16
+    SpawnChance 0.1
+    MagicModifier ModifierHaste1
+    ModifierLevelRequirement 0.5
+    BaseValue 110
 }

@@ -9,6 +9,7 @@ ChestWicker {
 }
 
 ChestIronbound {
+    Name "$$ChestIronbound$$"
     SpawnChance 1
     MinLevel 5
 }

@@ -125,6 +125,8 @@ AreaTown {
     DefaultShader Textures/Tiles/townGrass.tga
     DefaultMapShader Textures/Map/town.tga
     EntranceGateName ObjectTownGate
+    // The first gate of the vale's chain of gates.
+    SpawnGate 1
     MonsterSpawn ArchetypeTownsfolk
     DayAndNightSameColor 0
     AutoMap 1

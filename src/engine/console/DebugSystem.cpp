@@ -60,8 +60,13 @@ void DebugSystem::registerCommands() {
 }
 
 void DebugSystem::start() {
+    if (hooks.requestBeep) hooks.requestBeep();
     printMessage("Debug system started\n");
     scrollBy(kScrollAll);
+}
+
+void playDebugBeep() {
+    if (DebugSystem::hooks.playBeep) DebugSystem::hooks.playBeep();
 }
 
 void DebugSystem::closeLog() {

@@ -57,6 +57,10 @@ public:
         void (*drawImage)(int32_t standardIndex, float x1, float y1, float x2, float y2, const float color[3],
                           float alpha) = nullptr;
         void (*drawText)(const std::string& text, float x, float y) = nullptr;
+        // The sound system's: requests the beep "Sounds/debugBeep.ogg", and
+        // plays it when sound is on and the file was found.
+        void (*requestBeep)() = nullptr;
+        void (*playBeep)() = nullptr;
     };
     static Hooks hooks;
 
@@ -66,8 +70,8 @@ public:
     // Opens "log.txt" in the writable user folder (replacing an earlier log),
     // creates the print lock, registers the console's variables and `help`.
     void registerCommands();
-    // At start-up after input: prints "Debug system started" and scrolls to
-    // the newest line.
+    // At start-up after input: requests the beep, prints "Debug system
+    // started" and scrolls to the newest line.
     void start();
     // Prints `text` with its kind (MessageKind); safe from any thread, a no-op
     // before the debug system exists.
@@ -137,3 +141,7 @@ private:
 };
 
 extern DebugSystem* gDebugSystem;
+
+// The debug beep, on a free sound channel at the local player; nothing while
+// sound is off or the beep was not found.
+void playDebugBeep();

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#if THORNVALE_HEAP_MIMALLOC
+#include <mimalloc.h>
+#endif
+
 // Block layout. The charged size is the classic one ((request + 11) & ~3), but
 // the real header is 16 bytes so that every block keeps the 16-byte alignment
 // operator new must give on x86-64:
@@ -12,6 +16,26 @@
 //   offset 12 u32  distance from the heap block's start to this header
 //   offset 16      user data
 namespace {
+
+// The heap under the counters: mimalloc in the normal builds, the system
+// heap in the sanitizer builds so that AddressSanitizer sees every block.
+#if THORNVALE_HEAP_MIMALLOC
+// Start-up fills tens of megabytes (the database above all), where faulting
+// in small pages one by one costs more than the work itself: the heap asks
+// for 2 MiB pages (transparent huge pages where the system offers them).
+__attribute__((constructor(101))) void configureHeap() { mi_option_enable(mi_option_large_os_pages); }
+
+inline void* heapAllocate(size_t size) { return mi_malloc(size); }
+inline void* heapAllocateAligned(size_t size, size_t alignment) { return mi_malloc_aligned(size, alignment); }
+inline void heapRelease(void* block) { mi_free(block); }
+#else
+inline void* heapAllocate(size_t size) { return std::malloc(size); }
+inline void* heapAllocateAligned(size_t size, size_t alignment) {
+    void* raw = nullptr;
+    return posix_memalign(&raw, alignment, size) == 0 ? raw : nullptr;
+}
+inline void heapRelease(void* block) { std::free(block); }
+#endif
 
 struct BlockHeader {
     uint64_t charged;
@@ -47,10 +71,10 @@ thread_local ThreadSlot* tSlot = nullptr;
 
 const char* const kCategoryNames[MemoryCategoryCount] = {"Total", "General", "Sound", "Graphics", "Music"};
 
-ThreadSlot* slotForThread() {
-    ThreadSlot* slot = tSlot;
-    if (slot) return slot;
+// A thread's first count claims a slot; past kSlots threads share the last.
+__attribute__((noinline)) ThreadSlot* claimSlot() {
     int index = gSlotsUsed.fetch_add(1, std::memory_order_relaxed);
+    ThreadSlot* slot;
     if (index >= kSlots) {
         slot = &gSlots[kSlots];
         slot->shared.store(true, std::memory_order_relaxed);
@@ -59,13 +83,6 @@ ThreadSlot* slotForThread() {
     }
     tSlot = slot;
     return slot;
-}
-
-inline void bump(std::atomic<int64_t>& counter, int64_t delta, bool shared) {
-    if (shared)
-        counter.fetch_add(delta, std::memory_order_relaxed);
-    else
-        counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
 void raiseMax(std::atomic<int64_t>& maxValue, int64_t value) {
@@ -79,7 +96,7 @@ int64_t pendingSum(int32_t category) {
     return sum;
 }
 
-void flush(ThreadSlot* slot, int32_t category) {
+__attribute__((noinline)) void flush(ThreadSlot* slot, int32_t category) {
     int64_t delta = slot->pendingBytes[category].exchange(0, std::memory_order_relaxed);
     int64_t now = gShared.bytes[category].fetch_add(delta, std::memory_order_relaxed) + delta;
     raiseMax(gShared.maxBytes[category], now);
@@ -87,20 +104,29 @@ void flush(ThreadSlot* slot, int32_t category) {
     raiseMax(gShared.maxBytes[MemoryTotal], total);
 }
 
-void count(int32_t category, int64_t bytes, bool allocation) {
-    if (!gTracking.load(std::memory_order_relaxed)) return;
-    if (category <= MemoryTotal || category >= MemoryCategoryCount) category = MemoryGeneral;
-    ThreadSlot* slot = slotForThread();
-    bool shared = slot->shared.load(std::memory_order_relaxed);
-    if (allocation) {
-        bump(slot->allocations[category], 1, shared);
-        bump(slot->pendingBytes[category], bytes, shared);
-    } else {
-        bump(slot->deallocations[category], 1, shared);
-        bump(slot->pendingBytes[category], -bytes, shared);
-    }
-    int64_t pending = slot->pendingBytes[category].load(std::memory_order_relaxed);
+// The overflow slot has many writers: every update is an atomic add.
+__attribute__((noinline)) void countShared(ThreadSlot* slot, int32_t category, int64_t delta, bool allocation) {
+    (allocation ? slot->allocations : slot->deallocations)[category].fetch_add(1, std::memory_order_relaxed);
+    int64_t pending = slot->pendingBytes[category].fetch_add(delta, std::memory_order_relaxed) + delta;
     if (pending >= kFlushBytes || pending <= -kFlushBytes) flush(slot, category);
+}
+
+// delta: the block's charged size, negative for a release. A slot of its
+// own is written by this thread alone: plain loads and stores suffice.
+inline void count(int32_t category, int64_t delta, bool allocation) {
+    if (!gTracking.load(std::memory_order_relaxed)) return;
+    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
+    ThreadSlot* slot = tSlot;
+    if (!slot) slot = claimSlot();
+    if (slot->shared.load(std::memory_order_relaxed)) {
+        countShared(slot, category, delta, allocation);
+        return;
+    }
+    std::atomic<int64_t>& events = (allocation ? slot->allocations : slot->deallocations)[category];
+    events.store(events.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t pending = slot->pendingBytes[category].load(std::memory_order_relaxed) + delta;
+    slot->pendingBytes[category].store(pending, std::memory_order_relaxed);
+    if (uint64_t(pending + kFlushBytes) > uint64_t(2 * kFlushBytes)) flush(slot, category);
 }
 
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
@@ -108,12 +134,8 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
     // Room for the header in front of an aligned user pointer.
     size_t lead = alignment > sizeof(BlockHeader) ? alignment : sizeof(BlockHeader);
     if (size > SIZE_MAX - lead - alignment) return nullptr;
-    void* raw = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        raw = std::malloc(size + lead);
-    } else if (posix_memalign(&raw, alignment, size + lead) != 0) {
-        raw = nullptr;
-    }
+    void* raw = alignment <= alignof(std::max_align_t) ? heapAllocate(size + lead)
+                                                       : heapAllocateAligned(size + lead, alignment);
     if (!raw) return nullptr;
     char* user = static_cast<char*>(raw) + lead;
     auto* header = reinterpret_cast<BlockHeader*>(user) - 1;
@@ -140,8 +162,8 @@ void* allocMemory(size_t size, int32_t category) { return allocAligned(size, cat
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
-    count(header->category, static_cast<int64_t>(header->charged), false);
-    std::free(reinterpret_cast<char*>(header) - header->offset);
+    count(header->category, -static_cast<int64_t>(header->charged), false);
+    heapRelease(reinterpret_cast<char*>(header) - header->offset);
 }
 
 namespace MemorySystem {

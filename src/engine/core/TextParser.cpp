@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
@@ -25,6 +29,15 @@ constexpr std::array<bool, 256> makeSpecialTable() {
     return table;
 }
 constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
+
+// What ends a run of a quoted string's characters in the quick scan.
+constexpr std::array<bool, 256> makeQuotedStopTable() {
+    std::array<bool, 256> table{};
+    for (uint32_t c : {uint32_t('\\'), uint32_t('\n'), uint32_t('\r'), kQuote, kCurlyOpen, kCurlyClose})
+        table[size_t(c)] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kQuotedStop = makeQuotedStopTable();
 
 struct NarrowUnits {
     static constexpr size_t step = 1;
@@ -72,10 +85,16 @@ TextParser::TextParser(const char* buffer, size_t size) {
     }
 }
 
+TextParser::TextParser(char* buffer, size_t size) : TextParser(static_cast<const char*>(buffer), size) {
+    writable_ = buffer ? reinterpret_cast<unsigned char*>(buffer) + (start - reinterpret_cast<unsigned char*>(buffer))
+                       : nullptr;
+}
+
 bool TextParser::skipByteOrderMark() {
     if (!start || length < 2 || start[0] != 0xFF || start[1] != 0xFE) return false;
     wide = true;
     start += 2;
+    if (writable_) writable_ += 2;
     cursor = start;
     length -= 2;
     return true;
@@ -203,8 +222,140 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
     return tokenStart != tokenEnd || quoted;
 }
 
+namespace {
+// Sixteen bytes at a time where the processor has SSE2 (every x86-64 does):
+// each finder returns the first byte at or after p that may stop its run,
+// or end; the caller checks whether it really does.
+#if defined(__SSE2__)
+inline __m128i load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int firstSet(int mask) { return __builtin_ctz(unsigned(mask)); }
+#endif
+
+// A plain token's characters: every special character is below '0' (taken
+// as a signed byte, so are all bytes from 0x80) or a backslash.
+inline const unsigned char* findPlainStop(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i digitZero = _mm_set1_epi8('0'), backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = load16(p);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, digitZero), _mm_cmpeq_epi8(v, backslash)));
+        if (mask) return p + firstSet(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !kSpecial[*p]) ++p;
+    return p;
+}
+
+// A quoted string's characters: quote marks, backslashes, line breaks, and
+// the curly quotes among the bytes from 0x80.
+inline const unsigned char* findQuotedStop(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = load16(p);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmplt_epi8(v, zero)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask) return p + firstSet(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !kQuotedStop[*p]) ++p;
+    return p;
+}
+
+// The end of a line comment's text: the next line break.
+inline const unsigned char* findLineEnd(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = load16(p);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask) return p + firstSet(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+}  // namespace
+
+// Inlined into its two callers: it runs once per token.
+[[gnu::always_inline]] inline int TextParser::scanQuick(bool crossLines, Span& span) {
+    // The common shapes of 8-bit text, with the rules of scanUnits: blanks,
+    // line breaks and line comments before a token, then a plain token or a
+    // quoted string without escapes. Anything else goes back to scanUnits
+    // at the point reached, in the state scanUnits would have there (-1).
+    const unsigned char* p = cursor;
+    const unsigned char* const end = start + length;
+    for (;;) {
+        if (p == end) {
+            cursor = p;
+            return 0;
+        }
+        const unsigned char c = *p;
+        if (c == ' ' || c == '\t') {
+            ++p;
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            if (!crossLines) {
+                cursor = p;
+                return 0;
+            }
+            ++p;
+            continue;
+        }
+        if (c == '/' && p + 1 < end && p[1] == '/') {
+            p = findLineEnd(p + 2, end);
+            continue;
+        }
+        if (c == kQuote) {
+            const unsigned char* q = p + 1;
+            for (;;) {
+                q = findQuotedStop(q, end);
+                if (q == end || kQuotedStop[*q]) break;
+                ++q;
+            }
+            if (q < end && isQuoteChar(*q)) {
+                span = Span{size_t(p + 1 - start), size_t(q - start), true};
+                cursor = q + 1;
+                return 1;
+            }
+            break;  // an escape, a line break or the end inside the string
+        }
+        if (kSpecial[c]) break;
+        const unsigned char* q = p + 1;
+        for (;;) {
+            q = findPlainStop(q, end);
+            if (q == end || kSpecial[*q]) break;
+            ++q;
+        }
+        if (q == end || *q == '\n' || *q == '\r' || (*q == '/' && q + 1 < end && (q[1] == '/' || q[1] == '*'))) {
+            span = Span{size_t(p - start), size_t(q - start), false};
+            cursor = q;
+            return 1;
+        }
+        if (*q == ' ' || *q == '\t') {
+            span = Span{size_t(p - start), size_t(q - start), false};
+            cursor = q + 1;
+            return 1;
+        }
+        break;  // a character the rules treat specially inside a token
+    }
+    cursor = p;
+    return -1;
+}
+
 bool TextParser::scan(bool crossLines, Span& span) {
     if (atEnd()) return false;
+    if (!wide && !inQuote) {
+        int quick = scanQuick(crossLines, span);
+        if (quick >= 0) return quick != 0;
+    }
     return wide ? scanUnits<WideUnits>(crossLines, span) : scanUnits<NarrowUnits>(crossLines, span);
 }
 
@@ -286,6 +437,57 @@ bool TextParser::nextTokenString(std::string& out, bool crossLines) {
         copySpan<WideUnits>(span, out);
     else
         copySpan<NarrowUnits>(span, out);
+    return true;
+}
+
+namespace {
+// Characters written over the token's own bytes: never more of them than the
+// token has units, so the writing never overtakes the reading.
+struct InPlaceOut {
+    using value_type = char;
+    char* base;
+    size_t count = 0;
+    void clear() { count = 0; }
+    void reserve(size_t) {}
+    size_t size() const { return count; }
+    void push_back(char c) { base[count++] = c; }
+};
+}  // namespace
+
+bool TextParser::nextTokenView(std::string_view& out, bool crossLines) {
+    Span span;
+    if (!wide && !inQuote && start && cursor) {
+        // A token of the quick scan holds no escapes.
+        const int quick = scanQuick(crossLines, span);
+        if (quick == 0) return false;
+        if (quick > 0 && span.end - span.begin <= kMaxTokenLength) {
+            out = std::string_view(reinterpret_cast<const char*>(start + span.begin), span.end - span.begin);
+            return true;
+        }
+        if (quick < 0 && !scan(crossLines, span)) return false;
+    } else if (!scan(crossLines, span)) {
+        return false;
+    }
+    const char* begin = reinterpret_cast<const char*>(start + span.begin);
+    const size_t size = span.end - span.begin;
+    if (!wide && size <= kMaxTokenLength && (!span.quoted || !std::memchr(begin, '\\', size))) {
+        out = std::string_view(begin, size);
+        return true;
+    }
+    if (writable_) {
+        InPlaceOut inPlace{reinterpret_cast<char*>(writable_ + span.begin)};
+        if (wide)
+            copySpan<WideUnits>(span, inPlace);
+        else
+            copySpan<NarrowUnits>(span, inPlace);
+        out = std::string_view(inPlace.base, inPlace.count);
+        return true;
+    }
+    if (wide)
+        copySpan<WideUnits>(span, scratch_);
+    else
+        copySpan<NarrowUnits>(span, scratch_);
+    out = scratch_;
     return true;
 }
 
@@ -371,7 +573,7 @@ std::string quoteToken(const std::string& text, bool always) {
 }
 
 void keepFromLookingMarked(std::string& text) {
-    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.insert(0, "\n");
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = "\n" + text;
 }
 
 double textToDouble(std::string_view text) {

@@ -24,6 +24,11 @@ public:
     // the start is stepped over, as editors write one. A reader that accepts
     // UTF-16 files calls skipByteOrderMark() itself.
     TextParser(const char* buffer, size_t size);
+    // The same over a buffer the caller lets the parser write: tokens whose
+    // escapes must be resolved (or UTF-16 tokens, narrowed) are rewritten in
+    // place, over their own bytes, so that nextTokenView can point into the
+    // buffer for every token.
+    TextParser(char* buffer, size_t size);
 
     // When the text starts with FF FE, switches to UTF-16 and steps past the
     // mark. Returns whether it did.
@@ -40,6 +45,10 @@ public:
     bool nextToken(std::u16string& out, bool crossLines);
     // On failure `out` keeps its old value.
     bool nextTokenString(std::string& out, bool crossLines);
+    // The token as a view: into the buffer when it needs no rewriting or the
+    // buffer is writable (then it stays valid as long as the buffer), else
+    // into the parser's own copy (valid until the next token is read).
+    bool nextTokenView(std::string_view& out, bool crossLines);
     std::string readString(bool crossLines);
     std::u16string readWideString();
     bool readFloat(bool crossLines, float& out);
@@ -73,6 +82,9 @@ private:
     // The shared scanner: finds the next token's span. Returns false when no
     // token (not even an empty quoted one) was found.
     bool scan(bool crossLines, Span& span);
+    // The quick path of scan over 8-bit text: 1 a token, 0 none, -1 left to
+    // the full scanner (the cursor then where it is to go on).
+    int scanQuick(bool crossLines, Span& span);
     template <typename Unit>
     bool scanUnits(bool crossLines, Span& span);
     // The span's characters with the escapes of a quoted string resolved, at
@@ -82,6 +94,9 @@ private:
     void reportCut(size_t length);
 
     bool cutReported_ = false;
+    // The writable buffer at `start`, when the parser may rewrite tokens.
+    unsigned char* writable_ = nullptr;
+    std::string scratch_;
 };
 
 // True for the straight and the two curly double quotes.

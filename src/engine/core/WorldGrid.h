@@ -5,6 +5,7 @@
 // implements it; positions (WorldPosition.h), start positions and monster
 // levels read it through gWorldGrid.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Vector.h"
@@ -12,6 +13,8 @@
 // Level directions of the world grid, with the side each neighbour lies on:
 // 0 -x +y, 1 +y, 2 +x +y, 3 +x, 4 +x -y, 5 -y, 6 -x -y, 7 -x.
 // Grid columns grow towards +x, rows towards +y.
+class DatabaseEntry;
+
 class WorldGrid {
 public:
     virtual ~WorldGrid() = default;
@@ -35,6 +38,25 @@ public:
     // The current world's WorldDifficultyLevel: 0 Normal, 1 Champion, 2 Elite,
     // 3 Legendary; 0 until a world is built. Monster levels shift with it.
     virtual int32_t getDifficulty() const { return 0; }
+
+    // ---- What quests ask; the answers here are those of an absent world ----
+    // Whether a world has been built (its levels exist).
+    virtual bool isBuilt() const { return false; }
+    // The level's display name (a localisation token); "" outside the world.
+    virtual std::string getLevelName(int32_t /*level*/) const { return std::string(); }
+    // Whether the level was made below another one; false outside.
+    virtual bool isSubLevel(int32_t /*level*/) const { return false; }
+    // The level reached by following its parents up to one without a parent;
+    // -1 outside the world.
+    virtual int32_t getRootLevelIndex(int32_t /*level*/) const { return -1; }
+    // The first level, in index order, whose area was read from the entry.
+    virtual int32_t findLevelIndexOfArea(const DatabaseEntry* /*areaEntry*/) const { return -1; }
+    // A level whose monsters fit a monster level (exact matches first), the
+    // fraction choosing among the candidates; -1 when none fits.
+    virtual int32_t findLevelIndexForMonsterLevel(int32_t /*monsterLevel*/, float /*fraction*/,
+                                                  bool /*skipSubLevels*/) const {
+        return -1;
+    }
 };
 
 // The grid positions use: the world object once it exists, null before. The

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "engine/core/PlatformSystem.h"
@@ -54,8 +56,6 @@ const char* const kEntryTypeNames[EntryTypeCount] = {"None",
                                                      "Activity",
                                                      "Crime"};
 
-const std::string kEmpty;
-
 [[noreturn]] void fatal(const std::string& text) {
     gPlatformSystem->fatalError(text);
     std::abort();  // fatalError never returns; this tells the compiler so
@@ -69,7 +69,10 @@ Database::Database() {
     for (int32_t i = 0; i < EntryTypeCount; ++i) gDatabaseEntryTypeTable.setName(i, kEntryTypeNames[i]);
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    for (size_t place = 0; place < constructed_; ++place) slotAt(place)->~DatabaseEntry();
+    for (DatabaseEntry* chunk : entryChunks_) ::operator delete(chunk, std::align_val_t(alignof(DatabaseEntry)));
+}
 
 void Database::load() {
     std::vector<std::string> loadedNames;
@@ -130,82 +133,203 @@ void Database::loadFile(const std::string& fileName, int32_t index, int32_t link
     // An empty file has nothing to add; one that is too large or damaged
     // has said so.
     const std::string path = "Database/" + fileName;
-    std::vector<char> buffer;
+    FileBytes buffer;
     if (!gFileSystem->loadFile(path, Asset, buffer)) {
         if (!gFileSystem->fileExists(Asset, path)) printError("Couldn't find the database file %s\n", path.c_str());
         return;
     }
-    parseText(buffer.data(), buffer.size(), fileName);
+    parseText(std::move(buffer), fileName);
 }
 
 void Database::parseText(const char* text, size_t size, const std::string& fileName) {
+    FileBytes copy;
+    copy.data.reset(new char[size > 0 ? size : 1]);
+    copy.size = size;
+    if (size > 0) std::memcpy(copy.data.get(), text, size);
+    parseText(std::move(copy), fileName);
+}
+
+void Database::parseText(FileBytes&& text, const std::string& fileName) {
     if (!current) {
         printError("No sub-database to parse %s into\n", fileName.c_str());
         return;
     }
+    // Kept for the database's life: the entries' keys and values are views
+    // into it (a UTF-16 file's into its tokens, narrowed in place).
+    texts_.push_back(std::move(text));
+    FileBytes& kept = texts_.back();
+    // About one entry per 128 bytes of text in real files: the name table
+    // is sized once instead of doubling as the file is read.
+    reserveNames(size_t(entryCount_) + kept.size / 128);
+    parseOwnedText(kept.data.get(), kept.size, fileName);
+}
+
+void Database::parseOwnedText(char* text, size_t size, const std::string& fileName) {
     parsingFile_ = fileName;
     TextParser parser(text, size);
     // UTF-16 files are read like UTF-16 configuration files.
     parser.skipByteOrderMark();
     parser.source = fileName;
-    std::string name;
-    while (parser.nextTokenString(name, true)) parseEntry(parser, name);
+    std::string_view name;
+    while (parser.nextTokenView(name, true)) parseEntryTokens(parser, name, true);
     parsingFile_.clear();
 }
 
-void Database::parseEntry(TextParser& parser, const std::string& name) {
+void Database::parseEntry(TextParser& parser, const std::string& name) { parseEntryTokens(parser, name, false); }
+
+void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, bool viewsStay) {
     if (!current) return;
+    // The name is copied before the next token can replace the one it came in.
+    DatabaseEntry* entry = newEntry(nameToken, false);
+    const std::string& name = entry->name;
     enum { NoLink, Overrides, AddsTo } link = NoLink;
-    std::string token, target;
-    if (!parser.nextTokenString(token, true)) token.clear();
+    std::string target;
+    std::string_view token;
+    if (!parser.nextTokenView(token, true)) token = std::string_view();
     if (equalsNoCase(token, "overrides") || equalsNoCase(token, "addsTo")) {
         link = equalsNoCase(token, "overrides") ? Overrides : AddsTo;
-        target = parser.readString(false);
-        parser.expectToken("{");  // the opening brace, whatever it is
+        if (parser.nextTokenView(token, false)) target.assign(token);
+        parser.nextTokenView(token, true);  // the opening brace, whatever it is
     }
 
-    auto entry = std::make_unique<DatabaseEntry>(name);
     // An entry weighs about as much as two values.
     const bool kept = takeFromBudget(2);
-    std::string key, value;
-    while (parser.nextTokenString(key, true) && key != "}") {
-        if (!parser.nextTokenString(value, false)) {
+    pending_.clear();
+    std::string_view key, value;
+    std::string keyCopy;
+    while (parser.nextTokenView(key, true) && key != "}") {
+        if (!viewsStay) key = keyCopy.assign(key);  // the value's token may take its place
+        if (!parser.nextTokenView(value, false)) {
             // The entry ends here, and what follows is read as new entries.
             printWarning("Database file %s: key %s of entry %s has no value on its line\n", parsingFile_.c_str(),
-                         key.c_str(), name.c_str());
+                         std::string(key).c_str(), name.c_str());
             break;
         }
         if (!kept || !takeFromBudget(1)) continue;
-        entry->setValue(key, value);
+        if (viewsStay)
+            applyKey(entry, key, value);
+        else
+            applyKey(entry, keep(key), keep(value));
     }
-    if (!kept) return;
+    if (!kept) {
+        dropNewEntry(entry);
+        return;
+    }
+    commitPending(entry);
 
     if (current->count >= kMaxEntriesPerSubDatabase)
         fatal(
             formatString("SubDatabase %s has more than %d entries!", current->name.c_str(), kMaxEntriesPerSubDatabase));
-    DatabaseEntry* added = entry.get();
-    appendEntry(std::move(entry), current);
+    appendEntry(entry, current);
     if (link == NoLink) return;
 
     DatabaseEntry* found = findEntry(target);
     // An entry may override one of the same name: it then means the earlier one.
-    if (found == added) {
-        const NamePositions& same = names_.find(target)->second;  // the added entry is the last of them
+    if (found == entry) {
+        const NameSlot* slot = findName(target, mixedHashNoCase(target));
+        int32_t first = -1;
+        const std::vector<int32_t>* more = nullptr;
         found = nullptr;
-        if (same.more.size() == 1) found = entries_[size_t(same.first)].get();
-        if (same.more.size() > 1) found = entries_[size_t(same.more[same.more.size() - 2])].get();
+        if (slot) positionsOf(*slot, first, more);
+        // The added entry is the last of them.
+        if (more && more->size() == 1) found = entryAt(first);
+        if (more && more->size() > 1) found = entryAt((*more)[more->size() - 2]);
     }
     if (!found) {
         printError("Database file %s: entry %s %s %s, which is not loaded\n", parsingFile_.c_str(), name.c_str(),
                    link == Overrides ? "overrides" : "adds to", target.c_str());
         return;
     }
-    if (added->reaches(found)) {
+    if (entry->reaches(found)) {
         printError("Entry %s can't %s %s: that would make it its own base\n", name.c_str(),
                    link == Overrides ? "override" : "add to", target.c_str());
         return;
     }
-    (link == Overrides ? found->overriders : found->adders).push_back(added);
+    (link == Overrides ? found->overriders : found->adders).push_back(entry);
+}
+
+void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_view value) {
+    // "Base", "Type" and "BaseOnly" have lengths 4 and 8: most keys are
+    // told apart by their length alone.
+    if ((key.size() == 4 || key.size() == 8) && (key == "Base" || key == "Type" || key == "BaseOnly")) {
+        entry->setValue(key, value);
+        return;
+    }
+    pending_.push_back({mixedHashNoCase(key), {key, value}});
+}
+
+void Database::commitPending(DatabaseEntry* entry) {
+    const uint32_t n = uint32_t(pending_.size());
+    if (n == 0) return;
+    uint32_t* hashes;
+    DatabaseValue* values;
+    newValueBlock(n, hashes, values);
+    for (uint32_t i = 0; i < n; ++i) {
+        hashes[i] = pending_[i].hash;
+        values[i] = pending_[i].value;
+    }
+    if (n > DatabaseEntry::kSmallBlock) DatabaseEntry::sortByHash(hashes, values, n);
+    entry->hashes_ = hashes;
+    entry->values_ = values;
+    entry->valueCount_ = n;
+    entry->valueCapacity_ = n;
+}
+
+void* Database::allocate(size_t bytes, size_t alignment) {
+    size_t pad = (alignment - reinterpret_cast<uintptr_t>(arenaNext_) % alignment) % alignment;
+    if (!arenaNext_ || pad + bytes > arenaLeft_) {
+        // Chunks grow with the database, from 64 KiB up to 1 MiB.
+        size_t chunk = size_t(64) << 10;
+        if (arena_.size() >= 4) chunk = size_t(1) << 20;
+        if (chunk < bytes + alignment) chunk = bytes + alignment;
+        arena_.push_back(std::unique_ptr<char[]>(new char[chunk]));
+        arenaNext_ = arena_.back().get();
+        arenaLeft_ = chunk;
+        pad = (alignment - reinterpret_cast<uintptr_t>(arenaNext_) % alignment) % alignment;
+    }
+    char* block = arenaNext_ + pad;
+    arenaNext_ = block + bytes;
+    arenaLeft_ -= pad + bytes;
+    return block;
+}
+
+std::string_view Database::keep(std::string_view text) {
+    if (text.empty()) return std::string_view();
+    char* copy = static_cast<char*>(allocate(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    return std::string_view(copy, text.size());
+}
+
+void Database::newValueBlock(uint32_t capacity, uint32_t*& hashes, DatabaseValue*& values) {
+    // The values first, for their alignment, then the hashes.
+    const size_t valueBytes = size_t(capacity) * sizeof(DatabaseValue);
+    char* block =
+        static_cast<char*>(allocate(valueBytes + size_t(capacity) * sizeof(uint32_t), alignof(DatabaseValue)));
+    values = reinterpret_cast<DatabaseValue*>(block);
+    hashes = reinterpret_cast<uint32_t*>(block + valueBytes);
+}
+
+DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated) {
+    const size_t place = constructed_;
+    if ((place >> kEntryChunkBits) == entryChunks_.size())
+        entryChunks_.push_back(static_cast<DatabaseEntry*>(
+            ::operator new(sizeof(DatabaseEntry) * kEntryChunkSize, std::align_val_t(alignof(DatabaseEntry)))));
+    DatabaseEntry* entry = new (slotAt(place)) DatabaseEntry();
+    ++constructed_;
+    entry->owner_ = this;
+    entry->name.assign(name);
+    entry->nameHash = hashStringNoCase(name);
+    entry->nameKey_ = mixedHashNoCase(name);
+    entry->generated = isGenerated;
+    // The name's slot is needed once the entry is read: fetched meanwhile.
+    if (!names_.empty()) __builtin_prefetch(&names_[entry->nameKey_ & (names_.size() - 1)], 1);
+    return entry;
+}
+
+void Database::dropNewEntry(DatabaseEntry* entry) {
+    if (constructed_ == 0 || slotAt(constructed_ - 1) != entry) return;
+    entry->~DatabaseEntry();
+    --constructed_;
 }
 
 bool Database::takeFromBudget(int64_t units) {
@@ -239,18 +363,74 @@ SubDatabase* Database::registerSubDatabase(const std::string& fileName, int32_t 
     return subDatabases_[size_t(index)].get();
 }
 
-void Database::appendEntry(std::unique_ptr<DatabaseEntry> entry, SubDatabase* sub) {
-    int32_t position = entryCount();
+void Database::appendEntry(DatabaseEntry* entry, SubDatabase* sub) {
+    // Entries enter the table in the order they were made.
+    const int32_t position = entryCount_;
     entry->index = makeDatabaseIndex(sub->index, sub->count);
     sub->positions.push_back(position);
     ++sub->count;
     if (sub->firstPosition == -1) sub->firstPosition = position;
-    auto [slot, inserted] = names_.try_emplace(entry->name);
-    if (inserted)
-        slot->second.first = position;
-    else
-        slot->second.more.push_back(position);
-    entries_.push_back(std::move(entry));
+    ++entryCount_;
+    addName(position);
+}
+
+const Database::NameSlot* Database::findName(std::string_view name, uint32_t hash) const {
+    if (names_.empty()) return nullptr;
+    const uint32_t mask = uint32_t(names_.size() - 1);
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        const NameSlot& slot = names_[i];
+        if (slot.position < 0) return nullptr;
+        if (slot.hash == hash && slot.length == name.size() &&
+            equalsNoCase(std::string_view(slot.text, slot.length), name))
+            return &slot;
+    }
+}
+
+void Database::reserveNames(size_t names) {
+    size_t size = names_.empty() ? 1024 : names_.size();
+    while (size < names * 2) size *= 2;
+    if (size == names_.size()) return;
+    std::vector<NameSlot> old = std::move(names_);
+    names_.assign(size, NameSlot{});
+    const uint32_t mask = uint32_t(names_.size() - 1);
+    for (const NameSlot& slot : old) {
+        if (slot.position < 0) continue;
+        uint32_t i = slot.hash & mask;
+        while (names_[i].position >= 0) i = (i + 1) & mask;
+        names_[i] = slot;
+    }
+}
+
+void Database::addName(int32_t position) {
+    // At most half full, so that probes stay short.
+    if ((nameCount_ + 1) * 2 > names_.size()) reserveNames(nameCount_ + 1);
+    const DatabaseEntry* entry = slotAt(size_t(position));
+    const std::string& name = entry->name;
+    const uint32_t hash = entry->nameKey_;
+    const uint32_t mask = uint32_t(names_.size() - 1);
+    uint32_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        NameSlot& slot = names_[i];
+        if (slot.position < 0) break;
+        if (slot.hash == hash && slot.length == name.size() &&
+            equalsNoCase(std::string_view(slot.text, slot.length), name)) {
+            if (slot.more < 0) {
+                slot.more = int32_t(sameNames_.size());
+                sameNames_.emplace_back();
+            }
+            sameNames_[size_t(slot.more)].push_back(position);
+            return;
+        }
+    }
+    // Entries never move and their names never change: the slot may point at
+    // the name's characters.
+    names_[i] = NameSlot{hash, position, -1, uint32_t(name.size()), name.data()};
+    ++nameCount_;
+}
+
+void Database::positionsOf(const NameSlot& slot, int32_t& first, const std::vector<int32_t>*& more) const {
+    first = slot.position;
+    more = slot.more >= 0 ? &sameNames_[size_t(slot.more)] : nullptr;
 }
 
 DatabaseEntry* Database::addGeneratedEntry(const std::string& name, const DatabaseEntry* templateEntry) {
@@ -263,10 +443,9 @@ DatabaseEntry* Database::addGeneratedEntry(const std::string& name, const Databa
         printError("SubDatabase %s is full; %s was not generated\n", linked->name.c_str(), name.c_str());
         return nullptr;
     }
-    auto entry = std::make_unique<DatabaseEntry>(name, true);
-    DatabaseEntry* added = entry.get();
-    appendEntry(std::move(entry), linked);
-    return added;
+    DatabaseEntry* entry = newEntry(name, true);
+    appendEntry(entry, linked);
+    return entry;
 }
 
 DatabaseEntry* Database::findEntry(std::string_view name, std::string_view prefix) const {
@@ -278,14 +457,14 @@ DatabaseEntry* Database::findEntry(std::string_view name, std::string_view prefi
         joined.append(prefix).append(name);
         searched = joined;
     }
-    auto it = names_.find(searched);
-    if (it == names_.end()) return nullptr;
+    const NameSlot* slot = findName(searched, mixedHashNoCase(searched));
+    if (!slot) return nullptr;
 
     // The search runs from the start of the previous hit's sub-database to the
     // end of the table, then from the top: the first match in that order wins.
-    const NamePositions& found = it->second;
-    int32_t position = found.first;
-    if (!found.more.empty()) {
+    int32_t position = slot->position;
+    if (slot->more >= 0) {
+        const std::vector<int32_t>& more = sameNames_[size_t(slot->more)];
         int32_t start = 0;
         DatabaseIndex last = lastFound.load(std::memory_order_relaxed);
         if (last != kNoDatabaseIndex) {
@@ -293,11 +472,11 @@ DatabaseEntry* Database::findEntry(std::string_view name, std::string_view prefi
             if (sub && sub->firstPosition > 0) start = sub->firstPosition;
         }
         if (position < start) {
-            auto next = std::lower_bound(found.more.begin(), found.more.end(), start);
-            if (next != found.more.end()) position = *next;
+            auto next = std::lower_bound(more.begin(), more.end(), start);
+            if (next != more.end()) position = *next;
         }
     }
-    DatabaseEntry* entry = entries_[size_t(position)].get();
+    DatabaseEntry* entry = slotAt(size_t(position));
     lastFound.store(entry->index, std::memory_order_relaxed);
     return entry;
 }
@@ -325,17 +504,17 @@ DatabaseEntry* Database::getEntry(DatabaseIndex index) const {
 
 DatabaseEntry* Database::entryAt(int32_t position) const {
     if (position < 0 || position >= entryCount()) return nullptr;
-    return entries_[size_t(position)].get();
+    return slotAt(size_t(position));
 }
 
-const std::string& Database::getEntryValue(std::string_view entryName, std::string_view key) const {
+DatabaseText Database::getEntryValue(std::string_view entryName, std::string_view key) const {
     DatabaseEntry* entry = findEntry(entryName);
-    return entry ? entry->getString(key) : kEmpty;
+    return entry ? entry->getString(key) : DatabaseText();
 }
 
 DatabaseEntry* Database::findTypeFrom(int32_t position, int32_t type) const {
     for (int32_t p = std::max(position, 0); p < entryCount(); ++p) {
-        DatabaseEntry* entry = entries_[size_t(p)].get();
+        DatabaseEntry* entry = slotAt(size_t(p));
         if (!entry->baseOnly && entry->getType() == type) return entry;
     }
     return nullptr;

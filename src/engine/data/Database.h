@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/data/DatabaseEntry.h"
@@ -23,6 +22,7 @@
 #include "engine/data/DatabaseIndex.h"
 #include "engine/data/NameTable.h"
 #include "engine/data/SubDatabase.h"
+#include "engine/files/FileSystem.h"
 
 class TextParser;
 
@@ -84,9 +84,13 @@ public:
     // "Database/" + fileName.
     void loadFile(const std::string& fileName, int32_t index, int32_t linkedIndex);
     // Parses database text into the current sub-database; fileName is only
-    // used in messages.
+    // used in messages. The text is copied: the database keeps what its
+    // entries point into.
     void parseText(const char* text, size_t size, const std::string& fileName);
-    // Parses the rest of one entry whose name has been read.
+    // The same over a whole file's bytes, which the database takes over.
+    void parseText(FileBytes&& text, const std::string& fileName);
+    // Parses the rest of one entry whose name has been read. Its keys and
+    // values are copied into the database's storage.
     void parseEntry(TextParser& parser, const std::string& name);
     SubDatabase* registerSubDatabase(const std::string& fileName, int32_t index, int32_t linkedIndex,
                                      int32_t firstPosition);
@@ -101,12 +105,12 @@ public:
     // -1 for a negative index, an empty or missing sub-database, or an ordinal
     // the sub-database does not have.
     int32_t indexToPosition(DatabaseIndex index) const;
-    const std::string& getEntryValue(std::string_view entryName, std::string_view key) const;
+    DatabaseText getEntryValue(std::string_view entryName, std::string_view key) const;
     // Type scans in table order; BaseOnly entries are skipped.
     DatabaseEntry* firstEntryOfType(int32_t type) const;
     DatabaseEntry* nextEntryOfType(const DatabaseEntry* entry) const;
 
-    int32_t entryCount() const { return int32_t(entries_.size()); }
+    int32_t entryCount() const { return entryCount_; }
     DatabaseEntry* entryAt(int32_t position) const;
     SubDatabase* getSubDatabase(int32_t index) const;
     int32_t subDatabaseSlots() const { return int32_t(subDatabases_.size()); }
@@ -115,20 +119,75 @@ public:
     mutable std::atomic<DatabaseIndex> lastFound{kNoDatabaseIndex};
 
 private:
+    friend class DatabaseEntry;
+
+    // Entries live in fixed chunks, so they never move; an entry's position
+    // in the table is its place in the chunks.
+    static constexpr int32_t kEntryChunkBits = 10;
+    static constexpr int32_t kEntryChunkSize = 1 << kEntryChunkBits;
+    DatabaseEntry* slotAt(size_t place) const {
+        return entryChunks_[place >> kEntryChunkBits] + (place & (kEntryChunkSize - 1));
+    }
+    // A new entry after every other, not yet in the table.
+    DatabaseEntry* newEntry(std::string_view name, bool isGenerated);
+    // Drops the newest entry, which never went into the table.
+    void dropNewEntry(DatabaseEntry* entry);
     // Gives the entry its index in `sub` and appends it to the table.
-    void appendEntry(std::unique_ptr<DatabaseEntry> entry, SubDatabase* sub);
+    void appendEntry(DatabaseEntry* entry, SubDatabase* sub);
+    void parseOwnedText(char* text, size_t size, const std::string& fileName);
+    // viewsStay: the parser's tokens point into text the database keeps.
+    void parseEntryTokens(TextParser& parser, std::string_view name, bool viewsStay);
     DatabaseEntry* findTypeFrom(int32_t position, int32_t type) const;
 
-    struct NamePositions {
-        int32_t first = -1;
-        std::vector<int32_t> more;  // further entries of the same name, ascending
-    };
+    // Storage that lives as long as the database: value blocks and the texts
+    // of values set after loading.
+    void* allocate(size_t bytes, size_t alignment);
+    std::string_view keep(std::string_view text);
+    // A block for `capacity` values: hashes, then the values.
+    void newValueBlock(uint32_t capacity, uint32_t*& hashes, DatabaseValue*& values);
+    // The pending values, sorted by hash (stable), become the entry's block.
+    void commitPending(DatabaseEntry* entry);
+    // The key's effect while loading: the three link keys act at once, any
+    // other is kept for the entry's block.
+    void applyKey(DatabaseEntry* entry, std::string_view key, std::string_view value);
 
-    std::vector<std::unique_ptr<DatabaseEntry>> entries_;
+    // Name to table positions: one flat open-addressing table of the names'
+    // hashes and first positions; names given to several entries keep their
+    // further positions in sameNames_.
+    struct NameSlot {
+        uint32_t hash = 0;
+        int32_t position = -1;  // -1: an empty slot
+        int32_t more = -1;      // index into sameNames_
+        uint32_t length = 0;
+        const char* text = nullptr;  // the entry's name, compared without a visit to the entry
+    };
+    const NameSlot* findName(std::string_view name, uint32_t hash) const;
+    void addName(int32_t position);
+    // Room for `names` names at most half full.
+    void reserveNames(size_t names);
+    // The positions of every entry of that name, ascending.
+    void positionsOf(const NameSlot& slot, int32_t& first, const std::vector<int32_t>*& more) const;
+
+    std::vector<DatabaseEntry*> entryChunks_;
+    size_t constructed_ = 0;  // entries made, in the table or being parsed
+    int32_t entryCount_ = 0;
     std::vector<std::unique_ptr<SubDatabase>> subDatabases_;
-    // Case-insensitive name to table positions: lookups are a hash probe
-    // instead of a scan over the whole table.
-    std::unordered_map<std::string, NamePositions, NoCaseHash, NoCaseEqual> names_;
+    std::vector<NameSlot> names_;
+    uint32_t nameCount_ = 0;
+    std::vector<std::vector<int32_t>> sameNames_;
+    // The loaded files' texts: the entries' keys and values point into them.
+    std::vector<FileBytes> texts_;
+    std::vector<std::unique_ptr<char[]>> arena_;
+    char* arenaNext_ = nullptr;
+    size_t arenaLeft_ = 0;
+    struct PendingValue {
+        uint32_t hash;
+        DatabaseValue value;
+    };
+    std::vector<PendingValue> pending_;
+    // Set once the base or type of an entry that is some entry's base has
+    // changed: resolved types may then be out of date, and are looked up.
+    bool typesStale_ = false;
     std::string parsingFile_;
     // Values (one unit each) and entries (two) stored from the files: far
     // more than any real data holds, and a bound of well under a gigabyte on

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "engine/core/PlatformSystem.h"
@@ -47,15 +49,58 @@ private:
 
 uint64_t DatabaseEntry::visitCount() { return tVisits; }
 
+struct DatabaseEntry::OwnStorage {
+    std::vector<std::unique_ptr<char[]>> blocks;
+};
+
 DatabaseEntry::DatabaseEntry(const std::string& entryName, bool isGenerated)
-    : name(entryName), nameHash(hashStringNoCase(entryName)), generated(isGenerated) {}
+    : name(entryName), nameHash(hashStringNoCase(entryName)), generated(isGenerated) {
+    nameKey_ = mixedHashNoCase(entryName);
+}
+
+DatabaseEntry::~DatabaseEntry() { delete own_; }
+
+std::string_view DatabaseEntry::keepText(std::string_view text) {
+    if (text.empty()) return std::string_view();
+    char* copy = static_cast<char*>(storage(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    return std::string_view(copy, text.size());
+}
+
+void* DatabaseEntry::storage(size_t bytes, size_t alignment) {
+    if (owner_) return owner_->allocate(bytes, alignment);
+    if (!own_) own_ = new OwnStorage();
+    // new[] gives the alignment of any fundamental type.
+    own_->blocks.push_back(std::unique_ptr<char[]>(new char[bytes > 0 ? bytes : 1]));
+    (void)alignment;
+    return own_->blocks.back().get();
+}
+
+size_t DatabaseEntry::lowerBoundOf(const uint32_t* hashes, uint32_t count, uint32_t hash) {
+    return size_t(std::lower_bound(hashes, hashes + count, hash) - hashes);
+}
+
+void DatabaseEntry::sortByHash(uint32_t* hashes, DatabaseValue* values, uint32_t count) {
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return hashes[a] < hashes[b]; });
+    std::vector<uint32_t> sortedHashes(count);
+    std::vector<DatabaseValue> sortedValues(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        sortedHashes[i] = hashes[order[i]];
+        sortedValues[i] = values[order[i]];
+    }
+    std::copy(sortedHashes.begin(), sortedHashes.end(), hashes);
+    std::copy(sortedValues.begin(), sortedValues.end(), values);
+}
 
 const DatabaseValue* DatabaseEntry::findOwnValue(std::string_view key, uint32_t hash) const {
-    auto it = std::lower_bound(values_.begin(), values_.end(), hash,
-                               [](const ValueSlot& slot, uint32_t h) { return slot.hash < h; });
-    for (; it != values_.end() && it->hash == hash; ++it)
-        if (equalsNoCase(it->value->key, key)) return it->value.get();
-    return nullptr;
+    const DatabaseValue* found = nullptr;
+    forEachOwn(key, hash, [&](const DatabaseValue& value) {
+        found = &value;
+        return true;
+    });
+    return found;
 }
 
 const DatabaseValue* DatabaseEntry::findValueMarked(std::string_view key, uint32_t hash) const {
@@ -103,9 +148,60 @@ const DatabaseValue* DatabaseEntry::findValue(std::string_view key) const {
     return nullptr;
 }
 
-const std::string& DatabaseEntry::getString(std::string_view key) const {
+void DatabaseEntry::findValues(const std::string_view* keys, size_t count, const DatabaseValue** out) const {
+    // The walk of findValue, once for all the keys: it visits the entries in
+    // the same order whatever the key, so each key's first hit is the one
+    // findValue would give.
+    constexpr size_t kMaxKeys = 64;
+    if (count > kMaxKeys) {
+        for (size_t k = 0; k < count; ++k) out[k] = findValue(keys[k]);
+        return;
+    }
+    uint32_t hashes[kMaxKeys];
+    for (size_t k = 0; k < count; ++k) {
+        hashes[k] = mixedHashNoCase(keys[k]);
+        out[k] = nullptr;
+    }
+    size_t missing = count;
+    auto search = [&](const DatabaseEntry* p) {
+        for (size_t k = 0; k < count; ++k) {
+            if (out[k]) continue;
+            if ((out[k] = p->findOwnValue(keys[k], hashes[k]))) --missing;
+        }
+        return missing == 0;
+    };
+    const DatabaseEntry* p = this;
+    for (; p && p->overriders.empty(); p = p->base) {
+        ++tVisits;
+        if (search(p)) return;
+    }
+    if (!p) return;
+    struct Frame {
+        const DatabaseEntry* entry;
+        size_t nextOverrider;
+    };
+    VisitMarks marks;
+    marks.mark(p);
+    std::vector<Frame> stack{{p, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const DatabaseEntry* q = frame.entry;
+        if (frame.nextOverrider < q->overriders.size()) {
+            const DatabaseEntry* overrider = q->overriders[frame.nextOverrider++];
+            if (marks.mark(overrider)) stack.push_back({overrider, 0});
+            continue;
+        }
+        if (search(q)) return;
+        if (q->base && marks.mark(q->base))
+            frame = {q->base, 0};
+        else
+            stack.pop_back();
+    }
+}
+
+DatabaseText DatabaseEntry::getString(std::string_view key) const {
     const DatabaseValue* value = findValue(key);
-    return value ? value->value : kEmpty;
+    return value ? value->value : DatabaseText();
 }
 
 int32_t DatabaseEntry::getInt(std::string_view key) const {
@@ -121,10 +217,10 @@ float DatabaseEntry::getFloat(std::string_view key, float defaultValue) const {
 
 template <typename T, typename Convert>
 void DatabaseEntry::appendOwnValues(std::string_view key, uint32_t hash, std::vector<T>& out, Convert convert) const {
-    auto it = std::lower_bound(values_.begin(), values_.end(), hash,
-                               [](const ValueSlot& slot, uint32_t h) { return slot.hash < h; });
-    for (; it != values_.end() && it->hash == hash; ++it)
-        if (equalsNoCase(it->value->key, key)) out.push_back(convert(it->value->value));
+    forEachOwn(key, hash, [&](const DatabaseValue& value) {
+        out.push_back(convert(value.value));
+        return false;
+    });
 }
 
 template <typename T, typename Convert>
@@ -193,25 +289,25 @@ void DatabaseEntry::collectList(std::string_view key, uint32_t hash, std::vector
 void DatabaseEntry::getStringList(std::string_view key, std::vector<std::string>& out, bool clearFirst,
                                   bool stopWhenFound) const {
     collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, false,
-                [](const std::string& text) { return text; });
+                [](std::string_view text) { return std::string(text); });
 }
 
 void DatabaseEntry::getIntList(std::string_view key, std::vector<int32_t>& out, bool clearFirst,
                                bool stopWhenFound) const {
     collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return textToInt(text); });
+                [](std::string_view text) { return textToInt(text); });
 }
 
 void DatabaseEntry::getFloatList(std::string_view key, std::vector<float>& out, bool clearFirst,
                                  bool stopWhenFound) const {
     collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return float(textToDouble(text)); });
+                [](std::string_view text) { return float(textToDouble(text)); });
 }
 
 void DatabaseEntry::getBoolList(std::string_view key, std::vector<bool>& out, bool clearFirst,
                                 bool stopWhenFound) const {
     collectList(key, mixedHashNoCase(key), out, clearFirst, stopWhenFound, true,
-                [](const std::string& text) { return textToInt(text) != 0; });
+                [](std::string_view text) { return textToInt(text) != 0; });
 }
 
 void DatabaseEntry::getEntryList(std::string_view key, std::vector<DatabaseEntry*>& out) const {
@@ -223,9 +319,16 @@ void DatabaseEntry::getEntryList(std::string_view key, std::vector<DatabaseEntry
 }
 
 int32_t DatabaseEntry::getType() const {
+    if (owner_ && !owner_->typesStale_) return resolvedType_;
     for (const DatabaseEntry* p = this; p; p = p->base)
         if (p->type != 0) return p->type;
     return 0;
+}
+
+void DatabaseEntry::refreshResolvedType() {
+    // Entries based on this one hold a type resolved through it.
+    if (isBase_ && owner_) owner_->typesStale_ = true;
+    resolvedType_ = type != 0 ? type : base ? base->getType() : 0;
 }
 
 bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const {
@@ -252,32 +355,63 @@ bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
     return false;
 }
 
-void DatabaseEntry::setValue(const std::string& key, const std::string& value) {
+void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
     if (key == "Base") {
         DatabaseEntry* found = gDatabase ? gDatabase->findEntry(value) : nullptr;
         if (!found)
             gPlatformSystem->fatalError(
-                formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name.c_str()));
+                formatString("Couldn't find base %s referenced in %s\n", std::string(value).c_str(), name.c_str()));
         // Only an entry already in the table can be reached from elsewhere;
         // a base that leads back to it would make every search loop.
         if (found == this || (index != kNoDatabaseIndex && found->reaches(this))) {
             printError("Entry %s can't use %s as its base: it would inherit from itself\n", name.c_str(),
-                       value.c_str());
+                       std::string(value).c_str());
             return;
         }
         base = found;
+        found->isBase_ = true;
+        refreshResolvedType();
         return;
     }
     if (key == "Type") {
         type = enumIndexFromName(value);
+        refreshResolvedType();
         return;
     }
     if (key == "BaseOnly") {
         baseOnly = textToInt(value) != 0;
         return;
     }
-    uint32_t hash = mixedHashNoCase(key);
-    auto it = std::upper_bound(values_.begin(), values_.end(), hash,
-                               [](uint32_t h, const ValueSlot& slot) { return h < slot.hash; });
-    values_.insert(it, ValueSlot{hash, std::make_unique<DatabaseValue>(DatabaseValue{key, value})});
+    // A value set after loading: its texts and a larger block come from the
+    // database's storage (the old block stays there, unused).
+    if (valueCount_ == valueCapacity_) {
+        uint32_t capacity = valueCapacity_ < 4 ? 4 : valueCapacity_ * 2;
+        const size_t valueBytes = size_t(capacity) * sizeof(DatabaseValue);
+        char* block =
+            static_cast<char*>(storage(valueBytes + size_t(capacity) * sizeof(uint32_t), alignof(DatabaseValue)));
+        auto* values = reinterpret_cast<DatabaseValue*>(block);
+        auto* hashes = reinterpret_cast<uint32_t*>(block + valueBytes);
+        for (uint32_t i = 0; i < valueCount_; ++i) {
+            hashes[i] = hashes_[i];
+            values[i] = values_[i];
+        }
+        hashes_ = hashes;
+        values_ = values;
+        valueCapacity_ = capacity;
+    }
+    const uint32_t hash = mixedHashNoCase(key);
+    uint32_t at = valueCount_;
+    // A small block stays in file order; a large one is kept by hash, and
+    // sorted when it first grows large.
+    if (valueCount_ + 1 > kSmallBlock) {
+        while (at > 0 && hashes_[at - 1] > hash) {
+            hashes_[at] = hashes_[at - 1];
+            values_[at] = values_[at - 1];
+            --at;
+        }
+    }
+    hashes_[at] = hash;
+    values_[at] = DatabaseValue{keepText(key), keepText(value)};
+    if (valueCount_ + 1 == kSmallBlock + 1) sortByHash(hashes_, values_, valueCount_ + 1);
+    ++valueCount_;
 }

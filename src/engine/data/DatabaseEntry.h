@@ -1,22 +1,41 @@
 #pragma once
 // One named entry of the text database: its type, its key-value pairs, its
 // base entry and the entries that override or add to it.
+//
+// Keys and values are views: into the database file's text, which the
+// database keeps for its whole life, or into the database's own storage for
+// values set after loading (generated entries). An entry's values lie in
+// one flat block owned by the database.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/data/DatabaseHash.h"
 #include "engine/data/DatabaseIndex.h"
 
+class Database;
+
+// A key or value: a view into the database's text that callers wanting a
+// string of their own get by conversion.
+class DatabaseText : public std::string_view {
+public:
+    constexpr DatabaseText() = default;
+    constexpr DatabaseText(std::string_view text) : std::string_view(text) {}
+    operator std::string() const { return std::string(data(), size()); }
+};
+
 struct DatabaseValue {
-    std::string key;  // as written
-    std::string value;
+    DatabaseText key;  // as written
+    DatabaseText value;
 };
 
 class DatabaseEntry {
 public:
+    // An entry of no database (a database makes its own): values set on it
+    // are kept by the entry itself.
     explicit DatabaseEntry(const std::string& entryName, bool isGenerated = false);
+    ~DatabaseEntry();
     DatabaseEntry(const DatabaseEntry&) = delete;
     DatabaseEntry& operator=(const DatabaseEntry&) = delete;
 
@@ -24,8 +43,11 @@ public:
     // entry's own values (first occurrence), then the base chain. An entry
     // reached through several paths is searched once.
     const DatabaseValue* findValue(std::string_view key) const;
+    // Several keys in one walk of the same search: out[i] is what
+    // findValue(keys[i]) gives.
+    void findValues(const std::string_view* keys, size_t count, const DatabaseValue** out) const;
     // "" when absent.
-    const std::string& getString(std::string_view key) const;
+    DatabaseText getString(std::string_view key) const;
     // atoi of the text; 0 when absent or empty.
     int32_t getInt(std::string_view key) const;
     // atof of the text; defaultValue when absent or empty.
@@ -54,14 +76,15 @@ public:
 
     // Applies one key while loading (and on generated entries): "Base",
     // "Type" and "BaseOnly" (case-sensitive) set the fields, every other key
-    // is stored; repeated keys are all kept in file order.
-    void setValue(const std::string& key, const std::string& value);
+    // is stored; repeated keys are all kept in file order. Texts given here
+    // are copied into the database's storage.
+    void setValue(std::string_view key, std::string_view value);
 
     // True when following base, overriding and adding links from this entry
     // reaches target: linking target to this entry would then make a loop.
     bool reaches(const DatabaseEntry* target) const;
 
-    size_t ownValueCount() const { return values_.size(); }
+    size_t ownValueCount() const { return valueCount_; }
 
     // Entries visited by the lookups of this thread so far. A lookup visits
     // each entry at most once, however many paths lead to it.
@@ -78,18 +101,51 @@ public:
     bool generated = false;
 
 private:
-    struct ValueSlot {
-        uint32_t hash;
-        std::unique_ptr<DatabaseValue> value;
-    };
+    friend class Database;
+    DatabaseEntry() = default;
+    struct OwnStorage;
+
     const DatabaseValue* findValueMarked(std::string_view key, uint32_t hash) const;
     const DatabaseValue* findOwnValue(std::string_view key, uint32_t hash) const;
+    // Calls visit(value) for each own value of the key, in file order, until
+    // it returns true.
+    template <typename Visit>
+    void forEachOwn(std::string_view key, uint32_t hash, Visit visit) const {
+        if (valueCount_ <= kSmallBlock) {
+            for (uint32_t i = 0; i < valueCount_; ++i)
+                if (hashes_[i] == hash && equalsNoCase(values_[i].key, key) && visit(values_[i])) return;
+            return;
+        }
+        uint32_t i = uint32_t(lowerBoundOf(hashes_, valueCount_, hash));
+        for (; i < valueCount_ && hashes_[i] == hash; ++i)
+            if (equalsNoCase(values_[i].key, key) && visit(values_[i])) return;
+    }
+    static size_t lowerBoundOf(const uint32_t* hashes, uint32_t count, uint32_t hash);
+    // Stable: equal hashes keep their order.
+    static void sortByHash(uint32_t* hashes, DatabaseValue* values, uint32_t count);
     template <typename T, typename Convert>
     void collectList(std::string_view key, uint32_t hash, std::vector<T>& out, bool clearFirst, bool stopWhenFound,
                      bool typedRule, Convert convert) const;
     template <typename T, typename Convert>
     void appendOwnValues(std::string_view key, uint32_t hash, std::vector<T>& out, Convert convert) const;
+    // Room from the database, or for an entry of no database its own.
+    void* storage(size_t bytes, size_t alignment);
+    std::string_view keepText(std::string_view text);
+    // The type from the own type and the base's, kept up to date by setValue.
+    void refreshResolvedType();
 
-    // Sorted by hash; values of equal hash stay in insertion order.
-    std::vector<ValueSlot> values_;
+    // Blocks of up to this many values are searched straight through, in
+    // file order; larger ones are sorted by hash (equal hashes in file
+    // order) and searched by halving.
+    static constexpr uint32_t kSmallBlock = 16;
+
+    Database* owner_ = nullptr;
+    OwnStorage* own_ = nullptr;  // an entry of no database: its value texts and blocks
+    uint32_t* hashes_ = nullptr;
+    DatabaseValue* values_ = nullptr;
+    uint32_t valueCount_ = 0;
+    uint32_t valueCapacity_ = 0;  // room in the block, for values set later
+    int32_t resolvedType_ = 0;
+    uint32_t nameKey_ = 0;  // mixedHashNoCase(name), the name table's key
+    bool isBase_ = false;   // some entry names this one as its base
 };

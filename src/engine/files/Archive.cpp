@@ -1,8 +1,12 @@
 #include "engine/files/Archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "engine/core/Print.h"
@@ -14,6 +18,10 @@ namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
 
 constexpr uint64_t kZip64Marker = 0xffffffffu;
+constexpr uint32_t kDirectorySignature = 0x02014b50;
+constexpr size_t kDirectoryRecordSize = 46;
+// A directory larger than this is not read twice; its members go through minizip.
+constexpr uint64_t kMaxDirectoryBytes = uint64_t(64) << 20;
 
 uint64_t littleEndian(const unsigned char* p, int bytes) {
     uint64_t value = 0;
@@ -63,6 +71,78 @@ Archive::~Archive() {
     for (void*& handle : handles_) {
         if (handle) unzClose(static_cast<unzFile>(handle));
         handle = nullptr;
+    }
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+}
+
+bool readAt(int descriptor, void* buffer, size_t count, uint64_t offset) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(descriptor, out + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+void Archive::locateLocalHeaders() {
+    if (entries_.empty()) return;
+    descriptor_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (descriptor_ < 0 || fstat(descriptor_, &st) != 0 || st.st_size <= 0) return;
+    const uint64_t fileSize = uint64_t(st.st_size);
+    uint64_t lo = ~uint64_t(0), hi = 0;
+    for (const auto& entry : entries_) {
+        lo = std::min(lo, entry->directoryOffset);
+        hi = std::max(hi, entry->directoryOffset);
+    }
+    if (lo >= fileSize) return;
+    // The last record with the longest name, extra field and comment.
+    hi = std::min(fileSize, hi + kDirectoryRecordSize + 3 * uint64_t(65535));
+    if (hi - lo > kMaxDirectoryBytes) return;
+    std::vector<unsigned char> directory(size_t(hi - lo));
+    if (!readAt(descriptor_, directory.data(), directory.size(), lo)) return;
+    for (const auto& entry : entries_) {
+        const size_t at = size_t(entry->directoryOffset - lo);
+        if (!countFits(int64_t(kDirectoryRecordSize), 1, int64_t(directory.size() - at))) continue;
+        const unsigned char* record = directory.data() + at;
+        if (littleEndian(record, 4) != kDirectorySignature) continue;
+        const size_t nameLength = size_t(littleEndian(record + 28, 2));
+        const size_t extraLength = size_t(littleEndian(record + 30, 2));
+        const size_t room = directory.size() - at - kDirectoryRecordSize;
+        if (nameLength > room || extraLength > room - nameLength) continue;
+        // The record must be this member's: minizip may have skipped data
+        // in front of the zip, which shifts every offset it gives.
+        const unsigned char* name = record + kDirectoryRecordSize;
+        if (nameLength != entry->memberName.size() || !std::equal(name, name + nameLength, entry->memberName.begin()))
+            continue;
+        uint64_t offset = littleEndian(record + 42, 4);
+        if (offset == kZip64Marker) {
+            // The zip64 extra field holds the sizes that are markers, then the offset.
+            const unsigned char* extra = name + nameLength;
+            size_t skip = (littleEndian(record + 24, 4) == kZip64Marker ? 8 : 0) +
+                          (littleEndian(record + 20, 4) == kZip64Marker ? 8 : 0);
+            offset = ArchiveEntry::kNoOffset;
+            for (size_t e = 0; countFits(4, 1, int64_t(extraLength - e));) {
+                const uint64_t id = littleEndian(extra + e, 2);
+                const size_t length = size_t(littleEndian(extra + e + 2, 2));
+                e += 4;
+                if (!countFits(int64_t(length), 1, int64_t(extraLength - e))) break;
+                if (id == 1) {
+                    if (skip + 8 <= length) offset = littleEndian(extra + e + skip, 8);
+                    break;
+                }
+                e += length;
+            }
+            if (offset == ArchiveEntry::kNoOffset) continue;
+        }
+        if (offset >= fileSize) continue;
+        entry->localHeaderOffset = offset;
+        entry->nameLength = uint16_t(nameLength);
+        entry->extraLength = uint16_t(extraLength);
     }
 }
 
@@ -139,6 +219,7 @@ bool Archive::mount(const std::string& assetFolder) {
             entry->compressedSize = info.compressed_size;
             entry->uncompressedSize = info.uncompressed_size;
             entry->crc = uint32_t(info.crc);
+            entry->method = uint16_t(info.compression_method);
             entry->time.second = int32_t(info.tmu_date.tm_sec);
             entry->time.minute = int32_t(info.tmu_date.tm_min);
             entry->time.hour = int32_t(info.tmu_date.tm_hour);
@@ -170,6 +251,7 @@ bool Archive::mount(const std::string& assetFolder) {
     if (result != UNZ_END_OF_LIST_OF_FILE)
         printWarning("Archive %s is damaged; only %d members were read\n", path_.c_str(), int(entries_.size()));
     unzClose(zip);
+    locateLocalHeaders();
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A mounted zip archive: its central directory filed by path, read through
-// minizip's unzip layer.
+// A mounted zip archive: its central directory filed by path (read through
+// minizip's unzip layer) and a descriptor its members are read from.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +10,9 @@
 #include "engine/files/FilePaths.h"
 
 class Archive;
+
+// Exactly count bytes of the descriptor at offset; false on a short read or an error.
+bool readAt(int descriptor, void* buffer, size_t count, uint64_t offset);
 
 // One member of an archive's central directory.
 struct ArchiveEntry {
@@ -27,6 +30,14 @@ struct ArchiveEntry {
     // Where the member sits in the directory, for going back without a search.
     uint64_t directoryOffset = 0;
     uint64_t fileNumber = 0;
+    // Where the member's local header starts, kNoOffset when the directory
+    // record was not found where minizip says (data before the zip): such
+    // members are read through minizip.
+    static constexpr uint64_t kNoOffset = ~uint64_t(0);
+    uint64_t localHeaderOffset = kNoOffset;
+    uint16_t nameLength = 0;   // of the directory record, which the local header repeats
+    uint16_t extraLength = 0;  // of the directory record, the local one's likely length
+    uint16_t method = 0;       // 0 stored, 8 deflated
     bool isFolder = false;
 };
 
@@ -65,14 +76,20 @@ public:
     // first use; null when the zip cannot be opened.
     void* sharedHandle(int32_t slot);
     void* openFreshHandle() const;
+    // The zip's own descriptor for positioned reads; -1 when none.
+    int descriptor() const { return descriptor_; }
     // The open member that borrows a shared handle, if any.
     void* sharedUser[2] = {nullptr, nullptr};
 
 private:
     void addFolder(const std::string& parentKey, const std::string& name);
+    // Reads the directory records once more to learn each member's local
+    // header offset, which the unzip library keeps to itself.
+    void locateLocalHeaders();
 
     std::string path_;
     void* handles_[2] = {nullptr, nullptr};
+    int descriptor_ = -1;
     std::vector<std::unique_ptr<ArchiveEntry>> entries_;
     std::unordered_map<std::string, ArchiveEntry*> byKey_;
     std::unordered_map<std::string, std::vector<ArchiveEntry*>> filesByFolder_;

@@ -1,12 +1,18 @@
 #include "engine/files/FileSystem.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+#ifdef THORNVALE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/core/CriticalSection.h"
@@ -17,7 +23,100 @@
 
 FileSystem* gFileSystem = nullptr;
 
+// Bytes left uncleared. Large ones are mapped with their pages made at
+// once: faulting them in one by one costs more than reading them.
+class HeldBytes {
+public:
+    HeldBytes() = default;
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~HeldBytes() { reset(); }
+    unsigned char* get() const { return data_; }
+    unsigned char* allocate(size_t size) {
+        reset();
+        if (size >= kMapFrom) {
+            // Mapped in huge pages where the system gives them, aligned to them.
+            const size_t length = size + kHugePage;
+            void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                auto start = reinterpret_cast<uintptr_t>(p);
+                auto aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+                madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+                map_ = p;
+                mapped_ = length;
+                data_ = reinterpret_cast<unsigned char*>(aligned);
+                return data_;
+            }
+        }
+        data_ = new unsigned char[size];
+        return data_;
+    }
+    void reset() {
+        if (mapped_)
+            munmap(map_, mapped_);
+        else
+            delete[] data_;
+        data_ = nullptr;
+        mapped_ = 0;
+    }
+
+private:
+    static constexpr size_t kMapFrom = size_t(1) << 20;
+    static constexpr size_t kHugePage = size_t(2) << 20;
+    unsigned char* data_ = nullptr;
+    void* map_ = nullptr;
+    size_t mapped_ = 0;
+};
+
+// A member read from its archive's descriptor. Small members come whole with
+// their local header in one positioned read at open; a member read whole in
+// one call inflates in one call; pieces go through a zlib stream.
+struct MemberReader {
+    int descriptor = -1;
+    uint64_t dataOffset = 0;  // of the compressed bytes in the zip
+    // The compressed bytes when held, from heldStart on; left uncleared.
+    HeldBytes held;
+    size_t heldStart = 0;
+    bool holds = false;
+    z_stream stream{};
+    bool streaming = false;
+    bool streamEnded = false;
+    bool failed = false;
+    uint64_t compressedTaken = 0;      // compressed bytes given to the stream
+    std::vector<unsigned char> chunk;  // the stream's input when not held
+
+    ~MemberReader() {
+        if (streaming) inflateEnd(&stream);
+    }
+};
+
 namespace {
+// Members whose compressed bytes are at most this are read with their header.
+constexpr uint64_t kHeldMemberBytes = uint64_t(256) << 10;
+constexpr size_t kStreamChunk = size_t(64) << 10;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+
+uint32_t littleEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t littleEndian16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// What minizip asks of a local header before it opens a member: its
+// signature, the directory's method and name length, and the directory's
+// checksum and sizes unless a data descriptor follows the data.
+bool localHeaderFits(const unsigned char* h, const ArchiveEntry& entry) {
+    if (littleEndian32(h) != kLocalSignature) return false;
+    const uint32_t flags = littleEndian16(h + 6);
+    if (littleEndian16(h + 8) != entry.method) return false;
+    if (!(flags & 8)) {
+        if (littleEndian32(h + 14) != entry.crc) return false;
+        const uint32_t compressed = littleEndian32(h + 18), uncompressed = littleEndian32(h + 22);
+        if (compressed != 0xffffffffu && compressed != entry.compressedSize) return false;
+        if (uncompressed != 0xffffffffu && uncompressed != entry.uncompressedSize) return false;
+    }
+    return littleEndian16(h + 26) == entry.nameLength;
+}
 bool isRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -38,8 +137,8 @@ void syncFolderOf(const std::string& path) {
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
 bool FileSystem::isTextKind(const std::string& path) {
-    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map",
-                                        "kbd", "txt", "mdl", "tag", "skn", "fnt"};
+    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd",
+                                        "txt", "mdl", "tag", "skn", "fnt", "snd", "lsb"};
     std::string extension = getExtension(stripDirectories(path));
     for (const char* text : kText)
         if (compareNoCase(extension, text) == 0) return true;
@@ -61,6 +160,10 @@ FileSystem::~FileSystem() {
         while (!openFiles_.empty()) closeFile(openFiles_.back());
         freeArchives();
     }
+#ifdef THORNVALE_LIBDEFLATE
+    if (decompressor_) libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(decompressor_));
+#endif
+    decompressor_ = nullptr;
     delete lock_;
     lock_ = nullptr;
 }
@@ -121,6 +224,11 @@ std::string FileSystem::resolveCase(const std::string& folder, const std::string
     return relative.empty() ? folder : folder + "/" + relative;
 }
 
+bool FileSystem::findOnDisk(const std::string& folder, const std::string& relative, std::string& out) {
+    out = resolveCase(folder, relative);
+    return true;
+}
+
 bool FileSystem::renameRaw(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -160,7 +268,48 @@ FileHandle* FileSystem::openReal(const std::string& fullPath, int32_t mode, cons
     return track(handle);
 }
 
+FileHandle* FileSystem::openMemberDirect(ArchiveEntry* entry, const std::string& path) {
+    Archive* archive = entry->archive;
+    auto reader = std::make_unique<MemberReader>();
+    reader->descriptor = archive->descriptor();
+    const size_t headerGuess = kLocalHeaderSize + entry->nameLength + entry->extraLength;
+    const bool small = entry->compressedSize <= kHeldMemberBytes;
+    const size_t size = headerGuess + (small ? size_t(entry->compressedSize) : 0);
+    unsigned char* bytes = reader->held.allocate(size);
+    // One read for header and data; a file that ends early leaves a short
+    // header for the test below or data for the reads to miss.
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(reader->descriptor, bytes + got, size - got, off_t(entry->localHeaderOffset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    if (got < kLocalHeaderSize || !localHeaderFits(bytes, *entry)) {
+        printError("Archive %s: member %s could not be opened; its local header is damaged\n", archive->path().c_str(),
+                   entry->memberName.c_str());
+        return nullptr;
+    }
+    const uint64_t dataStart = kLocalHeaderSize + littleEndian16(bytes + 26) + littleEndian16(bytes + 28);
+    reader->dataOffset = entry->localHeaderOffset + dataStart;
+    if (small && dataStart + entry->compressedSize <= got) {
+        reader->heldStart = size_t(dataStart);
+        reader->holds = true;
+    } else {
+        reader->held.reset();
+    }
+    ++archiveFilesOpened_;
+    auto* handle = new FileHandle();
+    handle->entry = entry;
+    handle->member = reader.release();
+    handle->ownsZipHandle = true;
+    handle->path = path;
+    return track(handle);
+}
+
 FileHandle* FileSystem::openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path) {
+    if (entry->localHeaderOffset != ArchiveEntry::kNoOffset && entry->archive->descriptor() >= 0)
+        return openMemberDirect(entry, path);
     Archive* archive = entry->archive;
     int32_t slot = threadSlot();
     void* zip = nullptr;
@@ -199,24 +348,34 @@ FileHandle* FileSystem::openMember(ArchiveEntry* entry, bool freshHandle, const 
 FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool text, int32_t location, bool freshHandle) {
     (void)text;  // text and byte mode are the same here; readers accept CRLF
     CriticalSectionGuard guard(lock_);
+    noteDiskChanges();
+    return openAt(path, mode, location, freshHandle);
+}
+
+FileHandle* FileSystem::openAt(const std::string& path, int32_t mode, int32_t location, bool freshHandle) {
     ++openRequests_;
     if (mode < FileRead || mode > FileAppend) return nullptr;
 
     if (mode == FileRead && location == Asset) {
         if (gPlatformSystem && gPlatformSystem->expansionPresent)
-            if (FileHandle* h = openFile(path, mode, text, ExpansionAssets, freshHandle)) return h;
+            if (FileHandle* h = openAt(path, mode, ExpansionAssets, freshHandle)) return h;
         if (!folders_[AssetUserWritable].empty())
-            if (FileHandle* h = openFile(path, mode, text, AssetUserWritable, freshHandle)) return h;
+            if (FileHandle* h = openAt(path, mode, AssetUserWritable, freshHandle)) return h;
         if (!folders_[AssetWritable].empty())
-            if (FileHandle* h = openFile(path, mode, text, AssetWritable, freshHandle)) return h;
+            if (FileHandle* h = openAt(path, mode, AssetWritable, freshHandle)) return h;
     }
 
     std::string translated = pathTranslator_ ? pathTranslator_(path) : path;
     std::string relative;
     if (!normalizeRelativePath(translated, relative) || relative.empty()) return nullptr;
     const std::string& folder = getFolder(location);
-    if (!folder.empty())
-        if (FileHandle* h = openReal(resolveCase(folder, relative), mode, path)) return h;
+    if (!folder.empty()) {
+        // A name known to be missing is not asked of the disk; a write
+        // creates it under the spelling found.
+        std::string full;
+        if (findOnDisk(folder, relative, full) || mode != FileRead)
+            if (FileHandle* h = openReal(full, mode, path)) return h;
+    }
 
     if (mode == FileRead && location == Asset && !folders_[Asset].empty()) {
         ArchiveEntry* entry = findVirtualFile(folders_[Asset] + "/" + relative);
@@ -226,6 +385,13 @@ FileHandle* FileSystem::openFile(const std::string& path, int32_t mode, bool tex
 }
 
 void FileSystem::detachFromArchives(FileHandle* handle) {
+    if (handle->member) {
+        delete handle->member;
+        handle->member = nullptr;
+        handle->entry = nullptr;
+        handle->ownsZipHandle = false;
+        return;
+    }
     if (!handle->zipHandle) return;
     unzCloseCurrentFile(handle->zipHandle);
     if (handle->ownsZipHandle)
@@ -247,6 +413,14 @@ bool FileSystem::closeFile(FileHandle* handle) {
     bool ok = true;
     if (handle->file) {
         ok = std::fclose(handle->file) == 0;
+    } else if (handle->member) {
+        // The checksum is tested when a member was read to its end.
+        if (handle->memberBytesRead == handle->entry->uncompressedSize && handle->crc != handle->entry->crc) {
+            ok = false;
+            printError("Archive %s: member %s is damaged (its checksum is wrong)\n",
+                       handle->entry->archive->path().c_str(), handle->entry->memberName.c_str());
+        }
+        delete handle->member;
     } else if (handle->zipHandle) {
         // The checksum is tested when a member was read to its end.
         ok = unzCloseCurrentFile(handle->zipHandle) != UNZ_CRCERROR;
@@ -287,6 +461,8 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
     size_t got = 0;
     if (handle->file) {
         got = std::fread(buffer, 1, count, handle->file);
+    } else if (handle->member) {
+        got = readMember(handle, count, static_cast<char*>(buffer));
     } else if (handle->zipHandle) {
         char* out = static_cast<char*>(buffer);
         while (got < count) {
@@ -300,6 +476,92 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
     }
     bytesRead_ += int64_t(got);
     return got == count;
+}
+
+size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
+    MemberReader& m = *handle->member;
+    const ArchiveEntry& entry = *handle->entry;
+    const uint64_t left = entry.uncompressedSize - handle->memberBytesRead;
+    const size_t want = size_t(std::min<uint64_t>(count, left));
+    if (m.failed || want == 0) return 0;
+    size_t got = 0;
+    if (entry.method == 0) {
+        // Stored: the bytes themselves.
+        if (m.holds) {
+            std::memcpy(out, m.held.get() + m.heldStart + handle->memberBytesRead, want);
+            got = want;
+        } else if (readAt(m.descriptor, out, want, m.dataOffset + handle->memberBytesRead)) {
+            got = want;
+        }
+    } else {
+        // A whole member in one call inflates in one call, unless its
+        // compressed size is beyond what deflate can take for its size.
+        const bool whole = handle->memberBytesRead == 0 && !m.streaming && want == entry.uncompressedSize &&
+                           entry.compressedSize <= entry.uncompressedSize + entry.uncompressedSize / 8 + 1024;
+        if (whole && !m.holds) {
+            m.held.allocate(size_t(entry.compressedSize));
+            m.heldStart = 0;
+            if (readAt(m.descriptor, m.held.get(), size_t(entry.compressedSize), m.dataOffset))
+                m.holds = true;
+            else
+                m.held.reset();
+        }
+#ifdef THORNVALE_LIBDEFLATE
+        if (whole && m.holds) {
+            if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+            size_t produced = 0;
+            if (decompressor_ &&
+                libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(decompressor_),
+                                              m.held.get() + m.heldStart, size_t(entry.compressedSize), out, want,
+                                              &produced) == LIBDEFLATE_SUCCESS &&
+                produced == want)
+                got = want;
+        }
+#endif
+        // zlib where libdeflate is missing or cannot: pieces, a stream that
+        // would go on beyond the member's size, damaged data.
+        if (got == 0) {
+            if (!m.streaming) {
+                if (inflateInit2(&m.stream, -MAX_WBITS) != Z_OK) {
+                    m.failed = true;
+                    return 0;
+                }
+                m.streaming = true;
+            }
+            z_stream& z = m.stream;
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            while (got < want && !m.streamEnded) {
+                if (z.avail_in == 0) {
+                    const uint64_t rest = entry.compressedSize - m.compressedTaken;
+                    if (rest == 0) break;
+                    if (m.holds) {
+                        z.next_in = m.held.get() + m.heldStart + m.compressedTaken;
+                        z.avail_in = uInt(std::min<uint64_t>(rest, 1u << 30));
+                    } else {
+                        m.chunk.resize(size_t(std::min<uint64_t>(rest, kStreamChunk)));
+                        if (!readAt(m.descriptor, m.chunk.data(), m.chunk.size(), m.dataOffset + m.compressedTaken))
+                            break;
+                        z.next_in = m.chunk.data();
+                        z.avail_in = uInt(m.chunk.size());
+                    }
+                    m.compressedTaken += z.avail_in;
+                }
+                z.avail_out = uInt(std::min<size_t>(want - got, 1u << 30));
+                const uInt before = z.avail_out;
+                int result = inflate(&z, Z_NO_FLUSH);
+                got += before - z.avail_out;
+                if (result == Z_STREAM_END) {
+                    m.streamEnded = true;
+                } else if (result != Z_OK && !(result == Z_BUF_ERROR && z.avail_in == 0)) {
+                    m.failed = true;
+                    break;
+                }
+            }
+        }
+    }
+    handle->crc = uint32_t(crc32_z(handle->crc, reinterpret_cast<const Bytef*>(out), got));
+    handle->memberBytesRead += got;
+    return got;
 }
 
 bool FileSystem::writeText(FileHandle* handle, const std::string& text) {
@@ -317,8 +579,8 @@ bool FileSystem::writeBytes(const std::vector<char>& bytes, FileHandle* handle) 
     return n == bytes.size();
 }
 
-bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
-    out.clear();
+template <typename Reserve>
+bool FileSystem::loadWhole(const std::string& path, int32_t location, Reserve reserve) {
     CriticalSectionGuard guard(lock_);
     FileHandle* handle = openFile(path, FileRead, false, location, false);
     if (!handle) return false;
@@ -328,12 +590,29 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector
         printError("%s is %lld bytes, more than such a file can need (%lld); not read\n", path.c_str(), (long long)size,
                    (long long)budget);
     bool ok = size > 0 && size <= budget;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = read(handle, size_t(size), out.data());
-    }
+    if (ok) ok = read(handle, size_t(size), reserve(size_t(size)));
     ok = closeFile(handle) && ok;
+    return ok;
+}
+
+bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
+    out.clear();
+    bool ok = loadWhole(path, location, [&](size_t size) {
+        out.resize(size);
+        return out.data();
+    });
     if (!ok) out.clear();
+    return ok;
+}
+
+bool FileSystem::loadFile(const std::string& path, int32_t location, FileBytes& out) {
+    out = FileBytes();
+    bool ok = loadWhole(path, location, [&](size_t size) {
+        out.data.reset(new char[size]);
+        out.size = size;
+        return out.data.get();
+    });
+    if (!ok) out = FileBytes();
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 class Archive;
 class CriticalSection;
 struct ArchiveEntry;
+struct MemberReader;
 
 enum FileLocation : int32_t {
     Asset = 0,
@@ -33,6 +35,8 @@ struct FileHandle {
     std::FILE* file = nullptr;
     ArchiveEntry* entry = nullptr;
     void* zipHandle = nullptr;
+    // The member's reading state is its own, shared with no other open
+    // member: a minizip handle it opened, or a member reader.
     bool ownsZipHandle = false;
     std::string path;
     // Which shared handle of the entry's archive this member borrows: 0 the
@@ -42,9 +46,17 @@ struct FileHandle {
     // the unzip library cannot test members with zip64 sizes.
     uint32_t crc = 0;
     uint64_t memberBytesRead = 0;
+    // A member read straight from its archive's descriptor.
+    MemberReader* member = nullptr;
 };
 
 class BitStream;
+
+// A whole file's bytes, left uncleared until the file fills them.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
 
 class FileSystem {
 public:
@@ -104,6 +116,7 @@ public:
     // empty, is larger than its kind can need (with a message) or cannot be
     // read whole.
     bool loadFile(const std::string& path, int32_t location, std::vector<char>& out);
+    bool loadFile(const std::string& path, int32_t location, FileBytes& out);
     // Appends the rest of an open file to the stream, byte by byte; false
     // when it cannot be read whole.
     bool readIntoBitStream(BitStream& stream, FileHandle* handle);
@@ -158,6 +171,11 @@ protected:
     // Linux part matches each part without regard to letter case; a missing
     // tail keeps its spelling.
     virtual std::string resolveCase(const std::string& folder, const std::string& relative);
+    // resolveCase, and false when the file system already knows, without
+    // asking the disk, that nothing is there. Changes on disk are noted by
+    // noteDiskChanges, which each open calls once.
+    virtual bool findOnDisk(const std::string& folder, const std::string& relative, std::string& out);
+    virtual void noteDiskChanges() {}
     virtual bool renameRaw(const std::string& from, const std::string& to);
 
     std::string baseFolder_;
@@ -167,8 +185,14 @@ protected:
 
 private:
     FileHandle* openReal(const std::string& fullPath, int32_t mode, const std::string& path);
+    FileHandle* openAt(const std::string& path, int32_t mode, int32_t location, bool freshHandle);
     FileHandle* openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path);
+    FileHandle* openMemberDirect(ArchiveEntry* entry, const std::string& path);
+    size_t readMember(FileHandle* handle, size_t count, char* out);
     FileHandle* track(FileHandle* handle);
+    // loadFile into the buffer that reserve(size) hands out.
+    template <typename Reserve>
+    bool loadWhole(const std::string& path, int32_t location, Reserve reserve);
     bool realPath(int32_t location, const std::string& path, std::string& out);
     bool fileTimeOf(const std::string& path, int32_t location, FileTime& out);
     void detachFromArchives(FileHandle* handle);
@@ -181,6 +205,7 @@ private:
     std::vector<FileHandle*> openFiles_;
     std::vector<Archive*> archives_;
     PathTranslator pathTranslator_ = nullptr;
+    void* decompressor_ = nullptr;  // libdeflate's, made on first use
 };
 
 extern FileSystem* gFileSystem;

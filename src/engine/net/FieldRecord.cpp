@@ -31,6 +31,7 @@ bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
 }  // namespace
 
 FieldRecordPool::~FieldRecordPool() {
+    closing_ = true;
     while (!free_.empty()) {
         FieldRecord* r = free_.front();
         free_.pop_front();
@@ -40,7 +41,15 @@ FieldRecordPool::~FieldRecordPool() {
 
 void deleteFieldRecord(FieldRecord* record) { delete record; }
 
-FieldRecord::~FieldRecord() { clear(); }
+FieldRecord::~FieldRecord() {
+    clear();
+    FieldRecordPool* pool = gFieldRecordPool;
+    if (!pool || pool->closing_) return;
+    if (entries_.capacity() > 0 && pool->spareEntries_.size() < FieldRecordPool::kSpareLimit)
+        pool->spareEntries_.push_back(std::move(entries_));
+    if (presentBits.words().capacity() > 0 && pool->spareMasks_.size() < FieldRecordPool::kSpareLimit)
+        pool->spareMasks_.push_back(std::move(presentBits));
+}
 
 FieldRecord* FieldRecord::acquire() {
     FieldRecord* r;
@@ -49,6 +58,16 @@ FieldRecord* FieldRecord::acquire() {
         gFieldRecordPool->free_.pop_front();
     } else {
         r = new FieldRecord();
+        if (FieldRecordPool* pool = gFieldRecordPool) {
+            if (!pool->spareEntries_.empty()) {
+                r->entries_ = std::move(pool->spareEntries_.back());
+                pool->spareEntries_.pop_back();
+            }
+            if (!pool->spareMasks_.empty()) {
+                r->presentBits = std::move(pool->spareMasks_.back());
+                pool->spareMasks_.pop_back();
+            }
+        }
     }
     // A pooled record keeps nothing of its previous use, its flags included.
     r->owner_ = nullptr;
@@ -112,38 +131,8 @@ const FieldEntry* FieldRecord::baselineEntry(size_t n, int32_t type) const {
     return e->type == type ? e : nullptr;
 }
 
-FieldEntry& FieldRecord::append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked) {
-    FieldEntry& e = entries_.emplace_back();
-    e.type = int8_t(type);
-    e.valueIndex = valueIndex;
-    e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
-    e.isSigned = isSigned;
-    e.tracked = tracked;
-    return e;
-}
-
 // ---------------------------------------------------------------------------
 // Logging
-
-void FieldRecord::logInt(int32_t value, int32_t bits, bool isSigned, bool tracked) {
-    FieldRecord* r = deepest();
-    r->append(FieldInt, 0, bits, isSigned, tracked).value.i = value;
-}
-
-void FieldRecord::logFloat(float value, bool tracked) {
-    FieldRecord* r = deepest();
-    r->append(FieldFloat, 0, 32, true, tracked).value.f = value;
-}
-
-void FieldRecord::logDouble(double value) {
-    FieldRecord* r = deepest();
-    r->append(FieldDouble, 0, 64, true, false).value.d = value;
-}
-
-void FieldRecord::logBool(bool value, bool tracked) {
-    FieldRecord* r = deepest();
-    r->append(FieldBool, 0, 1, false, tracked).value.b = value;
-}
 
 void FieldRecord::logString(const std::string& text, bool tracked) {
     FieldRecord* r = deepest();
@@ -233,7 +222,7 @@ bool FieldRecord::fetch(int32_t type, FromStream fromStream, FromBaseline fromBa
 }
 
 int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readInt(bits, isSigned);
     int32_t value = 0;
     fetch(
@@ -244,7 +233,7 @@ int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
 }
 
 float FieldRecord::readFloat() {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readFloat();
     float value = 0.0f;
     fetch(
@@ -254,7 +243,7 @@ float FieldRecord::readFloat() {
 }
 
 double FieldRecord::readDouble() {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readDouble();
     double value = 0.0;
     fetch(
@@ -264,7 +253,7 @@ double FieldRecord::readDouble() {
 }
 
 bool FieldRecord::readBool() {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readBool();
     bool value = false;
     fetch(
@@ -274,7 +263,7 @@ bool FieldRecord::readBool() {
 }
 
 std::string FieldRecord::readString() {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readString();
     std::string value;
     fetch(
@@ -287,7 +276,7 @@ std::string FieldRecord::readString() {
 }
 
 void FieldRecord::readStringList(std::vector<std::string>& list) {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readStringList(list);
     list.clear();
     fetch(
@@ -302,7 +291,7 @@ void FieldRecord::readStringList(std::vector<std::string>& list) {
 }
 
 void FieldRecord::readIntList(std::vector<int32_t>& list) {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readIntList(list);
     list.clear();
     fetch(
@@ -317,7 +306,7 @@ void FieldRecord::readIntList(std::vector<int32_t>& list) {
 }
 
 void FieldRecord::readBitSet(BitSet& bits, bool resize) {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readBitSet(bits, resize);
     // The exact value sent (or kept) is what the record logs; the target then
     // takes it by the stream's resize rule.
@@ -336,7 +325,7 @@ void FieldRecord::readBitSet(BitSet& bits, bool resize) {
 }
 
 bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readOptionalRecord(fallbackBaseline);
     bool exists = false;
     const bool present = fetch(
@@ -354,7 +343,7 @@ bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
 }
 
 int32_t FieldRecord::readRecordList() {
-    FieldRecord* r = deepest();
+    FieldRecord* r = current();
     if (r != this) return r->readRecordList();
     int32_t count = 0;
     const bool present = fetch(
@@ -362,11 +351,20 @@ int32_t FieldRecord::readRecordList() {
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
     e.tracked = false;
+    const int64_t remaining = owner_ ? owner_->remainingBits() : 0;
+    if (present)
+        child->readPresentBits();
+    else if (child->baseline_)
+        child->nonePresent = true;
     if (present && owner_) {
         // Every item has at least one field, and a field the baseline does not
-        // hold costs at least one bit: a larger count cannot be genuine.
-        int64_t bound = owner_->remainingBits();
-        if (child->baseline_) bound += child->baseline_->entryCount();
+        // hold costs at least one bit. Without a baseline a field equal to its
+        // default is not sent at all, so a list of such items costs nothing
+        // per item: a few thousand of them are allowed beyond the bits left,
+        // never so many that a hostile count stalls the reader.
+        constexpr int64_t kUnsentItems = 4096;
+        int64_t bound = remaining;
+        bound += child->baseline_ ? child->baseline_->entryCount() : kUnsentItems;
         if (count < 0 || count > BitStream::kMaxReadCount || count > bound) {
             owner_->markFailed();
             count = 0;
@@ -374,10 +372,6 @@ int32_t FieldRecord::readRecordList() {
     }
     if (count < 0) count = 0;
     e.count = count;
-    if (present)
-        child->readPresentBits();
-    else if (child->baseline_)
-        child->nonePresent = true;
     return count;
 }
 
@@ -447,13 +441,13 @@ void FieldRecord::computePresentBits(bool forceAll) {
     presenceComputed_ = true;
     forceAll_ = forceAll;
     size_t count = entries_.size();
-    presentBits.assign(count, false);
+    presentBits.assign(count);
     size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
     const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
     for (size_t i = 0; i < count; ++i) {
         FieldEntry& e = entries_[i];
         if (baseline_ && baselineCount <= i) {
-            presentBits[i] = true;
+            presentBits.set(i);
             e.stamp = stamp;
             continue;
         }
@@ -489,15 +483,13 @@ void FieldRecord::computePresentBits(bool forceAll) {
                 if (e.stamp > ackStamp) present = true;
             }
         }
-        if (present) presentBits[i] = true;
+        if (present) presentBits.set(i);
     }
 }
 
 int32_t FieldRecord::countPresent() const {
     if (nonePresent) return 0;
-    int32_t n = 0;
-    for (bool b : presentBits) n += b ? 1 : 0;
-    return n;
+    return int32_t(presentBits.count());
 }
 
 namespace {
@@ -511,32 +503,27 @@ struct TreeBits {
     }
 };
 
-// nextSet[i]: the first present field at or after i, so that each node asks
-// "is any field of lo..hi present" in constant time.
-void appendTree(int32_t lo, int32_t hi, const std::vector<int32_t>& nextSet, TreeBits& out) {
-    if (lo > hi || nextSet[size_t(lo)] > hi) {
+// Each node asks the mask whether any field of lo..hi is present.
+void appendTree(int32_t lo, int32_t hi, const FieldMask& present, TreeBits& out) {
+    if (lo > hi || !present.anyIn(size_t(lo), size_t(hi))) {
         out.push(false);
         return;
     }
     out.push(true);
     if (lo == hi) return;
     int32_t mid = lo + (hi - lo) / 2;
-    appendTree(lo, mid, nextSet, out);
-    appendTree(mid + 1, hi, nextSet, out);
+    appendTree(lo, mid, present, out);
+    appendTree(mid + 1, hi, present, out);
 }
 }  // namespace
 
 void FieldRecord::writePresentTree(int32_t lo, int32_t hi) {
-    thread_local std::vector<int32_t> nextSet;
     thread_local TreeBits tree;
     int32_t n = int32_t(presentBits.size());
-    nextSet.resize(size_t(n) + 1);
-    nextSet[size_t(n)] = n;
-    for (int32_t i = n - 1; i >= 0; --i) nextSet[size_t(i)] = presentBits[size_t(i)] ? i : nextSet[size_t(i) + 1];
     // At most 2n - 1 nodes, and one for the empty range.
     tree.words.assign(size_t((2 * n + 31) >> 5) + 1, 0u);
     tree.count = 0;
-    appendTree(lo, hi, nextSet, tree);
+    appendTree(lo, hi, presentBits, tree);
     if (owner_->isBitPacked()) {
         for (int32_t done = 0; done < tree.count; done += 32) {
             int32_t chunk = tree.count - done < 32 ? tree.count - done : 32;
@@ -560,7 +547,20 @@ void FieldRecord::writePresentBits() {
         return;
     }
     owner_->writeBool(true);
-    owner_->writeBitSet(presentBits);
+    const size_t n = presentBits.size();
+    if (owner_->isBitPacked()) {
+        // The bit set form: the count, then the bits 32 at a time, bit 0 first.
+        owner_->writeCount(int32_t(n));
+        const std::vector<uint64_t>& words = presentBits.words();
+        for (size_t i = 0; i < n; i += 32) {
+            int32_t chunk = int32_t(n - i < 32 ? n - i : 32);
+            owner_->writeBits(uint32_t(words[i >> 6] >> (i & 63)), chunk);
+        }
+        return;
+    }
+    BitSet bits(n, false);
+    for (size_t i = 0; i < n; ++i) bits[i] = presentBits.test(i);
+    owner_->writeBitSet(bits);
 }
 
 void FieldRecord::readPresentRange(int32_t lo, int32_t hi) {
@@ -575,7 +575,7 @@ void FieldRecord::readPresentRange(int32_t lo, int32_t hi) {
         lo = mid + 1;
         if (!node()) return;
     }
-    presentBits[size_t(lo)] = true;
+    presentBits.set(size_t(lo));
 }
 
 void FieldRecord::readPresentBits() {
@@ -585,7 +585,7 @@ void FieldRecord::readPresentBits() {
     nonePresent = false;
     if (baseline_ && treeAllowed && treeCoding) {
         int32_t n = baseline_->entryCount();
-        presentBits.assign(size_t(n), false);
+        presentBits.assign(size_t(n));
         if (n == 0) {
             owner_->readBool();
             return;
@@ -593,10 +593,15 @@ void FieldRecord::readPresentBits() {
         readPresentRange(0, n - 1);
         return;
     }
-    if (owner_->readBool())
-        owner_->readBitSet(presentBits, true);
-    else
+    if (owner_->readBool()) {
+        BitSet bits;
+        owner_->readBitSet(bits, true);
+        presentBits.assign(bits.size());
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits[i]) presentBits.set(i);
+    } else {
         nonePresent = true;
+    }
 }
 
 void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
@@ -651,8 +656,15 @@ void FieldRecord::write(bool forceAll) {
     PauseRecording pause(owner_);
     writePresentBits();
     if (nonePresent) return;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (presentBits[i]) writeEntry(entries_[i], forceAll_);
+    // Only the present fields, straight from the mask's words.
+    const std::vector<uint64_t>& words = presentBits.words();
+    for (size_t w = 0; w < words.size(); ++w) {
+        for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            size_t i = (w << 6) + size_t(std::countr_zero(bits));
+            if (i >= entries_.size()) return;
+            writeEntry(entries_[i], forceAll_);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

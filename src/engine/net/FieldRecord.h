@@ -19,6 +19,7 @@
 // count and elements of a list, a bit set; an optional record writes a bool
 // "exists" and then its own record, a record list its count (32-bit int form)
 // and then its one nested record holding the fields of all items.
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -59,6 +60,46 @@ struct FieldEntry {
 };
 static_assert(sizeof(FieldEntry) == 24);
 
+// Which fields a record sends: one bit per field, in 64-bit words.
+class FieldMask {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        size_ = 0;
+        words_.clear();
+    }
+    void reserve(size_t bits) { words_.reserve((bits + 63) >> 6); }
+    // n bits, all clear.
+    void assign(size_t bits) {
+        size_ = bits;
+        words_.assign((bits + 63) >> 6, 0);
+    }
+    void set(size_t n) { words_[n >> 6] |= uint64_t(1) << (n & 63); }
+    bool test(size_t n) const { return n < size_ && (words_[n >> 6] >> (n & 63)) & 1; }
+    size_t count() const {
+        size_t n = 0;
+        for (uint64_t w : words_) n += size_t(std::popcount(w));
+        return n;
+    }
+    // Whether any bit of lo..hi (inclusive, both below size()) is set.
+    bool anyIn(size_t lo, size_t hi) const {
+        size_t first = lo >> 6, last = hi >> 6;
+        uint64_t lowMask = ~uint64_t(0) << (lo & 63);
+        uint64_t highMask = ~uint64_t(0) >> (63 - (hi & 63));
+        if (first == last) return (words_[first] & lowMask & highMask) != 0;
+        if (words_[first] & lowMask) return true;
+        for (size_t w = first + 1; w < last; ++w)
+            if (words_[w]) return true;
+        return (words_[last] & highMask) != 0;
+    }
+    const std::vector<uint64_t>& words() const { return words_; }
+
+private:
+    std::vector<uint64_t> words_;
+    size_t size_ = 0;
+};
+
 class FieldRecord {
 public:
     FieldRecord() = default;
@@ -81,10 +122,13 @@ public:
     void clear();
 
     // Write side: logging (the stream calls these while recording).
-    void logInt(int32_t value, int32_t bits, bool isSigned, bool tracked);
-    void logFloat(float value, bool tracked);
-    void logDouble(double value);
-    void logBool(bool value, bool tracked);
+    // The plain fields are inline: the stream logs one per typed write.
+    void logInt(int32_t value, int32_t bits, bool isSigned, bool tracked) {
+        current()->append(FieldInt, 0, bits, isSigned, tracked).value.i = value;
+    }
+    void logFloat(float value, bool tracked) { current()->append(FieldFloat, 0, 32, true, tracked).value.f = value; }
+    void logDouble(double value) { current()->append(FieldDouble, 0, 64, true, false).value.d = value; }
+    void logBool(bool value, bool tracked) { current()->append(FieldBool, 0, 1, false, tracked).value.b = value; }
     void logString(const std::string& text, bool tracked);
     void logStringList(const std::vector<std::string>& list, bool tracked);
     void logIntList(const std::vector<int32_t>& list, bool tracked);
@@ -115,9 +159,7 @@ public:
     void computePresentBits(bool forceAll = false);
     void writePresentBits();
     void readPresentBits();
-    bool isPresent(int32_t n) const {
-        return !nonePresent && n >= 0 && size_t(n) < presentBits.size() && presentBits[size_t(n)];
-    }
+    bool isPresent(int32_t n) const { return !nonePresent && n >= 0 && presentBits.test(size_t(n)); }
     int32_t countPresent() const;
 
     // Sizes storage for a record shaped like `other`.
@@ -145,7 +187,7 @@ public:
     bool boolAt(int32_t n) const;
     std::string stringAt(int32_t n) const;
 
-    BitSet presentBits;
+    FieldMask presentBits;
     bool nonePresent = false;
     bool treeAllowed = true;
     bool treeCoding = true;
@@ -160,7 +202,16 @@ private:
     // (returns true), else from the baseline's entry of that type if any.
     template <typename FromStream, typename FromBaseline>
     bool fetch(int32_t type, FromStream fromStream, FromBaseline fromBaseline);
-    FieldEntry& append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked);
+    FieldRecord* current() { return openChild_ ? deepest() : this; }
+    FieldEntry& append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked) {
+        FieldEntry& e = entries_.emplace_back();
+        e.type = int8_t(type);
+        e.valueIndex = valueIndex;
+        e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
+        e.isSigned = isSigned;
+        e.tracked = tracked;
+        return e;
+    }
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
@@ -196,6 +247,13 @@ public:
 private:
     friend class FieldRecord;
     std::deque<FieldRecord*> free_;
+    // The arrays of deleted records (large ones are deleted, not pooled),
+    // handed to the next new records: a record of any size then costs no
+    // allocation of its arrays once the messages run.
+    static constexpr size_t kSpareLimit = 4096;
+    std::vector<std::vector<FieldEntry>> spareEntries_;
+    std::vector<FieldMask> spareMasks_;
+    bool closing_ = false;
 };
 
 extern FieldRecordPool* gFieldRecordPool;

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "engine/core/PlatformSystem.h"
@@ -119,7 +121,108 @@ bool LinuxFileSystem::findNameNoCase(const std::string& folder, const std::strin
     return true;
 }
 
+LinuxFileSystem::~LinuxFileSystem() {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    forgetWatchedFolders();
+}
+
+void LinuxFileSystem::forgetWatchedFolders() {
+    if (watchDescriptor_ >= 0) close(watchDescriptor_);
+    watchDescriptor_ = -1;
+    watched_.clear();
+}
+
+void LinuxFileSystem::noteDiskChanges() {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (watchDescriptor_ < 0) return;
+    // inotify queues an event before the call that made the change returns,
+    // so one read here sees every change made before this open.
+    alignas(inotify_event) char events[4096];
+    ssize_t n = ::read(watchDescriptor_, events, sizeof events);
+    if (n > 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) forgetWatchedFolders();
+}
+
+const std::unordered_map<std::string, std::vector<std::string>>* LinuxFileSystem::watchedNames(
+    const std::string& folder) {
+    auto it = watched_.find(folder);
+    if (it != watched_.end()) return &it->second;
+    if (watchUnavailable_) return nullptr;
+    if (watched_.size() >= kMaxCachedFolders) forgetWatchedFolders();
+    if (watchDescriptor_ < 0) {
+        watchDescriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watchDescriptor_ < 0) {
+            // Past the limit of instances: the disk answers every lookup.
+            watchUnavailable_ = true;
+            return nullptr;
+        }
+    }
+    // Watched before it is read: a change while reading is seen at the next open.
+    const uint32_t changes =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (inotify_add_watch(watchDescriptor_, folder.c_str(), changes) < 0) return nullptr;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return nullptr;
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        std::string key = entryName;
+        toLowerInPlace(key);
+        names[key].push_back(entryName);
+    }
+    closedir(dir);
+    for (auto& pair : names) std::sort(pair.second.begin(), pair.second.end());
+    return &watched_.emplace(folder, std::move(names)).first->second;
+}
+
 std::string LinuxFileSystem::resolveCase(const std::string& folder, const std::string& relative) {
+    noteDiskChanges();
+    std::string out;
+    findOnDisk(folder, relative, out);
+    return out;
+}
+
+bool LinuxFileSystem::findOnDisk(const std::string& folder, const std::string& relative, std::string& out) {
+    if (relative.empty()) {
+        out = folder;
+        return true;
+    }
+    std::unique_lock<std::mutex> guard(cacheMutex_);
+    std::string current = folder;
+    std::string lower;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const auto* names = watchedNames(current);
+        if (!names) {
+            guard.unlock();
+            out = resolveCaseOnDisk(folder, relative);
+            return true;
+        }
+        lower.assign(relative, start, end - start);
+        toLowerInPlace(lower);
+        auto match = names->find(lower);
+        if (match == names->end() || match->second.empty()) {
+            // Known missing: the rest keeps its spelling.
+            out = current;
+            out.append(1, '/').append(relative, start, std::string::npos);
+            return false;
+        }
+        // The exact spelling first, then the first of the others.
+        const std::vector<std::string>& spellings = match->second;
+        const std::string* found = &spellings.front();
+        for (const std::string& spelling : spellings)
+            if (spelling.size() == end - start && relative.compare(start, end - start, spelling) == 0)
+                found = &spelling;
+        current.append(1, '/').append(*found);
+        start = end + 1;
+    }
+    out = std::move(current);
+    return true;
+}
+
+std::string LinuxFileSystem::resolveCaseOnDisk(const std::string& folder, const std::string& relative) {
     if (relative.empty()) return folder;
     std::string exact = folder + "/" + relative;
     if (access(exact.c_str(), F_OK) == 0) return exact;

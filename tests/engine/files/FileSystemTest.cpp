@@ -87,6 +87,28 @@ TEST(FileSystem, PathsResolveWithoutRegardToLetterCase) {
     EXPECT_EQ(tree.load("chars/LATE.wld", WritableUser), "late");
 }
 
+// Names are answered from the folders' listings while the disk reports no
+// change; each change made outside the file system is seen at the next open.
+TEST(FileSystem, ListedFoldersFollowChangesOnDisk) {
+    FileTree tree;
+    writeWholeFile(tree.asset("Maps/a.map"), "a");
+    EXPECT_EQ(tree.load("maps/A.MAP"), "a");
+    EXPECT_EQ(tree.load("Maps/b.map"), "<none>");
+    writeWholeFile(tree.asset("Maps/B.map"), "b");
+    EXPECT_EQ(tree.load("maps/b.map"), "b");
+    ASSERT_EQ(std::remove(tree.asset("Maps/a.map").c_str()), 0);
+    EXPECT_EQ(tree.load("Maps/a.map"), "<none>");
+    // A folder renamed: its old name is gone, its files are under the new one.
+    ASSERT_EQ(std::rename(tree.asset("Maps").c_str(), tree.asset("Levels").c_str()), 0);
+    EXPECT_EQ(tree.load("maps/b.map"), "<none>");
+    EXPECT_EQ(tree.load("LEVELS/b.map"), "b");
+    writeWholeFile(tree.asset("Maps/b.map"), "new");
+    EXPECT_EQ(tree.load("Maps/b.map"), "new");
+    // A user asset made later shadows the installed one.
+    writeWholeFile(tree.root + "/data/Assets/Levels/b.map", "user");
+    EXPECT_EQ(tree.load("Levels/b.map"), "user");
+}
+
 TEST(FileSystem, PathsThatLeaveTheirFolderOpenNothing) {
     FileTree tree;
     writeWholeFile(tree.root + "/data/secret.txt", "secret");

@@ -168,6 +168,6 @@ QuestEvidenceTheft {
     Crime CrimeTheft
     MinTime 600
     MaxTime 1200
-    TitleText "$$QuestEvidenceTheftTitle$$"
-    Text "$$QuestEvidenceTheftText$$"
+    TitleText QuestEvidenceTheftTitle
+    Text QuestEvidenceTheftText
 }

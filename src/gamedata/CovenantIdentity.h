@@ -1,23 +1,24 @@
 #pragma once
-// The shared half of a covenant, as far as the game data needs it: its own
-// name and the index of its covenant definition, and the names and colour
-// read through that definition. The shared object models extend it with the
-// covenant's stats, town, lifestone and relations; the server's and the
-// client's covenants derive from it.
+// What the game data's texts read of a covenant: its own name and the index
+// of its covenant definition, and the names and colour read through that
+// definition. The shared models' CovenantBase (stats, relations, treaties,
+// economy) implements it, and the server's and the client's covenants derive
+// from that.
 //
 // It lives here, below the shared models, because the registry's texts
-// (coloured covenant names, diplomacy lines) take covenants.
+// (coloured covenant names, diplomacy lines) take covenants, and the game
+// data never reaches up into the shared models.
 #include <cstdint>
 #include <string>
 
 class CovenantDefinition;
 
-class CovenantBase {
+class CovenantIdentity {
 public:
-    CovenantBase() = default;
-    virtual ~CovenantBase();
-    CovenantBase(const CovenantBase&) = delete;
-    CovenantBase& operator=(const CovenantBase&) = delete;
+    CovenantIdentity() = default;
+    virtual ~CovenantIdentity();
+    CovenantIdentity(const CovenantIdentity&) = delete;
+    CovenantIdentity& operator=(const CovenantIdentity&) = delete;
 
     virtual void setDefinitionIndex(int32_t definition);
     // The definition of that entry name (exact); -1 when there is none.

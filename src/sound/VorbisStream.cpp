@@ -1,0 +1,91 @@
+#include "sound/VorbisStream.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "sound/SoundDriver.h"
+
+struct VorbisCallbacks {
+    static size_t read(void* ptr, size_t size, size_t count, void* data) {
+        VorbisStream* self = static_cast<VorbisStream*>(data);
+        const StreamSource* source = self->source_;
+        if (!source || !source->data || size == 0 || self->offset_ >= source->size) return 0;
+        const size_t left = size_t(source->size - self->offset_);
+        // size x count, less at the end; never multiplied past what is left.
+        const size_t wanted = count > left / size ? left : size * count;
+        std::memcpy(ptr, source->data + self->offset_, wanted);
+        self->offset_ += int64_t(wanted);
+        return wanted;
+    }
+
+    static int seek(void* data, ogg_int64_t offset, int whence) {
+        VorbisStream* self = static_cast<VorbisStream*>(data);
+        if (!self->source_) return -1;
+        int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = self->offset_;
+        else if (whence == SEEK_END)
+            base = self->source_->size;
+        else if (whence != SEEK_SET)
+            return -1;
+        int64_t target = 0;
+        if (__builtin_add_overflow(base, int64_t(offset), &target) || target < 0) return -1;
+        self->offset_ = target;
+        return 0;
+    }
+
+    // The bytes belong to the music resource: nothing to free.
+    static int close(void* data) { return static_cast<VorbisStream*>(data)->source_ ? 0 : -1; }
+
+    static long tell(void* data) { return long(static_cast<VorbisStream*>(data)->offset_); }
+};
+
+VorbisStream::VorbisStream() : file_(std::make_unique<OggVorbis_File>()) {}
+
+VorbisStream::~VorbisStream() { close(); }
+
+bool VorbisStream::open(const StreamSource* source) {
+    close();
+    source_ = source;
+    offset_ = 0;
+    if (!source) return false;
+    const ov_callbacks callbacks{&VorbisCallbacks::read, &VorbisCallbacks::seek, &VorbisCallbacks::close,
+                                 &VorbisCallbacks::tell};
+    std::memset(file_.get(), 0, sizeof(OggVorbis_File));
+    if (ov_open_callbacks(this, file_.get(), nullptr, 0, callbacks) != 0) {
+        // A failed open has already cleared what it made.
+        source_ = nullptr;
+        return false;
+    }
+    open_ = true;
+    const vorbis_info* info = ov_info(file_.get(), -1);
+    channels_ = info ? info->channels : 0;
+    rate_ = info ? int32_t(info->rate) : 0;
+    return true;
+}
+
+void VorbisStream::close() {
+    if (open_) ov_clear(file_.get());
+    open_ = false;
+    source_ = nullptr;
+    offset_ = 0;
+    channels_ = 0;
+    rate_ = 0;
+}
+
+int32_t VorbisStream::decode(char* out, int32_t capacity, bool bigEndian) {
+    if (!open_ || !out) return 0;
+    int32_t filled = 0;
+    while (filled < capacity) {
+        int section = 0;
+        const long got = ov_read(file_.get(), out + filled, capacity - filled, bigEndian ? 1 : 0, 2, 1, &section);
+        if (got <= 0) break;
+        filled += int32_t(got);
+    }
+    return filled;
+}
+
+bool VorbisStream::rewind() { return open_ && ov_pcm_seek(file_.get(), 0) == 0; }

@@ -1,0 +1,489 @@
+// The OpenAL driver on openal-soft's wave writer: what the sound system plays
+// reaches a WAV file, which these tests read back. openal-soft reads its
+// configuration once per process, so every test of this program writes
+// through the same configuration: ten sources, 16-bit stereo at 44.1 kHz,
+// into one file in a folder of the process.
+#include <AL/al.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "sound/LevelSoundBankResource.h"
+#include "sound/OpenALDriver.h"
+#include "sound/SoundTestSupport.h"
+#include "sound/WaveFile.h"
+
+using namespace soundtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int32_t kOutputRate = 44100;
+
+// The process's output: made before openal-soft first reads its settings.
+struct WaveOutput {
+    static WaveOutput& get() {
+        static WaveOutput output;
+        return output;
+    }
+    WaveOutput() : folder(makeTempFolder("thornvale-wave-")) {
+        file = folder + "/out.wav";
+        const std::string conf = folder + "/alsoft.conf";
+        writeWholeFile(conf,
+                       "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\nhrtf = false\n"
+                       "stereo-mode = speakers\nsources = 10\nperiod_size = 512\n[wave]\nfile = " +
+                           file + "\n");
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+    }
+    ~WaveOutput() { removeTempFolder(folder); }
+    std::string folder;
+    std::string file;
+};
+
+// What the writer wrote, after the device closed.
+struct Recording {
+    explicit Recording(const std::string& path) {
+        bytes = readWholeFile(path);
+        WaveData wave;
+        if (readWave(bytes.data(), int32_t(bytes.size()), wave) != WaveResult::Ok || wave.bitsPerSample != 16 ||
+            wave.channels != 2)
+            return;
+        frames = wave.sampleCount / 2;
+        samples.resize(size_t(wave.sampleCount));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(wave.samples + 2 * i);
+            samples[i] = int16_t(uint16_t(p[0] | p[1] << 8));
+        }
+    }
+    double seconds() const { return double(frames) / kOutputRate; }
+    // Root mean square of one channel (0 left, 1 right) over a window, in 1/32768.
+    double rms(double from, double to, int channel) const {
+        const int64_t a = std::clamp<int64_t>(int64_t(from * kOutputRate), 0, frames);
+        const int64_t b = std::clamp<int64_t>(int64_t(to * kOutputRate), 0, frames);
+        double sum = 0.0;
+        for (int64_t i = a; i < b; ++i)
+            sum += double(samples[size_t(2 * i + channel)]) * samples[size_t(2 * i + channel)];
+        return b > a ? std::sqrt(sum / double(b - a)) / 32768.0 : 0.0;
+    }
+    // The amplitude of one frequency in a window (Goertzel), in 1/32768.
+    double tone(double from, double to, int channel, double hertz) const {
+        const int64_t a = std::clamp<int64_t>(int64_t(from * kOutputRate), 0, frames);
+        const int64_t b = std::clamp<int64_t>(int64_t(to * kOutputRate), 0, frames);
+        const double w = 2.0 * M_PI * hertz / kOutputRate;
+        double s1 = 0.0, s2 = 0.0;
+        for (int64_t i = a; i < b; ++i) {
+            const double s = double(samples[size_t(2 * i + channel)]) / 32768.0 + 2.0 * std::cos(w) * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+        return b > a ? 2.0 * std::sqrt(std::max(power, 0.0)) / double(b - a) : 0.0;
+    }
+    // Runs of 10 ms blocks louder than the threshold: start and end seconds.
+    std::vector<std::pair<double, double>> loudRuns(double threshold) const {
+        std::vector<std::pair<double, double>> runs;
+        const double block = 0.01;
+        bool inRun = false;
+        for (double t = 0.0; t + block <= seconds(); t += block) {
+            const bool loud = std::max(rms(t, t + block, 0), rms(t, t + block, 1)) > threshold;
+            if (loud && !inRun) runs.emplace_back(t, t + block);
+            if (loud) runs.back().second = t + block;
+            inRun = loud;
+        }
+        return runs;
+    }
+
+    std::string bytes;
+    int64_t frames = 0;
+    std::vector<int16_t> samples;
+};
+
+// A sine of 16 bits, mono or with the right channel silent.
+std::string toneWave(int32_t channels, int32_t bits, double hertz, double seconds, double amplitude) {
+    const int32_t rate = 22050;
+    const int32_t frames = int32_t(seconds * rate);
+    std::string data;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double v = amplitude * std::sin(2.0 * M_PI * hertz * i / rate);
+        for (int32_t c = 0; c < channels; ++c) {
+            const double s = c == 0 ? v : 0.0;
+            if (bits == 8)
+                data += char(uint8_t(std::lround(s * 127.0) + 128));
+            else
+                put16(data, uint16_t(int16_t(std::lround(s * 32767.0))));
+        }
+    }
+    return riff(chunk("fmt ", formatChunkBody(channels, rate, bits)) + chunk("data", data));
+}
+
+// The sound system on the OpenAL driver; the recording is read once the
+// device has closed, after the rows went.
+struct Output {
+    Output() : wave(WaveOutput::get()), driver(new OpenALDriver()), rows(std::make_unique<SoundRows>(driver)) {
+        start = Clock::now();
+    }
+    double now() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+    // Frames of the sound system every 10 ms for the seconds.
+    void run(double seconds, const std::function<void()>& beforeFrame = {}) {
+        const double until = now() + seconds;
+        while (now() < until) {
+            if (beforeFrame) beforeFrame();
+            rows->frame(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // The writer renders from the moment the device opened, which came
+    // before `start` by however long the rows took to make; its file ends
+    // when the device closes. `at` turns a time of `now` into one of the
+    // recording.
+    Recording finish() {
+        const double closing = now();
+        rows.reset();
+        Recording recording(wave.file);
+        recordingShift = recording.seconds() - closing;
+        return recording;
+    }
+    double at(double wall) const { return wall + recordingShift; }
+
+    WaveOutput& wave;
+    OpenALDriver* driver;
+    std::unique_ptr<SoundRows> rows;
+    Clock::time_point start;
+    double recordingShift = 0.0;
+};
+
+ALint sourceState(ALuint source) {
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+}  // namespace
+
+TEST(SoundOutput, SamplesThenMusicReachTheOutputInTheirWindows) {
+    Output out;
+    ASSERT_EQ(gSoundSystem->sourceCount, 10);
+    out.rows->writeAsset("Sounds/mono.wav", toneWave(1, 16, 440.0, 0.5, 0.5));
+    out.rows->writeAsset("Sounds/stereo.wav", toneWave(2, 8, 660.0, 0.5, 0.5));
+    out.rows->writeAsset("Sounds/Music/theme.ogg", contentFile("Sounds/Music/theme.ogg"));
+    ResourceHandle mono = out.rows->load("Sounds/mono.wav");
+    ResourceHandle stereo = out.rows->load("Sounds/stereo.wav");
+    ResourceHandle music = out.rows->load("Sounds/Music/theme.ogg");
+    out.run(0.3);
+    const double monoAt = out.now();
+    gSoundSystem->playSound(-1, mono, -1, false, WorldPosition{}, 0.0f, 0.0f);
+    out.run(0.8);
+    const double stereoAt = out.now();
+    gSoundSystem->playSound(-1, stereo, -1, false, WorldPosition{}, 0.0f, 0.0f);
+    out.run(0.8);
+    const double musicAt = out.now();
+    gSoundSystem->playMusic(music, 0.0f, 1.0f);
+    out.run(1.0);
+    const double musicEnd = out.now();
+    Recording rec = out.finish();
+    ASSERT_GT(rec.frames, 0) << "no recording in " << out.wave.file;
+    EXPECT_GE(rec.seconds(), musicEnd - 0.1);
+
+    const std::vector<std::pair<double, double>> runs = rec.loudRuns(0.02);
+    ASSERT_EQ(runs.size(), 3u);
+    const double played[3] = {out.at(monoAt), out.at(stereoAt), out.at(musicAt)};
+    for (int i = 0; i < 3; ++i) {
+        // Mixed no earlier than started, and not much later.
+        EXPECT_GT(runs[size_t(i)].first, played[i] - 0.1) << i;
+        EXPECT_LT(runs[size_t(i)].first, played[i] + 0.3) << i;
+    }
+    EXPECT_NEAR(runs[0].second - runs[0].first, 0.5, 0.05);
+    EXPECT_NEAR(runs[1].second - runs[1].first, 0.5, 0.05);
+    // The mono sample sounds from straight ahead: both ears alike.
+    const double a = runs[0].first + 0.1, b = runs[0].second - 0.1;
+    EXPECT_GT(rec.tone(a, b, 0, 440.0), 0.1);
+    EXPECT_NEAR(rec.tone(a, b, 0, 440.0), rec.tone(a, b, 1, 440.0), 0.02);
+    // The stereo sample keeps its channels: the right one is silent.
+    const double c = runs[1].first + 0.1, d = runs[1].second - 0.1;
+    EXPECT_GT(rec.tone(c, d, 0, 660.0), 0.1);
+    EXPECT_LT(rec.rms(c, d, 1), 0.01);
+    // The music plays on both channels to the end.
+    EXPECT_GT(rec.rms(runs[2].first + 0.1, runs[2].second, 0), 0.05);
+    EXPECT_GT(rec.rms(runs[2].first + 0.1, runs[2].second, 1), 0.05);
+    EXPECT_GT(runs[2].second, out.at(musicEnd) - 0.3);
+}
+
+TEST(SoundOutput, MusicVolumeHalvesTheMusicAndLeavesAnEffectAlone) {
+    Output out;
+    // A 3 kHz tone that loops without a seam; the theme's A2 pad stays at 110 Hz.
+    out.rows->writeAsset("Sounds/tone.wav", toneWave(1, 16, 3000.0, 1.0, 0.2));
+    out.rows->writeAsset("Sounds/Music/theme.ogg", contentFile("Sounds/Music/theme.ogg"));
+    ResourceHandle tone = out.rows->load("Sounds/tone.wav");
+    ResourceHandle music = out.rows->load("Sounds/Music/theme.ogg");
+    gSoundSystem->playMusic(music, 0.0f, 1.0f);
+    gSoundSystem->playSound(-1, tone, -1, true, WorldPosition{}, 0.0f, 0.0f);
+    out.run(0.2);
+    const double fullFrom = out.now();
+    out.run(1.0);
+    const double fullTo = out.now();
+    out.rows->setVar("s_volumeMusic", "0.5");
+    out.run(0.1);
+    const double halfFrom = out.now();
+    out.run(1.0);
+    const double halfTo = out.now();
+    // A second playMusic moves to the other music channel and source.
+    gSoundSystem->playMusic(music, 0.0f, 1.0f);
+    EXPECT_EQ(gSoundSystem->musicChannel, 1);
+    EXPECT_EQ(gSoundSystem->sourceOwners[1], 1);
+    EXPECT_EQ(sourceState(out.driver->sourceName(1)), AL_PLAYING);
+    EXPECT_NE(sourceState(out.driver->sourceName(0)), AL_PLAYING);
+    Recording rec = out.finish();
+    ASSERT_GT(rec.frames, 0);
+    // Windows a little inside the measured spans, for the mixer's lag.
+    const double fullA = out.at(fullFrom) + 0.1, fullB = out.at(fullTo) - 0.25;
+    const double halfA = out.at(halfFrom) + 0.25, halfB = out.at(halfTo) - 0.1;
+    const double musicFull = rec.tone(fullA, fullB, 0, 110.0);
+    const double musicHalf = rec.tone(halfA, halfB, 0, 110.0);
+    const double effectFull = rec.tone(fullA, fullB, 0, 3000.0);
+    const double effectHalf = rec.tone(halfA, halfB, 0, 3000.0);
+    ASSERT_GT(musicFull, 0.01);
+    ASSERT_GT(effectFull, 0.05);
+    EXPECT_NEAR(musicHalf / musicFull, 0.5, 0.05);
+    EXPECT_NEAR(effectHalf / effectFull, 1.0, 0.1);
+}
+
+TEST(SoundOutput, ALoopingStreamGoesOnWithoutAGapAndOneThatEndsStops) {
+    Output out;
+    out.rows->writeAsset("Sounds/debugBeep.ogg", contentFile("Sounds/debugBeep.ogg"));
+    ResourceHandle beep = out.rows->load("Sounds/debugBeep.ogg");
+    out.run(0.2);
+    // Looping: a beep every 0.2 s, its length, for well past the four
+    // buffers first queued.
+    SoundChannel* channel = gSoundSystem->findFreeChannel();
+    gSoundSystem->startSound(WorldPosition{}, channel, beep, -1, 1, true, 0.0f, 0.0f);
+    // Frames when the writer had played every queued buffer before the
+    // refill came: the machine starved the test, not a seam.
+    int32_t dryFrames = 0;
+    const ALuint source = out.driver->sourceName(channel->source);
+    out.run(1.5, [&] {
+        ALint queued = 0, processed = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        if (queued > 0 && processed == queued) ++dryFrames;
+    });
+    channel->stop();
+    EXPECT_EQ(out.driver->pooledBuffers(), 4u);
+    out.run(0.3);
+    // Not looping: it stops by itself once its buffers have played.
+    SoundChannel* once = gSoundSystem->findFreeChannel();
+    gSoundSystem->startSound(WorldPosition{}, once, beep, -1, 2, false, 0.0f, 0.0f);
+    EXPECT_TRUE(once->inUse);
+    out.run(0.6);
+    EXPECT_FALSE(once->inUse);
+    Recording rec = out.finish();
+    // The beep's envelope rises from silence: each rise is one beep.
+    std::vector<double> rises;
+    for (const auto& run : rec.loudRuns(0.05)) rises.push_back(run.first);
+    ASSERT_GE(rises.size(), 8u);
+    // A gap at the seam, or a beep lost there, makes a late rise; only a
+    // queue that ran dry may excuse one.
+    int32_t onTime = 0, late = 0;
+    for (size_t i = 1; i + 1 < rises.size(); ++i) ++(std::fabs(rises[i] - rises[i - 1] - 0.2) <= 0.015 ? onTime : late);
+    EXPECT_GE(onTime, 1);
+    EXPECT_LE(late, dryFrames);
+    // The last one stood alone, 0.3 s after the loop was stopped, and was
+    // not followed by another.
+    EXPECT_GT(rises.back() - rises[rises.size() - 2], 0.25);
+    EXPECT_LT(rises.back(), rec.seconds() - 0.35);
+}
+
+TEST(SoundOutput, PcmStreamsTakeSixteenBlocksAndThenWaitForOneToPlay) {
+    Output out;
+    const int32_t stream = gSoundSystem->openPcmStream(gSoundSystem->findFreeChannel(), 1, 22050);
+    ASSERT_GE(stream, 2);
+    std::vector<int16_t> block(11025);  // half a second
+    for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t(8000.0 * std::sin(2.0 * M_PI * 500.0 * i / 22050));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(gSoundSystem->pcmStreamNeedsData(stream)) << i;
+        EXPECT_EQ(gSoundSystem->queuePcmData(stream, block.data(), int32_t(block.size())), 11025) << i;
+    }
+    // All 16 queued and none played yet.
+    EXPECT_FALSE(gSoundSystem->pcmStreamNeedsData(stream));
+    EXPECT_EQ(gSoundSystem->queuePcmData(stream, block.data(), int32_t(block.size())), 0);
+    out.run(0.7);
+    EXPECT_TRUE(gSoundSystem->pcmStreamNeedsData(stream));
+    EXPECT_EQ(gSoundSystem->queuePcmData(stream, block.data(), int32_t(block.size())), 11025);
+    const double position = gSoundSystem->pcmStreamPosition(stream);
+    EXPECT_GT(position, 0.5);
+    EXPECT_LT(position, 1.2);
+    gSoundSystem->closePcmStream(stream);
+    EXPECT_EQ(gSoundSystem->sourceOwners[size_t(stream)], -1);
+    EXPECT_EQ(out.driver->pooledBuffers(), 16u);
+    Recording rec = out.finish();
+    EXPECT_GT(rec.tone(0.1, 0.6, 0, 500.0), 0.05);
+}
+
+TEST(SoundOutput, StartUpCountsSourcesOpensTheChosenDeviceAndNamesErrors) {
+    WaveOutput::get();
+    // 0 the default, 1 the first device listed, 2 the second (there is none:
+    // the default again); other values mean 0.
+    for (const char* choice : {"0", "1", "2", "7"}) {
+        SystemsEnvironment env(
+            SystemsSetup{.dialogs = false, .console = true, .registerCommands = true, .rows = {"sound"}});
+        gUserVarSystem->setTextByName("s_soundDevice", choice);
+        auto* driver = new OpenALDriver();
+        ASSERT_TRUE(gSoundSystem->initialize(driver)) << choice;
+        const std::string log = env.log();
+        EXPECT_NE(log.find("Opened Wave File Writer Device\n"), std::string::npos) << choice;
+        EXPECT_NE(log.find("Using 10 sound sources\n"), std::string::npos) << choice;
+        EXPECT_NE(log.find("Sound system initialized\n"), std::string::npos) << choice;
+        EXPECT_EQ(driver->getChannelCount(), 10);
+        EXPECT_EQ(driver->channelRange(SoundTypeMusic).first, 0);
+        EXPECT_EQ(driver->channelRange(SoundTypeMusic).count, 2);
+        EXPECT_EQ(driver->channelRange(SoundTypeDialog).first, 2);
+        EXPECT_EQ(driver->channelRange(SoundTypeDialog).count, 8);
+        EXPECT_EQ(driver->channelRange(7).count, 0);
+        // An OpenAL error is a developer line with its name.
+        driver->setPitch(3, 22050, -1.0f);
+        EXPECT_NE(env.log().find("AL_INVALID_VALUE\n"), std::string::npos);
+        driver->setMasterGain(0.25f);
+        ALfloat gain = 0.0f;
+        alGetListenerf(AL_GAIN, &gain);
+        EXPECT_FLOAT_EQ(gain, 0.25f);
+    }
+    EXPECT_EQ(enumerateSoundDevices(), (std::vector<std::string>{"Wave File Writer"}));
+}
+
+TEST(SoundOutput, SoundsLieSixteenUnitsInFrontOfTheListenerAtLeast) {
+    const WorldPosition3 reference{0, 100.0f, 100.0f, 0.0f, true};
+    struct Case {
+        WorldPosition3 position;
+        float x, y, z;
+    };
+    // The height is OpenAL's up axis; ahead and behind on the screen are
+    // alike; a position of no area is the reference itself.
+    for (const Case& c :
+         {Case{{0, 100.0f, 105.0f, 0.0f, true}, 0, 0, -16}, Case{{0, 100.0f, 100.0f, 0.0f, true}, 0, 0, -16},
+          Case{{0, 100.0f, 95.0f, 3.0f, true}, 0, 3, -16}, Case{{0, 130.0f, 160.0f, 0.0f, true}, 30, 0, -60},
+          Case{{0, 70.0f, 40.0f, 0.0f, true}, -30, 0, -60}, Case{{-1, 0.0f, 0.0f, 9.0f, true}, 0, 0, -16}}) {
+        float at[3];
+        OpenALDriver::toListenerSpace(reference, c.position, false, at);
+        EXPECT_FLOAT_EQ(at[0], c.x);
+        EXPECT_FLOAT_EQ(at[1], c.y);
+        EXPECT_FLOAT_EQ(at[2], c.z);
+    }
+    float listener[3];
+    OpenALDriver::toListenerSpace(reference, reference, true, listener);
+    EXPECT_EQ(listener[2], 0.0f);
+
+    // Through the sound system with a player at (10, 10) of level 0: the
+    // listener at the origin, a sound 5 units ahead of it on the plane 16
+    // units in front.
+    Output out;
+    SoundSystem::hooks.localPlayer = [](int32_t& entity, WorldPosition& position) {
+        entity = 3;
+        position = WorldPosition{0, 10.0f, 10.0f, true};
+        return true;
+    };
+    out.rows->writeAsset("Sounds/mono.wav", toneWave(1, 16, 440.0, 0.3, 0.1));
+    ResourceHandle mono = out.rows->load("Sounds/mono.wav");
+    out.rows->frame();
+    gSoundSystem->playSound(-1, mono, -1, false, WorldPosition{0, 10.0f, 15.0f, true}, 0.0f, 0.0f);
+    ALfloat x = 1, y = 1, z = 1;
+    alGetSource3f(out.driver->sourceName(2), AL_POSITION, &x, &y, &z);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+    EXPECT_EQ(z, -16.0f);
+    alGetListener3f(AL_POSITION, &x, &y, &z);
+    EXPECT_EQ(z, 0.0f);
+    ALfloat reference2 = 0;
+    alGetSourcef(out.driver->sourceName(2), AL_REFERENCE_DISTANCE, &reference2);
+    EXPECT_EQ(reference2, 128.0f);
+    out.finish();
+}
+
+TEST(SoundOutput, BuffersMadeAwayFromTheMainThreadPlayAndGo) {
+    Output out;
+    const std::string file = toneWave(1, 16, 440.0, 0.2, 0.3);
+    WaveData wave;
+    std::string bytes = file;
+    ASSERT_EQ(readWave(bytes.data(), int32_t(bytes.size()), wave), WaveResult::Ok);
+    const WaveDescription description{1, 16, 22050, wave.sampleCount};
+    SoundBuffer made = 0;
+    std::thread loader([&] { made = out.driver->createBuffer(wave.samples, wave.sampleCount * 2, description); });
+    loader.join();
+    ASSERT_NE(made, 0u);
+    // Refused kinds give no buffer.
+    EXPECT_EQ(out.driver->createBuffer(wave.samples, 64, WaveDescription{3, 16, 22050, 32}), 0u);
+    EXPECT_EQ(out.driver->createBuffer(wave.samples, 64, WaveDescription{1, 24, 22050, 20}), 0u);
+    out.rows->frame();
+    out.driver->playSample(2, made);
+    ALint attached = 0;
+    alGetSourcei(out.driver->sourceName(2), AL_BUFFER, &attached);
+    EXPECT_NE(attached, 0);
+    EXPECT_EQ(sourceState(out.driver->sourceName(2)), AL_PLAYING);
+    out.driver->stopSample(2);
+    std::thread([&] { out.driver->deleteBuffer(made); }).join();
+    EXPECT_TRUE(alIsBuffer(ALuint(attached)));
+    out.rows->frame();  // the main thread deletes it
+    EXPECT_FALSE(alIsBuffer(ALuint(attached)));
+    out.finish();
+}
+
+TEST(SoundOutput, EverySampleSoundOfTheContentLoadsAndPlays) {
+    Output out;
+    const std::string root = std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/";
+    std::vector<std::string> files;
+    std::function<void(const std::string&)> walk = [&](const std::string& relative) {
+        DIR* dir = opendir((root + relative).c_str());
+        if (!dir) return;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name[0] == '.') continue;
+            struct stat st;
+            if (stat((root + relative + "/" + name).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode))
+                walk(relative + "/" + name);
+            else
+                files.push_back(relative + "/" + name);
+        }
+        closedir(dir);
+    };
+    walk("Sounds");
+    ASSERT_GE(files.size(), 19u);
+    for (const std::string& file : files) out.rows->writeAsset(file, readWholeFile(root + file));
+    std::vector<ResourceHandle> handles;
+    for (const std::string& file : files) handles.push_back(out.rows->load(file));
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        Resource* resource = gResourceSystem->getResourceIfPresent(handles[i].index);
+        ASSERT_NE(resource, nullptr);
+        if (auto* music = dynamic_cast<MusicResource*>(resource)) {
+            ASSERT_NE(music->stream, nullptr);
+            VorbisStream decoder;
+            EXPECT_TRUE(decoder.open(music->stream));
+        } else if (auto* sample = dynamic_cast<SoundResource*>(resource)) {
+            EXPECT_NE(sample->driverBuffer, 0u);
+            EXPECT_GT(sample->sampleCount, 0);
+        } else if (auto* bank = dynamic_cast<SoundBankResource*>(resource)) {
+            EXPECT_EQ(bank->members.size(), 2u);
+            for (const ResourceHandle& member : bank->members)
+                EXPECT_FALSE(dynamic_cast<SoundResource*>(member.get())->missing);
+        } else {
+            auto* level = dynamic_cast<LevelSoundBankResource*>(resource);
+            ASSERT_NE(level, nullptr);
+            EXPECT_FALSE(level->randomSounds.empty());
+            EXPECT_TRUE(level->baseSound.isSet());
+        }
+        // Everything plays (a level bank is not played itself).
+        if (!dynamic_cast<LevelSoundBankResource*>(resource)) {
+            gSoundSystem->playSound(-1, handles[i], -1, false, WorldPosition{}, 0.0f, 0.0f);
+            EXPECT_EQ(out.rows->channelsInUse(), 1);
+            gSoundSystem->stopAllOfSound(handles[i]);
+        }
+    }
+    const std::string log = out.rows->env.log();
+    for (const char* trouble : {"Couldn't", "run past", "AL_"}) EXPECT_EQ(log.find(trouble), std::string::npos) << log;
+    out.finish();
+}

@@ -1,0 +1,577 @@
+// mksound: writes the sample pack's sounds under an asset folder: the
+// samples the sample models' events name, the coin and sword-hit samples with
+// their sound banks, the heath's level sound bank with its ambient samples,
+// the console's beep and the theme music.
+//
+//   mksound OUT          writes the files under OUT
+//   mksound --check DIR  compares what it would write with the files in DIR:
+//                        .wav, .snd and .lsb byte for byte; .ogg by decoding
+//                        the file and comparing it with the samples encoded
+//
+// The samples come from integer arithmetic and seeded noise, so the .wav
+// files are the same to the byte on every machine. The .ogg files go
+// through libvorbisenc, whose bytes may change with its version; the check
+// therefore listens to them rather than reading them.
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/files/FilePaths.h"
+#include "sound/SoundDriver.h"
+#include "sound/VorbisStream.h"
+
+namespace {
+
+constexpr int32_t kFull = 32767;
+
+// Seeded noise: the same values on every machine.
+struct Noise {
+    explicit Noise(uint32_t seed) : state(seed ? seed : 1u) {}
+    // -32768 to 32767.
+    int32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int32_t(state >> 16) - 32768;
+    }
+    uint32_t state;
+};
+
+// sin(2 pi phase / 65536) x 32767 from a parabola and one correction step;
+// integer only.
+int32_t isin(uint32_t phase) {
+    const int32_t x = int32_t(phase & 0xFFFF) - 32768;  // -1 .. 1 in 1/32768
+    const int32_t ax = x < 0 ? -x : x;
+    const int32_t p = int32_t((int64_t(4) * x * (32768 - ax)) >> 15);  // about sin(pi x)
+    const int32_t ap = p < 0 ? -p : p;
+    const int32_t y = p + int32_t((int64_t(p) * ap / 32768 - p) * 7373 / 32768);
+    // x = -1 stands for the phase 0: sin(pi x) is the negated wave.
+    return std::clamp(-y, -kFull, kFull);
+}
+
+// The phase of a tone that makes `cycles` whole cycles over `length`
+// samples, at sample n: a loop of that length joins without a step.
+uint32_t loopPhase(int64_t n, int64_t cycles, int64_t length) { return uint32_t((n * cycles * 65536) / length); }
+
+// The phase of a tone of hertz / 100 at a sample rate.
+uint32_t tonePhase(int64_t n, int64_t centiHertz, int64_t rate) {
+    return uint32_t((n * centiHertz * 65536) / (rate * 100));
+}
+
+// Linear in, then a square-law fall to 0 at `length` samples: in 1/32768.
+int32_t envelope(int64_t n, int64_t attack, int64_t length) {
+    if (n < 0 || n >= length) return 0;
+    if (n < attack) return int32_t(n * 32768 / attack);
+    const int64_t left = length - n;
+    const int64_t span = length - attack;
+    return int32_t(left * left * 32768 / (span * span));
+}
+
+int32_t scale(int32_t value, int32_t amount) { return int32_t((int64_t(value) * amount) >> 15); }
+
+// One channel of samples in the 16-bit range.
+using Track = std::vector<int32_t>;
+
+// A one-pole low-pass with a coefficient in 1/65536.
+struct LowPass {
+    int32_t operator()(int32_t x) {
+        y += int32_t((int64_t(x - y) * coefficient) >> 16);
+        return y;
+    }
+    int32_t coefficient;
+    int32_t y = 0;
+};
+
+int16_t clip16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+void put16(std::string& out, uint32_t v) {
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A RIFF WAVE file of 8 or 16 bits from one or two tracks.
+std::string wave(const std::vector<Track>& tracks, int32_t rate, int32_t bits) {
+    const uint32_t channels = uint32_t(tracks.size());
+    const uint32_t frames = uint32_t(tracks.front().size());
+    const uint32_t bytesPerSample = uint32_t(bits / 8);
+    const uint32_t dataSize = frames * channels * bytesPerSample;
+    std::string out = "RIFF";
+    put32(out, 36 + dataSize + (dataSize & 1));
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, channels);
+    put32(out, uint32_t(rate));
+    put32(out, uint32_t(rate) * channels * bytesPerSample);
+    put16(out, channels * bytesPerSample);
+    put16(out, uint32_t(bits));
+    out += "data";
+    put32(out, dataSize);
+    for (uint32_t i = 0; i < frames; ++i) {
+        for (const Track& track : tracks) {
+            const int16_t s = clip16(track[i]);
+            if (bits == 8)
+                out += char(uint8_t((s >> 8) + 128));
+            else
+                put16(out, uint16_t(s));
+        }
+    }
+    if (dataSize & 1) out += '\0';
+    return out;
+}
+
+constexpr int32_t kRate = 22050;
+
+int64_t samplesOf(int32_t milliseconds, int32_t rate = kRate) { return int64_t(milliseconds) * rate / 1000; }
+
+// ---------------------------------------------------------------- the samples
+
+// A soft thud on dirt: low-passed noise with a quick fall. 16-bit mono.
+Track footstep() {
+    Track out(static_cast<size_t>(samplesOf(180)), 0);
+    Noise noise(0x5173u);
+    LowPass low{6000};
+    for (size_t n = 0; n < out.size(); ++n)
+        out[n] = scale(low(noise.next()), envelope(int64_t(n), samplesOf(4), int64_t(out.size()))) * 3;
+    return out;
+}
+
+// A blade through the air: noise that swells and passes from left to right.
+// 8-bit stereo.
+std::vector<Track> swing() {
+    const int64_t length = samplesOf(300);
+    Track left(static_cast<size_t>(length), 0), right(static_cast<size_t>(length), 0);
+    Noise noise(0x5719u);
+    LowPass low{14000};
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t swell = int32_t(n < length / 2 ? n * 32768 / (length / 2) : (length - n) * 32768 / (length / 2));
+        const int32_t s = scale(low(noise.next()), swell);
+        const int32_t toRight = int32_t(n * 32768 / length);
+        left[size_t(n)] = scale(s, 32768 - toRight);
+        right[size_t(n)] = scale(s, toRight);
+    }
+    return {left, right};
+}
+
+// A rising shimmer.
+Track cast() {
+    const int64_t length = samplesOf(420);
+    Track out(static_cast<size_t>(length), 0);
+    uint32_t phase = 0, shimmer = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        // 400 Hz up to 1600 Hz.
+        phase += uint32_t((40000 + 120000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        shimmer += uint32_t(int64_t(1700) * 65536 / (int64_t(kRate) * 100));
+        const int32_t tone = scale(isin(phase), 16384 + scale(isin(shimmer), 12000));
+        out[size_t(n)] = scale(tone, envelope(n, samplesOf(60), length));
+    }
+    return out;
+}
+
+// A body on the ground: a low tone falling in pitch under a burst of noise.
+Track fall() {
+    const int64_t length = samplesOf(350);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0xFA11u);
+    LowPass low{3000};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((9000 - 5000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t body = isin(phase) / 2 + low(noise.next()) * 2;
+        out[size_t(n)] = scale(body, envelope(n, samplesOf(3), length));
+    }
+    return out;
+}
+
+// Two quick snaps.
+Track bite() {
+    const int64_t length = samplesOf(200);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0xB17Eu);
+    LowPass low{20000};
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t e = std::max(envelope(n, samplesOf(2), samplesOf(70)),
+                                   envelope(n - samplesOf(100), samplesOf(2), samplesOf(80)));
+        out[size_t(n)] = scale(low(noise.next()), e);
+    }
+    return out;
+}
+
+// A short cry falling in pitch.
+Track yelp() {
+    const int64_t length = samplesOf(260);
+    Track out(static_cast<size_t>(length), 0);
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((110000 - 60000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) * 3 / 4 + isin(phase * 2) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(15), length));
+    }
+    return out;
+}
+
+// Wings: noise beating 18 times a second.
+Track flutter() {
+    const int64_t length = samplesOf(400);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0xF1A7u);
+    LowPass low{9000};
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t beat = (isin(tonePhase(n, 1800, kRate)) + kFull) / 2;
+        out[size_t(n)] = scale(scale(low(noise.next()) * 2, beat), envelope(n, samplesOf(20), length));
+    }
+    return out;
+}
+
+// A coin: two metallic partials ringing out.
+Track coin(int64_t centiHertz) {
+    const int64_t length = samplesOf(250);
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t ring =
+            isin(tonePhase(n, centiHertz, kRate)) / 2 + isin(tonePhase(n, centiHertz * 27 / 10, kRate)) / 4;
+        out[size_t(n)] = scale(ring, envelope(n, samplesOf(2), length));
+    }
+    return out;
+}
+
+// Steel on steel: a clang over a short noise.
+Track swordHit(int64_t centiHertz, uint32_t seed) {
+    const int64_t length = samplesOf(320);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(seed);
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t clang =
+            isin(tonePhase(n, centiHertz, kRate)) / 3 + isin(tonePhase(n, centiHertz * 23 / 10, kRate)) / 4;
+        const int32_t hit = scale(noise.next(), envelope(n, 1, samplesOf(30)));
+        out[size_t(n)] = scale(clang, envelope(n, samplesOf(2), length)) + hit / 2;
+    }
+    return out;
+}
+
+// A distant crow: two hoarse calls.
+Track crow() {
+    const int64_t length = samplesOf(700);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0xC50Bu);
+    LowPass low{16000};
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t e = std::max(envelope(n, samplesOf(20), samplesOf(250)),
+                                   envelope(n - samplesOf(380), samplesOf(20), samplesOf(300)));
+        const int32_t call = scale(isin(tonePhase(n, 62000, kRate)), 20000) + scale(low(noise.next()), 12000);
+        out[size_t(n)] = scale(call, e) / 2;
+    }
+    return out;
+}
+
+// Crickets: a high chirp three times.
+Track cricket() {
+    const int64_t length = samplesOf(600);
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t within = n % samplesOf(200);
+        const int32_t e = envelope(within, samplesOf(5), samplesOf(90));
+        out[size_t(n)] = scale(scale(isin(tonePhase(n, 450000, kRate)), e), 9000);
+    }
+    return out;
+}
+
+// Wind over the heath, a second that loops: noise faded across its ends.
+Track wind() {
+    const int64_t length = samplesOf(1000);
+    const int64_t overlap = samplesOf(200);
+    Noise noise(0x3119u);
+    LowPass low{1500};
+    Track raw(static_cast<size_t>(length + overlap), 0);
+    for (int64_t n = 0; n < length + overlap; ++n) raw[size_t(n)] = low(noise.next()) * 3;
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n) {
+        int32_t s = raw[size_t(n)];
+        // The start takes over from the tail smoothly, so the loop has no seam.
+        if (n < overlap)
+            s = int32_t((int64_t(raw[size_t(n)]) * n + int64_t(raw[size_t(length + n)]) * (overlap - n)) / overlap);
+        out[size_t(n)] = s;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the streams
+
+constexpr int32_t kBeepRate = 22050;
+constexpr int32_t kMusicRate = 44100;
+constexpr int64_t kMusicSeconds = 4;
+
+// The console's beep: 880 Hz for a fifth of a second.
+std::vector<Track> beep() {
+    const int64_t length = samplesOf(200, kBeepRate);
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n)
+        out[size_t(n)] = scale(isin(tonePhase(n, 88000, kBeepRate)), envelope(n, samplesOf(5, kBeepRate), length)) / 2;
+    return {out};
+}
+
+// Four seconds that loop: a pad whose tones make whole cycles over the loop,
+// and a plucked tune whose last note has died away before the loop ends.
+std::vector<Track> theme() {
+    const int64_t length = kMusicSeconds * kMusicRate;
+    Track left(static_cast<size_t>(length), 0), right(static_cast<size_t>(length), 0);
+    // Whole cycles in four seconds: A2, E3, A3 and C4, a little apart
+    // between the ears.
+    const int64_t padLeft[] = {440, 659, 880, 1046};
+    const int64_t padRight[] = {441, 660, 879, 1047};
+    // The tune: a note each half second, in hundredths of a hertz.
+    const int64_t tune[] = {44000, 52325, 65926, 58733, 52325, 49388, 44000, 32963};
+    const int64_t noteLength = kMusicRate / 2;
+    for (int64_t n = 0; n < length; ++n) {
+        int32_t padL = 0, padR = 0;
+        for (int i = 0; i < 4; ++i) {
+            padL += isin(loopPhase(n, padLeft[i], length)) / 10;
+            padR += isin(loopPhase(n, padRight[i], length)) / 10;
+        }
+        const int64_t note = n / noteLength;
+        const int64_t within = n % noteLength;
+        const int32_t pluck = scale(isin(tonePhase(within, tune[note], kMusicRate)),
+                                    envelope(within, samplesOf(8, kMusicRate), noteLength * 9 / 10)) /
+                              3;
+        // The tune wanders from side to side.
+        const int32_t toRight = note % 2 ? 22000 : 11000;
+        left[size_t(n)] = padL + scale(pluck, 32768 - toRight);
+        right[size_t(n)] = padR + scale(pluck, toRight);
+    }
+    return {left, right};
+}
+
+// Ogg Vorbis of the tracks, with a seeded stream serial number.
+std::string encodeVorbis(const std::vector<Track>& tracks, int32_t rate, uint32_t serial) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, long(tracks.size()), rate, 0.4f) != 0) {
+        vorbis_info_clear(&info);
+        return std::string();
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, int(serial));
+    std::string out;
+    ogg_page page;
+    ogg_packet packet;
+    auto takePages = [&](bool flush) {
+        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+            out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+            out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+        }
+    };
+    {
+        ogg_packet header, commentHeader, codeHeader;
+        vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+        ogg_stream_packetin(&stream, &header);
+        ogg_stream_packetin(&stream, &commentHeader);
+        ogg_stream_packetin(&stream, &codeHeader);
+        takePages(true);
+    }
+    const size_t frames = tracks.front().size();
+    const size_t chunk = 1024;
+    // The last call writes 0 samples: the end of the stream.
+    for (size_t at = 0;; at += chunk) {
+        const size_t count = std::min(chunk, frames - std::min(at, frames));
+        if (count > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, int(count));
+            for (size_t c = 0; c < tracks.size(); ++c)
+                for (size_t i = 0; i < count; ++i) buffer[c][i] = float(clip16(tracks[c][at + i])) / 32768.0f;
+        }
+        vorbis_analysis_wrote(&dsp, int(count));
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                takePages(false);
+            }
+        }
+        if (count == 0) break;
+    }
+    takePages(true);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+struct Stream {
+    std::vector<Track> tracks;
+    int32_t rate;
+};
+
+std::map<std::string, std::string> textFiles() {
+    return {
+        {"Sounds/Items/money.snd",
+         "// Coins changing hands: one of two, never more than two at once.\n"
+         "Sound Sounds/Items/coin1.wav\n"
+         "Sound Sounds/Items/coin2.wav\n"
+         "MaxCount 2\n"
+         "Volume 0.8\n"
+         "VolumeVariation 0.2\n"},
+        {"Sounds/swordHit.snd",
+         "// A blade striking home, a little different every time.\n"
+         "Sound Sounds/Combat/swordHit1.wav\n"
+         "Sound Sounds/Combat/swordHit2.wav\n"
+         "MinDist 96\n"
+         "PitchVariation 0.08\n"
+         "MaxCountStartedAtOnce 1\n"},
+        {"Sounds/heath.lsb",
+         "// The open heath: wind all the time, now and then a crow or the crickets.\n"
+         "// randomSound name delay interval chance minDistance maxDistance\n"
+         "randomSound Sounds/Ambient/crow.wav 10 2 0.5 100 300\n"
+         "randomSound Sounds/Ambient/cricket.wav 6 3 0.3 50 200\n"
+         "baseSound Sounds/Ambient/wind.wav\n"},
+    };
+}
+
+std::map<std::string, std::string> waveFiles() {
+    return {
+        {"Sounds/Steps/footstep.wav", wave({footstep()}, kRate, 16)},
+        {"Sounds/Combat/swing.wav", wave(swing(), kRate, 8)},
+        {"Sounds/Combat/cast.wav", wave({cast()}, kRate, 16)},
+        {"Sounds/Creatures/fall.wav", wave({fall()}, kRate, 16)},
+        {"Sounds/Creatures/bite.wav", wave({bite()}, kRate, 16)},
+        {"Sounds/Creatures/yelp.wav", wave({yelp()}, kRate, 16)},
+        {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
+        {"Sounds/Items/coin1.wav", wave({coin(210000)}, kRate, 16)},
+        {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
+        {"Sounds/Combat/swordHit1.wav", wave({swordHit(131000, 0x5001u)}, kRate, 16)},
+        {"Sounds/Combat/swordHit2.wav", wave({swordHit(117000, 0x5002u)}, kRate, 16)},
+        {"Sounds/Ambient/crow.wav", wave({crow()}, kRate, 16)},
+        {"Sounds/Ambient/cricket.wav", wave({cricket()}, kRate, 16)},
+        {"Sounds/Ambient/wind.wav", wave({wind()}, kRate, 16)},
+    };
+}
+
+std::map<std::string, Stream> streams() {
+    return {
+        {"Sounds/debugBeep.ogg", Stream{beep(), kBeepRate}},
+        {"Sounds/Music/theme.ogg", Stream{theme(), kMusicRate}},
+    };
+}
+
+bool readFileBytes(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeFileBytes(const std::string& path, const std::string& bytes) {
+    createFolders(parentFolder(path));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// The committed stream decodes to what was encoded: the same channels,
+// rate and length, and samples close to the tracks (the codec is lossy).
+bool streamMatches(const std::string& bytes, const Stream& expected, std::string& why) {
+    StreamSource source{bytes.data(), int32_t(bytes.size())};
+    VorbisStream decoder;
+    if (!decoder.open(&source)) return why = "not an Ogg Vorbis stream", false;
+    const int32_t channels = int32_t(expected.tracks.size());
+    if (decoder.channels() != channels || decoder.rate() != expected.rate) return why = "other channels or rate", false;
+    std::vector<int16_t> decoded;
+    std::vector<char> block(44100);
+    for (;;) {
+        const int32_t got = decoder.decode(block.data(), int32_t(block.size()), false);
+        if (got <= 0) break;
+        const size_t old = decoded.size();
+        decoded.resize(old + size_t(got) / 2);
+        for (size_t i = 0; i < size_t(got) / 2; ++i)
+            decoded[old + i] = int16_t(uint16_t(uint8_t(block[2 * i])) | uint16_t(uint8_t(block[2 * i + 1])) << 8);
+    }
+    const size_t frames = expected.tracks.front().size();
+    if (decoded.size() != frames * size_t(channels)) return why = "another length", false;
+    double signal = 0.0, error = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const double want = clip16(expected.tracks[size_t(c)][i]);
+            const double got = decoded[i * size_t(channels) + size_t(c)];
+            signal += want * want;
+            error += (got - want) * (got - want);
+        }
+    }
+    // Within a tenth of the signal's level: the same sound, not another one.
+    if (error > 0.01 * signal) return why = "other sound", false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = !args.empty() && args.front() == "--check";
+    if (check) args.erase(args.begin());
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: mksound OUT | mksound --check DIR\n");
+        return 2;
+    }
+    const std::string folder = args.front();
+    std::map<std::string, std::string> exact = waveFiles();
+    for (const auto& [path, text] : textFiles()) exact[path] = text;
+    const std::map<std::string, Stream> encoded = streams();
+    if (check) {
+        int differences = 0;
+        for (const auto& [path, bytes] : exact) {
+            std::string onDisk;
+            if (!readFileBytes(folder + "/" + path, onDisk)) {
+                std::fprintf(stderr, "missing: %s\n", path.c_str());
+                ++differences;
+            } else if (onDisk != bytes) {
+                std::fprintf(stderr, "differs: %s\n", path.c_str());
+                ++differences;
+            }
+        }
+        for (const auto& [path, stream] : encoded) {
+            std::string onDisk, why;
+            if (!readFileBytes(folder + "/" + path, onDisk)) {
+                std::fprintf(stderr, "missing: %s\n", path.c_str());
+                ++differences;
+            } else if (!streamMatches(onDisk, stream, why)) {
+                std::fprintf(stderr, "differs: %s (%s)\n", path.c_str(), why.c_str());
+                ++differences;
+            }
+        }
+        if (differences)
+            std::fprintf(stderr, "%d files are not what mksound writes; run mksound %s\n", differences, folder.c_str());
+        return differences ? 1 : 0;
+    }
+    for (const auto& [path, stream] : encoded) {
+        const std::string bytes = encodeVorbis(stream.tracks, stream.rate, 0x7468u + uint32_t(path.size()));
+        if (bytes.empty()) {
+            std::fprintf(stderr, "cannot encode %s\n", path.c_str());
+            return 1;
+        }
+        exact[path] = bytes;
+    }
+    for (const auto& [path, bytes] : exact) {
+        if (!writeFileBytes(folder + "/" + path, bytes)) {
+            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -32,6 +32,7 @@
 #include "sound/OpenALDriver.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
+#include "ui/core/UISystem.h"
 #include "worldgen/World.h"
 
 ApplicationState gApp;
@@ -110,6 +111,7 @@ void appInit() {
     stepDone();
     gSystems.createStage(SystemStage::World);
     gWorld->registerResources();
+    if (gUISystem) gUISystem->initialize();
     gSystemInfo->gatherReport();
     if (!gInputSystem || !gInputSystem->init(nullptr) || !gInputSystem->initDone()) {
         gApp.running = false;

@@ -46,6 +46,8 @@
 #include "ui/core/UISystem.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/PathFinder.h"
+#include "worldgen/SpawnHost.h"
+#include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 SystemTable gSystems;
@@ -355,6 +357,15 @@ const std::vector<SystemRow> kRows = {
          clearRandomGeneratorTable();
      },
      [] { return gWorld != nullptr; }},
+    // The spawn tables come from the whole database, the game data's item
+    // variants included; the server's game installs the host later.
+    {"spawnSystem", SystemStage::World,
+     [](const SystemOptions&) {
+         if (gSpawnSystem) return;
+         gSpawnSystem = new SpawnSystem();
+         gSpawnSystem->init();
+     },
+     [] { deleteSystem(gSpawnSystem); }, [] { return gSpawnSystem != nullptr; }},
     // Movers' paths; its node pool is allocated once, here.
     {"pathFinder", SystemStage::Game,
      [](const SystemOptions&) {
@@ -452,5 +463,6 @@ std::vector<std::string> hooksLeftSet() {
     check(SkillDefinition::statusEffectMaker != nullptr, "SkillDefinition::statusEffectMaker");
     check(gStatusEffectTemplates != nullptr, "gStatusEffectTemplates");
     check(gModifierTemplates != nullptr, "gModifierTemplates");
+    check(gSpawnHost != nullptr, "gSpawnHost");
     return left;
 }

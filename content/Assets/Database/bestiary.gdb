@@ -308,6 +308,7 @@ ArchetypeTownsfolk {
     FactionName FactionTown
     ModelName Models/Monsters/townsfolk.mdl
     Npc 1
+    AlwaysNormalRarity 1
     NpcType Normal
     GivesQuests 1
     CanBeRescued 1

@@ -412,3 +412,131 @@ StatusEffectWardenWatch {
     StatChangeMaxHealth 20
     StatChangeResistancePhysical 5
 }
+
+// ---- Monster rarities and enhancements ----
+
+// What a monster of each rarity above Normal carries for being one.
+EnhancementRarityBase {
+    Base StatusEffectCommon
+    BaseOnly 1
+    EffectType OnlyOne
+    GroupName MonsterRarity
+    Forever 1
+}
+
+EnhancementRarityCommon {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 0.2
+}
+
+EnhancementRarityUncommon {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 0.4
+    StatChangeArmor 5
+}
+
+EnhancementRarityRare {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 0.7
+    StatChangeArmor 10
+}
+
+EnhancementRarityVeryRare {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 1.0
+    StatChangeArmor 15
+}
+
+EnhancementRarityUnique {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 2.0
+    StatChangeArmor 20
+}
+
+EnhancementRarityLegend {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 3.0
+    StatChangeArmor 30
+}
+
+EnhancementRarityBoss {
+    Base EnhancementRarityBase
+    StatMultMaxHealth 4.0
+    StatChangeArmor 40
+}
+
+// Random enhancements of rare monsters, by table: Minor, normal, Major and
+// those only non-player characters take.
+EnhancementBase {
+    Base StatusEffectCommon
+    Type MonsterEnhancement
+    BaseOnly 1
+    EffectType Normal
+    Forever 1
+    SpawnChance 1
+}
+
+EnhancementTough {
+    Base EnhancementBase
+    EnhancementType Minor
+    MinLevel 1
+    MaxLevel 10
+    StatMultMaxHealth 0.15
+}
+
+EnhancementSwift {
+    Base EnhancementBase
+    EnhancementType Minor
+    MinLevel 2
+    MaxLevel 10
+    StatChangeDefense 5
+}
+
+EnhancementStoneSkin {
+    Base EnhancementBase
+    EnhancementType Normal
+    MinLevel 1
+    MaxLevel 10
+    StatChangeArmor 10
+}
+
+EnhancementFierce {
+    Base EnhancementBase
+    EnhancementType Normal
+    MinLevel 3
+    MaxLevel 10
+    StatChangeAttack 8
+}
+
+EnhancementMighty {
+    Base EnhancementBase
+    EnhancementType Major
+    MinLevel 4
+    MaxLevel 10
+    StatMultMaxHealth 0.5
+    StatChangeAttack 10
+}
+
+EnhancementWarded {
+    Base EnhancementBase
+    EnhancementType Major
+    MinLevel 6
+    MaxLevel 10
+    StatChangeResistancePhysical 10
+}
+
+EnhancementSteadfast {
+    Base EnhancementBase
+    NpcOnly 1
+    MinLevel 1
+    MaxLevel 10
+    StatChangeDefense 8
+}
+
+EnhancementVeteran {
+    Base EnhancementBase
+    NpcOnly 1
+    MinLevel 3
+    MaxLevel 10
+    StatMultMaxHealth 0.25
+}

@@ -14,14 +14,22 @@ ChestIronbound {
     MinLevel 5
 }
 
+// Traps that chests and doors pick for themselves come from the Trap
+// entries; the areas' TrapSpawn lists name them too.
 TrapTripwire {
+    Type Trap
+    ModelName Models/Props/reedScreen.mdl
     SpawnChance 1
     MinLevel 1
+    MaxLevel 20
 }
 
 TrapEmberVent {
+    Type Trap
+    ModelName Models/Props/pillar.mdl
     SpawnChance 0.5
     MinLevel 6
+    MaxLevel 30
 }
 
 ObjectBaseTorch {
@@ -37,4 +45,23 @@ ObjectBoneHeap {
 ObjectEmberBrazier {
     SpawnChance 0.5
     MinLevel 6
+}
+
+// ---- Special rooms ----
+
+// A small vault of ash-grey husks guarding a little money.
+RoomAshVault {
+    Type SpecialRoom
+    SpawnChance 1
+    MinLevel 3
+    MaxLevel 12
+    SpawnType MonsterHusk1
+    SpawnMinCount 2
+    SpawnMaxCount 4
+    MoneyDropsMin 1
+    MoneyDropsMax 3
+    MoneyDropsExtra 50
+    MonstersMin 2
+    MonstersMax 4
+    MonstersRarity Uncommon
 }

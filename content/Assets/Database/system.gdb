@@ -4,6 +4,94 @@
 
 // Filled as the systems that read them arrive.
 SpawnSystem {
+    // Per hundred: a picked enhancement is minor below the first, major at
+    // or above the second draw's value.
+    MonsterEnchantmentNormalChance 40
+    MonsterEnchantmentMajorChance 75
+    MonsterNormalItemChance 0.3
+    MonsterNormalMinItems 1
+    MonsterNormalMaxItems 1
+    MonsterNormalIncreasedMagicChance 0
+    MonsterNormalLevelIncrease 0
+    MonsterNormalMinLevel 1
+    MonsterCommonItemChance 0.5
+    MonsterCommonMinItems 1
+    MonsterCommonMaxItems 2
+    MonsterCommonIncreasedMagicChance 10
+    MonsterCommonLevelIncrease 0
+    MonsterCommonMinLevel 1
+    MonsterUncommonItemChance 0.6
+    MonsterUncommonMinItems 1
+    MonsterUncommonMaxItems 2
+    MonsterUncommonIncreasedMagicChance 20
+    MonsterUncommonLevelIncrease 1
+    MonsterUncommonMinLevel 2
+    MonsterRareItemChance 0.7
+    MonsterRareMinItems 1
+    MonsterRareMaxItems 3
+    MonsterRareIncreasedMagicChance 30
+    MonsterRareLevelIncrease 1
+    MonsterRareMinLevel 3
+    MonsterVeryRareItemChance 0.8
+    MonsterVeryRareMinItems 2
+    MonsterVeryRareMaxItems 3
+    MonsterVeryRareIncreasedMagicChance 40
+    MonsterVeryRareLevelIncrease 2
+    MonsterVeryRareMinLevel 5
+    MonsterUniqueItemChance 1.0
+    MonsterUniqueMinItems 2
+    MonsterUniqueMaxItems 4
+    MonsterUniqueIncreasedMagicChance 100
+    MonsterUniqueLevelIncrease 3
+    MonsterUniqueMinLevel 3
+    MonsterLegendItemChance 1.0
+    MonsterLegendMinItems 3
+    MonsterLegendMaxItems 4
+    MonsterLegendIncreasedMagicChance 150
+    MonsterLegendLevelIncrease 4
+    MonsterLegendMinLevel 8
+    MonsterBossItemChance 1.0
+    MonsterBossMinItems 4
+    MonsterBossMaxItems 4
+    MonsterBossIncreasedMagicChance 200
+    MonsterBossLevelIncrease 5
+    MonsterBossMinLevel 1
+    ItemNormalLevelSpreadMult 1.0
+    ItemNormalChance 0
+    ItemCommonLevelSpreadMult 1.0
+    ItemCommonChance 35
+    ItemUncommonLevelSpreadMult 1.0
+    ItemUncommonChance 30
+    ItemRareLevelSpreadMult 1.0
+    ItemRareChance 25
+    ItemVeryRareLevelSpreadMult 1.0
+    ItemVeryRareChance 20
+    ItemSetLevelSpreadMult 1.0
+    ItemSetChance 8
+    ItemUniqueLevelSpreadMult 1.0
+    ItemUniqueChance 8
+    ItemArtifactLevelSpreadMult 1.0
+    ItemArtifactChance 3
+    ItemLegendaryLevelSpreadMult 1.0
+    ItemLegendaryChance 1
+    MinLevelSpread 2
+    MaxLevelSpread 10
+    MinSetItemLevelSpread 3
+    MaxSetItemLevelSpread 12
+    MinItemDropLevelSpread 1
+    MaxItemDropLevelSpread 5
+    MaxItemDropLevelAboveBase 2
+    ItemDropAboveBaseLevel 10
+    NormalItemAboveLevelChance 5
+    NormalItemAboveLevelBonus 1
+    CommonModifierAboveLevelChance 5
+    CommonModifierAboveLevelBonus 1
+    MinModifierLevelSpread 1
+    MaxModifierLevelSpread 6
+    MaxNormalItemLevel 30
+    ExtraSetItemChance 0.25
+    MinSpawnDistFromGates 300
+    SecretMinLevel 4
 }
 
 LightingSystem {

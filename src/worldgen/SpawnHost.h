@@ -1,0 +1,121 @@
+#pragma once
+// What the spawn system needs of the server's game, items and creatures. The
+// server sits above world generation, so its Game installs a host here when
+// it starts; while none is installed, operations that need one give nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/WorldPosition.h"
+
+class DatabaseEntry;
+class EntityBase;
+class ItemBase;
+class MonsterTypeDefinition;
+
+// The game numbers that world modifiers scale and shift.
+namespace ModifiedChanceType {
+enum Value : int32_t {
+    WeatherFront = 0,
+    MonsterIdleSound = 1,
+    GroundTraps = 2,
+    Quests = 3,
+    Events = 4,
+    TownAttack = 5,
+    Gargoyles = 6,
+    ObjectTraps = 7,
+    Locks = 8,
+    Money = 9,
+    Chests = 10,
+    Objects = 11,
+    Lightning = 12,
+    Tornado = 13,
+    EntityLighting = 14,
+    WorldLighting = 15,
+    CursedItemTries = 16,
+    QuestEventTime = 17,
+    RespawnTime = 18,
+    Experience = 19,
+    Monsters = 20,
+    MonsterRarity = 21,
+    StartingQuests = 22,
+    NpcKilledReputationChange = 23,
+    QuestFailedReputationChange = 24,
+    BaseAggressionRange = 25,
+    NpcMoney = 26,
+    BanishReputation = 27,
+    AmbientCreatureChance = 28,
+    PositiveReputationChange = 29,
+    ReputationFight = 30,
+    ActivityTime = 31,
+    Count = 32
+};
+}  // namespace ModifiedChanceType
+
+class SpawnHost {
+public:
+    virtual ~SpawnHost() = default;
+
+    // ---- Items and world objects ----
+    // A new server item without an entry.
+    virtual ItemBase* createItem() = 0;
+    // Wraps the item in a ground item on a free spot near the position (wide
+    // search: a level's width of rings, else 4), starts its time-on-ground
+    // timer unless noTimer, adds it to the game and shows the fall when
+    // asked. Null when there is no spot or slot; the item is never deleted.
+    virtual EntityBase* spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,
+                                     bool showFall, bool keepOnFailure) = 0;
+    virtual void playSoundAt(EntityBase* entity, const std::string& soundFile, float range) = 0;
+    // An effect entity of the named entry attached at the model point.
+    virtual void spawnEffectEntityAt(EntityBase* entity, const std::string& effectName,
+                                     const std::string& modelPoint) = 0;
+    // Takes the named effect attached at the model point off the entity.
+    virtual void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) = 0;
+    virtual void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) = 0;
+
+    // ---- Creatures ----
+    // A new, empty Vendor when vendor is set, else a new Actor.
+    virtual EntityBase* createMonster(bool vendor) = 0;
+    virtual void setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) = 0;
+    // The mark byte that the entity's own loading checks first.
+    virtual void setMonsterMark(EntityBase* monster) = 0;
+    virtual int32_t getMonsterRarity(const EntityBase* monster) const = 0;
+    virtual void setMonsterRarity(EntityBase* monster, int32_t rarity) = 0;
+    // The type of an Actor; null for any other entity.
+    virtual MonsterTypeDefinition* getMonsterType(const EntityBase* entity) const = 0;
+    virtual bool isNpc(const EntityBase* monster) const = 0;
+    // Whether the entity is a creature (a Sentient).
+    virtual bool isCreature(const EntityBase* entity) const = 0;
+    virtual bool isGargoyleStatue(const EntityBase* monster) const = 0;
+    virtual void recalculateStats(EntityBase* monster, int32_t pass) = 0;
+    // The effect with the monster as inflicter at its level.
+    virtual void addOwnStatusEffect(EntityBase* monster, DatabaseEntry* effect) = 0;
+    virtual void removeStatusEffectsByDefinition(EntityBase* monster, DatabaseEntry* effect) = 0;
+
+    // ---- The game ----
+    // The entity table's slot; -1 when the table is full.
+    virtual int32_t addEntity(EntityBase* entity, int32_t hint) = 0;
+    // True when a spot for the entity lies on the ring (tile steps) around
+    // the position; written to out.
+    virtual bool findOpenSpotInRing(const WorldPosition& position, int32_t ring, WorldPosition& out,
+                                    EntityBase* entity) = 0;
+    virtual void findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagMask,
+                                      const WorldPosition& position, std::vector<EntityBase*>& out) = 0;
+    virtual int32_t countPlayers() const = 0;
+    virtual bool isNightTime() const = 0;
+    // The value through every active world modifier of that kind.
+    virtual float applyWorldModifiers(float value, int32_t modifiedChanceType) = 0;
+    // Whether a running quest targets the type.
+    virtual bool isQuestTarget(const MonsterTypeDefinition* type) const = 0;
+    // The running quests' rarity factor for the level and type (1 for none).
+    virtual float questRarityMultiplier(int32_t level, const MonsterTypeDefinition* type) const = 0;
+    // Tells the unique and legend bookkeeping of a placed monster.
+    virtual void onUniqueMonsterPlaced(EntityBase* monster, const MonsterTypeDefinition* requestedType) = 0;
+    // A new quest of the definition at the level, without a giver.
+    virtual void generateQuest(DatabaseEntry* definition, int32_t level) = 0;
+    // Whether some player holds an open quest collecting items from the type.
+    virtual bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const = 0;
+};
+
+// Installed by the server's game; null until then.
+extern SpawnHost* gSpawnHost;

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIWidget.h"
 
 namespace {
 // Graphics without a window: the platform's part does nothing.

@@ -115,7 +115,7 @@ TEST(TextureStartup, FirstStartBuildsEveryCompressedCopySecondStartNoneAndEveryI
     EXPECT_TRUE(compressed) << "Mesa offers compressed uploads";
     EXPECT_EQ(loaded, int(images.size()));
     // Every standard texture the entry names is one of the pack's images.
-    EXPECT_EQ(standard.size(), std::size(kTextureKeys) - 1);  // no loading screen
+    EXPECT_EQ(standard.size(), std::size(kTextureKeys));
     for (const std::string& name : standard)
         EXPECT_TRUE(std::find(images.begin(), images.end(), name) != images.end()) << name;
 

@@ -10,6 +10,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/ShaderSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
@@ -92,11 +93,14 @@ static void BM_UiUpdateAndDraw40Widgets(benchmark::State& state) {
                                         .graphics = new WindowlessGraphics(),
                                         .input = new StillInput(),
                                         .console = true,
+                                        .readConfigFiles = true,
                                         .colors = true,
                                         .database = true,
                                         .loadDatabase = true,
                                         .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"}});
     GlRecorder recorder(false);
+    gResourceSystem->init();
+    gShaderSystem->registerCommands();
     gGraphicsSystem->registerCommands();
     gUserVarSystem->setTextByName("autoBuildTextures", "0");
     gGraphicsSystem->initialize(nullptr);
@@ -104,10 +108,12 @@ static void BM_UiUpdateAndDraw40Widgets(benchmark::State& state) {
     UIMenu* menu = pushFortyWidgetMenu();
     gInputSystem->cursorX = 100;
     gInputSystem->cursorY = 30;
-    gUISystem->updateAndDraw(0.016f);  // loads what the widgets ask for
+    gUISystem->updateAndDraw(0.016f);  // asks for what the widgets show
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
     recorder.reset();
     gUISystem->updateAndDraw(0.016f);
-    const int quads = recorder.count("glDrawArrays") + recorder.count("glBegin") + recorder.drawElements;
+    const int quads = recorder.count("begin") + recorder.drawElements;
     for (auto _ : state) gUISystem->updateAndDraw(0.016f);
     state.counters["drawCalls"] = double(quads);
     state.counters["widgets"] = double(menu->widgets.size());

@@ -137,12 +137,13 @@ TEST(MenuWindow, MainHoverOptionsReloadAndBack) {
                 break;
             case OptionsOpen: {
                 UIMenu* optionsMenu = gUISystem->findMenu("Options");
-                seen.optionsOverMain = optionsMenu && optionsMenu->pushed && !inOrder("Main");
+                if (optionsMenu && optionsMenu->pushed && !inOrder("Main")) seen.optionsOverMain = true;
                 break;
             }
             case Reloaded: {
                 UIMenu* optionsMenu = gUISystem->findMenu("Options");
-                seen.optionsAfterReload = optionsMenu && optionsMenu->pushed && !inOrder("Main");
+                // Back's click falls into this phase too: seen once is enough.
+                if (optionsMenu && optionsMenu->pushed && !inOrder("Main")) seen.optionsAfterReload = true;
                 break;
             }
             case BackClicked:

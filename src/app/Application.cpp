@@ -29,6 +29,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "server/Game.h"
 #include "sound/OpenALDriver.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
@@ -147,7 +148,10 @@ void appFrame() {
     // the shell does.
     if (gSoundSystem) gSoundSystem->update();
 
-    while (gApp.serverTicks.takeTick()) {}
+    // The accumulator and this loop move into the server host with the network
+    // play, which then runs the ticks (and its pause test) itself.
+    while (gApp.serverTicks.takeTick())
+        if (gGame) gGame->update(0.05f);
 
     const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
     if (gDebugSystem) gDebugSystem->update(seconds);

@@ -39,6 +39,10 @@
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "server/Entity.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/ServerSystem.h"
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
@@ -366,6 +370,18 @@ const std::vector<SystemRow> kRows = {
          gSpawnSystem->init();
      },
      [] { deleteSystem(gSpawnSystem); }, [] { return gSpawnSystem != nullptr; }},
+    // The server's game reads its rules from the data and answers the spawn
+    // system's questions from here on.
+    {"game", SystemStage::World,
+     [](const SystemOptions&) {
+         Game::initModule();
+         gSpawnHost = gGame;
+     },
+     [] {
+         gSpawnHost = nullptr;
+         Game::shutdownModule();
+     },
+     [] { return gGame != nullptr; }},
     // Movers' paths; its node pool is allocated once, here.
     {"pathFinder", SystemStage::Game,
      [](const SystemOptions&) {
@@ -464,5 +480,9 @@ std::vector<std::string> hooksLeftSet() {
     check(gStatusEffectTemplates != nullptr, "gStatusEffectTemplates");
     check(gModifierTemplates != nullptr, "gModifierTemplates");
     check(gSpawnHost != nullptr, "gSpawnHost");
+    check(gServerSystem != nullptr, "gServerSystem");
+    check(gGameSystems != nullptr, "gGameSystems");
+    check(Entity::listenerClass != nullptr || Entity::deleteEventType != nullptr, "Entity listener class");
+    check(gCombatSystem != nullptr || gStatSystem != nullptr || gFactionSystem != nullptr, "server game systems");
     return left;
 }

@@ -461,11 +461,7 @@ void GraphicsSystem::setTextureFilter(GLenum minFilter, GLenum magFilter) {
 }
 
 void GraphicsSystem::bindTexture(const ResourceHandle& handle) {
-    // The frame never waits for the loader: a texture still loading shows
-    // none for now.
-    TextureResource* texture = nullptr;
-    if (handle.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(handle.index))
-        texture = dynamic_cast<TextureResource*>(gResourceSystem->getResourceIfPresent(handle.index));
+    auto* texture = dynamic_cast<TextureResource*>(handle.get());
     if (texture && r_textureUsage.intValue() != 0) texture->lastUsedFrame = int32_t(frameCounter);
     bindTexture(GLuint(texture && texture->glName >= 0 ? texture->glName : 0));
 }

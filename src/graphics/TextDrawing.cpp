@@ -16,14 +16,14 @@
 
 namespace {
 FontResource* loadedFont(const ResourceHandle& handle) {
-    // Fonts load at start-up; one still loading (or named by a font code and
-    // not loaded yet) draws nothing rather than stopping the frame.
-    if (!handle.isSet() || !gResourceSystem || !gResourceSystem->isSlotLoaded(handle.index)) return nullptr;
+    if (!handle.isSet() || !gResourceSystem) return nullptr;
+    // Fonts are loaded at start-up; a font code may still name one that is
+    // not, and then drawing waits for it.
     return dynamic_cast<FontResource*>(gResourceSystem->getResourceIfPresent(handle.index));
 }
 
 Shader* fontShader(const FontResource* font) {
-    if (!font || !font->image.isSet() || !gResourceSystem->isSlotLoaded(font->image.index)) return nullptr;
+    if (!font || !font->image.isSet()) return nullptr;
     return dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(font->image.index));
 }
 

@@ -124,6 +124,12 @@ public:
     EntityBase* trySpawnLevelMonster(int32_t levelIndex, float chanceMultiplier, bool mark, int32_t startRarity,
                                      int32_t highestRarity) const;
     EntityBase* spawnLevelMonsterAt(int32_t highestRarity, int32_t startRarity, const WorldPosition& position) const;
+    // Fills a cell of a level with its block's monsters and objects; true when
+    // the cell counts as populated. Level population arrives with its own
+    // work: until then nothing is made and the cell stays empty.
+    bool populateLevelBlock(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
+    // A chest of the named entry for the level; none until chests arrive.
+    EntityBase* createChest(const std::string& entryName, int32_t level) const;
     MonsterTypeDefinition* pickMonsterTypeInRange(int32_t levelA, int32_t levelB) const;
     void changeMonsterRarity(EntityBase* monster, int32_t newRarity) const;
 

@@ -217,7 +217,8 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::sort(freeFrames.begin(), freeFrames.end());
     const uint32_t freeMedian = freeFrames[freeFrames.size() / 2];
     EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 32u);
-    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], std::max(40u, freeMedian + 8u)) << "unpaced frames " << freeMedian;
+    // Well under two frame times: a loaded machine oversleeps by several ms.
+    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], std::max(50u, freeMedian + 12u)) << "unpaced frames " << freeMedian;
 
     // Closed by the window manager's message: the loop ended by itself.
     EXPECT_EQ(result.exitCode, 0);

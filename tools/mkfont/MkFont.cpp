@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/GeneratorFiles.h"
 #include "engine/files/FilePaths.h"
 #include "graphics/textures/TargaFile.h"
 
@@ -506,13 +507,6 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
-bool readFileBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -527,30 +521,10 @@ int main(int argc, char** argv) {
     const std::map<std::string, std::string> files = generate();
     if (files.empty()) return 1;
     if (check) {
-        int differences = 0;
-        for (const auto& [path, bytes] : files) {
-            std::string onDisk;
-            if (!readFileBytes(folder + "/" + path, onDisk)) {
-                std::fprintf(stderr, "missing: %s\n", path.c_str());
-                ++differences;
-            } else if (onDisk != bytes) {
-                std::fprintf(stderr, "differs: %s\n", path.c_str());
-                ++differences;
-            }
-        }
+        const int differences = countDifferingFiles(folder, files);
         if (differences)
             std::fprintf(stderr, "%d files are not what mkfont writes; run mkfont %s\n", differences, folder.c_str());
         return differences ? 1 : 0;
     }
-    for (const auto& [path, bytes] : files) {
-        const std::string full = folder + "/" + path;
-        createFolders(parentFolder(full));
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", full.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return writeFiles(folder, files) ? 0 : 1;
 }

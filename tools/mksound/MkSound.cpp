@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/GeneratorFiles.h"
 #include "engine/files/FilePaths.h"
 #include "sound/SoundDriver.h"
 #include "sound/VorbisStream.h"
@@ -471,20 +472,6 @@ std::map<std::string, Stream> streams() {
     };
 }
 
-bool readFileBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool writeFileBytes(const std::string& path, const std::string& bytes) {
-    createFolders(parentFolder(path));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 // The committed stream decodes to what was encoded: the same channels,
 // rate and length, and samples close to the tracks (the codec is lossy).
 bool streamMatches(const std::string& bytes, const Stream& expected, std::string& why) {
@@ -534,17 +521,7 @@ int main(int argc, char** argv) {
     for (const auto& [path, text] : textFiles()) exact[path] = text;
     const std::map<std::string, Stream> encoded = streams();
     if (check) {
-        int differences = 0;
-        for (const auto& [path, bytes] : exact) {
-            std::string onDisk;
-            if (!readFileBytes(folder + "/" + path, onDisk)) {
-                std::fprintf(stderr, "missing: %s\n", path.c_str());
-                ++differences;
-            } else if (onDisk != bytes) {
-                std::fprintf(stderr, "differs: %s\n", path.c_str());
-                ++differences;
-            }
-        }
+        int differences = countDifferingFiles(folder, exact);
         for (const auto& [path, stream] : encoded) {
             std::string onDisk, why;
             if (!readFileBytes(folder + "/" + path, onDisk)) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/GeneratorFiles.h"
 #include "engine/files/FilePaths.h"
 #include "graphics/textures/TargaFile.h"
 #include "graphics/textures/TextureFiles.h"
@@ -545,13 +546,6 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
-bool readFileBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // Every .tga under folder (relative to root), in name order.
 void findTargaFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
     DIR* dir = opendir((root + "/" + relative).c_str());
@@ -606,30 +600,10 @@ int main(int argc, char** argv) {
     const std::string folder = args.front();
     const std::map<std::string, std::string> files = generate();
     if (check) {
-        int differences = 0;
-        for (const auto& [path, bytes] : files) {
-            std::string onDisk;
-            if (!readFileBytes(folder + "/" + path, onDisk)) {
-                std::fprintf(stderr, "missing: %s\n", path.c_str());
-                ++differences;
-            } else if (onDisk != bytes) {
-                std::fprintf(stderr, "differs: %s\n", path.c_str());
-                ++differences;
-            }
-        }
+        const int differences = countDifferingFiles(folder, files);
         if (differences)
             std::fprintf(stderr, "%d files are not what mktex writes; run mktex %s\n", differences, folder.c_str());
         return differences + checkEveryTarga(folder) ? 1 : 0;
     }
-    for (const auto& [path, bytes] : files) {
-        const std::string full = folder + "/" + path;
-        createFolders(parentFolder(full));
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", full.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return writeFiles(folder, files) ? 0 : 1;
 }

@@ -769,4 +769,11 @@ GameSystem {
     NpcLeftTownHappinessChangeFamily -20
     NpcLeftTownHappinessChangeFriendsMult 0.5
     NpcInViewDistance 600
+    // ---- The Game's own rules: every 30 s, once 80% of the 1500 entity slots are
+    // in use, the least recently visited level is cleared; the cells within 3
+    // steps of 512 units around each player are populated.
+    PurgeEntitiesTime 30
+    PurgeEntitiesThreshold 0.8
+    SpawnSteps 3
+    SpawnStepDistance 512
 }

@@ -52,15 +52,15 @@ public:
         void (*setKeyHook)(bool installed) = nullptr;
         // Resolves the localisation tokens of a message.
         std::string (*translate)(const std::string& text) = nullptr;
+        // The sound system's: requests the beep "Sounds/debugBeep.ogg", and
+        // plays it when sound is on and the file was found.
+        void (*requestBeep)() = nullptr;
+        void (*playBeep)() = nullptr;
         // The graphics' drawing in the 640 x 480 interface space: a standard
         // image over a rectangle, and a line of text in the 16-pixel font.
         void (*drawImage)(int32_t standardIndex, float x1, float y1, float x2, float y2, const float color[3],
                           float alpha) = nullptr;
         void (*drawText)(const std::string& text, float x, float y) = nullptr;
-        // The sound system's: requests the beep "Sounds/debugBeep.ogg", and
-        // plays it when sound is on and the file was found.
-        void (*requestBeep)() = nullptr;
-        void (*playBeep)() = nullptr;
     };
     static Hooks hooks;
 

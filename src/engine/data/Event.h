@@ -34,4 +34,6 @@ public:
     SafePointer<SafeClass> target;
     bool cancelled = false;
     bool queued = false;
+    // Not returned to the pool after delivery.
+    bool persistent = false;
 };

@@ -79,23 +79,12 @@ void BitStream::reserveBits(int32_t n) {
     bitCount_ += n;
 }
 
-void BitStream::writeBits(uint32_t value, int32_t n) {
-    if (n <= 0) return;
-    if (n > 32) n = 32;
-    int32_t total = cursorBit_ + n;
-    size_t needed = size_t(cursorByte_) + size_t((total + 7) >> 3);
-    // Growing by a few bytes at a time: push_back keeps the vector's doubling.
-    while (bytes_.size() < needed) bytes_.push_back(0);
-    bitCount_ += n;
-    uint64_t v = uint64_t(lowBits(value, n)) << cursorBit_;
-    uint8_t* p = bytes_.data() + cursorByte_;
-    int32_t touched = (total + 7) >> 3;
-    for (int32_t i = 0; i < touched; ++i) p[i] |= uint8_t(v >> (8 * i));
-    cursorByte_ += uint32_t(total >> 3);
-    cursorBit_ = total & 7;
+void BitStream::growTo(size_t bytes) {
+    // resize keeps the vector's doubling, so a growing message is amortised.
+    bytes_.resize(bytes, 0);
 }
 
-uint32_t BitStream::readBits(int32_t n, bool signExtend) {
+uint32_t BitStream::readBitsSlow(int32_t n, bool signExtend) {
     if (n <= 0 || failed_) return 0;
     if (n > 32) n = 32;
     int32_t total = cursorBit_ + n;
@@ -177,28 +166,19 @@ int32_t BitStream::readInt32Raw() {
 // ---------------------------------------------------------------------------
 // Typed values
 
-void BitStream::writeInt(int32_t bits, int32_t value, bool tracked) {
-    if (isRecordingActive()) {
-        record_->logInt(value, bits, true, tracked);
-        return;
-    }
+void BitStream::writeIntPlain(int32_t bits, int32_t value) {
     if (!bitPacked_ || bits >= 32)
         writeInt32Raw(value);
     else
         writeBits(uint32_t(value), bits);
 }
 
-int32_t BitStream::readInt(int32_t bits) {
-    if (isRecordingActive()) return record_->readInt(bits, true);
+int32_t BitStream::readIntPlain(int32_t bits) {
     if (!bitPacked_ || bits >= 32) return readInt32Raw();
     return int32_t(readBits(bits, true));
 }
 
-void BitStream::writeUInt(int32_t bits, uint32_t value, bool tracked) {
-    if (isRecordingActive()) {
-        record_->logInt(int32_t(value), bits, false, tracked);
-        return;
-    }
+void BitStream::writeUIntPlain(int32_t bits, uint32_t value) {
     if (!bitPacked_) {
         appendByteMode(&value, 4);
         return;
@@ -215,8 +195,7 @@ void BitStream::writeUInt(int32_t bits, uint32_t value, bool tracked) {
     writeBits(value, bits);
 }
 
-uint32_t BitStream::readUInt(int32_t bits) {
-    if (isRecordingActive()) return uint32_t(record_->readInt(bits, false));
+uint32_t BitStream::readUIntPlain(int32_t bits) {
     if (!bitPacked_) {
         uint32_t value;
         readByteMode(&value, 4);
@@ -229,11 +208,7 @@ uint32_t BitStream::readUInt(int32_t bits) {
     return readBits(bits);
 }
 
-void BitStream::writeBool(bool value, bool tracked) {
-    if (isRecordingActive()) {
-        record_->logBool(value, tracked);
-        return;
-    }
+void BitStream::writeBoolPlain(bool value) {
     if (bitPacked_) {
         writeBits(value ? 1u : 0u, 1);
         return;
@@ -242,8 +217,7 @@ void BitStream::writeBool(bool value, bool tracked) {
     appendByteMode(&stored, 4);
 }
 
-bool BitStream::readBool() {
-    if (isRecordingActive()) return record_->readBool();
+bool BitStream::readBoolPlain() {
     if (bitPacked_) return readBits(1) != 0;
     uint32_t stored;
     readByteMode(&stored, 4);
@@ -269,11 +243,7 @@ uint8_t BitStream::readByte() {
     return value;
 }
 
-void BitStream::writeFloat(float value, bool tracked) {
-    if (isRecordingActive()) {
-        record_->logFloat(value, tracked);
-        return;
-    }
+void BitStream::writeFloatPlain(float value) {
     if (!bitPacked_) {
         appendByteMode(&value, 4);
         return;
@@ -288,8 +258,7 @@ void BitStream::writeFloat(float value, bool tracked) {
     }
 }
 
-float BitStream::readFloat() {
-    if (isRecordingActive()) return record_->readFloat();
+float BitStream::readFloatPlain() {
     if (!bitPacked_) {
         float value;
         readByteMode(&value, 4);
@@ -567,6 +536,20 @@ void BitStream::clear() {
 void BitStream::setCursor(uint32_t byte, int32_t bit) {
     cursorByte_ = byte;
     cursorBit_ = bit < 0 ? 0 : bit > 7 ? 7 : bit;
+}
+
+uint64_t BitStream::peekBits(int32_t& available) const {
+    available = 0;
+    if (failed_ || size_t(cursorByte_) >= bytes_.size()) return 0;
+    const uint8_t* p = bytes_.data() + cursorByte_;
+    const size_t left = bytes_.size() - cursorByte_;
+    uint64_t v = 0;
+    if (left >= 8)
+        std::memcpy(&v, p, 8);
+    else
+        for (size_t i = 0; i < left; ++i) v |= uint64_t(p[i]) << (8 * i);
+    available = int32_t((left < 8 ? left : 8) * 8) - cursorBit_;
+    return v >> cursorBit_;
 }
 
 int64_t BitStream::remainingBits() const {

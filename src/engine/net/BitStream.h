@@ -25,6 +25,7 @@
 // failed and yields zero values from then on, and a count read from the
 // stream is checked against the bits left before anything is allocated.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,24 +60,26 @@ public:
     void setBitPacked(bool on) { bitPacked_ = on; }
 
     // Raw bits at the cursor, never logged by a record. n is 1 to 32.
-    void writeBits(uint32_t value, int32_t n);
+    inline void writeBits(uint32_t value, int32_t n);
     void reserveBits(int32_t n);
-    uint32_t readBits(int32_t n, bool signExtend = false);
+    inline uint32_t readBits(int32_t n, bool signExtend = false);
     void writeBits64(uint64_t value);
     uint64_t readBits64();
 
     // Typed values in the stream's mode. `tracked` only matters in recording
     // mode: the field is resent until the peer acknowledges its change.
-    void writeInt(int32_t bits, int32_t value, bool tracked = false);
-    int32_t readInt(int32_t bits);
-    void writeUInt(int32_t bits, uint32_t value, bool tracked = false);
-    uint32_t readUInt(int32_t bits);
-    void writeBool(bool value, bool tracked = false);
-    bool readBool();
+    // The plain fields are inline (defined after FieldRecord): a recording
+    // stream only logs them, one call per field.
+    inline void writeInt(int32_t bits, int32_t value, bool tracked = false);
+    inline int32_t readInt(int32_t bits);
+    inline void writeUInt(int32_t bits, uint32_t value, bool tracked = false);
+    inline uint32_t readUInt(int32_t bits);
+    inline void writeBool(bool value, bool tracked = false);
+    inline bool readBool();
     void writeByte(uint8_t value);
     uint8_t readByte();
-    void writeFloat(float value, bool tracked = false);
-    float readFloat();
+    inline void writeFloat(float value, bool tracked = false);
+    inline float readFloat();
     void writeDouble(double value, bool tracked = false);
     double readDouble();
     // The characters up to the first 0, then a 0.
@@ -132,6 +135,15 @@ public:
     int32_t cursorBit() const { return cursorBit_; }
     void setCursor(uint32_t byte, int32_t bit);
     void rewind() { setCursor(0, 0); }
+    // Up to 64 bits at the read cursor, bit 0 first, without moving it;
+    // `available` is how many of them the stream holds (0 once failed).
+    uint64_t peekBits(int32_t& available) const;
+    // Moves the read cursor on by n peeked bits.
+    void skipBits(int32_t n) {
+        const int32_t total = cursorBit_ + n;
+        cursorByte_ += uint32_t(total >> 3);
+        cursorBit_ = total & 7;
+    }
     // Bits between the read cursor and the end of the bytes.
     int64_t remainingBits() const;
     // A read ran past the end (or met a count beyond what remains).
@@ -147,7 +159,21 @@ public:
     void reserve(size_t bytes) { bytes_.reserve(bytes); }
 
 private:
+    // The record writes and reads its present fields and presence bits
+    // through the plain forms, without the recording check.
+    friend class FieldRecord;
     void fail() { failed_ = true; }
+    void growTo(size_t bytes);
+    uint32_t readBitsSlow(int32_t n, bool signExtend);
+    // The typed forms outside recording.
+    void writeIntPlain(int32_t bits, int32_t value);
+    int32_t readIntPlain(int32_t bits);
+    void writeUIntPlain(int32_t bits, uint32_t value);
+    uint32_t readUIntPlain(int32_t bits);
+    void writeBoolPlain(bool value);
+    bool readBoolPlain();
+    void writeFloatPlain(float value);
+    float readFloatPlain();
     void appendByteMode(const void* source, size_t count);
     bool readByteMode(void* target, size_t count);
     // Reads a count and checks it against the bits left, given the fewest bits
@@ -172,3 +198,38 @@ private:
 
 // Writes the text, or an empty text when there is none.
 void writeOptionalString(const std::string* text, BitStream& stream);
+
+inline void BitStream::writeBits(uint32_t value, int32_t n) {
+    if (n <= 0) return;
+    if (n > 32) n = 32;
+    const int32_t total = cursorBit_ + n;
+    const size_t needed = size_t(cursorByte_) + size_t((total + 7) >> 3);
+    if (bytes_.size() < needed) growTo(needed);
+    bitCount_ += n;
+    const uint64_t v = uint64_t(n >= 32 ? value : value & ((1u << n) - 1u)) << cursorBit_;
+    uint8_t* p = bytes_.data() + cursorByte_;
+    const int32_t touched = (total + 7) >> 3;
+    for (int32_t i = 0; i < touched; ++i) p[i] |= uint8_t(v >> (8 * i));
+    cursorByte_ += uint32_t(total >> 3);
+    cursorBit_ = total & 7;
+}
+
+inline uint32_t BitStream::readBits(int32_t n, bool signExtend) {
+    // Eight whole bytes at the cursor: one load. The end of the stream and
+    // a failed stream take the checked path.
+    if (n <= 0 || n > 32 || failed_ || size_t(cursorByte_) + 8 > bytes_.size()) return readBitsSlow(n, signExtend);
+    uint64_t v;
+    std::memcpy(&v, bytes_.data() + cursorByte_, 8);
+    uint32_t result = uint32_t(v >> cursorBit_);
+    if (n < 32) {
+        result &= (1u << n) - 1u;
+        if (signExtend && (result >> (n - 1)) & 1u) result |= ~((1u << n) - 1u);
+    }
+    const int32_t total = cursorBit_ + n;
+    cursorByte_ += uint32_t(total >> 3);
+    cursorBit_ = total & 7;
+    return result;
+}
+
+// The typed forms' recording check, inline over the record's logging.
+#include "engine/net/FieldRecord.h"  // IWYU pragma: export

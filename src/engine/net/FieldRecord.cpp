@@ -56,6 +56,13 @@ FieldRecord* FieldRecord::acquire() {
     if (gFieldRecordPool && !gFieldRecordPool->free_.empty()) {
         r = gFieldRecordPool->free_.front();
         gFieldRecordPool->free_.pop_front();
+        // The next one is most likely wanted soon (a list of nested records
+        // takes them in a row): start loading it now.
+        if (!gFieldRecordPool->free_.empty()) {
+            const char* next = reinterpret_cast<const char*>(gFieldRecordPool->free_.front());
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+        }
     } else {
         r = new FieldRecord();
         if (FieldRecordPool* pool = gFieldRecordPool) {
@@ -92,10 +99,24 @@ void FieldRecord::recycle(FieldRecord* record) {
 void FieldRecord::clear() {
     entries_.clear();
     presentBits.clear();
-    intValues_.clear();
-    stringValues_.clear();
-    bitSetValues_.clear();
-    for (FieldRecord* child : nested_) recycle(child);
+    if (valuesUsed_) {
+        // Only now the cold part of the record.
+        intValues_.clear();
+        stringValues_.clear();
+        bitSetValues_.clear();
+        valuesUsed_ = false;
+    }
+    // Children are scattered in memory: each is loaded a few ahead of its turn.
+    constexpr size_t kAhead = 8;
+    const size_t children = nested_.size();
+    for (size_t i = 0; i < children; ++i) {
+        if (i + kAhead < children) {
+            const char* ahead = reinterpret_cast<const char*>(nested_[i + kAhead]);
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + 64, 1);
+        }
+        recycle(nested_[i]);
+    }
     nested_.clear();
     openChild_ = nullptr;
     nonePresent = false;
@@ -105,11 +126,40 @@ void FieldRecord::clear() {
     forceAll_ = false;
 }
 
+void FieldRecord::reserveEntries(size_t count) {
+    if (entries_.capacity() >= count) return;
+    // A pooled record is small; the arrays of a deleted large record of the
+    // same shape (most likely among the last few) serve instead of new ones.
+    if (FieldRecordPool* pool = gFieldRecordPool) {
+        auto& spares = pool->spareEntries_;
+        const size_t look = spares.size() < 4 ? spares.size() : 4;
+        for (size_t k = 0; k < look; ++k) {
+            std::vector<FieldEntry>& spare = spares[spares.size() - 1 - k];
+            if (spare.capacity() < count) continue;
+            // Entries logged so far come along.
+            spare.assign(entries_.begin(), entries_.end());
+            entries_.swap(spare);
+            spares.erase(spares.end() - 1 - std::ptrdiff_t(k));
+            break;
+        }
+        auto& masks = pool->spareMasks_;
+        if (presentBits.words().capacity() * 64 < count && !masks.empty() &&
+            masks.back().words().capacity() * 64 >= count) {
+            presentBits = std::move(masks.back());
+            presentBits.clear();
+            masks.pop_back();
+        }
+    }
+    entries_.reserve(count);
+}
+
 void FieldRecord::reserveLike(const FieldRecord& other) {
-    entries_.reserve(other.entries_.size());
-    intValues_.reserve(other.intValues_.size());
-    stringValues_.reserve(other.stringValues_.size());
-    bitSetValues_.reserve(other.bitSetValues_.size());
+    reserveEntries(other.entries_.size());
+    if (other.valuesUsed_) {
+        intValues_.reserve(other.intValues_.size());
+        stringValues_.reserve(other.stringValues_.size());
+        bitSetValues_.reserve(other.bitSetValues_.size());
+    }
     nested_.reserve(other.nested_.size());
     presentBits.reserve(other.entries_.size());
 }
@@ -125,23 +175,19 @@ FieldRecord* FieldRecord::deepest() {
     return r;
 }
 
-const FieldEntry* FieldRecord::baselineEntry(size_t n, int32_t type) const {
-    if (!baseline_ || n >= baseline_->entries_.size()) return nullptr;
-    const FieldEntry* e = &baseline_->entries_[n];
-    return e->type == type ? e : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Logging
 
 void FieldRecord::logString(const std::string& text, bool tracked) {
     FieldRecord* r = deepest();
+    r->valuesUsed_ = true;
     r->append(FieldString, int32_t(r->stringValues_.size()), 0, false, tracked);
     r->stringValues_.push_back(text);
 }
 
 void FieldRecord::logStringList(const std::vector<std::string>& list, bool tracked) {
     FieldRecord* r = deepest();
+    r->valuesUsed_ = true;
     FieldEntry& e = r->append(FieldStringList, int32_t(r->stringValues_.size()), 0, false, tracked);
     e.count = int32_t(list.size());
     r->stringValues_.insert(r->stringValues_.end(), list.begin(), list.end());
@@ -149,6 +195,7 @@ void FieldRecord::logStringList(const std::vector<std::string>& list, bool track
 
 void FieldRecord::logIntList(const std::vector<int32_t>& list, bool tracked) {
     FieldRecord* r = deepest();
+    r->valuesUsed_ = true;
     FieldEntry& e = r->append(FieldIntList, int32_t(r->intValues_.size()), 32, true, tracked);
     e.count = int32_t(list.size());
     r->intValues_.insert(r->intValues_.end(), list.begin(), list.end());
@@ -156,6 +203,7 @@ void FieldRecord::logIntList(const std::vector<int32_t>& list, bool tracked) {
 
 void FieldRecord::logBitSet(const BitSet& bits, bool tracked) {
     FieldRecord* r = deepest();
+    r->valuesUsed_ = true;
     r->append(FieldBitSet, int32_t(r->bitSetValues_.size()), 0, false, tracked);
     r->bitSetValues_.push_back(bits);
 }
@@ -163,12 +211,12 @@ void FieldRecord::logBitSet(const BitSet& bits, bool tracked) {
 FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline) {
     size_t n = entries_.size();
     FieldEntry& e = append(type, int32_t(nested_.size()), 0, false, true);
-    e.exists = exists;
+    e.setExists(exists);
 
     const FieldRecord* childBaseline = nullptr;
     const FieldEntry* b = baselineEntry(n, type);
     if (type == FieldOptionalRecord) {
-        if (b && b->exists && inRange(baseline_->nested_, b->valueIndex))
+        if (b && b->exists() && inRange(baseline_->nested_, b->valueIndex))
             childBaseline = baseline_->nested_[size_t(b->valueIndex)];
         else
             childBaseline = fallbackBaseline;
@@ -177,6 +225,7 @@ FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecor
     }
 
     FieldRecord* child = acquire();
+    if (childBaseline && (exists || type == FieldRecordList)) child->reserveEntries(childBaseline->entries_.size());
     child->owner_ = owner_;
     child->baseline_ = childBaseline;
     child->treeAllowed = type == FieldOptionalRecord;
@@ -221,27 +270,6 @@ bool FieldRecord::fetch(int32_t type, FromStream fromStream, FromBaseline fromBa
     return false;
 }
 
-int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
-    FieldRecord* r = current();
-    if (r != this) return r->readInt(bits, isSigned);
-    int32_t value = 0;
-    fetch(
-        FieldInt, [&](BitStream& s) { value = isSigned ? s.readInt(bits) : int32_t(s.readUInt(bits)); },
-        [&](const FieldEntry& b) { value = b.value.i; });
-    append(FieldInt, 0, bits, isSigned, false).value.i = value;
-    return value;
-}
-
-float FieldRecord::readFloat() {
-    FieldRecord* r = current();
-    if (r != this) return r->readFloat();
-    float value = 0.0f;
-    fetch(
-        FieldFloat, [&](BitStream& s) { value = s.readFloat(); }, [&](const FieldEntry& b) { value = b.value.f; });
-    append(FieldFloat, 0, 32, true, false).value.f = value;
-    return value;
-}
-
 double FieldRecord::readDouble() {
     FieldRecord* r = current();
     if (r != this) return r->readDouble();
@@ -249,16 +277,6 @@ double FieldRecord::readDouble() {
     fetch(
         FieldDouble, [&](BitStream& s) { value = s.readDouble(); }, [&](const FieldEntry& b) { value = b.value.d; });
     logDouble(value);
-    return value;
-}
-
-bool FieldRecord::readBool() {
-    FieldRecord* r = current();
-    if (r != this) return r->readBool();
-    bool value = false;
-    fetch(
-        FieldBool, [&](BitStream& s) { value = s.readBool(); }, [&](const FieldEntry& b) { value = b.value.b; });
-    append(FieldBool, 0, 1, false, false).value.b = value;
     return value;
 }
 
@@ -330,9 +348,9 @@ bool FieldRecord::readOptionalRecord(const FieldRecord* fallbackBaseline) {
     bool exists = false;
     const bool present = fetch(
         FieldOptionalRecord, [&](BitStream& s) { exists = s.readBool(); },
-        [&](const FieldEntry& b) { exists = b.exists; });
+        [&](const FieldEntry& b) { exists = b.exists(); });
     FieldRecord* child = openNested(FieldOptionalRecord, exists, fallbackBaseline);
-    entries_.back().tracked = false;
+    entries_.back().setTracked(false);
     if (exists) {
         if (present)
             child->readPresentBits();
@@ -350,7 +368,7 @@ int32_t FieldRecord::readRecordList() {
         FieldRecordList, [&](BitStream& s) { count = s.readInt(32); }, [&](const FieldEntry& b) { count = b.count; });
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
-    e.tracked = false;
+    e.setTracked(false);
     const int64_t remaining = owner_ ? owner_->remainingBits() : 0;
     if (present)
         child->readPresentBits();
@@ -417,9 +435,9 @@ bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
             return !inRange(base->bitSetValues_, b->valueIndex) || v != base->bitSetValues_[size_t(b->valueIndex)];
         }
         case FieldOptionalRecord: {
-            if (!b) return e.exists;
-            if (e.exists != b->exists) return true;
-            if (!e.exists) return false;
+            if (!b) return e.exists();
+            if (e.exists() != b->exists()) return true;
+            if (!e.exists()) return false;
             FieldRecord* child = nested_[size_t(e.valueIndex)];
             child->computePresentBits(forceAll);
             return child->countPresent() > 0;
@@ -440,50 +458,69 @@ void FieldRecord::computePresentBits(bool forceAll) {
     if (presenceComputed_) return;
     presenceComputed_ = true;
     forceAll_ = forceAll;
-    size_t count = entries_.size();
+    const size_t count = entries_.size();
     presentBits.assign(count);
-    size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
+    uint64_t* words = presentBits.wordData();
+    FieldEntry* entries = entries_.data();
+    const size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
+    const size_t common = count < baselineCount ? count : baselineCount;
     const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        FieldEntry& e = entries_[i];
-        if (baseline_ && baselineCount <= i) {
-            presentBits.set(i);
-            e.stamp = stamp;
-            continue;
-        }
-        const FieldEntry* b = baseEntries ? baseEntries + i : nullptr;
+    // The mask word is built in a register and stored once per 64 fields.
+    uint64_t word = 0;
+    for (size_t i = 0; i < common; ++i) {
+        FieldEntry& e = entries[i];
+        const FieldEntry& b = baseEntries[i];
         bool changed;
         // Plain fields against a baseline of the same type, the common case.
-        if (b && b->type == e.type && e.type <= FieldBool) {
+        if (b.type == e.type && e.type <= FieldBool) {
             switch (e.type) {
                 case FieldInt:
-                    changed = e.value.i != b->value.i;
+                    changed = e.value.i != b.value.i;
                     break;
                 case FieldFloat:
-                    changed = !(e.value.f == b->value.f);
-                    break;  // NaN: changed
+                    changed = !(e.value.f == b.value.f);  // NaN: changed
+                    break;
                 case FieldDouble:
-                    changed = !(e.value.d == b->value.d);
+                    changed = !(e.value.d == b.value.d);
                     break;
                 default:
-                    changed = e.value.b != b->value.b;
+                    changed = e.value.b != b.value.b;
                     break;
             }
         } else {
-            changed = entryChanged(i, b, forceAll);
+            changed = entryChanged(i, &b, forceAll);
         }
         bool present = changed || forceAll;
-        if (e.tracked) {
+        if (e.tracked()) {
             if (changed) {
                 e.stamp = stamp;
-            } else if (b) {
+            } else {
                 // Resent until the peer has acknowledged the message that
                 // carried the change.
-                e.stamp = b->stamp;
+                e.stamp = b.stamp;
                 if (e.stamp > ackStamp) present = true;
             }
         }
-        if (present) presentBits.set(i);
+        word |= uint64_t(present) << (i & 63);
+        if ((i & 63) == 63) {
+            words[i >> 6] = word;
+            word = 0;
+        }
+    }
+    if (common & 63) words[common >> 6] = word;
+    if (baseline_) {
+        // Fields beyond the baseline are always sent.
+        for (size_t i = common; i < count; ++i) {
+            words[i >> 6] |= uint64_t(1) << (i & 63);
+            entries[i].stamp = stamp;
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        FieldEntry& e = entries[i];
+        const bool changed = entryChanged(i, nullptr, forceAll);
+        if (e.tracked() && changed) e.stamp = stamp;
+        if (changed || forceAll) words[i >> 6] |= uint64_t(1) << (i & 63);
     }
 }
 
@@ -493,45 +530,107 @@ int32_t FieldRecord::countPresent() const {
 }
 
 namespace {
-// Tree bits are gathered in words first, then written in one go.
-struct TreeBits {
-    std::vector<uint32_t> words;  // sized for the whole tree, all zero
+// The range tree of lo..hi in preorder, its bits gathered 64 at a time in a
+// register and then written; `any` says whether a range holds a present
+// field. A range with nothing present is one 0 bit and no children.
+template <typename Any>
+void writeTree(BitStream& stream, int32_t lo, int32_t hi, const Any& any) {
+    uint64_t bits = 0;
     int32_t count = 0;
-    void push(bool bit) {
-        if (bit) words[size_t(count >> 5)] |= 1u << (count & 31);
-        ++count;
-    }
-};
-
-// Each node asks the mask whether any field of lo..hi is present.
-void appendTree(int32_t lo, int32_t hi, const FieldMask& present, TreeBits& out) {
-    if (lo > hi || !present.anyIn(size_t(lo), size_t(hi))) {
-        out.push(false);
+    auto flush = [&stream, &bits, &count] {
+        if (stream.isBitPacked()) {
+            if (count > 32) {
+                stream.writeBits(uint32_t(bits), 32);
+                stream.writeBits(uint32_t(bits >> 32), count - 32);
+            } else if (count > 0) {
+                stream.writeBits(uint32_t(bits), count);
+            }
+        } else {
+            for (int32_t i = 0; i < count; ++i) stream.writeBool((bits >> i) & 1u);
+        }
+        bits = 0;
+        count = 0;
+    };
+    if (lo > hi) {
+        count = 1;  // the empty record: a single 0
+        flush();
         return;
     }
-    out.push(true);
-    if (lo == hi) return;
-    int32_t mid = lo + (hi - lo) / 2;
-    appendTree(lo, mid, present, out);
-    appendTree(mid + 1, hi, present, out);
+    // Right halves wait on the stack while the left ones go first; each
+    // waiting range is at most half of its parent, so 64 places suffice.
+    int32_t stackLo[64], stackHi[64];
+    int32_t depth = 0;
+    stackLo[0] = lo;
+    stackHi[0] = hi;
+    depth = 1;
+    while (depth > 0) {
+        --depth;
+        int32_t a = stackLo[depth], b = stackHi[depth];
+        for (;;) {
+            const bool set = any(a, b);
+            bits |= uint64_t(set) << count;
+            if (++count == 64) flush();
+            if (!set || a == b) break;
+            const int32_t mid = a + (b - a) / 2;
+            stackLo[depth] = mid + 1;
+            stackHi[depth] = b;
+            ++depth;
+            b = mid;
+        }
+    }
+    flush();
+}
+
+// Reads the range tree of 0..n-1 (n > 0) into `present`, in the order it was
+// written, from up to 64 peeked bits at a time; the cursor then moves on by
+// the bits used. A stream that runs out reads 0 and fails.
+void readTree(BitStream& stream, int32_t n, FieldMask& present) {
+    uint64_t bits = 0;
+    int32_t available = 0, used = 0;
+    auto next = [&]() -> bool {
+        if (used == available) {
+            stream.skipBits(used);
+            used = 0;
+            bits = stream.peekBits(available);
+            if (available == 0) return stream.readBits(1) != 0;
+        }
+        return (bits >> used++) & 1u;
+    };
+    int32_t stackLo[64], stackHi[64];
+    stackLo[0] = 0;
+    stackHi[0] = n - 1;
+    int32_t depth = 1;
+    while (depth > 0) {
+        --depth;
+        int32_t a = stackLo[depth], b = stackHi[depth];
+        for (;;) {
+            if (!next()) break;
+            if (a == b) {
+                present.set(size_t(a));
+                break;
+            }
+            const int32_t mid = a + (b - a) / 2;
+            stackLo[depth] = mid + 1;
+            stackHi[depth] = b;
+            ++depth;
+            b = mid;
+        }
+    }
+    stream.skipBits(used);
 }
 }  // namespace
 
 void FieldRecord::writePresentTree(int32_t lo, int32_t hi) {
-    thread_local TreeBits tree;
-    int32_t n = int32_t(presentBits.size());
-    // At most 2n - 1 nodes, and one for the empty range.
-    tree.words.assign(size_t((2 * n + 31) >> 5) + 1, 0u);
-    tree.count = 0;
-    appendTree(lo, hi, presentBits, tree);
-    if (owner_->isBitPacked()) {
-        for (int32_t done = 0; done < tree.count; done += 32) {
-            int32_t chunk = tree.count - done < 32 ? tree.count - done : 32;
-            owner_->writeBits(tree.words[size_t(done >> 5)], chunk);
-        }
+    const std::vector<uint64_t>& words = presentBits.words();
+    if (words.size() <= 1) {
+        // One word: a node is a mask test.
+        const uint64_t word = words.empty() ? 0 : words[0];
+        auto any = [word](int32_t a, int32_t b) { return ((word >> a) & (~uint64_t(0) >> (63 - (b - a)))) != 0; };
+        writeTree(*owner_, lo, hi, any);
         return;
     }
-    for (int32_t i = 0; i < tree.count; ++i) owner_->writeBool((tree.words[size_t(i >> 5)] >> (i & 31)) & 1u);
+    auto any = [this](int32_t a, int32_t b) { return presentBits.anyIn(size_t(a), size_t(b)); };
+    writeTree(*owner_, lo, hi, any);
 }
 
 void FieldRecord::writePresentBits() {
@@ -563,15 +662,14 @@ void FieldRecord::writePresentBits() {
     owner_->writeBitSet(bits);
 }
 
-void FieldRecord::readPresentRange(int32_t lo, int32_t hi) {
+template <typename Node>
+void FieldRecord::readPresentRange(int32_t lo, int32_t hi, Node& node) {
     // Only the left half recurses, and it halves each time: the depth stays
-    // below 32 whatever the stream holds. A stream that runs out reads 0.
-    BitStream& s = *owner_;
-    auto node = [&s]() { return s.isBitPacked() ? s.readBits(1) != 0 : s.readBool(); };
+    // below 32 whatever the stream holds.
     if (!node()) return;
     while (lo != hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        readPresentRange(lo, mid);
+        readPresentRange(lo, mid, node);
         lo = mid + 1;
         if (!node()) return;
     }
@@ -590,7 +688,12 @@ void FieldRecord::readPresentBits() {
             owner_->readBool();
             return;
         }
-        readPresentRange(0, n - 1);
+        if (owner_->isBitPacked()) {
+            readTree(*owner_, n, presentBits);
+        } else {
+            auto node = [this] { return owner_->readBoolPlain(); };
+            readPresentRange(0, n - 1, node);
+        }
         return;
     }
     if (owner_->readBool()) {
@@ -609,19 +712,19 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
     size_t v = size_t(e.valueIndex);
     switch (e.type) {
         case FieldInt:
-            if (e.isSigned)
-                s.writeInt(e.bits, e.value.i);
+            if (e.isSigned())
+                s.writeIntPlain(e.bits, e.value.i);
             else
-                s.writeUInt(e.bits, uint32_t(e.value.i));
+                s.writeUIntPlain(e.bits, uint32_t(e.value.i));
             break;
         case FieldFloat:
-            s.writeFloat(e.value.f);
+            s.writeFloatPlain(e.value.f);
             break;
         case FieldDouble:
             s.writeDouble(e.value.d);
             break;
         case FieldBool:
-            s.writeBool(e.value.b);
+            s.writeBoolPlain(e.value.b);
             break;
         case FieldString:
             s.writeString(stringValues_[v]);
@@ -638,8 +741,8 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
             s.writeBitSet(bitSetValues_[v]);
             break;
         case FieldOptionalRecord:
-            s.writeBool(e.exists);
-            if (e.exists) nested_[v]->write(forceAll);
+            s.writeBool(e.exists());
+            if (e.exists()) nested_[v]->write(forceAll);
             break;
         case FieldRecordList:
             s.writeInt(32, e.count);

@@ -54,9 +54,16 @@ struct FieldEntry {
     int32_t stamp = -1;      // message in which the field last changed
     int8_t type = FieldInt;
     int8_t bits = 0;
-    bool isSigned : 1 = false;
-    bool exists : 1 = false;  // optional record
-    bool tracked : 1 = false;
+    // Flags in one whole byte (not bit-fields), so that logging a field is
+    // plain stores.
+    enum : uint8_t { kSigned = 1, kExists = 2, kTracked = 4 };
+    uint8_t flags = 0;
+
+    bool isSigned() const { return flags & kSigned; }
+    bool exists() const { return flags & kExists; }  // optional record
+    bool tracked() const { return flags & kTracked; }
+    void setExists(bool on) { flags = uint8_t(on ? flags | kExists : flags & ~kExists); }
+    void setTracked(bool on) { flags = uint8_t(on ? flags | kTracked : flags & ~kTracked); }
 };
 static_assert(sizeof(FieldEntry) == 24);
 
@@ -94,6 +101,7 @@ public:
         return (words_[last] & highMask) != 0;
     }
     const std::vector<uint64_t>& words() const { return words_; }
+    uint64_t* wordData() { return words_.data(); }
 
 private:
     std::vector<uint64_t> words_;
@@ -101,6 +109,17 @@ private:
 };
 
 class FieldRecord {
+    // What a pooled record's hand-out and clearing touch comes first: two
+    // cache lines, with the public fields.
+    std::vector<FieldEntry> entries_;
+    std::vector<FieldRecord*> nested_;
+    BitStream* owner_ = nullptr;
+    const FieldRecord* baseline_ = nullptr;
+    FieldRecord* openChild_ = nullptr;
+    bool presenceComputed_ = false;
+    bool forceAll_ = false;
+    bool valuesUsed_ = false;  // a list, string or bit set was logged
+
 public:
     FieldRecord() = default;
     FieldRecord(const FieldRecord&) = delete;
@@ -141,10 +160,10 @@ public:
 
     // Read side: each value comes from the stream when present, else from the
     // baseline, else is zero or empty; it is logged like a write.
-    int32_t readInt(int32_t bits, bool isSigned);
-    float readFloat();
+    inline int32_t readInt(int32_t bits, bool isSigned);
+    inline float readFloat();
     double readDouble();
-    bool readBool();
+    inline bool readBool();
     std::string readString();
     void readStringList(std::vector<std::string>& list);
     void readIntList(std::vector<int32_t>& list);
@@ -164,6 +183,8 @@ public:
 
     // Sizes storage for a record shaped like `other`.
     void reserveLike(const FieldRecord& other);
+    // Room for this many entries, from the pool's spare arrays if it can.
+    void reserveEntries(size_t count);
 
     void setOwner(BitStream* stream) { owner_ = stream; }
     // Sets the owner of this record and of every nested one.
@@ -187,7 +208,6 @@ public:
     bool boolAt(int32_t n) const;
     std::string stringAt(int32_t n) const;
 
-    FieldMask presentBits;
     bool nonePresent = false;
     bool treeAllowed = true;
     bool treeCoding = true;
@@ -195,9 +215,14 @@ public:
     int32_t keyId = -1;
     int32_t stamp = -1;
     int32_t ackStamp = -1;
+    FieldMask presentBits;
 
 private:
-    const FieldEntry* baselineEntry(size_t n, int32_t type) const;
+    const FieldEntry* baselineEntry(size_t n, int32_t type) const {
+        if (!baseline_ || n >= baseline_->entries_.size()) return nullptr;
+        const FieldEntry* e = &baseline_->entries_[n];
+        return e->type == type ? e : nullptr;
+    }
     // Takes the next field from the owner stream when the delta carries it
     // (returns true), else from the baseline's entry of that type if any.
     template <typename FromStream, typename FromBaseline>
@@ -208,26 +233,20 @@ private:
         e.type = int8_t(type);
         e.valueIndex = valueIndex;
         e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
-        e.isSigned = isSigned;
-        e.tracked = tracked;
+        e.flags = uint8_t((isSigned ? FieldEntry::kSigned : 0) | (tracked ? FieldEntry::kTracked : 0));
         return e;
     }
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
     void writePresentTree(int32_t lo, int32_t hi);
-    void readPresentRange(int32_t lo, int32_t hi);
+    template <typename Node>
+    void readPresentRange(int32_t lo, int32_t hi, Node& node);
 
-    std::vector<FieldEntry> entries_;
+    // Lists, strings and bit sets; only touched (and cleared) once used.
     std::vector<int32_t> intValues_;  // int lists
     std::vector<std::string> stringValues_;
     std::vector<BitSet> bitSetValues_;
-    std::vector<FieldRecord*> nested_;
-    BitStream* owner_ = nullptr;
-    const FieldRecord* baseline_ = nullptr;
-    FieldRecord* openChild_ = nullptr;
-    bool presenceComputed_ = false;
-    bool forceAll_ = false;
 };
 
 // Destroys a record and frees it.
@@ -257,3 +276,86 @@ private:
 };
 
 extern FieldRecordPool* gFieldRecordPool;
+
+// ---------------------------------------------------------------------------
+// The plain fields: the stream's recording check and the record's logging
+// and reading, inline at every call.
+
+inline int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
+    FieldRecord* r = current();
+    const size_t n = r->entries_.size();
+    int32_t value = 0;
+    if (r->isPresent(int32_t(n))) {
+        if (r->owner_) value = isSigned ? r->owner_->readIntPlain(bits) : int32_t(r->owner_->readUIntPlain(bits));
+    } else if (const FieldEntry* b = r->baselineEntry(n, FieldInt)) {
+        value = b->value.i;
+    }
+    r->append(FieldInt, 0, bits, isSigned, false).value.i = value;
+    return value;
+}
+
+inline float FieldRecord::readFloat() {
+    FieldRecord* r = current();
+    const size_t n = r->entries_.size();
+    float value = 0.0f;
+    if (r->isPresent(int32_t(n))) {
+        if (r->owner_) value = r->owner_->readFloatPlain();
+    } else if (const FieldEntry* b = r->baselineEntry(n, FieldFloat)) {
+        value = b->value.f;
+    }
+    r->append(FieldFloat, 0, 32, true, false).value.f = value;
+    return value;
+}
+
+inline bool FieldRecord::readBool() {
+    FieldRecord* r = current();
+    const size_t n = r->entries_.size();
+    bool value = false;
+    if (r->isPresent(int32_t(n))) {
+        if (r->owner_) value = r->owner_->readBoolPlain();
+    } else if (const FieldEntry* b = r->baselineEntry(n, FieldBool)) {
+        value = b->value.b;
+    }
+    r->append(FieldBool, 0, 1, false, false).value.b = value;
+    return value;
+}
+
+inline void BitStream::writeInt(int32_t bits, int32_t value, bool tracked) {
+    if (isRecordingActive())
+        record_->logInt(value, bits, true, tracked);
+    else
+        writeIntPlain(bits, value);
+}
+
+inline int32_t BitStream::readInt(int32_t bits) {
+    return isRecordingActive() ? record_->readInt(bits, true) : readIntPlain(bits);
+}
+
+inline void BitStream::writeUInt(int32_t bits, uint32_t value, bool tracked) {
+    if (isRecordingActive())
+        record_->logInt(int32_t(value), bits, false, tracked);
+    else
+        writeUIntPlain(bits, value);
+}
+
+inline uint32_t BitStream::readUInt(int32_t bits) {
+    return isRecordingActive() ? uint32_t(record_->readInt(bits, false)) : readUIntPlain(bits);
+}
+
+inline void BitStream::writeBool(bool value, bool tracked) {
+    if (isRecordingActive())
+        record_->logBool(value, tracked);
+    else
+        writeBoolPlain(value);
+}
+
+inline bool BitStream::readBool() { return isRecordingActive() ? record_->readBool() : readBoolPlain(); }
+
+inline void BitStream::writeFloat(float value, bool tracked) {
+    if (isRecordingActive())
+        record_->logFloat(value, tracked);
+    else
+        writeFloatPlain(value);
+}
+
+inline float BitStream::readFloat() { return isRecordingActive() ? record_->readFloat() : readFloatPlain(); }

@@ -159,11 +159,10 @@ int32_t TextureResource::upload(GraphicsSystem* graphics, const uint8_t* pixels,
     if (!graphics) return -1;
     graphics->enterContext();
     const int32_t name = graphics->allocTextureName();
-    if (graphics->boundTexture != name) {
-        glBindTexture(GL_TEXTURE_2D, GLuint(name));
-        graphics->boundTexture = name;
-        glGetError();
-    }
+    // Through the graphics system, so the wrap and filter modes kept per
+    // texture follow the switch.
+    graphics->bindTexture(GLuint(name));
+    glGetError();
     // Rows of 3-byte pixels (and the small levels) are not padded to 4 bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool compressed = isCompressed(format);
@@ -200,10 +199,9 @@ int32_t TextureResource::upload(GraphicsSystem* graphics, const uint8_t* pixels,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     graphics->stateCache->wrapS = GL_REPEAT;
     graphics->stateCache->wrapT = GL_REPEAT;
-    if (graphics->boundTexture != 0) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        graphics->boundTexture = 0;
-    }
+    graphics->stateCache->minFilter = GLenum(minFilter);
+    graphics->stateCache->magFilter = GL_LINEAR;
+    graphics->bindTexture(0);
     graphics->releaseContextLock();
     return name;
 }

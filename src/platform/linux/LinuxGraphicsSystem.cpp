@@ -395,9 +395,12 @@ constexpr int32_t kSystemCursorSize = 32;
 // A colour cursor from a kept Targa image: pixels with alpha 0 stay
 // transparent, the others keep their colour; image row 0 is the bottom row.
 SDL_Cursor* makeCursor(const ResourceHandle& shaderHandle, int32_t hotX, int32_t hotY) {
-    auto* shader = dynamic_cast<Shader*>(shaderHandle.get());
+    // A missing image leaves the system's cursor: never a fatal wait.
+    if (!gResourceSystem) return nullptr;
+    auto* shader = dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(shaderHandle.index));
     if (!shader || stagesOf(*shader).empty()) return nullptr;
-    auto* texture = dynamic_cast<TextureResource*>(stagesOf(*shader)[0].texture.get());
+    auto* texture =
+        dynamic_cast<TextureResource*>(gResourceSystem->getResourceIfPresent(stagesOf(*shader)[0].texture.index));
     if (!texture || !texture->buffer || texture->size <= 0) return nullptr;
     const auto* bytes = reinterpret_cast<const uint8_t*>(texture->buffer);
     TargaHeader header;

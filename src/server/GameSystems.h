@@ -1,0 +1,55 @@
+#pragma once
+// The server singletons that the Game's module creates beside it, and the
+// registry of game systems told about every kill.
+#include <cstdint>
+#include <vector>
+
+class Entity;
+
+class GameSystem {
+public:
+    virtual ~GameSystem() = default;
+    // Every kill: (killer, victim, 0) from notifyGameSystems.
+    virtual void onKill(Entity* killer, Entity* victim, int32_t value) = 0;
+};
+
+// Registered game systems, in the order they registered; null until the
+// module starts.
+extern std::vector<GameSystem*>* gGameSystems;
+void notifyGameSystems(Entity* killer, Entity* victim);
+
+class CombatSystem {
+public:
+    virtual ~CombatSystem() = default;
+};
+
+class StatSystem : public GameSystem {
+public:
+    StatSystem();
+    ~StatSystem() override;
+    void onKill(Entity* killer, Entity* victim, int32_t value) override;
+    int32_t killsSeen = 0;
+};
+
+class FactionSystem : public GameSystem {
+public:
+    // The relation level between two factions until factions are read.
+    static constexpr int32_t kNeutralRelation = 2;
+
+    FactionSystem();
+    ~FactionSystem() override;
+    void onKill(Entity* killer, Entity* victim, int32_t value) override;
+    // The relation level of a toward b: 0 hate .. 4 love; 2 until factions
+    // are read, and for anything that is not a creature.
+    int32_t getRelationLevel(const Entity* a, const Entity* b) const {
+        (void)a, (void)b;
+        return kNeutralRelation;
+    }
+    void clearFactions() {}
+    void loadFactions() {}
+    int32_t killsSeen = 0;
+};
+
+extern CombatSystem* gCombatSystem;
+extern StatSystem* gStatSystem;
+extern FactionSystem* gFactionSystem;

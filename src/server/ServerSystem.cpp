@@ -1,0 +1,3 @@
+#include "server/ServerSystem.h"
+
+ServerSystem* gServerSystem = nullptr;

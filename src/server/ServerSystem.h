@@ -1,0 +1,52 @@
+#pragma once
+// The server host as the game sees it: the connections of the players and
+// what is queued to them. The network play derives the real host; until one
+// is installed in gServerSystem nothing is sent anywhere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/WorldPosition.h"
+
+class Entity;
+class Player;
+
+// One connected client: its name (the player's) and its text commands.
+class ServerConnection {
+public:
+    virtual ~ServerConnection() = default;
+    // Appends a text command to the connection's outgoing list.
+    virtual void queueText(const std::string& text) { texts.push_back(text); }
+
+    std::string name;
+    std::vector<std::string> texts;
+};
+
+class ServerSystem {
+public:
+    virtual ~ServerSystem() = default;
+    // The player's connection; none for the local player of a single-player
+    // game and for any entity that is no connected player.
+    virtual ServerConnection* findConnection(const Player* player) {
+        (void)player;
+        return nullptr;
+    }
+    // Queues a text command to every connection.
+    virtual void broadcastText(const std::string& text) { (void)text; }
+    // A positioned sound for the source's connection and, unless ownerOnly,
+    // every connection whose player is within range.
+    virtual void broadcastSound(const std::string& name, int32_t sourceEntity, const WorldPosition& position,
+                                float range, float volume, bool ownerOnly) {
+        (void)name, (void)sourceEntity, (void)position, (void)range, (void)volume, (void)ownerOnly;
+    }
+    // Tells every connection that knows the number that its entity is gone.
+    virtual void queueEntityRemoval(int32_t entityNumber) { (void)entityNumber; }
+    // Whether the entity must be sent to the player.
+    virtual bool isEntityRelevant(const Entity* entity, ServerConnection* connection, const Player* player) {
+        (void)entity, (void)connection, (void)player;
+        return false;
+    }
+};
+
+// Null until a host is installed: nothing is sent.
+extern ServerSystem* gServerSystem;

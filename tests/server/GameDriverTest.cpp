@@ -1,0 +1,52 @@
+// The real start-up makes the Game and the shell ticks it: the active-actor
+// diagnostic prints one line per tick while asked, and nothing else troubles
+// the log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/Driver.h"
+#include "server/Game.h"
+#include "support/TestSupport.h"
+#include "worldgen/SpawnHost.h"
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(GameDriver, ActiveActorLinesMatchTheTicksRun) {
+    DriverOptions options;
+    options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    options.script = {"setUserVar ai_numActive 1", "echo one",  "echo two", "echo three",
+                      "setUserVar ai_numActive 0", "echo after"};
+    options.frames = 7;
+    std::vector<double> secondsAfter;
+    options.afterFrame = [&](int) {
+        ASSERT_NE(gGame, nullptr);
+        EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(gGame));
+        secondsAfter.push_back(double(gGame->clock.totalSeconds()));
+        // A frame of at least one tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(secondsAfter.size(), 7u);
+    // The line setting 1 runs before frame 0's ticks, the one setting 0 before
+    // frame 4's.
+    const long ticks = std::lround(secondsAfter[3] / 0.05);
+    EXPECT_GT(ticks, 0);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(long(countOf(log, "Active actors = 0\n")), ticks) << log;
+    for (const char* trouble : {"Warning", "WARNING", "Error", "ERROR", "Couldn't"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+}
+
+}  // namespace

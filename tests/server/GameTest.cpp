@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
+#include "server/Entity.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/MessageLine.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "support/TestSupport.h"
+#include "worldgen/SpawnHost.h"
+
+namespace {
+
+// A host that keeps what it was asked to send.
+class CapturingServer : public ServerSystem {
+public:
+    ServerConnection* findConnection(const Player* player) override {
+        for (size_t i = 0; i < players.size(); ++i)
+            if (players[i] == player) return &connections[i];
+        return nullptr;
+    }
+    void broadcastText(const std::string& text) override { broadcast.push_back(text); }
+    void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
+
+    std::vector<const Player*> players;
+    std::vector<ServerConnection> connections;
+    std::vector<std::string> broadcast;
+    std::vector<int32_t> removals;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    GameTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {
+        gListenerClassRegistry->runRegistrationPasses();
+    }
+
+    static GameClock at(int32_t minutes, float seconds) { return GameClock::make(minutes, seconds); }
+    static void freeSlotAt(int32_t slot, const GameClock& when) {
+        EntitySlot& s = gGame->entityTable[size_t(slot)];
+        s.freedDays = when.days;
+        s.freedHours = when.hours;
+        s.freedMinutes = when.minutes;
+        s.freedSeconds = when.seconds;
+    }
+    // Fills every slot, then frees the listed ones.
+    static void fillAllBut(const std::vector<int32_t>& freeSlots) {
+        for (int32_t i = 0; i < Game::kEntitySlots; ++i) ASSERT_EQ(gGame->addEntity(new Entity(), 0, false), i);
+        for (int32_t slot : freeSlots) gGame->deleteEntity(gGame->getEntity(slot), true);
+    }
+
+    SystemsEnvironment env_;
+};
+
+TEST_F(GameTest, ModuleStartsOnceAndClearEmptiesTheTable) {
+    Game* first = gGame;
+    const size_t classes = gListenerClassRegistry->classes.size();
+    Game::initModule();
+    EXPECT_EQ(gGame, first);
+    EXPECT_EQ(gListenerClassRegistry->classes.size(), classes);
+    EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(gGame));
+    ASSERT_NE(Entity::listenerClass, nullptr);
+    EXPECT_EQ(Entity::listenerClass->parent->name, "Listener");
+    EXPECT_EQ(Player::listenerClass->parent->name, "Sentient");
+
+    gGame->clock = at(3, 2.0f);
+    gGame->worldRecordA = {12, "A quest"};
+    gGame->startLevel = 0;
+    gGame->started = true;
+    auto* entity = new Entity();
+    ASSERT_EQ(gGame->addEntity(entity, 0, false), 0);
+    gGame->removeEntity(entity);
+    delete entity;
+    gGame->addEntity(new Entity(), 0, false);
+    gGame->clear();
+    EXPECT_EQ(gGame->countLiveEntities(), 0);
+    for (const EntitySlot& slot : gGame->entityTable) {
+        EXPECT_EQ(slot.entity, nullptr);
+        EXPECT_EQ(slot.freedDays + slot.freedHours + slot.freedMinutes, 0);
+        EXPECT_EQ(slot.freedSeconds, 0.0f);
+    }
+    EXPECT_EQ(gGame->startLevel, -1);
+    EXPECT_FALSE(gGame->started);
+    EXPECT_EQ(gGame->worldRecordA.value, -1);
+    EXPECT_TRUE(gGame->worldRecordA.text.empty());
+}
+
+TEST_F(GameTest, SlotChoiceFollowsTheAgeOfFreedSlots) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, GameClock>> freed;  // free slots and when they were freed
+        GameClock now;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"never used slots at clock 0: the lowest", {{7, {}}, {3, {}}}, {}, 3},
+        {"0.5 s ago skipped for 2 s ago", {{10, at(0, 9.5f)}, {20, at(0, 8.0f)}}, at(0, 10.0f), 20},
+        {"all below a second: the longest rested", {{10, at(0, 9.8f)}, {20, at(0, 9.3f)}}, at(0, 10.0f), 20},
+        {"same moment: the lower index", {{30, at(0, 9.5f)}, {20, at(0, 9.5f)}}, at(0, 10.0f), 20},
+        {"a second or more: the first one", {{40, at(0, 1.0f)}, {50, at(0, 0.0f)}}, at(0, 2.0f), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gGame->clear();
+        std::vector<int32_t> freeSlots;
+        for (const auto& f : c.freed) freeSlots.push_back(f.first);
+        fillAllBut(freeSlots);
+        for (const auto& f : c.freed) freeSlotAt(f.first, f.second);
+        gGame->clock = c.now;
+        auto* entity = new Entity();
+        EXPECT_EQ(gGame->addEntity(entity, 0, false), c.expected);
+        EXPECT_EQ(entity->entityNumber, c.expected);
+    }
+    gGame->clear();
+}
+
+TEST_F(GameTest, FullTableRefusesAndLogs) {
+    fillAllBut({});
+    auto* entity = new Entity();
+    EXPECT_EQ(gGame->addEntity(entity, 0, true), -1);
+    EXPECT_EQ(entity->entityNumber, -1);
+    delete entity;
+    EXPECT_EQ(gGame->countLiveEntities(), Game::kEntitySlots);
+}
+
+TEST_F(GameTest, PlayersKeepTheirPlacesAndLeaversAreReported) {
+    CapturingServer server;
+    gServerSystem = &server;
+    auto* a = new Player();
+    auto* b = new Player();
+    auto* c = new Player();
+    gGame->addEntity(a, 0, false);
+    gGame->addEntity(b, 0, false);
+    gGame->deleteEntity(a, true);
+    gGame->addEntity(c, 0, false);
+    EXPECT_EQ(gGame->players, (std::vector<Player*>{c, b}));
+    EXPECT_EQ(gGame->countPlayers(), 2);
+    EXPECT_EQ(server.removals, (std::vector<int32_t>{0}));
+    EXPECT_EQ(gGame->findEntityBySavedId(-1), static_cast<Entity*>(c));
+    gGame->clear();
+    gServerSystem = nullptr;
+}
+
+TEST_F(GameTest, TimedEventsRunAfterTheirDelay) {
+    ASSERT_NE(Entity::deleteEventType, nullptr);
+    auto* entity = new Entity();
+    ASSERT_GE(gGame->addEntity(entity, 0, false), 0);
+    Event* doomed = gEventSystem->newEvent(Entity::deleteEventType);
+    gGame->scheduleEvent(doomed, entity, 0.12f);
+    gGame->processTimedEvents(0.05f);
+    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->countLiveEntities(), 1);
+    gGame->processTimedEvents(0.05f);  // the first tick after 0.12 s
+    EXPECT_EQ(gGame->countLiveEntities(), 0);
+    EXPECT_TRUE(gGame->timedEvents.empty());
+}
+
+TEST_F(GameTest, CancelFindAndRemovalOfTimedEvents) {
+    auto* entity = new Entity();
+    gGame->addEntity(entity, 0, false);
+    Event* first = gEventSystem->newEvent(Entity::fadeToEventType);
+    Event* second = gEventSystem->newEvent(Entity::fadeToEventType);
+    gGame->scheduleEvent(first, entity, 1.0f);
+    gGame->scheduleEvent(second, entity, 0.5f);
+    EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, entity), first);
+    EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, entity), nullptr);
+    EXPECT_FALSE(entity->isBeingRemoved());
+    gGame->deleteEntity(entity, false);
+    EXPECT_TRUE(entity->isBeingRemoved());
+    EXPECT_TRUE(gGame->cancelTimedEvent(Entity::fadeToEventType, entity));
+    EXPECT_FALSE(gGame->cancelTimedEvent(nullptr, entity));
+    EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, entity), nullptr);
+    // An event cancelled on the tick it runs out is not delivered.
+    gGame->cancelTimedEvent(Entity::deleteEventType, entity);
+    gGame->processTimedEvents(1.0f);
+    EXPECT_EQ(gGame->countLiveEntities(), 1);
+    gGame->processTimedEvents(0.0f);
+    EXPECT_TRUE(gGame->timedEvents.empty());
+    // Removal cancels whatever waits for the entity.
+    gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, 0.0f);
+    gGame->removeEntity(entity);
+    gGame->processTimedEvents(1.0f);
+    gGame->processTimedEvents(1.0f);
+    EXPECT_TRUE(gGame->timedEvents.empty());
+    delete entity;
+}
+
+TEST_F(GameTest, EventsQueuedByAHandlerWaitForTheNextTick) {
+    auto* first = new Entity();
+    auto* second = new Entity();
+    gGame->addEntity(first, 0, false);
+    gGame->addEntity(second, 0, false);
+    gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), first, 0.0f);
+    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->getEntity(0), nullptr);
+    // Scheduled now, as a handler would: the mark keeps it out of this pass.
+    Event* late = gEventSystem->newEvent(Entity::deleteEventType);
+    gGame->scheduleEvent(late, second, 0.0f);
+    EXPECT_TRUE(late->queued);
+    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->getEntity(1), nullptr);
+}
+
+TEST_F(GameTest, PersistentEventsStayOutOfThePool) {
+    auto* entity = new Entity();
+    gGame->addEntity(entity, 0, false);
+    Event* event = gEventSystem->newEvent(Entity::fadeToEventType);
+    event->persistent = true;
+    const size_t pool = gEventSystem->poolSize();
+    gGame->sendEventToList(event, {entity, nullptr});
+    EXPECT_TRUE(event->inUse);
+    EXPECT_EQ(gEventSystem->poolSize(), pool);
+    event->persistent = false;
+    gGame->sendEventToList(event, {entity});
+    EXPECT_FALSE(event->inUse);
+    EXPECT_EQ(gEventSystem->poolSize(), pool + 1);
+}
+
+TEST_F(GameTest, KillsReachTheFactionAndStatSystemsOnly) {
+    notifyGameSystems(nullptr, nullptr);
+    EXPECT_EQ(gFactionSystem->killsSeen, 1);
+    EXPECT_EQ(gStatSystem->killsSeen, 1);
+    EXPECT_EQ(gGameSystems->size(), 2u);
+    EXPECT_EQ(gFactionSystem->getRelationLevel(nullptr, nullptr), 2);
+}
+
+TEST_F(GameTest, EntityBaseAnswers) {
+    Entity entity;
+    EXPECT_EQ(entity.getEntityType(), EntityTypeCode::Plain);
+    EXPECT_EQ(Player().getEntityType(), EntityTypeCode::Player);
+    EXPECT_EQ(Actor().getEntityType(), EntityTypeCode::Actor);
+    EXPECT_EQ(entity.collisionMask, CollisionMask::Normal);
+    EXPECT_TRUE(entity.movable);
+    EXPECT_EQ(entity.getHealthFraction(), 1.0f);
+    entity.flags |= EntityFlag::TakeNoDamage;
+    entity.maxHealth = 1;
+    EXPECT_FALSE(entity.showsDamageText());
+    entity.maxHealth = 2;
+    EXPECT_TRUE(entity.showsDamageText());
+    EXPECT_TRUE(entity.canBePurged());
+    entity.questTarget = true;
+    EXPECT_FALSE(entity.canBePurged());
+    EXPECT_TRUE(entity.isAlwaysRelevant(nullptr, nullptr));
+    EXPECT_EQ(entity.adjustIncomingDamage(nullptr, 17, 0), 17);
+    EXPECT_EQ(entity.getCovenant(), nullptr);
+}
+
+TEST(MessageLineTest, TextCannotBreakTheLine) {
+    struct Case {
+        int32_t kind;
+        std::string text;
+        bool log;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {2, "$$ChestLocked$$", true, "msg 2 \"$$ChestLocked$$\" 1"},
+        {7, "Bob: hi", false, "msg 7 \"Bob: hi\" 0"},
+        {3, "a\" 1\nquit", true, "msg 3 \"a\\\" 1quit\" 1"},
+        {3, "back\\", true, "msg 3 \"back\\\\\" 1"},
+        {3, "x\\\"y", true, "msg 3 \"x\\\\\\\"y\" 1"},
+        {3, "a\\b", true, "msg 3 \"a\\b\" 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(buildMessageLine(c.kind, c.text, c.log), c.line) << c.text;
+}
+
+TEST_F(GameTest, MessagesReachTheRightConnections) {
+    CapturingServer server;
+    gServerSystem = &server;
+    auto* near = new Player();
+    auto* far = new Player();
+    near->position = WorldPosition{0, 10.0f, 10.0f, true};
+    far->position = WorldPosition{0, 500.0f, 10.0f, true};
+    gGame->addEntity(near, 0, false);
+    gGame->addEntity(far, 0, false);
+    server.players = {near, far};
+    server.connections.resize(2);
+    near->showMessage("$$LockPicked$$", 2);
+    far->sendTextToClient("shake 1.0 2.0");
+    gGame->announce(7, "PlayerJoinedGame", true);
+    gGame->sendToPlayersNear("x", WorldPosition{0, 0.0f, 10.0f, true}, 100.0f, far);
+    gGame->sendToPlayersNear("y", WorldPosition{0, 0.0f, 10.0f, true}, 10.0f, nullptr);
+    gGame->announceCovenantNews(0, "news", nullptr);  // no covenant: nothing
+    EXPECT_EQ(server.connections[0].texts, (std::vector<std::string>{"msg 2 \"$$LockPicked$$\" 1", "x"}));
+    EXPECT_EQ(server.connections[1].texts, (std::vector<std::string>{"shake 1.0 2.0", "x"}));
+    EXPECT_EQ(server.broadcast, (std::vector<std::string>{"msg 7 \"PlayerJoinedGame\" 1"}));
+    gGame->clear();
+    gServerSystem = nullptr;
+}
+
+}  // namespace
+
+namespace {
+TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
+    Entity* effect = gGame->spawnEffectEntity("Models/none.mdl", WorldPosition{0, 1.0f, 2.0f, true}, 0.0f);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->flags & EntityFlag::NoInteraction);
+    EXPECT_FALSE(effect->solid);
+    EXPECT_EQ(gGame->countLiveEntities(), 1);
+    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->countLiveEntities(), 0);
+
+    auto* player = new Player();
+    auto* plain = new Entity();
+    gGame->addEntity(player, 0, false);
+    gGame->addEntity(plain, 0, false);
+    EXPECT_TRUE(gGame->isPlayerSideEntity(player));
+    EXPECT_FALSE(gGame->isPlayerSideEntity(plain));
+    EXPECT_FALSE(gGame->isPlayerSideEntity(nullptr));
+    gGame->clear();
+}
+
+TEST_F(GameTest, NameTablesOfTheModule) {
+    EXPECT_EQ(gGame->projectileTypes.count(), 7);
+    EXPECT_EQ(gGame->projectileTypes.indexOf("movingring"), 6);
+    EXPECT_EQ(gGame->modifiedChanceTypes.count(), 32);
+    EXPECT_EQ(gGame->modifiedChanceTypes.indexOf("RespawnTime"), ModifiedChanceType::RespawnTime);
+    EXPECT_EQ(gGame->modifiedChanceTypes.nameAt(31), "ActivityTime");
+}
+
+TEST_F(GameTest, RadiusEventsWithoutACentreStillGoBackToThePool) {
+    Event* event = gEventSystem->newEvent(Entity::fadeToEventType);
+    gGame->sendEventToEntitiesInRadius(event, nullptr, 100.0f, 0x01);
+    EXPECT_FALSE(event->inUse);
+}
+}  // namespace

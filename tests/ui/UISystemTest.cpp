@@ -13,8 +13,12 @@
 #include "driver/HeadlessSystems.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/resources/ShaderSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/RenderQueue.h"
+#include "support/GlRecorder.h"
 #include "support/TestSupport.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UINameTables.h"
@@ -22,36 +26,14 @@
 #include "ui/widgets/UIWidget.h"
 
 namespace {
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-const char* const kGameSystem = "GameSystem {\n    Version \"1.029\"\n}\n";
-const char* const kSettings =
-    "UISystem {\n"
-    "    DefaultHoverColor Yellow\n"
-    "    MouseFirstRepeatTime 0.4\n"
-    "    MouseOtherRepeatTime 0.08\n"
-    "    MinBusyFrames 3\n"
-    "}\n";
-
 // What the test command "note" was given, in order.
 std::vector<std::string> gNotes;
 
-std::string makeBase(const Files& menus, bool withSettings) {
-    const std::string base = makeTempFolder("thornvale-ui-");
-    std::vector<std::pair<std::string, std::string>> tree = {
-        {"Assets/Database/database.dbl", "system.gdb 0\n"},
-        {"Assets/Database/system.gdb", std::string(kGameSystem) + (withSettings ? kSettings : "")}};
-    for (const auto& [name, text] : menus) tree.emplace_back("Assets/UI/" + name, text);
-    writeFileTree(base, tree);
-    return base;
-}
-
-// The interface started on a menu pack, with a headless input for the mouse
-// and graphics for the display size.
+// The interface started on a menu pack of tests/fixtures/ui, with a headless
+// input for the mouse and graphics for the display size.
 struct UiRig {
-    explicit UiRig(const Files& menus, bool withSettings = true)
-        : env(SystemsSetup{.base = makeBase(menus, withSettings),
-                           .ownsBase = true,
+    explicit UiRig(const std::string& pack)
+        : env(SystemsSetup{.base = fixturePath("ui/" + pack),
                            .graphics = new HeadlessGraphicsSystem(),
                            .input = new HeadlessInputSystem(),
                            .console = true,
@@ -83,7 +65,7 @@ int count(const std::string& note) { return int(std::count(gNotes.begin(), gNote
 }  // namespace
 
 TEST(UISystemTest, NameTablesHoldEveryNameAndFallBackToTheFirst) {
-    UiRig rig(Files{});
+    UiRig rig("empty");
     EXPECT_EQ(gUIConditionTable.count(), 146);
     EXPECT_EQ(gUIEntityTable.count(), 10);
     EXPECT_EQ(gUITextSourceTable.count(), 129);
@@ -108,7 +90,7 @@ TEST(UISystemTest, NameTablesHoldEveryNameAndFallBackToTheFirst) {
 }
 
 TEST(UISystemTest, FactoriesKnowEveryTypeName) {
-    UiRig rig(Files{});
+    UiRig rig("empty");
     const char* const types[] = {"Widget",
                                  "UseSlot",
                                  "ItemSlot",
@@ -155,14 +137,7 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
 }
 
 TEST(UISystemTest, FilesLoadInDescendingOrderAndFindOnlyEarlierMenus) {
-    UiRig rig(Files{{"a_low.mnu", "name Low\nparent High\naddSubMenu Sub\n"},
-                    {"Z_high.mnu", "name High\nparent Low\n"},
-                    {"m_sub.mnu", "name Sub\nsubMenu 1\n"},
-                    {"b_merge.mnu", "mergeWith High\nWidget { internalName Merged }\n"},
-                    {"c_missing.mnu", "mergeWith Nobody\nname Lost\n"},
-                    {"d_self.mnu", "name Self\nmergeWith Self\nWidget { internalName W }\n"},
-                    {"e_type.mnu", "MenuType menu\nname Typed\n"},
-                    {"f_bad.mnu", "MenuType Gallery\nname Bad\n"}});
+    UiRig rig("order");
     EXPECT_EQ(rig.menuNames(), (std::vector<std::string>{"High", "Sub", "Typed", "Low"}));
     EXPECT_EQ(rig.menu("High")->parent, nullptr);
     EXPECT_EQ(rig.menu("Low")->parent, rig.menu("High"));
@@ -181,23 +156,14 @@ TEST(UISystemTest, FilesLoadInDescendingOrderAndFindOnlyEarlierMenus) {
 }
 
 TEST(UISystemTest, VisibleWhileReadingRunsTheCommandsReadSoFar) {
-    UiRig rig(
-        Files{{"a.mnu", "name Early\naddShowCommand \"note before\"\nvisible 1\naddShowCommand \"note after\"\n"}});
+    UiRig rig("reading");
     EXPECT_EQ(count("before"), 1);
     EXPECT_EQ(count("after"), 0);
     EXPECT_FALSE(rig.menu("Early")->visible);  // until start-up's reset hid it
 }
 
 TEST(UISystemTest, HostileFilesEndWithAMessage) {
-    std::string thousandKeys;
-    for (int i = 0; i < 1000; ++i) thousandKeys += "bogus" + std::to_string(i) + " ";
-    UiRig rig(Files{{"a.mnu", "name Open\nWidget { text \"unterminated\n"},
-                    {"b.mnu",
-                     "name Huge\nposition 1e300 -1e300\nsize 99999999999999999999 nan\n"
-                     "Widget { drawOrder 1e39 position inf inf }\n"},
-                    {"c.mnu", "name Many\n" + thousandKeys},
-                    {"d.mnu", "name Brace\nWidget {"},
-                    {"e.mnu", "name Loop\nparent Loop\naddSubMenu Loop\n"}});
+    UiRig rig("hostile");
     EXPECT_NE(rig.menu("Open"), nullptr);
     EXPECT_NE(rig.menu("Huge"), nullptr);
     EXPECT_NE(rig.menu("Many"), nullptr);
@@ -207,7 +173,7 @@ TEST(UISystemTest, HostileFilesEndWithAMessage) {
 }
 
 TEST(UISystemTest, LayerOrderFollowsTheFlags) {
-    UiRig rig(Files{});
+    UiRig rig("empty");
     struct MenuSpec {
         const char* name;
         bool visible, fullScreen, top, bottom, subMenu, handleInput;
@@ -288,10 +254,7 @@ TEST(UISystemTest, LayerOrderFollowsTheFlags) {
 }
 
 TEST(UISystemTest, ShowAndHideRunOncePerFlagChange) {
-    UiRig rig(Files{{"a.mnu", "name P\naddShowCommand \"note showP\"\naddHideCommand \"note hideP\"\n"},
-                    {"b.mnu",
-                     "name V\naddShowCommand \"note showV\"\naddHideCommand \"note hideV\"\n"
-                     "addShowEndCommand \"note endV\"\n"}});
+    UiRig rig("showhide");
     gNotes.clear();
     gCommandSystem->executeLine("pushMenu P", true);
     gCommandSystem->executeLine("pushMenu P", true);
@@ -325,10 +288,7 @@ TEST(UISystemTest, ShowAndHideRunOncePerFlagChange) {
 }
 
 TEST(UISystemTest, ReloadKeepsVisiblePushedAndLockedMenusAndDropsStaleReferences) {
-    UiRig rig(Files{{"a.mnu", "name Shown\nWidget { internalName W canClick 1 size 10 10 }\n"},
-                    {"b.mnu", "name Stacked\nWidget { internalName W }\n"},
-                    {"c.mnu", "name Locked\nallowedToReload 0\nWidget { internalName W }\n"},
-                    {"d.mnu", "name Plain\n"}});
+    UiRig rig("reload");
     gUISystem->setMenuVisible("Shown", true);
     gUISystem->pushMenuByName("Stacked");
     UIMenu* locked = rig.menu("Locked");
@@ -353,13 +313,7 @@ TEST(UISystemTest, ReloadKeepsVisiblePushedAndLockedMenusAndDropsStaleReferences
 }
 
 TEST(UISystemTest, WidgetsSortByDrawOrderAndPlaceForWideScreens) {
-    UiRig rig(Files{{"a.mnu",
-                     "name M\nposition 10 20\n"
-                     "Widget { internalName B drawOrder 2 }\nWidget { internalName A1 drawOrder 1 }\n"
-                     "Widget { internalName A2 drawOrder 1 }\nWidget { internalName C drawOrder 3 }\n"
-                     "Widget { internalName Wide position 0 0 size 64 32 IgnoreWidescreenCenter 1 }\n"
-                     "Widget { internalName Part position 0 0 size 64 32 PartiallyIgnoreWidescreenCenter 1 }\n"
-                     "Widget { internalName Box position 100 100 size 50 40 offset 1 2 }\n"}});
+    UiRig rig("placement");
     std::vector<std::string> order;
     for (const UIWidget* widget : rig.menu("M")->widgets)
         if (widget->drawOrder != 0.0f) order.push_back(widget->internalName);
@@ -395,15 +349,7 @@ TEST(UISystemTest, WidgetsSortByDrawOrderAndPlaceForWideScreens) {
 }
 
 TEST(UISystemTest, ClicksRunTheirLinesAndFailCommandsWhenAVerificationFails) {
-    UiRig rig(Files{{"a.mnu",
-                     "name Main\n"
-                     "Widget { internalName Go position 0 0 size 20 20 canClick 1 selectable 1\n"
-                     "  addCommand \"note one\" addCommand \"note two\" addRightClickCommand \"note right\" }\n"
-                     "Widget { internalName Checked position 30 0 size 20 20 canClick 1 verifyProc Missing\n"
-                     "  addCommand \"note never\" addFailCommand \"note failed\" }\n"
-                     "Widget { internalName Hot hotKey Unknown canClick 0 addCommand \"note hot\" }\n"
-                     "Widget { internalName Ok position 60 0 size 20 20 canClick 1 verifyProc Fine\n"
-                     "  addCommand \"note fine\" }\n"}});
+    UiRig rig("clicks");
     gCommandSystem->registerValidator("Fine", [] { return true; });
     gNotes.clear();
     EXPECT_TRUE(gUISystem->mouseButtonInput(0, true, 10, 10));
@@ -421,10 +367,7 @@ TEST(UISystemTest, ClicksRunTheirLinesAndFailCommandsWhenAVerificationFails) {
 }
 
 TEST(UISystemTest, HeldRepeatingButtonsClickAfterTheFirstThenTheOtherTime) {
-    UiRig rig(Files{{"a.mnu",
-                     "name Main\n"
-                     "Widget { internalName R position 0 0 size 20 20 canClick 1 mouseCanRepeat 1\n"
-                     "  addCommand \"note click\" }\n"}});
+    UiRig rig("repeat");
     gNotes.clear();
     ASSERT_TRUE(gUISystem->mouseButtonInput(0, true, 5, 5));
     EXPECT_EQ(gUISystem->repeatWidget, gUISystem->findWidget("Main::R"));
@@ -441,7 +384,7 @@ TEST(UISystemTest, HeldRepeatingButtonsClickAfterTheFirstThenTheOtherTime) {
 
 TEST(UISystemTest, SettingsAndTheirDefaults) {
     {
-        UiRig rig(Files{{"a.mnu", "name M\nWidget { internalName T text Hello }\n"}});
+        UiRig rig("settings");
         EXPECT_FLOAT_EQ(gUISystem->defaultHoverColor[0], 1.0f);
         EXPECT_FLOAT_EQ(gUISystem->defaultHoverColor[2], 0.0f);
         EXPECT_FLOAT_EQ(gUISystem->mouseFirstRepeatTime, 0.4f);
@@ -451,15 +394,17 @@ TEST(UISystemTest, SettingsAndTheirDefaults) {
         EXPECT_TRUE(text->hasHoverColor);
         EXPECT_FLOAT_EQ(text->hoverColor[1], gUISystem->defaultHoverColor[1]);
     }
-    UiRig bare(Files{}, false);
+    // Without the entry the hover colour is Black, not White.
+    UiRig bare("nosettings");
     for (float c : gUISystem->defaultHoverColor) EXPECT_EQ(c, 0.0f);
+    for (float c : gUISystem->findWidget("M::T")->hoverColor) EXPECT_EQ(c, 0.0f);
     EXPECT_EQ(gUISystem->mouseFirstRepeatTime, 0.0f);
     EXPECT_EQ(gUISystem->minBusyFrames, 0);
     EXPECT_EQ(gUISystem->sideStackStart.x, 0.0f);
 }
 
 TEST(UISystemTest, ResetShowsMainAndHelpAndTheWheelAndModesReachTheMenus) {
-    UiRig rig(Files{{"a.mnu", "name Main\n"}, {"b.mnu", "name Help\n"}, {"c.mnu", "name Other\nvisible 1\n"}});
+    UiRig rig("reset");
     EXPECT_TRUE(rig.menu("Main")->visible);
     EXPECT_TRUE(rig.menu("Help")->visible);
     EXPECT_FALSE(rig.menu("Other")->visible);  // the reset hid it
@@ -476,7 +421,7 @@ TEST(UISystemTest, ResetShowsMainAndHelpAndTheWheelAndModesReachTheMenus) {
 }
 
 TEST(UISystemTest, SideStackWrapsIntoColumnsAndDoubleClicksAreUnderHalfASecond) {
-    UiRig rig(Files{});
+    UiRig rig("empty");
     gUISystem->sideStackStart = Vec2{600.0f, 300.0f};
     gUISystem->sideStackSpace = Vec2{10.0f, 5.0f};
     std::vector<UIMenu*> bags;
@@ -500,4 +445,95 @@ TEST(UISystemTest, SideStackWrapsIntoColumnsAndDoubleClicksAreUnderHalfASecond) 
     EXPECT_TRUE(gUISystem->isDoubleClick(start, GameClock::make(2, 0.2f)));
     EXPECT_FALSE(gUISystem->isDoubleClick(start, GameClock::make(2, 0.5f)));
     EXPECT_FALSE(gUISystem->isDoubleClick(start, GameClock::make(3, 0.0f)));
+}
+
+TEST(UISystemTest, StandInTypesSkipTheirOwnKeysAndCloneByClass) {
+    UiRig rig("kinds");
+    UIWidget* button = gUISystem->findWidget("Kinds::B");
+    ASSERT_NE(button, nullptr);
+    // The unknown key's line went with it; the next line was read.
+    EXPECT_EQ(button->text, "Go");
+    EXPECT_NE(gUISystem->findWidget("Kinds::B2"), nullptr);  // a brace on the skipped line ends the block
+    const std::string log = rig.env.log();
+    EXPECT_EQ(log.find("buttonStyle"), std::string::npos);
+    EXPECT_NE(log.find("Unknown widget parm oddKey"), std::string::npos);
+    EXPECT_EQ(countOccurrences(log, "Widget type Button is drawn as a plain widget"), 1);
+    // A secret bound by a menu is never marked for saving; others are.
+    ASSERT_NE(gUserVarSystem->findVar("ServerPassword"), nullptr);
+    EXPECT_FALSE(gUserVarSystem->findVar("ServerPassword")->save);
+    EXPECT_TRUE(gUserVarSystem->findVar("ui_keep")->save);
+
+    UIWidget* plain = gUISystem->cloneWidget(button);
+    UIWidget* help = gUISystem->cloneWidget(gUISystem->findWidget("Kinds::H"));
+    EXPECT_EQ(plain->typeName, "Widget");
+    EXPECT_EQ(plain->text, "Go");
+    EXPECT_EQ(plain->menu, button->menu);
+    EXPECT_TRUE(help->isHelp());
+    EXPECT_EQ(gUISystem->cloneWidget(nullptr), nullptr);
+    delete plain;
+    delete help;
+}
+
+// The frame's interface step through the recording GL table: the text's
+// place and colour, and a pushed full-screen menu hiding the one below.
+TEST(UISystemTest, DrawingPlacesTextHoversAndStopsBelowAFullScreenMenu) {
+    SystemsEnvironment env(SystemsSetup{.base = fixturePath("ui/draw"),
+                                        .graphics = new HeadlessGraphicsSystem(),
+                                        .input = new HeadlessInputSystem(),
+                                        .console = true,
+                                        .registerCommands = true,
+                                        .colors = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"}});
+    gShaderSystem->registerCommands();
+    gGraphicsSystem->registerCommands();
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gUserVarSystem->setTextByName("r_higherResFonts", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    UIWidget* item = gUISystem->findWidget("Main::New");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->fontHandle.get(), nullptr);
+    GlRecorder recorder;
+    const ShaderBatchArrays& batch = gGraphicsSystem->batch();
+    auto firstGlyph = [&] {
+        // Corners of the first glyph in the interface space.
+        float xs[4], ys[4];
+        for (int v = 0; v < 4; ++v) {
+            xs[v] = batch.positions[size_t(v) * 2];
+            ys[v] = batch.positions[size_t(v) * 2 + 1];
+        }
+        return std::pair{*std::min_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+    };
+    auto colourOfFirst = [&] { return std::vector<int>(batch.codeColors.begin(), batch.codeColors.begin() + 4); };
+    auto bytes = [](const Color& c) {
+        const float rgb[3] = {c.red, c.green, c.blue};
+        uint8_t out[4];
+        colorBytes(rgb, 1.0f, out);
+        return std::vector<int>(out, out + 4);
+    };
+
+    gInputSystem->cursorX = 500;
+    gInputSystem->cursorY = 400;
+    gUISystem->updateAndDraw(0.016f);
+    ASSERT_EQ(batch.vertexCount(), 12);  // "New", three glyphs of 6 x 10
+    // Centred in 100,100 80 x 20: 21 wide and 10 high gives (129, 105).
+    const auto [left, top] = firstGlyph();
+    EXPECT_FLOAT_EQ(left, gGraphicsSystem->toClipX(129.0f));
+    EXPECT_FLOAT_EQ(top, std::max(gGraphicsSystem->toClipY(105.0f), gGraphicsSystem->toClipY(115.0f)));
+    EXPECT_EQ(colourOfFirst(), bytes(gColorSystem->getColor(0)));
+
+    gInputSystem->cursorX = 180;  // the right edge is inside
+    gInputSystem->cursorY = 110;
+    gUISystem->updateAndDraw(0.016f);
+    EXPECT_EQ(gUISystem->hoverWidget, item);
+    EXPECT_EQ(colourOfFirst(), bytes(parseColor("Yellow")));
+
+    gCommandSystem->executeLine("pushMenu Options", true);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    EXPECT_EQ(recorder.drawElements, 1);  // only "Opt"
+    EXPECT_EQ(gUISystem->hoverWidget, nullptr);
+    EXPECT_TRUE(gUISystem->hasFullScreenMenu());
 }

@@ -93,8 +93,40 @@ UIWidget* UIWidget::cloneSelf() const {
     UIWidget* copy = new UIWidget();
     *copy = *this;
     copy->mouseRepeating = false;
+    // Buttons, model widgets and decrease slots clone as plain widgets.
+    if (!cloneKeepsType(typeName)) copy->typeName = "Widget";
     return copy;
 }
+
+bool UIWidget::cloneKeepsType(const std::string& type) {
+    static const char* const kKept[] = {"UseSlot",
+                                        "ItemSlot",
+                                        "Help",
+                                        "StatBar",
+                                        "StatusEffectIcons",
+                                        "StatWidget",
+                                        "StatValue",
+                                        "TextInput",
+                                        "List",
+                                        "ListButton",
+                                        "SkillSlot",
+                                        "SkillSlotRecruit",
+                                        "SkillSlotIncrease",
+                                        "DropDownMenu",
+                                        "DropDownBox",
+                                        "TextureList",
+                                        "FilePicker",
+                                        "ScrollBar",
+                                        "Text",
+                                        "CheckBox",
+                                        "Slider",
+                                        "VirtualKeyInput"};
+    for (const char* kept : kKept)
+        if (compareNoCaseC(type, kept) == 0) return true;
+    return false;
+}
+
+bool UIWidget::isStandIn() const { return !compareTypeName("Widget") && !compareTypeName("SkillSlotDecrease"); }
 
 bool UIWidget::compareTypeName(const char* type) const { return compareNoCaseC(typeName, type) == 0; }
 
@@ -212,7 +244,14 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
         bool save = false;
         const bool hasSave = parser.readBool(save);
         bindUserVar(varName, value);
-        if (hasSave && save && userVarRef.get()) userVarRef.get()->save = true;
+        if (hasSave && save && userVarRef.get()) {
+            // A password typed into a menu is never written to the user's
+            // configuration in the clear.
+            if (userVarRef.get()->isSecret())
+                printDeveloper("User variable %s holds a secret and is not saved\n", varName.c_str());
+            else
+                userVarRef.get()->save = true;
+        }
     } else if (is("parentWidget")) {
         parentWidget = gUISystem ? gUISystem->findWidget(parser.readString(false)) : nullptr;
         if (parentWidget == this) parentWidget = nullptr;
@@ -284,6 +323,12 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
     } else if (is("AutoClick")) {
         autoClickUserVar = parser.readString(false);
         autoClickInterval = parser.floatOrZero(false);
+    } else if (isStandIn()) {
+        // A key of a class not built yet: its values stand on the key's line,
+        // so the rest of the line goes with it, up to a closing brace.
+        std::string_view rest;
+        while (parser.nextTokenView(rest, false))
+            if (rest == "}") return true;
     } else {
         printDeveloper("Unknown widget parm %s\n", key.c_str());
     }

@@ -111,6 +111,11 @@ public:
     // The pop-up help's class (made from the type "Help").
     bool isHelp() const { return compareTypeName("Help"); }
     bool compareTypeName(const char* type) const;
+    // Made from a type whose own class is not built yet: its own keys are
+    // skipped without a message.
+    bool isStandIn() const;
+    // The classes a clone keeps, in the order they are tested.
+    static bool cloneKeepsType(const std::string& type);
 
     // ---- Fields ----
     // The type name the factory made the widget from.

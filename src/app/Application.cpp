@@ -33,6 +33,7 @@
 #include "sound/OpenALDriver.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
+#include "ui/core/UISystem.h"
 #include "worldgen/World.h"
 
 ApplicationState gApp;
@@ -111,6 +112,7 @@ void appInit() {
     stepDone();
     gSystems.createStage(SystemStage::World);
     gWorld->registerResources();
+    if (gUISystem) gUISystem->initialize();
     gSystemInfo->gatherReport();
     if (!gInputSystem || !gInputSystem->init(nullptr) || !gInputSystem->initDone()) {
         gApp.running = false;

@@ -6,6 +6,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/core/UISystem.h"
 
 InputKeyHook inputKeyHook = nullptr;
 
@@ -41,22 +42,23 @@ bool routeKey(int32_t keyCode, bool down, bool repeat) {
     if ((held(KeyLeftAlt) || held(KeyRightAlt)) && (keyCode == KeyTabCode || keyCode == KeyEnterCode)) return false;
     if ((held(KeyLeftCtrl) || held(KeyRightCtrl)) && keyCode == KeyEscape) return false;
     if (inputKeyHook && inputKeyHook(keyCode, down)) return true;
+    if (gUISystem && gUISystem->keyInput(keyCode, down, repeat)) return true;
     if (!repeat && gVirtualKeySystem) return gVirtualKeySystem->runKeyCommand(keyCode, down);
     return false;
 }
 
 bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
-    (void)button, (void)down, (void)x;
     // The open console covers the upper half of the screen.
     if (gDebugSystem && gDebugSystem->isOpen() && y < 240) return true;
+    // The menus before the world map.
+    if (gUISystem && gUISystem->mouseButtonInput(button, down, x, y)) return true;
     return false;
 }
 
 bool routeWheel(bool up) {
-    // The menus, the hero's target cycling and the zoom take the wheel once
-    // they exist; until then it passes untaken.
-    (void)up;
-    return false;
+    // The menus first; the hero's target cycling and the zoom follow once
+    // they exist.
+    return gUISystem && gUISystem->mouseWheel(up ? 1 : 0);
 }
 
 void registerInputCommands() {

@@ -47,6 +47,7 @@
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
 #include "sound/SoundSystem.h"
+#include "ui/core/UISystem.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/PathFinder.h"
 #include "worldgen/SpawnHost.h"
@@ -238,6 +239,31 @@ const std::vector<SystemRow> kRows = {
      [] { return gGraphicsSystem != nullptr; }},
     {"database", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDatabase); },
      [] { deleteSystem(gDatabase); }, [] { return gDatabase != nullptr; }},
+    // Fills the interface's name tables; start-up reads the menus. The 2-D
+    // mapping centres with the interface's setting, the frame draws the
+    // menus and the cursor, and the window asks for the cursor on motion.
+    {"ui", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gUISystem);
+         InputSystem::centresOnWideScreens = [] { return gUISystem && gUISystem->useWidescreenCentering(); };
+         GraphicsSystem::frameHooks.drawInterface = [](float seconds) {
+             if (gUISystem) gUISystem->updateAndDraw(seconds);
+         };
+         GraphicsSystem::frameHooks.drawDragObjectAndCursor = [] {
+             if (gUISystem) gUISystem->drawDragObjectAndCursor();
+         };
+         GraphicsSystem::frameHooks.updateCursor = [] {
+             if (gUISystem) gUISystem->updateCursor();
+         };
+     },
+     [] {
+         InputSystem::centresOnWideScreens = nullptr;
+         GraphicsSystem::frameHooks.drawInterface = nullptr;
+         GraphicsSystem::frameHooks.drawDragObjectAndCursor = nullptr;
+         GraphicsSystem::frameHooks.updateCursor = nullptr;
+         deleteSystem(gUISystem);
+     },
+     [] { return gUISystem != nullptr; }},
     {"systemInfo", SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
      [] { deleteSystem(gSystemInfo); }, [] { return gSystemInfo != nullptr; }},
@@ -416,6 +442,14 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.keyToChar != nullptr, "DebugSystem::hooks.keyToChar");
     check(DebugSystem::hooks.setKeyHook != nullptr, "DebugSystem::hooks.setKeyHook");
     check(DebugSystem::hooks.translate != nullptr, "DebugSystem::hooks.translate");
+    check(DebugSystem::hooks.drawImage != nullptr, "DebugSystem::hooks.drawImage");
+    check(DebugSystem::hooks.drawText != nullptr, "DebugSystem::hooks.drawText");
+    check(GraphicsSystem::frameHooks.drawInterface != nullptr, "GraphicsSystem::frameHooks.drawInterface");
+    check(GraphicsSystem::frameHooks.gameRunning != nullptr, "GraphicsSystem::frameHooks.gameRunning");
+    check(GraphicsSystem::frameHooks.drawDragObjectAndCursor != nullptr,
+          "GraphicsSystem::frameHooks.drawDragObjectAndCursor");
+    check(GraphicsSystem::frameHooks.updateCursor != nullptr, "GraphicsSystem::frameHooks.updateCursor");
+    check(UISystem::hooks.gameRunning != nullptr, "UISystem::hooks.gameRunning");
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
     check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");
     check(SoundSystem::hooks.localPlayer != nullptr, "SoundSystem::hooks.localPlayer");
@@ -423,10 +457,6 @@ std::vector<std::string> hooksLeftSet() {
     check(SoundSystem::hooks.gamePaused != nullptr, "SoundSystem::hooks.gamePaused");
     check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
     check(gSoundDriver.load() != nullptr, "gSoundDriver");
-    check(DebugSystem::hooks.drawImage != nullptr, "DebugSystem::hooks.drawImage");
-    check(DebugSystem::hooks.drawText != nullptr, "DebugSystem::hooks.drawText");
-    check(GraphicsSystem::frameHooks.drawInterface != nullptr, "GraphicsSystem::frameHooks.drawInterface");
-    check(GraphicsSystem::frameHooks.gameRunning != nullptr, "GraphicsSystem::frameHooks.gameRunning");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");

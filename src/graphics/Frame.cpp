@@ -191,6 +191,7 @@ void GraphicsSystem::renderFrame(float seconds) {
     if (frameHooks.drawInterface) frameHooks.drawInterface(seconds);
     if (gDebugSystem && gDebugSystem->isOpen()) gDebugSystem->draw();
     drawFrameRate();
+    if (frameHooks.drawDragObjectAndCursor) frameHooks.drawDragObjectAndCursor();
     bindTexture(GLuint(0));
     swapBuffers();
     releaseContextLock();

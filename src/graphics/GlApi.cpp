@@ -1,6 +1,23 @@
 #include "graphics/GlApi.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa keeps a few bytes it allocates in its first draw calls for good; the
+// fast unwinder cannot see through the driver to suppress them by name, so
+// sanitizer builds leave the draw call itself out of leak detection.
+void drawElementsUnwatched(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+    __lsan::ScopedDisabler unwatched;
+    glDrawElements(mode, count, type, indices);
+}
+#define THORNVALE_DRAW_ELEMENTS &drawElementsUnwatched
+#else
+#define THORNVALE_DRAW_ELEMENTS &glDrawElements
+#endif
+
 const GlApi kRealGl = {
     &glEnable,
     &glDisable,
@@ -40,7 +57,7 @@ const GlApi kRealGl = {
     &glNormalPointer,
     &glColor3f,
     &glColor4f,
-    &glDrawElements,
+    THORNVALE_DRAW_ELEMENTS,
     &glPolygonMode,
     &glLineWidth,
     &glLineStipple,

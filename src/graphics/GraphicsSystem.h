@@ -169,6 +169,8 @@ public:
     // nothing without one.
     void drawLoadingScreen();
     bool loadingScreenShown() const { return loadingScreenShown_; }
+    // A menu that ends the loading picture.
+    void clearLoadingScreen() { loadingScreenShown_ = false; }
 
     // ---- Render queue ----
     void clearRenderQueue();
@@ -317,6 +319,10 @@ public:
         void (*drawInterface)(float seconds) = nullptr;
         // A game runs (the game client's answer); none runs without it.
         bool (*gameRunning)() = nullptr;
+        // After the console: the dragged widget and the mouse cursor.
+        void (*drawDragObjectAndCursor)() = nullptr;
+        // The window asks for the cursor when the mouse moves.
+        void (*updateCursor)() = nullptr;
     };
     static FrameHooks frameHooks;
     // Interface settings the graphics read; the interface fills them.
@@ -342,6 +348,8 @@ public:
     bool gammaApplied = false;
     bool cursorHidden = false;
     int32_t currentCursor = 0;
+    // Frames drawn since the busy cursor was chosen; it stays a few at least.
+    int32_t busyFrames = 0;
     bool initialised = false;
 
     GlStateCache* stateCache = nullptr;

@@ -91,7 +91,8 @@ DriverResult runWithScript(const std::function<void()>& script, bool drawTheScen
     DriverOptions options;
     options.baseFolder = kContent;
     options.window = true;
-    options.script = {"r_screenshotType 1"};
+    // The pack's menus stay out of the pictures of the world-free frame.
+    options.script = {"r_screenshotType 1", "drawUI 0"};
     options.frames = 100000000;
     options.afterFrame = [&](int frame) {
         frames = frame;

@@ -11,12 +11,7 @@
 #include "app/SystemTable.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
-#include "graphics/GlApi.h"
 #include "platform/linux/LinuxPlatformSystem.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -28,18 +23,6 @@ bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     }
     return true;
 }
-
-namespace {
-// Mesa keeps a few bytes it allocates in its first draw calls for good; the
-// fast unwinder cannot see through the driver to suppress them by name, so
-// in a real window the draw call itself is left out of leak detection.
-void drawElementsUnwatched(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler unwatched;
-#endif
-    realGlApi().drawElements(mode, count, type, indices);
-}
-}  // namespace
 
 DriverResult runDriver(const DriverOptions& options) {
     // A test process runs many drivers: each leaves the working folder and
@@ -64,8 +47,6 @@ DriverResult runDriver(const DriverOptions& options) {
                                 : options.window ? nullptr
                                                  : new HeadlessGraphicsSystem();
     gSystems.options.input = options.input ? options.input : options.window ? nullptr : new HeadlessInputSystem();
-    const auto drawElements = gl.drawElements;
-    if (options.window && gl.drawElements == realGlApi().drawElements) gl.drawElements = &drawElementsUnwatched;
     appInit();
     // The rows took them over.
     gSystems.options.graphics = nullptr;
@@ -83,6 +64,5 @@ DriverResult runDriver(const DriverOptions& options) {
     }
     gApp.running = false;
     appShutdown(true);
-    gl.drawElements = drawElements;
     return result;
 }

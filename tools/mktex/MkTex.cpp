@@ -386,6 +386,55 @@ Image button() {
     return image;
 }
 
+// The menus' full-screen background: a deep slate with a soft vignette and
+// a faint weave, 256 x 256, stretched over the screen.
+Image menuBackground() {
+    Image image(256, 256, 3);
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            const int32_t dx = x - 128, dy = y - 128;
+            const int32_t vignette = (dx * dx + dy * dy) / 700;
+            const int32_t weave = ((x / 4 + y / 4) % 2 == 0) ? 3 : 0;
+            image.set(x, y, shade(Rgb{36, 40, 58}, (fbm(x, y, 64, 83) - 128) / 12 + weave - vignette));
+        }
+    }
+    return image;
+}
+
+// Scroll-bar parts, 16 pixels across: an arrow button pointing one way, the
+// thumb and the trough, each in a vertical and a horizontal form.
+Image scrollArrow(char direction) {
+    Image image(16, 16, 4);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            // Distance along the arrow's axis and across it.
+            int32_t along = y, across = x;
+            if (direction == 'd') along = 15 - y;
+            if (direction == 'l') along = x, across = y;
+            if (direction == 'r') along = 15 - x, across = y;
+            const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+            const bool arrow = along >= 4 && along <= 11 && std::abs(2 * across - 15) <= along - 3;
+            const Rgb c = border ? Rgb{150, 135, 100} : arrow ? Rgb{230, 215, 170} : Rgb{64, 58, 50};
+            image.set(x, y, c, 255);
+        }
+    }
+    return image;
+}
+
+Image scrollPart(bool thumb, bool horizontal) {
+    Image image(16, 16, 4);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            const int32_t across = horizontal ? y : x;
+            const bool edge = across < 2 || across > 13;
+            Rgb c =
+                thumb ? (edge ? Rgb{150, 135, 100} : Rgb{120, 108, 84}) : (edge ? Rgb{30, 28, 26} : Rgb{44, 42, 40});
+            image.set(x, y, c, thumb ? 255 : 200);
+        }
+    }
+    return image;
+}
+
 // A diagonal gleam that repeats, for shine drawn over buttons.
 Image shine() {
     Image image(32, 32, 3);
@@ -478,6 +527,15 @@ std::map<std::string, std::string> generate() {
     files["Textures/Interface/button.tga"] = button().tga();
     files["Textures/Interface/shine.tga"] = shine().tga();
     files["Textures/Interface/loadingScreen.tga"] = loadingScreen().tga();
+    files["Textures/Interface/menuBackground.tga"] = menuBackground().tga();
+    files["Textures/Interface/scrollUp.tga"] = scrollArrow('u').tga();
+    files["Textures/Interface/scrollDown.tga"] = scrollArrow('d').tga();
+    files["Textures/Interface/scrollLeft.tga"] = scrollArrow('l').tga();
+    files["Textures/Interface/scrollRight.tga"] = scrollArrow('r').tga();
+    files["Textures/Interface/scrollBar.tga"] = scrollPart(true, false).tga();
+    files["Textures/Interface/scrollBackground.tga"] = scrollPart(false, false).tga();
+    files["Textures/Interface/scrollBarHoriz.tga"] = scrollPart(true, true).tga();
+    files["Textures/Interface/scrollBackgroundHoriz.tga"] = scrollPart(false, true).tga();
     const std::pair<const char*, Rgb> arrows[] = {
         {"normal", {235, 225, 200}},  {"attack", {230, 50, 40}},   {"loot", {240, 200, 50}}, {"use", {90, 160, 255}},
         {"grabbed", {120, 220, 110}}, {"repair", {170, 170, 180}}, {"throw", {255, 150, 40}}};

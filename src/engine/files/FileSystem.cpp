@@ -137,8 +137,8 @@ void syncFolderOf(const std::string& path) {
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
 bool FileSystem::isTextKind(const std::string& path) {
-    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd",
-                                        "txt", "mdl", "tag", "skn", "fnt", "snd", "lsb"};
+    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd", "txt",
+                                        "mdl", "tag", "skn", "fnt", "snd", "lsb", "mnu"};
     std::string extension = getExtension(stripDirectories(path));
     for (const char* text : kText)
         if (compareNoCase(extension, text) == 0) return true;

@@ -82,6 +82,9 @@ void handleWindowMessage(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (LinuxInputSystem* input = linuxInput()) input->onMouseEvent(event);
+            // No cursor message here: the interface chooses the cursor on motion.
+            if (event.type == SDL_MOUSEMOTION && GraphicsSystem::frameHooks.updateCursor)
+                GraphicsSystem::frameHooks.updateCursor();
             break;
         case SDL_MOUSEWHEEL:
             // Sideways steps have no command.

@@ -1,0 +1,98 @@
+#pragma once
+// One screen or panel of the interface: a named, positioned container of
+// widgets read from one menu file, with the flags that place it in the
+// interface's menu order and the command lists of its show and hide.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Vector.h"
+#include "engine/resources/Resource.h"
+
+class TextParser;
+class UIWidget;
+
+class UIMenu {
+public:
+    UIMenu() = default;
+    virtual ~UIMenu();
+    UIMenu(const UIMenu&) = delete;
+    UIMenu& operator=(const UIMenu&) = delete;
+
+    virtual void draw();
+    virtual void update(float seconds);
+    virtual Vec2 getSize() { return size; }
+    virtual bool keyInput(int32_t key, bool down, bool repeat);
+    virtual bool mouseButton(int32_t button, bool down, int32_t x, int32_t y);
+    virtual void onShow(bool firstTime) { (void)firstTime; }
+    virtual void onHide() {}
+    virtual bool toolTipAt(int32_t x, int32_t y, std::string& text, std::string& extra, Vec2& tipPosition,
+                           Vec2& tipSize, float& backgroundAlpha);
+    virtual void readProperty(const std::string& key, TextParser& parser);
+    virtual void runCommands(const std::vector<std::string>& list);
+    virtual void menuCommand(const std::string& line);
+    virtual UIWidget* widgetAt(int32_t x, int32_t y, bool onlyHighlightable);
+
+    bool isShown() const;
+    bool isShownFullScreen() const { return fullScreen && isShown(); }
+    void show();
+    void hide();
+    void setVisible(bool value, bool keepHover = false);
+    void close();
+    void addSubMenu(UIMenu* menu);
+    void selectSubMenu(int32_t index);
+    UIMenu* getSubMenu(int32_t index) const;
+    void collectSubMenuTabs();
+    void refreshAll();
+    void onPlayerChanged();
+    void forgetObject(const void* object);
+    void unselectAll();
+    UIWidget* findWidget(const std::string& widgetName) const;
+    // Inserts before the first widget whose drawOrder is not smaller.
+    void addWidget(UIWidget* widget);
+    // Takes the widget out of the list without deleting it.
+    void removeWidget(UIWidget* widget);
+    bool mouseWheel(int32_t step);
+    bool showsModel();
+    void saveUserVars();
+    void applyUserVars();
+    void restoreUserVars();
+    void resetToDefaultUserVars();
+    // Reads items to the end of the text into `menu`.
+    static void readFile(TextParser& parser, UIMenu* menu);
+    void copyWidgetsFrom(const UIMenu* source);
+    void deleteWidgets();
+
+    std::vector<UIWidget*> widgets;
+    Vec2 position;
+    Vec2 size;
+    std::string name;
+    std::string externalName;
+    bool visible = false;
+    bool pushed = false;
+    UIMenu* parent = nullptr;
+    bool firstShown = false;
+    bool fullScreen = false;
+    bool alwaysOnTop = false;
+    bool alwaysOnBottom = false;
+    bool subMenu = false;
+    std::string filePath;
+    bool allowedToReload = true;
+    bool inGameOnly = false;
+    bool alwaysHandleInput = false;
+    bool pausesGame = false;
+    bool hideWhenPaused = false;
+    std::vector<UIMenu*> subMenus;
+    int32_t activeSubMenu = -1;
+    std::vector<UIWidget*> subMenuTabs;
+    std::vector<std::string> showStartCommands;
+    std::vector<std::string> showEndCommands;
+    std::vector<std::string> hideCommands;
+    std::vector<std::string> playerChangedCommands;
+    std::vector<std::string> savedVarNames;
+    std::vector<std::string> savedVarValues;
+    std::string music;
+    ResourceHandle loopSound;
+    std::string mergeWith;
+    bool stopsLoadingScreen = false;
+};

@@ -1,0 +1,736 @@
+#include "ui/core/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/core/ColorSystem.h"
+#include "engine/core/Print.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
+#include "engine/core/TimerSystem.h"
+#include "engine/core/WorldPosition.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/files/FilePaths.h"
+#include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UINameTables.h"
+#include "ui/widgets/UIWidget.h"
+
+UISystem* gUISystem = nullptr;
+UISystem::Hooks UISystem::hooks;
+
+namespace {
+// The 26 widget types of the menu files. Classes later parts of the client
+// build are plain widgets until they exist.
+const char* const kWidgetTypes[] = {"Widget",
+                                    "UseSlot",
+                                    "ItemSlot",
+                                    "Help",
+                                    "StatBar",
+                                    "StatusEffectIcons",
+                                    "StatWidget",
+                                    "StatValue",
+                                    "TextInput",
+                                    "List",
+                                    "ListButton",
+                                    "SkillSlot",
+                                    "ModelWidget",
+                                    "SkillSlotRecruit",
+                                    "SkillSlotIncrease",
+                                    "SkillSlotDecrease",
+                                    "DropDownMenu",
+                                    "DropDownBox",
+                                    "TextureList",
+                                    "FilePicker",
+                                    "ScrollBar",
+                                    "Text",
+                                    "CheckBox",
+                                    "Slider",
+                                    "VirtualKeyInput",
+                                    "Button"};
+
+void colourFromText(std::string_view text, float out[3]) {
+    const Color c = parseColor(std::string(text));
+    out[0] = c.red, out[1] = c.green, out[2] = c.blue;
+}
+
+float seconds() { return gTimerSystem ? gTimerSystem->runClock.totalSeconds() : 0.0f; }
+}  // namespace
+
+UISystem::UISystem() { initUINameTables(); }
+
+UISystem::~UISystem() { shutdown(); }
+
+// ---- Life cycle ----
+
+void UISystem::initialize() {
+    initialized = false;
+    loadSettings();
+    loadMenuFiles(false);
+    registerVars();
+    resetToMainMenu();
+    registerCommands();
+    if (DatabaseEntry* gameSystem = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr) {
+        const std::string soundName(gameSystem->getString("SoundNameNewHelpTopic"));
+        if (!soundName.empty() && gResourceSystem) gResourceSystem->request(soundName, newHelpTopicSound);
+    }
+    initialized = true;
+}
+
+void UISystem::shutdown() {
+    menuStack.clear();
+    scratchStack.clear();
+    sideStack.clear();
+    menuOrder.clear();
+    fullScreenOrder.clear();
+    std::vector<UIMenu*> doomed;
+    doomed.swap(menus);
+    for (UIMenu* menu : doomed) delete menu;
+    dragObject = focusWidget = hoverWidget = repeatWidget = nullptr;
+    helpBottomMenu = helpTopMenu = nullptr;
+    helpBottomWidget = helpTopWidget = nullptr;
+    tipList.clear();
+    newHelpTopicSound.release();
+}
+
+void UISystem::loadSettings() {
+    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry("UISystem") : nullptr;
+    if (!entry) return;
+    auto vec2 = [&](const char* key) {
+        const Vec2 v = parseVec2(entry->getString(key));
+        return v;
+    };
+    auto colour = [&](const char* key, float out[3]) {
+        const DatabaseText text = entry->getString(key);
+        if (!entry->findValue(key)) {
+            colourFromText("", out);
+            return;
+        }
+        colourFromText(text, out);
+    };
+    centerTextPosition = vec2("CenterTextPosition");
+    relationChangeTextPosition = vec2("RelationChangeTextPosition");
+    eventsTextPosition = vec2("EventsTextPosition");
+    fullUseSlotsOffset = vec2("FullUseSlotsOffset");
+    helpTopicBasePosition = vec2("HelpTopicBasePosition");
+    helpTopicButtonOffset = entry->getFloat("HelpTopicButtonOffset");
+    helpTopicButtonSize = entry->getFloat("HelpTopicButtonSize");
+    miniMapMaskPosition = vec2("MiniMapMaskPosition");
+    miniMapMaskSize = vec2("MiniMapMaskSize");
+    minRelationForColoring = entry->getFloat("MinRelationForColoring");
+    maxRelationForColoring = entry->getFloat("MaxRelationForColoring");
+    worldMapKeyPosition = vec2("WorldMapKeyPosition");
+    worldMapKeyLineSpace = entry->getFloat("WorldMapKeyLineSpace");
+    worldMapKeyMarkerSize = entry->getFloat("WorldMapKeyMarkerSize");
+    worldMapKeyTextOffset = entry->getFloat("WorldMapKeyTextOffset");
+    worldMapKeyFontName = ensureExtension(
+        FileSystem::prependFolder("Fonts", std::string(entry->getString("WorldMapKeyFontName"))), "fnt");
+    scrollbarUp = entry->getString("ScrollbarUp");
+    scrollbarDown = entry->getString("ScrollbarDown");
+    scrollbarLeft = entry->getString("ScrollbarLeft");
+    scrollbarRight = entry->getString("ScrollbarRight");
+    scrollbarBar = entry->getString("ScrollbarBar");
+    scrollbarBackground = entry->getString("ScrollbarBackground");
+    scrollbarBarHoriz = entry->getString("ScrollbarBarHoriz");
+    scrollbarBackgroundHoriz = entry->getString("ScrollbarBackgroundHoriz");
+    colour("DefaultHoverColor", defaultHoverColor);
+    colour("DefaultSelectedColor", defaultSelectedColor);
+    minBusyFrames = entry->getInt("MinBusyFrames");
+    entry->getStringList("GameMenu", gameMenu);
+    mouseFirstRepeatTime = entry->getFloat("MouseFirstRepeatTime");
+    mouseOtherRepeatTime = entry->getFloat("MouseOtherRepeatTime");
+    relationsCenter = vec2("RelationsCenter");
+    relationsRadius = entry->getFloat("RelationsRadius");
+    sideStackStart = vec2("SideStackStart");
+    sideStackSpace = vec2("SideStackSpace");
+    spaceBetweenTextLines = entry->getFloat("SpaceBetweenTextLines");
+    relationPicturePos = vec2("RelationPicturePos");
+    relationNamePos = vec2("RelationNamePos");
+    showItemRarityOutlines = entry->getInt("ShowItemRarityOutlines") != 0;
+    entry->getStringList("StartGameCommand", startGameCommand);
+    eventTextOnTopOfUI = entry->getInt("EventTextOnTopOfUI") != 0;
+    loadingScreenScale = entry->getFloat("LoadingScreenScale");
+    // The graphics draw with two of these.
+    if (gGraphicsSystem) {
+        gGraphicsSystem->spaceBetweenTextLines = spaceBetweenTextLines;
+        gGraphicsSystem->loadingScreenScale = loadingScreenScale;
+    }
+}
+
+// ---- Factories ----
+
+UIMenu* UISystem::createMenu(const std::string& typeName) {
+    // Relations and bag menus are built with the client's screens; until then
+    // they are plain menus.
+    if (compareNoCaseC(typeName, "Menu") == 0) return new UIMenu();
+    if (compareNoCaseC(typeName, "RelationsMenu") == 0 || compareNoCaseC(typeName, "BagMenu") == 0) {
+        return new UIMenu();
+    }
+    return nullptr;
+}
+
+UIWidget* UISystem::createWidget(const std::string& typeName) {
+    for (const char* type : kWidgetTypes) {
+        if (compareNoCaseC(typeName, type) != 0) continue;
+        UIWidget* widget = new UIWidget();
+        widget->typeName = type;
+        if (std::string_view(type) == "SkillSlotDecrease") widget->canClick = true;
+        if (std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
+            std::find(standInTypesReported.begin(), standInTypesReported.end(), type) == standInTypesReported.end()) {
+            standInTypesReported.emplace_back(type);
+            printDeveloper("Widget type %s is drawn as a plain widget for now\n", type);
+        }
+        return widget;
+    }
+    return nullptr;
+}
+
+UIWidget* UISystem::cloneWidget(const UIWidget* widget) {
+    if (!widget) return nullptr;
+    return widget->cloneSelf();
+}
+
+// ---- Loading the menu files ----
+
+void UISystem::loadMenuFiles(bool reload) {
+    std::vector<std::string> pushedNames;
+    if (reload) {
+        sideStack.clear();
+        while (!menuStack.empty()) {
+            pushedNames.push_back(menuStack.back()->name);
+            popTopMenu();
+        }
+    }
+    std::vector<std::string> files;
+    if (gFileSystem) gFileSystem->listFiles("UI", "mnu", files, Asset, false, false, false, false);
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
+    std::reverse(files.begin(), files.end());
+    for (const std::string& file : files) {
+        const std::string path = "UI/" + file;
+        UIMenu* old = reload ? findMenuByFile(path) : nullptr;
+        if (old && !old->allowedToReload) continue;
+        std::vector<char> bytes;
+        if (!gFileSystem || !gFileSystem->loadFile(path, Asset, bytes)) {
+            printDeveloper("Couldn't load menu %s", path.c_str());
+            continue;
+        }
+        TextParser parser(bytes.data(), bytes.size());
+        std::string typeName = "Menu";
+        std::string token;
+        if (parser.nextTokenString(token, true) && compareNoCaseC(token, "MenuType") == 0)
+            parser.nextTokenString(typeName, true);
+        UIMenu* menu = createMenu(typeName);
+        if (!menu) {
+            printDeveloper("Unknown menu type %s", typeName.c_str());
+            continue;
+        }
+        if (old) {
+            const bool oldShown = old->isShown();
+            if (oldShown != menu->visible) {
+                if (oldShown)
+                    menu->show();
+                else
+                    menu->hide();
+                menu->visible = oldShown;
+            }
+            menus.erase(std::remove(menus.begin(), menus.end(), old), menus.end());
+            delete old;
+            menuVisibilityChanged();
+        }
+        menus.push_back(menu);
+        menu->filePath = path;
+        TextParser whole(bytes.data(), bytes.size());
+        UIMenu::readFile(whole, menu);
+        menu->collectSubMenuTabs();
+        if (!menu->mergeWith.empty()) {
+            UIMenu* target = findMenu(menu->mergeWith);
+            // A menu merged into itself would be read into a menu about to go.
+            if (target == menu) target = nullptr;
+            menus.erase(std::remove(menus.begin(), menus.end(), menu), menus.end());
+            if (target) {
+                TextParser again(bytes.data(), bytes.size());
+                // The merged copy's own merge name is not the target's.
+                const std::string keep = target->mergeWith;
+                UIMenu::readFile(again, target);
+                target->mergeWith = keep;
+            }
+            delete menu;
+            menuVisibilityChanged();
+        }
+    }
+    helpBottomMenu = findMenu("HelpBottom");
+    helpTopMenu = findMenu("HelpTop");
+    helpBottomWidget = helpBottomMenu ? helpBottomMenu->findWidget("Help") : nullptr;
+    if (helpBottomWidget && !helpBottomWidget->isHelp()) helpBottomWidget = nullptr;
+    helpTopWidget = helpTopMenu ? helpTopMenu->findWidget("Help") : nullptr;
+    if (helpTopWidget && !helpTopWidget->isHelp()) helpTopWidget = nullptr;
+    if (reload)
+        for (const std::string& pushedName : pushedNames) pushMenu(findMenu(pushedName));
+}
+
+void UISystem::forgetMenu(UIMenu* menu) {
+    auto inMenu = [&](UIWidget*& widget) {
+        if (widget && widget->menu == menu) widget = nullptr;
+    };
+    inMenu(dragObject);
+    inMenu(focusWidget);
+    inMenu(repeatWidget);
+    inMenu(hoverWidget);
+    inMenu(helpBottomWidget);
+    inMenu(helpTopWidget);
+    if (helpBottomMenu == menu) helpBottomMenu = nullptr;
+    if (helpTopMenu == menu) helpTopMenu = nullptr;
+    auto drop = [&](auto& list) { list.erase(std::remove(list.begin(), list.end(), menu), list.end()); };
+    drop(menuStack);
+    drop(scratchStack);
+    drop(sideStack);
+    drop(menuOrder);
+    drop(fullScreenOrder);
+    drop(menus);
+    for (UIMenu* other : menus) {
+        if (other->parent == menu) other->parent = nullptr;
+        drop(other->subMenus);
+        if (other->activeSubMenu >= int32_t(other->subMenus.size())) other->activeSubMenu = -1;
+        for (UIWidget* widget : other->widgets)
+            if (widget->parentWidget && widget->parentWidget->menu == menu) widget->parentWidget = nullptr;
+    }
+}
+
+// ---- Order ----
+
+bool UISystem::menuInGame(const UIMenu* menu) {
+    return !menu->inGameOnly || (hooks.gameRunning && hooks.gameRunning());
+}
+
+bool UISystem::menuNotPausedAway(const UIMenu* menu) {
+    return !menu->hideWhenPaused || !(hooks.gamePaused && hooks.gamePaused());
+}
+
+void UISystem::buildMenuOrder(bool forInput, std::vector<UIMenu*>& order) {
+    order.clear();
+    auto active = [&](const UIMenu* menu) {
+        return (menuInGame(menu) && menuNotPausedAway(menu) && menu->visible) || (menu->alwaysHandleInput && forInput);
+    };
+    auto loose = [&](const UIMenu* menu) { return active(menu) && !menu->pushed && !menu->subMenu; };
+    for (UIMenu* menu : menus)
+        if (loose(menu) && menu->alwaysOnTop) order.push_back(menu);
+    for (auto it = menuStack.rbegin(); it != menuStack.rend(); ++it) {
+        order.push_back(*it);
+        if ((*it)->isShownFullScreen()) return;
+    }
+    for (UIMenu* menu : menus) {
+        if (!loose(menu) || menu->alwaysOnTop || menu->alwaysOnBottom) continue;
+        order.push_back(menu);
+        if (menu->isShownFullScreen()) break;
+    }
+    for (UIMenu* menu : menus)
+        if (loose(menu) && menu->alwaysOnBottom) order.push_back(menu);
+}
+
+// ---- Per frame ----
+
+void UISystem::update(float dt) {
+    UIWidget* under = widgetUnderMouse(false);
+    if (under != hoverWidget && under) under->playHoverSound();
+    hoverWidget = under;
+    buildMenuOrder(true, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
+    if (repeatWidget) {
+        repeatTimer += dt;
+        const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;
+        if (repeatTimer > threshold) {
+            UIWidget* widget = repeatWidget;
+            ++repeatCount;
+            repeatTimer -= threshold;
+            widget->click(repeatButton, true);
+        }
+    }
+}
+
+void UISystem::updateAndDraw(float dt) {
+    update(dt);
+    buildMenuOrder(false, menuOrder);
+    if (!drawUI.get() || !drawUI.boolValue()) return;
+    for (size_t i = menuOrder.size(); i-- > 0;) {
+        if (i >= menuOrder.size()) continue;
+        menuOrder[i]->draw();
+    }
+}
+
+bool UISystem::hasFullScreenMenu() const {
+    return std::any_of(menus.begin(), menus.end(), [](const UIMenu* menu) { return menu->isShownFullScreen(); });
+}
+
+void UISystem::setCursorKind(int32_t kind) {
+    // The window's cursor is only touched when the kind changes.
+    if (gGraphicsSystem && gGraphicsSystem->currentCursor != kind) gGraphicsSystem->setCursor(kind);
+}
+
+void UISystem::drawDragObjectAndCursor() {
+    if (!gGraphicsSystem) return;
+    const float mx = gInputSystem ? float(gInputSystem->cursorX) : 0.0f;
+    const float my = gInputSystem ? float(gInputSystem->cursorY) : 0.0f;
+    if (dragObject) {
+        UIWidget* dragged = dragObject;
+        const Vec2 savedPosition = dragged->position;
+        UIMenu* savedMenu = dragged->menu;
+        const Vec2 s = dragged->getScreenSize();
+        dragged->position = Vec2{mx - s.x / 2.0f, my - s.y / 2.0f};
+        dragged->menu = nullptr;
+        dragged->drawnAsDragObject = true;
+        dragged->draw();
+        dragged->position = savedPosition;
+        dragged->menu = savedMenu;
+        dragged->drawnAsDragObject = false;
+        if (gGraphicsSystem->currentCursor == 7 && ++gGraphicsSystem->busyFrames <= minBusyFrames) return;
+        setCursorKind(8);
+        return;
+    }
+    const int32_t kind = chooseCursor();
+    if (kind == 7) {
+        gGraphicsSystem->busyFrames = 0;
+        setCursorKind(7);
+    } else if (gGraphicsSystem->currentCursor == 7) {
+        if (++gGraphicsSystem->busyFrames > minBusyFrames) setCursorKind(kind);
+    } else {
+        setCursorKind(kind);
+    }
+    const int32_t shown = gGraphicsSystem->currentCursor;
+    const float dx = shown == 6 ? -16.0f : 0.0f, dy = shown == 6 ? -16.0f : 0.0f;
+    if (ui_hardwareCursor.get() && ui_hardwareCursor.boolValue() && gGraphicsSystem->hasCursor(shown)) return;
+    ResourceHandle image = gGraphicsSystem->cursorTexture(shown);
+    // A pack without the cursor's image shows only the window's cursor.
+    if (!image.isSet() || !gResourceSystem || !gResourceSystem->getResourceIfPresent(image.index)) return;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    gGraphicsSystem->drawImage(image, mx + dx, my + dy, mx + dx + 32.0f, my + dy + 32.0f, white, 1.0f, false, false,
+                               false);
+}
+
+// ---- Input ----
+
+bool UISystem::keyInput(int32_t key, bool down, bool repeat) {
+    if (key == 1) {
+        if (hooks.throwMode && hooks.throwMode()) {
+            if (hooks.endThrowMode) hooks.endThrowMode();
+            return true;
+        }
+        if (hooks.fillMode && hooks.fillMode()) {
+            if (hooks.endFillMode) hooks.endFillMode();
+            return true;
+        }
+    }
+    buildMenuOrder(true, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (menuOrder[i]->keyInput(key, down, repeat)) return true;
+    return false;
+}
+
+void UISystem::dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
+    dispatchConsumed_ = false;
+    buildMenuOrder(true, menuOrder);
+    if (down && dragObject && dragObject->acceptDrop(widgetUnderMouse(false))) {
+        dispatchConsumed_ = true;
+        return;
+    }
+    buildMenuOrder(true, menuOrder);
+    bool fullScreenSeen = false;
+    for (size_t i = 0; i < menuOrder.size(); ++i) {
+        UIMenu* menu = menuOrder[i];
+        if (menu->isShownFullScreen()) fullScreenSeen = true;
+        if (menu->mouseButton(button, down, x, y)) {
+            dispatchConsumed_ = true;
+            return;
+        }
+    }
+    if (!fullScreenSeen && down && dragObject) {
+        dragObject->clearSlot();
+        dispatchConsumed_ = true;
+    }
+}
+
+bool UISystem::mouseButtonInput(int32_t button, bool down, int32_t x, int32_t y) {
+    const bool pressInMode = down && uiMode != 0;
+    dispatchMouseButton(button, down, x, y);
+    if (pressInMode) uiMode = 0;
+    return dispatchConsumed_;
+}
+
+bool UISystem::mouseWheel(int32_t step) {
+    buildMenuOrder(true, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (menuOrder[i]->mouseWheel(step)) return true;
+    return false;
+}
+
+// ---- Queries ----
+
+UIWidget* UISystem::widgetUnderMouse(bool onlyHighlightable) {
+    if (!gInputSystem) return nullptr;
+    buildMenuOrder(true, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (UIWidget* widget = menuOrder[i]->widgetAt(gInputSystem->cursorX, gInputSystem->cursorY, onlyHighlightable))
+            return widget;
+    return nullptr;
+}
+
+bool UISystem::getToolTip(std::string& text, std::string& extra, Vec2& tipPosition, Vec2& tipSize,
+                          float& backgroundAlpha) {
+    // The world map, the hovered entity and the minimap answer once they exist.
+    if (!gInputSystem) return false;
+    buildMenuOrder(false, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (menuOrder[i]->toolTipAt(gInputSystem->cursorX, gInputSystem->cursorY, text, extra, tipPosition, tipSize,
+                                    backgroundAlpha))
+            return true;
+    return false;
+}
+
+int32_t UISystem::chooseCursor() {
+    if (dragObject) return 8;
+    // The world map and the hero's modes and targets choose once they exist.
+    return 1;
+}
+
+void UISystem::updateCursor() {
+    if (hooks.startupDone && !hooks.startupDone()) return;
+    if (!gGraphicsSystem) return;
+    const int32_t kind = chooseCursor();
+    if (kind == 7) gGraphicsSystem->busyFrames = 0;
+    if (gGraphicsSystem->currentCursor == 7 && kind != 7 && gGraphicsSystem->busyFrames <= minBusyFrames) return;
+    setCursorKind(kind);
+}
+
+bool UISystem::isFullScreenMenuShown() {
+    buildMenuOrder(false, fullScreenOrder);
+    return std::any_of(fullScreenOrder.begin(), fullScreenOrder.end(),
+                       [](const UIMenu* menu) { return menu->isShownFullScreen(); });
+}
+
+bool UISystem::isModelWidgetShown() {
+    buildMenuOrder(false, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (menuOrder[i]->showsModel()) return true;
+    return false;
+}
+
+std::string UISystem::currentMenuMusic() {
+    buildMenuOrder(false, menuOrder);
+    for (UIMenu* menu : menuOrder)
+        if (!menu->music.empty()) return menu->music;
+    return std::string();
+}
+
+bool UISystem::isDoubleClick(const GameClock& previous, const GameClock& now) const {
+    GameClock span = previous.difference(now);
+    span.normalize();
+    return span.isBefore(doubleClickTime);
+}
+
+bool UISystem::blinkPhase(float period) {
+    if (period <= 0.0f) return false;
+    return int64_t(std::floor(seconds() / period)) % 2 == 0;
+}
+
+std::string UISystem::caretText() { return blinkPhase(0.5f) ? "_" : ""; }
+
+std::string UISystem::randomTip() {
+    if (tipList.empty()) return std::string();
+    const float r = gRandomSystem ? gRandomSystem->randomFloat(0) : 0.0f;
+    size_t index = size_t(std::floor(r * float(tipList.size())));
+    if (index >= tipList.size()) index = tipList.size() - 1;
+    return tipList[index];
+}
+
+std::string UISystem::nextTip() {
+    if (tipList.empty()) return std::string();
+    ++tipIndex;
+    if (tipIndex < 0 || tipIndex >= int32_t(tipList.size())) tipIndex = 0;
+    return tipList[size_t(tipIndex)];
+}
+
+// ---- Menus by name ----
+
+UIMenu* UISystem::findMenu(const std::string& menuName) const {
+    for (UIMenu* menu : menus)
+        if (menu->name == menuName) return menu;
+    return nullptr;
+}
+
+UIWidget* UISystem::findWidget(const std::string& fullName) const {
+    const size_t split = fullName.find("::");
+    if (split == std::string::npos) return findWidgetIn(fullName, std::string());
+    return findWidgetIn(fullName.substr(0, split), fullName.substr(split + 2));
+}
+
+UIWidget* UISystem::findWidgetIn(const std::string& menuName, const std::string& widgetName) const {
+    UIMenu* menu = findMenu(menuName);
+    if (!menu) {
+        printError("Could not find menu %s\n", menuName.c_str());
+        return nullptr;
+    }
+    UIWidget* widget = menu->findWidget(widgetName);
+    if (!widget) printError("Could not find widget %s\n", widgetName.c_str());
+    return widget;
+}
+
+UIMenu* UISystem::findMenuByFile(const std::string& path) const {
+    for (UIMenu* menu : menus)
+        if (menu->filePath == path) return menu;
+    return nullptr;
+}
+
+// ---- Showing and hiding ----
+
+void UISystem::menuVisibilityChanged() {
+    if (initialized) hoverWidget = widgetUnderMouse(false);
+}
+
+void UISystem::setMenuVisible(const std::string& menuName, bool value) {
+    if (UIMenu* menu = findMenu(menuName)) menu->setVisible(value);
+}
+
+void UISystem::toggleMenu(const std::string& menuName) {
+    UIMenu* menu = findMenu(menuName);
+    if (!menu) return;
+    if (menu->isShown()) {
+        if (menu->visible) menu->setVisible(false);
+    } else if (!menu->visible) {
+        menu->setVisible(true);
+    }
+}
+
+void UISystem::pushMenu(UIMenu* menu) {
+    if (!menu) return;
+    menuStack.push_back(menu);
+    if (!menu->pushed) {
+        menu->show();
+        menu->pushed = true;
+        menuVisibilityChanged();
+    }
+}
+
+void UISystem::popTopMenu() {
+    if (menuStack.empty()) return;
+    UIMenu* menu = menuStack.back();
+    menuStack.pop_back();
+    if (menu->pushed) {
+        menu->hide();
+        menu->pushed = false;
+        menuVisibilityChanged();
+    }
+}
+
+void UISystem::popMenu(UIMenu* menu) {
+    if (!menu) return;
+    bool met = false;
+    scratchStack.clear();
+    while (!menuStack.empty()) {
+        UIMenu* top = menuStack.back();
+        menuStack.pop_back();
+        if (top == menu) {
+            met = true;
+            break;
+        }
+        scratchStack.push_back(top);
+    }
+    while (!scratchStack.empty()) {
+        menuStack.push_back(scratchStack.back());
+        scratchStack.pop_back();
+    }
+    if (met && menu->pushed) {
+        menu->hide();
+        menu->pushed = false;
+        menuVisibilityChanged();
+    }
+}
+
+void UISystem::pushMenuByName(const std::string& menuName) { pushMenu(findMenu(menuName)); }
+void UISystem::popMenuByName(const std::string& menuName) { popMenu(findMenu(menuName)); }
+
+void UISystem::pushPopMenu(const std::string& menuName) {
+    UIMenu* menu = findMenu(menuName);
+    if (!menu) return;
+    if (menu->isShown())
+        popMenu(menu);
+    else
+        pushMenu(menu);
+}
+
+void UISystem::hideAllMenus() {
+    const std::vector<UIMenu*> all = menus;
+    for (UIMenu* menu : all)
+        if (std::find(menus.begin(), menus.end(), menu) != menus.end() && !menu->subMenu) menu->close();
+}
+
+void UISystem::resetToMainMenu() {
+    hideAllMenus();
+    dragObject = nullptr;
+    for (const char* menuName : {"Main", "Help"}) {
+        UIMenu* menu = findMenu(menuName);
+        if (menu && !menu->visible) menu->setVisible(true);
+    }
+}
+
+void UISystem::showDefaultMenus() {
+    for (const std::string& menuName : gameMenu) {
+        UIMenu* menu = findMenu(menuName);
+        if (menu && !menu->visible) menu->setVisible(true);
+    }
+}
+
+void UISystem::notifyPlayerChanged() {
+    for (size_t i = 0; i < menus.size(); ++i) menus[i]->onPlayerChanged();
+}
+
+void UISystem::forgetObject(const void* object) {
+    for (UIMenu* menu : menus) menu->forgetObject(object);
+}
+
+void UISystem::runCommandList(const std::vector<std::string>& list) {
+    const std::vector<std::string> lines = list;
+    for (const std::string& line : lines) runCommand(line);
+}
+
+void UISystem::runCommand(const std::string& line) {
+    if (gCommandSystem) gCommandSystem->execute(line, -1, nullptr, false, true);
+}
+
+void UISystem::startMouseRepeat(UIWidget* widget, int32_t button) {
+    if (widget == repeatWidget) return;
+    repeatWidget = widget;
+    repeatTimer = 0.0f;
+    repeatCount = 0;
+    repeatButton = button;
+}
+
+void UISystem::layoutSideStack() {
+    float x = sideStackStart.x, y = sideStackStart.y, columnWidth = 0.0f;
+    for (UIMenu* menu : sideStack) {
+        const Vec2 s = menu->getSize();
+        if (s.y == 0.0f) continue;
+        if (y - s.y < 0.0f) {
+            x -= sideStackSpace.x + columnWidth;
+            y = sideStackStart.y;
+            columnWidth = 0.0f;
+        }
+        y -= s.y;
+        menu->position = Vec2{x, y};
+        y -= sideStackSpace.y;
+        columnWidth = std::max(columnWidth, s.x);
+    }
+}
+
+bool UISystem::useWidescreenCentering() const {
+    if (!ui_centerWidescreenUI.get() || !ui_centerWidescreenUI.boolValue() || !gGraphicsSystem ||
+        gGraphicsSystem->height <= 0)
+        return false;
+    return float(gGraphicsSystem->width) / float(gGraphicsSystem->height) > 1.3333334f;
+}

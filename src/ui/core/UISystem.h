@@ -1,0 +1,206 @@
+#pragma once
+// The one owner of the interface: every menu read from the menu files, the
+// stack of pushed menus, the order menus are drawn and offered input in,
+// the widget under the mouse, keyboard focus, the dragged widget, mouse
+// auto-repeat, the cursor and the tool-tip source.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/GameClock.h"
+#include "engine/core/Vector.h"
+#include "engine/resources/Resource.h"
+
+class UIMenu;
+class UIWidget;
+
+class UISystem {
+public:
+    // What the interface asks of the game client, which installs these once
+    // it exists; without them no game runs, nothing is paused and no mode
+    // is on.
+    struct Hooks {
+        bool (*gameRunning)() = nullptr;
+        bool (*gamePaused)() = nullptr;
+        void (*autoPause)() = nullptr;
+        void (*autoUnpause)() = nullptr;
+        // The throw-object and fill-object modes: asked, and switched off.
+        bool (*throwMode)() = nullptr;
+        bool (*fillMode)() = nullptr;
+        void (*endThrowMode)() = nullptr;
+        void (*endFillMode)() = nullptr;
+        // The start-up has finished (the cursor is chosen only then).
+        bool (*startupDone)() = nullptr;
+        // The local player's entity number; -1 without one.
+        int32_t (*localPlayerNumber)() = nullptr;
+    };
+    static Hooks hooks;
+
+    // Fills the name tables.
+    UISystem();
+    ~UISystem();
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+
+    void initialize();
+    void shutdown();
+    void loadSettings();
+    void loadMenuFiles(bool reload);
+    void registerVars();
+    void registerCommands();
+
+    // ---- Per frame ----
+    void update(float seconds);
+    void updateAndDraw(float seconds);
+    void drawDragObjectAndCursor();
+    bool hasFullScreenMenu() const;
+
+    // ---- Input ----
+    bool keyInput(int32_t key, bool down, bool repeat);
+    bool mouseButtonInput(int32_t button, bool down, int32_t x, int32_t y);
+    bool mouseWheel(int32_t step);
+
+    // ---- Queries ----
+    UIWidget* widgetUnderMouse(bool onlyHighlightable);
+    bool getToolTip(std::string& text, std::string& extra, Vec2& tipPosition, Vec2& tipSize, float& backgroundAlpha);
+    int32_t chooseCursor();
+    void updateCursor();
+    bool isFullScreenMenuShown();
+    bool isModelWidgetShown();
+    std::string currentMenuMusic();
+    // Two readings of the running clock less than doubleClickTime apart.
+    bool isDoubleClick(const GameClock& previous, const GameClock& now) const;
+    static bool blinkPhase(float period);
+    static std::string caretText();
+    std::string randomTip();
+    std::string nextTip();
+
+    // ---- Menus by name ----
+    UIMenu* findMenu(const std::string& menuName) const;
+    UIWidget* findWidget(const std::string& fullName) const;
+    UIWidget* findWidgetIn(const std::string& menuName, const std::string& widgetName) const;
+    UIMenu* findMenuByFile(const std::string& path) const;
+
+    // ---- Showing and hiding ----
+    void setMenuVisible(const std::string& menuName, bool value);
+    void toggleMenu(const std::string& menuName);
+    void pushMenu(UIMenu* menu);
+    void popTopMenu();
+    void popMenu(UIMenu* menu);
+    void pushMenuByName(const std::string& menuName);
+    void popMenuByName(const std::string& menuName);
+    void pushPopMenu(const std::string& menuName);
+    void hideAllMenus();
+    void resetToMainMenu();
+    void showDefaultMenus();
+    // After a show or hide: the widget under the mouse again, once running.
+    void menuVisibilityChanged();
+
+    void notifyPlayerChanged();
+    void forgetObject(const void* object);
+    void runCommandList(const std::vector<std::string>& list);
+    void runCommand(const std::string& line);
+    void startMouseRepeat(UIWidget* widget, int32_t button);
+    void layoutSideStack();
+    bool useWidescreenCentering() const;
+
+    // The order of the menus for a pass: index 0 sees input first and is
+    // drawn last.
+    void buildMenuOrder(bool forInput, std::vector<UIMenu*>& order);
+    UIMenu* createMenu(const std::string& typeName);
+    UIWidget* createWidget(const std::string& typeName);
+    UIWidget* cloneWidget(const UIWidget* widget);
+    // References into a menu about to be deleted are dropped.
+    void forgetMenu(UIMenu* menu);
+    static bool menuInGame(const UIMenu* menu);
+    static bool menuNotPausedAway(const UIMenu* menu);
+
+    // ---- Accessors of the user variables ----
+    bool showSimpleTips() const;
+    bool showDamageNumbers() const;
+    bool showXpNumbers() const;
+    bool autoAttackEnabled() const;
+    int32_t getMouseWheelAction() const;
+    float getEventTextAlpha() const;
+
+    std::vector<UIMenu*> menus;
+    UIWidget* dragObject = nullptr;
+    UIMenu* helpBottomMenu = nullptr;
+    UIWidget* helpBottomWidget = nullptr;
+    UIMenu* helpTopMenu = nullptr;
+    UIWidget* helpTopWidget = nullptr;
+    UIWidget* focusWidget = nullptr;
+    std::vector<UIMenu*> sideStack;
+    std::deque<UIMenu*> menuStack;
+    std::deque<UIMenu*> scratchStack;
+    std::vector<UIMenu*> menuOrder;
+    std::vector<UIMenu*> fullScreenOrder;
+    GameClock doubleClickTime = GameClock::make(0, 0.5f);
+    int32_t uiMode = 0;
+    std::string storyText;
+    UIWidget* hoverWidget = nullptr;
+    ResourceHandle newHelpTopicSound;
+    std::vector<std::string> tipList;
+    int32_t tipIndex = -1;
+    UIWidget* repeatWidget = nullptr;
+    int32_t repeatButton = 0;
+    float repeatTimer = 0.0f;
+    int32_t repeatCount = 0;
+    bool initialized = false;
+    bool initializedOnce = false;
+
+    // Settings of the database entry "UISystem".
+    Vec2 centerTextPosition;
+    Vec2 relationChangeTextPosition;
+    Vec2 eventsTextPosition;
+    Vec2 fullUseSlotsOffset;
+    Vec2 helpTopicBasePosition;
+    float helpTopicButtonOffset = 0.0f;
+    float helpTopicButtonSize = 0.0f;
+    Vec2 miniMapMaskPosition;
+    Vec2 miniMapMaskSize;
+    float minRelationForColoring = 0.0f;
+    float maxRelationForColoring = 0.0f;
+    Vec2 worldMapKeyPosition;
+    float worldMapKeyLineSpace = 0.0f;
+    float worldMapKeyMarkerSize = 0.0f;
+    float worldMapKeyTextOffset = 0.0f;
+    std::string worldMapKeyFontName;
+    std::string scrollbarUp, scrollbarDown, scrollbarLeft, scrollbarRight, scrollbarBar, scrollbarBackground,
+        scrollbarBarHoriz, scrollbarBackgroundHoriz;
+    float defaultHoverColor[3] = {0.0f, 0.0f, 0.0f};
+    float defaultSelectedColor[3] = {0.0f, 0.0f, 0.0f};
+    int32_t minBusyFrames = 0;
+    std::vector<std::string> gameMenu;
+    float mouseFirstRepeatTime = 0.0f;
+    float mouseOtherRepeatTime = 0.0f;
+    Vec2 relationsCenter;
+    float relationsRadius = 0.0f;
+    Vec2 sideStackStart;
+    Vec2 sideStackSpace;
+    float spaceBetweenTextLines = 0.0f;
+    Vec2 relationPicturePos;
+    Vec2 relationNamePos;
+    bool showItemRarityOutlines = false;
+    std::vector<std::string> startGameCommand;
+    bool eventTextOnTopOfUI = false;
+    float loadingScreenScale = 0.0f;
+
+    // The 23 user variables.
+    UserVarRef ui_inGameHealthBars, ui_playerHealthBar, ui_showPlayerNames, ui_hardwareCursor, drawUI,
+        ui_showSimpleTips, ui_constrainMouse, ui_showDamageNumbers, ui_showXpNumbers, ui_hideNumbersDuringRaids,
+        ui_showUseHints, ui_maxTextEventsShown, ui_autoAttack, ui_disablePartyMemberDialog, ui_canClickOnPets,
+        ui_useShowItemsToggle, ui_useStayStillToggle, ui_mouseWheelAction, ui_pickupItemsOnlyByText,
+        ui_centerWidescreenUI, ui_hideCrappyItems, ui_toolTipDelay, ui_eventTextAlpha;
+
+private:
+    void dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y);
+    void setCursorKind(int32_t kind);
+    bool dispatchConsumed_ = false;
+    // Stand-in widget types already told about: one log line per type.
+    std::vector<std::string> standInTypesReported;
+};
+
+extern UISystem* gUISystem;

@@ -596,7 +596,7 @@ void BitStream::beginRecord(const FieldRecord* baseline) {
     if (record_)
         record_->clear();
     else
-        record_ = FieldRecord::acquire();
+        record_ = FieldRecord::acquire(baseline ? size_t(baseline->entryCount()) : 0);
     record_->setOwner(this);
     record_->setBaseline(baseline);
     if (baseline) record_->reserveLike(*baseline);

@@ -511,49 +511,43 @@ void FieldRecord::computePresentBits(bool forceAll) {
     const size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
     const size_t common = count < baselineCount ? count : baselineCount;
     const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
-    // The mask word is built in a register and stored once per 64 fields.
-    uint64_t word = 0;
-    for (size_t i = 0; i < common; ++i) {
-        FieldEntry& e = entries[i];
-        const FieldEntry& b = baseEntries[i];
-        bool changed;
-        // Plain fields against a baseline of the same type, the common case.
-        if (b.type == e.type && e.type <= FieldBool) {
-            switch (e.type) {
-                case FieldInt:
-                    changed = e.value.i != b.value.i;
-                    break;
-                case FieldFloat:
-                    changed = !(e.value.f == b.value.f);  // NaN: changed
-                    break;
-                case FieldDouble:
+    // The mask words are built in a register, 64 fields at a time.
+    for (size_t first = 0; first < common; first += 64) {
+        const size_t last = common - first < 64 ? common : first + 64;
+        uint64_t word = 0;
+        for (size_t i = first; i < last; ++i) {
+            FieldEntry& e = entries[i];
+            const FieldEntry& b = baseEntries[i];
+            const int32_t type = e.type;
+            bool changed;
+            // Plain fields against a baseline of the same type, the common
+            // case: ints and bools by their 8 bytes (unused ones are zero),
+            // floats and doubles by value (NaN: changed; -0 equals 0).
+            if (type == b.type && type <= FieldBool) {
+                if (type == FieldFloat)
+                    changed = !(e.value.f == b.value.f);
+                else if (type == FieldDouble)
                     changed = !(e.value.d == b.value.d);
-                    break;
-                default:
-                    changed = e.value.b != b.value.b;
-                    break;
-            }
-        } else {
-            changed = entryChanged(i, &b, forceAll);
-        }
-        bool present = changed || forceAll;
-        if (e.tracked()) {
-            if (changed) {
-                e.stamp = stamp;
+                else
+                    changed = e.value.raw != b.value.raw;
             } else {
-                // Resent until the peer has acknowledged the message that
-                // carried the change.
-                e.stamp = b.stamp;
-                if (e.stamp > ackStamp) present = true;
+                changed = entryChanged(i, &b, forceAll);
             }
+            bool present = changed || forceAll;
+            if (e.tracked()) {
+                if (changed) {
+                    e.stamp = stamp;
+                } else {
+                    // Resent until the peer has acknowledged the message that
+                    // carried the change.
+                    e.stamp = b.stamp;
+                    if (e.stamp > ackStamp) present = true;
+                }
+            }
+            word |= uint64_t(present) << (i - first);
         }
-        word |= uint64_t(present) << (i & 63);
-        if ((i & 63) == 63) {
-            words[i >> 6] = word;
-            word = 0;
-        }
+        words[first >> 6] = word;
     }
-    if (common & 63) words[common >> 6] = word;
     if (baseline_) {
         // Fields beyond the baseline are always sent.
         for (size_t i = common; i < count; ++i) {
@@ -669,13 +663,22 @@ void writeSmallTree(BitStream& stream, int32_t n, uint64_t word) {
     const int32_t first = (n - 1) * (n - 1), nodes = 2 * n - 1;
     const uint64_t* range = trees.range + first;
     const uint8_t* skip = trees.skip + first;
+    // At most 127 nodes: two words of bits, gathered in a register.
     uint64_t bits[2] = {0, 0};
-    int32_t count = 0;
-    for (int32_t i = 0; i < nodes; ++count) {
+    uint64_t gathered = 0;
+    int32_t count = 0, filled = 0;
+    for (int32_t i = 0; i < nodes;) {
         const bool set = (word & range[i]) != 0;
-        bits[count >> 6] |= uint64_t(set) << (count & 63);
+        gathered |= uint64_t(set) << count;
+        if (++count == 64) {
+            bits[filled++] = gathered;
+            gathered = 0;
+            count = 0;
+        }
         i = set ? i + 1 : skip[i];
     }
+    bits[filled] = gathered;
+    count += filled * 64;
     if (!stream.isBitPacked()) {
         for (int32_t i = 0; i < count; ++i) stream.writeBool((bits[i >> 6] >> (i & 63)) & 1u);
         return;
@@ -706,8 +709,16 @@ void readTree(BitStream& stream, int32_t n, FieldMask& present) {
         const uint8_t* skip = trees.skip + first;
         uint64_t word = 0;
         for (int32_t i = 0; i < nodes;) {
-            const bool set = next();
-            word |= leaf[i] & (uint64_t(0) - uint64_t(set));
+            uint64_t set;
+            if (used < available) {
+                set = bits & 1u;
+                bits >>= 1;
+                ++used;
+            } else {
+                set = next();
+                bits >>= 1;
+            }
+            word |= leaf[i] & (uint64_t(0) - set);
             i = set ? i + 1 : skip[i];
         }
         stream.skipBits(used);

@@ -20,7 +20,9 @@
 // "exists" and then its own record, a record list its count (32-bit int form)
 // and then its one nested record holding the fields of all items.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <string>
@@ -76,6 +78,9 @@ struct FieldEntry {
     void setTracked(bool on) { flags = uint8_t(on ? flags | kTracked : flags & ~kTracked); }
 };
 static_assert(sizeof(FieldEntry) == 16);
+static_assert(offsetof(FieldEntry, stamp) == 8 && offsetof(FieldEntry, type) == 12 &&
+              offsetof(FieldEntry, bits) == 13 && offsetof(FieldEntry, flags) == 14 &&
+              offsetof(FieldEntry, unused) == 15);
 
 // A record's entries: a plain growable array, since appending one is the
 // work of every logged or read field.
@@ -243,7 +248,7 @@ public:
     void computePresentBits(bool forceAll = false);
     void writePresentBits();
     void readPresentBits();
-    bool isPresent(int32_t n) const { return !nonePresent && n >= 0 && presentBits.test(size_t(n)); }
+    bool isPresent(int32_t n) const { return n >= 0 && presentAt(size_t(n)); }
     int32_t countPresent() const;
 
     // Sizes storage for a record shaped like `other`.
@@ -293,15 +298,20 @@ private:
     template <typename FromStream, typename FromBaseline>
     bool fetch(int32_t type, FromStream fromStream, FromBaseline fromBaseline);
     FieldRecord* current() { return openChild_ ? deepest() : this; }
+    bool presentAt(size_t n) const { return !nonePresent && presentBits.test(n); }
     // The next entry; `raw` is its value's 8 bytes.
     FieldEntry& append(int32_t type, uint64_t raw, int32_t bits, bool isSigned, bool tracked) {
         FieldEntry& e = entries_.push();
         e.value.raw = raw;
-        e.stamp = -1;
-        e.type = int8_t(type);
-        e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
-        e.flags = uint8_t((isSigned ? FieldEntry::kSigned : 0) | (tracked ? FieldEntry::kTracked : 0));
-        e.unused = 0;
+        // stamp -1, type, bits, flags and the unused byte: one store.
+        const uint64_t flags = (isSigned ? FieldEntry::kSigned : 0u) | (tracked ? FieldEntry::kTracked : 0u);
+        const uint64_t rest = uint64_t(0xFFFFFFFFu) | uint64_t(uint8_t(type)) << 32 |
+                              uint64_t(uint8_t(bits < 0    ? 0
+                                               : bits > 64 ? 64
+                                                           : bits))
+                                  << 40 |
+                              flags << 48;
+        std::memcpy(&e.stamp, &rest, sizeof rest);
         return e;
     }
     // The value bytes of a list, string, bit set or nested record's entry.
@@ -359,7 +369,7 @@ inline int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     int32_t value = 0;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = isSigned ? r->owner_->readIntPlain(bits) : int32_t(r->owner_->readUIntPlain(bits));
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldInt)) {
         value = b->value.i;
@@ -372,7 +382,7 @@ inline float FieldRecord::readFloat() {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     float value = 0.0f;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = r->owner_->readFloatPlain();
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldFloat)) {
         value = b->value.f;
@@ -385,7 +395,7 @@ inline bool FieldRecord::readBool() {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     bool value = false;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = r->owner_->readBoolPlain();
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldBool)) {
         value = b->value.b;

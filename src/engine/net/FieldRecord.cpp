@@ -8,6 +8,9 @@
 
 FieldRecordPool* gFieldRecordPool = nullptr;
 
+// Only its address is used.
+FieldRecord FieldRecord::unopenedMarker_;
+
 namespace {
 // The record reads and writes the bytes itself while this is alive.
 class PauseRecording {
@@ -215,7 +218,10 @@ void FieldRecord::setOwnerAll(BitStream* stream) {
 
 FieldRecord* FieldRecord::deepest() {
     FieldRecord* r = this;
-    while (r->openChild_) r = r->openChild_;
+    while (r->openChild_) {
+        if (r->openChild_ == unopenedChild()) r->openUnopenedChild();
+        r = r->openChild_;
+    }
     return r;
 }
 
@@ -266,6 +272,13 @@ FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecor
         childBaseline = baseline_->nested_[size_t(b->valueIndex())];
     }
 
+    if (type == FieldOptionalRecord && !exists) {
+        // Nothing of an absent record is sent or compared: it gets a record of
+        // its own only if something is logged or read into it.
+        unopenedBaseline_ = childBaseline;
+        openChild_ = unopenedChild();
+        return nullptr;
+    }
     const size_t wanted = childBaseline && (exists || type == FieldRecordList) ? childBaseline->entries_.size() : 0;
     FieldRecord* child = acquire(wanted);
     if (wanted) child->reserveEntries(wanted);
@@ -277,6 +290,20 @@ FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecor
     nested_.push_back(child);
     openChild_ = child;
     return child;
+}
+
+void FieldRecord::openUnopenedChild() {
+    // The absent optional record is the last entry: nothing is logged here
+    // while it is open.
+    FieldRecord* child = acquire();
+    child->owner_ = owner_;
+    child->baseline_ = unopenedBaseline_;
+    child->treeAllowed = true;
+    child->stamp = stamp;
+    child->ackStamp = ackStamp;
+    entries_.back().value.ref.index = int32_t(nested_.size());
+    nested_.push_back(child);
+    openChild_ = child;
 }
 
 void FieldRecord::beginOptionalRecord(bool exists, const FieldRecord* fallbackBaseline) {
@@ -292,7 +319,7 @@ void FieldRecord::beginRecordList(int32_t count) {
 void FieldRecord::endNested() {
     if (!openChild_) return;
     FieldRecord* parent = this;
-    while (parent->openChild_->openChild_) parent = parent->openChild_;
+    while (parent->openChild_ != unopenedChild() && parent->openChild_->openChild_) parent = parent->openChild_;
     parent->openChild_ = nullptr;
 }
 

@@ -181,6 +181,7 @@ class FieldRecord {
     BitStream* owner_ = nullptr;
     const FieldRecord* baseline_ = nullptr;
     FieldRecord* openChild_ = nullptr;
+    const FieldRecord* unopenedBaseline_ = nullptr;  // of an absent optional record not yet opened
     bool presenceComputed_ = false;
     bool forceAll_ = false;
     bool valuesUsed_ = false;  // a list, string or bit set was logged
@@ -268,7 +269,7 @@ public:
     std::span<const FieldEntry> entries() const { return {entries_.data(), entries_.size()}; }
     int32_t entryCount() const { return int32_t(entries_.size()); }
     const std::vector<FieldRecord*>& nested() const { return nested_; }
-    const FieldRecord* openChild() const { return openChild_; }
+    const FieldRecord* openChild() const { return openChild_ == unopenedChild() ? nullptr : openChild_; }
 
     // Typed value access for code that inspects a record (a baseline store,
     // tests): the value of entry n, or zero when it is not of that type.
@@ -319,6 +320,11 @@ private:
         return uint64_t(uint32_t(index)) | uint64_t(uint32_t(count)) << 32;
     }
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
+    // openChild_ while an absent optional record is open that has no record
+    // of its own yet; deepest() gives it one.
+    static FieldRecord* unopenedChild() { return &unopenedMarker_; }
+    void openUnopenedChild();
+    static FieldRecord unopenedMarker_;
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
     void writePresentTree(int32_t lo, int32_t hi);

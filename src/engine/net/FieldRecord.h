@@ -305,7 +305,8 @@ private:
         FieldEntry& e = entries_.push();
         e.value.raw = raw;
         // stamp -1, type, bits, flags and the unused byte: one store.
-        const uint64_t flags = (isSigned ? FieldEntry::kSigned : 0u) | (tracked ? FieldEntry::kTracked : 0u);
+        const uint64_t flags =
+            (isSigned ? uint64_t(FieldEntry::kSigned) : 0u) | (tracked ? uint64_t(FieldEntry::kTracked) : 0u);
         const uint64_t rest = uint64_t(0xFFFFFFFFu) | uint64_t(uint8_t(type)) << 32 |
                               uint64_t(uint8_t(bits < 0    ? 0
                                                : bits > 64 ? 64

@@ -32,7 +32,16 @@ public:
     HeldBytes& operator=(const HeldBytes&) = delete;
     ~HeldBytes() { reset(); }
     unsigned char* get() const { return data_; }
+    size_t capacity() const { return capacity_; }
+    void swap(HeldBytes& other) {
+        std::swap(data_, other.data_);
+        std::swap(map_, other.map_);
+        std::swap(mapped_, other.mapped_);
+        std::swap(capacity_, other.capacity_);
+    }
+    // Room for size bytes; a mapping that holds them already serves again.
     unsigned char* allocate(size_t size) {
+        if (mapped_ && size <= capacity_) return data_;
         reset();
         if (size >= kMapFrom) {
             // Mapped in huge pages where the system gives them, aligned to them.
@@ -44,11 +53,13 @@ public:
                 madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
                 map_ = p;
                 mapped_ = length;
+                capacity_ = size;
                 data_ = reinterpret_cast<unsigned char*>(aligned);
                 return data_;
             }
         }
         data_ = new unsigned char[size];
+        capacity_ = size;
         return data_;
     }
     void reset() {
@@ -58,7 +69,9 @@ public:
             delete[] data_;
         data_ = nullptr;
         mapped_ = 0;
+        capacity_ = 0;
     }
+    bool isMapped() const { return mapped_ != 0; }
 
 private:
     static constexpr size_t kMapFrom = size_t(1) << 20;
@@ -66,7 +79,12 @@ private:
     unsigned char* data_ = nullptr;
     void* map_ = nullptr;
     size_t mapped_ = 0;
+    size_t capacity_ = 0;
 };
+
+// The largest mapping kept between member reads: a large member read again
+// finds its pages made.
+constexpr size_t kSpareHeldLimit = size_t(64) << 20;
 
 // A member read from its archive's descriptor. Small members come whole with
 // their local header in one positioned read at open; a member read whole in
@@ -91,6 +109,16 @@ struct MemberReader {
 };
 
 namespace {
+// The CRC-32 of zip members (the same value either way); libdeflate's folds
+// with carry-less multiplies, several times zlib's speed on a large member.
+uint32_t memberCrc(uint32_t crc, const void* bytes, size_t count) {
+#ifdef THORNVALE_LIBDEFLATE
+    return libdeflate_crc32(crc, bytes, count);
+#else
+    return uint32_t(crc32_z(crc, static_cast<const Bytef*>(bytes), count));
+#endif
+}
+
 // Members whose compressed bytes are at most this are read with their header.
 constexpr uint64_t kHeldMemberBytes = uint64_t(256) << 10;
 constexpr size_t kStreamChunk = size_t(64) << 10;
@@ -152,6 +180,13 @@ int64_t FileSystem::sizeBudget(const std::string& path) {
     for (const char* streamed : kStreamed)
         if (compareNoCase(extension, streamed) == 0) return kMaxStreamedSize;
     return kMaxLoadSize;
+}
+
+void FileSystem::keepHeld(MemberReader* reader) {
+    HeldBytes& held = reader->held;
+    if (!held.isMapped() || held.capacity() > kSpareHeldLimit) return;
+    if (!spareHeld_) spareHeld_ = std::make_unique<HeldBytes>();
+    if (held.capacity() > spareHeld_->capacity()) held.swap(*spareHeld_);
 }
 
 FileSystem::~FileSystem() {
@@ -420,6 +455,7 @@ bool FileSystem::closeFile(FileHandle* handle) {
             printError("Archive %s: member %s is damaged (its checksum is wrong)\n",
                        handle->entry->archive->path().c_str(), handle->entry->memberName.c_str());
         }
+        keepHeld(handle->member);
         delete handle->member;
     } else if (handle->zipHandle) {
         // The checksum is tested when a member was read to its end.
@@ -469,7 +505,7 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
             unsigned chunk = unsigned(std::min<size_t>(count - got, 1u << 30));
             int n = unzReadCurrentFile(handle->zipHandle, out + got, chunk);
             if (n <= 0) break;
-            handle->crc = uint32_t(crc32(handle->crc, reinterpret_cast<const Bytef*>(out + got), unsigned(n)));
+            handle->crc = memberCrc(handle->crc, out + got, size_t(n));
             handle->memberBytesRead += uint64_t(n);
             got += size_t(n);
         }
@@ -499,6 +535,7 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
         const bool whole = handle->memberBytesRead == 0 && !m.streaming && want == entry.uncompressedSize &&
                            entry.compressedSize <= entry.uncompressedSize + entry.uncompressedSize / 8 + 1024;
         if (whole && !m.holds) {
+            if (spareHeld_ && spareHeld_->capacity() >= entry.compressedSize) m.held.swap(*spareHeld_);
             m.held.allocate(size_t(entry.compressedSize));
             m.heldStart = 0;
             if (readAt(m.descriptor, m.held.get(), size_t(entry.compressedSize), m.dataOffset))
@@ -559,7 +596,7 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
             }
         }
     }
-    handle->crc = uint32_t(crc32_z(handle->crc, reinterpret_cast<const Bytef*>(out), got));
+    handle->crc = memberCrc(handle->crc, out, got);
     handle->memberBytesRead += got;
     return got;
 }
@@ -596,9 +633,14 @@ bool FileSystem::loadWhole(const std::string& path, int32_t location, Reserve re
 }
 
 bool FileSystem::loadFile(const std::string& path, int32_t location, std::vector<char>& out) {
-    out.clear();
+    // The bytes are all overwritten by the read (or the vector is emptied):
+    // a vector that held a file before is only cut to size, not zero-filled.
     bool ok = loadWhole(path, location, [&](size_t size) {
-        out.resize(size);
+        if (out.size() > size) out.resize(size);
+        if (out.size() < size) {
+            out.clear();
+            out.resize(size);
+        }
         return out.data();
     });
     if (!ok) out.clear();

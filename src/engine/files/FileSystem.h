@@ -15,6 +15,7 @@ class Archive;
 class CriticalSection;
 struct ArchiveEntry;
 struct MemberReader;
+class HeldBytes;
 
 enum FileLocation : int32_t {
     Asset = 0,
@@ -206,6 +207,9 @@ private:
     std::vector<Archive*> archives_;
     PathTranslator pathTranslator_ = nullptr;
     void* decompressor_ = nullptr;  // libdeflate's, made on first use
+    // The mapping of the largest member read whole lately, for the next one.
+    std::unique_ptr<HeldBytes> spareHeld_;
+    void keepHeld(MemberReader* reader);
 };
 
 extern FileSystem* gFileSystem;

@@ -38,6 +38,7 @@ BitStream& BitStream::operator=(const BitStream& other) {
     failed_ = other.failed_;
     stamp_ = other.stamp_;
     ackStamp_ = other.ackStamp_;
+    updateActive();
     return *this;
 }
 
@@ -64,6 +65,8 @@ BitStream& BitStream::operator=(BitStream&& other) noexcept {
     other.bitCount_ = 0;
     other.recording_ = false;
     other.recordingPaused_ = false;
+    other.updateActive();
+    updateActive();
     return *this;
 }
 
@@ -250,7 +253,8 @@ void BitStream::writeFloatPlain(float value) {
     }
     // Integral values in the 16-bit range take the short form; NaN and
     // infinities fail the range test and keep all 32 bits.
-    if (value >= -32768.0f && value <= 32767.0f && value == std::trunc(value)) {
+    // In that range the integer conversion is exact and defined.
+    if (value >= -32768.0f && value <= 32767.0f && float(int32_t(value)) == value) {
         writeBits((uint32_t(int32_t(value)) & 0xFFFFu) << 1 | 1u, 17);
     } else {
         writeBits(0, 1);
@@ -531,6 +535,7 @@ void BitStream::clear() {
     recordingPaused_ = false;
     failed_ = false;
     dropRecord(record_);
+    updateActive();
 }
 
 void BitStream::setCursor(uint32_t byte, int32_t bit) {
@@ -596,10 +601,11 @@ void BitStream::beginRecord(const FieldRecord* baseline) {
     if (record_)
         record_->clear();
     else
-        record_ = FieldRecord::acquire();
+        record_ = FieldRecord::acquire(baseline ? size_t(baseline->entryCount()) : 0);
     record_->setOwner(this);
     record_->setBaseline(baseline);
     if (baseline) record_->reserveLike(*baseline);
+    updateActive();
 }
 
 void BitStream::beginRecordWithStamps(const FieldRecord* baseline, bool treeCoding) {
@@ -624,5 +630,6 @@ FieldRecord* BitStream::takeRecord() {
     if (r) r->setOwnerAll(nullptr);
     recording_ = false;
     recordingPaused_ = false;
+    updateActive();
     return r;
 }

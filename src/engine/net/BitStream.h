@@ -115,12 +115,18 @@ public:
     void beginRecordWithStamps(const FieldRecord* baseline, bool treeCoding);
     void beginRecord(const FieldRecord* baseline);
     void beginReadRecord(const FieldRecord* baseline, bool treeCoding = true);
-    void stopRecording() { recording_ = false; }
+    void stopRecording() {
+        recording_ = false;
+        active_ = false;
+    }
     bool isRecording() const { return recording_; }
     // Typed operations currently go to the record.
-    bool isRecordingActive() const { return recording_ && !recordingPaused_ && record_; }
+    bool isRecordingActive() const { return active_; }
     bool isRecordingPaused() const { return recordingPaused_; }
-    void setRecordingPaused(bool paused) { recordingPaused_ = paused; }
+    void setRecordingPaused(bool paused) {
+        recordingPaused_ = paused;
+        updateActive();
+    }
     FieldRecord* record() const { return record_; }
     // Hands the record to the caller; the stream then has none.
     FieldRecord* takeRecord();
@@ -163,6 +169,7 @@ private:
     // through the plain forms, without the recording check.
     friend class FieldRecord;
     void fail() { failed_ = true; }
+    void updateActive() { active_ = recording_ && !recordingPaused_ && record_; }
     void growTo(size_t bytes);
     uint32_t readBitsSlow(int32_t n, bool signExtend);
     // The typed forms outside recording.
@@ -192,6 +199,9 @@ private:
     bool recordingPaused_ = false;
     bool failed_ = false;
     FieldRecord* record_ = nullptr;
+    // recording_ && !recordingPaused_ && record_, kept up to date by every
+    // change of the three: every typed value asks it.
+    bool active_ = false;
     int32_t stamp_ = -1;
     int32_t ackStamp_ = -1;
 };

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "engine/core/SizeChecks.h"
 
 FieldRecordPool* gFieldRecordPool = nullptr;
+
+// Only its address is used.
+FieldRecord FieldRecord::unopenedMarker_;
 
 namespace {
 // The record reads and writes the bytes itself while this is alive.
@@ -30,6 +34,28 @@ bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
 
 }  // namespace
 
+void FieldEntryArray::grow(size_t count) {
+    auto* bigger = static_cast<FieldEntry*>(::operator new(count * sizeof(FieldEntry)));
+    if (size_) std::memcpy(static_cast<void*>(bigger), data_, size_ * sizeof(FieldEntry));
+    ::operator delete(data_);
+    data_ = bigger;
+    capacity_ = count;
+}
+
+void FieldEntryArray::release() {
+    ::operator delete(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}
+
+void FieldEntryArray::assign(const FieldEntry* first, const FieldEntry* last) {
+    const size_t count = size_t(last - first);
+    reserve(count);
+    if (count) std::memcpy(static_cast<void*>(data_), first, count * sizeof(FieldEntry));
+    size_ = count;
+}
+
 FieldRecordPool::~FieldRecordPool() {
     closing_ = true;
     while (!free_.empty()) {
@@ -37,9 +63,11 @@ FieldRecordPool::~FieldRecordPool() {
         free_.pop_front();
         delete r;
     }
+    for (FieldRecord* r : retired_) delete r;
+    retired_.clear();
 }
 
-void deleteFieldRecord(FieldRecord* record) { delete record; }
+void deleteFieldRecord(FieldRecord* record) { FieldRecord::retire(record); }
 
 FieldRecord::~FieldRecord() {
     clear();
@@ -51,19 +79,38 @@ FieldRecord::~FieldRecord() {
         pool->spareMasks_.push_back(std::move(presentBits));
 }
 
-FieldRecord* FieldRecord::acquire() {
-    FieldRecord* r;
-    if (gFieldRecordPool && !gFieldRecordPool->free_.empty()) {
-        r = gFieldRecordPool->free_.front();
-        gFieldRecordPool->free_.pop_front();
-        // The next one is most likely wanted soon (a list of nested records
-        // takes them in a row): start loading it now.
-        if (!gFieldRecordPool->free_.empty()) {
-            const char* next = reinterpret_cast<const char*>(gFieldRecordPool->free_.front());
-            __builtin_prefetch(next, 1);
-            __builtin_prefetch(next + 64, 1);
+void FieldRecord::retire(FieldRecord* record) {
+    if (!record) return;
+    FieldRecordPool* pool = gFieldRecordPool;
+    if (!pool || pool->closing_ || pool->retired_.size() >= FieldRecordPool::kSpareLimit) {
+        delete record;
+        return;
+    }
+    record->clear();
+    pool->retired_.push_back(record);
+}
+
+FieldRecord* FieldRecord::acquire(size_t entries) {
+    FieldRecord* r = nullptr;
+    if (FieldRecordPool* pool = gFieldRecordPool) {
+        // A large record, or any when the pool is dry, comes from the retired
+        // ones, which keep their arrays; small ones from the pool, oldest first.
+        if (!pool->retired_.empty() && (entries >= kPoolEntryLimit || pool->free_.empty())) {
+            r = pool->retired_.back();
+            pool->retired_.pop_back();
+        } else if (!pool->free_.empty()) {
+            r = pool->free_.front();
+            pool->free_.pop_front();
+            // The next one is most likely wanted soon (a list of nested records
+            // takes them in a row): start loading it now.
+            if (!pool->free_.empty()) {
+                const char* next = reinterpret_cast<const char*>(pool->free_.front());
+                __builtin_prefetch(next, 1);
+                __builtin_prefetch(next + 64, 1);
+            }
         }
-    } else {
+    }
+    if (!r) {
         r = new FieldRecord();
         if (FieldRecordPool* pool = gFieldRecordPool) {
             if (!pool->spareEntries_.empty()) {
@@ -89,7 +136,7 @@ FieldRecord* FieldRecord::acquire() {
 void FieldRecord::recycle(FieldRecord* record) {
     if (!record) return;
     if (!gFieldRecordPool || record->entries_.size() >= kPoolEntryLimit) {
-        delete record;
+        retire(record);
         return;
     }
     gFieldRecordPool->free_.push_back(record);
@@ -134,7 +181,7 @@ void FieldRecord::reserveEntries(size_t count) {
         auto& spares = pool->spareEntries_;
         const size_t look = spares.size() < 4 ? spares.size() : 4;
         for (size_t k = 0; k < look; ++k) {
-            std::vector<FieldEntry>& spare = spares[spares.size() - 1 - k];
+            FieldEntryArray& spare = spares[spares.size() - 1 - k];
             if (spare.capacity() < count) continue;
             // Entries logged so far come along.
             spare.assign(entries_.begin(), entries_.end());
@@ -171,7 +218,10 @@ void FieldRecord::setOwnerAll(BitStream* stream) {
 
 FieldRecord* FieldRecord::deepest() {
     FieldRecord* r = this;
-    while (r->openChild_) r = r->openChild_;
+    while (r->openChild_) {
+        if (r->openChild_ == unopenedChild()) r->openUnopenedChild();
+        r = r->openChild_;
+    }
     return r;
 }
 
@@ -181,51 +231,57 @@ FieldRecord* FieldRecord::deepest() {
 void FieldRecord::logString(const std::string& text, bool tracked) {
     FieldRecord* r = deepest();
     r->valuesUsed_ = true;
-    r->append(FieldString, int32_t(r->stringValues_.size()), 0, false, tracked);
+    r->append(FieldString, refValue(int32_t(r->stringValues_.size())), 0, false, tracked);
     r->stringValues_.push_back(text);
 }
 
 void FieldRecord::logStringList(const std::vector<std::string>& list, bool tracked) {
     FieldRecord* r = deepest();
     r->valuesUsed_ = true;
-    FieldEntry& e = r->append(FieldStringList, int32_t(r->stringValues_.size()), 0, false, tracked);
-    e.count = int32_t(list.size());
+    r->append(FieldStringList, refValue(int32_t(r->stringValues_.size()), int32_t(list.size())), 0, false, tracked);
     r->stringValues_.insert(r->stringValues_.end(), list.begin(), list.end());
 }
 
 void FieldRecord::logIntList(const std::vector<int32_t>& list, bool tracked) {
     FieldRecord* r = deepest();
     r->valuesUsed_ = true;
-    FieldEntry& e = r->append(FieldIntList, int32_t(r->intValues_.size()), 32, true, tracked);
-    e.count = int32_t(list.size());
+    r->append(FieldIntList, refValue(int32_t(r->intValues_.size()), int32_t(list.size())), 32, true, tracked);
     r->intValues_.insert(r->intValues_.end(), list.begin(), list.end());
 }
 
 void FieldRecord::logBitSet(const BitSet& bits, bool tracked) {
     FieldRecord* r = deepest();
     r->valuesUsed_ = true;
-    r->append(FieldBitSet, int32_t(r->bitSetValues_.size()), 0, false, tracked);
+    r->append(FieldBitSet, refValue(int32_t(r->bitSetValues_.size())), 0, false, tracked);
     r->bitSetValues_.push_back(bits);
 }
 
 FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline) {
     size_t n = entries_.size();
-    FieldEntry& e = append(type, int32_t(nested_.size()), 0, false, true);
+    FieldEntry& e = append(type, refValue(int32_t(nested_.size())), 0, false, true);
     e.setExists(exists);
 
     const FieldRecord* childBaseline = nullptr;
     const FieldEntry* b = baselineEntry(n, type);
     if (type == FieldOptionalRecord) {
-        if (b && b->exists() && inRange(baseline_->nested_, b->valueIndex))
-            childBaseline = baseline_->nested_[size_t(b->valueIndex)];
+        if (b && b->exists() && inRange(baseline_->nested_, b->valueIndex()))
+            childBaseline = baseline_->nested_[size_t(b->valueIndex())];
         else
             childBaseline = fallbackBaseline;
-    } else if (b && inRange(baseline_->nested_, b->valueIndex)) {
-        childBaseline = baseline_->nested_[size_t(b->valueIndex)];
+    } else if (b && inRange(baseline_->nested_, b->valueIndex())) {
+        childBaseline = baseline_->nested_[size_t(b->valueIndex())];
     }
 
-    FieldRecord* child = acquire();
-    if (childBaseline && (exists || type == FieldRecordList)) child->reserveEntries(childBaseline->entries_.size());
+    if (type == FieldOptionalRecord && !exists) {
+        // Nothing of an absent record is sent or compared: it gets a record of
+        // its own only if something is logged or read into it.
+        unopenedBaseline_ = childBaseline;
+        openChild_ = unopenedChild();
+        return nullptr;
+    }
+    const size_t wanted = childBaseline && (exists || type == FieldRecordList) ? childBaseline->entries_.size() : 0;
+    FieldRecord* child = acquire(wanted);
+    if (wanted) child->reserveEntries(wanted);
     child->owner_ = owner_;
     child->baseline_ = childBaseline;
     child->treeAllowed = type == FieldOptionalRecord;
@@ -236,6 +292,20 @@ FieldRecord* FieldRecord::openNested(int32_t type, bool exists, const FieldRecor
     return child;
 }
 
+void FieldRecord::openUnopenedChild() {
+    // The absent optional record is the last entry: nothing is logged here
+    // while it is open.
+    FieldRecord* child = acquire();
+    child->owner_ = owner_;
+    child->baseline_ = unopenedBaseline_;
+    child->treeAllowed = true;
+    child->stamp = stamp;
+    child->ackStamp = ackStamp;
+    entries_.back().value.ref.index = int32_t(nested_.size());
+    nested_.push_back(child);
+    openChild_ = child;
+}
+
 void FieldRecord::beginOptionalRecord(bool exists, const FieldRecord* fallbackBaseline) {
     deepest()->openNested(FieldOptionalRecord, exists, fallbackBaseline);
 }
@@ -243,13 +313,13 @@ void FieldRecord::beginOptionalRecord(bool exists, const FieldRecord* fallbackBa
 void FieldRecord::beginRecordList(int32_t count) {
     FieldRecord* r = deepest();
     r->openNested(FieldRecordList, false, nullptr);
-    r->entries_.back().count = count < 0 ? 0 : count;
+    r->entries_.back().value.ref.count = count < 0 ? 0 : count;
 }
 
 void FieldRecord::endNested() {
     if (!openChild_) return;
     FieldRecord* parent = this;
-    while (parent->openChild_->openChild_) parent = parent->openChild_;
+    while (parent->openChild_ != unopenedChild() && parent->openChild_->openChild_) parent = parent->openChild_;
     parent->openChild_ = nullptr;
 }
 
@@ -287,7 +357,8 @@ std::string FieldRecord::readString() {
     fetch(
         FieldString, [&](BitStream& s) { s.readString(value); },
         [&](const FieldEntry& b) {
-            if (inRange(baseline_->stringValues_, b.valueIndex)) value = baseline_->stringValues_[size_t(b.valueIndex)];
+            if (inRange(baseline_->stringValues_, b.valueIndex()))
+                value = baseline_->stringValues_[size_t(b.valueIndex())];
         });
     logString(value, false);
     return value;
@@ -300,9 +371,9 @@ void FieldRecord::readStringList(std::vector<std::string>& list) {
     fetch(
         FieldStringList, [&](BitStream& s) { s.readStringList(list); },
         [&](const FieldEntry& b) {
-            if (inRange(baseline_->stringValues_, b.valueIndex, b.count)) {
-                auto first = baseline_->stringValues_.begin() + b.valueIndex;
-                list.assign(first, first + b.count);
+            if (inRange(baseline_->stringValues_, b.valueIndex(), b.count())) {
+                auto first = baseline_->stringValues_.begin() + b.valueIndex();
+                list.assign(first, first + b.count());
             }
         });
     logStringList(list, false);
@@ -315,9 +386,9 @@ void FieldRecord::readIntList(std::vector<int32_t>& list) {
     fetch(
         FieldIntList, [&](BitStream& s) { s.readIntList(list); },
         [&](const FieldEntry& b) {
-            if (inRange(baseline_->intValues_, b.valueIndex, b.count)) {
-                auto first = baseline_->intValues_.begin() + b.valueIndex;
-                list.assign(first, first + b.count);
+            if (inRange(baseline_->intValues_, b.valueIndex(), b.count())) {
+                auto first = baseline_->intValues_.begin() + b.valueIndex();
+                list.assign(first, first + b.count());
             }
         });
     logIntList(list, false);
@@ -332,7 +403,8 @@ void FieldRecord::readBitSet(BitSet& bits, bool resize) {
     fetch(
         FieldBitSet, [&](BitStream& s) { s.readBitSet(value, true); },
         [&](const FieldEntry& b) {
-            if (inRange(baseline_->bitSetValues_, b.valueIndex)) value = baseline_->bitSetValues_[size_t(b.valueIndex)];
+            if (inRange(baseline_->bitSetValues_, b.valueIndex()))
+                value = baseline_->bitSetValues_[size_t(b.valueIndex())];
         });
     if (resize) {
         bits = value;
@@ -365,7 +437,7 @@ int32_t FieldRecord::readRecordList() {
     if (r != this) return r->readRecordList();
     int32_t count = 0;
     const bool present = fetch(
-        FieldRecordList, [&](BitStream& s) { count = s.readInt(32); }, [&](const FieldEntry& b) { count = b.count; });
+        FieldRecordList, [&](BitStream& s) { count = s.readInt(32); }, [&](const FieldEntry& b) { count = b.count(); });
     FieldRecord* child = openNested(FieldRecordList, false, nullptr);
     FieldEntry& e = entries_.back();
     e.setTracked(false);
@@ -389,7 +461,7 @@ int32_t FieldRecord::readRecordList() {
         }
     }
     if (count < 0) count = 0;
-    e.count = count;
+    e.value.ref.count = count;
     return count;
 }
 
@@ -411,43 +483,44 @@ bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
         case FieldBool:
             return b ? e.value.b != b->value.b : e.value.b;
         case FieldString: {
-            const std::string& v = stringValues_[size_t(e.valueIndex)];
+            const std::string& v = stringValues_[size_t(e.valueIndex())];
             if (!b) return !v.empty();
-            return !inRange(base->stringValues_, b->valueIndex) || v != base->stringValues_[size_t(b->valueIndex)];
+            return !inRange(base->stringValues_, b->valueIndex()) || v != base->stringValues_[size_t(b->valueIndex())];
         }
         case FieldStringList: {
-            if (!b) return e.count > 0;
-            if (e.count != b->count || !inRange(base->stringValues_, b->valueIndex, b->count)) return true;
-            for (int32_t k = 0; k < e.count; ++k)
-                if (stringValues_[size_t(e.valueIndex + k)] != base->stringValues_[size_t(b->valueIndex + k)])
+            if (!b) return e.count() > 0;
+            if (e.count() != b->count() || !inRange(base->stringValues_, b->valueIndex(), b->count())) return true;
+            for (int32_t k = 0; k < e.count(); ++k)
+                if (stringValues_[size_t(e.valueIndex() + k)] != base->stringValues_[size_t(b->valueIndex() + k)])
                     return true;
             return false;
         }
         case FieldIntList: {
-            if (!b) return e.count > 0;
-            if (e.count != b->count || !inRange(base->intValues_, b->valueIndex, b->count)) return true;
-            return !std::equal(intValues_.begin() + e.valueIndex, intValues_.begin() + e.valueIndex + e.count,
-                               base->intValues_.begin() + b->valueIndex);
+            if (!b) return e.count() > 0;
+            if (e.count() != b->count() || !inRange(base->intValues_, b->valueIndex(), b->count())) return true;
+            return !std::equal(intValues_.begin() + e.valueIndex(), intValues_.begin() + e.valueIndex() + e.count(),
+                               base->intValues_.begin() + b->valueIndex());
         }
         case FieldBitSet: {
-            const BitSet& v = bitSetValues_[size_t(e.valueIndex)];
+            const BitSet& v = bitSetValues_[size_t(e.valueIndex())];
             if (!b) return !v.empty();
-            return !inRange(base->bitSetValues_, b->valueIndex) || v != base->bitSetValues_[size_t(b->valueIndex)];
+            return !inRange(base->bitSetValues_, b->valueIndex()) || v != base->bitSetValues_[size_t(b->valueIndex())];
         }
         case FieldOptionalRecord: {
             if (!b) return e.exists();
             if (e.exists() != b->exists()) return true;
             if (!e.exists()) return false;
-            FieldRecord* child = nested_[size_t(e.valueIndex)];
+            FieldRecord* child = nested_[size_t(e.valueIndex())];
             child->computePresentBits(forceAll);
             return child->countPresent() > 0;
         }
         case FieldRecordList: {
-            if (!b) return e.count > 0;
-            FieldRecord* child = nested_[size_t(e.valueIndex)];
-            child->baseline_ = inRange(base->nested_, b->valueIndex) ? base->nested_[size_t(b->valueIndex)] : nullptr;
+            if (!b) return e.count() > 0;
+            FieldRecord* child = nested_[size_t(e.valueIndex())];
+            child->baseline_ =
+                inRange(base->nested_, b->valueIndex()) ? base->nested_[size_t(b->valueIndex())] : nullptr;
             child->computePresentBits(forceAll);
-            return e.count != b->count || child->countPresent() > 0;
+            return e.count() != b->count() || child->countPresent() > 0;
         }
         default:
             return true;
@@ -465,49 +538,43 @@ void FieldRecord::computePresentBits(bool forceAll) {
     const size_t baselineCount = baseline_ ? baseline_->entries_.size() : 0;
     const size_t common = count < baselineCount ? count : baselineCount;
     const FieldEntry* baseEntries = baseline_ ? baseline_->entries_.data() : nullptr;
-    // The mask word is built in a register and stored once per 64 fields.
-    uint64_t word = 0;
-    for (size_t i = 0; i < common; ++i) {
-        FieldEntry& e = entries[i];
-        const FieldEntry& b = baseEntries[i];
-        bool changed;
-        // Plain fields against a baseline of the same type, the common case.
-        if (b.type == e.type && e.type <= FieldBool) {
-            switch (e.type) {
-                case FieldInt:
-                    changed = e.value.i != b.value.i;
-                    break;
-                case FieldFloat:
-                    changed = !(e.value.f == b.value.f);  // NaN: changed
-                    break;
-                case FieldDouble:
+    // The mask words are built in a register, 64 fields at a time.
+    for (size_t first = 0; first < common; first += 64) {
+        const size_t last = common - first < 64 ? common : first + 64;
+        uint64_t word = 0;
+        for (size_t i = first; i < last; ++i) {
+            FieldEntry& e = entries[i];
+            const FieldEntry& b = baseEntries[i];
+            const int32_t type = e.type;
+            bool changed;
+            // Plain fields against a baseline of the same type, the common
+            // case: ints and bools by their 8 bytes (unused ones are zero),
+            // floats and doubles by value (NaN: changed; -0 equals 0).
+            if (type == b.type && type <= FieldBool) {
+                if (type == FieldFloat)
+                    changed = !(e.value.f == b.value.f);
+                else if (type == FieldDouble)
                     changed = !(e.value.d == b.value.d);
-                    break;
-                default:
-                    changed = e.value.b != b.value.b;
-                    break;
-            }
-        } else {
-            changed = entryChanged(i, &b, forceAll);
-        }
-        bool present = changed || forceAll;
-        if (e.tracked()) {
-            if (changed) {
-                e.stamp = stamp;
+                else
+                    changed = e.value.raw != b.value.raw;
             } else {
-                // Resent until the peer has acknowledged the message that
-                // carried the change.
-                e.stamp = b.stamp;
-                if (e.stamp > ackStamp) present = true;
+                changed = entryChanged(i, &b, forceAll);
             }
+            bool present = changed || forceAll;
+            if (e.tracked()) {
+                if (changed) {
+                    e.stamp = stamp;
+                } else {
+                    // Resent until the peer has acknowledged the message that
+                    // carried the change.
+                    e.stamp = b.stamp;
+                    if (e.stamp > ackStamp) present = true;
+                }
+            }
+            word |= uint64_t(present) << (i - first);
         }
-        word |= uint64_t(present) << (i & 63);
-        if ((i & 63) == 63) {
-            words[i >> 6] = word;
-            word = 0;
-        }
+        words[first >> 6] = word;
     }
-    if (common & 63) words[common >> 6] = word;
     if (baseline_) {
         // Fields beyond the baseline are always sent.
         for (size_t i = common; i < count; ++i) {
@@ -581,6 +648,72 @@ void writeTree(BitStream& stream, int32_t lo, int32_t hi, const Any& any) {
     flush();
 }
 
+// The range trees of records of up to 64 fields, one per field count, as
+// their nodes in preorder: the node's range as a mask, and where the walk goes
+// on when the range holds nothing (past its subtree). A walk is then a mask
+// test per node, with no stack.
+struct SmallTrees {
+    static constexpr int32_t kMaxFields = 64;
+    uint64_t range[kMaxFields * kMaxFields];  // the tree of n fields starts at (n-1)^2
+    uint64_t leaf[kMaxFields * kMaxFields];   // the range of a leaf, else 0
+    uint8_t skip[kMaxFields * kMaxFields];    // within its tree
+
+    static const SmallTrees& get() {
+        static const SmallTrees* trees = [] {
+            auto* t = new SmallTrees();
+            for (int32_t n = 1; n <= kMaxFields; ++n) {
+                int32_t first = (n - 1) * (n - 1), next = 0;
+                t->add(first, next, 0, n - 1);
+            }
+            return t;
+        }();
+        return *trees;
+    }
+
+private:
+    void add(int32_t first, int32_t& next, int32_t lo, int32_t hi) {
+        const int32_t at = next++;
+        range[first + at] = (~uint64_t(0) >> (63 - (hi - lo))) << lo;
+        leaf[first + at] = lo == hi ? range[first + at] : 0;
+        if (lo != hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            add(first, next, lo, mid);
+            add(first, next, mid + 1, hi);
+        }
+        skip[first + at] = uint8_t(next);
+    }
+};
+
+// The range tree of a record of 1..64 fields whose present fields are `word`.
+void writeSmallTree(BitStream& stream, int32_t n, uint64_t word) {
+    const SmallTrees& trees = SmallTrees::get();
+    const int32_t first = (n - 1) * (n - 1), nodes = 2 * n - 1;
+    const uint64_t* range = trees.range + first;
+    const uint8_t* skip = trees.skip + first;
+    // At most 127 nodes: two words of bits, gathered in a register.
+    uint64_t bits[2] = {0, 0};
+    uint64_t gathered = 0;
+    int32_t count = 0, filled = 0;
+    for (int32_t i = 0; i < nodes;) {
+        const bool set = (word & range[i]) != 0;
+        gathered |= uint64_t(set) << count;
+        if (++count == 64) {
+            bits[filled++] = gathered;
+            gathered = 0;
+            count = 0;
+        }
+        i = set ? i + 1 : skip[i];
+    }
+    bits[filled] = gathered;
+    count += filled * 64;
+    if (!stream.isBitPacked()) {
+        for (int32_t i = 0; i < count; ++i) stream.writeBool((bits[i >> 6] >> (i & 63)) & 1u);
+        return;
+    }
+    for (int32_t i = 0; i < count; i += 32)
+        stream.writeBits(uint32_t(bits[i >> 6] >> (i & 63)), count - i < 32 ? count - i : 32);
+}
+
 // Reads the range tree of 0..n-1 (n > 0) into `present`, in the order it was
 // written, from up to 64 peeked bits at a time; the cursor then moves on by
 // the bits used. A stream that runs out reads 0 and fails.
@@ -596,6 +729,29 @@ void readTree(BitStream& stream, int32_t n, FieldMask& present) {
         }
         return (bits >> used++) & 1u;
     };
+    if (n <= SmallTrees::kMaxFields) {
+        const SmallTrees& trees = SmallTrees::get();
+        const int32_t first = (n - 1) * (n - 1), nodes = 2 * n - 1;
+        const uint64_t* leaf = trees.leaf + first;
+        const uint8_t* skip = trees.skip + first;
+        uint64_t word = 0;
+        for (int32_t i = 0; i < nodes;) {
+            uint64_t set;
+            if (used < available) {
+                set = bits & 1u;
+                bits >>= 1;
+                ++used;
+            } else {
+                set = next();
+                bits >>= 1;
+            }
+            word |= leaf[i] & (uint64_t(0) - set);
+            i = set ? i + 1 : skip[i];
+        }
+        stream.skipBits(used);
+        present.wordData()[0] = word;
+        return;
+    }
     int32_t stackLo[64], stackHi[64];
     stackLo[0] = 0;
     stackHi[0] = n - 1;
@@ -622,11 +778,8 @@ void readTree(BitStream& stream, int32_t n, FieldMask& present) {
 
 void FieldRecord::writePresentTree(int32_t lo, int32_t hi) {
     const std::vector<uint64_t>& words = presentBits.words();
-    if (words.size() <= 1) {
-        // One word: a node is a mask test.
-        const uint64_t word = words.empty() ? 0 : words[0];
-        auto any = [word](int32_t a, int32_t b) { return ((word >> a) & (~uint64_t(0) >> (63 - (b - a)))) != 0; };
-        writeTree(*owner_, lo, hi, any);
+    if (lo == 0 && hi >= 0 && hi < SmallTrees::kMaxFields) {
+        writeSmallTree(*owner_, hi + 1, words.empty() ? 0 : words[0]);
         return;
     }
     auto any = [this](int32_t a, int32_t b) { return presentBits.anyIn(size_t(a), size_t(b)); };
@@ -709,7 +862,7 @@ void FieldRecord::readPresentBits() {
 
 void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
     BitStream& s = *owner_;
-    size_t v = size_t(e.valueIndex);
+    size_t v = size_t(e.valueIndex());
     switch (e.type) {
         case FieldInt:
             if (e.isSigned())
@@ -730,12 +883,12 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
             s.writeString(stringValues_[v]);
             break;
         case FieldStringList:
-            s.writeCount(e.count);
-            for (int32_t k = 0; k < e.count; ++k) s.writeString(stringValues_[v + size_t(k)]);
+            s.writeCount(e.count());
+            for (int32_t k = 0; k < e.count(); ++k) s.writeString(stringValues_[v + size_t(k)]);
             break;
         case FieldIntList:
-            s.writeCount(e.count);
-            for (int32_t k = 0; k < e.count; ++k) s.writeInt(32, intValues_[v + size_t(k)]);
+            s.writeCount(e.count());
+            for (int32_t k = 0; k < e.count(); ++k) s.writeInt(32, intValues_[v + size_t(k)]);
             break;
         case FieldBitSet:
             s.writeBitSet(bitSetValues_[v]);
@@ -745,7 +898,7 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
             if (e.exists()) nested_[v]->write(forceAll);
             break;
         case FieldRecordList:
-            s.writeInt(32, e.count);
+            s.writeInt(32, e.count());
             nested_[v]->write(forceAll);
             break;
         default:
@@ -795,6 +948,6 @@ bool FieldRecord::boolAt(int32_t n) const {
 
 std::string FieldRecord::stringAt(int32_t n) const {
     if (n < 0 || size_t(n) >= entries_.size() || entries_[size_t(n)].type != FieldString) return std::string();
-    int32_t v = entries_[size_t(n)].valueIndex;
+    int32_t v = entries_[size_t(n)].valueIndex();
     return inRange(stringValues_, v) ? stringValues_[size_t(v)] : std::string();
 }

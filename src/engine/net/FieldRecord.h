@@ -20,9 +20,13 @@
 // "exists" and then its own record, a record list its count (32-bit int form)
 // and then its one nested record holding the fields of all items.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/net/BitStream.h"
@@ -41,31 +45,92 @@ enum FieldType : int32_t {
 };
 
 struct FieldEntry {
-    // Scalars (int, float, double, bool) are kept in the entry itself, so a
+    // Scalars (int, float, double, bool) are kept in the entry itself; lists,
+    // strings, bit sets and nested records keep where their values start and
+    // how many there are in the same 8 bytes. An entry is 16 bytes, so a
     // record of plain fields is one compact array.
-    union {
+    union Value {
         int32_t i;
         float f;
         double d;
         bool b;
-    } value = {0};
-    int32_t valueIndex = 0;  // first value in the typed vector, or the nested record
-    int32_t count = 0;       // element count of lists and record lists
-    int32_t stamp = -1;      // message in which the field last changed
+        struct {
+            int32_t index;  // first value in the typed vector, or the nested record
+            int32_t count;  // element count of lists and record lists
+        } ref;
+        uint64_t raw;  // all 8 bytes, unused ones zero
+    } value = {.raw = 0};
+    int32_t stamp = -1;  // message in which the field last changed
     int8_t type = FieldInt;
     int8_t bits = 0;
     // Flags in one whole byte (not bit-fields), so that logging a field is
     // plain stores.
     enum : uint8_t { kSigned = 1, kExists = 2, kTracked = 4 };
     uint8_t flags = 0;
+    uint8_t unused = 0;
 
+    int32_t valueIndex() const { return value.ref.index; }
+    int32_t count() const { return value.ref.count; }
     bool isSigned() const { return flags & kSigned; }
     bool exists() const { return flags & kExists; }  // optional record
     bool tracked() const { return flags & kTracked; }
     void setExists(bool on) { flags = uint8_t(on ? flags | kExists : flags & ~kExists); }
     void setTracked(bool on) { flags = uint8_t(on ? flags | kTracked : flags & ~kTracked); }
 };
-static_assert(sizeof(FieldEntry) == 24);
+static_assert(sizeof(FieldEntry) == 16);
+static_assert(offsetof(FieldEntry, stamp) == 8 && offsetof(FieldEntry, type) == 12 &&
+              offsetof(FieldEntry, bits) == 13 && offsetof(FieldEntry, flags) == 14 &&
+              offsetof(FieldEntry, unused) == 15);
+
+// A record's entries: a plain growable array, since appending one is the
+// work of every logged or read field.
+class FieldEntryArray {
+public:
+    FieldEntryArray() = default;
+    FieldEntryArray(const FieldEntryArray&) = delete;
+    FieldEntryArray& operator=(const FieldEntryArray&) = delete;
+    FieldEntryArray(FieldEntryArray&& other) noexcept { swap(other); }
+    FieldEntryArray& operator=(FieldEntryArray&& other) noexcept {
+        FieldEntryArray taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~FieldEntryArray() { release(); }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    FieldEntry* data() { return data_; }
+    const FieldEntry* data() const { return data_; }
+    const FieldEntry* begin() const { return data_; }
+    const FieldEntry* end() const { return data_ + size_; }
+    FieldEntry& operator[](size_t n) { return data_[n]; }
+    const FieldEntry& operator[](size_t n) const { return data_[n]; }
+    FieldEntry& back() { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    void reserve(size_t count) {
+        if (count > capacity_) grow(count);
+    }
+    // A new last entry, not initialised: the caller sets every member.
+    FieldEntry& push() {
+        if (size_ == capacity_) grow(capacity_ ? capacity_ * 2 : 8);
+        return data_[size_++];
+    }
+    void assign(const FieldEntry* first, const FieldEntry* last);
+    void swap(FieldEntryArray& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    void grow(size_t count);
+    void release();
+
+    FieldEntry* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // Which fields a record sends: one bit per field, in 64-bit words.
 class FieldMask {
@@ -111,11 +176,12 @@ private:
 class FieldRecord {
     // What a pooled record's hand-out and clearing touch comes first: two
     // cache lines, with the public fields.
-    std::vector<FieldEntry> entries_;
+    FieldEntryArray entries_;
     std::vector<FieldRecord*> nested_;
     BitStream* owner_ = nullptr;
     const FieldRecord* baseline_ = nullptr;
     FieldRecord* openChild_ = nullptr;
+    const FieldRecord* unopenedBaseline_ = nullptr;  // of an absent optional record not yet opened
     bool presenceComputed_ = false;
     bool forceAll_ = false;
     bool valuesUsed_ = false;  // a list, string or bit set was logged
@@ -131,10 +197,13 @@ public:
     static constexpr size_t kPoolEntryLimit = 10;
 
     // The oldest pooled record, or a new one; it carries nothing of its
-    // previous use.
-    static FieldRecord* acquire();
+    // previous use. `entries` is how many it is likely to log.
+    static FieldRecord* acquire(size_t entries = 0);
     // Back to the pool (cleared), or deleted when it is large or there is no pool.
     static void recycle(FieldRecord* record);
+    // Deletes a record. While the pool lives, its storage is kept (cleared,
+    // outside the pool) for the next large or unpooled record.
+    static void retire(FieldRecord* record);
 
     // Empties entries, presence, values and nested records (which go back to
     // the pool); owner, keys, stamps and tree coding stay.
@@ -143,11 +212,13 @@ public:
     // Write side: logging (the stream calls these while recording).
     // The plain fields are inline: the stream logs one per typed write.
     void logInt(int32_t value, int32_t bits, bool isSigned, bool tracked) {
-        current()->append(FieldInt, 0, bits, isSigned, tracked).value.i = value;
+        current()->append(FieldInt, uint32_t(value), bits, isSigned, tracked);
     }
-    void logFloat(float value, bool tracked) { current()->append(FieldFloat, 0, 32, true, tracked).value.f = value; }
-    void logDouble(double value) { current()->append(FieldDouble, 0, 64, true, false).value.d = value; }
-    void logBool(bool value, bool tracked) { current()->append(FieldBool, 0, 1, false, tracked).value.b = value; }
+    void logFloat(float value, bool tracked) {
+        current()->append(FieldFloat, std::bit_cast<uint32_t>(value), 32, true, tracked);
+    }
+    void logDouble(double value) { current()->append(FieldDouble, std::bit_cast<uint64_t>(value), 64, true, false); }
+    void logBool(bool value, bool tracked) { current()->append(FieldBool, uint64_t(value), 1, false, tracked); }
     void logString(const std::string& text, bool tracked);
     void logStringList(const std::vector<std::string>& list, bool tracked);
     void logIntList(const std::vector<int32_t>& list, bool tracked);
@@ -178,7 +249,7 @@ public:
     void computePresentBits(bool forceAll = false);
     void writePresentBits();
     void readPresentBits();
-    bool isPresent(int32_t n) const { return !nonePresent && n >= 0 && presentBits.test(size_t(n)); }
+    bool isPresent(int32_t n) const { return n >= 0 && presentAt(size_t(n)); }
     int32_t countPresent() const;
 
     // Sizes storage for a record shaped like `other`.
@@ -195,10 +266,10 @@ public:
     // The record that logging and reading currently act on.
     FieldRecord* deepest();
 
-    const std::vector<FieldEntry>& entries() const { return entries_; }
+    std::span<const FieldEntry> entries() const { return {entries_.data(), entries_.size()}; }
     int32_t entryCount() const { return int32_t(entries_.size()); }
     const std::vector<FieldRecord*>& nested() const { return nested_; }
-    const FieldRecord* openChild() const { return openChild_; }
+    const FieldRecord* openChild() const { return openChild_ == unopenedChild() ? nullptr : openChild_; }
 
     // Typed value access for code that inspects a record (a baseline store,
     // tests): the value of entry n, or zero when it is not of that type.
@@ -228,15 +299,33 @@ private:
     template <typename FromStream, typename FromBaseline>
     bool fetch(int32_t type, FromStream fromStream, FromBaseline fromBaseline);
     FieldRecord* current() { return openChild_ ? deepest() : this; }
-    FieldEntry& append(int32_t type, int32_t valueIndex, int32_t bits, bool isSigned, bool tracked) {
-        FieldEntry& e = entries_.emplace_back();
-        e.type = int8_t(type);
-        e.valueIndex = valueIndex;
-        e.bits = int8_t(bits < 0 ? 0 : bits > 64 ? 64 : bits);
-        e.flags = uint8_t((isSigned ? FieldEntry::kSigned : 0) | (tracked ? FieldEntry::kTracked : 0));
+    bool presentAt(size_t n) const { return !nonePresent && presentBits.test(n); }
+    // The next entry; `raw` is its value's 8 bytes.
+    FieldEntry& append(int32_t type, uint64_t raw, int32_t bits, bool isSigned, bool tracked) {
+        FieldEntry& e = entries_.push();
+        e.value.raw = raw;
+        // stamp -1, type, bits, flags and the unused byte: one store.
+        const uint64_t flags =
+            (isSigned ? uint64_t(FieldEntry::kSigned) : 0u) | (tracked ? uint64_t(FieldEntry::kTracked) : 0u);
+        const uint64_t rest = uint64_t(0xFFFFFFFFu) | uint64_t(uint8_t(type)) << 32 |
+                              uint64_t(uint8_t(bits < 0    ? 0
+                                               : bits > 64 ? 64
+                                                           : bits))
+                                  << 40 |
+                              flags << 48;
+        std::memcpy(&e.stamp, &rest, sizeof rest);
         return e;
     }
+    // The value bytes of a list, string, bit set or nested record's entry.
+    static uint64_t refValue(int32_t index, int32_t count = 0) {
+        return uint64_t(uint32_t(index)) | uint64_t(uint32_t(count)) << 32;
+    }
     FieldRecord* openNested(int32_t type, bool exists, const FieldRecord* fallbackBaseline);
+    // openChild_ while an absent optional record is open that has no record
+    // of its own yet; deepest() gives it one.
+    static FieldRecord* unopenedChild() { return &unopenedMarker_; }
+    void openUnopenedChild();
+    static FieldRecord unopenedMarker_;
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
     void writePresentTree(int32_t lo, int32_t hi);
@@ -266,11 +355,13 @@ public:
 private:
     friend class FieldRecord;
     std::deque<FieldRecord*> free_;
+    // Deleted records whose storage serves again (see FieldRecord::retire).
+    std::vector<FieldRecord*> retired_;
     // The arrays of deleted records (large ones are deleted, not pooled),
     // handed to the next new records: a record of any size then costs no
     // allocation of its arrays once the messages run.
     static constexpr size_t kSpareLimit = 4096;
-    std::vector<std::vector<FieldEntry>> spareEntries_;
+    std::vector<FieldEntryArray> spareEntries_;
     std::vector<FieldMask> spareMasks_;
     bool closing_ = false;
 };
@@ -285,12 +376,12 @@ inline int32_t FieldRecord::readInt(int32_t bits, bool isSigned) {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     int32_t value = 0;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = isSigned ? r->owner_->readIntPlain(bits) : int32_t(r->owner_->readUIntPlain(bits));
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldInt)) {
         value = b->value.i;
     }
-    r->append(FieldInt, 0, bits, isSigned, false).value.i = value;
+    r->append(FieldInt, uint32_t(value), bits, isSigned, false);
     return value;
 }
 
@@ -298,12 +389,12 @@ inline float FieldRecord::readFloat() {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     float value = 0.0f;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = r->owner_->readFloatPlain();
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldFloat)) {
         value = b->value.f;
     }
-    r->append(FieldFloat, 0, 32, true, false).value.f = value;
+    r->append(FieldFloat, std::bit_cast<uint32_t>(value), 32, true, false);
     return value;
 }
 
@@ -311,12 +402,12 @@ inline bool FieldRecord::readBool() {
     FieldRecord* r = current();
     const size_t n = r->entries_.size();
     bool value = false;
-    if (r->isPresent(int32_t(n))) {
+    if (r->presentAt(n)) {
         if (r->owner_) value = r->owner_->readBoolPlain();
     } else if (const FieldEntry* b = r->baselineEntry(n, FieldBool)) {
         value = b->value.b;
     }
-    r->append(FieldBool, 0, 1, false, false).value.b = value;
+    r->append(FieldBool, uint64_t(value), 1, false, false);
     return value;
 }
 

@@ -3,6 +3,9 @@
 #include <utime.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/files/Archive.h"
 #include "engine/files/TestFileTree.h"
@@ -178,6 +181,32 @@ TEST(FileSystem, DamagedMembersAndShortReadsFail) {
     EXPECT_TRUE(tree.fs->closeFile(handle));
     writeWholeFile(tree.user("empty.txt"), "");
     EXPECT_EQ(tree.load("empty.txt", WritableUser), "<none>");
+}
+
+TEST(FileSystem, OneVectorTakesLargeAndSmallMembersInTurn) {
+    // Members whose compressed bytes are over a megabyte, read whole, and a
+    // small one between them, all into the same vector.
+    auto noise = [](size_t size, uint32_t seed) {
+        std::string out(size, '\0');
+        for (char& c : out) {
+            seed = seed * 1664525u + 1013904223u;
+            c = char(seed >> 24);
+        }
+        return out;
+    };
+    FileTree tree;
+    const std::string big = noise(3u << 20, 1), bigger = noise(4u << 20, 2), tiny = "tiny";
+    ASSERT_TRUE(writeZip(tree.asset("big.zip"), {{"big.bin", big}, {"bigger.bin", bigger}, {"tiny.txt", tiny}}));
+    tree.fs->mountArchives();
+    std::vector<char> out;
+    for (const auto& [name, want] : std::vector<std::pair<std::string, const std::string*>>{{"big.bin", &big},
+                                                                                            {"tiny.txt", &tiny},
+                                                                                            {"bigger.bin", &bigger},
+                                                                                            {"big.bin", &big},
+                                                                                            {"bigger.bin", &bigger}}) {
+        ASSERT_TRUE(tree.fs->loadFile(name, Asset, out)) << name;
+        EXPECT_TRUE(std::string(out.begin(), out.end()) == *want) << name;
+    }
 }
 
 TEST(FileSystem, TwoMembersOfOneArchiveOpenAtOnceReadTheirOwnBytes) {

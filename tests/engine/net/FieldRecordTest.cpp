@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/net/BitStream.h"
@@ -436,4 +437,71 @@ TEST_F(FieldRecordTest, MismatchedLayoutsReadZeroesNotGarbage) {
     EXPECT_EQ(s.readString(), "");
     EXPECT_EQ(s.readInt(32), 0);
     s.stopRecording();
+}
+
+TEST_F(FieldRecordTest, FieldsInsideAnAbsentOptionalRecordStayOffTheWire) {
+    RecordPtr fallback;
+    writeInts({7}, nullptr, true, &fallback);
+    // Twice, so that the second message has the first as its baseline.
+    RecordPtr previous;
+    for (int round = 0; round < 2; ++round) {
+        BitStream s;
+        s.setBitPacked(true);
+        s.beginRecordWithStamps(previous.get(), true);
+        s.writeInt(32, 1);
+        s.record()->beginOptionalRecord(false, fallback.get());
+        s.writeInt(32, 9);  // logged, never sent
+        s.record()->beginOptionalRecord(true, nullptr);
+        s.writeInt(32, 4);
+        s.record()->endNested();
+        s.record()->endNested();
+        s.writeInt(32, 5);
+        s.stopRecording();
+        s.record()->write();
+        RecordPtr sent(s.takeRecord());
+
+        s.rewind();
+        s.beginReadRecord(previous.get(), true);
+        EXPECT_EQ(s.readInt(32), 1);
+        EXPECT_FALSE(s.record()->readOptionalRecord(fallback.get()));
+        EXPECT_EQ(s.readInt(32), 7) << "inside an absent record the fallback answers";
+        s.record()->endNested();
+        EXPECT_EQ(s.readInt(32), 5) << "round " << round;
+        s.stopRecording();
+        EXPECT_FALSE(s.hasFailed());
+        RecordPtr received(s.takeRecord());
+        previous = std::move(sent);
+    }
+}
+
+TEST_F(FieldRecordTest, RangeTreesOfEverySizeMatchTheirDefinition) {
+    // The tree of lo..hi by its definition: 0, or 1 and (unless lo = hi) the
+    // trees of both halves.
+    std::function<void(const std::vector<bool>&, int, int, std::vector<int>&)> tree =
+        [&tree](const std::vector<bool>& present, int lo, int hi, std::vector<int>& out) {
+            bool any = false;
+            for (int i = lo; i <= hi; ++i) any = any || present[size_t(i)];
+            out.push_back(any ? 1 : 0);
+            if (!any || lo == hi) return;
+            const int mid = lo + (hi - lo) / 2;
+            tree(present, lo, mid, out);
+            tree(present, mid + 1, hi, out);
+        };
+    for (int n : {1, 2, 3, 31, 63, 64, 65, 100}) {
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            std::vector<int32_t> before(size_t(n), 0), after(size_t(n), 0);
+            std::vector<bool> present(size_t(n), false);
+            for (int i = 0; i < n; ++i) {
+                present[size_t(i)] = pattern == 3 || (pattern > 0 && (i * 7 + pattern) % (5 * pattern) == 0);
+                if (present[size_t(i)]) after[size_t(i)] = i + 1;
+            }
+            RecordPtr base;
+            writeInts(before, nullptr, true, &base);
+            BitStream s = writeInts(after, base.get(), true, nullptr);
+            std::vector<int> want;
+            tree(present, 0, n - 1, want);
+            EXPECT_EQ(bitsOf(s, int(want.size())), want) << n << " fields, pattern " << pattern;
+            EXPECT_EQ(readInts(s, size_t(n), base.get(), true, nullptr), after) << n << " fields, pattern " << pattern;
+        }
+    }
 }

@@ -550,26 +550,23 @@ void FieldRecord::computePresentBits(bool forceAll) {
             // Plain fields against a baseline of the same type, the common
             // case: ints and bools by their 8 bytes (unused ones are zero),
             // floats and doubles by value (NaN: changed; -0 equals 0).
+            // All three compared and one picked: which one follows the
+            // type, and a branch on it would often guess wrong.
             if (type == b.type && type <= FieldBool) {
-                if (type == FieldFloat)
-                    changed = !(e.value.f == b.value.f);
-                else if (type == FieldDouble)
-                    changed = !(e.value.d == b.value.d);
-                else
-                    changed = e.value.raw != b.value.raw;
+                const bool floatChanged = !(e.value.f == b.value.f);
+                const bool doubleChanged = !(e.value.d == b.value.d);
+                const bool rawChanged = e.value.raw != b.value.raw;
+                changed = type == FieldFloat ? floatChanged : type == FieldDouble ? doubleChanged : rawChanged;
             } else {
                 changed = entryChanged(i, &b, forceAll);
             }
             bool present = changed || forceAll;
             if (e.tracked()) {
-                if (changed) {
-                    e.stamp = stamp;
-                } else {
-                    // Resent until the peer has acknowledged the message that
-                    // carried the change.
-                    e.stamp = b.stamp;
-                    if (e.stamp > ackStamp) present = true;
-                }
+                // Resent until the peer has acknowledged the message that
+                // carried the change.
+                const int32_t sent = changed ? stamp : b.stamp;
+                e.stamp = sent;
+                present = present || sent > ackStamp;
             }
             word |= uint64_t(present) << (i - first);
         }
@@ -684,28 +681,82 @@ private:
     }
 };
 
+// The bits of every range tree of up to 10 fields for every mask of its
+// fields, in preorder: a writer walks only the nodes above these chunks and
+// copies the rest (a node-by-node walk mispredicts a branch at every node).
+struct TreeChunks {
+    static constexpr int32_t kMaxSize = 10;
+    struct Chunk {
+        uint32_t bits : 24;  // at most 19 nodes
+        uint32_t length : 8;
+    };
+    Chunk* chunk[kMaxSize + 1];  // per size, indexed by the mask of its fields
+    Chunk store[(2 << kMaxSize) - 2];
+
+    static const TreeChunks& get() {
+        static const TreeChunks* chunks = [] {
+            auto* t = new TreeChunks();
+            Chunk* next = t->store;
+            for (int32_t size = 1; size <= kMaxSize; ++size) {
+                t->chunk[size] = next;
+                for (uint32_t mask = 0; mask < (1u << size); ++mask) {
+                    uint32_t bits = 0;
+                    int32_t count = 0;
+                    walk(mask, 0, size - 1, bits, count);
+                    next->bits = bits;
+                    next->length = uint32_t(count);
+                    ++next;
+                }
+            }
+            return t;
+        }();
+        return *chunks;
+    }
+
+private:
+    static void walk(uint32_t mask, int32_t lo, int32_t hi, uint32_t& bits, int32_t& count) {
+        const bool set = ((mask >> lo) & ((2u << (hi - lo)) - 1)) != 0;
+        bits |= uint32_t(set) << count++;
+        if (!set || lo == hi) return;
+        const int32_t mid = lo + (hi - lo) / 2;
+        walk(mask, lo, mid, bits, count);
+        walk(mask, mid + 1, hi, bits, count);
+    }
+};
+
+// Up to 127 tree bits gathered in two words.
+struct TreeBits {
+    uint64_t word[2] = {0, 0};
+    int32_t count = 0;
+    void put(uint64_t value, int32_t length) {
+        const int32_t at = count >> 6, offset = count & 63;
+        word[at] |= value << offset;
+        if (offset + length > 64) word[at + 1] |= value >> (64 - offset);
+        count += length;
+    }
+};
+
+void gatherTree(const TreeChunks& chunks, uint64_t present, int32_t lo, int32_t size, TreeBits& out) {
+    if (size <= TreeChunks::kMaxSize) {
+        const uint32_t mask = uint32_t(present >> lo) & ((1u << size) - 1);
+        const TreeChunks::Chunk c = chunks.chunk[size][mask];
+        out.put(c.bits, int32_t(c.length));
+        return;
+    }
+    const bool set = ((present >> lo) & (~uint64_t(0) >> (64 - size))) != 0;
+    out.put(uint64_t(set), 1);
+    if (!set) return;
+    const int32_t left = (size + 1) / 2;
+    gatherTree(chunks, present, lo, left, out);
+    gatherTree(chunks, present, lo + left, size - left, out);
+}
+
 // The range tree of a record of 1..64 fields whose present fields are `word`.
 void writeSmallTree(BitStream& stream, int32_t n, uint64_t word) {
-    const SmallTrees& trees = SmallTrees::get();
-    const int32_t first = (n - 1) * (n - 1), nodes = 2 * n - 1;
-    const uint64_t* range = trees.range + first;
-    const uint8_t* skip = trees.skip + first;
-    // At most 127 nodes: two words of bits, gathered in a register.
-    uint64_t bits[2] = {0, 0};
-    uint64_t gathered = 0;
-    int32_t count = 0, filled = 0;
-    for (int32_t i = 0; i < nodes;) {
-        const bool set = (word & range[i]) != 0;
-        gathered |= uint64_t(set) << count;
-        if (++count == 64) {
-            bits[filled++] = gathered;
-            gathered = 0;
-            count = 0;
-        }
-        i = set ? i + 1 : skip[i];
-    }
-    bits[filled] = gathered;
-    count += filled * 64;
+    TreeBits tree;
+    gatherTree(TreeChunks::get(), word, 0, n, tree);
+    const int32_t count = tree.count;
+    const uint64_t* bits = tree.word;
     if (!stream.isBitPacked()) {
         for (int32_t i = 0; i < count; ++i) stream.writeBool((bits[i >> 6] >> (i & 63)) & 1u);
         return;

@@ -487,12 +487,19 @@ TEST_F(FieldRecordTest, RangeTreesOfEverySizeMatchTheirDefinition) {
             tree(present, lo, mid, out);
             tree(present, mid + 1, hi, out);
         };
-    for (int n : {1, 2, 3, 31, 63, 64, 65, 100}) {
-        for (int pattern = 0; pattern < 4; ++pattern) {
+    // Every size up to 100 (the writer copies small subtrees from tables),
+    // with none, sparse, all and pseudo-random fields present.
+    uint32_t seed = 12345;
+    for (int n = 1; n <= 100; ++n) {
+        for (int pattern = 0; pattern < 6; ++pattern) {
             std::vector<int32_t> before(size_t(n), 0), after(size_t(n), 0);
             std::vector<bool> present(size_t(n), false);
             for (int i = 0; i < n; ++i) {
-                present[size_t(i)] = pattern == 3 || (pattern > 0 && (i * 7 + pattern) % (5 * pattern) == 0);
+                seed = seed * 1103515245u + 12345u;
+                if (pattern >= 4)
+                    present[size_t(i)] = (seed >> 16) % (pattern == 4 ? 2u : 7u) == 0;
+                else
+                    present[size_t(i)] = pattern == 3 || (pattern > 0 && (i * 7 + pattern) % (5 * pattern) == 0);
                 if (present[size_t(i)]) after[size_t(i)] = i + 1;
             }
             RecordPtr base;

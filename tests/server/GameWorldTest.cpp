@@ -337,6 +337,26 @@ TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
 }
 
+TEST_F(GameWorldRules, AreaCheckKeepsTheTownsTutorOrSpawnsOne) {
+    remake();
+    gGame->populateTown();
+    const int32_t slot = gGame->findNpcSlotByType(NpcType::Tutor);
+    Actor* placed = gGame->getNpc(slot);
+    ASSERT_NE(placed, nullptr);
+    Player* hero = addPlayer(1);
+    hero->setPosition(gWorld->townCenterPosition);
+    gGame->update(0.05f);
+    gGame->update(0.05f);
+    EXPECT_EQ(gGame->getNpc(slot), placed);
+    EXPECT_EQ(gGame->tutor.get(), placed);
+    // Gone: the next area check brings a tutor back into the slot.
+    gGame->deleteEntity(placed, true);
+    gGame->update(0.05f);
+    ASSERT_NE(gGame->getNpc(slot), nullptr);
+    EXPECT_EQ(gGame->tutor.get(), gGame->getNpc(slot));
+    EXPECT_EQ(gGame->getNpc(slot)->getNpcType(), NpcType::Tutor);
+}
+
 TEST_F(GameWorldRules, TownSlotsAndSites) {
     remake();
     gGame->populateTown();

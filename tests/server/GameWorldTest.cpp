@@ -16,18 +16,22 @@
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/Quest.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/objects/Gate.h"
 #include "support/TestSupport.h"
+#include "worldgen/Level.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -126,6 +130,46 @@ TEST(GameWorld, NewWorldMatchesItsRecordAndRepeats) {
               first.broadcast.end());
     const NewWorld second = makeWorld();
     EXPECT_EQ(first.dump, second.dump);
+}
+
+TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
+    SystemsSetup setup = worldSetup();
+    setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    setup.startMore = [] {
+        gResourceSystem->init();
+        ModelResource::registerTypes();
+        gWorld->registerResources();
+        gListenerClassRegistry->runRegistrationPasses();
+    };
+    SystemsEnvironment env(setup);
+    gWorld->seed = 7;
+    gWorld->worldSizeEntry = kNoDatabaseIndex;
+    ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
+    gWorld->getLevel(1)->acquireLayout(-1);
+    gWorld->getLevel(1)->ensureGenerated();
+    ASSERT_TRUE(gWorld->isLevelLoaded(1));
+    gGame->createLevelRecords();
+    const WorldPosition middle{1, gGameData->levelWidth / 2 + gGameData->gridOffsetX,
+                               gGameData->levelHeight / 2 + gGameData->gridOffsetY, true};
+    auto place = [&](const char* entry, float radius) {
+        auto* entity = new Entity();
+        if (entry) entity->setEntry(gDatabase->findEntry(entry));
+        entity->radius = radius;
+        entity->solid = true;
+        entity->setPosition(middle);
+        gGame->addEntity(entity, 0, false);
+        return entity;
+    };
+    place("ObjectGate", 40.0f);
+    Entity* holder = place("ObjectPlayerStash", 16.0f);
+    Entity* stuck = place(nullptr, 16.0f);
+    gGame->relocateBlockedEntities(1);
+    EXPECT_EQ(holder->position.x, middle.x);
+    EXPECT_EQ(holder->position.y, middle.y);
+    EXPECT_TRUE(stuck->position.x != middle.x || stuck->position.y != middle.y);
+    EXPECT_EQ(stuck->position.level, 1);
+    EXPECT_TRUE(gGame->isSpotFree(stuck->position, stuck, CollisionMask::Teleport, false));
+    gGame->clear();
 }
 
 class GameWorldRules : public ::testing::Test {
@@ -355,6 +399,61 @@ TEST_F(GameWorldRules, AreaCheckKeepsTheTownsTutorOrSpawnsOne) {
     ASSERT_NE(gGame->getNpc(slot), nullptr);
     EXPECT_EQ(gGame->tutor.get(), gGame->getNpc(slot));
     EXPECT_EQ(gGame->getNpc(slot)->getNpcType(), NpcType::Tutor);
+}
+
+TEST_F(GameWorldRules, CovenantPicksAndAverages) {
+    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
+    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 0);
+    for (int32_t money : {10, 10, 11, 500}) {
+        auto* covenant = new Covenant();
+        covenant->stats.set(CovenantStat::Money, money);
+        covenant->destroyed = money == 500;
+        gGame->covenants.push_back(covenant);
+    }
+    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 10);
+    for (int i = 0; i < 20; ++i) {
+        const Covenant* picked = gGame->pickRandomLiveCovenant();
+        ASSERT_NE(picked, nullptr);
+        EXPECT_FALSE(picked->destroyed);
+    }
+    for (Covenant* covenant : gGame->covenants) covenant->destroyed = true;
+    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
+}
+
+TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
+    remake();
+    MonsterTypeDefinition* type = gGameData->findMonsterType("FolkMiller");
+    ASSERT_NE(type, nullptr);
+    int32_t block = 7;
+    Actor* given = gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    EXPECT_EQ(block, 7);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->monsterType, type);
+    EXPECT_EQ(given->getStat(CharacterStat::Level), 3);
+    // Every block populated: a random block all the same.
+    LevelRecord* record = gGame->getLevelRecord(2);
+    ASSERT_NE(record, nullptr);
+    for (int32_t b = 0; b < gGameData->blocksAcross * gGameData->blocksDown; ++b) record->markPopulated(b);
+    block = -1;
+    gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    EXPECT_GE(block, 0);
+    EXPECT_LT(block, gGameData->blocksAcross * gGameData->blocksDown);
+    block = -1;
+    EXPECT_EQ(gGame->spawnMonsterNearCell(type, -1, block, 3, 0), nullptr);
+
+    // The town's middle lies at the level's middle: the far edges are taken.
+    for (int i = 0; i < 10; ++i) {
+        const WorldPosition edge = gGame->pickTownEdgePosition();
+        const float t = gGameData->tileSize;
+        EXPECT_EQ(edge.level, 0);
+        EXPECT_TRUE(edge.x == t || edge.y == t) << edge.x << " " << edge.y;
+        EXPECT_GE(edge.x, t);
+        EXPECT_LE(edge.x, gGameData->levelWidth - t);
+    }
+    const std::vector<std::string> outfit = {"ChestCloth1",  "ChestLeather1",  "GreavesCloth1", "GreavesLeather1",
+                                             "GlovesCloth1", "GlovesLeather1", "BootsCloth1",   "BootsLeather1"};
+    const std::string piece = gGame->randomOutfitItemName();
+    EXPECT_NE(std::find(outfit.begin(), outfit.end(), piece), outfit.end()) << piece;
 }
 
 TEST_F(GameWorldRules, TownSlotsAndSites) {

@@ -346,8 +346,11 @@ void Game::recordSolvedQuest(const Quest* quest) {
 void Game::recordKill(const Actor* victim) {
     if (!victim) return;
     if (victim->npc) {
-        // Murders count once the town's reputation rules arrive with the
-        // creatures: a flagged effect and the reputation change decide.
+        // A death under a flagged status effect is left out; creatures carry
+        // no status effects of their own yet, so none is flagged.
+        const int32_t base = victim->archetype ? victim->archetype->reputationChangeForKill : 0;
+        const float change = std::ceil(applyWorldModifiers(float(base), ModifiedChanceType::NpcKilledReputationChange));
+        if (change < 0.0f) ++worldValues[3];
         return;
     }
     if (!gGameData || !victim->monsterType) return;

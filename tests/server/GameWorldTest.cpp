@@ -379,6 +379,18 @@ TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     victim.monsterRarity = MonsterRarity::Legend;
     gGame->recordKill(&victim);
     EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
+    // A townsperson whose killing costs reputation counts as murdered.
+    MonsterArchetypeDefinition folk;
+    folk.npc = true;
+    Actor townsperson;
+    townsperson.npc = true;
+    townsperson.archetype = &folk;
+    gGame->recordKill(&townsperson);
+    EXPECT_EQ(gGame->worldValues[3], 0);
+    folk.reputationChangeForKill = -50;
+    gGame->recordKill(&townsperson);
+    EXPECT_EQ(gGame->worldValues[3], 1);
+    EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
 }
 
 TEST_F(GameWorldRules, AreaCheckKeepsTheTownsTutorOrSpawnsOne) {

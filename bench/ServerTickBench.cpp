@@ -4,7 +4,10 @@
 // entities of a level (at most 5 us), 1,400 addEntity calls at clock 0 into
 // an empty table (under 20 ms), and a tick's worth of sight lines: 1,000
 // Game::isLineBlocked tests across 20 cells of a generated level with 300
-// entities nearby (under 2 ms).
+// entities nearby (under 2 ms). On a generated level packed full of solid
+// objects that hold their place, one blocked entity's relocation searches
+// rings up to twice the ring limit (under 50 ms per entity), and a search of
+// rings 0 to 4 finds nothing (under 0.2 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Database.h"
 #include "engine/data/Listener.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
@@ -241,4 +245,91 @@ void BM_LineBlocked(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_LineBlocked)->Unit(benchmark::kMillisecond);
+
+// The new-world fixture, whose gate objects hold their place: level 1
+// generated and covered with them, one on every other grid spot, each wide
+// enough to fill the spots between.
+constexpr int32_t kBlockedLevel = 1;
+
+SystemsSetup blockedSetup() {
+    SystemsSetup s;
+    s.base = fixturePath("server/world");
+    s.prefix = "thornvale-blockedbench-";
+    s.console = true;
+    s.readConfigFiles = true;
+    s.random = true;
+    s.seed = 7;
+    s.database = true;
+    s.loadDatabase = true;
+    s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    s.startMore = [] {
+        gResourceSystem->init();
+        ModelResource::registerTypes();
+        gWorld->registerResources();
+        gListenerClassRegistry->runRegistrationPasses();
+        gWorld->seed = 7;
+        gWorld->worldSizeEntry = kNoDatabaseIndex;
+        gWorld->build("World", 0, 0, "Standard", 1);
+        gWorld->getLevel(kBlockedLevel)->acquireLayout(-1);
+        gWorld->getLevel(kBlockedLevel)->ensureGenerated();
+    };
+    return s;
+}
+
+Entity* blockLevel() {
+    environment().reset();
+    environment() = std::make_unique<SystemsEnvironment>(blockedSetup());
+    gContentMade = false;
+    gGame->clear();
+    gGame->createLevelRecords();
+    DatabaseEntry* holder = gDatabase->findEntry("ObjectGate");
+    const float step = 2.0f * gGameData->gridWidth;
+    for (float y = gGameData->gridOffsetY; y < gGameData->levelHeight; y += step) {
+        for (float x = gGameData->gridOffsetX; x < gGameData->levelWidth; x += step) {
+            auto* blocker = new Entity();
+            blocker->setEntry(holder);
+            blocker->radius = step;
+            blocker->solid = true;
+            blocker->setPosition(WorldPosition{kBlockedLevel, x, y, true});
+            if (gGame->addEntity(blocker, 0, false) < 0) delete blocker;
+        }
+    }
+    auto* stuck = new Entity();
+    stuck->radius = 16.0f;
+    stuck->solid = true;
+    stuck->setPosition(WorldPosition{kBlockedLevel, gGameData->levelWidth / 2, gGameData->levelHeight / 2, true});
+    gGame->addEntity(stuck, 0, false);
+    return stuck;
+}
+
+void BM_RelocateOnBlockedLevel(benchmark::State& state) {
+    Entity* stuck = blockLevel();
+    const WorldPosition start = stuck->position;
+    for (auto _ : state) {
+        gGame->relocateBlockedEntities(kBlockedLevel);
+        state.PauseTiming();
+        stuck->setPosition(start);
+        state.ResumeTiming();
+    }
+    state.counters["moved"] = double(stuck->position.x != start.x || stuck->position.y != start.y);
+    state.counters["ring_limit"] = double(gGameData->levelGridWidth);
+    gGame->clear();
+    environment().reset();
+}
+BENCHMARK(BM_RelocateOnBlockedLevel)->Unit(benchmark::kMillisecond);
+
+void BM_FiveRingSearch(benchmark::State& state) {
+    Entity* stuck = blockLevel();
+    int64_t found = 0;
+    for (auto _ : state) {
+        WorldPosition out;
+        for (int32_t ring = 0; ring <= 4; ++ring)
+            found +=
+                gGame->findOpenSpotInRing(stuck->position, ring, out, stuck, false, false, CollisionMask::Teleport);
+    }
+    state.counters["found"] = double(found);
+    gGame->clear();
+    environment().reset();
+}
+BENCHMARK(BM_FiveRingSearch)->Unit(benchmark::kMicrosecond);
 }  // namespace

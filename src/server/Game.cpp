@@ -12,6 +12,7 @@
 #include "engine/data/Listener.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
+#include "server/BehaviorStack.h"
 #include "server/Covenant.h"
 #include "server/Entity.h"
 #include "server/GameLists.h"
@@ -19,6 +20,7 @@
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/Vendor.h"
 #include "shared/QuestBase.h"
 #include "worldgen/World.h"
 
@@ -184,22 +186,21 @@ void Game::clear() {
     worldStrings.clear();
     mainGate = nullptr;
     savedFlags.clear();
+    worldModifiers.clear();
+    extraQuests.clear();
+    extraQuestWeights.clear();
+    extraQuestTotal = 0.0f;
+    extraEvents.clear();
+    extraEventWeights.clear();
+    extraEventTotal = 0.0f;
+    townNpcs.clear();
+    tutor = nullptr;
     worldRecordA = WorldRecord{};
     worldRecordB = WorldRecord{};
     worldValues = {};
 }
 
 const FieldRecord* Game::getBaseline(int32_t) const { return nullptr; }
-
-void Game::initFromDatabase() {
-    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr;
-    if (!entry) return;
-    const float purgeTime = entry->getFloat("PurgeEntitiesTime");
-    purgeTimer.min = purgeTimer.max = purgeTime;
-    purgeEntitiesThreshold = entry->getFloat("PurgeEntitiesThreshold");
-    spawnSteps = entry->getInt("SpawnSteps");
-    spawnStepDistance = entry->getFloat("SpawnStepDistance");
-}
 
 // ---- Entity table ----
 int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
@@ -486,8 +487,6 @@ void Game::announceCovenantNews(int32_t kind, const std::string& text, Covenant*
 }
 
 // ---- Neutral answers until their issues ----
-float Game::applyWorldModifiers(float value, int32_t) { return value; }
-int32_t Game::findNpcSlotByType(int32_t) const { return -1; }
 bool Game::hasQuestOnLevel(int32_t) const { return false; }
 bool Game::isPlayerSideEntity(const Entity* entity) const {
     if (!entity) return false;
@@ -527,13 +526,26 @@ void Game::addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase
     if (auto* target = dynamic_cast<Entity*>(entity))
         target->addStatusEffect(effect, dynamic_cast<Entity*>(inflicter), strength);
 }
-EntityBase* Game::createMonster(bool) { return nullptr; }
-void Game::setupFromMonsterEntry(MonsterTypeDefinition*, EntityBase*, int32_t, bool) {}
+EntityBase* Game::createMonster(bool vendor) { return vendor ? new Vendor() : new Actor(); }
+void Game::setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) {
+    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->setupFromMonsterEntry(type, level, setUp);
+}
 void Game::setMonsterMark(EntityBase*) {}
-int32_t Game::getMonsterRarity(const EntityBase*) const { return 0; }
-void Game::setMonsterRarity(EntityBase*, int32_t) {}
-MonsterTypeDefinition* Game::getMonsterType(const EntityBase*) const { return nullptr; }
-bool Game::isNpc(const EntityBase*) const { return false; }
+int32_t Game::getMonsterRarity(const EntityBase* monster) const {
+    const auto* actor = dynamic_cast<const Actor*>(monster);
+    return actor ? actor->monsterRarity : 0;
+}
+void Game::setMonsterRarity(EntityBase* monster, int32_t rarity) {
+    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->monsterRarity = rarity;
+}
+MonsterTypeDefinition* Game::getMonsterType(const EntityBase* entity) const {
+    const auto* actor = dynamic_cast<const Actor*>(entity);
+    return actor ? actor->monsterType : nullptr;
+}
+bool Game::isNpc(const EntityBase* monster) const {
+    const auto* actor = dynamic_cast<const Actor*>(monster);
+    return actor && actor->npc;
+}
 bool Game::isCreature(const EntityBase* entity) const { return dynamic_cast<const Sentient*>(entity) != nullptr; }
 bool Game::isGargoyleStatue(const EntityBase*) const { return false; }
 void Game::recalculateStats(EntityBase*, int32_t) {}
@@ -555,7 +567,6 @@ void Game::findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagM
 int32_t Game::countPlayers() const {
     return int32_t(std::count_if(players.begin(), players.end(), [](const Player* p) { return p != nullptr; }));
 }
-bool Game::isNightTime() const { return timeOfDay < 6.0 || timeOfDay >= 20.0; }
 bool Game::isQuestTarget(const MonsterTypeDefinition*) const { return false; }
 float Game::questRarityMultiplier(int32_t, const MonsterTypeDefinition*) const { return 1.0f; }
 void Game::onUniqueMonsterPlaced(EntityBase*, const MonsterTypeDefinition*) {}

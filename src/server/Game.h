@@ -19,8 +19,14 @@
 #include "shared/GameBase.h"
 #include "worldgen/SpawnHost.h"
 #include "worldgen/WeatherSystem.h"
+#include "worldgen/WorldModifier.h"
 
 class Actor;
+class BehaviorStack;
+class Gate;
+class ItemBase;
+class MonsterArchetypeDefinition;
+class Quest;
 class Covenant;
 class Entity;
 class Event;
@@ -107,13 +113,8 @@ public:
     void keepLevelCell(int32_t level, int32_t cell);
     // Places the level's reward chest once, unless it was opened already.
     void spawnBonusChest(int32_t level);
-    // Later work's parts of level activation and area checks.
-    void relocateBlockedEntities(int32_t level) { (void)level; }
+    // Later work's part of level activation.
     void announceSpecialLevel(int32_t level) { (void)level; }
-    Actor* spawnNpcInSlot(int32_t slot) {
-        (void)slot;
-        return nullptr;
-    }
     // Fills a cell of a level block; the spawn system's when not set (tests
     // put their own spawner here).
     std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)> cellPopulator;
@@ -158,8 +159,6 @@ public:
                             bool itemMode, bool anyLevel, int32_t collisionMask) const;
 
     // ---- Neutral answers until their issues ----
-    float applyWorldModifiers(float value, int32_t modifiedChanceType) override;
-    int32_t findNpcSlotByType(int32_t type) const;
     bool hasQuestOnLevel(int32_t level) const;
     bool isPlayerSideEntity(const Entity* entity) const;
     // A model shown at the position that removes itself after the delay.
@@ -214,6 +213,155 @@ public:
     void onUniqueMonsterPlaced(EntityBase* monster, const MonsterTypeDefinition* requestedType) override;
     void generateQuest(DatabaseEntry* definition, int32_t level) override;
     bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const override;
+
+    // ==== A new world: rules, creation, modifiers, gates and the town's people ====
+    // ---- Rule settings (GameRules.cpp) ----
+    // Seconds to identify an item (open a chest) of level itemLevel for a
+    // character of level ownLevel.
+    float getIdentifyTime(int32_t itemLevel, int32_t ownLevel) const;
+    float getChestOpenTime(int32_t chestLevel, int32_t ownLevel) const;
+    // The chance of a new quest with that many active: the first threshold
+    // above the count over the complete threshold-chance pairs; 0 past all.
+    float getQuestChance(int32_t activeQuests) const;
+    int32_t getItemEffectCount() const;
+    void getItemEffect(int32_t row, int32_t& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect,
+                       int32_t& batch) const;
+
+    // ---- World creation and start (GameWorld.cpp) ----
+    void startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
+                   int32_t worldDifficulty, int32_t numCovenants, const std::string& adventure,
+                   const std::string& worldFileName, int32_t monsterStartingLevel);
+    void createWorld(int32_t covenantStartingLevel, int32_t covenantDifficultyLevel, int32_t worldDifficulty,
+                     int32_t numCovenants, const std::string& adventure, int32_t monsterStartingLevel);
+    // The world file arrives with its own work; nothing is loaded until then.
+    void loadWorld(const std::string& worldFileName) { (void)worldFileName; }
+    // Roommates' marriages arrive with town life.
+    void marryRoommates() {}
+
+    // ---- World modifiers (GameWorldModifiers.cpp) ----
+    float applyWorldModifiers(float value, int32_t modifiedChanceType) override;
+    float modifyActivityChance(const DatabaseEntry* activity, Actor* actor, float chance) const;
+    void applyWorldModifierEffects();
+    void addWorldModifier(const std::string& entryName);
+    void removeWorldModifier(const std::string& entryName);
+    bool canAddWorldModifier(const std::string& entryName) const;
+    void addWorldModifiersFromUserVars();
+    bool isNpcTypeDisallowedAtStart(int32_t npcType) const;
+    bool allowsHighStressQuest() const;
+    void addExtraQuest(const std::string& entryName, float weight) override;
+    void removeExtraQuest(const std::string& entryName, float weight) override;
+    void addExtraEvent(const std::string& entryName, float weight) override;
+    void removeExtraEvent(const std::string& entryName, float weight) override;
+    void scalePriceFactors(float food, float drink, float item, bool apply) override;
+    void announceWorldStart();
+
+    // ---- Town gates, stashes and the town's people (GameTown.cpp) ----
+    void createGates();
+    void createStashes();
+    void spawnGate(const WorldPosition& a, const WorldPosition& b, int32_t kind);
+    // A free covenant town site; area -1 with an error when none is left.
+    WorldPosition takeCovenantPosition();
+    void populateTown();
+    Actor* spawnNpcInSlot(int32_t slot, MonsterTypeDefinition* definition = nullptr);
+    Actor* placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* definition);
+    Actor* getNpc(int32_t slot) const;
+    int32_t findNpcSlotByType(int32_t npcType) const;
+    int32_t findNpcSlot(const Actor* actor) const;
+    bool isNpcSlotUsable(int32_t slot) const;
+    bool hasUsableNpcSlotForType(int32_t npcType) const;
+    int32_t findFreeNpcSlotForType(int32_t npcType) const;
+    void clearNpcSlotOf(const Actor* actor);
+    int32_t countLivingNpcs() const;
+    Actor* pickRandomLivingNpc() const;
+    Actor* pickRandomNpcForQuest(int32_t npcType) const;
+    Actor* findNormalNpcLike(int32_t nameIndex, bool male) const;
+    WorldPosition getPlayerHomePosition(const Player* player) const;
+
+    // ---- Small services (GameServices.cpp) ----
+    void buildBehaviorStackTemplates();
+    void cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor,
+                            BehaviorStack& destination) const;
+    Actor* spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level, int32_t& block, int32_t monsterLevel,
+                                int32_t enhancementBound);
+    void relocateBlockedEntities(int32_t level);
+    bool isLostAndEnded() const;
+    Covenant* pickRandomLiveCovenant() const;
+    int32_t averageCovenantStat(int32_t stat) const;
+    void raiseTownNpcsToPlayerLevel(const Player* player);
+
+    // ---- Queries, quest hooks and win records (GameHooks.cpp) ----
+    bool hasAnyPlayer() const;
+    bool isAnyPlayerInTown() const;
+    Player* pickRandomPlayer() const;
+    void collectOtherPlayers(const Player* except, std::vector<Player*>& out) const;
+    void getPlayerLevelStats(const Player* except, int32_t* lowest, int32_t* average, int32_t* highest) const;
+    bool anyPlayerHasFlag(int32_t bit) const;
+    bool isNearPlayer(const WorldPosition& position) const;
+    bool isActionTargetOfAnyPlayer(const Entity* entity) const;
+    bool isNpcAvailable(const Actor* npc) const;
+    MonsterTypeDefinition* baseMonsterTypeOf(const Actor* actor) const;
+    bool isLevelMonster(const Actor* actor) const;
+    bool areAllMonstersDead() const;
+    bool isCovenantAligned(const Entity* entity) const;
+    Entity* findNearestBreakable(const WorldPosition& position, float radius) const;
+    void placeNpcBeside(Entity* anchor, Entity* entity, int32_t tries);
+    bool isGateNear(const WorldPosition& position, float radius) const;
+    Gate* findFreeGateInLevel(int32_t level) const;
+    WorldPosition getLevelEntryPosition(int32_t level) const;
+    WorldPosition pickTownEdgePosition() const;
+    bool isLevelCleared(int32_t level) const;
+    bool isLevelClearedAnnounced(int32_t level) const;
+    void markLevelClearedAnnounced(int32_t level);
+    void fireTrigger(Entity* source, Entity* trigger, const std::string& triggerName);
+    bool offerItemToQuests(Player* player, ItemBase* item);
+    void countKillForQuests(Actor* actor);
+    Quest* findQuestInvolving(const Actor* npc, const Player* player) const;
+    // A quest (of the kinds that hold an NPC fast) concerning the NPC.
+    Quest* findQuestForNpc(const Actor* npc) const;
+    void onNpcFed(Entity* target, ItemBase* item, Entity* user);
+    void onPestCrushed(Entity* projectile, Player* player);
+    void onActorSpawned(Entity* spawner, Entity* spawned);
+    bool isChestFreeOfQuests(const Entity* chest) const;
+    void recordSolvedQuest(const Quest* quest);
+    void recordKill(const Actor* victim);
+    std::string getWorldString(int32_t index) const;
+    std::string randomOutfitItemName() const;
+    // The quests' progress reaches the players' copies with the quest work.
+    void syncQuestProgressToPlayers(Quest* quest) { (void)quest; }
+    void completeQuest(Quest* quest) { (void)quest; }
+
+    // ---- Members of a new world ----
+    float xpDebtPerDeath = 0.0f;
+    float soulStoneXpReduction = 0.0f;
+    int32_t minInitialQuests = 0;
+    int32_t maxInitialQuests = 0;
+    int32_t createQuestTries = 0;
+    std::vector<std::string> beginningQuests;
+    std::vector<int32_t> questThresholds;
+    std::vector<float> questChances;
+    int32_t initialQuestsMinLevelOffset = 0;
+    int32_t initialQuestsMaxLevelOffset = 0;
+    float eventChance = 0.0f;
+    float minIdentifyTime = 0.0f;
+    float baseIdentifyTime = 0.0f;
+    float identifyTimeIncreasePerLevel = 0.0f;
+    float identifyTimeDecreasePerLevel = 0.0f;
+    float minChestOpenTime = 0.0f;
+    float baseChestOpenTime = 0.0f;
+    float chestOpenTimeIncreasePerLevel = 0.0f;
+    float chestOpenTimeDecreasePerLevel = 0.0f;
+    std::vector<int32_t> itemEffectSlots;
+    std::vector<DatabaseEntry*> itemEffectModifiers;
+    std::vector<DatabaseEntry*> itemEffectStatusEffects;
+    std::vector<int32_t> itemEffectBatches;
+    std::vector<std::unique_ptr<BehaviorStack>> behaviorStackTemplates;
+    std::vector<std::unique_ptr<WorldModifier>> worldModifiers;
+    std::vector<DatabaseEntry*> extraQuests;
+    std::vector<float> extraQuestWeights;
+    float extraQuestTotal = 0.0f;
+    std::vector<DatabaseEntry*> extraEvents;
+    std::vector<float> extraEventWeights;
+    float extraEventTotal = 0.0f;
 
     // ---- Members, in object order ----
     std::array<EntitySlot, kEntitySlots> entityTable{};

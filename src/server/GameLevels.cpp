@@ -192,7 +192,10 @@ void Game::checkAreas() {
         if (tutor.get()) continue;
         const int32_t slot = findNpcSlotByType(NpcType::Tutor);
         if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || (player->playerFlags & 1u)) continue;
-        tutor = spawnNpcInSlot(slot);
+        // The town may have placed the tutor already: a second one would
+        // empty the slot of the first.
+        Actor* present = getNpc(slot);
+        tutor = present && !present->isDead() ? present : spawnNpcInSlot(slot);
     }
 }
 

@@ -1,7 +1,14 @@
 #pragma once
 // Creatures: what monsters, townspeople and heroes share. Their own state
 // arrives with the creature issues; the Game stores them already.
+#include <memory>
+
+#include "gamedata/StatArray.h"
 #include "server/Entity.h"
+
+class BehaviorStack;
+class MonsterArchetypeDefinition;
+class MonsterTypeDefinition;
 
 class Sentient : public Entity {
 public:
@@ -11,6 +18,15 @@ public:
     // The entity that answers for this one's deeds: itself until pets and
     // summons arrive.
     virtual Entity* getResponsibleEntity() { return this; }
+
+    // ---- Stats (least form until stat recalculation arrives) ----
+    static constexpr int32_t kStatCount = 135;
+    const StatArray* getStats() const override { return &stats; }
+    int32_t getStat(int32_t stat) const override { return stats.get(stat); }
+    // One level more; the growth of the other stats comes with the
+    // creatures' own levelling.
+    virtual bool levelUp();
+    StatArray stats{kStatCount};
 };
 
 class Actor : public Sentient {
@@ -32,6 +48,25 @@ public:
     }
     bool aiActive = false;
     std::vector<SafePointer<Entity>> ownedEntities;
+
+    // ---- Set-up from a monster type (ActorSetup.cpp) ----
+    Actor();
+    ~Actor() override;
+    // Type, archetype, name, model, level and behaviour stack from the
+    // monster type; with setUp the level's stats follow.
+    void setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool setUp);
+    // Levels up until the Level stat reaches the level.
+    void raiseToLevel(int32_t level);
+    int32_t getNpcType() const override;
+    virtual bool isVendor() const { return false; }
+    MonsterTypeDefinition* monsterType = nullptr;
+    MonsterArchetypeDefinition* archetype = nullptr;
+    int32_t monsterRarity = 0;
+    bool npc = false;  // the archetype's Npc flag
+    // The generated name's index (-1 before one is drawn) and its sex.
+    int32_t nameIndex = -1;
+    bool male = false;
+    std::unique_ptr<BehaviorStack> behaviors;
 };
 
 class Player : public Sentient {

@@ -124,6 +124,19 @@ public:
     virtual void generateQuest(DatabaseEntry* definition, int32_t level) = 0;
     // Whether some player holds an open quest collecting items from the type.
     virtual bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const = 0;
+
+    // ---- What world modifiers change in the game ----
+    // The named quest (event) entry gains extra weight in quest generation;
+    // removal takes back the first equal record.
+    virtual void addExtraQuest(const std::string& entryName, float weight) { (void)entryName, (void)weight; }
+    virtual void removeExtraQuest(const std::string& entryName, float weight) { (void)entryName, (void)weight; }
+    virtual void addExtraEvent(const std::string& entryName, float weight) { (void)entryName, (void)weight; }
+    virtual void removeExtraEvent(const std::string& entryName, float weight) { (void)entryName, (void)weight; }
+    // Each factor that is neither 0 nor 1 multiplies (apply) or divides the
+    // game's food, drink and item price factor.
+    virtual void scalePriceFactors(float food, float drink, float item, bool apply) {
+        (void)food, (void)drink, (void)item, (void)apply;
+    }
 };
 
 // Installed by the server's game; null until then.

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "driver/Driver.h"
+#include "engine/console/UserVarSystem.h"
 #include "server/Game.h"
+#include "server/Sentient.h"
+#include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnHost.h"
 
@@ -45,6 +48,53 @@ TEST(GameDriver, ActiveActorLinesMatchTheTicksRun) {
     EXPECT_GT(ticks, 0);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(long(countOf(log, "Active actors = 0\n")), ticks) << log;
+    for (const char* trouble : {"Warning", "WARNING", "Error", "ERROR", "Couldn't"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+}
+
+}  // namespace
+
+namespace {
+
+int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
+
+// The new-world choices of the user variables, as the start command passes
+// them once the server host arrives.
+void startFromUserVariables() {
+    std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
+    if (adventure.empty()) adventure = "World";
+    gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
+                     userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
+                     userInt("MonsterStartingLevel"));
+}
+
+TEST(GameDriver, NewWorldStandsWithGatesStashesAndTownsfolk) {
+    DriverOptions options;
+    options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    options.frames = 100;
+    int32_t gates = 0, stashes = 0, townsfolk = 0;
+    options.afterFrame = [&](int frame) {
+        ASSERT_NE(gGame, nullptr);
+        if (frame == 0) {
+            startFromUserVariables();
+            EXPECT_TRUE(gGame->started);
+        }
+        if (frame != 99) return;
+        for (int32_t i = 0; i < Game::kEntitySlots; ++i) {
+            const Entity* entity = gGame->getEntity(i);
+            if (!entity) continue;
+            gates += dynamic_cast<const Gate*>(entity) ? 1 : 0;
+            const std::string entry = entity->entryName();
+            stashes += entry == "ObjectPlayerStash" || entry == "ObjectSharedStash" ? 1 : 0;
+        }
+        for (const SafePointer<Actor>& npc : gGame->townNpcs) townsfolk += npc.get() ? 1 : 0;
+    };
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_GT(gates, 0);
+    EXPECT_EQ(stashes, 2);
+    EXPECT_GT(townsfolk, 0);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     for (const char* trouble : {"Warning", "WARNING", "Error", "ERROR", "Couldn't"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
 }

@@ -613,6 +613,8 @@ std::map<std::string, std::string> generate() {
         {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
         {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
         {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
+        // The town's stashes: an iron-bound chest on a low plinth.
+        {"stash", {{{0, 0, 4}, {20, 14, 4}}, {{0, 0, 18}, {16, 11, 10}}}, 0x4a5a6a},
         // World objects that burn, spread and stand about.
         {"crate", {{{0, 0, 12}, {12, 12, 12}}}, 0x9a7a4a},
         {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},

@@ -361,3 +361,208 @@ MonsterTownsfolkTrader {
     MinPersonalities 1
     MaxPersonalities 1
 }
+
+// ---- The town's people: one kind for each NPC slot of the town ----
+// Each NpcType has an archetype of its own beside the plain townsfolk; every
+// kind is named, so each of them lives in the town once.
+
+ArchetypeTownsfolkWarmaster {
+    Base ArchetypeTownsfolk
+    NpcType Warmaster
+    GivesQuests 1
+}
+
+MonsterTownsfolkWarmaster {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkWarmaster
+    Name "Brannoc the Warmaster"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+ArchetypeTownsfolkApothecary {
+    Base ArchetypeTownsfolk
+    NpcType Apothecary
+    GivesQuests 1
+}
+
+MonsterTownsfolkApothecary {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkApothecary
+    Name "Ysolde the Apothecary"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+ArchetypeTownsfolkSteward {
+    Base ArchetypeTownsfolk
+    NpcType Steward
+    GivesQuests 1
+}
+
+MonsterTownsfolkSteward {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkSteward
+    Name "Steward Halvard"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+ArchetypeTownsfolkRecruiter {
+    Base ArchetypeTownsfolk
+    NpcType Recruit
+    GivesQuests 1
+}
+
+MonsterTownsfolkRecruiter {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkRecruiter
+    Name "Maeve the Recruiter"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+ArchetypeTownsfolkProvisioner {
+    Base ArchetypeTownsfolk
+    NpcType VendorBasic
+    GivesQuests 1
+}
+
+MonsterTownsfolkProvisioner {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkProvisioner
+    Name "Odo the Provisioner"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+    Vendor 1
+}
+
+ArchetypeTownsfolkWeaponsmith {
+    Base ArchetypeTownsfolk
+    NpcType VendorWeapon
+    GivesQuests 1
+}
+
+MonsterTownsfolkWeaponsmith {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkWeaponsmith
+    Name "Garrick the Weaponsmith"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+    Vendor 1
+}
+
+ArchetypeTownsfolkArmorer {
+    Base ArchetypeTownsfolk
+    NpcType VendorArmor
+    GivesQuests 1
+}
+
+MonsterTownsfolkArmorer {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkArmorer
+    Name "Hilde the Armorer"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+    Vendor 1
+}
+
+ArchetypeTownsfolkGuardCaptain {
+    Base ArchetypeTownsfolk
+    NpcType VendorGuard
+    GivesQuests 1
+}
+
+MonsterTownsfolkGuardCaptain {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkGuardCaptain
+    Name "Captain Ferrow"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+    Vendor 1
+}
+
+ArchetypeTownsfolkGambler {
+    Base ArchetypeTownsfolk
+    NpcType Gambler
+    GivesQuests 1
+}
+
+MonsterTownsfolkGambler {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkGambler
+    Name "Lucky Tam"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+    Vendor 1
+}
+
+ArchetypeTownsfolkTutor {
+    Base ArchetypeTownsfolk
+    NpcType Tutor
+    GivesQuests 1
+}
+
+MonsterTownsfolkTutor {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkTutor
+    Name "Old Wenna"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+ArchetypeTownsfolkAvatar {
+    Base ArchetypeTownsfolk
+    NpcType Avatar
+    GivesQuests 1
+}
+
+MonsterTownsfolkAvatar {
+    Type MonsterType
+    Archetype ArchetypeTownsfolkAvatar
+    Name "The Vale's Keeper"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+MonsterTownsfolkMiller {
+    Type MonsterType
+    Archetype ArchetypeTownsfolk
+    Name "Bram the Miller"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}
+
+MonsterTownsfolkWeaver {
+    Type MonsterType
+    Archetype ArchetypeTownsfolk
+    Name "Ilse the Weaver"
+    MinLevel 1
+    MaxLevel 10
+    DifficultyLevel -1
+    ModelName Models/Monsters/townsfolk.mdl
+}

@@ -540,3 +540,22 @@ EnhancementVeteran {
     MaxLevel 10
     StatMultMaxHealth 0.25
 }
+
+// What every townsperson carries for living in the vale: sturdier than a
+// wanderer, and never forgotten.
+EnhancementTownNpc {
+    Base StatusEffectCommon
+    EffectType OnlyOne
+    GroupName TownNpc
+    Forever 1
+    StatMultMaxHealth 0.5
+    StatChangeArmor 10
+}
+
+// The warmth a smouldering weapon in the main hand gives its bearer.
+StatusEffectEmberGlow {
+    Base StatusEffectCommon
+    Name "$$StatusEffectEmberGlow$$"
+    Forever 1
+    StatChangeResistanceCold 10
+}

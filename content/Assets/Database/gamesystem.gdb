@@ -776,4 +776,109 @@ GameSystem {
     PurgeEntitiesThreshold 0.8
     SpawnSteps 3
     SpawnStepDistance 512
+    // Town sites of the AI covenants (fractions of the town level) and the
+    // four relic pedestals around a covenant's home.
+    CovenantPosition "0.2 0.2"
+    CovenantPosition "0.8 0.2"
+    CovenantPosition "0.2 0.8"
+    CovenantPosition "0.8 0.8"
+    CovenantPosition "0.5 0.15"
+    CovenantPosition "0.5 0.85"
+    PedestalOffset "-96 -96"
+    PedestalOffset "96 -96"
+    PedestalOffset "-96 96"
+    PedestalOffset "96 96"
+    MaxRaidGroupSize 4
+    MaxAdventureGroupSize 3
+    PotentialRecruitArriveTime 600
+    PotentialRecruitArriveChance 0.25
+    XpDebtPerDeath 0.1
+    SoulStoneXpReduction 0.5
+    // Quests: a new world starts with a few; later a new one is drawn every
+    // one to three minutes, less likely the more stand open.
+    MinInitialQuests 2
+    MaxInitialQuests 4
+    CreateQuestTries 20
+    QuestThreshold 2
+    QuestThreshold 4
+    QuestThreshold 6
+    QuestChance 0.8
+    QuestChance 0.5
+    QuestChance 0.2
+    InitialQuestsMinLevelOffset 0
+    InitialQuestsMaxLevelOffset 2
+    EventChance 0.5
+    NewQuestMinTime 60
+    NewQuestMaxTime 180
+    NewEventMinTime 120
+    NewEventMaxTime 300
+    DeleteOldQuestsThreshold 12
+    DeleteOldQuestsTime 300
+    DeleteOldQuestsLevelDiff 5
+    EasyQuestLevelDiff 2
+    HardQuestLevelDiff 2
+    MinLevelForHardQuests 4
+    // The town's people: one slot each, in the order of the town's houses.
+    NpcType Warmaster
+    NpcType Apothecary
+    NpcType Steward
+    NpcType Recruit
+    NpcType VendorBasic
+    NpcType VendorWeapon
+    NpcType VendorArmor
+    NpcType VendorGuard
+    NpcType Gambler
+    NpcType Tutor
+    NpcType Avatar
+    NpcType Normal
+    NpcType Normal
+    NpcType Normal
+    NpcType Normal
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 0.8
+    NpcChance 0.8
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 1
+    NpcChance 0.7
+    NpcChance 0.7
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    NpcNeedsHouse 0
+    // Identifying an item and opening a chest: ten seconds at one's own
+    // level, two more per level above, one less per level below, at least 3.
+    MinIdentifyTime 3
+    BaseIdentifyTime 10
+    IdentifyTimeIncreasePerLevel 2
+    IdentifyTimeDecreasePerLevel 1
+    MinChestOpenTime 1
+    BaseChestOpenTime 3
+    ChestOpenTimeIncreasePerLevel 1
+    ChestOpenTimeDecreasePerLevel 0.5
+    DynamicChatChance 0.3
+    RelationshipChatChance 0.2
+    // A smouldering weapon in the main hand keeps its bearer warm.
+    ItemEffectItemSlot HandPrimary
+    ItemEffectModifier ModifierSmouldering
+    ItemEffectStatusEffect StatusEffectEmberGlow
+    ItemEffectBatch 1
 }

@@ -64,3 +64,38 @@ HazardHallowedGround {
     SourceType Magic
     SourceStrength 3
 }
+
+// ---- Gates and stashes the Game places with every world ----
+// A level's own gate: found once, it brings a hero home.
+ObjectGate {
+    ModelName Models/Props/gate.mdl
+    Radius 24
+    Solid 1
+    HoldPosition 1
+}
+
+// The gates at the town's edge that lead home.
+ObjectTownGate {
+    Base ObjectGate
+}
+
+// The town's main gate, through which heroes arrive.
+ObjectGateMain {
+    Base ObjectGate
+}
+
+// The stash of the hero's own goods.
+ObjectPlayerStash {
+    ModelName Models/Props/stash.mdl
+    Radius 16
+    Solid 1
+    HoldPosition 1
+    PlayerStash 1
+}
+
+// The stash every hero of this machine shares.
+ObjectSharedStash {
+    Base ObjectPlayerStash
+    PlayerStash 0
+    SharedStash 1
+}

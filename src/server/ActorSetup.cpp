@@ -1,0 +1,45 @@
+// Actors made from a monster type: the monsters of the levels and the town's
+// people. Their stats, skills and items grow with the creature work; the
+// type, archetype, name, model, level and behaviour stack are set here.
+#include <algorithm>
+
+#include "gamedata/EnumNames.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/MonsterTypeDefinition.h"
+#include "server/BehaviorStack.h"
+#include "server/Game.h"
+#include "server/Sentient.h"
+
+bool Sentient::levelUp() {
+    if (stats.get(CharacterStat::Level) >= 100) return false;
+    stats.add(CharacterStat::Level, 1);
+    return true;
+}
+
+Actor::Actor() = default;
+Actor::~Actor() = default;
+
+void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool setUp) {
+    if (!type) return;
+    monsterType = type;
+    archetype = type->archetype;
+    monsterRarity = type->rarity;
+    npc = archetype && archetype->npc;
+    setEntry(type->entry);
+    name = type->name;
+    std::string model = type->modelName;
+    if (model.empty() && archetype) model = archetype->modelName;
+    if (!model.empty()) setModel(model);
+    stats.set(CharacterStat::Level, std::max(level, 1));
+    if (!behaviors) behaviors = std::make_unique<BehaviorStack>();
+    if (gGame && archetype) gGame->cloneBehaviorStack(archetype, this, *behaviors);
+    // Health follows the level once stats are recalculated; a new creature
+    // starts alive meanwhile.
+    if (setUp && maxHealth < 1) maxHealth = 1;
+}
+
+void Actor::raiseToLevel(int32_t level) {
+    while (stats.get(CharacterStat::Level) < level && levelUp()) {}
+}
+
+int32_t Actor::getNpcType() const { return archetype && archetype->npc ? archetype->npcType : 0; }

@@ -1,0 +1,134 @@
+// Starting a game: a continued world is loaded, a new one is built from the
+// player's choices, and every connection hears that the adventure began.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationTokens.h"
+#include "gamedata/CovenantDefinition.h"
+#include "gamedata/GameData.h"
+#include "server/Game.h"
+#include "worldgen/SpawnSystem.h"
+#include "worldgen/World.h"
+
+namespace {
+int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
+
+const char* pacedModifier(int32_t pace) {
+    switch (pace) {
+        case 0:
+            return "WorldModifierVerySlowPace";
+        case 1:
+            return "WorldModifierSlowPace";
+        case 3:
+            return "WorldModifierFastPace";
+        case 4:
+            return "WorldModifierVeryFastPace";
+        default:
+            return "WorldModifierNormalPace";
+    }
+}
+
+const char* npcPacedModifier(int32_t pace) {
+    switch (pace) {
+        case 0:
+            return "WorldModifierSlowNpcPace";
+        case 2:
+            return "WorldModifierFastNpcPace";
+        default:
+            return "WorldModifierNormalNpcPace";
+    }
+}
+
+// Bit n - 1: areas of content map n may be used; the expansion adds map 2.
+int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
+}  // namespace
+
+void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
+                     int32_t worldDifficulty, int32_t numCovenants, const std::string& adventure,
+                     const std::string& worldFileName, int32_t monsterStartingLevel) {
+    startLevel = 0;
+    if (gSpawnSystem) gSpawnSystem->clearWorldModifierEnhancements();
+    if (continueWorld) {
+        loadWorld(worldFileName);
+    } else {
+        createWorld(covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, adventure,
+                    monsterStartingLevel);
+        populateTown();
+        marryRoommates();
+    }
+    // The shared stash file travels with the player's own data.
+    started = true;
+    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(adventure) : nullptr;
+    if (!entry) return;
+    const std::string adventureName = entry->getString("Name");
+    announce(7, makeLocToken("AdventureStarted", "%s", adventureName.c_str()), true);
+}
+
+void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficultyLevel, int32_t worldDifficulty,
+                       int32_t numCovenants, const std::string& adventure, int32_t monsterStartingLevel) {
+    if (started || !gWorld || !gGameData) return;
+    (void)covenantStartingLevel;
+    monsterStartingLevel = std::clamp(monsterStartingLevel, 1, 100);
+    const int32_t difficultyIndex = std::clamp(worldDifficulty, 0, int32_t(WorldDifficultyLevel::Count) - 1);
+    const int32_t levelOffset =
+        std::max(monsterStartingLevel - gGameData->difficultyMonsterLevelStart[difficultyIndex], 0);
+    gWorld->seed = 0;
+    const bool expansion = gPlatformSystem && gPlatformSystem->expansionPresent;
+    std::string sizeName;
+    if (expansion) {
+        static const char* const kSizes[] = {"Standard", "Small", "Large"};
+        const int32_t size = userInt("WorldSize");
+        if (size >= 0 && size <= 2) sizeName = kSizes[size];
+        gWorld->worldSizeEntry = kNoDatabaseIndex;
+    }
+    gWorld->build(adventure, worldDifficulty, levelOffset, sizeName, contentMask(expansion));
+    gWorld->applySecretSeed(int32_t(gRandomSystem->step(RandomGeneral)));
+    gWorld->addTownObserver();
+    createLevelRecords();
+
+    // The drawn modifiers wait to be applied; those the options name act as
+    // they join, so every modifier acts once.
+    WorldModifier::chooseForWorld(worldModifiers, monsterStartingLevel);
+    const size_t drawn = worldModifiers.size();
+    addWorldModifier(pacedModifier(userInt("WorldPace")));
+    addWorldModifier(npcPacedModifier(userInt("WorldNpcPace")));
+    if (userInt("WorldDangerousMonsters") != 0) addWorldModifier("WorldModifierDangerousMonsters");
+    addWorldModifiersFromUserVars();
+    for (size_t i = 0; i < drawn; ++i) worldModifiers[i]->applyChanceChanges();
+
+    const int32_t low = gGameData->minAiCovenants, high = gGameData->maxAiCovenants;
+    if (numCovenants >= low && numCovenants <= high) {
+        aiCovenantCount = numCovenants;
+    } else {
+        const int32_t size = high - low + 1;
+        int32_t pick = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(size));
+        if (pick >= size) pick = size - 1;
+        aiCovenantCount = low + std::max(pick, 0);
+    }
+    if (aiCovenantCount > 0) {
+        std::vector<int32_t> eligible;
+        const int32_t definitions = gGameData->covenantDefinitions.size();
+        for (int32_t i = 0; i + 1 < definitions; ++i)
+            if (gGameData->covenantDefinitions[i]->MinDifficultyLevel <= worldDifficulty) eligible.push_back(i);
+        // Never more covenants than definitions that may appear.
+        aiCovenantCount = std::min(aiCovenantCount, int32_t(eligible.size()));
+        std::vector<int32_t> draws;
+        randomSample(int32_t(eligible.size()), aiCovenantCount, draws);
+        // The AI covenants and their towns are made by the covenant work;
+        // until then the draws are taken and no covenant stands.
+    }
+
+    createGates();
+    createStashes();
+    initialQuestsPending = true;
+    covenantDifficulty = covenantDifficultyLevel;
+    dayOfYear = int32_t(gRandomSystem->randomFloat(RandomGeneral) * 360.0f);
+    if (dayOfYear >= 360) dayOfYear = 359;
+    started = true;
+}

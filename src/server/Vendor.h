@@ -1,0 +1,9 @@
+#pragma once
+// A townsperson who trades. Its stock and prices arrive with the trading
+// work; the town already tells vendors from other actors.
+#include "server/Sentient.h"
+
+class Vendor : public Actor {
+public:
+    bool isVendor() const override { return true; }
+};

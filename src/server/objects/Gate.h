@@ -1,0 +1,24 @@
+#pragma once
+// A gate that carries players about the world: a level's own gate, one end
+// of a linked pair, a town gate. Travel arrives with the world objects'
+// use; the Game places gates and pairs them already.
+#include "server/Entity.h"
+
+namespace GateKind {
+constexpr int32_t Level = 0;
+constexpr int32_t Raid = 1;
+constexpr int32_t Pair = 2;
+constexpr int32_t SecretPair = 3;
+constexpr int32_t Town = 4;
+}  // namespace GateKind
+
+class Gate : public Entity {
+public:
+    int32_t getEntityType() const override { return EntityTypeCode::Gate; }
+    // Gates stand for the whole world; a purge never takes them.
+    bool canBePurged() const override { return false; }
+
+    int32_t gateKind = GateKind::Level;
+    // The other end of a pair.
+    SafePointer<Gate> partner;
+};

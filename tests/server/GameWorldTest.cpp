@@ -1,0 +1,507 @@
+// A new world made from the fixture's data: its gates, pairs, town gates,
+// stashes and town's people match the stored record and come out the same
+// again from the same seed; the pace options and user variables add their
+// modifiers once; and the small rules the quests and creatures ask of the
+// Game give the answers their edge cases call for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
+#include "engine/data/EventSystem.h"
+#include "engine/data/Listener.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/MonsterTypeDefinition.h"
+#include "gamedata/NameTables.h"
+#include "gamedata/QuestDefinition.h"
+#include "server/Covenant.h"
+#include "server/Game.h"
+#include "server/Quest.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/objects/Gate.h"
+#include "support/TestSupport.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
+
+namespace {
+
+class CapturingServer : public ServerSystem {
+public:
+    ServerConnection* findConnection(const Player* p) override { return p && p == player ? &connection : nullptr; }
+    void broadcastText(const std::string& text) override { broadcast.push_back(text); }
+    std::vector<std::string> broadcast;
+    const Player* player = nullptr;
+    ServerConnection connection;
+};
+
+SystemsSetup worldSetup() {
+    SystemsSetup setup;
+    setup.base = fixturePath("server/world");
+    setup.prefix = "thornvale-world-";
+    setup.console = true;
+    setup.readConfigFiles = true;
+    setup.colors = true;
+    setup.random = true;
+    setup.seed = 7;
+    setup.database = true;
+    setup.loadDatabase = true;
+    setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
+    setup.startMore = [] { gListenerClassRegistry->runRegistrationPasses(); };
+    return setup;
+}
+
+void setVar(const std::string& name, int32_t value) { gUserVarSystem->setIntByName(name, value); }
+
+void startNewWorld() { gGame->startGame(false, 1, 1, 0, 0, "World", "hero", 1); }
+
+std::string positionText(const WorldPosition& p) { return formatString("%d %.0f %.0f", p.level, p.x, p.y); }
+
+// Every placed gate, stash and town person, in entity-slot order.
+std::string dumpWorld() {
+    std::string text;
+    for (int32_t i = 0; i < Game::kEntitySlots; ++i) {
+        const Entity* entity = gGame->getEntity(i);
+        if (!entity) continue;
+        const std::string entry = entity->entryName();
+        if (const auto* gate = dynamic_cast<const Gate*>(entity)) {
+            text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind,
+                                 positionText(gate->position).c_str());
+            if (const Gate* partner = gate->partner.get()) text += " to " + positionText(partner->position);
+            if (entity == gGame->mainGate) text += " main";
+            text += "\n";
+        } else if (!dynamic_cast<const Actor*>(entity)) {
+            text += formatString("object %s at %s\n", entry.c_str(), positionText(entity->position).c_str());
+        }
+    }
+    for (size_t slot = 0; slot < gGame->townNpcs.size(); ++slot) {
+        const Actor* npc = gGame->townNpcs[slot].get();
+        if (!npc) continue;
+        text += formatString("slot %d %s type %d house %s at %s facing %d\n", int32_t(slot), npc->name.c_str(),
+                             npc->getNpcType(), positionText(gWorld->getNpcPosition(int32_t(slot))).c_str(),
+                             positionText(npc->position).c_str(), npc->facing);
+    }
+    text += formatString("modifiers %d food %.3f item %.3f day %d\n", int32_t(gGame->worldModifiers.size()),
+                         gGame->foodPriceMultiplier, gGame->itemPriceMultiplier, gGame->dayOfYear);
+    return text;
+}
+
+struct NewWorld {
+    std::string dump;
+    std::vector<std::string> broadcast;
+};
+
+NewWorld makeWorld() {
+    NewWorld result;
+    SystemsEnvironment env(worldSetup());
+    CapturingServer server;
+    gServerSystem = &server;
+    setVar("WorldPace", 2);
+    startNewWorld();
+    for (int32_t tick = 0; tick < 600; ++tick) gGame->update(0.05f);
+    result.dump = dumpWorld();
+    result.broadcast = server.broadcast;
+    gGame->clear();
+    gServerSystem = nullptr;
+    return result;
+}
+
+TEST(GameWorld, NewWorldMatchesItsRecordAndRepeats) {
+    const NewWorld first = makeWorld();
+    const std::string golden = fixturePath("server/world/world.golden");
+    if (std::getenv("THORNVALE_UPDATE_GOLDEN")) writeWholeFile(golden, first.dump);
+    EXPECT_EQ(first.dump, readWholeFile(golden));
+    EXPECT_NE(first.dump.find(" main\n"), std::string::npos) << first.dump;
+    EXPECT_NE(first.dump.find("kind 2 "), std::string::npos) << first.dump;
+    EXPECT_NE(first.dump.find("kind 4 "), std::string::npos) << first.dump;
+    EXPECT_NE(first.dump.find("ObjectSharedStash"), std::string::npos) << first.dump;
+    EXPECT_NE(std::find(first.broadcast.begin(), first.broadcast.end(),
+                        "msg 7 \"$$AdventureStarted~<The Fallow Vale@@>~$$\" 1"),
+              first.broadcast.end());
+    const NewWorld second = makeWorld();
+    EXPECT_EQ(first.dump, second.dump);
+}
+
+TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
+    SystemsSetup setup = worldSetup();
+    setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    setup.startMore = [] {
+        gResourceSystem->init();
+        ModelResource::registerTypes();
+        gWorld->registerResources();
+        gListenerClassRegistry->runRegistrationPasses();
+    };
+    SystemsEnvironment env(setup);
+    gWorld->seed = 7;
+    gWorld->worldSizeEntry = kNoDatabaseIndex;
+    ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
+    gWorld->getLevel(1)->acquireLayout(-1);
+    gWorld->getLevel(1)->ensureGenerated();
+    ASSERT_TRUE(gWorld->isLevelLoaded(1));
+    gGame->createLevelRecords();
+    const WorldPosition middle{1, gGameData->levelWidth / 2 + gGameData->gridOffsetX,
+                               gGameData->levelHeight / 2 + gGameData->gridOffsetY, true};
+    auto place = [&](const char* entry, float radius) {
+        auto* entity = new Entity();
+        if (entry) entity->setEntry(gDatabase->findEntry(entry));
+        entity->radius = radius;
+        entity->solid = true;
+        entity->setPosition(middle);
+        gGame->addEntity(entity, 0, false);
+        return entity;
+    };
+    place("ObjectGate", 40.0f);
+    Entity* holder = place("ObjectPlayerStash", 16.0f);
+    Entity* stuck = place(nullptr, 16.0f);
+    gGame->relocateBlockedEntities(1);
+    EXPECT_EQ(holder->position.x, middle.x);
+    EXPECT_EQ(holder->position.y, middle.y);
+    EXPECT_TRUE(stuck->position.x != middle.x || stuck->position.y != middle.y);
+    EXPECT_EQ(stuck->position.level, 1);
+    EXPECT_TRUE(gGame->isSpotFree(stuck->position, stuck, CollisionMask::Teleport, false));
+    gGame->clear();
+}
+
+class GameWorldRules : public ::testing::Test {
+protected:
+    GameWorldRules() : env_(worldSetup()) {}
+    ~GameWorldRules() override {
+        gGame->clear();
+        gServerSystem = nullptr;
+    }
+    // A world made again from the start, with the current user variables.
+    static void remake() {
+        gGame->clear();
+        gGame->createWorld(1, 1, 0, 0, "World", 1);
+    }
+    static int32_t countNamed(const std::string& suffix, const std::string& without) {
+        int32_t count = 0;
+        for (const auto& modifier : gGame->worldModifiers) {
+            const std::string name = modifier->entryName();
+            if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                name.find(without) == std::string::npos)
+                ++count;
+        }
+        return count;
+    }
+    static Player* addPlayer(int32_t level) {
+        auto* player = new Player();
+        player->stats.set(CharacterStat::Level, level);
+        gGame->addEntity(player, 0, false);
+        return player;
+    }
+
+    SystemsEnvironment env_;
+};
+
+TEST_F(GameWorldRules, EachPaceAddsExactlyOnePaceModifier) {
+    const char* const expected[] = {"WorldModifierVerySlowPace", "WorldModifierSlowPace", "WorldModifierNormalPace",
+                                    "WorldModifierFastPace", "WorldModifierVeryFastPace"};
+    for (int32_t pace = 0; pace <= 5; ++pace) {
+        SCOPED_TRACE(pace);
+        setVar("WorldPace", pace);
+        remake();
+        EXPECT_EQ(countNamed("Pace", "Npc"), 1);
+        EXPECT_EQ(countNamed("NpcPace", "#"), 1);
+        const std::string want = pace <= 4 ? expected[pace] : "WorldModifierNormalPace";
+        EXPECT_TRUE(std::any_of(gGame->worldModifiers.begin(), gGame->worldModifiers.end(),
+                                [&](const auto& m) { return m->entryName() == want; }));
+    }
+}
+
+TEST_F(GameWorldRules, ModifiersNamedByUserVariablesActOnce) {
+    setVar("WorldModifier_WorldModifierLeanHarvest", 1);
+    remake();
+    EXPECT_EQ(gGame->foodPriceMultiplier, 1.5f);
+    // Every price factor is the product of the active modifiers' factors.
+    float item = 1.0f;
+    for (const auto& modifier : gGame->worldModifiers)
+        if (modifier->itemPriceMultiplier != 0.0f) item *= modifier->itemPriceMultiplier;
+    EXPECT_EQ(gGame->itemPriceMultiplier, item);
+    setVar("WorldModifier_WorldModifierLeanHarvest", 0);
+    remake();
+    EXPECT_EQ(gGame->foodPriceMultiplier, 1.0f);
+    EXPECT_EQ(countNamed("LeanHarvest", "#"), 0);
+}
+
+TEST_F(GameWorldRules, ModifierArithmeticAndAnnouncements) {
+    remake();
+    CapturingServer server;
+    gServerSystem = &server;
+    auto* player = addPlayer(1);
+    gGame->worldModifiers.clear();
+    gGame->itemPriceMultiplier = gGame->foodPriceMultiplier = 1.0f;
+    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 10.0f);
+    gGame->addWorldModifier("WorldModifierVerySlowPace");  // Quests -1
+    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 5.0f);
+    gGame->removeWorldModifier("WorldModifierVerySlowPace");
+    gGame->addWorldModifier("WorldModifierVeryFastPace");  // Quests +1
+    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 20.0f);
+    // Removing one of two copies leaves the other.
+    gGame->addWorldModifier("WorldModifierRichTown");
+    gGame->addWorldModifier("WorldModifierRichTown");
+    EXPECT_EQ(gGame->itemPriceMultiplier, 4.0f);
+    gGame->removeWorldModifier("WorldModifierRichTown");
+    EXPECT_EQ(gGame->itemPriceMultiplier, 2.0f);
+    EXPECT_EQ(countNamed("RichTown", "#"), 1);
+
+    // Only secret modifiers: nothing is listed.
+    server.player = player;
+    gGame->worldModifiers.clear();
+    gGame->addWorldModifier("WorldModifierHiddenHoard");
+    gGame->announceWorldStart();
+    ASSERT_EQ(server.connection.texts.size(), 2u);
+    EXPECT_EQ(server.connection.texts[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
+    EXPECT_EQ(server.connection.texts[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
+    gGame->addWorldModifier("WorldModifierRichTown");
+    gGame->announceWorldStart();
+    EXPECT_EQ(server.connection.texts.back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
+    // A user variable set to 0 adds nothing; an unknown name adds nothing.
+    const size_t before = gGame->worldModifiers.size();
+    setVar("WorldModifier_WorldModifierLeanHarvest", 0);
+    setVar("WorldModifier_NoSuchModifier", 1);
+    gGame->addWorldModifiersFromUserVars();
+    EXPECT_EQ(gGame->worldModifiers.size(), before);
+    gGame->clear();
+    gServerSystem = nullptr;
+}
+
+TEST_F(GameWorldRules, RuleSettingsReadOnceAndTakeCompletePairs) {
+    // A second reading starts every list anew.
+    gGame->initFromDatabase();
+    EXPECT_EQ(gGame->covenantPositions.size(), 2u);
+    EXPECT_EQ(gGame->pedestalOffsets.size(), 4u);
+    EXPECT_EQ(gGame->covenantPositions[1].x, 0.75f * gGameData->levelWidth);
+    EXPECT_EQ(gGame->npcSlotTypes, (std::vector<int32_t>{NpcType::Warmaster, NpcType::Tutor, NpcType::Normal,
+                                                         NpcType::Normal, NpcType::VendorBasic}));
+    EXPECT_EQ(gGame->newQuestTimer.min, 60.0f);
+    EXPECT_EQ(gGame->deleteOldQuestsTimer.max, 300.0f);
+    // The equipment-effect table is as long as its shortest list.
+    ASSERT_EQ(gGame->getItemEffectCount(), 1);
+    int32_t slot = -1, batch = -1;
+    DatabaseEntry* modifier = nullptr;
+    DatabaseEntry* effect = gDatabase->findEntry("World");
+    gGame->getItemEffect(0, slot, modifier, effect, batch);
+    EXPECT_EQ(slot, EquipedLocation::HandPrimary);
+    EXPECT_EQ(modifier, gDatabase->findEntry("World"));
+    EXPECT_EQ(effect, nullptr);
+    EXPECT_EQ(batch, 1);
+
+    struct Case {
+        int32_t active;
+        float chance;
+    };
+    for (const Case& c : {Case{0, 0.8f}, Case{2, 0.5f}, Case{3, 0.5f}, Case{4, 0.0f}}) {
+        EXPECT_EQ(gGame->getQuestChance(c.active), c.chance) << c.active;
+    }
+    // A threshold without a chance is never used.
+    gGame->questChances.pop_back();
+    EXPECT_EQ(gGame->getQuestChance(2), 0.0f);
+}
+
+TEST_F(GameWorldRules, TimesNightAndLevelStats) {
+    struct Time {
+        int32_t item, own;
+        float seconds;
+    };
+    for (const Time& t : {Time{7, 5, 14.0f}, Time{5, 5, 10.0f}, Time{1, 5, 6.0f}, Time{1, 20, 3.0f}})
+        EXPECT_EQ(gGame->getIdentifyTime(t.item, t.own), t.seconds) << t.item << " " << t.own;
+    EXPECT_EQ(gGame->getChestOpenTime(3, 1), 6.0f);
+    EXPECT_EQ(gGame->getChestOpenTime(1, 9), 1.0f);
+
+    struct Hour {
+        double time;
+        bool night;
+    };
+    for (const Hour& h : {Hour{5.9, true}, Hour{6.0, false}, Hour{20.0, false}, Hour{20.1, true}}) {
+        gGame->timeOfDay = h.time;
+        EXPECT_EQ(gGame->isNightTime(), h.night) << h.time;
+    }
+
+    int32_t low = -1, average = -1, high = -1;
+    Player* only = addPlayer(9);
+    gGame->getPlayerLevelStats(only, &low, &average, &high);
+    EXPECT_EQ(low + average + high, 0);
+    addPlayer(3);
+    addPlayer(4);
+    gGame->getPlayerLevelStats(only, &low, &average, &high);
+    EXPECT_EQ(low, 3);
+    EXPECT_EQ(average, 4);
+    EXPECT_EQ(high, 4);
+    EXPECT_TRUE(gGame->hasAnyPlayer());
+    EXPECT_FALSE(gGame->isLevelCleared(0));
+}
+
+TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
+    QuestDefinition definition;
+    Quest first, second;
+    for (Quest* quest : {&first, &second}) {
+        quest->definition = &definition;
+        quest->level = 5;
+    }
+    second.questType = QuestType::KillMonsterGroup;
+    first.level = 7;
+    gGame->recordSolvedQuest(&first);
+    EXPECT_EQ(gGame->worldRecordA.value, 7);
+    gGame->worldRecordA.text = "earlier";
+    gGame->recordSolvedQuest(&second);  // 5 + 2: equal, the later one stays
+    EXPECT_EQ(gGame->worldRecordA.value, 7);
+    EXPECT_NE(gGame->worldRecordA.text, "earlier");
+    EXPECT_EQ(gGame->worldValues[0], 2);
+
+    MonsterArchetypeDefinition archetype;
+    archetype.xpMult = 1.0f;
+    MonsterTypeDefinition legend;
+    legend.archetype = &archetype;
+    legend.name = "Ashen Matriarch";
+    legend.rarity = MonsterRarity::Legend;
+    MonsterTypeDefinition boss;
+    boss.archetype = &archetype;
+    boss.name = "Hollow King";
+    boss.rarity = MonsterRarity::Boss;
+    gGameData->monsterColorCode[MonsterRarity::Legend] = "^c201";
+    Actor victim;
+    victim.monsterType = &legend;
+    victim.monsterRarity = MonsterRarity::Legend;
+    gGame->recordKill(&victim);
+    EXPECT_EQ(gGame->worldRecordB.text, "^c201Ashen Matriarch^c145");
+    victim.monsterType = &boss;
+    victim.monsterRarity = MonsterRarity::Legend;
+    gGame->recordKill(&victim);
+    EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
+    // A townsperson whose killing costs reputation counts as murdered.
+    MonsterArchetypeDefinition folk;
+    folk.npc = true;
+    Actor townsperson;
+    townsperson.npc = true;
+    townsperson.archetype = &folk;
+    gGame->recordKill(&townsperson);
+    EXPECT_EQ(gGame->worldValues[3], 0);
+    folk.reputationChangeForKill = -50;
+    gGame->recordKill(&townsperson);
+    EXPECT_EQ(gGame->worldValues[3], 1);
+    EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
+}
+
+TEST_F(GameWorldRules, AreaCheckKeepsTheTownsTutorOrSpawnsOne) {
+    remake();
+    gGame->populateTown();
+    const int32_t slot = gGame->findNpcSlotByType(NpcType::Tutor);
+    Actor* placed = gGame->getNpc(slot);
+    ASSERT_NE(placed, nullptr);
+    Player* hero = addPlayer(1);
+    hero->setPosition(gWorld->townCenterPosition);
+    gGame->update(0.05f);
+    gGame->update(0.05f);
+    EXPECT_EQ(gGame->getNpc(slot), placed);
+    EXPECT_EQ(gGame->tutor.get(), placed);
+    // Gone: the next area check brings a tutor back into the slot.
+    gGame->deleteEntity(placed, true);
+    gGame->update(0.05f);
+    ASSERT_NE(gGame->getNpc(slot), nullptr);
+    EXPECT_EQ(gGame->tutor.get(), gGame->getNpc(slot));
+    EXPECT_EQ(gGame->getNpc(slot)->getNpcType(), NpcType::Tutor);
+}
+
+TEST_F(GameWorldRules, CovenantPicksAndAverages) {
+    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
+    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 0);
+    for (int32_t money : {10, 10, 11, 500}) {
+        auto* covenant = new Covenant();
+        covenant->stats.set(CovenantStat::Money, money);
+        covenant->destroyed = money == 500;
+        gGame->covenants.push_back(covenant);
+    }
+    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 10);
+    for (int i = 0; i < 20; ++i) {
+        const Covenant* picked = gGame->pickRandomLiveCovenant();
+        ASSERT_NE(picked, nullptr);
+        EXPECT_FALSE(picked->destroyed);
+    }
+    for (Covenant* covenant : gGame->covenants) covenant->destroyed = true;
+    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
+}
+
+TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
+    remake();
+    MonsterTypeDefinition* type = gGameData->findMonsterType("FolkMiller");
+    ASSERT_NE(type, nullptr);
+    int32_t block = 7;
+    Actor* given = gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    EXPECT_EQ(block, 7);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->monsterType, type);
+    EXPECT_EQ(given->getStat(CharacterStat::Level), 3);
+    // Every block populated: a random block all the same.
+    LevelRecord* record = gGame->getLevelRecord(2);
+    ASSERT_NE(record, nullptr);
+    for (int32_t b = 0; b < gGameData->blocksAcross * gGameData->blocksDown; ++b) record->markPopulated(b);
+    block = -1;
+    gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    EXPECT_GE(block, 0);
+    EXPECT_LT(block, gGameData->blocksAcross * gGameData->blocksDown);
+    block = -1;
+    EXPECT_EQ(gGame->spawnMonsterNearCell(type, -1, block, 3, 0), nullptr);
+
+    // The town's middle lies at the level's middle: the far edges are taken.
+    for (int i = 0; i < 10; ++i) {
+        const WorldPosition edge = gGame->pickTownEdgePosition();
+        const float t = gGameData->tileSize;
+        EXPECT_EQ(edge.level, 0);
+        EXPECT_TRUE(edge.x == t || edge.y == t) << edge.x << " " << edge.y;
+        EXPECT_GE(edge.x, t);
+        EXPECT_LE(edge.x, gGameData->levelWidth - t);
+    }
+    const std::vector<std::string> outfit = {"ChestCloth1",  "ChestLeather1",  "GreavesCloth1", "GreavesLeather1",
+                                             "GlovesCloth1", "GlovesLeather1", "BootsCloth1",   "BootsLeather1"};
+    const std::string piece = gGame->randomOutfitItemName();
+    EXPECT_NE(std::find(outfit.begin(), outfit.end(), piece), outfit.end()) << piece;
+}
+
+TEST_F(GameWorldRules, TownSlotsAndSites) {
+    remake();
+    gGame->populateTown();
+    // Both sites are taken once each; then none is left.
+    const WorldPosition a = gGame->takeCovenantPosition();
+    const WorldPosition b = gGame->takeCovenantPosition();
+    EXPECT_EQ(a.level, 0);
+    EXPECT_NE(a.x, b.x);
+    EXPECT_EQ(gGame->takeCovenantPosition().level, -1);
+
+    const int32_t warmaster = gGame->findNpcSlotByType(NpcType::Warmaster);
+    ASSERT_EQ(warmaster, 0);
+    Actor* npc = gGame->getNpc(warmaster);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(gGame->findNpcSlot(npc), warmaster);
+    EXPECT_TRUE(gGame->isNpcAvailable(npc));
+    // A living NPC holds its slot; a dead one frees it.
+    EXPECT_EQ(gGame->findFreeNpcSlotForType(NpcType::Warmaster), -1);
+    npc->health = 0;
+    EXPECT_EQ(gGame->findFreeNpcSlotForType(NpcType::Warmaster), warmaster);
+    EXPECT_FALSE(gGame->isNpcAvailable(npc));
+    // A named kind is there once: no second warmaster can be placed.
+    EXPECT_EQ(gGame->placeTownNpc(NpcType::Warmaster, warmaster, nullptr), nullptr);
+    gGame->clearNpcSlotOf(npc);
+    EXPECT_EQ(gGame->getNpc(warmaster), nullptr);
+    // A slot with no house position, or beyond the list, is never usable.
+    EXPECT_FALSE(gGame->isNpcSlotUsable(5));
+    EXPECT_FALSE(gGame->isNpcSlotUsable(-1));
+    EXPECT_EQ(gGame->spawnNpcInSlot(9, nullptr), nullptr);
+    EXPECT_EQ(gGame->getNpc(9), nullptr);
+    // More covenants asked for than definitions may appear: none is drawn.
+    gGame->clear();
+    gGame->createWorld(1, 1, 0, 2, "World", 1);
+    EXPECT_EQ(gGame->aiCovenantCount, 0);
+}
+
+}  // namespace

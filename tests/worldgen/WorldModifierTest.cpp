@@ -159,7 +159,9 @@ TEST_F(WorldModifierTest, ChoosingFillsTheListByWeight) {
     ASSERT_FALSE(list.empty());
     for (const auto& modifier : list)
         EXPECT_TRUE(modifier->entryName() == "Scholar" || modifier->entryName() == "Chain");
-    if (list.front()->entryName() == "Chain") EXPECT_GE(list.size(), 2u);
+    if (list.front()->entryName() == "Chain") {
+        EXPECT_GE(list.size(), 2u);
+    }
     gGameData->minWorldModifiers = gGameData->maxWorldModifiers = 0;
     WorldModifier::chooseForWorld(list, 1);
     EXPECT_TRUE(list.empty());

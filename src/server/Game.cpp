@@ -17,6 +17,7 @@
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
+#include "server/objects/Item.h"
 #include "server/ServerSystem.h"
 #include "worldgen/World.h"
 
@@ -45,9 +46,9 @@ void Game::initModule() {
     if (gGame) return;
     gGame = new Game();
     if (!gGameSystems) gGameSystems = new std::vector<GameSystem*>();
-    gCombatSystem = new CombatSystem();
+    CombatSystem::create();
     if (!gFactionSystem) gFactionSystem = new FactionSystem();
-    gStatSystem = new StatSystem();
+    StatSystem::create();
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
@@ -63,8 +64,7 @@ void Game::shutdownModule() {
     gStatSystem = nullptr;
     delete gFactionSystem;
     gFactionSystem = nullptr;
-    delete gCombatSystem;
-    gCombatSystem = nullptr;
+    CombatSystem::destroy();
     delete gGameSystems;
     gGameSystems = nullptr;
     delete gGame;
@@ -189,6 +189,7 @@ void Game::initFromDatabase() {
     purgeEntitiesThreshold = entry->getFloat("PurgeEntitiesThreshold");
     spawnSteps = entry->getInt("SpawnSteps");
     spawnStepDistance = entry->getFloat("SpawnStepDistance");
+    readCombatRules(entry);
 }
 
 // ---- Entity table ----
@@ -505,7 +506,7 @@ Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPositio
 }
 
 // ---- SpawnHost: the creatures and items come with their issues ----
-ItemBase* Game::createItem() { return nullptr; }
+ItemBase* Game::createItem() { return new Item(); }
 EntityBase* Game::spawnDropped(const WorldPosition&, bool, ItemBase*, bool, bool, bool) { return nullptr; }
 void Game::playSoundAt(EntityBase* entity, const std::string& soundFile, float range) {
     if (gServerSystem && entity)

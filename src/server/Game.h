@@ -203,6 +203,14 @@ public:
     void generateQuest(DatabaseEntry* definition, int32_t level) override;
     bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const override;
 
+    // ---- Kills, score and experience debt (GameCombat.cpp) ----
+    // The covenants hear of a kill; they react once covenants fight.
+    void notifyCovenantsOfKill(Entity* victim, Entity* killer);
+    // With "ShouldShareScore" every other player gains the points too.
+    void shareScoreWithPlayers(Entity* member, int32_t amount);
+    void readCombatRules(const DatabaseEntry* entry);
+    float xpDebtPerDeath = 0.0f;  // "XpDebtPerDeath"
+
     // ---- Members, in object order ----
     std::array<EntitySlot, kEntitySlots> entityTable{};
     std::vector<Player*> players;

@@ -17,8 +17,8 @@
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
-#include "server/objects/Item.h"
 #include "server/ServerSystem.h"
+#include "server/objects/Item.h"
 #include "worldgen/World.h"
 
 Game* gGame = nullptr;
@@ -52,7 +52,7 @@ void Game::initModule() {
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
-    Sentient::listenerClass = ListenerClass::getOrCreate("Sentient", "Entity", noCallback, noCallback);
+    Sentient::listenerClass = ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, noCallback);
     Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
     Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
@@ -73,6 +73,8 @@ void Game::shutdownModule() {
     ServerListenerClasses::trap = nullptr;
     Entity::listenerClass = nullptr;
     Sentient::listenerClass = nullptr;
+    Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
+    Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = nullptr;
     Actor::listenerClass = nullptr;
     Player::listenerClass = nullptr;
     Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;

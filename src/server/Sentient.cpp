@@ -27,16 +27,24 @@ ListenerClass* Player::listenerClass = nullptr;
 ListenerClass* ServerListenerClasses::listener = nullptr;
 ListenerClass* ServerListenerClasses::trap = nullptr;
 bool Sentient::warnedNoXpNeeded_ = false;
+Event* Sentient::successfulKillEventType = nullptr;
+Event* Sentient::whenKilledEventType = nullptr;
+Event* Sentient::enemyKilledEventType = nullptr;
+Event* Sentient::enemyHealedEventType = nullptr;
+
+void Sentient::registerEvents() {
+    if (!gEventSystem) return;
+    successfulKillEventType = gEventSystem->registerEvent("SuccessfulKill");
+    whenKilledEventType = gEventSystem->registerEvent("WhenKilled");
+    enemyKilledEventType = gEventSystem->registerEvent("EnemyKilled");
+    enemyHealedEventType = gEventSystem->registerEvent("EnemyHealed");
+}
 
 namespace {
 constexpr int32_t kSkillStatsPerTree = 20;
 constexpr int32_t kClassTreeSlots = 3;
 
-Event* newNamedEvent(const char* eventName) {
-    if (!gEventSystem) return nullptr;
-    Event* type = gEventSystem->findEvent(eventName);
-    return type ? gEventSystem->newEvent(type) : nullptr;
-}
+Event* newEventOf(const Event* type) { return type && gEventSystem ? gEventSystem->newEvent(type) : nullptr; }
 }  // namespace
 
 Sentient::Sentient() {
@@ -118,8 +126,8 @@ void Sentient::getPublicStatusEffects(std::vector<PublicStatusEffect>& out) cons
 void Sentient::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
     writeCommonNetworkState(stream, this, false, receivingPlayer);
     static constexpr int32_t kShownSlots[] = {
-        EquipedLocation::Head,  EquipedLocation::Shoulders, EquipedLocation::Chest,       EquipedLocation::Wrists,
-        EquipedLocation::Hands, EquipedLocation::Waist,     EquipedLocation::Legs,        EquipedLocation::Feet,
+        EquipedLocation::Head,        EquipedLocation::Shoulders,    EquipedLocation::Chest, EquipedLocation::Wrists,
+        EquipedLocation::Hands,       EquipedLocation::Waist,        EquipedLocation::Legs,  EquipedLocation::Feet,
         EquipedLocation::HandPrimary, EquipedLocation::HandSecondary};
     for (int32_t slot : kShownSlots) {
         const auto* item = static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, slot));
@@ -141,7 +149,7 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
     if (isDead()) return 0;
     const int32_t gained = Entity::heal(amount, healer, false);
     if (notify && gGame && !combatOpponents.empty()) {
-        if (Event* event = newNamedEvent("EnemyHealed")) {
+        if (Event* event = newEventOf(enemyHealedEventType)) {
             event->writeEntity(this);
             event->writeEntity(healer);
             event->arguments.writeInt(32, gained);
@@ -190,8 +198,8 @@ void Sentient::createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, 
     if (!item) return;
     bool placed = false;
     if (item->getEntry()) {
-        const int32_t location =
-            item->itemType > ItemType::Ranged ? int32_t(EquipedLocation::None) : itemTypeToEquipedLocation(item->itemType);
+        const int32_t location = item->itemType > ItemType::Ranged ? int32_t(EquipedLocation::None)
+                                                                   : itemTypeToEquipedLocation(item->itemType);
         bool room = true;
         auto clear = [&](int32_t slot) {
             if (slot < 0 || slot >= EquipedLocation::None) return;
@@ -228,7 +236,7 @@ void Sentient::onDamaged(int32_t, Entity* attacker, bool overTime, bool silent, 
 void Sentient::onDealtDamage(int32_t, Entity*, bool, bool, bool, bool, bool) {}
 
 void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
-    if (Event* event = newNamedEvent("SuccessfulKill")) {
+    if (Event* event = newEventOf(successfulKillEventType)) {
         event->writeEntity(this);
         event->writeEntity(victim);
         event->arguments.writeBool(melee);
@@ -240,7 +248,9 @@ void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
     gainPower((characterClass ? characterClass->powerGainOnKill : 0.0f) + bonus);
 }
 
-InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) { return inventory ? inventory->getGroup(index) : nullptr; }
+InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
+    return inventory ? inventory->getGroup(index) : nullptr;
+}
 
 bool Sentient::isInCombat(bool, bool, bool, float, bool) const { return false; }
 

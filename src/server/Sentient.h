@@ -41,6 +41,13 @@ public:
     ~Sentient() override;
 
     static ListenerClass* listenerClass;
+    // The events of kills, deaths and heals that creatures send; the event
+    // types of timed actions join them with that work.
+    static Event* successfulKillEventType;
+    static Event* whenKilledEventType;
+    static Event* enemyKilledEventType;
+    static Event* enemyHealedEventType;
+    static void registerEvents();
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
     // The entity that answers for this one's deeds: itself until pets and
@@ -210,8 +217,8 @@ public:
     // ---- Fields, in declaration order ----
     CountdownTimer actionTimer;
     StatArray stats{kStatCount};
-    Inventory* inventory = nullptr;  // owned
-    SkillList* skills = nullptr;     // owned
+    Inventory* inventory = nullptr;            // owned
+    SkillList* skills = nullptr;               // owned
     std::vector<StatusEffect*> statusEffects;  // owned, in insertion order
     CharacterClass* characterClass = nullptr;
     std::vector<int32_t> extraItemRequirements;

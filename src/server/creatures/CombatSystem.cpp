@@ -117,8 +117,7 @@ int32_t CombatSystem::chooseAvoidance(Entity* target) const {
 }
 
 void CombatSystem::spawnHitEffect(Entity* target, int32_t kind, const CombatSystem* source) const {
-    if (!source || !target || !gGame || !showCombatEffects.isValid(false) || showCombatEffects.intValue() == 0)
-        return;
+    if (!source || !target || !gGame || !showCombatEffects.isValid(false) || showCombatEffects.intValue() == 0) return;
     std::string name;
     target->getHitEffectName(kind, name);
     if (name.empty() && gGameData && kind >= 0 && kind < AttackSoundType::Count) name = gGameData->combatEffect[kind];
@@ -264,8 +263,8 @@ int32_t CombatSystem::applyDamage(Entity* attacker, Entity* target, DamageRangeL
     }
     if (sentient) sentient->onDealtDamage(total, target, false, critical, crushing, false, overTime);
     if (total > 0) {
-        dealDamage(target, total, attacker, Entity::getAttackSector(target, attacker), critical, crushing, false,
-                   false, overTime, silent, false, skill);
+        dealDamage(target, total, attacker, Entity::getAttackSector(target, attacker), critical, crushing, false, false,
+                   overTime, silent, false, skill);
         if (!overTime) target->onHit(sentient, silent);
     }
     return total;
@@ -297,8 +296,8 @@ int32_t CombatSystem::applyAreaDamage(const WorldPosition& position, Entity* sou
                                       DamageRangeList& list, bool hitsEverything) {
     if (!gGame || !source) return 0;
     std::vector<Entity*> found;
-    gGame->findEntitiesInRadius(source, radius, hitsEverything ? kAreaMaskEverything : kAreaMaskHostile, position,
-                                true, found);
+    gGame->findEntitiesInRadius(source, radius, hitsEverything ? kAreaMaskEverything : kAreaMaskHostile, position, true,
+                                found);
     // Numbers, not pointers: a blast may remove what it kills.
     std::vector<int32_t> numbers;
     for (Entity* entity : found)
@@ -341,8 +340,7 @@ int32_t CombatSystem::applyPvpFactor(Entity* attacker, Entity* target, int32_t a
     return floorToInt32(value + 0.5);
 }
 
-int32_t CombatSystem::splitDamageOverTime(int32_t damageType, Entity* target, Entity* attacker,
-                                          int32_t amount) const {
+int32_t CombatSystem::splitDamageOverTime(int32_t damageType, Entity* target, Entity* attacker, int32_t amount) const {
     if (!gGameData || damageType < 0 || damageType >= DamageType::Count) return amount;
     const int32_t direct = randomRound(float(amount) * gGameData->directDamagePercent[damageType]);
     const int32_t overTime = randomRound(float(amount) * gGameData->damageOverTimePercent[damageType]);
@@ -353,14 +351,13 @@ int32_t CombatSystem::splitDamageOverTime(int32_t damageType, Entity* target, En
 }
 
 void CombatSystem::dealDamage(Entity* target, int32_t total, Entity* attacker, int32_t, bool critical, bool crushing,
-                              bool stunning, bool deepWound, bool overTime, bool silent, bool melee,
-                              SkillBase* skill) {
+                              bool stunning, bool deepWound, bool overTime, bool silent, bool melee, SkillBase* skill) {
     if ((gGame && gGame->worldLost) || !target || target->isDead()) return;
     if (target->showsDamageText() && gGame) {
         std::string text;
-        const char* key = critical ? "CritHitPrint"
-                          : crushing ? "CrushHitPrint"
-                          : stunning ? "StunHitPrint"
+        const char* key = critical    ? "CritHitPrint"
+                          : crushing  ? "CrushHitPrint"
+                          : stunning  ? "StunHitPrint"
                           : deepWound ? "DeepHitPrint"
                                       : nullptr;
         if (key) {
@@ -390,7 +387,7 @@ void CombatSystem::onKilled(Entity* victim, Entity* killer, bool melee, SkillBas
         winner->onKilledEnemy(victim, melee, skill);
     }
     if (gGameData && gGameData->playerGetsCreditForAllKills && gGame && gEventSystem) {
-        if (Event* type = gEventSystem->findEvent("SuccessfulKill")) {
+        if (Event* type = Sentient::successfulKillEventType) {
             const std::vector<Player*> players = gGame->players;
             for (Player* player : players) {
                 if (player == credited) continue;
@@ -436,8 +433,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         member->stats.set(CharacterStat::Score, saturatedAdd(member->stats.get(CharacterStat::Score), points));
         if (gGame) gGame->shareScoreWithPlayers(member, points);
         char line[96];
-        std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber, '^', 'f', 6,
-                      points);
+        std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber, '^', 'f', 6, points);
         member->sendTextToClient(line);
     }
 }

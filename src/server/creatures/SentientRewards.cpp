@@ -33,11 +33,7 @@ constexpr int32_t kKindLevelCleared = 6;
 // ModifiedChanceType of experience.
 constexpr int32_t kExperienceModifier = 19;
 
-Event* newNamedEvent(const char* eventName) {
-    if (!gEventSystem) return nullptr;
-    Event* type = gEventSystem->findEvent(eventName);
-    return type ? gEventSystem->newEvent(type) : nullptr;
-}
+Event* newEventOf(const Event* type) { return type && gEventSystem ? gEventSystem->newEvent(type) : nullptr; }
 
 std::string rewardColor() {
     char prefix[8];
@@ -64,7 +60,8 @@ void Sentient::getAttackDamage(SkillBase* skillBase, Entity* target, DamageRange
     if (skill && gGameData && gGameData->useDpsForSkills && isPlayerControlled() && skill->getTotalTime() > 0.0f &&
         attackSpeed > 0)
         list.scale(skill->getTotalTime() / (float(attackSpeed) / 1000.0f));
-    const auto* weapon = static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary));
+    const auto* weapon =
+        static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary));
     const bool targetIsActor = target && target->getEntityType() == EntityTypeCode::Actor;
     for (int32_t type = 0; type < DamageType::Count; ++type) {
         float m = 0.0f;
@@ -184,8 +181,7 @@ bool Sentient::levelUp() {
     recalculateStats(false);
     if (!isDead()) {
         health = maxHealth;
-        if (characterClass && characterClass->maxPowerOnLevelUp)
-            stats.set(CS::Power, stats.get(CS::MaxPower));
+        if (characterClass && characterClass->maxPowerOnLevelUp) stats.set(CS::Power, stats.get(CS::MaxPower));
     }
     if (getCovenant() && gGameData && !gGameData->modelNameLevelUp.empty())
         spawnTemporaryEffect(gGameData->modelNameLevelUp, "tag_helmet", this, 2.0f);
@@ -290,12 +286,12 @@ void Sentient::die(Entity* killer) {
     cancelTimer();
     cancelTimedActions();
     solid = false;
-    if (Event* event = newNamedEvent("WhenKilled")) {
+    if (Event* event = newEventOf(whenKilledEventType)) {
         event->writeEntity(killer);
         broadcastEvent(event, true);
     }
     if (!combatOpponents.empty() && gGame) {
-        if (Event* event = newNamedEvent("EnemyKilled")) {
+        if (Event* event = newEventOf(enemyKilledEventType)) {
             event->writeEntity(this);
             const std::vector<Listener*> receivers(combatOpponents.begin(), combatOpponents.end());
             gGame->sendEventToList(event, receivers);

@@ -147,7 +147,7 @@ void Sentient::takeDamage(int32_t amount, Entity* attacker, bool overTime, bool 
 
 int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
     if (isDead()) return 0;
-    const int32_t gained = Entity::heal(amount, healer, false);
+    const int32_t gained = Entity::heal(amount, healer, notify);
     if (notify && gGame && !combatOpponents.empty()) {
         if (Event* event = newEventOf(enemyHealedEventType)) {
             event->writeEntity(this);

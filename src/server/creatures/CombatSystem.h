@@ -58,8 +58,8 @@ public:
     int32_t attackUnavoidable(Entity* attacker, Entity* target, SkillBase* skill, float factor);
     int32_t applyFixedDamage(int32_t amount, Entity* attacker, Entity* target, int32_t damageType, bool overTime,
                              bool silent);
-    int32_t areaDamage(int32_t amount, Entity* source, const WorldPosition& position, float radius,
-                       int32_t damageType, bool hitsEverything);
+    int32_t areaDamage(int32_t amount, Entity* source, const WorldPosition& position, float radius, int32_t damageType,
+                       bool hitsEverything);
     int32_t applyAreaDamage(const WorldPosition& position, Entity* source, float radius, DamageRangeList& list,
                             bool hitsEverything);
     void applyStatusEffect(Entity* target, int32_t stackCount, DatabaseEntry* entry, Entity* source);
@@ -81,8 +81,7 @@ public:
 private:
     // One entry's amount through absorption, resistance, armour (weapon
     // hits' physical damage), the covenant factor and the split.
-    int32_t runPipeline(Entity* attacker, Entity* target, int32_t damageType, int32_t amount, bool armor,
-                        bool split);
+    int32_t runPipeline(Entity* attacker, Entity* target, int32_t damageType, int32_t amount, bool armor, bool split);
 };
 
 extern CombatSystem* gCombatSystem;

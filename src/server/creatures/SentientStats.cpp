@@ -110,9 +110,7 @@ struct SentientStatPasses {
         set(CS::Size, floorToInt32(double(s.getBaseScale()) * 100.0 + 0.5));
         set(CS::Defense, s.getBaseDefense());
         const int32_t avoidance =
-            s.cannotAvoidAttacks()
-                ? 0
-                : ceilToInt32((c ? c->specificMissTypePercent : 0.0f) * float(get(CS::Defense)));
+            s.cannotAvoidAttacks() ? 0 : ceilToInt32((c ? c->specificMissTypePercent : 0.0f) * float(get(CS::Defense)));
         for (int32_t stat : {CS::Block, CS::Parry, CS::Deflection, CS::Dodge, CS::Evade}) set(stat, avoidance);
         set(CS::Attack, s.getBaseAttack());
         set(CS::Armor, s.getBaseArmor());
@@ -137,8 +135,8 @@ struct SentientStatPasses {
         set(CS::LightIntensity, truncToInt32(s.baseLightIntensity));
         set(CS::Perception, floorToInt32(float(intelligence) * (c ? c->perceptionPerInt : 0.0f)));
         if (initialise && gGameData) set(CS::Stats, gGameData->randomStartingHappiness());
-        for (int32_t stat : {CS::ArmorPiercing, CS::ExtraMoney, CS::ItemsChance, CS::MagicChance, CS::DisarmTrap,
-                             CS::LockPicking})
+        for (int32_t stat :
+             {CS::ArmorPiercing, CS::ExtraMoney, CS::ItemsChance, CS::MagicChance, CS::DisarmTrap, CS::LockPicking})
             set(stat, 0);
         if (s.hasUnluckyChallenge()) set(CS::MagicChance, -50);
         if (s.hasPovertyChallenge()) {
@@ -254,12 +252,13 @@ float Sentient::getBaseDynamicStat(int32_t kind, Skill* skill) const {
             value = c ? c->combatPowerRegenMultiplier : 0.0f;
             break;
         case DynamicStat::PowerRegen:
-            value = (c ? c->basePowerRegen : 0.0f) +
-                    ((c ? c->powerRegenPerSpr : 0.0f) + getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Spirit)) *
-                        spirit +
-                    ((c ? c->powerRegenPerInt : 0.0f) +
-                     getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Intelligence)) *
-                        intelligence;
+            value =
+                (c ? c->basePowerRegen : 0.0f) +
+                ((c ? c->powerRegenPerSpr : 0.0f) + getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Spirit)) *
+                    spirit +
+                ((c ? c->powerRegenPerInt : 0.0f) +
+                 getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Intelligence)) *
+                    intelligence;
             break;
         default:
             value = kind >= DynamicStat::ScoreKillMult && kind <= DynamicStat::AggressionMult ? 1.0f : 0.0f;

@@ -10,12 +10,6 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 
-bool Sentient::levelUp() {
-    if (stats.get(CharacterStat::Level) >= 100) return false;
-    stats.add(CharacterStat::Level, 1);
-    return true;
-}
-
 Actor::Actor() = default;
 Actor::~Actor() = default;
 

@@ -1,8 +1,10 @@
 #pragma once
 // The server's covenant; its own operations arrive with the covenant issues.
+// Until then the hooks the creatures call give the neutral answer.
 #include "shared/CovenantBase.h"
 
 class Entity;
+class Sentient;
 
 class Covenant : public CovenantBase {
 public:
@@ -16,4 +18,23 @@ public:
         (void)stat, (void)entity;
         return 0;
     }
+    virtual bool isLifestone(const Entity* entity) const {
+        (void)entity;
+        return false;
+    }
+    // After a member's stats were recalculated.
+    virtual void recalculateStats(Sentient* member) { (void)member; }
+    // The guard items' share of a member's stat in a recalculation pass.
+    virtual void applyGuardItemBonuses(const Sentient* member, int32_t stat, int32_t& value, int32_t pass) const {
+        (void)member, (void)stat, (void)value, (void)pass;
+    }
+    // A member was hit for total damage.
+    virtual void onAttack(Entity* target, Entity* attacker, int32_t total, bool overTime) {
+        (void)target, (void)attacker, (void)total, (void)overTime;
+    }
+    virtual void onMemberDeath(Sentient* member) { (void)member; }
+    virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount) {
+        (void)sourceLevel, (void)kind, (void)amount;
+    }
+    virtual void onMemberGainedExperience(Sentient* member, int32_t amount) { (void)member, (void)amount; }
 };

@@ -258,6 +258,9 @@ public:
     bool hiddenFromClients = false;
     // The host's shared-handle index of the model file; -1 without one.
     int32_t sharedModelIndex = -1;
+    // How bright its light shines, 0 to 100; creatures set it from their
+    // stats.
+    float lightIntensity = 0.0f;
 };
 
 // The mask of a CollisionMask name (letter case ignored); -1 for a name not

@@ -21,6 +21,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
+#include "server/objects/Item.h"
 #include "shared/QuestBase.h"
 #include "worldgen/World.h"
 
@@ -49,13 +50,13 @@ void Game::initModule() {
     if (gGame) return;
     gGame = new Game();
     if (!gGameSystems) gGameSystems = new std::vector<GameSystem*>();
-    gCombatSystem = new CombatSystem();
+    CombatSystem::create();
     if (!gFactionSystem) gFactionSystem = new FactionSystem();
-    gStatSystem = new StatSystem();
+    StatSystem::create();
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
-    Sentient::listenerClass = ListenerClass::getOrCreate("Sentient", "Entity", noCallback, noCallback);
+    Sentient::listenerClass = ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, noCallback);
     Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
     Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
@@ -67,8 +68,7 @@ void Game::shutdownModule() {
     gStatSystem = nullptr;
     delete gFactionSystem;
     gFactionSystem = nullptr;
-    delete gCombatSystem;
-    gCombatSystem = nullptr;
+    CombatSystem::destroy();
     delete gGameSystems;
     gGameSystems = nullptr;
     delete gGame;
@@ -77,6 +77,8 @@ void Game::shutdownModule() {
     ServerListenerClasses::trap = nullptr;
     Entity::listenerClass = nullptr;
     Sentient::listenerClass = nullptr;
+    Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
+    Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = nullptr;
     Actor::listenerClass = nullptr;
     Player::listenerClass = nullptr;
     Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;
@@ -514,7 +516,7 @@ Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPositio
 }
 
 // ---- SpawnHost: the creatures and items come with their issues ----
-ItemBase* Game::createItem() { return nullptr; }
+ItemBase* Game::createItem() { return new Item(); }
 EntityBase* Game::spawnDropped(const WorldPosition&, bool, ItemBase*, bool, bool, bool) { return nullptr; }
 void Game::playSoundAt(EntityBase* entity, const std::string& soundFile, float range) {
     if (gServerSystem && entity)

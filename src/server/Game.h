@@ -362,6 +362,11 @@ public:
     std::vector<DatabaseEntry*> extraEvents;
     std::vector<float> extraEventWeights;
     float extraEventTotal = 0.0f;
+    // ---- Kills, score and experience debt (GameCombat.cpp) ----
+    // The covenants hear of a kill; they react once covenants fight.
+    void notifyCovenantsOfKill(Entity* victim, Entity* killer);
+    // With "ShouldShareScore" every other player gains the points too.
+    void shareScoreWithPlayers(Entity* member, int32_t amount);
 
     // ---- Members, in object order ----
     std::array<EntitySlot, kEntitySlots> entityTable{};

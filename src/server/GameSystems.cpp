@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "server/Sentient.h"
+
 std::vector<GameSystem*>* gGameSystems = nullptr;
-CombatSystem* gCombatSystem = nullptr;
 StatSystem* gStatSystem = nullptr;
 FactionSystem* gFactionSystem = nullptr;
 
@@ -25,7 +26,18 @@ void notifyGameSystems(Entity* killer, Entity* victim) {
 
 StatSystem::StatSystem() { registerSystem(this); }
 StatSystem::~StatSystem() { unregisterSystem(this); }
-void StatSystem::onKill(Entity*, Entity*, int32_t) { ++killsSeen; }
+
+void StatSystem::create() {
+    if (!gStatSystem) gStatSystem = new StatSystem();
+}
+
+void StatSystem::onKill(Entity* killer, Entity* victim, int32_t suppressed) {
+    const auto* dead = dynamic_cast<const Sentient*>(victim);
+    if (!dead || !dead->countsInStatistics() || suppressed) return;
+    // Uncapped, unlike the other counters.
+    if (auto* player = dynamic_cast<Player*>(killer)) player->funStats.add(CharacterFunStat::Kills, 1);
+    if (auto* player = dynamic_cast<Player*>(victim)) player->funStats.add(CharacterFunStat::Deaths, 1);
+}
 
 FactionSystem::FactionSystem() { registerSystem(this); }
 FactionSystem::~FactionSystem() { unregisterSystem(this); }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "server/creatures/CombatSystem.h"
+
 class Entity;
 
 class GameSystem {
@@ -18,17 +20,14 @@ public:
 extern std::vector<GameSystem*>* gGameSystems;
 void notifyGameSystems(Entity* killer, Entity* victim);
 
-class CombatSystem {
-public:
-    virtual ~CombatSystem() = default;
-};
-
+// Counts kills and deaths into the heroes' fun statistics.
 class StatSystem : public GameSystem {
 public:
     StatSystem();
     ~StatSystem() override;
-    void onKill(Entity* killer, Entity* victim, int32_t value) override;
-    int32_t killsSeen = 0;
+    // Makes the system once and registers it.
+    static void create();
+    void onKill(Entity* killer, Entity* victim, int32_t suppressed) override;
 };
 
 class FactionSystem : public GameSystem {
@@ -50,6 +49,5 @@ public:
     int32_t killsSeen = 0;
 };
 
-extern CombatSystem* gCombatSystem;
 extern StatSystem* gStatSystem;
 extern FactionSystem* gFactionSystem;

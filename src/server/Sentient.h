@@ -1,10 +1,28 @@
 #pragma once
-// Creatures: what monsters, townspeople and heroes share. Their own state
-// arrives with the creature issues; the Game stores them already.
+// Creatures: what monsters, townspeople and heroes share. A sentient carries
+// a character class, its 135 stats, an inventory, skills, status effects, a
+// party and the marks of recent combat exchanges. It is never made on its
+// own: Actor and Player construct it and fill its virtual operations.
+//
+// Stat recalculation and dynamic stats live in creatures/SentientStats.cpp,
+// experience, death and rewards in creatures/SentientRewards.cpp.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "gamedata/EnumNames.h"
 #include "gamedata/StatArray.h"
 #include "server/Entity.h"
+#include "shared/CountdownTimer.h"
+
+class CharacterClass;
+class Inventory;
+class InventorySlotGroup;
+class ItemBase;
+class Skill;
+class SkillList;
+class StatusEffect;
 
 class BehaviorStack;
 class MonsterArchetypeDefinition;
@@ -12,22 +30,228 @@ class MonsterTypeDefinition;
 
 class Sentient : public Entity {
 public:
+    static constexpr int32_t kStatCount = 135;
+    // Levels stop here whatever the data says.
+    static constexpr int32_t kLevelCap = 100;
+    static constexpr int32_t kNoEntityState = 27;
+
+    // One timed mark of a combat exchange with another entity.
+    struct EntityStateMark {
+        int32_t entityNumber = -1;
+        float secondsLeft = 0.0f;
+        int32_t state = kNoEntityState;
+    };
+
+    Sentient();
+    ~Sentient() override;
+
     static ListenerClass* listenerClass;
+    // The events of kills, deaths and heals that creatures send; the event
+    // types of timed actions join them with that work.
+    static Event* successfulKillEventType;
+    static Event* whenKilledEventType;
+    static Event* enemyKilledEventType;
+    static Event* enemyHealedEventType;
+    static void registerEvents();
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
     // The entity that answers for this one's deeds: itself until pets and
     // summons arrive.
     virtual Entity* getResponsibleEntity() { return this; }
 
-    // ---- Stats (least form until stat recalculation arrives) ----
-    static constexpr int32_t kStatCount = 135;
+    // ---- Entity and EntityBase operations ----
+    bool hasItemRequirement(int32_t requirement) const override;
     const StatArray* getStats() const override { return &stats; }
-    int32_t getStat(int32_t stat) const override { return stats.get(stat); }
-    // One level more; the growth of the other stats comes with the
-    // creatures' own levelling.
+    int32_t getStat(int32_t stat) const override;
+    InventoryBase* getInventory() const override;
+    ItemBase* getItem(int32_t group, int32_t slot) const override;
+    bool hasFreeSlot(int32_t group) const override;
+    float getMovementSpeed() const override { return float(stats.get(CharacterStat::Movement)); }
+    void applySkillLevels(SkillBase* skill) override;
+    float getSkillBonus(int32_t kind, int32_t argument) const override;
+    bool isPet() const override;
+    void getPublicStatusEffects(std::vector<PublicStatusEffect>& out) const override;
+    void writeNetworkState(BitStream& stream, Player* receivingPlayer) override;
+    void takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                    bool stunning, bool deepWound) override;
+    int32_t heal(int32_t amount, Entity* healer, bool notify) override;
+    int32_t adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t damageType) override;
+    void raiseEvent(int32_t code, Entity* other) override;
+    bool isFreeToAct() const override;
+    void getCombatSoundName(int32_t kind, std::string& out) const override;
+    void getAttackDamage(SkillBase* skill, Entity* target, DamageRangeList& out) override;
+    bool isValidTarget() const override { return true; }
+    bool canSufferCriticals() const override { return true; }
+    bool canSufferDeepWounds() const override { return true; }
+    void createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, int32_t level, bool replace) override;
+    int32_t awardExperience(int32_t sourceLevel, int32_t kind, float amount) override;
+
+    // ---- Sentient's own virtual operations, in table order ----
+    // The stat value after a subclass's own formula for the pass.
+    virtual int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass);
+    virtual void changeStamina(float amount) { (void)amount; }
+    virtual void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                           bool stunning, bool deepWound);
+    virtual void onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
+                               bool overTime);
+    virtual void onKilledEnemy(Entity* victim, bool melee, SkillBase* skill);
     virtual bool levelUp();
+    virtual void onReputationLevelUp() {}
+    virtual InventorySlotGroup* getInventoryGroup(int32_t index);
+    virtual void regenerateTick() {}
+    virtual bool isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const;
+    virtual void noticeEnemy(Entity* entity) { (void)entity; }
+    virtual void noticeThreat(Entity* entity) { (void)entity; }
+    virtual bool isStealthed() const { return false; }
+    virtual bool refusesToFight(const Entity* other) const {
+        (void)other;
+        return false;
+    }
+    virtual bool likes(const Entity* entity) const {
+        (void)entity;
+        return false;
+    }
+    virtual void die(Entity* killer);
+    virtual void addBaseDamage(DamageRangeList& list);
+    virtual float getStrengthDamageFactor() const;
+    virtual void scaleDamage(DamageRangeList& list) { (void)list; }
+    virtual float getExperienceShareFactor() const { return 1.0f; }
+    virtual float getKillExperienceMultiplier() const { return 1.0f; }
+    virtual int32_t getKillScore() const { return 0; }
+    virtual void broadcastEvent(Event* event, bool release);
+    virtual void collectAllies(std::vector<Sentient*>& out, float radius) { (void)out, (void)radius; }
+    virtual bool usesClassDefinition() const { return false; }
+    virtual bool isItemTimerReady(ItemBase* item) const {
+        (void)item;
+        return true;
+    }
+    virtual void startItemTimer(ItemBase* item, float seconds) { (void)item, (void)seconds; }
+    virtual bool breaksFocus() const { return false; }
+    virtual Entity* getActionTarget() const { return nullptr; }
+    virtual bool isCovenantGuard() const { return false; }
+    virtual int32_t getBaseArmor() const { return 0; }
+    virtual int32_t getBaseDefense() const;
+    virtual int32_t getBaseAttack() const;
+    virtual int32_t getBaseMaxHealth() const;
+    virtual int32_t getBaseMinDamage() const { return 1; }
+    virtual int32_t getBaseMaxDamage() const { return 4; }
+    virtual int32_t getBaseResistance(int32_t stat) const;
+    virtual bool earnsExperience() const { return true; }
+    // The creature's own size factor (the entity's scale follows Size).
+    virtual float getBaseScale() const { return 1.0f; }
+    virtual void showMessage(const std::string& text, int32_t kind) { (void)text, (void)kind; }
+    virtual bool cannotAvoidAttacks() const { return false; }
+    virtual bool isMale() const;
+    virtual void recordMaxHealthHealed(int32_t amount) { (void)amount; }
+    virtual Entity* getKillCredit() const { return nullptr; }
+    virtual void sendWarpDirection() {}
+    virtual void onFoundUniqueItem(ItemBase* item) { (void)item; }
+    virtual void sendTextToClient(const std::string& text) { (void)text; }
+    virtual bool canLifeBeStolen() const { return true; }
+    virtual void addUnlock(const std::string& unlockName) { (void)unlockName; }
+    virtual bool countsInStatistics() const { return true; }
+    virtual void identifyAll(bool flag) { (void)flag; }
+    virtual void repairAll(bool flag) { (void)flag; }
+    virtual void useInventoryItem(int32_t group, int32_t slot) { (void)group, (void)slot; }
+    virtual float getMorale() const { return 0.0f; }
+    virtual bool stealGold(Sentient* victim, int32_t amount);
+    virtual void resetModel() {}
+    virtual void resetFactionIfMember(const std::string& factionName) { (void)factionName; }
+    virtual float getRewardShareFactor() const { return 1.0f; }
+    virtual void reportOwnDeath() {}
+    virtual void refreshAfterEquipmentChange() {}
+    virtual Entity* getFactionEntity() { return this; }
+    virtual bool isPlayerControlled() const { return false; }
+    virtual float getKillerUpgradeChance() const { return 0.0f; }
+    virtual bool isImmuneToStatusEffect(const DatabaseEntry* entry) const {
+        (void)entry;
+        return false;
+    }
+    virtual void addMoney(int32_t amount);
+    virtual float getBaseAttackTime() const { return 1.5f; }
+    virtual bool allowItemMove(int32_t fromGroup, int32_t fromSlot, int32_t toGroup, int32_t toSlot) const {
+        (void)fromGroup, (void)fromSlot, (void)toGroup, (void)toSlot;
+        return false;
+    }
+    virtual bool isUniqueMonster() const { return false; }
+
+    // ---- Class ----
+    // "Unknown class index %d" and nothing more for an index without a class
+    // or a class without an entry.
+    void setClass(int32_t classIndex, bool keepAttachments);
+
+    // ---- Stats (creatures/SentientStats.cpp) ----
+    void recalculateStats(bool initialise);
+    float getBaseDynamicStat(int32_t kind, Skill* skill) const;
+    float getDynamicStatValue(float value, int32_t kind, Skill* skill) const;
+    static float adjustDefendingDynamicStat(const Sentient* defender, int32_t kind, float value);
+    int32_t adjustIntStat(int32_t value, int32_t kind, Skill* skill) const;
+    // MaxMoney caps the result.
+    void addMoneyCapped(int32_t amount);
+
+    // ---- Skills ----
+    Skill* getSkillAt(int32_t index) const;
+    Skill* findSkill(int32_t tree, int32_t index) const;
+    Skill* learnSkillByName(const std::string& skillName);
+
+    // ---- Inventory helpers ----
+    bool hasItemNamed(const std::string& tag) const;
+    // Takes the first item with the tag out of the inventory: one off a
+    // stack, else the item. False when there is none.
+    bool removeItemNamed(const std::string& tag);
+    bool hasItemSetEffect(const StatusEffect* effect) const;
+    // 0 placed, 1 no room, 2 stacked.
+    int32_t giveItem(ItemBase* item, int32_t group, bool deleteIfStacked);
+    void replaceEquippedWithFallback(int32_t itemType);
+    void equipWithFallback(DatabaseEntry* entry);
+    void dropItem(int32_t group, int32_t slot, Entity* receiver);
+    void dropAllEquipment();
+
+    // ---- Events and timed actions: their bodies arrive with that work ----
+    void stopAttack() {}
+    void cancelTimer() {}
+    void cancelTimedActions() {}
+    void sendEventToParty(Event* event, Sentient* start);
+    // Power gained from a source (a kill, a hit); arrives with the power work.
+    void gainPower(float amount) { (void)amount; }
+
+    // ---- Experience, reputation and debt (creatures/SentientRewards.cpp) ----
+    int32_t addReputation(int32_t amount, int32_t sourceLevel);
+    int32_t removeReputation(int32_t amount, int32_t sourceLevel);
+
+    // ---- Fields, in declaration order ----
+    CountdownTimer actionTimer;
     StatArray stats{kStatCount};
+    Inventory* inventory = nullptr;            // owned
+    SkillList* skills = nullptr;               // owned
+    std::vector<StatusEffect*> statusEffects;  // owned, in insertion order
+    CharacterClass* characterClass = nullptr;
+    std::vector<int32_t> extraItemRequirements;
+    int32_t baseMovement = 0;
+    SafePointer<Sentient> leader;
+    std::vector<Sentient*> followers;
+    std::vector<Entity*> combatOpponents;
+    float partyShare = 1.0f;
+    std::vector<EntityStateMark> entityStateMarks;
+    CountdownTimer powerTimer;
+    float baseLightIntensity = 0.0f;
+    float baseLightColor[3] = {0.0f, 0.0f, 0.0f};
+    bool helpsAllies = true;
+
+private:
+    // "XpNeeded" below 1 was warned about once.
+    static bool warnedNoXpNeeded_;
+    friend class SentientTestAccess;
 };
+
+// The registry index of the skill's definition; -1 for none.
+int32_t skillIndexOf(const SkillBase* skill);
+
+// The covenant-independent helpers of the death and reward rules.
+int32_t addDeathExperienceDebt(Sentient* sentient);
+void reduceExperienceDebt(Sentient* sentient, int32_t amount);
+int32_t changeReputation(Sentient* sentient, int32_t amount, int32_t sourceLevel);
+void updatePartyShares(Sentient* member);
 
 class Actor : public Sentient {
 public:
@@ -71,15 +295,23 @@ public:
 
 class Player : public Sentient {
 public:
+    static constexpr int32_t kFunStatCount = 33;
+
     static ListenerClass* listenerClass;
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Player; }
+    bool usesClassDefinition() const override { return true; }
+    bool isPlayerControlled() const override { return true; }
+    bool canMove() const override { return true; }
 
     // A message line of the kind to the hero's own connection; kind 3 is
     // dropped while only chat is sent.
-    void showMessage(const std::string& text, int32_t kind);
+    void showMessage(const std::string& text, int32_t kind) override;
     // Queues the text command on the hero's connection (nothing without one).
-    void sendTextToClient(const std::string& text);
+    void sendTextToClient(const std::string& text) override;
+
+    // The hero's fun statistics (CharacterFunStat).
+    StatArray funStats{kFunStatCount};
 
     // Bit 0, the first player flag: the hero has had the tutor's lessons.
     uint32_t playerFlags = 0;

@@ -33,13 +33,15 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 const std::string kModels = std::string(THORNVALE_FIXTURES) + "/startup/models";
 
 // Every creature's .mdl under base's Assets/Models, as the game names them;
-// the props that area files place stand still and carry no creature's parts.
+// the props that area files place and the bursts of combat effects stand
+// still and carry no creature's parts.
 std::vector<std::string> modelsOf(const std::string& base) {
     std::vector<std::string> names;
     const std::string assets = base + "/Assets/";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets + "Models"))
         if (entry.is_regular_file() && entry.path().extension() == ".mdl" &&
-            entry.path().string().find("/Models/Props/") == std::string::npos)
+            entry.path().string().find("/Models/Props/") == std::string::npos &&
+            entry.path().string().find("/Models/Effects/") == std::string::npos)
             names.push_back(entry.path().string().substr(assets.size()));
     std::sort(names.begin(), names.end());
     return names;

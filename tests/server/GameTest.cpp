@@ -234,9 +234,10 @@ TEST_F(GameTest, PersistentEventsStayOutOfThePool) {
 }
 
 TEST_F(GameTest, KillsReachTheFactionAndStatSystemsOnly) {
-    notifyGameSystems(nullptr, nullptr);
+    Player victim;
+    notifyGameSystems(nullptr, &victim);
     EXPECT_EQ(gFactionSystem->killsSeen, 1);
-    EXPECT_EQ(gStatSystem->killsSeen, 1);
+    EXPECT_EQ(victim.funStats.get(CharacterFunStat::Deaths), 1);
     EXPECT_EQ(gGameSystems->size(), 2u);
     EXPECT_EQ(gFactionSystem->getRelationLevel(nullptr, nullptr), 2);
 }

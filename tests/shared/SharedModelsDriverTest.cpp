@@ -86,7 +86,7 @@ TEST(SharedModelsDriver, EveryContentAttackPlaysForTheAttackSpeed) {
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(attackModels, 13);  // five heroes and eight monsters
+    EXPECT_EQ(attackModels, 15);  // seven heroes and eight monsters
     EXPECT_EQ(gTroubles, 0);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     for (const char* trouble : {"Couldn't", "damaged", "Unknown", "doesn't exist", "has no resource kind"})

@@ -620,6 +620,11 @@ std::map<std::string, std::string> generate() {
         {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},
         {"bramble", {{{0, 0, 8}, {10, 10, 8}}, {{-4, 3, 16}, {5, 5, 4}}}, 0x6a5a2a},
         {"signpost", {{{0, 0, 30}, {2, 2, 30}}, {{8, 0, 50}, {10, 1, 5}}}, 0x8a6a3a},
+        // The bursts shown where elemental damage lands.
+        {"fireExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xe8601c},
+        {"iceExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x8ad0f0},
+        {"poisonExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x6ac02a},
+        {"lightningExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xf0e860},
     };
     for (const Prop& p : propList) {
         files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);

@@ -158,3 +158,8 @@ Weather {
 
 DialogSoundSystem {
 }
+
+// How long the marks of a combat exchange (a block, a hit) last, in seconds.
+CombatSystem {
+    CombatEventTime 1.0
+}

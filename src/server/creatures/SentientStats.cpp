@@ -1,0 +1,311 @@
+// Stat recalculation of a sentient in four passes, its base formulas and the
+// dynamic stats that combat and skills ask for on demand.
+#include <algorithm>
+#include <cmath>
+
+#include "gamedata/CharacterClass.h"
+#include "gamedata/GameData.h"
+#include "gamedata/RuleFormulas.h"
+#include "server/Covenant.h"
+#include "server/Sentient.h"
+#include "server/creatures/Skill.h"
+#include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
+#include "shared/DamageRangeList.h"
+
+namespace {
+
+using CS = CharacterStat::Value;
+
+int32_t saturatedSum(int32_t a, int64_t b) { return saturateToInt32(double(int64_t(a) + b)); }
+
+// A multiplier sum m as a factor: 1 + m, or 1 / (1 - m) below 0.
+double signedFactor(double m) { return m >= 0.0 ? 1.0 + m : 1.0 / (1.0 - m); }
+
+bool isFixedStat(int32_t stat) {
+    return (stat >= CS::Skill1 && stat <= CS::Skill60) || stat == CS::Power ||
+           (stat >= CS::Level && stat <= CS::XpNeeded) || (stat >= CS::Class && stat <= CS::SkillPointsLeft);
+}
+
+}  // namespace
+
+// Whether an effect's stat changes count: an item-set effect only while its
+// set is complete.
+static bool effectCounts(const Sentient& sentient, const StatusEffect* effect) {
+    return effect->isValid() && (!effect->itemSetEffect || sentient.hasItemSetEffect(effect));
+}
+
+struct SentientStatPasses {
+    Sentient& s;
+    bool initialise;
+
+    int32_t get(int32_t stat) const { return s.stats.get(stat); }
+    void set(int32_t stat, int32_t value) { s.stats.set(stat, value); }
+    float bonus(int32_t stat, int32_t attribute) const { return s.getSkillBonus(stat, attribute); }
+
+    bool mayModify(int32_t stat) const {
+        if (isFixedStat(stat)) return false;
+        if (stat == CS::MaxPower && s.characterClass && s.characterClass->maxPower > 0) return false;
+        return true;
+    }
+
+    int32_t applyModifiers(int32_t stat, int32_t value, int32_t pass) const {
+        Covenant* covenant = s.getCovenant();
+        if (pass == 2) {
+            double m = 0.0;
+            for (const StatusEffect* effect : s.statusEffects)
+                if (effectCounts(s, effect)) m += double(effect->statMults.get(stat)) / 1000.0;
+            if (s.skills) m += double(s.skills->sumStatMult(&s, stat));
+            value = ceilToInt32(double(value) * signedFactor(m));
+            if (s.inventory) {
+                s.inventory->sumGroupStat(InventoryGroupIndex::Equipment, stat, value, pass);
+                s.inventory->sumGroupStat(InventoryGroupIndex::Bookshelf, stat, value, pass);
+            }
+            return value;
+        }
+        value = s.applyFormulaVariable(stat, value, pass);
+        Inventory::sumEquippedStat(s.inventory, stat, value, pass);
+        const bool attribute = stat >= CS::Strength && stat <= CS::Spirit;
+        for (const StatusEffect* effect : s.statusEffects) {
+            if (!effectCounts(s, effect)) continue;
+            if (pass == 1 || (pass == 0 && attribute)) value = saturatedSum(value, effect->statChanges.get(stat));
+            if (stat == CS::Movement && effect->cantMove) value = 0;
+        }
+        if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, s.skills->sumStatChange(&s, stat));
+        if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
+        return value;
+    }
+
+    void modifyRest(int32_t pass) {
+        for (int32_t stat = CS::Skill1; stat < Sentient::kStatCount; ++stat)
+            if (mayModify(stat)) set(stat, applyModifiers(stat, get(stat), pass));
+    }
+
+    void attributes() {
+        for (int32_t i = 0; i < 5; ++i) set(CS::Strength + i, get(CS::BaseStrength + i));
+        for (int32_t stat = CS::Strength; stat <= CS::Spirit; ++stat) {
+            int32_t value = get(stat);
+            for (int32_t pass : {0, 2, 3}) value = applyModifiers(stat, value, pass);
+            set(stat, value);
+        }
+    }
+
+    void derived() {
+        const CharacterClass* c = s.characterClass;
+        const int32_t vitality = get(CS::Vitality);
+        const int32_t intelligence = get(CS::Intelligence), spirit = get(CS::Spirit);
+        set(CS::MaxHealth, s.getBaseMaxHealth());
+        if (c && c->maxPower >= 0) {
+            set(CS::MaxPower, c->maxPower);
+        } else {
+            const double perInt = (c ? c->powerPerInt : 0.0f) + bonus(CS::MaxPower, CS::Intelligence);
+            const double perSpr = (c ? c->powerPerSpr : 0.0f) + bonus(CS::MaxPower, CS::Spirit);
+            set(CS::MaxPower, saturatedSum(floorToInt32(float(perInt) * float(intelligence)),
+                                           floorToInt32(float(perSpr) * float(spirit))));
+        }
+        if (initialise) set(CS::Power, c && c->powerStart >= 0 ? c->powerStart : get(CS::MaxPower));
+        set(CS::MaxStamina,
+            saturatedSum(floorToInt32(float(vitality) * (c ? c->staminaPerVit : 0.0f)), c ? c->staminaBase : 0));
+        if (initialise) set(CS::Stamina, get(CS::MaxStamina));
+        set(CS::Size, floorToInt32(double(s.getBaseScale()) * 100.0 + 0.5));
+        set(CS::Defense, s.getBaseDefense());
+        const int32_t avoidance =
+            s.cannotAvoidAttacks() ? 0 : ceilToInt32((c ? c->specificMissTypePercent : 0.0f) * float(get(CS::Defense)));
+        for (int32_t stat : {CS::Block, CS::Parry, CS::Deflection, CS::Dodge, CS::Evade}) set(stat, avoidance);
+        set(CS::Attack, s.getBaseAttack());
+        set(CS::Armor, s.getBaseArmor());
+        if (gGameData) {
+            set(CS::XpNeeded, gGameData->xpSpanOfLevel(get(CS::Level)));
+            set(CS::ReputationPointsNeeded, gGameData->reputationSpanOfLevel(get(CS::ReputationLevel)));
+        }
+        set(CS::MinDamage, s.getBaseMinDamage());
+        set(CS::MaxDamage, s.getBaseMaxDamage());
+        set(CS::HealthRegen, floorToInt32(float(vitality) * (c ? c->healthRegenPerVit : 0.0f) +
+                                          (c ? c->healthRegenPerSpr : 0.0f) * float(spirit)));
+        set(CS::PowerRegen, 0);
+        set(CS::Movement, s.baseMovement);
+        for (int32_t stat = CS::ResistancePhysical; stat <= CS::ResistanceMagic; ++stat)
+            set(stat, s.getBaseResistance(stat));
+        if (const ItemBase* weapon = s.getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary)) {
+            const float t = weapon->speed;
+            set(CS::AttackSpeed, floorToInt32((t - t * weapon->weaponSpeed) * 1000.0f));
+        } else {
+            set(CS::AttackSpeed, floorToInt32(s.getBaseAttackTime() * 1000.0f));
+        }
+        set(CS::LightIntensity, truncToInt32(s.baseLightIntensity));
+        set(CS::Perception, floorToInt32(float(intelligence) * (c ? c->perceptionPerInt : 0.0f)));
+        if (initialise && gGameData) set(CS::Stats, gGameData->randomStartingHappiness());
+        for (int32_t stat :
+             {CS::ArmorPiercing, CS::ExtraMoney, CS::ItemsChance, CS::MagicChance, CS::DisarmTrap, CS::LockPicking})
+            set(stat, 0);
+        if (s.hasUnluckyChallenge()) set(CS::MagicChance, -50);
+        if (s.hasPovertyChallenge()) {
+            set(CS::ExtraMoney, -50);
+            set(CS::ItemsChance, -50);
+        }
+        modifyRest(1);
+    }
+
+    void strengthDamage() {
+        const double c = s.getStrengthDamageFactor();
+        const int32_t low = get(CS::MinDamage), high = get(CS::MaxDamage);
+        set(CS::MinDamage, saturatedSum(low, truncToInt32(double(low) * c)));
+        set(CS::MaxDamage, saturatedSum(high, truncToInt32(double(high) * c)));
+        modifyRest(2);
+    }
+};
+
+void Sentient::recalculateStats(bool initialise) {
+    SentientStatPasses passes{*this, initialise};
+    passes.attributes();
+    passes.derived();
+    passes.strengthDamage();
+    passes.modifyRest(3);
+    if (hasFragileChallenge()) stats.set(CharacterStat::MaxHealth, stats.get(CharacterStat::MaxHealth) / 2);
+    if (hasClumsyChallenge()) stats.set(CharacterStat::Dexterity, stats.get(CharacterStat::Dexterity) / 2);
+    maxHealth = stats.get(CharacterStat::MaxHealth);
+    if (health > maxHealth) health = maxHealth;
+    if (stats.get(CharacterStat::Power) > stats.get(CharacterStat::MaxPower))
+        stats.set(CharacterStat::Power, stats.get(CharacterStat::MaxPower));
+    if (initialise) health = maxHealth;
+    DamageRangeList own;
+    getAttackDamage(nullptr, nullptr, own);
+    const DamageTotals totals = own.getTotals();
+    stats.set(CharacterStat::MinDamage, totals.min);
+    stats.set(CharacterStat::MaxDamage, totals.max);
+    if (stats.get(CharacterStat::LightIntensity) > 100) stats.set(CharacterStat::LightIntensity, 100);
+    lightColor = Color{baseLightColor[0], baseLightColor[1], baseLightColor[2]};
+    lightIntensity = float(stats.get(CharacterStat::LightIntensity));
+    const int32_t size = stats.get(CharacterStat::Size);
+    scale = size == 100 ? 1.0f : float(size) / 100.0f;
+    if (Covenant* covenant = getCovenant()) covenant->recalculateStats(this);
+}
+
+// ---- Base formulas ----
+
+int32_t Sentient::getBaseDefense() const {
+    const float extra = getSkillBonus(CharacterStat::Defense, CharacterStat::Dexterity);
+    const int32_t dexterity = stats.get(CharacterStat::Dexterity);
+    return characterClass ? characterClass->defenseForDexterity(dexterity, extra)
+                          : floorToInt32(extra * float(dexterity));
+}
+
+int32_t Sentient::getBaseAttack() const {
+    const float extra = getSkillBonus(CharacterStat::Attack, CharacterStat::Dexterity);
+    const int32_t dexterity = stats.get(CharacterStat::Dexterity);
+    return characterClass ? characterClass->attackForDexterity(dexterity, extra)
+                          : floorToInt32(extra * float(dexterity));
+}
+
+int32_t Sentient::getBaseMaxHealth() const {
+    if (!characterClass) return 0;
+    const float extra = getSkillBonus(CharacterStat::MaxHealth, CharacterStat::Vitality);
+    const int32_t fromVitality = characterClass->healthForVitality(stats.get(CharacterStat::Vitality), extra);
+    return saturatedSum(fromVitality, int64_t(stats.get(CharacterStat::Level)) * characterClass->healthPerLevel);
+}
+
+int32_t Sentient::getBaseResistance(int32_t stat) const {
+    if (!characterClass || stat == CharacterStat::ResistancePhysical || stat == CharacterStat::ResistanceMagic)
+        return 0;
+    const float perSpirit = characterClass->resistancePerSpr + getSkillBonus(stat, CharacterStat::Spirit);
+    return floorToInt32(perSpirit * float(stats.get(CharacterStat::Spirit)));
+}
+
+float Sentient::getStrengthDamageFactor() const {
+    const float perStrength = (characterClass ? characterClass->damageMultPerStr : 0.0f) +
+                              getSkillBonus(CharacterStat::MaxDamage, CharacterStat::Strength);
+    return perStrength * float(stats.get(CharacterStat::Strength));
+}
+
+// ---- Dynamic stats ----
+
+float Sentient::getBaseDynamicStat(int32_t kind, Skill* skill) const {
+    const CharacterClass* c = characterClass;
+    const float strength = float(stats.get(CharacterStat::Strength));
+    const float dexterity = float(stats.get(CharacterStat::Dexterity));
+    const float intelligence = float(stats.get(CharacterStat::Intelligence));
+    const float spirit = float(stats.get(CharacterStat::Spirit));
+    float value = 0.0f;
+    switch (kind) {
+        case DynamicStat::CriticalHit:
+        case DynamicStat::CriticalHeal:
+        case DynamicStat::MagicCriticalHit:
+            value = intelligence * (c ? c->criticalPerInt : 0.0f) + 5.0f;
+            break;
+        case DynamicStat::CrushingBlow:
+            value = strength * (c ? c->crushingBlowPerStr : 0.0f) + 2.0f;
+            break;
+        case DynamicStat::StunningBlow:
+            value = 2.0f;
+            break;
+        case DynamicStat::DeepWounds:
+            value = dexterity * (c ? c->deepWoundsPerDex : 0.0f) + 2.0f;
+            break;
+        case DynamicStat::MagicCrushingBlow:
+            value = dexterity * (c ? c->magicCrushingBlowPerDex : 0.0f) + 2.0f;
+            break;
+        case DynamicStat::PowerGainMult:
+        case DynamicStat::GeneralPower:
+            value = 1.0f;
+            break;
+        case DynamicStat::InCombatPowerGainMult:
+            value = c ? c->combatPowerRegenMultiplier : 0.0f;
+            break;
+        case DynamicStat::PowerRegen:
+            value =
+                (c ? c->basePowerRegen : 0.0f) +
+                ((c ? c->powerRegenPerSpr : 0.0f) + getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Spirit)) *
+                    spirit +
+                ((c ? c->powerRegenPerInt : 0.0f) +
+                 getSkillBonus(CharacterStat::PowerRegen, CharacterStat::Intelligence)) *
+                    intelligence;
+            break;
+        default:
+            value = kind >= DynamicStat::ScoreKillMult && kind <= DynamicStat::AggressionMult ? 1.0f : 0.0f;
+            break;
+    }
+    return getDynamicStatValue(value, kind, skill);
+}
+
+float Sentient::getDynamicStatValue(float value, int32_t kind, Skill* skill) const {
+    if (kind < 0 || kind >= DynamicStat::Count) return value;
+    const auto equipped = [this](int32_t slot) -> const Item* {
+        const auto* item = static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, slot));
+        return item && !item->isDestroyedOrBroken() ? item : nullptr;
+    };
+    if (skill) skill->addDynamicStatChange(value, kind, 0);
+    if (skills) skills->sumDynamicStatChange(this, value, kind, 0);
+    for (const StatusEffect* effect : statusEffects)
+        if (effect->isValid()) value += effect->dynamicStatChanges[kind];
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+        if (const Item* item = equipped(slot)) value += item->getDynamicStatChange(kind);
+    float m = skill ? skill->getDynamicStatMult(kind) : 0.0f;
+    if (skills) m += skills->sumDynamicStatMult(this, kind);
+    for (const StatusEffect* effect : statusEffects)
+        if (!effect->removeFlag) m += effect->dynamicStatMults[kind];
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+        if (const Item* item = equipped(slot)) m += item->getDynamicStatMult(kind);
+    if (m > 0.0f) value *= 1.0f + m;
+    if (m < 0.0f) value /= 1.0f - m;
+    if (skill) skill->addDynamicStatChange(value, kind, 2);
+    if (skills) skills->sumDynamicStatChange(this, value, kind, 2);
+    return value;
+}
+
+float Sentient::adjustDefendingDynamicStat(const Sentient* defender, int32_t kind, float value) {
+    if (!defender || kind < 0 || kind >= DynamicStat::Count) return value;
+    if (defender->skills) defender->skills->sumDefendingDynamicStatChange(defender, value, kind, 0);
+    for (const StatusEffect* effect : defender->statusEffects)
+        if (effect->isValid()) value += effect->defendingDynamicStatChanges[kind];
+    float m = defender->skills ? defender->skills->sumDefendingDynamicStatMult(defender, kind) : 0.0f;
+    for (const StatusEffect* effect : defender->statusEffects)
+        if (!effect->removeFlag) m += effect->defendingDynamicStatMults[kind];
+    if (m > 0.0f) value *= 1.0f + m;
+    if (m < 0.0f) value /= 1.0f - m;
+    if (defender->skills) defender->skills->sumDefendingDynamicStatChange(defender, value, kind, 2);
+    return value;
+}
+
+int32_t Sentient::adjustIntStat(int32_t value, int32_t kind, Skill* skill) const {
+    return truncToInt32(getDynamicStatValue(float(value), kind, skill));
+}

@@ -1,0 +1,410 @@
+// Creatures fighting on the combat fixture base: attacks with their rolls,
+// the damage pipeline, kills with experience and level-ups, the stat
+// recalculation's rules and the two-hero scenario against its golden log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "gamedata/CharacterClass.h"
+#include "gamedata/GameData.h"
+#include "gamedata/RuleFormulas.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/creatures/CombatSystem.h"
+#include "server/creatures/StatusEffect.h"
+#include "shared/DamageRangeList.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A host that hands each registered player a connection.
+class CapturingServer : public ServerSystem {
+public:
+    ServerConnection* findConnection(const Player* player) override {
+        for (size_t i = 0; i < players.size(); ++i)
+            if (players[i] == player) return &connections[i];
+        return nullptr;
+    }
+    ServerConnection& connect(const Player* player) {
+        players.push_back(player);
+        connections.emplace_back();
+        return connections.back();
+    }
+    std::vector<const Player*> players;
+    std::deque<ServerConnection> connections;  // references stay valid
+};
+
+// The table test's fighter: Attack 30 and 8-12 physical of its own.
+class Fighter : public Player {
+public:
+    int32_t getBaseAttack() const override { return 30; }
+    void addBaseDamage(DamageRangeList& list) override { list.add(DamageType::Physical, 8, 12); }
+};
+
+// Its target: Defense 20, Armor 40, Block 6, Parry 8, Evade 4.
+class Target : public Player {
+public:
+    int32_t getBaseDefense() const override { return 20; }
+    int32_t getBaseArmor() const override { return 40; }
+    int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass) override {
+        if (pass != 1) return value;
+        switch (stat) {
+            case CharacterStat::Block:
+                return 6;
+            case CharacterStat::Parry:
+                return 8;
+            case CharacterStat::Evade:
+                return 4;
+            case CharacterStat::Deflection:
+            case CharacterStat::Dodge:
+                return 0;
+            default:
+                return value;
+        }
+    }
+};
+
+class Fragile : public Player {
+public:
+    bool hasFragileChallenge() const override { return fragile; }
+    bool fragile = false;
+};
+
+class CombatTest : public ::testing::Test {
+protected:
+    static SystemsSetup setup() {
+        SystemsSetup s;
+        s.base = fixturePath("server/combat");
+        s.console = true;
+        s.readConfigFiles = true;
+        s.registerCommands = true;
+        s.random = true;
+        s.database = true;
+        s.loadDatabase = true;
+        s.rows = {"listeners", "events", "gameData", "game"};
+        return s;
+    }
+    CombatTest() : env_(setup()) { gServerSystem = &server_; }
+    ~CombatTest() override {
+        if (gGame) gGame->clear();
+        gServerSystem = nullptr;
+    }
+
+    static int32_t classIndex(const char* name) { return gGameData->findCharacterClassIndex(name); }
+
+    // A sentient of the class with the class's base attributes at a level.
+    template <typename T>
+    T* make(const char* className, int32_t level, float x) {
+        auto* sentient = new T();
+        const int32_t index = classIndex(className);
+        sentient->setClass(index, true);
+        const CharacterClass* c = gGameData->getCharacterClass(index);
+        for (int32_t i = 0; i < 5; ++i) sentient->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
+        sentient->stats.set(CharacterStat::Level, level);
+        sentient->position = WorldPosition{0, x, 100.0f, true};
+        sentient->radius = 16.0f;
+        sentient->recalculateStats(true);
+        gGame->addEntity(sentient, 0, false);
+        return sentient;
+    }
+
+    SystemsEnvironment env_;
+    CapturingServer server_;
+};
+
+// The stream-0 draws of one attack, predicted with the same formulas.
+struct Predicted {
+    bool dead = false;
+    bool hit = false;
+    int32_t avoidance = 0;
+    int32_t damage = 0;
+};
+
+Predicted predictAttack(int32_t attack, int32_t defense, int32_t armor, int32_t attackerLevel, bool targetDead) {
+    Predicted p;
+    if (targetDead) {
+        p.dead = true;
+        return p;
+    }
+    RandomSystem& r = *gRandomSystem;
+    const bool critical = r.randomFloat(0) * 100.0f < 5.0f;
+    const bool crushing = r.randomFloat(0) * 100.0f < 2.0f;
+    r.randomFloat(0);  // stunning blow
+    r.randomFloat(0);  // deep wounds
+    const float chance = attackHitChance(attack, defense);
+    p.hit = chance > 0.0f && r.randomFloat(0) < chance;
+    if (!p.hit) {
+        int32_t roll = int32_t(r.randomFloat(0) * float(defense));
+        if (roll == defense) roll = defense - 1;
+        const int32_t steps[][2] = {{6, 1}, {8, 2}, {0, 3}, {0, 4}, {4, 5}};
+        for (const auto& step : steps) {
+            roll -= step[0];
+            if (roll < 0) {
+                p.avoidance = step[1];
+                break;
+            }
+        }
+        return p;
+    }
+    int32_t amount = randomRound(8.0f + r.randomFloat(0) * 4.0f);
+    if (crushing) amount = 12;
+    if (critical) amount *= 2;
+    const float f = gGameData->armorReduction(armor, attackerLevel);
+    amount = std::max(0, amount - randomRound(f * float(amount)));
+    amount = randomRound(float(amount) * 1.0f);  // the physical split: all direct
+    randomRound(0.0f);
+    p.damage = amount;
+    return p;
+}
+
+TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
+    auto* fighter = make<Fighter>("ClassFixtureFighter", 1, 100.0f);
+    auto* target = make<Target>("ClassFixtureFighter", 3, 140.0f);
+    ServerConnection& seen = server_.connect(fighter);
+    server_.connect(target);
+    target->stats.set(CharacterStat::BaseVitality, 5);
+    target->recalculateStats(true);
+    ASSERT_EQ(target->maxHealth, 2 * 5 + 3 * 10);
+    fighter->stats.set(CharacterStat::Xp, 150);
+    fighter->stats.set(CharacterStat::XpDebt, 10);
+    const int32_t strength = fighter->stats.get(CharacterStat::BaseStrength);
+    ASSERT_EQ(fighter->stats.get(CharacterStat::Attack), 30);
+    ASSERT_EQ(target->stats.get(CharacterStat::Armor), 40);
+    ASSERT_EQ(fighter->stats.get(CharacterStat::XpNeeded), 200);
+
+    gRandomSystem->seed(0, 12345u);
+    int32_t health = target->health;
+    int32_t killedAt = -1;
+    const char* names[] = {"", "Block", "Parry", "Deflection", "Dodge", "Evade"};
+    for (int32_t i = 0; i < 10; ++i) {
+        const uint32_t before = gRandomSystem->state(0);
+        const Predicted p = predictAttack(30, 20, 40, 1, health <= 0);
+        gRandomSystem->seed(0, before);
+        seen.texts.clear();
+        const int32_t dealt = gCombatSystem->attack(target, fighter, nullptr, false, 1.0f);
+        EXPECT_EQ(dealt, p.damage) << "attack " << i;
+        if (p.dead) {
+            EXPECT_TRUE(seen.texts.empty());
+            continue;
+        }
+        if (p.hit) {
+            health = std::max(0, health - p.damage);
+            EXPECT_EQ(target->health, health) << "attack " << i;
+            if (health == 0 && killedAt < 0) killedAt = i;
+        } else if (p.avoidance > 0) {
+            const std::string line = "dmg " + std::to_string(target->entityNumber) + " $$" + names[p.avoidance] + "$$";
+            ASSERT_FALSE(seen.texts.empty()) << "attack " << i;
+            EXPECT_EQ(seen.texts.front(), line);
+        } else {
+            EXPECT_TRUE(seen.texts.empty());
+        }
+    }
+    ASSERT_GE(killedAt, 0) << "the target dies within ten attacks";
+    EXPECT_TRUE(target->isDead());
+    EXPECT_FALSE(target->solid);
+    // 100 x 1.15^2 = 132 points; the debt of 10 takes 5: 127 on 150 of 200.
+    EXPECT_EQ(fighter->stats.get(CharacterStat::XpDebt), 0);
+    EXPECT_EQ(fighter->stats.get(CharacterStat::Level), 2);
+    EXPECT_EQ(fighter->stats.get(CharacterStat::Xp), 150 + 127 - 200);
+    EXPECT_EQ(fighter->stats.get(CharacterStat::XpNeeded), gGameData->xpSpanOfLevel(2));
+    EXPECT_EQ(fighter->stats.get(CharacterStat::BaseStrength), strength + 3);
+    EXPECT_EQ(fighter->health, fighter->maxHealth);
+    EXPECT_EQ(fighter->funStats.get(CharacterFunStat::Kills), 1);
+    EXPECT_EQ(target->funStats.get(CharacterFunStat::Deaths), 1);
+}
+
+TEST_F(CombatTest, RecalculationRules) {
+    auto* sentient = make<Fragile>("ClassFixtureFighter", 1, 100.0f);
+    sentient->stats.set(CharacterStat::BaseVitality, 20);
+    sentient->recalculateStats(true);
+    EXPECT_EQ(sentient->maxHealth, 50);
+    EXPECT_EQ(sentient->scale, 1.0f);
+
+    // A multiplier sum of -1 halves (rounding up), +1 doubles; Size 150
+    // scales the entity by 1.5.
+    auto* effect = new StatusEffect();
+    effect->statMults.set(CharacterStat::MaxHealth, -1000);
+    effect->statMults.set(CharacterStat::Attack, 1000);
+    effect->statChanges.set(CharacterStat::Size, 50);
+    sentient->statusEffects.push_back(effect);
+    const int32_t attack = sentient->getBaseAttack();
+    sentient->stats.set(CharacterStat::BaseVitality, 21);
+    sentient->recalculateStats(false);
+    EXPECT_EQ(sentient->maxHealth, 26);  // ceil(52 / 2)
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Attack), 2 * attack);
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Size), 150);
+    EXPECT_FLOAT_EQ(sentient->scale, 1.5f);
+
+    // Fragile halves the maximum after every modifier, and health follows.
+    sentient->fragile = true;
+    sentient->health = 26;
+    sentient->recalculateStats(false);
+    EXPECT_EQ(sentient->maxHealth, 13);
+    EXPECT_EQ(sentient->health, 13);
+    effect->removeFlag = true;
+    sentient->recalculateStats(false);
+    EXPECT_EQ(sentient->maxHealth, 26);
+}
+
+TEST_F(CombatTest, ExperienceDebtTakesHalfOfWhatItCovers) {
+    struct Case {
+        float amount;  // x 100 gives the points
+        int32_t gained;
+        int32_t debtLeft;
+    };
+    // 4 points against a debt of 10: 2 gained, 6 owed; 30 points: 30 + 5 - 10.
+    for (const Case& c : {Case{0.046875f, 2, 6}, Case{0.3046875f, 25, 0}}) {
+        auto* sentient = make<Player>("ClassFixtureFighter", 1, 100.0f);
+        sentient->stats.set(CharacterStat::XpDebt, 10);
+        sentient->awardExperience(1, 0, c.amount);
+        EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), c.gained) << c.amount;
+        EXPECT_EQ(sentient->stats.get(CharacterStat::XpDebt), c.debtLeft) << c.amount;
+        gGame->deleteEntity(sentient, true);
+    }
+}
+
+TEST_F(CombatTest, MissingLevelRequirementAddsWithoutLevelling) {
+    auto* sentient = make<Player>("ClassFixtureFighter", 1, 100.0f);
+    sentient->stats.set(CharacterStat::XpNeeded, 0);
+    sentient->awardExperience(1, 0, 5.0f);
+    sentient->awardExperience(1, 0, 5.0f);
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), 1000);
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Level), 1);
+}
+
+TEST_F(CombatTest, SentientBasicsAndUnknownClass) {
+    Player sentient;
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Level), 1);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::PowerRising), 1);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::LastSkillRaised), -1);
+    EXPECT_EQ(sentient.stats.count, 135);
+    EXPECT_EQ(sentient.getStat(135), 0);
+    EXPECT_EQ(sentient.partyShare, 1.0f);
+    sentient.setClass(99, false);
+    EXPECT_EQ(sentient.characterClass, nullptr);
+    EXPECT_NE(env_.log().find("Unknown class index 99"), std::string::npos);
+    sentient.setClass(classIndex("WarriorMale"), true);
+    ASSERT_NE(sentient.characterClass, nullptr);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Class), classIndex("WarriorMale"));
+    // Bulwark has four skills, Rending three.
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 3), 1);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 4), 0);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 22), 1);
+    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 23), 0);
+}
+
+TEST_F(CombatTest, DamagePipelineCases) {
+    auto* a = make<Player>("ClassFixtureFighter", 1, 100.0f);
+    auto* b = make<Player>("ClassFixtureFighter", 1, 130.0f);
+    // Poison against an inanimate target deals nothing; armour pierced
+    // through leaves the amount; below 1 resistance leaves it too.
+    Entity crate;
+    EXPECT_EQ(gCombatSystem->applyResistance(&crate, a, DamageType::Poison, 10), 0);
+    b->stats.set(CharacterStat::Armor, 5);
+    a->stats.set(CharacterStat::ArmorPiercing, 6);
+    EXPECT_EQ(gCombatSystem->applyArmor(b, a, 10), 10);
+    EXPECT_EQ(gCombatSystem->applyResistance(b, a, DamageType::Fire, 10), 10);
+    // Both Fire percents 0.5: 10 fire damage deals 5 at once.
+    gGameData->directDamagePercent[DamageType::Fire] = 0.5f;
+    gGameData->damageOverTimePercent[DamageType::Fire] = 0.5f;
+    EXPECT_EQ(gCombatSystem->splitDamageOverTime(DamageType::Fire, b, a, 10), 5);
+    // A hit of 0 prints "0" but takes nothing.
+    ServerConnection& seen = server_.connect(a);
+    const int32_t health = b->health;
+    gCombatSystem->dealDamage(b, 0, a, 2, false, false, false, false, false, false, true, nullptr);
+    ASSERT_EQ(seen.texts.size(), 1u);
+    EXPECT_EQ(seen.texts[0], "dmg " + std::to_string(b->entityNumber) + " 0");
+    EXPECT_EQ(b->health, health);
+    gCombatSystem->dealDamage(b, 3, a, 2, true, false, false, false, false, false, true, nullptr);
+    EXPECT_EQ(seen.texts.back(), "dmg " + std::to_string(b->entityNumber) + " $$CritHitPrint~<3@@>~$$");
+    EXPECT_EQ(b->health, health - 3);
+    // A target that cannot move never avoids: a miss prints nothing.
+    Entity post;
+    post.maxHealth = post.health = 10;
+    EXPECT_EQ(gCombatSystem->chooseAvoidance(&post), CombatSystem::Miss);
+    // Attack 0 always misses; Defense 0 is always hit.
+    a->stats.set(CharacterStat::Attack, 0);
+    EXPECT_FALSE(gCombatSystem->rollHit(a, nullptr, b));
+    a->stats.set(CharacterStat::Attack, 5);
+    b->stats.set(CharacterStat::Defense, 0);
+    EXPECT_TRUE(gCombatSystem->rollHit(a, nullptr, b));
+}
+
+TEST_F(CombatTest, StealGoldAndPartyShares) {
+    auto* thief = make<Player>("ClassFixtureFighter", 1, 100.0f);
+    auto* victim = make<Player>("ClassFixtureFighter", 1, 130.0f);
+    ServerConnection& seen = server_.connect(victim);
+    EXPECT_FALSE(thief->stealGold(victim, 10));
+    EXPECT_TRUE(seen.texts.empty());
+    victim->stats.set(CharacterStat::Money, 7);
+    EXPECT_TRUE(thief->stealGold(victim, 10));
+    EXPECT_EQ(victim->stats.get(CharacterStat::Money), 0);
+    EXPECT_EQ(thief->stats.get(CharacterStat::Money), 7);
+    ASSERT_EQ(seen.texts.size(), 1u);
+    EXPECT_EQ(seen.texts[0].rfind("msg 2 \"$$GoldStolen~<", 0), 0u) << seen.texts[0];
+    for (int32_t n : {1, 3}) {
+        std::vector<Sentient*> members;
+        auto* head = new Player();
+        for (int32_t i = 1; i < n + 1 && n > 1; ++i) {
+            auto* follower = new Player();
+            follower->leader = head;
+            head->followers.push_back(follower);
+            members.push_back(follower);
+        }
+        updatePartyShares(head);
+        EXPECT_FLOAT_EQ(head->partyShare, n == 1 ? 1.0f : 0.625f);
+        for (Sentient* member : members) delete member;
+        delete head;
+    }
+}
+
+// The two sample heroes trade blows at their attack speed until one falls.
+TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
+    gRandomSystem->seed(0, 1u);
+    Player* fighters[2] = {make<Player>("WarriorMale", 1, 100.0f), make<Player>("RogueMale", 1, 140.0f)};
+    ServerConnection* connections[2] = {&server_.connect(fighters[0]), &server_.connect(fighters[1])};
+    const char* names[2] = {"WarriorMale", "RogueMale"};
+    std::ostringstream log;
+    float now = 0.0f;
+    float nextAttack[2] = {0.0f, 0.0f};
+    int32_t tick = 0;
+    for (; tick < 20000 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++tick) {
+        gGame->update(0.05f);
+        now += 0.05f;
+        for (int32_t i = 0; i < 2 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++i) {
+            if (now < nextAttack[i]) continue;
+            nextAttack[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            Player* target = fighters[1 - i];
+            connections[i]->texts.clear();
+            const int32_t dealt = gCombatSystem->attack(target, fighters[i], nullptr, false, 1.0f);
+            std::string kind = "miss";
+            const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
+            for (const std::string& text : connections[i]->texts)
+                if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
+            log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << dealt << " "
+                << target->health << "\n";
+            if (target->isDead()) {
+                log << "kill " << names[i] << " " << names[1 - i] << "\n";
+                log << "xp " << names[i] << " " << fighters[i]->stats.get(CharacterStat::Xp) << " level "
+                    << fighters[i]->stats.get(CharacterStat::Level) << "\n";
+            }
+        }
+    }
+    ASSERT_TRUE(fighters[0]->isDead() || fighters[1]->isDead());
+    const std::string golden = fixturePath("server/combat_main_road.log");
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log.str();
+    EXPECT_EQ(log.str(), readWholeFile(golden));
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
 
@@ -302,6 +303,47 @@ TEST_F(CombatTest, SentientBasicsAndUnknownClass) {
     EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 4), 0);
     EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 22), 1);
     EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 23), 0);
+}
+
+TEST_F(CombatTest, KeysAreSpentWhereTheyLieAndFailedDropsStayInPlace) {
+    Player hero;
+    hero.inventory->setGroupSize(InventoryGroupIndex::Main, 4);
+    hero.inventory->setGroupSize(InventoryGroupIndex::Stash, 2);
+    // Any entry will do: placement asks only that an item has one.
+    auto key = [](int32_t count) {
+        auto* item = new Item();
+        item->setEntry(gDatabase->findEntry("CombatSystem"));
+        item->keyNames = {"CellarKey"};
+        item->maxStack = 5;
+        item->stackCount = count;
+        return item;
+    };
+    ItemBase* stacked = key(3);
+    ItemBase* single = key(1);
+    ASSERT_EQ(hero.inventory->addItem(stacked, InventoryGroupIndex::Stash, 0, 0), 0);
+    ASSERT_EQ(hero.inventory->addItem(single, InventoryGroupIndex::Stash, 0, 0), 0);
+    const int32_t stackSlot = hero.getItem(InventoryGroupIndex::Stash, 0) == stacked ? 0 : 1;
+
+    // A stashed stack loses one and stays in the stash; the tag matches
+    // whatever its case.
+    EXPECT_TRUE(hero.hasItemNamed("cellarkey"));
+    EXPECT_TRUE(hero.removeItemNamed("cellarkey"));
+    EXPECT_EQ(hero.getItem(InventoryGroupIndex::Stash, stackSlot), stacked);
+    EXPECT_EQ(stacked->stackCount, 2);
+    for (int32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(hero.getItem(InventoryGroupIndex::Main, slot), nullptr);
+    // Once the stack is spent down to one, the last key itself goes.
+    EXPECT_TRUE(hero.removeItemNamed("CellarKey"));
+    EXPECT_TRUE(hero.removeItemNamed("CellarKey"));
+    EXPECT_EQ(hero.getItem(InventoryGroupIndex::Stash, stackSlot), nullptr);
+    EXPECT_TRUE(hero.removeItemNamed("CellarKey"));
+    EXPECT_FALSE(hero.hasItemNamed("CellarKey"));
+    EXPECT_FALSE(hero.removeItemNamed("CellarKey"));
+
+    // Until items can lie on the ground a drop fails and the item keeps its slot.
+    ItemBase* sword = key(1);
+    ASSERT_EQ(hero.inventory->addItem(sword, InventoryGroupIndex::Stash, 0, 0), 0);
+    hero.dropItem(InventoryGroupIndex::Stash, 0, nullptr);
+    EXPECT_EQ(hero.getItem(InventoryGroupIndex::Stash, 0), sword);
 }
 
 TEST_F(CombatTest, DamagePipelineCases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -256,6 +257,19 @@ TEST_F(CombatTest, RecalculationRules) {
     effect->removeFlag = true;
     sentient->recalculateStats(false);
     EXPECT_EQ(sentient->maxHealth, 26);
+}
+
+TEST_F(CombatTest, HostileModifiersSaturateInsteadOfWrapping) {
+    auto* sentient = make<Player>("ClassFixtureFighter", 1, 100.0f);
+    auto* effect = new StatusEffect();
+    effect->statChanges.set(CharacterStat::Attack, INT32_MAX);
+    effect->statChanges.set(CharacterStat::Defense, INT32_MIN);
+    effect->statMults.set(CharacterStat::MaxHealth, INT32_MAX);
+    sentient->statusEffects.push_back(effect);
+    sentient->recalculateStats(false);
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Attack), INT32_MAX);
+    EXPECT_EQ(sentient->stats.get(CharacterStat::Defense), INT32_MIN);
+    EXPECT_GT(sentient->maxHealth, 0);
 }
 
 TEST_F(CombatTest, ExperienceDebtTakesHalfOfWhatItCovers) {

@@ -84,6 +84,19 @@ void registerSystemCommands() {
     registerInputCommands();
 }
 
+// The shell's own commands. Starting, resuming, saving and leaving a game
+// need the client and server hosts, which network play brings; quitting
+// needs only the running flag.
+void registerApplicationCommands() {
+    if (!gCommandSystem) return;
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            gApp.running = false;
+            if (gPlatformSystem) gPlatformSystem->quit();
+        },
+        "", "quit", "", "Quits the game");
+}
+
 void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
 
 void appInit() {
@@ -124,6 +137,7 @@ void appInit() {
     gApp.previousReading = gApp.currentReading;
     gSystems.createStage(SystemStage::Game);
     gListenerClassRegistry->runRegistrationPasses();
+    registerApplicationCommands();
     if (gGraphicsSystem) gGraphicsSystem->showCursor();
     stepDone();
 }

@@ -26,6 +26,8 @@ void appInit();
 void appFrame();
 void appShutdown(bool saveFirst);
 void registerSystemCommands();
+// quit and the other commands of the shell itself.
+void registerApplicationCommands();
 
 // How long the frame's pacing step sleeps: the frame-rate limit's answer when
 // it applies, else the 100 ms idle sleep.

@@ -177,6 +177,19 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     EXPECT_GE(countOf(log, "Profiling Frame Data\n"), 3u);
 }
 
+TEST(ConsoleDriver, QuitEndsTheRunAfterItsFrame) {
+    ConsoleBase folders;
+    DriverOptions options;
+    options.baseFolder = folders.base;
+    options.dataHome = folders.dataHome;
+    options.script = {"", "quit", "", "", ""};
+    DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.framesRun, 2);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_NE(log.find("Memory System Stats"), std::string::npos);  // the shutdown ran
+}
+
 TEST(ConsoleDriver, DriverProgramReadsAScriptFile) {
     ConsoleBase folders;
     const std::string script = folders.dataHome + "/script.txt";

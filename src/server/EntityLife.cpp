@@ -454,14 +454,9 @@ void Entity::warpTo(const WorldPosition& where) {
     WorldPosition place = where;
     if (levelLoaded(where.level)) {
         place = snappedIntoArea(where);
-        const int32_t rings = gGameData ? gGameData->levelGridWidth : 0;
-        WorldPosition found;
-        for (int32_t ring = 0; gGame && ring <= rings; ++ring) {
-            if (gGame->findOpenSpotInRing(place, ring, found, this, false, false, CollisionMask::Teleport)) {
-                place = found;
-                break;
-            }
-        }
+        if (gGame)
+            place =
+                gGame->nearestOpenSpot(place, gGameData ? gGameData->levelGridWidth : 0, this, CollisionMask::Teleport);
     }
     setPosition(place);
     setOrigin(place);

@@ -24,6 +24,7 @@
 #include "server/objects/Item.h"
 #include "shared/QuestBase.h"
 #include "worldgen/World.h"
+#include "worldgen/WorldModifier.h"
 
 Game* gGame = nullptr;
 
@@ -88,38 +89,6 @@ void Game::shutdownModule() {
 
 namespace {
 const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
-const char* const kModifiedChanceTypeNames[ModifiedChanceType::Count] = {"WeatherFront",
-                                                                         "MonsterIdleSound",
-                                                                         "GroundTraps",
-                                                                         "Quests",
-                                                                         "Events",
-                                                                         "TownAttack",
-                                                                         "Gargoyles",
-                                                                         "ObjectTraps",
-                                                                         "Locks",
-                                                                         "Money",
-                                                                         "Chests",
-                                                                         "Objects",
-                                                                         "Lightning",
-                                                                         "Tornado",
-                                                                         "EntityLighting",
-                                                                         "WorldLighting",
-                                                                         "CursedItemTries",
-                                                                         "QuestEventTime",
-                                                                         "RespawnTime",
-                                                                         "Experience",
-                                                                         "Monsters",
-                                                                         "MonsterRarity",
-                                                                         "StartingQuests",
-                                                                         "NpcKilledReputationChange",
-                                                                         "QuestFailedReputationChange",
-                                                                         "BaseAggressionRange",
-                                                                         "NpcMoney",
-                                                                         "BanishReputation",
-                                                                         "AmbientCreatureChance",
-                                                                         "PositiveReputationChange",
-                                                                         "ReputationFight",
-                                                                         "ActivityTime"};
 
 void fillNames(NameTable& table, const char* kind, const char* const* names, int32_t count) {
     table.init(kind, count);
@@ -140,7 +109,8 @@ Game::Game() {
     }
     initFromDatabase();
     fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);
-    fillNames(modifiedChanceTypes, "ModifiedChanceType", kModifiedChanceTypeNames, ModifiedChanceType::Count);
+    static_assert(ModifiedChanceType::Count == WorldModifier::kNumberCount);
+    fillNames(modifiedChanceTypes, "ModifiedChanceType", modifiedChanceTypeNames(), ModifiedChanceType::Count);
     weather = std::make_unique<WeatherSystem>();
     weather->init();
     clear();

@@ -157,6 +157,10 @@ public:
                       bool anyLevel, bool fallBack, int32_t collisionMask) const;
     bool findOpenSpotInRing(const WorldPosition& center, int32_t ring, WorldPosition& out, Entity* entity,
                             bool itemMode, bool anyLevel, int32_t collisionMask) const;
+    // The first open spot for the entity in rings 0..rings around center,
+    // else center itself.
+    WorldPosition nearestOpenSpot(const WorldPosition& center, int32_t rings, Entity* entity,
+                                  int32_t collisionMask) const;
 
     // ---- Neutral answers until their issues ----
     bool hasQuestOnLevel(int32_t level) const;

@@ -119,15 +119,8 @@ void Game::spawnBonusChest(int32_t level) {
         WorldPosition snapped = where;
         snapToGrid(snapped.x, snapped.y);
         snapped.normalize();
-        where = snapped;
         // Rings out to a block's width in grid steps.
-        for (int32_t ring = 0; ring <= data.blockGridWidth; ++ring) {
-            WorldPosition spot;
-            if (findOpenSpotInRing(snapped, ring, spot, chest, false, false, 0)) {
-                where = spot;
-                break;
-            }
-        }
+        where = nearestOpenSpot(snapped, data.blockGridWidth, chest, 0);
     }
     chest->setPosition(where);
     chest->setOrigin(where);

@@ -215,3 +215,11 @@ bool Game::findOpenSpot(const WorldPosition& start, WorldPosition& out, int32_t 
     out = from;
     return true;
 }
+
+WorldPosition Game::nearestOpenSpot(const WorldPosition& center, int32_t rings, Entity* entity,
+                                    int32_t collisionMask) const {
+    WorldPosition found;
+    for (int32_t ring = 0; ring <= rings; ++ring)
+        if (findOpenSpotInRing(center, ring, found, entity, false, false, collisionMask)) return found;
+    return center;
+}

@@ -126,14 +126,7 @@ void Game::spawnGate(const WorldPosition& a, const WorldPosition& b, int32_t kin
     for (int32_t e = 0; e < 2; ++e) {
         places[e] = ends[e];
         if (!gWorld || !gWorld->isLevelLoaded(ends[e].level)) continue;
-        places[e] = snappedIntoArea(ends[e]);
-        WorldPosition found;
-        for (int32_t ring = 0; ring <= kPlacementRings; ++ring) {
-            if (findOpenSpotInRing(places[e], ring, found, gates[e], false, false, 0)) {
-                places[e] = found;
-                break;
-            }
-        }
+        places[e] = nearestOpenSpot(snappedIntoArea(ends[e]), kPlacementRings, gates[e], 0);
     }
     for (int32_t e = 0; e < 2; ++e) {
         const bool down = e == 0;
@@ -233,14 +226,7 @@ Actor* Game::placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* 
     WorldPosition place = gWorld ? gWorld->getNpcPosition(slot) : WorldPosition{-1, 0.0f, 0.0f, true};
     const Level* level = gWorld ? gWorld->getLevel(place.level) : nullptr;
     if (level && level->area && !level->area->areaFileName.empty()) {
-        place = snappedIntoArea(place);
-        WorldPosition found;
-        for (int32_t ring = 0; ring <= kPlacementRings; ++ring) {
-            if (findOpenSpotInRing(place, ring, found, npc, false, false, 0)) {
-                place = found;
-                break;
-            }
-        }
+        place = nearestOpenSpot(snappedIntoArea(place), kPlacementRings, npc, 0);
     }
     npc->setPosition(place);
     npc->setOrigin(place);

@@ -101,15 +101,7 @@ EntityBase* Game::createObject(const std::string& modelFile, const WorldPosition
     object->setModel(modelFile);
     WorldPosition place = position;
     if (search && gWorld && gWorld->isLevelLoaded(position.level)) {
-        place = snappedIntoArea(position);
-        const int32_t rings = gGameData ? gGameData->levelGridWidth : 0;
-        WorldPosition found;
-        for (int32_t ring = 0; ring <= rings; ++ring) {
-            if (findOpenSpotInRing(place, ring, found, object, false, false, 0)) {
-                place = found;
-                break;
-            }
-        }
+        place = nearestOpenSpot(snappedIntoArea(position), gGameData ? gGameData->levelGridWidth : 0, object, 0);
     }
     object->setPosition(place);
     object->setOrigin(place);

@@ -76,6 +76,8 @@ WorldModifier::WorldModifier() : levelKey(gNextLevelKey) {
     gNextLevelKey = gNextLevelKey == INT32_MAX ? 0x40000000 : gNextLevelKey + 1;
 }
 
+const char* const* modifiedChanceTypeNames() { return kNumberNames; }
+
 std::string modifiedChanceTypeName(int32_t value) {
     return value >= 0 && value < WorldModifier::kNumberCount ? kNumberNames[value] : "";
 }

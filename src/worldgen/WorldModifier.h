@@ -79,3 +79,5 @@ private:
 
 // The name of a ModifiedChanceType value; "" outside 0..31.
 std::string modifiedChanceTypeName(int32_t value);
+// All of them, in value order (WorldModifier::kNumberCount names).
+const char* const* modifiedChanceTypeNames();

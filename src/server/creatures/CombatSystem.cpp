@@ -42,6 +42,23 @@ float onScreenDistance() { return gGameData ? gGameData->onScreenDistance : 0.0f
 
 int32_t saturatedAdd(int32_t a, int32_t b) { return saturateToInt32(double(int64_t(a) + int64_t(b))); }
 
+// One damage entry's amount under a crushing blow (its maximum) and a
+// critical hit (doubled); each marks both sides' states.
+int32_t boostedAmount(DamageRangeList& list, int32_t i, int32_t amount, bool crushing, bool critical, Entity* attacker,
+                      Entity* target) {
+    if (crushing) {
+        amount = list.getEntry(i).max;
+        target->setEntityState(EntityState::CrushingBlow, attacker);
+        attacker->setEntityState(EntityState::EnemyCrushingBlow, target);
+    }
+    if (critical) {
+        amount = saturatedAdd(amount, amount);
+        target->setEntityState(EntityState::CriticalHit, attacker);
+        attacker->setEntityState(EntityState::EnemyCriticalHit, target);
+    }
+    return amount;
+}
+
 }  // namespace
 
 void CombatSystem::create() {
@@ -181,17 +198,7 @@ int32_t CombatSystem::resolveAttack(Entity* attacker, Entity* target, SkillBase*
     int32_t elementalType = -1;
     for (int32_t i = 0; i < list.count(); ++i) {
         const DamageRoll roll = list.rollEntry(i);
-        int32_t amount = roll.amount;
-        if (crushing) {
-            amount = list.getEntry(i).max;
-            target->setEntityState(EntityState::CrushingBlow, attacker);
-            attacker->setEntityState(EntityState::EnemyCrushingBlow, target);
-        }
-        if (critical) {
-            amount = saturatedAdd(amount, amount);
-            target->setEntityState(EntityState::CriticalHit, attacker);
-            attacker->setEntityState(EntityState::EnemyCriticalHit, target);
-        }
+        const int32_t amount = boostedAmount(list, i, roll.amount, crushing, critical, attacker, target);
         const int32_t result =
             runPipeline(attacker, target, roll.damageType, amount, roll.damageType == DamageType::Physical, true);
         total = saturatedAdd(total, result);
@@ -246,17 +253,7 @@ int32_t CombatSystem::applyDamage(Entity* attacker, Entity* target, DamageRangeL
     int32_t total = 0;
     for (int32_t i = 0; i < list.count(); ++i) {
         const DamageRoll roll = list.rollEntry(i);
-        int32_t amount = roll.amount;
-        if (crushing) {
-            amount = list.getEntry(i).max;
-            target->setEntityState(EntityState::CrushingBlow, attacker);
-            attacker->setEntityState(EntityState::EnemyCrushingBlow, target);
-        }
-        if (critical) {
-            amount = saturatedAdd(amount, amount);
-            target->setEntityState(EntityState::CriticalHit, attacker);
-            attacker->setEntityState(EntityState::EnemyCriticalHit, target);
-        }
+        const int32_t amount = boostedAmount(list, i, roll.amount, crushing, critical, attacker, target);
         const int32_t result = runPipeline(attacker, target, roll.damageType, amount, false, !overTime);
         total = saturatedAdd(total, result);
         target->onDamageTyped(attacker, result, roll.damageType);

@@ -217,8 +217,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::sort(freeFrames.begin(), freeFrames.end());
     const uint32_t freeMedian = freeFrames[freeFrames.size() / 2];
     EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 32u);
-    // Well under two frame times: a loaded machine oversleeps by several ms.
-    EXPECT_LE(pacedFrames[pacedFrames.size() / 2], std::max(50u, freeMedian + 12u)) << "unpaced frames " << freeMedian;
+    // The wait itself is checked exactly in the graphics tests; here only that
+    // an active window is paced by the limit and not by the 100 ms idle sleep
+    // (wall-clock frames on a loaded machine oversleep by tens of ms).
+    EXPECT_LT(pacedFrames[pacedFrames.size() / 2], 100u + freeMedian) << "unpaced frames " << freeMedian;
 
     // Closed by the window manager's message: the loop ended by itself.
     EXPECT_EQ(result.exitCode, 0);

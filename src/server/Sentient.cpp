@@ -160,8 +160,8 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
     return gained;
 }
 
-int32_t Sentient::adjustIncomingDamage(Entity*, int32_t amount, int32_t) {
-    for (StatusEffect* effect : statusEffects) amount = effect->absorbDamage(amount);
+int32_t Sentient::adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t) {
+    for (StatusEffect* effect : statusEffects) amount = effect->absorbDamage(attacker, amount);
     return amount;
 }
 

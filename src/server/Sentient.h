@@ -55,6 +55,8 @@ public:
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
+    // The entity's update, the skills, the status effects, then the power timer.
+    void update(float seconds) override;
     // The entity that answers for this one's deeds: itself until pets and
     // summons arrive.
     virtual Entity* getResponsibleEntity() { return this; }
@@ -102,7 +104,7 @@ public:
     virtual bool isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const;
     virtual void noticeEnemy(Entity* entity) { (void)entity; }
     virtual void noticeThreat(Entity* entity) { (void)entity; }
-    virtual bool isStealthed() const { return false; }
+    virtual bool isStealthed() const;
     virtual bool refusesToFight(const Entity* other) const {
         (void)other;
         return false;
@@ -206,6 +208,45 @@ public:
     void equipWithFallback(DatabaseEntry* entry);
     void dropItem(int32_t group, int32_t slot, Entity* receiver);
     void dropAllEquipment();
+
+    // ---- Status effects (creatures/SentientEffects.cpp) ----
+    void addStatusEffect(DatabaseEntry* definition, Entity* inflicter, float strength) override;
+    void addStatusEffectByName(const std::string& effectName, Entity* inflicter, float strength) override;
+    bool acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter) const override;
+    bool hasStatusEffectWithId(int32_t id) const override;
+    // Joins the effect under its stacking rule; takes ownership.
+    void stackStatusEffect(StatusEffect* effect, Entity* inflicter);
+    StatusEffect* findMatchingStatusEffect(const StatusEffect* effect, const Entity* inflicter) const;
+    int32_t countMatchingStatusEffects(const StatusEffect* effect, const Entity* inflicter) const;
+    // Ticks every effect; the ended ones leave with one recalculation.
+    void tickStatusEffects(float seconds);
+    void removeStatusEffectsByDefinition(const DatabaseEntry* definition);
+    void removeAllStatusEffects();
+    void weakenStatusEffectByName(const std::string& effectName, int32_t power);
+    void absorbHealingByName(const std::string& effectName, float amount);
+    void absorbHealingOfType(int32_t type, float amount);
+    StatusEffect* findStatusEffectByName(const std::string& effectName) const;
+    bool canAttack() const;
+    bool canUseSkill(bool isSpell, bool isAttack) const;
+    bool canFightNpcs() const;
+    bool hasFocusEffect() const;
+    bool hasBreakOnDamageEffect() const;
+    bool allowsPlayerToAttack() const;
+    bool disallowsPlayerToAttack() const;
+    bool isDrunk() const;
+    bool hasFactionChangeEffect() const;
+    bool hasHarmfulEffectFrom(const Entity* entity) const;
+    void writeSavedStatusEffects(BitStream& stream) const;
+    // False when the stream runs short or claims more than it holds.
+    bool readSavedStatusEffects(BitStream& stream);
+    // A game event ("SuccessfulHit", "WhenHit"...) to every effect.
+    void sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
+
+    // ---- Power and parties ----
+    // Adds power, never above MaxPower nor below 0.
+    void addPowerCapped(int32_t amount);
+    // Leaves the leader's party and recomputes the leader's shares.
+    void detachFromLeader();
 
     // ---- Events and timed actions: their bodies arrive with that work ----
     void stopAttack() {}

@@ -1,0 +1,208 @@
+// Status effects on creatures, on the effects fixture base: the stacking
+// rules, ticking and pruning, absorb pools, combining, the giver's power,
+// inflation and dispels, and the saved record.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/data/Database.h"
+#include "engine/net/BitStream.h"
+#include "server/Game.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/creatures/StatusEffect.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A hero with health to spare.
+class Sturdy : public Player {
+public:
+    int32_t getBaseMaxHealth() const override { return 1000; }
+};
+
+class StatusEffectTest : public ::testing::Test {
+protected:
+    static SystemsSetup setup() {
+        SystemsSetup s;
+        s.base = fixturePath("server/effects");
+        s.console = true;
+        s.readConfigFiles = true;
+        s.registerCommands = true;
+        s.random = true;
+        s.database = true;
+        s.loadDatabase = true;
+        s.rows = {"listeners", "events", "gameData", "game"};
+        return s;
+    }
+    StatusEffectTest() : env_(setup()) { gServerSystem = &server_; }
+    ~StatusEffectTest() override {
+        if (gGame) gGame->clear();
+        gServerSystem = nullptr;
+    }
+
+    Player* make(float x) {
+        auto* sentient = new Sturdy();
+        sentient->stats.set(CharacterStat::Level, 1);
+        sentient->position = WorldPosition{0, x, 100.0f, true};
+        sentient->radius = 16.0f;
+        sentient->recalculateStats(true);
+        gGame->addEntity(sentient, 0, false);
+        return sentient;
+    }
+
+    static int32_t countNamed(const Sentient* s, const char* name) {
+        int32_t n = 0;
+        for (const StatusEffect* e : s->statusEffects)
+            if (!e->removeFlag && e->getEntry() && e->getEntry()->name == name) ++n;
+        return n;
+    }
+
+    SystemsEnvironment env_;
+    ServerSystem server_;
+};
+
+TEST_F(StatusEffectTest, StackingRulesDecideWhetherANewEffectJoins) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int copies;          // how often the second is added
+        bool sameInflicter;  // second from the first's inflicter
+        size_t effectsAfterTick;
+    };
+    const Case cases[] = {
+        {"EffectNormal", "EffectNormal", 2, true, 3},
+        {"EffectOnlyOne", "EffectOnlyOne", 1, true, 1},  // the first is flagged and pruned
+        {"EffectCancel", "EffectCancel", 1, true, 0},    // both go
+        {"EffectCurse", "EffectCurse", 3, true, 3},      // the fourth copy is refused
+        {"EffectPerInflicter", "EffectPerInflicter", 1, false, 2},
+        {"EffectPerInflicter", "EffectPerInflicter", 1, true, 1},
+        {"EffectKeepOld", "EffectKeepOld", 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Player* holder = make(100.0f);
+        Player* giver = make(200.0f);
+        Player* other = make(300.0f);
+        holder->addStatusEffectByName(c.first, giver, 1.0f);
+        for (int i = 0; i < c.copies; ++i)
+            holder->addStatusEffectByName(c.second, c.sameInflicter ? giver : other, 1.0f);
+        holder->tickStatusEffects(0.1f);
+        EXPECT_EQ(holder->statusEffects.size(), c.effectsAfterTick);
+        gGame->clear();
+    }
+}
+
+TEST_F(StatusEffectTest, EffectsChangeStatsAndLeaveWithOneRecalculation) {
+    Player* holder = make(100.0f);
+    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    holder->addStatusEffectByName("EffectOnlyOne", nullptr, 1.0f);
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength + 5);
+    EXPECT_NE(holder->findStatusEffectByName("effectonlyone"), nullptr);
+    holder->tickStatusEffects(10.5f);  // its lifetime runs out
+    EXPECT_TRUE(holder->statusEffects.empty());
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);
+    // Unknown and empty names add nothing.
+    holder->addStatusEffectByName("NoSuchEffect", nullptr, 1.0f);
+    holder->addStatusEffectByName("", nullptr, 1.0f);
+    EXPECT_TRUE(holder->statusEffects.empty());
+}
+
+TEST_F(StatusEffectTest, AnAbsorbPoolTakesDamageUntilItRunsOut) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectShield", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 0);
+    EXPECT_EQ(holder->statusEffects[0]->StatusEffectBase::absorbDamage, 20);
+    EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 10);
+    EXPECT_TRUE(holder->statusEffects[0]->ended);
+    holder->tickStatusEffects(0.1f);
+    EXPECT_TRUE(holder->statusEffects.empty());
+}
+
+TEST_F(StatusEffectTest, CombiningSpreadsTheFreshDamageOverTheTicksLeft) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    holder->tickStatusEffects(3.0f);  // two ticks left of five
+    holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    const StatusEffect* merged = holder->statusEffects[0];
+    EXPECT_FLOAT_EQ(merged->healthChange, -14.0f);
+    EXPECT_EQ(merged->count, 1);
+    EXPECT_NEAR(merged->getTimeLeft(), 5.0f, 1e-4f);
+
+    // Without a tick time there is nothing to spread over: the old one stays.
+    holder->addStatusEffectByName("EffectNoTicks", nullptr, 1.0f);
+    holder->addStatusEffectByName("EffectNoTicks", nullptr, 1.0f);
+    const StatusEffect* still = holder->findStatusEffectByName("EffectNoTicks");
+    ASSERT_NE(still, nullptr);
+    EXPECT_FLOAT_EQ(still->healthChange, -10.0f);
+}
+
+TEST_F(StatusEffectTest, TheGiversGeneralPowerScalesTheEffect) {
+    Player* holder = make(100.0f);
+    Player* giver = make(200.0f);
+    giver->addStatusEffectByName("EffectEmpower", giver, 1.0f);
+    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    holder->addStatusEffectByName("EffectCurse", giver, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    EXPECT_EQ(holder->statusEffects[0]->statChanges.get(CharacterStat::Strength), -15);
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength - 15);
+}
+
+TEST_F(StatusEffectTest, HealthTicksFollowInflationAndDispels) {
+    struct Case {
+        const char* effect;
+        int32_t weaken;  // dispel power before the tick
+        int32_t damage;
+    };
+    const Case cases[] = {
+        {"EffectBurn", 0, 10},        {"EffectBurnHot", 0, 15},      {"EffectBurnCool", 0, 5},
+        {"EffectStrongPoison", 4, 6}, {"EffectStrongPoison", 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Player* holder = make(100.0f);
+        holder->addStatusEffectByName(c.effect, nullptr, 1.0f);
+        if (c.weaken) holder->weakenStatusEffectByName(c.effect, c.weaken);
+        const int32_t before = holder->health;
+        holder->update(1.0f);
+        EXPECT_EQ(before - holder->health, c.damage);
+        gGame->clear();
+    }
+}
+
+TEST_F(StatusEffectTest, SavedEffectsComeBackAndABadRecordFailsClosed) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectBlessing", nullptr, 2.0f);
+    holder->addStatusEffectByName("EffectNormal", nullptr, 1.0f);  // not saved
+    BitStream stream;
+    holder->writeSavedStatusEffects(stream);
+    Player* copy = make(200.0f);
+    stream.rewind();
+    ASSERT_TRUE(copy->readSavedStatusEffects(stream));
+    ASSERT_EQ(copy->statusEffects.size(), 1u);
+    EXPECT_EQ(copy->statusEffects[0]->count, 2);
+
+    // A name the database no longer holds is skipped, the next still read.
+    BitStream renamed;
+    renamed.writeInt(32, 2);
+    renamed.writeString("GoneEffect");
+    renamed.writeInt(32, 1);
+    renamed.writeString("EffectBlessing");
+    renamed.writeInt(32, 1);
+    Player* third = make(300.0f);
+    renamed.rewind();
+    EXPECT_TRUE(third->readSavedStatusEffects(renamed));
+    EXPECT_EQ(countNamed(third, "EffectBlessing"), 1);
+
+    BitStream huge;
+    huge.writeInt(32, 1 << 30);
+    huge.rewind();
+    Player* fourth = make(400.0f);
+    EXPECT_FALSE(fourth->readSavedStatusEffects(huge));
+    EXPECT_TRUE(fourth->statusEffects.empty());
+}
+
+}  // namespace

@@ -233,8 +233,6 @@ void Sentient::onDamaged(int32_t, Entity* attacker, bool overTime, bool silent, 
         raiseEvent(7, attacker);
 }
 
-void Sentient::onDealtDamage(int32_t, Entity*, bool, bool, bool, bool, bool) {}
-
 void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
     if (Event* event = newEventOf(successfulKillEventType)) {
         event->writeEntity(this);

@@ -78,6 +78,8 @@ public:
                     bool stunning, bool deepWound) override;
     int32_t heal(int32_t amount, Entity* healer, bool notify) override;
     int32_t adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t damageType) override;
+    void onHit(Entity* attacker, bool silent) override;
+    void onMissed(Entity* attacker, int32_t avoidKind) override;
     void raiseEvent(int32_t code, Entity* other) override;
     bool isFreeToAct() const override;
     void getCombatSoundName(int32_t kind, std::string& out) const override;
@@ -91,7 +93,7 @@ public:
     // ---- Sentient's own virtual operations, in table order ----
     // The stat value after a subclass's own formula for the pass.
     virtual int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass);
-    virtual void changeStamina(float amount) { (void)amount; }
+    virtual void changeStamina(float amount);
     virtual void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
                            bool stunning, bool deepWound);
     virtual void onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
@@ -100,7 +102,7 @@ public:
     virtual bool levelUp();
     virtual void onReputationLevelUp() {}
     virtual InventorySlotGroup* getInventoryGroup(int32_t index);
-    virtual void regenerateTick() {}
+    virtual void regenerateTick();
     virtual bool isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const;
     virtual void noticeEnemy(Entity* entity) { (void)entity; }
     virtual void noticeThreat(Entity* entity) { (void)entity; }
@@ -253,8 +255,12 @@ public:
     void cancelTimer() {}
     void cancelTimedActions() {}
     void sendEventToParty(Event* event, Sentient* start);
-    // Power gained from a source (a kill, a hit); arrives with the power work.
-    void gainPower(float amount) { (void)amount; }
+    // ---- Power (creatures/SentientPower.cpp) ----
+    // Power gained from a source (a kill, a hit), with the gain multipliers.
+    void gainPower(float amount);
+    void restartPowerTimer();
+    // Once per update: a power timer period without a gain stops the rise.
+    void checkPowerTimer();
 
     // ---- Experience, reputation and debt (creatures/SentientRewards.cpp) ----
     int32_t addReputation(int32_t amount, int32_t sourceLevel);

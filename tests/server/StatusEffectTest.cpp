@@ -7,6 +7,7 @@
 
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
@@ -203,6 +204,63 @@ TEST_F(StatusEffectTest, SavedEffectsComeBackAndABadRecordFailsClosed) {
     Player* fourth = make(400.0f);
     EXPECT_FALSE(fourth->readSavedStatusEffects(huge));
     EXPECT_TRUE(fourth->statusEffects.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class PowerTest : public StatusEffectTest {
+protected:
+    Player* makeOfClass(const char* className) {
+        Player* p = make(100.0f);
+        p->setClass(gGameData->findCharacterClassIndex(className), true);
+        p->recalculateStats(true);
+        return p;
+    }
+};
+
+TEST_F(PowerTest, PowerDecaysAfterATimerPeriodWithoutAGain) {
+    Player* fury = makeOfClass("ClassFury");
+    fury->stats.set(CharacterStat::Power, 0);
+    fury->onHit(nullptr, false);  // gains 30 and restarts the timer
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);
+    for (int i = 0; i < 4; ++i) {
+        fury->update(1.0f);
+        fury->regenerateTick();
+    }
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);  // still rising
+    fury->update(1.5f);
+    EXPECT_EQ(fury->stats.get(CharacterStat::PowerRising), 0);
+    fury->regenerateTick();
+    fury->regenerateTick();
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+    // The dead neither regenerate nor decay.
+    fury->health = 0;
+    fury->regenerateTick();
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+}
+
+TEST_F(PowerTest, NegativeRegenerationDrainsOnlyWhereTheClassAllows) {
+    Player* drained = makeOfClass("ClassDrained");
+    Player* regenOnly = makeOfClass("ClassRegenOnly");
+    drained->stats.set(CharacterStat::Power, 50);
+    regenOnly->stats.set(CharacterStat::Power, 50);
+    drained->regenerateTick();
+    regenOnly->regenerateTick();
+    EXPECT_EQ(drained->stats.get(CharacterStat::Power), 47);
+    EXPECT_EQ(regenOnly->stats.get(CharacterStat::Power), 50);
+}
+
+TEST_F(PowerTest, StaminaStaysBetweenZeroAndItsMaximum) {
+    Player* p = make(100.0f);
+    p->stats.set(CharacterStat::MaxStamina, 20);
+    p->stats.set(CharacterStat::Stamina, 20);
+    p->changeStamina(10.0f);
+    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 20);
+    p->stats.set(CharacterStat::Stamina, 4);
+    p->changeStamina(-10.0f);
+    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 0);
 }
 
 }  // namespace

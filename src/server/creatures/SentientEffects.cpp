@@ -256,12 +256,6 @@ void Sentient::sendGameEventToEffects(const char* name, Entity* other, int32_t d
     for (size_t i = 0; i < statusEffects.size(); ++i) statusEffects[i]->onGameEvent(name, other, damage, melee, flag);
 }
 
-void Sentient::addPowerCapped(int32_t amount) {
-    const int64_t power = int64_t(stats.get(CharacterStat::Power)) + amount;
-    const int64_t cap = stats.get(CharacterStat::MaxPower);
-    stats.set(CharacterStat::Power, int32_t(std::clamp<int64_t>(power, 0, std::max<int64_t>(cap, 0))));
-}
-
 void Sentient::detachFromLeader() {
     Sentient* head = leader.get();
     if (!head) return;
@@ -275,4 +269,5 @@ void Sentient::update(float seconds) {
     Entity::update(seconds);
     if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);
     tickStatusEffects(seconds);
+    checkPowerTimer();
 }

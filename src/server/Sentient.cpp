@@ -250,8 +250,6 @@ InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
     return inventory ? inventory->getGroup(index) : nullptr;
 }
 
-bool Sentient::isInCombat(bool, bool, bool, float, bool) const { return false; }
-
 void Sentient::broadcastEvent(Event* event, bool release) {
     if (release && event && gEventSystem) gEventSystem->releaseEvent(event);
 }

@@ -80,6 +80,12 @@ public:
     int32_t adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t damageType) override;
     void onHit(Entity* attacker, bool silent) override;
     void onMissed(Entity* attacker, int32_t avoidKind) override;
+    void onAttackedBy(Entity* attacker) override;
+    void addCombatOpponent(Entity* entity) override;
+    void removeCombatOpponent(Entity* entity) override;
+    bool isAlly(const Entity* other) const override;
+    bool isHostileTo(const Entity* other) const override;
+    void setEntityState(int32_t state, Entity* other) override;
     void raiseEvent(int32_t code, Entity* other) override;
     bool isFreeToAct() const override;
     void getCombatSoundName(int32_t kind, std::string& out) const override;
@@ -104,6 +110,8 @@ public:
     virtual InventorySlotGroup* getInventoryGroup(int32_t index);
     virtual void regenerateTick();
     virtual bool isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const;
+    // A living opponent within 300 that it can see.
+    bool inCombatNearby() const { return isInCombat(false, false, true, 300.0f, false); }
     virtual void noticeEnemy(Entity* entity) { (void)entity; }
     virtual void noticeThreat(Entity* entity) { (void)entity; }
     virtual bool isStealthed() const;
@@ -111,10 +119,7 @@ public:
         (void)other;
         return false;
     }
-    virtual bool likes(const Entity* entity) const {
-        (void)entity;
-        return false;
-    }
+    virtual bool likes(const Entity* entity) const;
     virtual void die(Entity* killer);
     virtual void addBaseDamage(DamageRangeList& list);
     virtual float getStrengthDamageFactor() const;
@@ -123,7 +128,7 @@ public:
     virtual float getKillExperienceMultiplier() const { return 1.0f; }
     virtual int32_t getKillScore() const { return 0; }
     virtual void broadcastEvent(Event* event, bool release);
-    virtual void collectAllies(std::vector<Sentient*>& out, float radius) { (void)out, (void)radius; }
+    virtual void collectAllies(std::vector<Sentient*>& out, float radius);
     virtual bool usesClassDefinition() const { return false; }
     virtual bool isItemTimerReady(ItemBase* item) const {
         (void)item;
@@ -247,8 +252,25 @@ public:
     // ---- Power and parties ----
     // Adds power, never above MaxPower nor below 0.
     void addPowerCapped(int32_t amount);
+    // ---- Parties and combat awareness (creatures/SentientParty.cpp) ----
     // Leaves the leader's party and recomputes the leader's shares.
     void detachFromLeader();
+    void setLeader(Sentient* newLeader);
+    // limit < 0: no limit.
+    static bool canAttachFollower(const Sentient* candidate, int32_t limit, const Sentient* head);
+    static void attachFollower(int32_t limit, Sentient* candidate, Sentient* head);
+    void releaseAllFollowers();
+    // The top of the leader chain, then its followers in order.
+    void collectParty(std::vector<Sentient*>& out);
+    bool isPartyMember(const Entity* entity);
+    Sentient* firstFollower() const;
+    void noticeEnemyWithFollowers(Entity* enemy);
+    void warnFollowers(Entity* entity);
+    Entity* nearestOpponent() const;
+    void setEntityStateMark(int32_t state, int32_t entityNumber);
+    void clearEntityStateMarks(int32_t state);
+    // Rebuilds the state bits of this tick from the marks and the effects.
+    void updateEntityStates(float seconds);
 
     // ---- Events and timed actions: their bodies arrive with that work ----
     void stopAttack() {}

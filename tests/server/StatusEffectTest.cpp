@@ -11,6 +11,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 
@@ -261,6 +262,82 @@ TEST_F(PowerTest, StaminaStaysBetweenZeroAndItsMaximum) {
     p->stats.set(CharacterStat::Stamina, 4);
     p->changeStamina(-10.0f);
     EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the enemies it was told about.
+class Watchful : public Sturdy {
+public:
+    void noticeEnemy(Entity* entity) override { noticed.push_back(entity); }
+    std::vector<Entity*> noticed;
+};
+
+using PartyTest = StatusEffectTest;
+
+TEST_F(PartyTest, FollowersAttachWithinTheLimitAndShareTheKill) {
+    auto* head = new Watchful();
+    auto* a = new Watchful();
+    auto* b = new Watchful();
+    for (Entity* e : {static_cast<Entity*>(head), static_cast<Entity*>(a), static_cast<Entity*>(b)})
+        gGame->addEntity(e, 0, false);
+    Sentient::attachFollower(0, a, head);
+    EXPECT_TRUE(head->followers.empty());
+    Sentient::attachFollower(-1, a, head);
+    Sentient::attachFollower(-1, b, head);
+    ASSERT_EQ(head->followers.size(), 2u);
+    EXPECT_NEAR(head->partyShare, 0.667f, 0.001f);
+    EXPECT_NEAR(a->partyShare, 0.667f, 0.001f);
+    EXPECT_FALSE(Sentient::canAttachFollower(head, -1, a));  // the leader's own leader
+    // A sentient without a leader collects no allies, even as a leader.
+    std::vector<Sentient*> allies;
+    head->collectAllies(allies, 1000.0f);
+    EXPECT_TRUE(allies.empty());
+    a->collectAllies(allies, 1000.0f);
+    EXPECT_EQ(allies.size(), 3u);  // both followers, then the leader
+    EXPECT_TRUE(a->isAlly(head));
+    EXPECT_FALSE(a->isHostileTo(b));
+
+    // A follower attacked alerts the leader and every follower, itself too.
+    Player* enemy = make(500.0f);
+    a->onAttackedBy(enemy);
+    for (Watchful* w : {head, a, b}) EXPECT_EQ(w->noticed, std::vector<Entity*>{enemy});
+
+    b->detachFromLeader();
+    EXPECT_EQ(head->followers.size(), 1u);
+    head->releaseAllFollowers();
+    EXPECT_EQ(a->leader.get(), nullptr);
+    EXPECT_FLOAT_EQ(head->partyShare, 1.0f);
+}
+
+TEST_F(PartyTest, CombatOpponentsAreCountedPerEntry) {
+    Player* me = make(100.0f);
+    Player* foe = make(150.0f);
+    me->addCombatOpponent(foe);
+    me->addCombatOpponent(foe);
+    EXPECT_EQ(me->combatOpponents.size(), 2u);
+    me->removeCombatOpponent(foe);
+    EXPECT_TRUE(me->isInCombat(false, false, false, 300.0f, false));
+    EXPECT_FALSE(me->isInCombat(true, false, false, 300.0f, false));  // it targets no one
+    EXPECT_FALSE(me->isInCombat(false, false, false, 10.0f, false));  // out of range
+    me->removeCombatOpponent(foe);
+    EXPECT_FALSE(me->isInCombat(false, false, false, 0.0f, false));
+}
+
+TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
+    Player* me = make(100.0f);
+    Player* foe = make(150.0f);
+    me->setEntityState(EntityState::Block, foe);
+    me->setEntityState(EntityState::Block, foe);  // the same record again
+    EXPECT_EQ(me->entityStateMarks.size(), 1u);
+    const float life = gCombatSystem->combatEventTime;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    me->update(life + 0.1f);
+    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_EQ(me->entityStateMarks[0].entityNumber, -1);
 }
 
 }  // namespace

@@ -256,18 +256,10 @@ void Sentient::sendGameEventToEffects(const char* name, Entity* other, int32_t d
     for (size_t i = 0; i < statusEffects.size(); ++i) statusEffects[i]->onGameEvent(name, other, damage, melee, flag);
 }
 
-void Sentient::detachFromLeader() {
-    Sentient* head = leader.get();
-    if (!head) return;
-    leader = nullptr;
-    auto& list = head->followers;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    updatePartyShares(head);
-}
-
 void Sentient::update(float seconds) {
     Entity::update(seconds);
     if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);
     tickStatusEffects(seconds);
+    updateEntityStates(seconds);
     checkPowerTimer();
 }

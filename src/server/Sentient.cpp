@@ -31,6 +31,15 @@ Event* Sentient::successfulKillEventType = nullptr;
 Event* Sentient::whenKilledEventType = nullptr;
 Event* Sentient::enemyKilledEventType = nullptr;
 Event* Sentient::enemyHealedEventType = nullptr;
+Event* Sentient::successfulHitEventType = nullptr;
+Event* Sentient::whenHitEventType = nullptr;
+Event* Sentient::whenMissedEventType = nullptr;
+Event* Sentient::identifyItemEventType = nullptr;
+Event* Sentient::useSkillEventType = nullptr;
+Event* Sentient::useEntityEventType = nullptr;
+Event* Sentient::attackEventType = nullptr;
+Event* Sentient::createGateEventType = nullptr;
+Event* Sentient::resurrectEventType = nullptr;
 
 void Sentient::registerEvents() {
     if (!gEventSystem) return;
@@ -38,6 +47,15 @@ void Sentient::registerEvents() {
     whenKilledEventType = gEventSystem->registerEvent("WhenKilled");
     enemyKilledEventType = gEventSystem->registerEvent("EnemyKilled");
     enemyHealedEventType = gEventSystem->registerEvent("EnemyHealed");
+    successfulHitEventType = gEventSystem->registerEvent("SuccessfulHit");
+    whenHitEventType = gEventSystem->registerEvent("WhenHit");
+    whenMissedEventType = gEventSystem->registerEvent("WhenMissed");
+    identifyItemEventType = gEventSystem->registerEvent("IdentifyItem");
+    useSkillEventType = gEventSystem->registerEvent("UseSkill");
+    useEntityEventType = gEventSystem->registerEvent("UseEntity");
+    attackEventType = gEventSystem->registerEvent("Attack");
+    createGateEventType = gEventSystem->registerEvent("CreateGate");
+    resurrectEventType = gEventSystem->registerEvent("Resurrect");
 }
 
 namespace {

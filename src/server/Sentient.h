@@ -52,7 +52,17 @@ public:
     static Event* whenKilledEventType;
     static Event* enemyKilledEventType;
     static Event* enemyHealedEventType;
+    static Event* successfulHitEventType;
+    static Event* whenHitEventType;
+    static Event* whenMissedEventType;
+    static Event* identifyItemEventType;
+    static Event* useSkillEventType;
+    static Event* useEntityEventType;
+    static Event* attackEventType;
+    static Event* createGateEventType;
+    static Event* resurrectEventType;
     static void registerEvents();
+    static void registerHandlers();
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
     // The entity's update, the skills, the status effects, then the power timer.
@@ -272,11 +282,21 @@ public:
     // Rebuilds the state bits of this tick from the marks and the effects.
     void updateEntityStates(float seconds);
 
-    // ---- Events and timed actions: their bodies arrive with that work ----
-    void stopAttack() {}
-    void cancelTimer() {}
-    void cancelTimedActions() {}
+    // ---- Events and timed actions (creatures/SentientActions.cpp) ----
+    void stopAttack();
+    // Cancels a pending use of an entity and clears the client's bar.
+    void cancelTimer();
+    void cancelTimedActions();
     void sendEventToParty(Event* event, Sentient* start);
+    // Queues an action of the event type after the seconds and tells the
+    // client's progress bar; nothing while one of the type is pending.
+    void startTimedAction(Event* type, int32_t kind, float seconds);
+    void startIdentifyItem(Entity* item, float seconds);
+    // "timer <entity> <seconds> <kind>" to the creature's connection.
+    void sendTimer(float seconds, int32_t kind);
+    void onIdentifyItemEvent(Event* event);
+    void onUseEntityEvent(Event* event);
+    void onAttackEvent(Event* event);
     // ---- Power (creatures/SentientPower.cpp) ----
     // Power gained from a source (a kill, a hit), with the gain multipliers.
     void gainPower(float amount);

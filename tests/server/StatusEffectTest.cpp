@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/data/Database.h"
+#include "engine/data/Listener.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
@@ -37,7 +38,10 @@ protected:
         s.rows = {"listeners", "events", "gameData", "game"};
         return s;
     }
-    StatusEffectTest() : env_(setup()) { gServerSystem = &server_; }
+    StatusEffectTest() : env_(setup()) {
+        gServerSystem = &server_;
+        gListenerClassRegistry->runRegistrationPasses();
+    }
     ~StatusEffectTest() override {
         if (gGame) gGame->clear();
         gServerSystem = nullptr;
@@ -338,6 +342,49 @@ TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     me->update(life + 0.1f);
     EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
     EXPECT_EQ(me->entityStateMarks[0].entityNumber, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that gives one hero a connection.
+class OneConnection : public ServerSystem {
+public:
+    ServerConnection* findConnection(const Player* player) override { return player == hero ? &connection : nullptr; }
+    const Player* hero = nullptr;
+    ServerConnection connection;
+};
+
+class TimedActionTest : public StatusEffectTest {
+protected:
+    TimedActionTest() { gServerSystem = &host_; }
+    ~TimedActionTest() override {
+        if (gGame) gGame->clear();
+        gServerSystem = nullptr;
+    }
+    OneConnection host_;
+};
+
+TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
+    Player* hero = make(100.0f);
+    host_.hero = hero;
+    ASSERT_NE(Sentient::useEntityEventType, nullptr);
+    hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);
+    ASSERT_NE(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);  // already pending: ignored
+    const std::string number = std::to_string(hero->entityNumber);
+    ASSERT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 2.000000 6"});
+    host_.connection.texts.clear();
+    hero->startIdentifyItem(nullptr, 1.5f);
+    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 1.500000 2"});
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+    // Cancelling the identify clears the bar.
+    host_.connection.texts.clear();
+    hero->cancelTimedActions();
+    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 0.000000 0"});
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ void Game::initModule() {
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
-    Sentient::listenerClass = ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, noCallback);
+    Sentient::listenerClass =
+        ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, &Sentient::registerHandlers);
     Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
     Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
@@ -80,6 +81,9 @@ void Game::shutdownModule() {
     Sentient::listenerClass = nullptr;
     Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
     Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = nullptr;
+    Sentient::successfulHitEventType = Sentient::whenHitEventType = Sentient::whenMissedEventType = nullptr;
+    Sentient::identifyItemEventType = Sentient::useSkillEventType = Sentient::useEntityEventType = nullptr;
+    Sentient::attackEventType = Sentient::createGateEventType = Sentient::resurrectEventType = nullptr;
     Actor::listenerClass = nullptr;
     Player::listenerClass = nullptr;
     Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;

@@ -31,6 +31,15 @@ Event* Sentient::successfulKillEventType = nullptr;
 Event* Sentient::whenKilledEventType = nullptr;
 Event* Sentient::enemyKilledEventType = nullptr;
 Event* Sentient::enemyHealedEventType = nullptr;
+Event* Sentient::successfulHitEventType = nullptr;
+Event* Sentient::whenHitEventType = nullptr;
+Event* Sentient::whenMissedEventType = nullptr;
+Event* Sentient::identifyItemEventType = nullptr;
+Event* Sentient::useSkillEventType = nullptr;
+Event* Sentient::useEntityEventType = nullptr;
+Event* Sentient::attackEventType = nullptr;
+Event* Sentient::createGateEventType = nullptr;
+Event* Sentient::resurrectEventType = nullptr;
 
 void Sentient::registerEvents() {
     if (!gEventSystem) return;
@@ -38,6 +47,15 @@ void Sentient::registerEvents() {
     whenKilledEventType = gEventSystem->registerEvent("WhenKilled");
     enemyKilledEventType = gEventSystem->registerEvent("EnemyKilled");
     enemyHealedEventType = gEventSystem->registerEvent("EnemyHealed");
+    successfulHitEventType = gEventSystem->registerEvent("SuccessfulHit");
+    whenHitEventType = gEventSystem->registerEvent("WhenHit");
+    whenMissedEventType = gEventSystem->registerEvent("WhenMissed");
+    identifyItemEventType = gEventSystem->registerEvent("IdentifyItem");
+    useSkillEventType = gEventSystem->registerEvent("UseSkill");
+    useEntityEventType = gEventSystem->registerEvent("UseEntity");
+    attackEventType = gEventSystem->registerEvent("Attack");
+    createGateEventType = gEventSystem->registerEvent("CreateGate");
+    resurrectEventType = gEventSystem->registerEvent("Resurrect");
 }
 
 namespace {
@@ -160,8 +178,8 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
     return gained;
 }
 
-int32_t Sentient::adjustIncomingDamage(Entity*, int32_t amount, int32_t) {
-    for (StatusEffect* effect : statusEffects) amount = effect->absorbDamage(amount);
+int32_t Sentient::adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t) {
+    for (StatusEffect* effect : statusEffects) amount = effect->absorbDamage(attacker, amount);
     return amount;
 }
 
@@ -233,8 +251,6 @@ void Sentient::onDamaged(int32_t, Entity* attacker, bool overTime, bool silent, 
         raiseEvent(7, attacker);
 }
 
-void Sentient::onDealtDamage(int32_t, Entity*, bool, bool, bool, bool, bool) {}
-
 void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
     if (Event* event = newEventOf(successfulKillEventType)) {
         event->writeEntity(this);
@@ -251,8 +267,6 @@ void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
 InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
     return inventory ? inventory->getGroup(index) : nullptr;
 }
-
-bool Sentient::isInCombat(bool, bool, bool, float, bool) const { return false; }
 
 void Sentient::broadcastEvent(Event* event, bool release) {
     if (release && event && gEventSystem) gEventSystem->releaseEvent(event);

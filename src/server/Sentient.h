@@ -52,9 +52,21 @@ public:
     static Event* whenKilledEventType;
     static Event* enemyKilledEventType;
     static Event* enemyHealedEventType;
+    static Event* successfulHitEventType;
+    static Event* whenHitEventType;
+    static Event* whenMissedEventType;
+    static Event* identifyItemEventType;
+    static Event* useSkillEventType;
+    static Event* useEntityEventType;
+    static Event* attackEventType;
+    static Event* createGateEventType;
+    static Event* resurrectEventType;
     static void registerEvents();
+    static void registerHandlers();
     ListenerClass* getListenerClass() const override;
     bool isInanimate() const override { return false; }
+    // The entity's update, the skills, the status effects, then the power timer.
+    void update(float seconds) override;
     // The entity that answers for this one's deeds: itself until pets and
     // summons arrive.
     virtual Entity* getResponsibleEntity() { return this; }
@@ -76,6 +88,14 @@ public:
                     bool stunning, bool deepWound) override;
     int32_t heal(int32_t amount, Entity* healer, bool notify) override;
     int32_t adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t damageType) override;
+    void onHit(Entity* attacker, bool silent) override;
+    void onMissed(Entity* attacker, int32_t avoidKind) override;
+    void onAttackedBy(Entity* attacker) override;
+    void addCombatOpponent(Entity* entity) override;
+    void removeCombatOpponent(Entity* entity) override;
+    bool isAlly(const Entity* other) const override;
+    bool isHostileTo(const Entity* other) const override;
+    void setEntityState(int32_t state, Entity* other) override;
     void raiseEvent(int32_t code, Entity* other) override;
     bool isFreeToAct() const override;
     void getCombatSoundName(int32_t kind, std::string& out) const override;
@@ -89,7 +109,7 @@ public:
     // ---- Sentient's own virtual operations, in table order ----
     // The stat value after a subclass's own formula for the pass.
     virtual int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass);
-    virtual void changeStamina(float amount) { (void)amount; }
+    virtual void changeStamina(float amount);
     virtual void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
                            bool stunning, bool deepWound);
     virtual void onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
@@ -98,19 +118,18 @@ public:
     virtual bool levelUp();
     virtual void onReputationLevelUp() {}
     virtual InventorySlotGroup* getInventoryGroup(int32_t index);
-    virtual void regenerateTick() {}
+    virtual void regenerateTick();
     virtual bool isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const;
+    // A living opponent within 300 that it can see.
+    bool inCombatNearby() const { return isInCombat(false, false, true, 300.0f, false); }
     virtual void noticeEnemy(Entity* entity) { (void)entity; }
     virtual void noticeThreat(Entity* entity) { (void)entity; }
-    virtual bool isStealthed() const { return false; }
+    virtual bool isStealthed() const;
     virtual bool refusesToFight(const Entity* other) const {
         (void)other;
         return false;
     }
-    virtual bool likes(const Entity* entity) const {
-        (void)entity;
-        return false;
-    }
+    virtual bool likes(const Entity* entity) const;
     virtual void die(Entity* killer);
     virtual void addBaseDamage(DamageRangeList& list);
     virtual float getStrengthDamageFactor() const;
@@ -119,7 +138,7 @@ public:
     virtual float getKillExperienceMultiplier() const { return 1.0f; }
     virtual int32_t getKillScore() const { return 0; }
     virtual void broadcastEvent(Event* event, bool release);
-    virtual void collectAllies(std::vector<Sentient*>& out, float radius) { (void)out, (void)radius; }
+    virtual void collectAllies(std::vector<Sentient*>& out, float radius);
     virtual bool usesClassDefinition() const { return false; }
     virtual bool isItemTimerReady(ItemBase* item) const {
         (void)item;
@@ -207,13 +226,83 @@ public:
     void dropItem(int32_t group, int32_t slot, Entity* receiver);
     void dropAllEquipment();
 
-    // ---- Events and timed actions: their bodies arrive with that work ----
-    void stopAttack() {}
-    void cancelTimer() {}
-    void cancelTimedActions() {}
+    // ---- Status effects (creatures/SentientEffects.cpp) ----
+    void addStatusEffect(DatabaseEntry* definition, Entity* inflicter, float strength) override;
+    void addStatusEffectByName(const std::string& effectName, Entity* inflicter, float strength) override;
+    bool acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter) const override;
+    bool hasStatusEffectWithId(int32_t id) const override;
+    // Joins the effect under its stacking rule; takes ownership.
+    void stackStatusEffect(StatusEffect* effect, Entity* inflicter);
+    StatusEffect* findMatchingStatusEffect(const StatusEffect* effect, const Entity* inflicter) const;
+    int32_t countMatchingStatusEffects(const StatusEffect* effect, const Entity* inflicter) const;
+    // Ticks every effect; the ended ones leave with one recalculation.
+    void tickStatusEffects(float seconds);
+    void removeStatusEffectsByDefinition(const DatabaseEntry* definition);
+    void removeAllStatusEffects();
+    void weakenStatusEffectByName(const std::string& effectName, int32_t power);
+    void absorbHealingByName(const std::string& effectName, float amount);
+    void absorbHealingOfType(int32_t type, float amount);
+    StatusEffect* findStatusEffectByName(const std::string& effectName) const;
+    bool canAttack() const;
+    bool canUseSkill(bool isSpell, bool isAttack) const;
+    bool canFightNpcs() const;
+    bool hasFocusEffect() const;
+    bool hasBreakOnDamageEffect() const;
+    bool allowsPlayerToAttack() const;
+    bool disallowsPlayerToAttack() const;
+    bool isDrunk() const;
+    bool hasFactionChangeEffect() const;
+    bool hasHarmfulEffectFrom(const Entity* entity) const;
+    void writeSavedStatusEffects(BitStream& stream) const;
+    // False when the stream runs short or claims more than it holds.
+    bool readSavedStatusEffects(BitStream& stream);
+    // A game event ("SuccessfulHit", "WhenHit"...) to every effect.
+    void sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
+
+    // ---- Power and parties ----
+    // Adds power, never above MaxPower nor below 0.
+    void addPowerCapped(int32_t amount);
+    // ---- Parties and combat awareness (creatures/SentientParty.cpp) ----
+    // Leaves the leader's party and recomputes the leader's shares.
+    void detachFromLeader();
+    void setLeader(Sentient* newLeader);
+    // limit < 0: no limit.
+    static bool canAttachFollower(const Sentient* candidate, int32_t limit, const Sentient* head);
+    static void attachFollower(int32_t limit, Sentient* candidate, Sentient* head);
+    void releaseAllFollowers();
+    // The top of the leader chain, then its followers in order.
+    void collectParty(std::vector<Sentient*>& out);
+    bool isPartyMember(const Entity* entity);
+    Sentient* firstFollower() const;
+    void noticeEnemyWithFollowers(Entity* enemy);
+    void warnFollowers(Entity* entity);
+    Entity* nearestOpponent() const;
+    void setEntityStateMark(int32_t state, int32_t entityNumber);
+    void clearEntityStateMarks(int32_t state);
+    // Rebuilds the state bits of this tick from the marks and the effects.
+    void updateEntityStates(float seconds);
+
+    // ---- Events and timed actions (creatures/SentientActions.cpp) ----
+    void stopAttack();
+    // Cancels a pending use of an entity and clears the client's bar.
+    void cancelTimer();
+    void cancelTimedActions();
     void sendEventToParty(Event* event, Sentient* start);
-    // Power gained from a source (a kill, a hit); arrives with the power work.
-    void gainPower(float amount) { (void)amount; }
+    // Queues an action of the event type after the seconds and tells the
+    // client's progress bar; nothing while one of the type is pending.
+    void startTimedAction(Event* type, int32_t kind, float seconds);
+    void startIdentifyItem(Entity* item, float seconds);
+    // "timer <entity> <seconds> <kind>" to the creature's connection.
+    void sendTimer(float seconds, int32_t kind);
+    void onIdentifyItemEvent(Event* event);
+    void onUseEntityEvent(Event* event);
+    void onAttackEvent(Event* event);
+    // ---- Power (creatures/SentientPower.cpp) ----
+    // Power gained from a source (a kill, a hit), with the gain multipliers.
+    void gainPower(float amount);
+    void restartPowerTimer();
+    // Once per update: a power timer period without a gain stops the rise.
+    void checkPowerTimer();
 
     // ---- Experience, reputation and debt (creatures/SentientRewards.cpp) ----
     int32_t addReputation(int32_t amount, int32_t sourceLevel);

@@ -48,7 +48,7 @@ std::string rewardColor() {
 void Sentient::addBaseDamage(DamageRangeList& list) {
     list.add(DamageType::Physical, 1, 4);
     Inventory::addEquipmentDamage(list, inventory, 1);
-    for (const StatusEffect* effect : statusEffects) effect->addDamage(list, 1);
+    for (StatusEffect* effect : statusEffects) effect->addDamage(list, 1);
     if (skills) skills->addPassiveDamage(this, list, 1);
 }
 
@@ -80,7 +80,7 @@ void Sentient::getAttackDamage(SkillBase* skillBase, Entity* target, DamageRange
         if (factor != 1.0f && list.find(type)) list.scaleType(factor, type);
     }
     Inventory::addEquipmentDamage(list, inventory, 3);
-    for (const StatusEffect* effect : statusEffects) effect->addDamage(list, 3);
+    for (StatusEffect* effect : statusEffects) effect->addDamage(list, 3);
     if (skills) skills->addPassiveDamage(this, list, 3);
     if (skill) {
         const int32_t extra = truncToInt32(getBaseDynamicStat(DynamicStat::ExtraDamage, skill));

@@ -29,11 +29,8 @@ bool isFixedStat(int32_t stat) {
 
 }  // namespace
 
-// Whether an effect's stat changes count: an item-set effect only while its
-// set is complete.
-static bool effectCounts(const Sentient& sentient, const StatusEffect* effect) {
-    return effect->isValid() && (!effect->itemSetEffect || sentient.hasItemSetEffect(effect));
-}
+// Flagged effects no longer count; the effect answers the rest.
+static bool effectCounts(const StatusEffect* effect) { return !effect->removeFlag; }
 
 struct SentientStatPasses {
     Sentient& s;
@@ -54,7 +51,7 @@ struct SentientStatPasses {
         if (pass == 2) {
             double m = 0.0;
             for (const StatusEffect* effect : s.statusEffects)
-                if (effectCounts(s, effect)) m += double(effect->statMults.get(stat)) / 1000.0;
+                if (effectCounts(effect)) m += double(effect->getStatMult(stat));
             if (s.skills) m += double(s.skills->sumStatMult(&s, stat));
             value = ceilToInt32(double(value) * signedFactor(m));
             if (s.inventory) {
@@ -65,11 +62,12 @@ struct SentientStatPasses {
         }
         value = s.applyFormulaVariable(stat, value, pass);
         Inventory::sumEquippedStat(s.inventory, stat, value, pass);
-        const bool attribute = stat >= CS::Strength && stat <= CS::Spirit;
         for (const StatusEffect* effect : s.statusEffects) {
-            if (!effectCounts(s, effect)) continue;
-            if (pass == 1 || (pass == 0 && attribute)) value = saturatedSum(value, effect->statChanges.get(stat));
-            if (stat == CS::Movement && effect->cantMove) value = 0;
+            if (!effectCounts(effect)) continue;
+            int32_t change = 0;
+            if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
+            value = saturatedSum(value, change);
+            if (stat == CS::Movement && effect->cantMove && effect->isActive() && !effect->ended) value = 0;
         }
         if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, s.skills->sumStatChange(&s, stat));
         if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);

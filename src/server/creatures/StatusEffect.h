@@ -1,8 +1,9 @@
 #pragma once
-// A status effect on a server creature. Its own life on the server (start,
-// ticks, auras, events, absorbs, damage) arrives with the status-effect work;
-// until then it only carries the shared data the stat recalculation reads,
-// and its operations give the neutral answer.
+// A status effect living on a server creature: it knows who gave it and who
+// holds it, scales itself by the giver's dynamic stats, ticks its health,
+// power and stamina changes, pulses its aura, absorbs damage, answers the
+// holder's stat questions and decides when it is over. The holder keeps the
+// list and the stacking rules (Sentient).
 #include <cstdint>
 
 #include "engine/data/SafeClass.h"
@@ -10,19 +11,64 @@
 
 class DamageRangeList;
 class Entity;
+class Event;
+class Sentient;
+class Skill;
 
 class StatusEffect : public StatusEffectBase {
 public:
+    StatusEffect() = default;
+    ~StatusEffect() override;
+
+    // Loads the entry with the stack count and scales it by the inflicter's
+    // dynamic stats; makes the hit skills.
+    void setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase* inflicter) override;
+    // True when the effect must go.
+    virtual bool think(Sentient* holder, float seconds);
+
+    void setInflicter(Entity* entity);
+    void attach(Sentient* newHolder);
+    void start();
+    void restartLifetime();
+    void end();
+    // Merges a fresh effect of the same kind into this one.
+    void combine(const StatusEffect* fresh);
+
     // Still counts: neither flagged for removal nor ended.
     bool isValid() const { return !removeFlag && !ended; }
+    // Raiding conditions of the holder's covenant.
+    bool isActive() const;
     // An entity event reaching the effect.
-    void onEvent(int32_t code, Entity* other) { (void)code, (void)other; }
+    void onEvent(int32_t code, Entity* other);
+    // The holder's game events: "SuccessfulHit", "WhenHit", "WhenMissed",
+    // "WhenKilled" (the event carries the other entity first).
+    void onGameEvent(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
     // The effect's damage entries for a pass of the attack damage.
-    void addDamage(DamageRangeList& list, int32_t pass) const { (void)list, (void)pass; }
+    void addDamage(DamageRangeList& list, int32_t pass);
     // The part of an amount of damage the effect lets through.
-    int32_t absorbDamage(int32_t amount) { return amount; }
+    int32_t absorbDamage(Entity* attacker, int32_t amount);
+    // Stat answers for the recalculation (mode 0 attributes only, 1 all).
+    void addStatChange(int32_t stat, int32_t& total, int32_t mode) const;
+    float getStatMult(int32_t stat) const;
 
     // Set when the effect is to leave the creature at the next pruning.
     bool removeFlag = false;
     SafePointer<Entity> inflicter;
+    Sentient* holder = nullptr;
+    Skill* onHitSkillObject = nullptr;       // owned
+    Skill* whenHitSkillObject = nullptr;     // owned
+    Skill* whenMissedSkillObject = nullptr;  // owned
+    Skill* whenKilledSkillObject = nullptr;  // owned
+    int32_t elementalType = 0;
+    bool succeeded = false;
+
+private:
+    bool counts() const;
+    void changeHealth();
+    void changeHealthOfOthers();
+    void changePower();
+    void pulseAura();
+    void removeEffectModels();
+    void deleteSkills();
+    Entity* source() const;
 };

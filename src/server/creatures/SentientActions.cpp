@@ -1,0 +1,91 @@
+// A creature's timed actions: queued events of the game's timed queue, at
+// most one of each kind, with the client's progress bar told through the
+// "timer" command; and their handlers on the "Sentient" listener class.
+#include <cstdio>
+
+#include "engine/data/EventSystem.h"
+#include "server/Game.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/creatures/CombatSystem.h"
+#include "server/objects/Item.h"
+
+namespace {
+
+// The kinds of the client's progress bar this file starts itself.
+constexpr int32_t kTimedNone = 0;
+constexpr int32_t kTimedIdentifyingItem = 2;
+
+}  // namespace
+
+void Sentient::registerHandlers() {
+    if (!listenerClass) return;
+    listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onIdentifyItemEvent), identifyItemEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onUseEntityEvent), useEntityEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onAttackEvent), attackEventType);
+}
+
+void Sentient::sendTimer(float seconds, int32_t kind) {
+    ServerConnection* connection = gServerSystem ? gServerSystem->findConnection(dynamic_cast<Player*>(this)) : nullptr;
+    if (!connection) return;
+    char line[96];
+    // %f in the "C" locale: the program never switches the numeric locale.
+    std::snprintf(line, sizeof line, "timer %d %f %d", entityNumber, double(seconds), kind);
+    connection->queueText(line);
+}
+
+void Sentient::startTimedAction(Event* type, int32_t kind, float seconds) {
+    if (!gGame || !gEventSystem || !type || gGame->findTimedEvent(type, this)) return;
+    cancelTimedActions();
+    Event* event = gEventSystem->newEvent(type);
+    if (!event) return;
+    gGame->scheduleEvent(event, this, seconds);
+    sendTimer(seconds, kind);
+}
+
+void Sentient::startIdentifyItem(Entity* item, float seconds) {
+    if (!gGame || !gEventSystem || !identifyItemEventType) return;
+    cancelTimedActions();
+    Event* event = gEventSystem->newEvent(identifyItemEventType);
+    if (!event) return;
+    event->writeEntity(item);
+    gGame->scheduleEvent(event, this, seconds);
+    sendTimer(seconds, kTimedIdentifyingItem);
+}
+
+void Sentient::cancelTimer() {
+    if (gGame) gGame->cancelTimedEvent(useEntityEventType, this);
+    sendTimer(0.0f, kTimedNone);
+}
+
+void Sentient::cancelTimedActions() {
+    stopAttack();
+    if (!gGame) return;
+    gGame->cancelTimedEvent(useEntityEventType, this);
+    if (gGame->cancelTimedEvent(identifyItemEventType, this)) sendTimer(0.0f, kTimedNone);
+    gGame->cancelTimedEvent(createGateEventType, this);
+    gGame->cancelTimedEvent(resurrectEventType, this);
+}
+
+void Sentient::stopAttack() {
+    if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
+    raiseEvent(3, nullptr);
+    sendTimer(0.0f, kTimedNone);
+}
+
+void Sentient::onIdentifyItemEvent(Event* event) {
+    auto* item = dynamic_cast<Item*>(event->readEntity());
+    if (!item) return;
+    item->identified = true;
+    onFoundUniqueItem(item);
+}
+
+void Sentient::onUseEntityEvent(Event*) {
+    if (Entity* target = getActionTarget()) target->use(this);
+}
+
+void Sentient::onAttackEvent(Event* event) {
+    auto* target = dynamic_cast<Entity*>(event->readEntity());
+    if (!target || !gCombatSystem) return;
+    recordDamageDealt(gCombatSystem->attack(target, this, nullptr, false, 1.0f));
+}

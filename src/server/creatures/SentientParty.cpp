@@ -1,0 +1,200 @@
+// Parties, friend and foe, combat opponents and the marks of combat
+// exchanges from which a creature's state bits are built each tick.
+#include <algorithm>
+
+#include "gamedata/GameData.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/Sentient.h"
+#include "server/creatures/CombatSystem.h"
+#include "server/creatures/StatusEffect.h"
+
+void Sentient::detachFromLeader() {
+    Sentient* head = leader.get();
+    if (!head) return;
+    leader = nullptr;
+    auto& list = head->followers;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    updatePartyShares(head);
+}
+
+void Sentient::setLeader(Sentient* newLeader) {
+    if (leader.get()) detachFromLeader();
+    leader = newLeader;
+}
+
+bool Sentient::canAttachFollower(const Sentient* candidate, int32_t limit, const Sentient* head) {
+    if (!candidate || !head || candidate == head || candidate == head->leader.get()) return false;
+    if (candidate->leader.get() || !candidate->followers.empty()) return false;
+    return limit < 0 || int32_t(head->followers.size()) < limit;
+}
+
+void Sentient::attachFollower(int32_t limit, Sentient* candidate, Sentient* head) {
+    if (!canAttachFollower(candidate, limit, head)) return;
+    candidate->setLeader(head);
+    head->followers.push_back(candidate);
+    updatePartyShares(head);
+}
+
+void Sentient::releaseAllFollowers() {
+    for (Sentient* follower : followers)
+        if (follower) follower->leader = nullptr;
+    followers.clear();
+    updatePartyShares(this);
+}
+
+void Sentient::collectParty(std::vector<Sentient*>& out) {
+    Sentient* top = this;
+    // A chain longer than the creatures alive would be a loop.
+    for (int32_t guard = 0; top->leader.get() && guard < 1024; ++guard) top = top->leader.get();
+    out.push_back(top);
+    for (Sentient* follower : top->followers) out.push_back(follower);
+}
+
+bool Sentient::isPartyMember(const Entity* entity) {
+    if (!entity) return false;
+    std::vector<Sentient*> party;
+    collectParty(party);
+    return std::find(party.begin(), party.end(), entity) != party.end();
+}
+
+Sentient* Sentient::firstFollower() const {
+    for (Sentient* follower : followers)
+        if (follower) return follower;
+    return nullptr;
+}
+
+void Sentient::noticeEnemyWithFollowers(Entity* enemy) {
+    if (!enemy) return;
+    noticeEnemy(enemy);
+    for (size_t i = 0; i < followers.size(); ++i) followers[i]->noticeEnemy(enemy);
+}
+
+void Sentient::warnFollowers(Entity* entity) {
+    if (!entity) return;
+    for (size_t i = 0; i < followers.size(); ++i) followers[i]->noticeThreat(entity);
+}
+
+void Sentient::collectAllies(std::vector<Sentient*>& out, float radius) {
+    Sentient* head = leader.get();
+    if (!head) return;
+    const auto near = [this, radius](const Entity* e) {
+        const float dx = e->position.x - position.x, dy = e->position.y - position.y;
+        return dx * dx + dy * dy <= radius * radius;
+    };
+    for (Sentient* follower : head->followers)
+        if (follower && near(follower)) out.push_back(follower);
+    if (near(head)) out.push_back(head);
+}
+
+bool Sentient::isAlly(const Entity* other) const {
+    if (!other) return false;
+    const Covenant* mine = getCovenant();
+    if (mine && mine == other->getCovenant()) return true;
+    if (other == leader.get()) return true;
+    return std::find(followers.begin(), followers.end(), other) != followers.end();
+}
+
+bool Sentient::isHostileTo(const Entity* other) const {
+    if (!other || other == this || refusesToFight(other) || isAlly(other) || other->maxHealth == 0) return false;
+    return isEnemy(other);
+}
+
+bool Sentient::likes(const Entity* entity) const {
+    return entity && gFactionSystem && gFactionSystem->getRelationLevel(this, entity) > 2;
+}
+
+void Sentient::onAttackedBy(Entity* attacker) {
+    if (attacker == this) return;
+    Sentient* head = leader.get();
+    (head ? head : this)->noticeEnemyWithFollowers(attacker);
+    raiseEvent(9, attacker);
+}
+
+void Sentient::addCombatOpponent(Entity* entity) { combatOpponents.push_back(entity); }
+
+void Sentient::removeCombatOpponent(Entity* entity) {
+    auto it = std::find(combatOpponents.begin(), combatOpponents.end(), entity);
+    if (it != combatOpponents.end()) combatOpponents.erase(it);
+}
+
+bool Sentient::isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const {
+    for (Entity* e : combatOpponents) {
+        if (!e || e->isDead() || e->isNonCombatant() || e->isInanimate()) continue;
+        if (range > 0.0f && distanceTo(e, false) > range) continue;
+        if (needSight) {
+            const auto* other = dynamic_cast<const Sentient*>(e);
+            if (other && (!hasLineOfSight(e) || (other->isStealthed() && !other->isUniqueMonster()))) continue;
+        }
+        if (needMobile && !e->canMove()) continue;
+        if (mine) {
+            if (e->getCurrentTarget() != this) continue;
+        } else if (party) {
+            if (!const_cast<Sentient*>(this)->isPartyMember(e->getCurrentTarget())) continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+Entity* Sentient::nearestOpponent() const {
+    Entity* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* e : combatOpponents) {
+        if (!e || e->isDead() || e->isInanimate() || (e->flags & EntityFlag::Hidden)) continue;
+        if (e->entityStates & (1u << EntityState::Stealthed)) continue;
+        const auto* other = dynamic_cast<const Sentient*>(e);
+        if (other && other->hasBreakOnDamageEffect()) continue;
+        const float d = distanceTo(e, false);
+        if (!nearest || d < best) nearest = e, best = d;
+    }
+    return nearest;
+}
+
+void Sentient::setEntityState(int32_t state, Entity* other) {
+    setEntityStateMark(state, other ? other->entityNumber : -1);
+}
+
+void Sentient::setEntityStateMark(int32_t state, int32_t entityNumber) {
+    const float life = gCombatSystem ? gCombatSystem->combatEventTime : 0.0f;
+    EntityStateMark* slot = nullptr;
+    for (EntityStateMark& mark : entityStateMarks)
+        if (mark.entityNumber != -1 && mark.state == state && mark.entityNumber == entityNumber) slot = &mark;
+    if (!slot)
+        for (EntityStateMark& mark : entityStateMarks)
+            if (mark.entityNumber == -1) {
+                slot = &mark;
+                break;
+            }
+    if (!slot) slot = &entityStateMarks.emplace_back();
+    *slot = EntityStateMark{entityNumber, life, state};
+}
+
+void Sentient::clearEntityStateMarks(int32_t state) {
+    for (EntityStateMark& mark : entityStateMarks)
+        if (mark.state == state) mark = EntityStateMark{};
+}
+
+void Sentient::updateEntityStates(float seconds) {
+    for (EntityStateMark& mark : entityStateMarks) {
+        if (mark.entityNumber == -1) continue;
+        mark.secondsLeft -= seconds;
+        if (mark.secondsLeft <= 0.0f) mark.entityNumber = -1;
+    }
+    for (const StatusEffect* effect : statusEffects)
+        if (effect->isValid() && effect->isActive()) entityStates |= effect->entityStates;
+    if (inCombatNearby())
+        entityStates |= 1u << EntityState::HasEnemies;
+    else
+        entityStates &= ~(1u << EntityState::HasEnemies);
+    const Entity* target = getCurrentTarget();
+    const bool specific = gGameData && gGameData->enemySpecificCombatEvents;
+    for (const EntityStateMark& mark : entityStateMarks) {
+        if (mark.entityNumber == -1 || mark.state == kNoEntityState || mark.state < 0 || mark.state > 31) continue;
+        if (specific && !(target && target->entityNumber == mark.entityNumber)) continue;
+        entityStates |= 1u << mark.state;
+    }
+    if (const auto* other = dynamic_cast<const Sentient*>(target))
+        for (int32_t bit = EntityState::Block; bit <= EntityState::Stealthed; ++bit)
+            if (other->entityStates & (1u << bit)) entityStates |= 1u << (bit + EntityState::EnemyBlock);
+}

@@ -1,0 +1,402 @@
+#include "server/creatures/StatusEffect.h"
+
+#include <cmath>
+
+#include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
+#include "gamedata/CharacterClass.h"
+#include "gamedata/GameData.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
+#include "server/objects/Item.h"
+#include "shared/DamageRangeList.h"
+
+namespace {
+
+constexpr float kSoundRange = 400.0f;
+constexpr float kHitSoundRange = 100.0f;
+constexpr float kFadeSeconds = 2.0f;
+constexpr int32_t kEquipmentSlots = 18;
+
+// Scaled by an inflation b: x (1 + b) when b >= 0, x / (1 - b) below.
+float inflate(float x, float b) { return b >= 0.0f ? x * (1.0f + b) : x / (1.0f - b); }
+
+int32_t truncScaled(int32_t value, float m) { return int32_t(float(value) * m); }
+
+void playAt(const Entity* entity, const std::string& sound, float range) {
+    if (!entity || sound.empty() || !gServerSystem) return;
+    gServerSystem->broadcastSound(sound, entity->entityNumber, entity->position, range, 1.0f, false);
+}
+
+Skill* makeHitSkill(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto* skill = new Skill();
+    skill->definition = gGameData ? gGameData->findSkill(name) : nullptr;
+    return skill;
+}
+
+void switchSurfaces(Entity* entity, const std::vector<int32_t>& surfaces, bool on) {
+    for (int32_t index : surfaces)
+        if (index >= 0 && size_t(index) < entity->surfaceMask.size()) entity->surfaceMask[size_t(index)] = on;
+}
+
+// One point of wear on an item that keeps durability; at none it is broken.
+void wear(Item* item) {
+    if (!item || item->maxDurability <= 0 || item->durability < 1) return;
+    item->durability -= 1;
+}
+
+}  // namespace
+
+StatusEffect::~StatusEffect() {
+    removeEffectModels();
+    deleteSkills();
+}
+
+void StatusEffect::deleteSkills() {
+    delete onHitSkillObject;
+    delete whenHitSkillObject;
+    delete whenMissedSkillObject;
+    delete whenKilledSkillObject;
+    onHitSkillObject = whenHitSkillObject = whenMissedSkillObject = whenKilledSkillObject = nullptr;
+}
+
+void StatusEffect::setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase* giver) {
+    StatusEffectBase::setEntry(entry, stackCount, giver);
+    if (const auto* sentient = dynamic_cast<const Sentient*>(giver)) {
+        healthChange = sentient->getDynamicStatValue(healthChange, DynamicStat::HealthChange, nullptr);
+        if (healthChange < 0.0f)
+            healthChange = sentient->getDynamicStatValue(healthChange, DynamicStat::SkillDamage, nullptr);
+        totalTime = sentient->getDynamicStatValue(totalTime, DynamicStat::TotalTime, nullptr);
+        const float m = sentient->getDynamicStatValue(1.0f, DynamicStat::GeneralPower, nullptr);
+        if (m != 1.0f) {
+            for (int32_t stat = 0; stat < kStatCount; ++stat) {
+                statChanges.set(stat, truncScaled(statChanges.get(stat), m));
+                statMults.set(stat, truncScaled(statMults.get(stat), m));
+            }
+            powerLeechPerHit = truncScaled(powerLeechPerHit, m);
+            healthChange *= m;
+            powerChange *= m;
+            staminaChange *= m;
+            StatusEffectBase::absorbDamage = truncScaled(StatusEffectBase::absorbDamage, m);
+        }
+    }
+    deleteSkills();
+    onHitSkillObject = makeHitSkill(onHitSkill);
+    whenHitSkillObject = makeHitSkill(whenHitSkill);
+    whenMissedSkillObject = makeHitSkill(whenMissedSkill);
+    whenKilledSkillObject = makeHitSkill(whenKilledSkill);
+}
+
+void StatusEffect::setInflicter(Entity* entity) { inflicter = entity; }
+
+Entity* StatusEffect::source() const {
+    Entity* giver = inflicter.get();
+    return giver ? giver : holder;
+}
+
+void StatusEffect::removeEffectModels() {
+    if (!holder) return;
+    for (size_t i = 0; i < effectModelNames.size() && i < effectTagNames.size(); ++i)
+        Entity::removeAttachedModel(effectModelNames[i], effectTagNames[i], holder);
+}
+
+void StatusEffect::attach(Sentient* newHolder) {
+    removeEffectModels();
+    holder = newHolder;
+    if (!holder) return;
+    for (size_t i = 0; i < effectModelNames.size() && i < effectTagNames.size(); ++i)
+        Entity::spawnEffectEntityAt(holder, effectModelNames[i], effectTagNames[i], 1.0f, nullptr);
+    for (Skill* skill : {onHitSkillObject, whenHitSkillObject, whenMissedSkillObject, whenKilledSkillObject})
+        if (skill) skill->setOwner(holder);
+}
+
+void StatusEffect::start() {
+    if (!holder) return;
+    if (!canAffect(holder)) {
+        ended = true;
+        return;
+    }
+    if (alpha < 1.0f) Entity::fadeTo(holder, alpha, kFadeSeconds);
+    tickTimer.min = tickTimer.max = randomVary(tickTime, randomizeTickTime);
+    tickTimer.start();
+    restartLifetime();
+    // Factions answer through their least form: no faction to join yet.
+    if (!modelChange.empty()) holder->setModel(modelChange);
+    switchSurfaces(holder, showSurfaces, true);
+    playAt(holder, startSound, kSoundRange);
+}
+
+void StatusEffect::restartLifetime() {
+    if (forever) return;
+    if (strengthTime > 0.0f && holder)
+        totalTime *= timeMultiplierForLevel(strengthTime, holder->stats.get(CharacterStat::Level));
+    durationTimer.min = durationTimer.max = totalTime;
+    durationTimer.start();
+}
+
+bool StatusEffect::isActive() const {
+    // Covenants answer through their least form: never raiding, never raided.
+    const bool raiding = false, raided = false;
+    if (onlyWhenRaiding && !raiding) return false;
+    if (onlyWhenBeingRaided && !raided) return false;
+    return true;
+}
+
+bool StatusEffect::think(Sentient* owner, float seconds) {
+    CountdownTimer::tickAll(timers, seconds);
+    if (!owner) return true;
+    if (ended || (removeOnDeath && owner->isDead())) return true;
+    if (mustRemainUnknown && owner->isInCombat(true, false, true, 300.0f, false)) {
+        if (printFailure)
+            owner->showMessage(checkSuccess && !succeeded ? "$$InViewOfEnemies$$" : "$$SpottedByEnemy$$", 5);
+        return true;
+    }
+    if (mustHavePower && owner->stats.get(CharacterStat::Power) < 1) return true;
+    if (mustHaveNoEnemy && owner->getCurrentTarget()) return true;
+    if (mustHaveLeader) {
+        const Sentient* head = owner->leader.get();
+        if (!head || head->isDead()) return true;
+    }
+    if ((mustFocus || mustPartiallyFocus) && owner->breaksFocus()) return true;
+    if (itemSetEffect && !owner->hasItemSetEffect(this)) return true;
+    if (owner->isDead()) return false;
+    if (tickTimer.isExpired()) {
+        if (healthChange != 0.0f || healthChangePercent != 0.0f) {
+            if (damageOthersRange > 0.0f)
+                changeHealthOfOthers();
+            else
+                changeHealth();
+        }
+        if (powerChange != 0.0f || powerChangePercent != 0.0f) changePower();
+        if (staminaChange != 0.0f) owner->changeStamina(float(randomRound(staminaChange)));
+        if (basicRegen) owner->regenerateTick();
+        if (aura) pulseAura();
+        if (checkSuccess) succeeded = true;
+        if (itemDamageChance > 0.0f && randomFloatRange(0.0f, 1.0f) < itemDamageChance) {
+            auto* item = static_cast<Item*>(owner->getItem(InventoryGroupIndex::Equipment, randomInt(kEquipmentSlots)));
+            wear(item);
+        }
+        tickTimer.min = tickTimer.max = randomVary(tickTime, randomizeTickTime);
+        tickTimer.start();
+    }
+    return !forever && durationTimer.isExpired();
+}
+
+void StatusEffect::changeHealth() {
+    if (!holder || !isActive()) return;
+    float x = scaleByStrength(healthChange) + healthChangePercent * float(holder->stats.get(CharacterStat::MaxHealth));
+    const int32_t n = randomRound(inflate(x, healthChangeInflation));
+    if (n < 0 && gCombatSystem)
+        gCombatSystem->applyFixedDamage(-n, source(), holder, damageType, true, false);
+    else if (n > 0)
+        holder->heal(n, source(), informOthers);
+}
+
+void StatusEffect::changeHealthOfOthers() {
+    if (!holder || !isActive() || !gGame || !gCombatSystem) return;
+    const int32_t n = randomRound(scaleByStrength(healthChange));
+    std::vector<Entity*> found;
+    gGame->queryEntitiesNear(holder->position, damageOthersRange, true, found);
+    for (Entity* other : found) {
+        if (other == holder || other->isDead() || !holder->isEnemy(other)) continue;
+        if (gFactionSystem && gFactionSystem->getRelationLevel(holder, other) >= 3) continue;
+        gCombatSystem->applyFixedDamage(-n, holder, other, damageType, true, false);
+    }
+}
+
+void StatusEffect::changePower() {
+    if (!holder || !isActive()) return;
+    if (isPowerRegen && holder->characterClass && !holder->characterClass->canRegenPower) return;
+    const float b = powerChange + powerChangePercent * float(holder->stats.get(CharacterStat::MaxPower));
+    const int32_t n = randomRound(b);
+    const int32_t power = holder->stats.get(CharacterStat::Power);
+    if (n < 0)
+        holder->stats.set(CharacterStat::Power, std::max(0, power + n));
+    else if (n > 0)
+        holder->stats.set(CharacterStat::Power, std::min(holder->stats.get(CharacterStat::MaxPower), power + n));
+}
+
+void StatusEffect::pulseAura() {
+    if (!holder || !isActive() || !gGame) return;
+    std::vector<Entity*> found;
+    gGame->queryEntitiesNear(holder->position, auraDistance, false, found);
+    if (auraProjectileSpeedMult > 0.0f) {
+        // Projectiles take their speed multiplier once they fly on the server.
+        return;
+    }
+    const auto relation = [this](const Entity* other) {
+        return gFactionSystem ? gFactionSystem->getRelationLevel(holder, other) : 2;
+    };
+    for (Entity* other : found) {
+        bool reached = false;
+        if (auraOffensive) {
+            reached = !other->isDead() && holder->isEnemy(other);
+        } else if (holder->helpsAllies && other != holder) {
+            if (auraFriends || auraPets) {
+                reached = !other->isDead() && relation(other) > 2 && (!auraSentientsOnly || other->isValidTarget());
+                if (auraPets) reached = reached && other->isPet();
+                if (auraFriends)
+                    reached = !other->isDead() && relation(other) > 2 && (!auraSentientsOnly || other->isValidTarget());
+            } else {
+                reached = relation(other) > 1;
+            }
+        }
+        if (reached && dynamic_cast<Sentient*>(other)) other->addStatusEffect(auraStatusEffect, holder, float(count));
+    }
+}
+
+void StatusEffect::onEvent(int32_t code, Entity* other) {
+    if (!holder) return;
+    if (code == removeOnEvent) ended = true;
+    if (mustFocus ? (code == 1 || code == 2) : (mustPartiallyFocus && code == 2)) ended = true;
+    if (code == 3 && skillUseBreaks) ended = true;
+    if (code == 7) {
+        auto* attacker = dynamic_cast<Sentient*>(other);
+        if (attacker && damageOnHit != 0 && gCombatSystem)
+            gCombatSystem->applyFixedDamage(damageOnHit, holder, attacker, damageType, false, false);
+        if (attacker && damageOnHitPercent > 0.0f && gCombatSystem &&
+            (damageOnHitRange <= 0.0f || holder->distanceTo(attacker, false) <= damageOnHitRange)) {
+            DamageRangeList list;
+            holder->getAttackDamage(nullptr, nullptr, list);
+            list.scale(damageOnHitPercent);
+            gCombatSystem->applyDamage(holder, attacker, list, false, false, nullptr);
+        }
+        if (damageBreaks) ended = true;
+    }
+    if (code == 8 && damageBreaks) ended = true;
+    if (code == 9 && attackedBreaks) ended = true;
+}
+
+void StatusEffect::onGameEvent(const char* name, Entity* other, int32_t damage, bool melee, bool flag) {
+    if (!holder || !name) return;
+    const std::string event = name;
+    if (event == "SuccessfulHit") {
+        auto* target = dynamic_cast<Sentient*>(other);
+        if (target && !flag) {
+            if (powerLeechPerHit > 0) holder->addPowerCapped(powerLeechPerHit);
+            const auto burn = [target](int32_t stat, float percent) {
+                const int32_t value = target->stats.get(stat);
+                if (percent <= 0.0f || value <= 0) return false;
+                target->stats.set(stat, value - int32_t(std::floor(float(value) * percent)));
+                return true;
+            };
+            if (burn(CharacterStat::Power, powerBurnPerHitPercent))
+                playAt(target, "Sounds/Magic/powerburn.wav", kHitSoundRange);
+            burn(CharacterStat::Stamina, staminaBurnPerHitPercent);
+            if (lifeSteal > 0.0f && target->canLifeBeStolen()) {
+                holder->heal(randomRound(float(damage) * lifeSteal), holder, true);
+                playAt(holder, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
+            }
+            if (melee && !onHitEffectModelName.empty())
+                Entity::spawnTemporaryEffect(onHitEffectModelName, std::string(), target, effectTime);
+        }
+        if (melee && extraMaxDamagePercentElemental > 0 && other) {
+            static const char* const kModels[] = {"Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
+                                                  "Models/Effects/poisonExplosion.mdl",
+                                                  "Models/Effects/lightningExplosion.mdl"};
+            if (elementalType >= 1 && elementalType <= 4)
+                Entity::spawnTemporaryEffect(kModels[elementalType - 1], std::string(), other, effectTime);
+        }
+    } else if (event == "WhenHit") {
+        if (!flag && other && !whenHitEffectModelName.empty())
+            Entity::spawnTemporaryEffect(whenHitEffectModelName, std::string(), other, effectTime);
+    }
+    // The hit skills fire once skills can be used on the server.
+}
+
+int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
+    if (absorbTrapDamageOnly && !(attacker && attacker->isNonCombatant())) return amount;
+    if (absorbAllDamage) return 0;
+    if (absorbDamagePercent > 0.0f) {
+        amount -= randomRound(float(amount) * absorbDamagePercent);
+        if (amount < 0) return 0;
+    }
+    if (absorbDamageAwayFromPlayer > 0.0f && holder && gGame &&
+        gGame->distanceToNearestPlayer(holder->position) > absorbDamageAwayFromPlayer)
+        amount /= 10;
+    // The pool is the shared field the method's name hides here.
+    int32_t& pool = StatusEffectBase::absorbDamage;
+    if (pool >= 1 && amount >= 1) {
+        if (amount >= pool) {
+            amount -= pool;
+            pool = 0;
+            ended = true;
+        } else {
+            pool -= amount;
+            amount = 0;
+        }
+    }
+    return amount;
+}
+
+bool StatusEffect::counts() const {
+    return isActive() && !ended && (!itemSetEffect || (holder && holder->hasItemSetEffect(this)));
+}
+
+void StatusEffect::addStatChange(int32_t stat, int32_t& total, int32_t mode) const {
+    if (!counts()) return;
+    if (mode == 1 || (mode == 0 && stat >= CharacterStat::Strength && stat <= CharacterStat::Spirit))
+        total += statChanges.get(stat);
+    if (stat == CharacterStat::Movement && cantMove) total = 0;
+}
+
+float StatusEffect::getStatMult(int32_t stat) const { return counts() ? float(statMults.get(stat)) / 1000.0f : 0.0f; }
+
+void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
+    if (pass == 1) {
+        list.add(DamageType::Physical, statChanges.get(CharacterStat::MinDamage),
+                 statChanges.get(CharacterStat::MaxDamage));
+        return;
+    }
+    if (pass != 3 || !holder) return;
+    DamageRangeList base;
+    holder->addBaseDamage(base);
+    const DamageTotals totals = base.getTotals();
+    const float baseMin = float(totals.min), baseMax = float(totals.max);
+    for (int32_t type = 0; type < DamageType::Count; ++type) {
+        if (extraMinDamagePercent[type] <= 0 && extraMaxDamagePercent[type] <= 0) continue;
+        list.add(type, int32_t(std::floor(float(extraMinDamagePercent[type]) * baseMin / 100.0f)),
+                 int32_t(std::floor(float(extraMaxDamagePercent[type]) * baseMax / 100.0f)));
+    }
+    if (extraMinDamagePercentElemental > 0 || extraMaxDamagePercentElemental > 0) {
+        elementalType = 1 + randomInt(4);
+        list.add(elementalType, int32_t(std::floor(float(extraMinDamagePercentElemental) * baseMin / 100.0f)),
+                 int32_t(std::floor(float(extraMaxDamagePercentElemental) * baseMax / 100.0f)));
+    }
+}
+
+void StatusEffect::combine(const StatusEffect* fresh) {
+    if (!fresh) return;
+    if (!combinedStatusEffect.empty()) {
+        if (DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(combinedStatusEffect) : nullptr)
+            StatusEffectBase::setEntry(entry, count, nullptr);
+        return;
+    }
+    const float h = healthChange;
+    if (h == 0.0f) return;
+    const float t = durationTimer.running ? durationTimer.remaining : 0.0f;
+    // A tick time of 0 would divide by zero: no ticks to spread over then.
+    const int32_t k = tickTime > 0.0f ? int32_t(totalTime / tickTime) : 0;
+    if (k > 0) {
+        const float merged = (fresh->healthChange * float(k) + h * float(int32_t(t / tickTime))) / float(k);
+        healthChange = merged;
+        count = std::max(1, int32_t(std::floor(merged / h * float(count))));
+    }
+    start();
+}
+
+void StatusEffect::end() {
+    if (!holder) return;
+    if (alpha < 1.0f) Entity::fadeTo(holder, 1.0f, kFadeSeconds);
+    if (checkSuccess && succeeded && successEndEffect) holder->addStatusEffect(successEndEffect, holder, float(count));
+    if (!factionChange.empty()) holder->resetFactionIfMember(factionChange);
+    if (!modelChange.empty() && holder->modelName == modelChange) holder->resetModel();
+    switchSurfaces(holder, showSurfaces, false);
+    playAt(holder, endSound, kSoundRange);
+    if (pet) holder->detachFromLeader();
+}

@@ -1,0 +1,390 @@
+// Status effects on creatures, on the effects fixture base: the stacking
+// rules, ticking and pruning, absorb pools, combining, the giver's power,
+// inflation and dispels, and the saved record.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/data/Database.h"
+#include "engine/data/Listener.h"
+#include "engine/net/BitStream.h"
+#include "gamedata/GameData.h"
+#include "server/Game.h"
+#include "server/Sentient.h"
+#include "server/ServerSystem.h"
+#include "server/creatures/CombatSystem.h"
+#include "server/creatures/StatusEffect.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A hero with health to spare.
+class Sturdy : public Player {
+public:
+    int32_t getBaseMaxHealth() const override { return 1000; }
+};
+
+class StatusEffectTest : public ::testing::Test {
+protected:
+    static SystemsSetup setup() {
+        SystemsSetup s;
+        s.base = fixturePath("server/effects");
+        s.console = true;
+        s.readConfigFiles = true;
+        s.registerCommands = true;
+        s.random = true;
+        s.database = true;
+        s.loadDatabase = true;
+        s.rows = {"listeners", "events", "gameData", "game"};
+        return s;
+    }
+    StatusEffectTest() : env_(setup()) {
+        gServerSystem = &server_;
+        gListenerClassRegistry->runRegistrationPasses();
+    }
+    ~StatusEffectTest() override {
+        if (gGame) gGame->clear();
+        gServerSystem = nullptr;
+    }
+
+    Player* make(float x) {
+        auto* sentient = new Sturdy();
+        sentient->stats.set(CharacterStat::Level, 1);
+        sentient->position = WorldPosition{0, x, 100.0f, true};
+        sentient->radius = 16.0f;
+        sentient->recalculateStats(true);
+        gGame->addEntity(sentient, 0, false);
+        return sentient;
+    }
+
+    static int32_t countNamed(const Sentient* s, const char* name) {
+        int32_t n = 0;
+        for (const StatusEffect* e : s->statusEffects)
+            if (!e->removeFlag && e->getEntry() && e->getEntry()->name == name) ++n;
+        return n;
+    }
+
+    SystemsEnvironment env_;
+    ServerSystem server_;
+};
+
+TEST_F(StatusEffectTest, StackingRulesDecideWhetherANewEffectJoins) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int copies;          // how often the second is added
+        bool sameInflicter;  // second from the first's inflicter
+        size_t effectsAfterTick;
+    };
+    const Case cases[] = {
+        {"EffectNormal", "EffectNormal", 2, true, 3},
+        {"EffectOnlyOne", "EffectOnlyOne", 1, true, 1},  // the first is flagged and pruned
+        {"EffectCancel", "EffectCancel", 1, true, 0},    // both go
+        {"EffectCurse", "EffectCurse", 3, true, 3},      // the fourth copy is refused
+        {"EffectPerInflicter", "EffectPerInflicter", 1, false, 2},
+        {"EffectPerInflicter", "EffectPerInflicter", 1, true, 1},
+        {"EffectKeepOld", "EffectKeepOld", 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Player* holder = make(100.0f);
+        Player* giver = make(200.0f);
+        Player* other = make(300.0f);
+        holder->addStatusEffectByName(c.first, giver, 1.0f);
+        for (int i = 0; i < c.copies; ++i)
+            holder->addStatusEffectByName(c.second, c.sameInflicter ? giver : other, 1.0f);
+        holder->tickStatusEffects(0.1f);
+        EXPECT_EQ(holder->statusEffects.size(), c.effectsAfterTick);
+        gGame->clear();
+    }
+}
+
+TEST_F(StatusEffectTest, EffectsChangeStatsAndLeaveWithOneRecalculation) {
+    Player* holder = make(100.0f);
+    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    holder->addStatusEffectByName("EffectOnlyOne", nullptr, 1.0f);
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength + 5);
+    EXPECT_NE(holder->findStatusEffectByName("effectonlyone"), nullptr);
+    holder->tickStatusEffects(10.5f);  // its lifetime runs out
+    EXPECT_TRUE(holder->statusEffects.empty());
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);
+    // Unknown and empty names add nothing.
+    holder->addStatusEffectByName("NoSuchEffect", nullptr, 1.0f);
+    holder->addStatusEffectByName("", nullptr, 1.0f);
+    EXPECT_TRUE(holder->statusEffects.empty());
+}
+
+TEST_F(StatusEffectTest, AnAbsorbPoolTakesDamageUntilItRunsOut) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectShield", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 0);
+    EXPECT_EQ(holder->statusEffects[0]->StatusEffectBase::absorbDamage, 20);
+    EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 10);
+    EXPECT_TRUE(holder->statusEffects[0]->ended);
+    holder->tickStatusEffects(0.1f);
+    EXPECT_TRUE(holder->statusEffects.empty());
+}
+
+TEST_F(StatusEffectTest, CombiningSpreadsTheFreshDamageOverTheTicksLeft) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    holder->tickStatusEffects(3.0f);  // two ticks left of five
+    holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    const StatusEffect* merged = holder->statusEffects[0];
+    EXPECT_FLOAT_EQ(merged->healthChange, -14.0f);
+    EXPECT_EQ(merged->count, 1);
+    EXPECT_NEAR(merged->getTimeLeft(), 5.0f, 1e-4f);
+
+    // Without a tick time there is nothing to spread over: the old one stays.
+    holder->addStatusEffectByName("EffectNoTicks", nullptr, 1.0f);
+    holder->addStatusEffectByName("EffectNoTicks", nullptr, 1.0f);
+    const StatusEffect* still = holder->findStatusEffectByName("EffectNoTicks");
+    ASSERT_NE(still, nullptr);
+    EXPECT_FLOAT_EQ(still->healthChange, -10.0f);
+}
+
+TEST_F(StatusEffectTest, TheGiversGeneralPowerScalesTheEffect) {
+    Player* holder = make(100.0f);
+    Player* giver = make(200.0f);
+    giver->addStatusEffectByName("EffectEmpower", giver, 1.0f);
+    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    holder->addStatusEffectByName("EffectCurse", giver, 1.0f);
+    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    EXPECT_EQ(holder->statusEffects[0]->statChanges.get(CharacterStat::Strength), -15);
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength - 15);
+}
+
+TEST_F(StatusEffectTest, HealthTicksFollowInflationAndDispels) {
+    struct Case {
+        const char* effect;
+        int32_t weaken;  // dispel power before the tick
+        int32_t damage;
+    };
+    const Case cases[] = {
+        {"EffectBurn", 0, 10},        {"EffectBurnHot", 0, 15},      {"EffectBurnCool", 0, 5},
+        {"EffectStrongPoison", 4, 6}, {"EffectStrongPoison", 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Player* holder = make(100.0f);
+        holder->addStatusEffectByName(c.effect, nullptr, 1.0f);
+        if (c.weaken) holder->weakenStatusEffectByName(c.effect, c.weaken);
+        const int32_t before = holder->health;
+        holder->update(1.0f);
+        EXPECT_EQ(before - holder->health, c.damage);
+        gGame->clear();
+    }
+}
+
+TEST_F(StatusEffectTest, SavedEffectsComeBackAndABadRecordFailsClosed) {
+    Player* holder = make(100.0f);
+    holder->addStatusEffectByName("EffectBlessing", nullptr, 2.0f);
+    holder->addStatusEffectByName("EffectNormal", nullptr, 1.0f);  // not saved
+    BitStream stream;
+    holder->writeSavedStatusEffects(stream);
+    Player* copy = make(200.0f);
+    stream.rewind();
+    ASSERT_TRUE(copy->readSavedStatusEffects(stream));
+    ASSERT_EQ(copy->statusEffects.size(), 1u);
+    EXPECT_EQ(copy->statusEffects[0]->count, 2);
+
+    // A name the database no longer holds is skipped, the next still read.
+    BitStream renamed;
+    renamed.writeInt(32, 2);
+    renamed.writeString("GoneEffect");
+    renamed.writeInt(32, 1);
+    renamed.writeString("EffectBlessing");
+    renamed.writeInt(32, 1);
+    Player* third = make(300.0f);
+    renamed.rewind();
+    EXPECT_TRUE(third->readSavedStatusEffects(renamed));
+    EXPECT_EQ(countNamed(third, "EffectBlessing"), 1);
+
+    BitStream huge;
+    huge.writeInt(32, 1 << 30);
+    huge.rewind();
+    Player* fourth = make(400.0f);
+    EXPECT_FALSE(fourth->readSavedStatusEffects(huge));
+    EXPECT_TRUE(fourth->statusEffects.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class PowerTest : public StatusEffectTest {
+protected:
+    Player* makeOfClass(const char* className) {
+        Player* p = make(100.0f);
+        p->setClass(gGameData->findCharacterClassIndex(className), true);
+        p->recalculateStats(true);
+        return p;
+    }
+};
+
+TEST_F(PowerTest, PowerDecaysAfterATimerPeriodWithoutAGain) {
+    Player* fury = makeOfClass("ClassFury");
+    fury->stats.set(CharacterStat::Power, 0);
+    fury->onHit(nullptr, false);  // gains 30 and restarts the timer
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);
+    for (int i = 0; i < 4; ++i) {
+        fury->update(1.0f);
+        fury->regenerateTick();
+    }
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);  // still rising
+    fury->update(1.5f);
+    EXPECT_EQ(fury->stats.get(CharacterStat::PowerRising), 0);
+    fury->regenerateTick();
+    fury->regenerateTick();
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+    // The dead neither regenerate nor decay.
+    fury->health = 0;
+    fury->regenerateTick();
+    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+}
+
+TEST_F(PowerTest, NegativeRegenerationDrainsOnlyWhereTheClassAllows) {
+    Player* drained = makeOfClass("ClassDrained");
+    Player* regenOnly = makeOfClass("ClassRegenOnly");
+    drained->stats.set(CharacterStat::Power, 50);
+    regenOnly->stats.set(CharacterStat::Power, 50);
+    drained->regenerateTick();
+    regenOnly->regenerateTick();
+    EXPECT_EQ(drained->stats.get(CharacterStat::Power), 47);
+    EXPECT_EQ(regenOnly->stats.get(CharacterStat::Power), 50);
+}
+
+TEST_F(PowerTest, StaminaStaysBetweenZeroAndItsMaximum) {
+    Player* p = make(100.0f);
+    p->stats.set(CharacterStat::MaxStamina, 20);
+    p->stats.set(CharacterStat::Stamina, 20);
+    p->changeStamina(10.0f);
+    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 20);
+    p->stats.set(CharacterStat::Stamina, 4);
+    p->changeStamina(-10.0f);
+    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the enemies it was told about.
+class Watchful : public Sturdy {
+public:
+    void noticeEnemy(Entity* entity) override { noticed.push_back(entity); }
+    std::vector<Entity*> noticed;
+};
+
+using PartyTest = StatusEffectTest;
+
+TEST_F(PartyTest, FollowersAttachWithinTheLimitAndShareTheKill) {
+    auto* head = new Watchful();
+    auto* a = new Watchful();
+    auto* b = new Watchful();
+    for (Entity* e : {static_cast<Entity*>(head), static_cast<Entity*>(a), static_cast<Entity*>(b)})
+        gGame->addEntity(e, 0, false);
+    Sentient::attachFollower(0, a, head);
+    EXPECT_TRUE(head->followers.empty());
+    Sentient::attachFollower(-1, a, head);
+    Sentient::attachFollower(-1, b, head);
+    ASSERT_EQ(head->followers.size(), 2u);
+    EXPECT_NEAR(head->partyShare, 0.667f, 0.001f);
+    EXPECT_NEAR(a->partyShare, 0.667f, 0.001f);
+    EXPECT_FALSE(Sentient::canAttachFollower(head, -1, a));  // the leader's own leader
+    // A sentient without a leader collects no allies, even as a leader.
+    std::vector<Sentient*> allies;
+    head->collectAllies(allies, 1000.0f);
+    EXPECT_TRUE(allies.empty());
+    a->collectAllies(allies, 1000.0f);
+    EXPECT_EQ(allies.size(), 3u);  // both followers, then the leader
+    EXPECT_TRUE(a->isAlly(head));
+    EXPECT_FALSE(a->isHostileTo(b));
+
+    // A follower attacked alerts the leader and every follower, itself too.
+    Player* enemy = make(500.0f);
+    a->onAttackedBy(enemy);
+    for (Watchful* w : {head, a, b}) EXPECT_EQ(w->noticed, std::vector<Entity*>{enemy});
+
+    b->detachFromLeader();
+    EXPECT_EQ(head->followers.size(), 1u);
+    head->releaseAllFollowers();
+    EXPECT_EQ(a->leader.get(), nullptr);
+    EXPECT_FLOAT_EQ(head->partyShare, 1.0f);
+}
+
+TEST_F(PartyTest, CombatOpponentsAreCountedPerEntry) {
+    Player* me = make(100.0f);
+    Player* foe = make(150.0f);
+    me->addCombatOpponent(foe);
+    me->addCombatOpponent(foe);
+    EXPECT_EQ(me->combatOpponents.size(), 2u);
+    me->removeCombatOpponent(foe);
+    EXPECT_TRUE(me->isInCombat(false, false, false, 300.0f, false));
+    EXPECT_FALSE(me->isInCombat(true, false, false, 300.0f, false));  // it targets no one
+    EXPECT_FALSE(me->isInCombat(false, false, false, 10.0f, false));  // out of range
+    me->removeCombatOpponent(foe);
+    EXPECT_FALSE(me->isInCombat(false, false, false, 0.0f, false));
+}
+
+TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
+    Player* me = make(100.0f);
+    Player* foe = make(150.0f);
+    me->setEntityState(EntityState::Block, foe);
+    me->setEntityState(EntityState::Block, foe);  // the same record again
+    EXPECT_EQ(me->entityStateMarks.size(), 1u);
+    const float life = gCombatSystem->combatEventTime;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    me->update(life + 0.1f);
+    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_EQ(me->entityStateMarks[0].entityNumber, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that gives one hero a connection.
+class OneConnection : public ServerSystem {
+public:
+    ServerConnection* findConnection(const Player* player) override { return player == hero ? &connection : nullptr; }
+    const Player* hero = nullptr;
+    ServerConnection connection;
+};
+
+class TimedActionTest : public StatusEffectTest {
+protected:
+    TimedActionTest() { gServerSystem = &host_; }
+    ~TimedActionTest() override {
+        if (gGame) gGame->clear();
+        gServerSystem = nullptr;
+    }
+    OneConnection host_;
+};
+
+TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
+    Player* hero = make(100.0f);
+    host_.hero = hero;
+    ASSERT_NE(Sentient::useEntityEventType, nullptr);
+    hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);
+    ASSERT_NE(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);  // already pending: ignored
+    const std::string number = std::to_string(hero->entityNumber);
+    ASSERT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 2.000000 6"});
+    host_.connection.texts.clear();
+    hero->startIdentifyItem(nullptr, 1.5f);
+    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 1.500000 2"});
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+    // Cancelling the identify clears the bar.
+    host_.connection.texts.clear();
+    hero->cancelTimedActions();
+    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 0.000000 0"});
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+}
+
+}  // namespace

@@ -174,13 +174,13 @@ TEST(UISystemTest, HostileFilesEndWithAMessage) {
 
 TEST(UISystemTest, LayerOrderFollowsTheFlags) {
     UiRig rig("empty");
-    struct MenuSpec {
+    struct MenuFlags {
         const char* name;
         bool visible, fullScreen, top, bottom, subMenu, handleInput;
     };
     struct Case {
         const char* what;
-        std::vector<MenuSpec> menus;
+        std::vector<MenuFlags> menus;
         std::vector<const char*> pushed;  // bottom first
         bool forInput;
         std::vector<std::string> expected;
@@ -233,15 +233,15 @@ TEST(UISystemTest, LayerOrderFollowsTheFlags) {
     };
     for (const Case& c : cases) {
         gUISystem->shutdown();
-        for (const MenuSpec& spec : c.menus) {
+        for (const MenuFlags& flags : c.menus) {
             UIMenu* menu = new UIMenu();
-            menu->name = spec.name;
-            menu->visible = spec.visible;
-            menu->fullScreen = spec.fullScreen;
-            menu->alwaysOnTop = spec.top;
-            menu->alwaysOnBottom = spec.bottom;
-            menu->subMenu = spec.subMenu;
-            menu->alwaysHandleInput = spec.handleInput;
+            menu->name = flags.name;
+            menu->visible = flags.visible;
+            menu->fullScreen = flags.fullScreen;
+            menu->alwaysOnTop = flags.top;
+            menu->alwaysOnBottom = flags.bottom;
+            menu->subMenu = flags.subMenu;
+            menu->alwaysHandleInput = flags.handleInput;
             gUISystem->menus.push_back(menu);
         }
         for (const char* name : c.pushed) gUISystem->pushMenuByName(name);

@@ -18,6 +18,7 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/CapturingServer.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
@@ -29,23 +30,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-
-// A host that hands each registered player a connection.
-class CapturingServer : public ServerSystem {
-public:
-    ServerConnection* findConnection(const Player* player) override {
-        for (size_t i = 0; i < players.size(); ++i)
-            if (players[i] == player) return &connections[i];
-        return nullptr;
-    }
-    ServerConnection& connect(const Player* player) {
-        players.push_back(player);
-        connections.emplace_back();
-        return connections.back();
-    }
-    std::vector<const Player*> players;
-    std::deque<ServerConnection> connections;  // references stay valid
-};
 
 // The table test's fighter: Attack 30 and 8-12 physical of its own.
 class Fighter : public Player {

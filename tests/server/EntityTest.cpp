@@ -17,6 +17,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "server/CapturingServer.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
@@ -28,29 +29,6 @@
 namespace {
 
 constexpr float kTick = 0.05f;
-
-// A host that hands each registered player a connection.
-class CapturingServer : public ServerSystem {
-public:
-    ServerConnection* findConnection(const Player* player) override {
-        for (size_t i = 0; i < players.size(); ++i)
-            if (players[i] == player) return &connections[i];
-        return nullptr;
-    }
-    void broadcastSound(const std::string& name, int32_t source, const WorldPosition&, float range, float,
-                        bool ownerOnly) override {
-        sounds.push_back({name, source, range, ownerOnly});
-    }
-    struct Sound {
-        std::string name;
-        int32_t source;
-        float range;
-        bool ownerOnly;
-    };
-    std::vector<const Player*> players;
-    std::vector<ServerConnection> connections;
-    std::vector<Sound> sounds;
-};
 
 // Remembers the opacity it had when it was destroyed.
 class WatchedCrate : public Entity {

@@ -7,6 +7,7 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "server/CapturingServer.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameLists.h"
@@ -18,23 +19,6 @@
 #include "worldgen/SpawnHost.h"
 
 namespace {
-
-// A host that keeps what it was asked to send.
-class CapturingServer : public ServerSystem {
-public:
-    ServerConnection* findConnection(const Player* player) override {
-        for (size_t i = 0; i < players.size(); ++i)
-            if (players[i] == player) return &connections[i];
-        return nullptr;
-    }
-    void broadcastText(const std::string& text) override { broadcast.push_back(text); }
-    void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
-
-    std::vector<const Player*> players;
-    std::vector<ServerConnection> connections;
-    std::vector<std::string> broadcast;
-    std::vector<int32_t> removals;
-};
 
 class GameTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/CapturingServer.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/Quest.h"
@@ -35,15 +36,6 @@
 #include "worldgen/World.h"
 
 namespace {
-
-class CapturingServer : public ServerSystem {
-public:
-    ServerConnection* findConnection(const Player* p) override { return p && p == player ? &connection : nullptr; }
-    void broadcastText(const std::string& text) override { broadcast.push_back(text); }
-    std::vector<std::string> broadcast;
-    const Player* player = nullptr;
-    ServerConnection connection;
-};
 
 SystemsSetup worldSetup() {
     SystemsSetup setup;
@@ -256,16 +248,16 @@ TEST_F(GameWorldRules, ModifierArithmeticAndAnnouncements) {
     EXPECT_EQ(countNamed("RichTown", "#"), 1);
 
     // Only secret modifiers: nothing is listed.
-    server.player = player;
+    ServerConnection& connection = server.connect(player);
     gGame->worldModifiers.clear();
     gGame->addWorldModifier("WorldModifierHiddenHoard");
     gGame->announceWorldStart();
-    ASSERT_EQ(server.connection.texts.size(), 2u);
-    EXPECT_EQ(server.connection.texts[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
-    EXPECT_EQ(server.connection.texts[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
+    ASSERT_EQ(connection.texts.size(), 2u);
+    EXPECT_EQ(connection.texts[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
+    EXPECT_EQ(connection.texts[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
     gGame->addWorldModifier("WorldModifierRichTown");
     gGame->announceWorldStart();
-    EXPECT_EQ(server.connection.texts.back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
+    EXPECT_EQ(connection.texts.back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
     // A user variable set to 0 adds nothing; an unknown name adds nothing.
     const size_t before = gGame->worldModifiers.size();
     setVar("WorldModifier_WorldModifierLeanHarvest", 0);

@@ -1,0 +1,43 @@
+#pragma once
+// A server host for tests: hands each registered player a connection and
+// keeps what the Game broadcasts.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "server/ServerSystem.h"
+
+class CapturingServer : public ServerSystem {
+public:
+    struct Sound {
+        std::string name;
+        int32_t source;
+        float range;
+        bool ownerOnly;
+    };
+
+    ServerConnection* findConnection(const Player* player) override {
+        for (size_t i = 0; i < players.size() && i < connections.size(); ++i)
+            if (players[i] == player) return &connections[i];
+        return nullptr;
+    }
+    void broadcastText(const std::string& text) override { broadcast.push_back(text); }
+    void broadcastSound(const std::string& name, int32_t source, const WorldPosition&, float range, float,
+                        bool ownerOnly) override {
+        sounds.push_back({name, source, range, ownerOnly});
+    }
+    void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
+
+    ServerConnection& connect(const Player* player) {
+        players.push_back(player);
+        connections.emplace_back();
+        return connections.back();
+    }
+
+    std::vector<const Player*> players;
+    std::deque<ServerConnection> connections;  // references stay valid
+    std::vector<std::string> broadcast;
+    std::vector<Sound> sounds;
+    std::vector<int32_t> removals;
+};

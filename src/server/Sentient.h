@@ -292,6 +292,9 @@ public:
     // client's progress bar; nothing while one of the type is pending.
     void startTimedAction(Event* type, int32_t kind, float seconds);
     void startIdentifyItem(Entity* item, float seconds);
+    // The player's use of an entity by number: only one of its own level
+    // within reach (two grid cells, edge to edge); any other number is ignored.
+    void requestUseEntity(int32_t entityNumber);
     // "timer <entity> <seconds> <kind>" to the creature's connection.
     void sendTimer(float seconds, int32_t kind);
     void onIdentifyItemEvent(Event* event);
@@ -335,6 +338,10 @@ private:
 
 // The registry index of the skill's definition; -1 for none.
 int32_t skillIndexOf(const SkillBase* skill);
+
+// Whether the entity would take the named effect from the inflicter; false
+// for an unknown name.
+bool acceptsStatusEffectByName(const Entity* entity, const std::string& effectName, Entity* inflicter);
 
 // The covenant-independent helpers of the death and reward rules.
 int32_t addDeathExperienceDebt(Sentient* sentient);

@@ -108,6 +108,12 @@ TEST_F(StatusEffectTest, EffectsChangeStatsAndLeaveWithOneRecalculation) {
     holder->tickStatusEffects(10.5f);  // its lifetime runs out
     EXPECT_TRUE(holder->statusEffects.empty());
     EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);
+    EXPECT_FALSE(acceptsStatusEffectByName(holder, "NoSuchEffect", nullptr));
+    EXPECT_TRUE(acceptsStatusEffectByName(holder, "EffectOnlyOne", nullptr));
+    holder->addStatusEffectByName("EffectOnlyOne", nullptr, 1.0f);
+    EXPECT_FALSE(acceptsStatusEffectByName(holder, "EffectOnlyOne", nullptr));  // one is active
+    holder->removeAllStatusEffects();
+    holder->tickStatusEffects(0.1f);
     // Unknown and empty names add nothing.
     holder->addStatusEffectByName("NoSuchEffect", nullptr, 1.0f);
     holder->addStatusEffectByName("", nullptr, 1.0f);
@@ -385,6 +391,32 @@ TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
     hero->cancelTimedActions();
     EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 0.000000 0"});
     EXPECT_EQ(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts its uses.
+class Lever : public Entity {
+public:
+    void use(Entity* user) override { users.push_back(user); }
+    std::vector<Entity*> users;
+};
+
+TEST_F(TimedActionTest, OnlyANearbyEntityOfTheSameLevelCanBeUsedByNumber) {
+    Player* hero = make(100.0f);
+    auto* lever = new Lever();
+    lever->radius = 16.0f;
+    lever->position = WorldPosition{0, 150.0f, 100.0f, true};
+    gGame->addEntity(lever, 0, false);
+    for (int32_t number : {-1, Game::kEntitySlots, 1 << 30}) hero->requestUseEntity(number);
+    EXPECT_TRUE(lever->users.empty());
+    hero->requestUseEntity(lever->entityNumber);
+    EXPECT_EQ(lever->users, std::vector<Entity*>{hero});
+    lever->setPosition(WorldPosition{0, 1000.0f, 100.0f, true});
+    hero->requestUseEntity(lever->entityNumber);
+    EXPECT_EQ(lever->users.size(), 1u);  // out of reach
 }
 
 }  // namespace

@@ -2,9 +2,19 @@
 // damage type (the part of a hit that the GameSystem's
 // "DamageOverTimePercent" keys split off, its stack count the damage left to
 // deal) and the deep wound a special hit opens. The stunning blow is in
-// effects.gdb. What each effect does over time is filled in as the status
-// effects of the server grow; the entries must exist for the split and the
-// special hits to find them.
+// effects.gdb. A stack of n deals n damage in all over the effect's time: one
+// sixth of a point per tick and per stack, the stack's share growing through
+// the "PerLevel" entry.
+
+StatusEffectBasicPerStack {
+    Base StatusEffectCommon
+    HealthChange -0.1666667
+}
+
+StatusEffectDeepWoundPerStack {
+    Base StatusEffectCommon
+    HealthChange -0.25
+}
 
 StatusEffectBasicPhysical {
     Base StatusEffectCommon
@@ -15,6 +25,8 @@ StatusEffectBasicPhysical {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectBasicFire {
@@ -26,6 +38,8 @@ StatusEffectBasicFire {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectBasicCold {
@@ -37,6 +51,8 @@ StatusEffectBasicCold {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectBasicPoison {
@@ -48,6 +64,8 @@ StatusEffectBasicPoison {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectBasicLightning {
@@ -59,6 +77,8 @@ StatusEffectBasicLightning {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectBasicMagic {
@@ -70,6 +90,8 @@ StatusEffectBasicMagic {
     Public 0
     TotalTime 3
     TickTime 0.5
+    HealthChange -0.1666667
+    PerLevel StatusEffectBasicPerStack
 }
 
 StatusEffectDeepWound {
@@ -80,4 +102,6 @@ StatusEffectDeepWound {
     DamageType Physical
     TotalTime 4
     TickTime 1
+    HealthChange -0.25
+    PerLevel StatusEffectDeepWoundPerStack
 }

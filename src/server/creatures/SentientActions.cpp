@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/data/EventSystem.h"
+#include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
@@ -88,4 +89,13 @@ void Sentient::onAttackEvent(Event* event) {
     auto* target = dynamic_cast<Entity*>(event->readEntity());
     if (!target || !gCombatSystem) return;
     recordDamageDealt(gCombatSystem->attack(target, this, nullptr, false, 1.0f));
+}
+
+void Sentient::requestUseEntity(int32_t entityNumber) {
+    if (!gGame || entityNumber < 0 || entityNumber >= Game::kEntitySlots) return;
+    Entity* target = gGame->getEntity(entityNumber);
+    if (!target || target->position.level != position.level) return;
+    const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
+    if (distanceTo(target, true) > reach) return;
+    target->use(this);
 }

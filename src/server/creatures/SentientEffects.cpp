@@ -61,6 +61,11 @@ bool Sentient::acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter)
     return probe.canAffect(this);
 }
 
+bool acceptsStatusEffectByName(const Entity* entity, const std::string& effectName, Entity* inflicter) {
+    DatabaseEntry* entry = entity && gDatabase && !effectName.empty() ? gDatabase->findEntry(effectName) : nullptr;
+    return entry && entity->acceptsStatusEffect(entry, inflicter);
+}
+
 void Sentient::stackStatusEffect(StatusEffect* effect, Entity* inflicter) {
     if (!effect) return;
     if ((isDead() && !effect->canAddToDead) || isImmuneToStatusEffect(effect->getEntry())) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/ColorSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -150,12 +149,8 @@ void Projectile::loadFromDatabase(DatabaseEntry* entry) {
         beamEntry = findEntryOrNull(beamName);
         if (!beamEntry) printWarning("Unknown beam - %s!\n", beamName.c_str());
     }
-    if (projectileLightIntensity > 0.0f) {
-        std::vector<float> rgb;
-        r.getFloatList("LightColor", rgb);
-        if (rgb.size() >= 3) lightColor = Color{rgb[0], rgb[1], rgb[2]};
-        lightIntensity = projectileLightIntensity;
-    }
+    // The entity's reader took "LightColor" already.
+    if (projectileLightIntensity > 0.0f) lightIntensity = projectileLightIntensity;
     // Deliberately not saved and never standing in anyone's way.
     dontSave = true;
     solid = false;
@@ -174,7 +169,7 @@ Projectile* Projectile::spawn(const std::string& entryName, const DamageRangeLis
     if (!entry || !gGame) return nullptr;
     auto* p = new Projectile();
     p->setEntry(entry);
-    p->chainFirst = p;
+    setChainFirst(p, p);
     p->setSource(source);
     p->setTarget(target);
     p->skill = skill;
@@ -215,7 +210,7 @@ Projectile* Projectile::spawnLinked(Projectile* first, Projectile* from, Entity*
     if (!entry) return nullptr;
     auto* p = new Projectile();
     p->setEntry(entry);
-    p->chainFirst = isChain ? first : p;
+    setChainFirst(isChain ? first : p, p);
     p->setSource(source);
     p->skill = skill;
     p->setBeamStart(isChain ? (from ? from->target.get() : nullptr) : this);

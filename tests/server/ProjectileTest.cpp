@@ -259,6 +259,19 @@ TEST_F(ProjectileTest, AStraightDartTouchesTheFirstEnemyBesideItsPath) {
     EXPECT_EQ(dart.get(), nullptr);
 }
 
+TEST_F(ProjectileTest, ASpeedAuraSetsTheMultiplierOfProjectilesNearItsHolder) {
+    Counted* holder = make(300.0f, 300.0f);
+    Counted* other = make(800.0f, 800.0f);
+    SafePointer<Projectile> near = fire("TestBenchRing", holder, nullptr);
+    SafePointer<Projectile> far = fire("TestBenchRing", other, nullptr);
+    ASSERT_NE(near.get(), nullptr);
+    ASSERT_NE(far.get(), nullptr);
+    holder->addStatusEffectByName("EffectSlowField", nullptr, 1.0f);
+    tick(12);
+    EXPECT_FLOAT_EQ(near->getSpeedMultiplier(), 0.5f);
+    EXPECT_FLOAT_EQ(far->getSpeedMultiplier(), 1.0f);
+}
+
 TEST_F(ProjectileTest, TheReaderMapsOddKeysAndUnknownNamesGiveNothing) {
     Counted* source = make(100.0f, 100.0f);
     EXPECT_EQ(fire("NoSuchProjectile", source, nullptr), nullptr);

@@ -259,6 +259,25 @@ TEST_F(ProjectileTest, AStraightDartTouchesTheFirstEnemyBesideItsPath) {
     EXPECT_EQ(dart.get(), nullptr);
 }
 
+TEST_F(ProjectileTest, AStraightLobLandsAtItsRandomForwardDistanceAndArcs) {
+    Counted* thrower = make(100.0f, 100.0f);
+    thrower->facing = 2;
+    Counted* aimedAt = make(100.0f, 400.0f);
+    SafePointer<Projectile> pot = fire("TestPot", thrower, aimedAt);
+    ASSERT_NE(pot.get(), nullptr);
+    EXPECT_EQ(pot->getTarget(), nullptr);
+    EXPECT_FLOAT_EQ(pot->aimPoint.x, 200.0f);
+    EXPECT_FLOAT_EQ(pot->aimPoint.y, 100.0f);
+    // Half of the 300 to where it was first aimed, over LobSpeed, times the
+    // default vertical deceleration.
+    EXPECT_FLOAT_EQ(pot->verticalSpeed, 150.0f / 2.0f * 20.0f);
+    tick();
+    EXPECT_GT(pot->height, 0.0f);
+    tick(11);  // arrives on the 11th tick, gone on the 12th
+    EXPECT_EQ(pot.get(), nullptr);
+    EXPECT_EQ(aimedAt->blows, 0);
+}
+
 TEST_F(ProjectileTest, ASpeedAuraSetsTheMultiplierOfProjectilesNearItsHolder) {
     Counted* holder = make(300.0f, 300.0f);
     Counted* other = make(800.0f, 800.0f);

@@ -34,8 +34,8 @@ ProjFrostShard {
     ModelName Models/Projectiles/frostShard.mdl
     ProjectileType StraightLob
     Speed 400
-    LobSpeed 0.5
-    LobVerticalAccel 40
+    // Rises about a tile's height at the middle of a throw of 300.
+    LobSpeed 400
     Explosion Models/Effects/iceExplosion.mdl
 }
 

@@ -624,7 +624,7 @@ void Projectile::chain() {
     Projectile* first = chainFirst;
     if (!first || chainCount >= maxChains - 1 || !source || chained) return;
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance, true, found);
+    collectEnemies(position, chainDistance, canHitTorches, found);
     for (Entity* e : found) {
         if ((isTorch(e) && !canHitTorches) || contains(first->chainList, e)) continue;
         spawnLinked(first, this, e, true);

@@ -13,14 +13,14 @@ BaseProj {
 // A homing arrow.
 ProjArrow {
     Base BaseProj
-    ModelName Models/Projectiles/arrow.mdl
+    ModelName Models/Effects/arrow.mdl
     Speed 700
 }
 
 // A bolt of fire that bursts where it lands.
 ProjFirebolt {
     Base BaseProj
-    ModelName Models/Projectiles/firebolt.mdl
+    ModelName Models/Effects/firebolt.mdl
     Speed 450
     TurnSpeed 540
     Explosion Models/Effects/fireExplosion.mdl
@@ -31,7 +31,7 @@ ProjFirebolt {
 // Flies out in a flat arc to where its target stood and shatters there.
 ProjFrostShard {
     Base BaseProj
-    ModelName Models/Projectiles/frostShard.mdl
+    ModelName Models/Effects/frostShard.mdl
     ProjectileType StraightLob
     Speed 400
     // Rises about a tile's height at the middle of a throw of 300.
@@ -42,7 +42,7 @@ ProjFrostShard {
 // A ring of falling arrows that moves on from the spot it was called to.
 ProjArrowRain {
     Base BaseProj
-    ModelName Models/Projectiles/arrowVolley.mdl
+    ModelName Models/Effects/arrowVolley.mdl
     ProjectileType MovingRing
     Speed 60
     Life 2
@@ -57,7 +57,7 @@ ProjArrowRain {
 // A pot lobbed high that leaves a cloud of smoke.
 ProjSmokePot {
     Base BaseProj
-    ModelName Models/Projectiles/smokePot.mdl
+    ModelName Models/Effects/smokePot.mdl
     ProjectileType Lob
     Speed 350
     LobSpeed 120
@@ -67,7 +67,7 @@ ProjSmokePot {
 // Fire that spreads out from the mage in a wide fan ahead.
 ProjCinderRing {
     Base BaseProj
-    ModelName Models/Projectiles/cinderRing.mdl
+    ModelName Models/Effects/cinderRing.mdl
     ProjectileType Ring
     Speed 240
     Life 0.8
@@ -81,7 +81,7 @@ ProjCinderRing {
 // A beam of lightning that jumps to two more enemies.
 ProjArc {
     Base BaseProj
-    ModelName Models/Projectiles/arcSpark.mdl
+    ModelName Models/Effects/arcSpark.mdl
     ProjectileType Beam
     Life 0.6
     MaxChains 3

@@ -151,9 +151,6 @@ void Projectile::loadFromDatabase(DatabaseEntry* entry) {
     }
     // The entity's reader took "LightColor" already.
     if (projectileLightIntensity > 0.0f) lightIntensity = projectileLightIntensity;
-    // Deliberately not saved and never standing in anyone's way.
-    dontSave = true;
-    solid = false;
     ringRadius = startDistance;
     if (life > 0.0f) startTimer(lifeTimer, life);
     if (chainTime > 0.0f) startTimer(chainTimer, chainTime);

@@ -171,6 +171,33 @@ private:
     void fail() { failed_ = true; }
     void updateActive() { active_ = recording_ && !recordingPaused_ && record_; }
     void growTo(size_t bytes);
+    // Zeroed room for `bits` more bits at the cursor, so that the writes
+    // within it need not grow the bytes one write at a time; returns the
+    // size before. dropRoom(size) then gives back what was not written.
+    size_t makeRoom(size_t bits) {
+        const size_t before = bytes_.size();
+        const size_t wanted = size_t(cursorByte_) + ((size_t(cursorBit_) + bits + 7) >> 3);
+        if (before < wanted) growTo(wanted);
+        return before;
+    }
+    // n bits (1..56) of a value that has no others set, within room made:
+    // eight bytes at the cursor are the stream's.
+    void writeBitsInRoom(uint64_t value, int32_t n) {
+        uint8_t* p = bytes_.data() + cursorByte_;
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word |= value << cursorBit_;
+        std::memcpy(p, &word, 8);
+        const int32_t total = cursorBit_ + n;
+        cursorByte_ += uint32_t(total >> 3);
+        cursorBit_ = total & 7;
+        bitCount_ += n;
+    }
+    void dropRoom(size_t sizeBefore) {
+        const size_t used = size_t(cursorByte_) + (cursorBit_ ? 1u : 0u);
+        const size_t keep = used > sizeBefore ? used : sizeBefore;
+        if (bytes_.size() > keep) bytes_.resize(keep);
+    }
     uint32_t readBitsSlow(int32_t n, bool signExtend);
     // The typed forms outside recording.
     void writeIntPlain(int32_t bits, int32_t value);

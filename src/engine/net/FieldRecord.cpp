@@ -751,6 +751,32 @@ void gatherTree(const TreeChunks& chunks, uint64_t present, int32_t lo, int32_t 
     gatherTree(chunks, present, lo + left, size - left, out);
 }
 
+// The same into a gatherer of bits (`put(value, n)`, n up to 32).
+template <typename Out>
+void putTree(Out& out, const TreeChunks& chunks, uint64_t present, int32_t lo, int32_t size) {
+    if (size <= TreeChunks::kMaxSize) {
+        const uint32_t mask = uint32_t(present >> lo) & ((1u << size) - 1);
+        const TreeChunks::Chunk c = chunks.chunk[size][mask];
+        out.put(c.bits, int32_t(c.length));
+        return;
+    }
+    const uint64_t range = (present >> lo) & (~uint64_t(0) >> (64 - size));
+    const int32_t left = (size + 1) / 2;
+    if (range == 0) {
+        out.put(0, 1);
+    } else if (size <= 2 * TreeChunks::kMaxSize) {
+        // Both halves are chunks: the node's 1 and its left half in one go.
+        const TreeChunks::Chunk a = chunks.chunk[left][uint32_t(range) & ((1u << left) - 1)];
+        const TreeChunks::Chunk b = chunks.chunk[size - left][uint32_t(range >> left)];
+        out.put(uint32_t(a.bits) << 1 | 1u, int32_t(a.length) + 1);
+        out.put(b.bits, int32_t(b.length));
+    } else {
+        out.put(1, 1);
+        putTree(out, chunks, present, lo, left);
+        putTree(out, chunks, present, lo + left, size - left);
+    }
+}
+
 // The range tree of a record of 1..64 fields whose present fields are `word`.
 void writeSmallTree(BitStream& stream, int32_t n, uint64_t word) {
     TreeBits tree;
@@ -957,10 +983,130 @@ void FieldRecord::writeEntry(const FieldEntry& e, bool forceAll) {
     }
 }
 
+// Bits on their way to a bit-packed stream with room made for them, gathered
+// in a register and handed over 32 at a time: the stream gets the same bits
+// as from one write per value.
+class FieldRecord::PackedBits {
+public:
+    explicit PackedBits(BitStream& stream) : stream_(stream) {}
+    PackedBits(const PackedBits&) = delete;
+    PackedBits& operator=(const PackedBits&) = delete;
+    // The low n bits of value, n 0..32.
+    void put(uint32_t value, int32_t n) {
+        const uint64_t v = n >= 32 ? value : value & ((1u << n) - 1u);
+        bits_ |= v << count_;
+        count_ += n;
+        if (count_ >= 32) {
+            stream_.writeBitsInRoom(bits_ & 0xFFFFFFFFu, 32);
+            bits_ >>= 32;
+            count_ -= 32;
+        }
+    }
+    // The 32-bit forms: 1 + 16 bits when `small`, else 0 + 32 bits.
+    void putWide(uint32_t value, bool small) {
+        if (small) {
+            put((value & 0xFFFFu) << 1 | 1u, 17);
+        } else {
+            put(0, 1);
+            put(value, 32);
+        }
+    }
+    void flush() {
+        if (count_ > 0) stream_.writeBitsInRoom(bits_, count_);
+        bits_ = 0;
+        count_ = 0;
+    }
+
+private:
+    BitStream& stream_;
+    uint64_t bits_ = 0;
+    int32_t count_ = 0;  // below 32 between puts
+};
+
+void FieldRecord::writePacked() {
+    // Presence and the plain fields in the stream's bit-packed forms (see
+    // BitStream.h); the others through writeEntry, after the bits gathered
+    // so far. Room for the presence (a tree takes at most 2 bits a field, the
+    // other form a bool, a count and a bit a field), the widest forms of the
+    // fields and the eight bytes a write touches is made at once, and what is
+    // left over given back.
+    BitStream& s = *owner_;
+    const size_t count = entries_.size();
+    const size_t widest = 64 * (nonePresent ? 0 : presentBits.count()) + 64;
+    const size_t sizeBefore = s.makeRoom(2 * count + 64 + widest);
+    PackedBits out(s);
+    const std::vector<uint64_t>& words = presentBits.words();
+    if (baseline_ && treeAllowed && treeCoding && count <= size_t(SmallTrees::kMaxFields)) {
+        if (count == 0)
+            out.put(0, 1);  // the empty record: a single 0
+        else
+            putTree(out, TreeChunks::get(), words.empty() ? 0 : words[0], 0, int32_t(count));
+    } else {
+        writePresentBits();
+    }
+    if (nonePresent) {
+        out.flush();
+        s.dropRoom(sizeBefore);
+        return;
+    }
+    for (size_t w = 0; w < words.size(); ++w) {
+        for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            const size_t i = (w << 6) + size_t(std::countr_zero(bits));
+            if (i >= count) break;
+            const FieldEntry& e = entries_[i];
+            switch (e.type) {
+                case FieldInt: {
+                    const int32_t v = e.value.i;
+                    if (e.bits < 32)
+                        out.put(uint32_t(v), e.bits);
+                    else if (e.isSigned())
+                        out.putWide(uint32_t(v), v >= -32768 && v <= 32767);
+                    else
+                        out.putWide(uint32_t(v), uint32_t(v) < 65536u);
+                    break;
+                }
+                case FieldFloat: {
+                    // Integral values in the 16-bit range take the short form;
+                    // NaN and infinities fail the range test.
+                    const float f = e.value.f;
+                    if (f >= -32768.0f && f <= 32767.0f && float(int32_t(f)) == f)
+                        out.putWide(uint32_t(int32_t(f)), true);
+                    else
+                        out.putWide(std::bit_cast<uint32_t>(f), false);
+                    break;
+                }
+                case FieldBool:
+                    out.put(e.value.b ? 1u : 0u, 1);
+                    break;
+                case FieldDouble: {
+                    const uint64_t d = std::bit_cast<uint64_t>(e.value.d);
+                    out.put(uint32_t(d), 32);
+                    out.put(uint32_t(d >> 32), 32);
+                    break;
+                }
+                default:
+                    // Strings, lists and nested records write as the stream
+                    // grows them.
+                    out.flush();
+                    s.dropRoom(sizeBefore);
+                    writeEntry(e, forceAll_);
+                    s.makeRoom(widest);
+                    break;
+            }
+        }
+    }
+    out.flush();
+    s.dropRoom(sizeBefore);
+}
+
 void FieldRecord::write(bool forceAll) {
     if (!owner_) return;
     computePresentBits(forceAll);
     PauseRecording pause(owner_);
+    if (owner_->isBitPacked()) {
+        writePacked();
+        return;
+    }
     writePresentBits();
     if (nonePresent) return;
     // Only the present fields, straight from the mask's words.

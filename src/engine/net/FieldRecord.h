@@ -328,6 +328,8 @@ private:
     static FieldRecord unopenedMarker_;
     bool entryChanged(size_t i, const FieldEntry* b, bool forceAll);
     void writeEntry(const FieldEntry& e, bool forceAll);
+    void writePacked();
+    class PackedBits;
     void writePresentTree(int32_t lo, int32_t hi);
     template <typename Node>
     void readPresentRange(int32_t lo, int32_t hi, Node& node);

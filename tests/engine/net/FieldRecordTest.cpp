@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -510,5 +511,82 @@ TEST_F(FieldRecordTest, RangeTreesOfEverySizeMatchTheirDefinition) {
             EXPECT_EQ(bitsOf(s, int(want.size())), want) << n << " fields, pattern " << pattern;
             EXPECT_EQ(readInts(s, size_t(n), base.get(), true, nullptr), after) << n << " fields, pattern " << pattern;
         }
+    }
+}
+
+TEST_F(FieldRecordTest, PresentFieldsTakeTheStreamsOwnBitPackedForms) {
+    // Every plain form at the edges of its short and long encodings, and a
+    // string among them; the stream starts mid-byte. The record's bits must
+    // be the presence bits followed by exactly what the plain writes give.
+    struct Field {
+        enum Kind { Int, UInt, Float, Double, Bool, String } kind;
+        int32_t bits = 32;
+        int64_t i = 0;
+        double d = 0.0;
+    };
+    const std::vector<Field> fields = {
+        {Field::Int, 32, 32767},       {Field::Int, 32, -32768},     {Field::Int, 32, 32768},
+        {Field::Int, 32, -32769},      {Field::Int, 7, -5},          {Field::Int, 1, 1},
+        {Field::UInt, 32, 65535},      {Field::UInt, 32, 65536},     {Field::UInt, 32, 4000000000},
+        {Field::UInt, 12, 4095},       {Field::Float, 0, 0, 3.0},    {Field::Float, 0, 0, -32768.0},
+        {Field::Float, 0, 0, 32768.0}, {Field::Float, 0, 0, 1.5},    {Field::Float, 0, 0, NAN},
+        {Field::String, 0, 0, 0.0},    {Field::Double, 0, 0, -2.25}, {Field::Bool, 0, 1},
+        {Field::Int, 20, 1 << 19},     {Field::Double, 0, 0, 1e300}, {Field::Bool, 0, 1},
+    };
+    auto put = [](BitStream& s, const Field& f) {
+        switch (f.kind) {
+            case Field::Int:
+                s.writeInt(f.bits, int32_t(f.i));
+                break;
+            case Field::UInt:
+                s.writeUInt(f.bits, uint32_t(f.i));
+                break;
+            case Field::Float:
+                s.writeFloat(float(f.d));
+                break;
+            case Field::Double:
+                s.writeDouble(f.d);
+                break;
+            case Field::Bool:
+                s.writeBool(f.i != 0);
+                break;
+            case Field::String:
+                s.writeString("mid");
+                break;
+        }
+    };
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree-coded" : "bit set");
+        // Against a baseline of other values every field is present.
+        BitStream b;
+        b.setBitPacked(true);
+        b.beginRecordWithStamps(nullptr, tree);
+        for (size_t k = 0; k < fields.size(); ++k) b.writeInt(32, 0);
+        b.stopRecording();
+        b.record()->write();
+        RecordPtr base(b.takeRecord());
+
+        BitStream s;
+        s.setBitPacked(true);
+        s.writeBits(5, 3);
+        s.beginRecordWithStamps(base.get(), tree);
+        for (const Field& f : fields) put(s, f);
+        s.stopRecording();
+        s.record()->write();
+
+        BitStream plain;
+        plain.setBitPacked(true);
+        plain.writeBits(5, 3);
+        const int32_t n = int32_t(fields.size());
+        if (tree) {
+            // Every field present: each range node is a 1.
+            for (int32_t k = 0; k < 2 * n - 1; ++k) plain.writeBool(true);
+        } else {
+            plain.writeBool(true);
+            plain.writeBitSet(BitSet(size_t(n), true));
+        }
+        for (const Field& f : fields) put(plain, f);
+        EXPECT_EQ(s.bytes(), plain.bytes());
+        EXPECT_EQ(s.bitCount(), plain.bitCount());
     }
 }

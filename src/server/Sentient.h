@@ -300,6 +300,12 @@ public:
     void onIdentifyItemEvent(Event* event);
     void onUseEntityEvent(Event* event);
     void onAttackEvent(Event* event);
+    // The melee swing at the current target: the weapon's attack animation,
+    // with the blow ("Attack") queued for its "attackMarker".
+    void startAttack();
+    // The attack animation's name for what the hands hold.
+    const char* getAttackAnimationName() const;
+    void warpTo(const WorldPosition& where) override;
     // ---- Power (creatures/SentientPower.cpp) ----
     // Power gained from a source (a kill, a hit), with the gain multipliers.
     void gainPower(float amount);
@@ -358,6 +364,7 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
+    Entity* getCurrentTarget() const override { return currentTarget.get(); }
     // Strips the statue look a monster may carry; the effects arrive with
     // the creatures.
     void removeGargoyleEffects() {}
@@ -368,6 +375,8 @@ public:
     }
     bool aiActive = false;
     std::vector<SafePointer<Entity>> ownedEntities;
+    // The enemy it fights.
+    SafePointer<Entity> currentTarget;
 
     // ---- Set-up from a monster type (ActorSetup.cpp) ----
     Actor();
@@ -399,6 +408,9 @@ public:
     bool usesClassDefinition() const override { return true; }
     bool isPlayerControlled() const override { return true; }
     bool canMove() const override { return true; }
+    // The selected target while it lives; with the attack action the
+    // automatic one.
+    Entity* getCurrentTarget() const override;
 
     // A message line of the kind to the hero's own connection; kind 3 is
     // dropped while only chat is sent.
@@ -411,6 +423,10 @@ public:
 
     // Bit 0, the first player flag: the hero has had the tutor's lessons.
     uint32_t playerFlags = 0;
+    // The current action (PlayerActionCode) and its targets.
+    int32_t actionCode = 0;
+    SafePointer<Entity> selectedTarget;
+    SafePointer<Entity> autoTarget;
     // The gate the hero opened (createGate), while it stands.
     SafePointer<Entity> gate;
 };

@@ -6,14 +6,18 @@
 #include <string>
 
 #include "engine/data/Database.h"
+#include "engine/data/Event.h"
 #include "engine/data/Listener.h"
 #include "engine/net/BitStream.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,7 +39,11 @@ protected:
         s.random = true;
         s.database = true;
         s.loadDatabase = true;
-        s.rows = {"listeners", "events", "gameData", "game"};
+        s.rows = {"listeners", "events", "resources", "gameData", "game"};
+        s.startMore = [] {
+            gResourceSystem->init();
+            ModelResource::registerTypes();
+        };
         return s;
     }
     StatusEffectTest() : env_(setup()) {
@@ -417,6 +425,85 @@ TEST_F(TimedActionTest, OnlyANearbyEntityOfTheSameLevelCanBeUsedByNumber) {
     lever->setPosition(WorldPosition{0, 1000.0f, 100.0f, true});
     hero->requestUseEntity(lever->entityNumber);
     EXPECT_EQ(lever->users.size(), 1u);  // out of reach
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the blows it lands.
+class Swinger : public Sturdy {
+public:
+    void recordDamageDealt(int32_t amount) override { blows.push_back(amount); }
+    std::vector<int32_t> blows;
+};
+
+TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) {
+    auto* hero = new Swinger();
+    hero->position = WorldPosition{0, 100.0f, 100.0f, true};
+    hero->radius = 16.0f;
+    hero->recalculateStats(true);
+    gGame->addEntity(hero, 0, false);
+    hero->setModel("Test/hero.mdl");
+    ASSERT_NE(hero->getModelResource(), nullptr);
+    hero->stats.set(CharacterStat::AttackSpeed, 1000);
+    Player* foe = make(140.0f);
+    // No target: no swing.
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    hero->selectedTarget = foe;
+    hero->facing = 6;
+    hero->startAttack();
+    EXPECT_EQ(hero->animationName, "attack");
+    EXPECT_EQ(hero->animationPriority, AnimationPriority::Attak);
+    EXPECT_EQ(hero->facing, 2);  // towards +x
+    // 20 frames in 1000 ms: the marker at frame 8 comes 0.4 s later.
+    Event* blow = gGame->findTimedEvent(Sentient::attackEventType, hero);
+    ASSERT_NE(blow, nullptr);
+    EXPECT_NEAR(blow->delay, 0.4f, 1e-5f);
+    EXPECT_NEAR(hero->animationSpeed, 20.0f, 1e-4f);
+    // Starting again replaces the pending blow rather than adding one.
+    hero->startAttack();
+    int32_t pending = 0;
+    for (const Event* e : gGame->timedEvents)
+        if (!e->cancelled && e->type == Sentient::attackEventType->type && e->target.get() == hero) ++pending;
+    EXPECT_EQ(pending, 1);
+    for (int32_t i = 0; i < 7; ++i) gGame->update(0.05f);
+    EXPECT_TRUE(hero->blows.empty());
+    for (int32_t i = 0; i < 2; ++i) gGame->update(0.05f);
+    EXPECT_EQ(hero->blows.size(), 1u);
+    // A hidden target or a creature that cannot attack does not swing.
+    foe->flags |= EntityFlag::Hidden;
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    foe->flags &= ~EntityFlag::Hidden;
+    hero->addStatusEffectByName("EffectStun", nullptr, 1.0f);
+    ASSERT_FALSE(hero->canAttack());
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+}
+
+TEST_F(TimedActionTest, TheWeaponInHandNamesTheAttackAnimation) {
+    Player* hero = make(100.0f);
+    ASSERT_NE(hero->inventory, nullptr);
+    auto equip = [&](int32_t slot, int32_t itemType, int32_t basicType) {
+        auto* item = new Item();
+        item->itemType = itemType;
+        item->basicType = basicType;
+        hero->inventory->getGroup(InventoryGroupIndex::Equipment)->setItem(slot, item);
+    };
+    auto clear = [&](int32_t slot) { hero->inventory->getGroup(InventoryGroupIndex::Equipment)->deleteItem(slot); };
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attack");
+    equip(EquipedLocation::HandPrimary, ItemType::HandPrimary, ItemRequirement::WeaponSword);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackOneHand");
+    clear(EquipedLocation::HandPrimary);
+    equip(EquipedLocation::HandPrimary, ItemType::HandBoth, ItemRequirement::WeaponAxeTwoHanded);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackTwoHand");
+    equip(EquipedLocation::HandSecondary, ItemType::HandSecondary, ItemRequirement::Shield);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackOneHandWithShield");
+    clear(EquipedLocation::HandPrimary);
+    equip(EquipedLocation::HandPrimary, ItemType::Ranged, ItemRequirement::WeaponBow);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackBow");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
     static Event* whenKilledEventType;
     static Event* enemyKilledEventType;
     static Event* enemyHealedEventType;
+    static Event* enemyBuffedEventType;
     static Event* successfulHitEventType;
     static Event* whenHitEventType;
     static Event* whenMissedEventType;
@@ -256,8 +257,6 @@ public:
     void writeSavedStatusEffects(BitStream& stream) const;
     // False when the stream runs short or claims more than it holds.
     bool readSavedStatusEffects(BitStream& stream);
-    // A game event ("SuccessfulHit", "WhenHit"...) to every effect.
-    void sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
 
     // ---- Power and parties ----
     // Adds power, never above MaxPower nor below 0.
@@ -274,6 +273,15 @@ public:
     void collectParty(std::vector<Sentient*>& out);
     bool isPartyMember(const Entity* entity);
     Sentient* firstFollower() const;
+    void collectFollowers(std::vector<Sentient*>& out) const;
+    void collectFollowerNumbers(std::vector<int32_t>& out) const;
+    // "EnemyBuffed" {target, source, value} to every combat opponent of the
+    // target; nothing when a creature buffs itself.
+    static void notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t value);
+    // Raiding with its covenant and within reach of the target covenant's home.
+    bool isNearRaidTarget() const;
+    // Only the tiles on the straight way from the origin count.
+    bool isPathClear(const WorldPosition& destination) const;
     void noticeEnemyWithFollowers(Entity* enemy);
     void warnFollowers(Entity* entity);
     Entity* nearestOpponent() const;

@@ -7,12 +7,14 @@
 
 #include "engine/data/Database.h"
 #include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
@@ -504,6 +506,177 @@ TEST_F(TimedActionTest, TheWeaponInHandNamesTheAttackAnimation) {
     clear(EquipedLocation::HandPrimary);
     equip(EquipedLocation::HandPrimary, ItemType::Ranged, ItemRequirement::WeaponBow);
     EXPECT_STREQ(hero->getAttackAnimationName(), "attackBow");
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the game events that reach its effects and items.
+class Listening : public Sturdy {
+public:
+    void broadcastEvent(Event* event, bool release) override {
+        ++heard;
+        Sturdy::broadcastEvent(event, release);
+    }
+    int32_t heard = 0;
+};
+
+// Hears "EnemyBuffed" through its own listener class.
+class BuffWatcher : public Entity {
+public:
+    ListenerClass* getListenerClass() const override { return watcherClass; }
+    void onBuffed(Event* event) {
+        auto* target = dynamic_cast<Entity*>(event->readEntity());
+        auto* source = dynamic_cast<Entity*>(event->readEntity());
+        seen.push_back({target, source, event->arguments.readUInt(32)});
+    }
+    struct Seen {
+        Entity* target;
+        Entity* source;
+        uint32_t value;
+    };
+    std::vector<Seen> seen;
+    static ListenerClass* watcherClass;
+};
+ListenerClass* BuffWatcher::watcherClass = nullptr;
+
+using EventTest = StatusEffectTest;
+
+TEST_F(EventTest, AHitLeechesLifeAndPowerThroughTheHoldersEffects) {
+    Player* thief = make(100.0f);
+    Player* victim = make(130.0f);
+    thief->addStatusEffectByName("EffectLifeSteal", nullptr, 1.0f);
+    ASSERT_EQ(countNamed(thief, "EffectLifeSteal"), 1);
+    thief->stats.set(CharacterStat::MaxPower, 100);
+    thief->stats.set(CharacterStat::Power, 0);
+    thief->health = 500;
+    const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
+    const int32_t dealt = gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, false, false);
+    ASSERT_GT(dealt, 0);
+    // Half the damage comes back, with randomRound's rounding of an odd half.
+    EXPECT_GE(thief->health, 500 + dealt / 2);
+    EXPECT_LE(thief->health, 500 + (dealt + 1) / 2);
+    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    // Damage over time neither leeches nor steals.
+    const int32_t before = thief->health;
+    gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, true, false);
+    EXPECT_EQ(thief->health, before);
+    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    // Every event went back to the pool.
+    EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
+}
+
+TEST_F(EventTest, APartyEventReachesTheHeadAndEveryFollowerOnce) {
+    auto* head = new Listening();
+    auto* a = new Listening();
+    auto* b = new Listening();
+    auto* outsider = new Listening();
+    for (Listening* s : {head, a, b, outsider}) ASSERT_GE(gGame->addEntity(s, 0, false), 0);
+    Sentient::attachFollower(-1, a, head);
+    Sentient::attachFollower(-1, b, head);
+    std::vector<Sentient*> followers;
+    head->collectFollowers(followers);
+    EXPECT_EQ(followers, (std::vector<Sentient*>{a, b}));
+    std::vector<int32_t> numbers;
+    head->collectFollowerNumbers(numbers);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{a->entityNumber, b->entityNumber}));
+    const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
+    Event* event = gEventSystem->newEvent(Sentient::successfulKillEventType);
+    event->writeEntity(head);
+    event->writeEntity(outsider);
+    event->arguments.writeBool(true);
+    event->arguments.writeInt(32, -1);
+    head->sendEventToParty(event, head);
+    EXPECT_EQ(head->heard, 1);
+    EXPECT_EQ(a->heard, 1);
+    EXPECT_EQ(b->heard, 1);
+    EXPECT_EQ(outsider->heard, 0);
+    EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
+}
+
+TEST_F(EventTest, BuffingAnEnemyTellsItsOpponentsButSelfBuffsStayQuiet) {
+    BuffWatcher::watcherClass = ListenerClass::getOrCreate(
+        "BuffWatcher", "Entity", [] {}, [] {});
+    BuffWatcher::watcherClass->addHandler(static_cast<EventHandler>(&BuffWatcher::onBuffed),
+                                          Sentient::enemyBuffedEventType);
+    Player* enemy = make(100.0f);
+    Player* healer = make(120.0f);
+    auto* watcher = new BuffWatcher();
+    gGame->addEntity(watcher, 0, false);
+    enemy->addCombatOpponent(watcher);
+    Sentient::notifyEnemyBuffed(enemy, enemy, 5);
+    EXPECT_TRUE(watcher->seen.empty());
+    Sentient::notifyEnemyBuffed(enemy, healer, 7);
+    ASSERT_EQ(watcher->seen.size(), 1u);
+    EXPECT_EQ(watcher->seen[0].target, enemy);
+    EXPECT_EQ(watcher->seen[0].source, healer);
+    EXPECT_EQ(watcher->seen[0].value, 7u);
+    BuffWatcher::watcherClass = nullptr;
+}
+
+TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
+    Player* me = make(100.0f);
+    Player* near = make(150.0f);
+    Player* other = make(180.0f);
+    me->setEntityState(EntityState::Block, other);
+    gGameData->enemySpecificCombatEvents = true;
+    me->selectedTarget = near;
+    me->update(0.0f);
+    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    me->selectedTarget = other;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    gGameData->enemySpecificCombatEvents = false;
+    me->selectedTarget = near;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+}
+
+TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
+    // The level's spatial index finds who stands near.
+    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    Player* bearer = make(100.0f);
+    Player* near = make(150.0f);
+    Player* far = make(400.0f);
+    bearer->addStatusEffectByName("EffectAura", nullptr, 1.0f);
+    ASSERT_EQ(countNamed(bearer, "EffectAura"), 1);
+    const StatusEffect* aura = bearer->findStatusEffectByName("EffectAura");
+    ASSERT_NE(aura, nullptr);
+    ASSERT_NE(aura->auraStatusEffect, nullptr);
+    bearer->update(1.01f);
+    EXPECT_EQ(countNamed(near, "EffectNormal"), 1);
+    EXPECT_EQ(countNamed(far, "EffectNormal"), 0);
+    EXPECT_EQ(countNamed(bearer, "EffectNormal"), 0);  // not the bearer itself
+}
+
+TEST_F(EventTest, WearingEffectsTakeDurabilityOnlyUnderTheRule) {
+    Player* hero = make(100.0f);
+    std::vector<Item*> worn;
+    InventorySlotGroup* equipment = hero->inventory->getGroup(InventoryGroupIndex::Equipment);
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
+        auto* item = new Item();
+        item->maxDurability = 1;
+        item->durability = 1;
+        equipment->setItem(slot, item);
+        worn.push_back(item);
+    }
+    auto totalDurability = [&] {
+        int32_t sum = 0;
+        for (const Item* item : worn) sum += item->durability;
+        return sum;
+    };
+    gGameData->useDurability = false;
+    hero->addStatusEffectByName("EffectRust", nullptr, 1.0f);
+    hero->update(1.01f);
+    EXPECT_EQ(totalDurability(), Inventory::kEquipmentSlots);
+    gGameData->useDurability = true;
+    hero->update(1.01f);
+    // One item worn to nothing: broken.
+    EXPECT_EQ(totalDurability(), Inventory::kEquipmentSlots - 1);
+    int32_t broken = 0;
+    for (const Item* item : worn) broken += item->isBroken() ? 1 : 0;
+    EXPECT_EQ(broken, 1);
 }
 
 }  // namespace

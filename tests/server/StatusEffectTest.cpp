@@ -13,6 +13,7 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
@@ -677,6 +678,29 @@ TEST_F(EventTest, WearingEffectsTakeDurabilityOnlyUnderTheRule) {
     int32_t broken = 0;
     for (const Item* item : worn) broken += item->isBroken() ? 1 : 0;
     EXPECT_EQ(broken, 1);
+}
+
+// A covenant on the march against its target.
+class RaidingCovenant : public Covenant {
+public:
+    bool isRaiding(const Sentient* member) const override { return member != nullptr; }
+};
+
+TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
+    Player* raider = make(100.0f);
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no covenant
+    auto* own = new RaidingCovenant();
+    auto* target = new Covenant();
+    gGame->covenants = {own, target};
+    raider->covenantIndex = 0;
+    target->townPosition = WorldPosition{0, 800.0f, 100.0f, true};
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no target covenant
+    own->raidTarget = 1;
+    EXPECT_TRUE(raider->isNearRaidTarget());
+    target->townPosition.x = 900.0f;
+    EXPECT_FALSE(raider->isNearRaidTarget());  // beyond 750
+    own->raidTarget = 7;
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no such covenant
 }
 
 }  // namespace

@@ -475,6 +475,12 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     EXPECT_TRUE(hero->blows.empty());
     for (int32_t i = 0; i < 2; ++i) gGame->update(0.05f);
     EXPECT_EQ(hero->blows.size(), 1u);
+    // A swinger that dies before its marker lands nothing.
+    hero->startAttack();
+    hero->health = 0;
+    for (int32_t i = 0; i < 10; ++i) gGame->update(0.05f);
+    EXPECT_EQ(hero->blows.size(), 1u);
+    hero->health = hero->maxHealth;
     // A hidden target or a creature that cannot attack does not swing.
     foe->flags |= EntityFlag::Hidden;
     hero->startAttack();

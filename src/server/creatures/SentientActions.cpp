@@ -3,7 +3,9 @@
 // "timer" command; and their handlers on the "Sentient" listener class.
 #include <cstdio>
 
+#include "engine/core/StringUtils.h"
 #include "engine/data/EventSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
@@ -16,6 +18,13 @@ namespace {
 // The kinds of the client's progress bar this file starts itself.
 constexpr int32_t kTimedNone = 0;
 constexpr int32_t kTimedIdentifyingItem = 2;
+// The player's attack action.
+constexpr int32_t kActionAttack = 3;
+// Projectiles a creature fired that a long warp leaves behind are removed.
+constexpr float kWarpProjectileRange = 500.0f;
+constexpr float kWarpShortDistance = 100.0f;
+
+bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth < 1 || entity->health > 0); }
 
 }  // namespace
 
@@ -70,6 +79,7 @@ void Sentient::cancelTimedActions() {
 
 void Sentient::stopAttack() {
     if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
+    playAnimationIndex(findAnimation("idle"), AnimationPriority::Idle, AnimationLoopMode::Loop, true, false);
     raiseEvent(3, nullptr);
     sendTimer(0.0f, kTimedNone);
 }
@@ -87,7 +97,8 @@ void Sentient::onUseEntityEvent(Event*) {
 
 void Sentient::onAttackEvent(Event* event) {
     auto* target = dynamic_cast<Entity*>(event->readEntity());
-    if (!target || !gCombatSystem) return;
+    // Death leaves a swing's blow queued; the dead strike no one.
+    if (!target || !gCombatSystem || isDead()) return;
     recordDamageDealt(gCombatSystem->attack(target, this, nullptr, false, 1.0f));
 }
 
@@ -98,4 +109,64 @@ void Sentient::requestUseEntity(int32_t entityNumber) {
     const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
     if (distanceTo(target, true) > reach) return;
     target->use(this);
+}
+
+const char* Sentient::getAttackAnimationName() const {
+    const ItemBase* primary = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+    if (primary && primary->basicType == ItemRequirement::WeaponBow) return "attackBow";
+    if (getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandSecondary)) return "attackOneHandWithShield";
+    if (primary) return primary->itemType == ItemType::HandBoth ? "attackTwoHand" : "attackOneHand";
+    return "attack";
+}
+
+void Sentient::startAttack() {
+    if (!canAttack()) return;
+    Entity* target = getCurrentTarget();
+    // Nothing to swing at: a blow without a target would land on nothing.
+    if (!target || (target->flags & EntityFlag::Hidden)) return;
+    const std::string name = getAttackAnimationName();
+    if (getModelResource()) {
+        if (animation != -1 && compareNoCase(animationName, name) == 0) {
+            raiseAnimationPriority(AnimationPriority::Attak, animationLoopMode);
+        } else {
+            const int32_t index = findAnimation(name);
+            // playAnimationIndex rescales attack- and skill-speed animations.
+            if (index >= 0 && (animation == -1 || animationPriority < AnimationPriority::Attak ||
+                               animationPriority == AnimationPriority::ServerControlled))
+                playAnimationIndex(index, AnimationPriority::Attak, AnimationLoopMode::Once, true, false);
+        }
+    }
+    faceEntity(target, false);
+    if (!gGame || !gEventSystem || !attackEventType) return;
+    gGame->cancelTimedEvent(attackEventType, this);
+    Event* event = gEventSystem->newEvent(attackEventType);
+    if (!event) return;
+    event->writeEntity(target);
+    gGame->scheduleEvent(event, this, getAnimationTime(name, this, "attackMarker"));
+}
+
+void Sentient::warpTo(const WorldPosition& where) {
+    if (gGame && vec2Length(position.offsetTo(where)) > kWarpShortDistance) {
+        std::vector<Entity*> near;
+        gGame->queryEntitiesNear(position, kWarpProjectileRange, false, near);
+        // A removal may take others with it: each one is asked for while it lives.
+        std::vector<SafePointer<Entity>> shots;
+        for (Entity* e : near)
+            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner.get() == this) shots.emplace_back(e);
+        for (SafePointer<Entity>& shot : shots) {
+            Event* event =
+                shot.get() && deleteEventType && gEventSystem ? gEventSystem->newEvent(deleteEventType) : nullptr;
+            if (!event) continue;
+            shot->handleEvent(event);
+            gEventSystem->releaseEvent(event);
+        }
+    }
+    Entity::warpTo(where);
+    stopAttack();
+}
+
+Entity* Player::getCurrentTarget() const {
+    if (aliveOrLifeless(selectedTarget.get())) return selectedTarget.get();
+    if (actionCode == kActionAttack && aliveOrLifeless(autoTarget.get())) return autoTarget.get();
+    return nullptr;
 }

@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
+#include "server/objects/Item.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -65,5 +68,37 @@ void BM_Attack(benchmark::State& state) {
     delete target;
 }
 BENCHMARK(BM_Attack);
+
+// A hero of the stats fixture in full gear (18 items), under 30 effects, with
+// three trees of skills all learned (60): the target is under 20 us.
+SystemsSetup statsSetup() {
+    SystemsSetup s = benchSetup();
+    s.base = fixturePath("server/statsbench");
+    return s;
+}
+
+void BM_RecalculateStatsGeared(benchmark::State& state) {
+    SystemsEnvironment env(statsSetup());
+    Player* hero = makeHero("BenchHero", 100.0f);
+    for (int32_t stat = CharacterStat::Skill1; stat <= CharacterStat::Skill60; ++stat) hero->stats.set(stat, 3);
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
+        auto* item = new Item();
+        item->setEntry(gDatabase->findEntry("GearBench"));
+        item->applyModifiers();
+        item->finishSetup();
+        hero->inventory->putItem(InventoryGroupIndex::Equipment, slot, item);
+    }
+    for (int32_t i = 0; i < 30; ++i) hero->addStatusEffectByName("EffectBench", hero, 1.0f);
+    hero->recalculateStats(false);
+    state.counters["items"] = double(hero->inventory->countItems(InventoryGroupIndex::Equipment));
+    state.counters["effects"] = double(hero->statusEffects.size());
+    state.counters["skills"] = double(hero->skills ? hero->skills->skills.size() : 0);
+    for (auto _ : state) {
+        hero->recalculateStats(false);
+        benchmark::DoNotOptimize(hero->maxHealth);
+    }
+    delete hero;
+}
+BENCHMARK(BM_RecalculateStatsGeared);
 
 }  // namespace

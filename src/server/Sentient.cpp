@@ -265,10 +265,15 @@ void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
 }
 
 InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
-    return inventory ? inventory->getGroup(index) : nullptr;
+    // The inventory's own group: the inventory asks here for linked ones.
+    return inventory ? inventory->InventoryBase::getGroup(index) : nullptr;
 }
 
 void Sentient::broadcastEvent(Event* event, bool release) {
+    if (event)
+        for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+            if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot)))
+                Item::onOwnerEvent(event, item, this);
     if (release && event && gEventSystem) gEventSystem->releaseEvent(event);
 }
 
@@ -385,7 +390,7 @@ bool Sentient::removeItemNamed(const std::string& tag) {
     return false;
 }
 
-bool Sentient::hasItemSetEffect(const StatusEffect* effect) const {
+bool Sentient::hasItemSetEffect(const StatusEffectBase* effect) const {
     if (!effect) return false;
     int32_t count = 0;
     int32_t level = 0;

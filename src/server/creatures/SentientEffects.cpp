@@ -10,6 +10,7 @@
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 
 namespace {
 
@@ -259,11 +260,24 @@ bool Sentient::readSavedStatusEffects(BitStream& stream) {
 
 void Sentient::sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag) {
     for (size_t i = 0; i < statusEffects.size(); ++i) statusEffects[i]->onGameEvent(name, other, damage, melee, flag);
+    // The equipped items hear it after the effects.
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots && name; ++slot)
+        if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot)))
+            Item::onOwnerGameEvent(name, other, nullptr, damage, melee, flag, item, this);
+}
+
+void Sentient::applyItemSetBonuses() {
+    bool added = false;
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+        if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot)))
+            added = Item::applySetBonuses(this, item) || added;
+    if (added) recalculateStats(false);
 }
 
 void Sentient::update(float seconds) {
     Entity::update(seconds);
     if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);
+    applyItemSetBonuses();
     tickStatusEffects(seconds);
     updateEntityStates(seconds);
     checkPowerTimer();

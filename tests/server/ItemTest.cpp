@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/PlatformSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
@@ -259,6 +260,38 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     sword->durability = 0;
     hero_->sendGameEventToEffects("SuccessfulHit", victim, 10, true, false);
     EXPECT_EQ(hero_->health, 108);
+}
+
+TEST_F(ItemTest, EgoWeaponGrowsWithKillsBelowItsOwnersLevel) {
+    ASSERT_NE(gPlatformSystem, nullptr);
+    const bool expansion = gPlatformSystem->expansionPresent;
+    gPlatformSystem->expansionPresent = true;
+    ServerConnection& seen = server_.connect(hero_);
+    Item* sword = give("SwordWorn", InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+    sword->ego = true;
+    sword->egoLevelRequirement = 5;             // the hero's level
+    gGameData->minEgoWeaponLevelChance = 2.0f;  // every chance succeeds
+    auto* victim = new Actor();
+    victim->position = spot_;
+    ASSERT_GE(gGame->addEntity(victim, 0, false), 0);
+    const int32_t before = sword->maxDamage[DamageType::Physical];
+    const auto kill = [&](bool melee) {
+        Item::onOwnerGameEvent("SuccessfulKill", hero_, victim, -1, melee, false, sword, hero_);
+    };
+    kill(true);
+    EXPECT_EQ(sword->maxDamage[DamageType::Physical], before);
+    hero_->stats.set(CharacterStat::Level, 6);
+    kill(false);  // no skill of the owner's made the kill
+    EXPECT_EQ(sword->maxDamage[DamageType::Physical], before);
+    const int32_t minBefore = sword->minDamage[DamageType::Physical];
+    kill(true);
+    EXPECT_EQ(sword->maxDamage[DamageType::Physical], before + 3);  // MinDamagePerLevel + MaxDamagePerLevel
+    EXPECT_EQ(sword->minDamage[DamageType::Physical], minBefore);
+    EXPECT_EQ(sword->egoLevelRequirement, 6);
+    EXPECT_TRUE(hasText(seen, "msg 3 \"$$EgoWeaponLevelUp~<3@@>~$$\" 1"));
+    kill(true);  // the ego level caught up with the owner
+    EXPECT_EQ(sword->egoLevelRequirement, 6);
+    gPlatformSystem->expansionPresent = expansion;
 }
 
 TEST_F(ItemTest, SetBonusComesWithTheSecondPiece) {

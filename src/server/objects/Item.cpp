@@ -340,7 +340,11 @@ void Item::onOwnerGameEvent(const std::string& name, Entity* other, Entity* vict
         other != owner || item->egoLevelRequirement >= owner->stats.get(CS::Level))
         return;
     if (!melee) {
-        const Skill* skill = owner->getSkillAt(value);
+        // The event names the skill by its definition's registry index.
+        const SkillBase* skill = nullptr;
+        if (owner->skills && value >= 0)
+            for (const SkillBase* own : owner->skills->skills)
+                if (own && skillIndexOf(own) == value) skill = own;
         if (!skill || !skill->weaponTypeAllowed(item->basicType)) return;
     }
     float chance = 0.0f;

@@ -140,7 +140,9 @@ TEST_F(ItemTest, StackedPotionsHealThreeTimesAndTheThirdUseRemovesIt) {
     for (int32_t use = 1; use <= 3; ++use) {
         Inventory::useItem(3, hero_->inventory, InventoryGroupIndex::Main, hero_, hero_);
         EXPECT_EQ(hero_->health, 500 + 10 * use);
-        if (use < 3) EXPECT_EQ(potion->stackCount, 3 - use);
+        if (use < 3) {
+            EXPECT_EQ(potion->stackCount, 3 - use);
+        }
     }
     EXPECT_EQ(hero_->getItem(InventoryGroupIndex::Main, 3), nullptr);
 
@@ -182,6 +184,14 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
     EXPECT_FALSE(Item::use(potion, other, hero_));
     EXPECT_TRUE(hasText(heroSeen, "$$DoesntMeetRequirements$$"));
     EXPECT_FALSE(hasText(otherSeen, "Requirements"));
+
+    // An unidentified magic item is identified instead, in the level's time.
+    potion->levelRequirement = 1;
+    potion->identified = false;
+    potion->prefixCount = 1;
+    EXPECT_FALSE(Item::use(potion, hero_, hero_));
+    EXPECT_EQ(hero_->health, 100);
+    EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero_), nullptr);
 }
 
 TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
@@ -386,6 +396,45 @@ TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
     EXPECT_TRUE(ItemGround::canBePickedUp(ground));
     ground->pickedUp = true;
     EXPECT_FALSE(ItemGround::canBePickedUp(ground));
+}
+
+TEST_F(ItemTest, GroundRecordTellsWhatLiesThereByEntryType) {
+    struct Case {
+        const char* name;
+        int32_t stack;
+        int32_t first;
+        int32_t second;
+    };
+    Item* gem = makeItem("GemLasting");
+    const Case cases[] = {
+        {"GemLasting", 1, gem->rarity, gem->getValue(true)}, {"GoldCoins", 40, 40, 0}, {"LostLocket", 1, -1, 0}};
+    delete gem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ground =
+            dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, true, makeItem(c.name, c.stack), true, false, false));
+        ASSERT_NE(ground, nullptr);
+        BitStream common, full;
+        Entity::writeCommonNetworkState(common, ground, false, nullptr);
+        ground->writeNetworkState(full, nullptr);
+        ASSERT_EQ(full.size() - common.size(), 8);  // two more fields
+        full.rewind();
+        full.skipBits(common.size() * 8);
+        EXPECT_EQ(full.readInt(32), c.first);
+        EXPECT_EQ(full.readInt(32), c.second);
+    }
+}
+
+// Items that must not expire in a player's view ask this.
+TEST_F(ItemTest, NearPlayerMeansWithinTheOnScreenDistance) {
+    gGameData->onScreenDistance = 200.0f;
+    for (const float dx : {150.0f, -199.0f, 201.0f, 250.0f}) {
+        WorldPosition at = spot_;
+        at.x += dx;
+        EXPECT_EQ(gGame->isNearPlayer(at), dx > -200.0f && dx < 200.0f) << dx;
+    }
+    gGame->deleteEntity(hero_, true);
+    EXPECT_FALSE(gGame->isNearPlayer(spot_));
 }
 
 TEST_F(ItemTest, DropFromTheInventoryLeavesTheItemOnTheGround) {

@@ -81,6 +81,7 @@ void BM_RecalculateStatsGeared(benchmark::State& state) {
     SystemsEnvironment env(statsSetup());
     Player* hero = makeHero("BenchHero", 100.0f);
     for (int32_t stat = CharacterStat::Skill1; stat <= CharacterStat::Skill60; ++stat) hero->stats.set(stat, 3);
+    hero->skills->rebuild(hero, hero->characterClass);
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
         auto* item = new Item();
         item->setEntry(gDatabase->findEntry("GearBench"));

@@ -396,6 +396,16 @@ TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
     EXPECT_TRUE(ItemGround::canBePickedUp(ground));
     ground->pickedUp = true;
     EXPECT_FALSE(ItemGround::canBePickedUp(ground));
+
+    // A relic on its pedestal belongs elsewhere and outlives the entity.
+    std::unique_ptr<Item> relic(makeItem("GemFleeting"));
+    auto* pedestal = new ItemGround();
+    pedestal->item = relic.get();
+    pedestal->itemNotOwned = true;
+    pedestal->timeOnGround = 30.0f;
+    delete pedestal;
+    EXPECT_EQ(relic->getEntry()->name, "GemFleeting");
+    for (const CapturingServer::Sound& sound : server_.sounds) EXPECT_NE(sound.name, "Sounds/Items/vanish.wav");
 }
 
 TEST_F(ItemTest, GroundRecordTellsWhatLiesThereByEntryType) {

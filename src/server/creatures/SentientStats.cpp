@@ -1,6 +1,7 @@
 // Stat recalculation of a sentient in four passes, its base formulas and the
 // dynamic stats that combat and skills ask for on demand.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "gamedata/CharacterClass.h"
@@ -35,6 +36,21 @@ static bool effectCounts(const StatusEffect* effect) { return !effect->removeFla
 struct SentientStatPasses {
     Sentient& s;
     bool initialise;
+    // What the counting effects add to each stat and multiply it by, summed
+    // once in effect order: the passes ask for every stat, the effects
+    // change few of them.
+    std::array<int64_t, Sentient::kStatCount> effectChange{};
+    std::array<double, Sentient::kStatCount> effectMult{};
+
+    void sumEffects() {
+        for (const StatusEffect* effect : s.statusEffects) {
+            if (!effectCounts(effect) || !effect->counts()) continue;
+            const size_t changes = std::min(effect->statChanges.values.size(), effectChange.size());
+            for (size_t i = 0; i < changes; ++i) effectChange[i] += effect->statChanges.values[i];
+            const size_t mults = std::min(effect->statMults.values.size(), effectMult.size());
+            for (size_t i = 0; i < mults; ++i) effectMult[i] += double(float(effect->statMults.values[i]) / 1000.0f);
+        }
+    }
 
     int32_t get(int32_t stat) const { return s.stats.get(stat); }
     void set(int32_t stat, int32_t value) { s.stats.set(stat, value); }
@@ -49,9 +65,7 @@ struct SentientStatPasses {
     int32_t applyModifiers(int32_t stat, int32_t value, int32_t pass) const {
         Covenant* covenant = s.getCovenant();
         if (pass == 2) {
-            double m = 0.0;
-            for (const StatusEffect* effect : s.statusEffects)
-                if (effectCounts(effect)) m += double(effect->getStatMult(stat));
+            double m = effectMult[size_t(stat)];
             if (s.skills) m += double(s.skills->sumStatMult(&s, stat));
             value = ceilToInt32(double(value) * signedFactor(m));
             if (s.inventory) {
@@ -62,12 +76,17 @@ struct SentientStatPasses {
         }
         value = s.applyFormulaVariable(stat, value, pass);
         Inventory::sumEquippedStat(s.inventory, stat, value, pass);
-        for (const StatusEffect* effect : s.statusEffects) {
-            if (!effectCounts(effect)) continue;
-            int32_t change = 0;
-            if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
-            value = saturatedSum(value, change);
-            if (stat == CS::Movement && effect->cantMove && effect->isActive() && !effect->ended) value = 0;
+        if (stat == CS::Movement) {
+            // An effect that holds its bearer still zeroes what came before it.
+            for (const StatusEffect* effect : s.statusEffects) {
+                if (!effectCounts(effect)) continue;
+                int32_t change = 0;
+                if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
+                value = saturatedSum(value, change);
+                if (effect->cantMove && effect->isActive() && !effect->ended) value = 0;
+            }
+        } else if (pass == 1 || (pass == 0 && stat >= CS::Strength && stat <= CS::Spirit)) {
+            value = saturatedSum(value, effectChange[size_t(stat)]);
         }
         if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, s.skills->sumStatChange(&s, stat));
         if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
@@ -155,6 +174,7 @@ struct SentientStatPasses {
 
 void Sentient::recalculateStats(bool initialise) {
     SentientStatPasses passes{*this, initialise};
+    passes.sumEffects();
     passes.attributes();
     passes.derived();
     passes.strengthDamage();

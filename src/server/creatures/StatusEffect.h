@@ -62,8 +62,11 @@ public:
     int32_t elementalType = 0;
     bool succeeded = false;
 
-private:
+    // Active, not ended, and for a set's bonus the set still worn: its stat
+    // changes count.
     bool counts() const;
+
+private:
     void changeHealth();
     void changeHealthOfOthers();
     void changePower();

@@ -474,6 +474,9 @@ void Inventory::useItem(int32_t slot, Inventory* inventory, int32_t group, Senti
 }
 
 void Inventory::sumGroupStat(int32_t group, int32_t stat, int32_t& value, int32_t pass) {
+    // Items add in passes 0 and 1 and change only the attack speed in pass 2:
+    // the recalculation asks for every stat, so the rest leaves at once.
+    if (pass < 0 || pass > 2 || (pass == 2 && stat != CS::AttackSpeed)) return;
     const InventorySlotGroup* holder = getGroup(group);
     if (!holder) return;
     for (const ItemBase* item : holder->items)

@@ -75,7 +75,7 @@ public:
     float getDynamicStatChange(int32_t kind) const;
     float getDynamicStatMult(int32_t kind) const;
     // Destroyed, or worn down to nothing.
-    bool isDestroyedOrBroken() const { return isBroken(); }
+    bool isDestroyedOrBroken() const { return broken || (maxDurability > 0 && durability < 1); }
 
     SafePointer<Entity> groundEntity;
     std::unique_ptr<Skill> useSkill;

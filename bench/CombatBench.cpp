@@ -3,13 +3,15 @@
 // one CombatSystem::attack on a target with armour and resistances (under
 // 2 us), on the effects fixture base one sentient update with 30 active
 // effects ticking, the marks of a fight and one recalculation (under 20 us),
-// and a tick with 50 projectiles in flight (under 0.5 ms).
+// a tick with 50 projectiles in flight (under 0.5 ms), and recalculateStats of
+// a hero with 18 items, 30 effects and 60 skills (under 20 us).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
 #include "engine/data/Listener.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
@@ -17,7 +19,9 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 #include "server/objects/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
@@ -168,5 +172,37 @@ void BM_SentientUpdateWithEffects(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SentientUpdateWithEffects);
+// A hero of the stats fixture in full gear (18 items), under 30 effects, with
+// three trees of skills all learned (60): the target is under 20 us.
+SystemsSetup statsSetup() {
+    SystemsSetup s = benchSetup();
+    s.base = fixturePath("server/statsbench");
+    return s;
+}
+
+void BM_RecalculateStatsGeared(benchmark::State& state) {
+    SystemsEnvironment env(statsSetup());
+    Player* hero = makeHero("BenchHero", 100.0f);
+    for (int32_t stat = CharacterStat::Skill1; stat <= CharacterStat::Skill60; ++stat) hero->stats.set(stat, 3);
+    hero->skills->rebuild(hero, hero->characterClass);
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
+        auto* item = new Item();
+        item->setEntry(gDatabase->findEntry("GearBench"));
+        item->applyModifiers();
+        item->finishSetup();
+        hero->inventory->putItem(InventoryGroupIndex::Equipment, slot, item);
+    }
+    for (int32_t i = 0; i < 30; ++i) hero->addStatusEffectByName("EffectBench", hero, 1.0f);
+    hero->recalculateStats(false);
+    state.counters["items"] = double(hero->inventory->countItems(InventoryGroupIndex::Equipment));
+    state.counters["effects"] = double(hero->statusEffects.size());
+    state.counters["skills"] = double(hero->skills ? hero->skills->skills.size() : 0);
+    for (auto _ : state) {
+        hero->recalculateStats(false);
+        benchmark::DoNotOptimize(hero->maxHealth);
+    }
+    delete hero;
+}
+BENCHMARK(BM_RecalculateStatsGeared);
 
 }  // namespace

@@ -27,8 +27,6 @@ bool StatArray::validIndex(int32_t index) const {
     return valid;
 }
 
-int32_t StatArray::get(int32_t index) const { return validIndex(index) ? values[size_t(index)] : 0; }
-
 void StatArray::set(int32_t index, int32_t value) {
     if (validIndex(index)) values[size_t(index)] = value;
 }

@@ -28,7 +28,11 @@ public:
 
     // No owner passes an index outside 0..count - 1: doing so fails an
     // assertion; without assertions it reads 0 and stores nothing.
-    int32_t get(int32_t index) const;
+    int32_t get(int32_t index) const {
+        if (index >= 0 && index < count && size_t(index) < values.size()) [[likely]]
+            return values[size_t(index)];
+        return validIndex(index) ? values[size_t(index)] : 0;
+    }
     void set(int32_t index, int32_t value);
     // Wraps like 32-bit two's-complement arithmetic.
     void add(int32_t index, int32_t amount);

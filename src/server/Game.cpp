@@ -22,6 +22,7 @@
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
 #include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
 #include "shared/QuestBase.h"
 #include "worldgen/World.h"
 #include "worldgen/WorldModifier.h"
@@ -491,7 +492,10 @@ Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPositio
 
 // ---- SpawnHost: the creatures and items come with their issues ----
 ItemBase* Game::createItem() { return new Item(); }
-EntityBase* Game::spawnDropped(const WorldPosition&, bool, ItemBase*, bool, bool, bool) { return nullptr; }
+EntityBase* Game::spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,
+                               bool showFall, bool keepOnFailure) {
+    return ItemGround::spawnDropped(position, wideSearch, dynamic_cast<Item*>(item), noTimer, showFall, keepOnFailure);
+}
 void Game::playSoundAt(EntityBase* entity, const std::string& soundFile, float range) {
     if (gServerSystem && entity)
         gServerSystem->broadcastSound(soundFile, entity->entityNumber, entity->position, range, 1.0f, false);

@@ -24,6 +24,7 @@
 class Actor;
 class BehaviorStack;
 class Gate;
+class Item;
 class ItemBase;
 class MonsterArchetypeDefinition;
 class Quest;
@@ -165,6 +166,13 @@ public:
     // ---- Neutral answers until their issues ----
     bool hasQuestOnLevel(int32_t level) const;
     bool isPlayerSideEntity(const Entity* entity) const;
+    // Copies of a key a player picked up go to every other player's key
+    // range of Main (ShouldShareKeys is the caller's test); a joiner gets a
+    // copy of every key the others hold, when ShouldShareKeys is set.
+    void shareKeyWithPlayers(Player* finder, Item* key);
+    void giveSharedKeysToJoiner(Player* joiner);
+    // A quest item's quest starts with the quest work; nothing is used up.
+    bool startQuestFromItem(Entity* user, ItemBase* item) { return (void)user, (void)item, false; }
     // A model shown at the position that removes itself after the delay.
     Entity* spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds);
 

@@ -267,7 +267,8 @@ void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
 }
 
 InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
-    return inventory ? inventory->getGroup(index) : nullptr;
+    // The inventory's own group: the inventory asks here for linked ones.
+    return inventory ? inventory->InventoryBase::getGroup(index) : nullptr;
 }
 
 void Sentient::broadcastEvent(Event* event, bool release) {
@@ -401,7 +402,7 @@ bool Sentient::removeItemNamed(const std::string& tag) {
     return false;
 }
 
-bool Sentient::hasItemSetEffect(const StatusEffect* effect) const {
+bool Sentient::hasItemSetEffect(const StatusEffectBase* effect) const {
     if (!effect) return false;
     int32_t count = 0;
     int32_t level = 0;

@@ -23,6 +23,7 @@ class ItemBase;
 class Skill;
 class SkillList;
 class StatusEffect;
+class StatusEffectBase;
 
 class BehaviorStack;
 class MonsterArchetypeDefinition;
@@ -219,7 +220,7 @@ public:
     // Takes the first item with the tag out of the inventory: one off a
     // stack, else the item. False when there is none.
     bool removeItemNamed(const std::string& tag);
-    bool hasItemSetEffect(const StatusEffect* effect) const;
+    bool hasItemSetEffect(const StatusEffectBase* effect) const;
     // 0 placed, 1 no room, 2 stacked.
     int32_t giveItem(ItemBase* item, int32_t group, bool deleteIfStacked);
     void replaceEquippedWithFallback(int32_t itemType);
@@ -257,6 +258,9 @@ public:
     void writeSavedStatusEffects(BitStream& stream) const;
     // False when the stream runs short or claims more than it holds.
     bool readSavedStatusEffects(BitStream& stream);
+    // Every equipped item adds the set bonuses its wearer qualifies for; one
+    // recalculation when any was added.
+    void applyItemSetBonuses();
 
     // ---- Power and parties ----
     // Adds power, never above MaxPower nor below 0.
@@ -299,7 +303,7 @@ public:
     // Queues an action of the event type after the seconds and tells the
     // client's progress bar; nothing while one of the type is pending.
     void startTimedAction(Event* type, int32_t kind, float seconds);
-    void startIdentifyItem(Entity* item, float seconds);
+    void startIdentifyItem(ItemBase* item, float seconds);
     // The player's use of an entity by number: only one of its own level
     // within reach (two grid cells, edge to edge); any other number is ignored.
     void requestUseEntity(int32_t entityNumber);
@@ -376,6 +380,8 @@ public:
     // Strips the statue look a monster may carry; the effects arrive with
     // the creatures.
     void removeGargoyleEffects() {}
+    // Forgets the entity as an enemy; hate lists arrive with the AI.
+    void removeFromHateList(Entity* entity) { (void)entity; }
     // The entities it owns (summons, pets, its camp's objects).
     int32_t getOwnedEntityCount() const { return int32_t(ownedEntities.size()); }
     Entity* getOwnedEntityAt(int32_t index) const {

@@ -1,7 +1,7 @@
 // mksound: writes the sample pack's sounds under an asset folder: the
 // samples the sample models' events name, the coin and sword-hit samples with
-// their sound banks, the heath's level sound bank with its ambient samples,
-// the console's beep and the theme music.
+// their sound banks, a breaking item's clang, the heath's level sound bank
+// with its ambient samples, the console's beep and the theme music.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -457,6 +457,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
         {"Sounds/Items/coin1.wav", wave({coin(210000)}, kRate, 16)},
         {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
+        // A worn item breaking: a dull, low clang.
+        {"Sounds/Items/itemBroke.wav", wave({swordHit(61000, 0x5003u)}, kRate, 16)},
         {"Sounds/Combat/swordHit1.wav", wave({swordHit(131000, 0x5001u)}, kRate, 16)},
         {"Sounds/Combat/swordHit2.wav", wave({swordHit(117000, 0x5002u)}, kRate, 16)},
         {"Sounds/Ambient/crow.wav", wave({crow()}, kRate, 16)},

@@ -20,6 +20,8 @@ SwordBriar {
     MinDamageBase 3
     MaxDamageBase 7
     BaseValue 40
+    // Briar wood splits sooner than the smith's steel.
+    DurabilityBase 20
 }
 
 AxeHatchet {

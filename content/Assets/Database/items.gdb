@@ -601,6 +601,8 @@ PotionHealth1 {
     Base BasePotionHealth
     Name "$$ItemPotionHealth1$$"
     ItemLevel 2
+    // A belt holds five.
+    MaxStack 5
     SpawnChance 1
     MinHealthGainBase 20
     MinHealthGainPerLevel 2

@@ -53,7 +53,7 @@ void Sentient::startTimedAction(Event* type, int32_t kind, float seconds) {
     sendTimer(seconds, kind);
 }
 
-void Sentient::startIdentifyItem(Entity* item, float seconds) {
+void Sentient::startIdentifyItem(ItemBase* item, float seconds) {
     if (!gGame || !gEventSystem || !identifyItemEventType) return;
     cancelTimedActions();
     Event* event = gEventSystem->newEvent(identifyItemEventType);

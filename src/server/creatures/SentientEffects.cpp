@@ -10,6 +10,7 @@
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 
 namespace {
 
@@ -257,9 +258,18 @@ bool Sentient::readSavedStatusEffects(BitStream& stream) {
     return true;
 }
 
+void Sentient::applyItemSetBonuses() {
+    bool added = false;
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+        if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot)))
+            added = Item::applySetBonuses(this, item) || added;
+    if (added) recalculateStats(false);
+}
+
 void Sentient::update(float seconds) {
     Entity::update(seconds);
     if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);
+    applyItemSetBonuses();
     tickStatusEffects(seconds);
     updateEntityStates(seconds);
     checkPowerTimer();

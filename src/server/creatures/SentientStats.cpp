@@ -1,6 +1,7 @@
 // Stat recalculation of a sentient in four passes, its base formulas and the
 // dynamic stats that combat and skills ask for on demand.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "gamedata/CharacterClass.h"

@@ -8,10 +8,15 @@
 #include "shared/SkillListBase.h"
 
 class DamageRangeList;
+class Entity;
 class EntityBase;
+class Sentient;
 
 class Skill : public SkillBase {
 public:
+    // The one entry point of a use: target may be null; stage 0 starts, 1
+    // and 2 go on; forced skips the checks and keeps the user's timed actions.
+    static void use(Skill* skill, Entity* target, Sentient* user, int32_t stage, bool forced);
     // Seconds the use takes from start to end.
     float getTotalTime() const { return 0.0f; }
     // The skill's addition to a dynamic stat at one step of the three.

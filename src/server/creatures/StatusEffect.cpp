@@ -292,6 +292,7 @@ void StatusEffect::onGameEvent(const char* name, Entity* other, int32_t damage, 
                 holder->heal(randomRound(float(damage) * lifeSteal), holder, true);
                 playAt(holder, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
             }
+            if (melee) fireHitSkill(onHitSkillObject, other);
             if (melee && !onHitEffectModelName.empty())
                 Entity::spawnTemporaryEffect(onHitEffectModelName, std::string(), target, effectTime);
         }
@@ -303,10 +304,19 @@ void StatusEffect::onGameEvent(const char* name, Entity* other, int32_t damage, 
                 Entity::spawnTemporaryEffect(kModels[elementalType - 1], std::string(), other, effectTime);
         }
     } else if (event == "WhenHit") {
+        if (!flag) fireHitSkill(whenHitSkillObject, other);
         if (!flag && other && !whenHitEffectModelName.empty())
             Entity::spawnTemporaryEffect(whenHitEffectModelName, std::string(), other, effectTime);
+    } else if (event == "WhenMissed") {
+        fireHitSkill(whenMissedSkillObject, other);
+    } else if (event == "WhenKilled") {
+        fireHitSkill(whenKilledSkillObject, other);
     }
-    // The hit skills fire once skills can be used on the server.
+}
+
+void StatusEffect::fireHitSkill(Skill* skill, Entity* other) {
+    if (!skill || !holder || !(skillChance > 0.0f) || !(randomScaled(1.0f) < skillChance)) return;
+    Skill::use(skill, other, holder, 2, true);
 }
 
 int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {

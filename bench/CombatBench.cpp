@@ -1,7 +1,7 @@
 // Combat's hot paths on the combat fixture base: recalculateStats of a
 // classed sentient (the target: under 20 us, with effects, items and skills
 // still to come) and one CombatSystem::attack on a target with armour and
-// resistances (under 2 us).
+// resistances (under 2 us); the AI's skill choice (under 5 us).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/RandomSystem.h"
@@ -10,6 +10,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -65,5 +66,38 @@ void BM_Attack(benchmark::State& state) {
     delete target;
 }
 BENCHMARK(BM_Attack);
+
+// The AI's choice among 8 skills of a monster with a target in view (the
+// target: under 5 us), on the skill fixture base.
+class ChoosingActor : public Actor {
+public:
+    Entity* getCurrentTarget() const override { return target; }
+    Entity* target = nullptr;
+};
+
+void BM_ChooseAISkill(benchmark::State& state) {
+    SystemsSetup s = benchSetup();
+    s.base = fixturePath("server/skills");
+    SystemsEnvironment env(s);
+    auto* actor = new ChoosingActor();
+    actor->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
+    actor->skills->rebuild(actor, actor->characterClass);
+    actor->position = WorldPosition{0, 100.0f, 100.0f, true};
+    actor->recalculateStats(true);
+    actor->stats.set(CharacterStat::Power, 100);
+    auto* target = new Player();
+    target->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
+    target->position = WorldPosition{0, 150.0f, 100.0f, true};
+    target->recalculateStats(true);
+    actor->target = target;
+    if (actor->skills->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
+    for (auto _ : state) {
+        actor->skills->chooseAISkill(actor);
+        benchmark::DoNotOptimize(actor->skills->aiChoice);
+    }
+    delete actor;
+    delete target;
+}
+BENCHMARK(BM_ChooseAISkill);
 
 }  // namespace

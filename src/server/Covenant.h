@@ -33,6 +33,12 @@ public:
         (void)target, (void)attacker, (void)total, (void)overTime;
     }
     virtual void onMemberDeath(Sentient* member) { (void)member; }
+    // Whether the member takes part in the raid on the target covenant;
+    // no covenant raids before the covenant work.
+    virtual bool isRaiding(const Sentient* member) const {
+        (void)member;
+        return false;
+    }
     virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount) {
         (void)sourceLevel, (void)kind, (void)amount;
     }

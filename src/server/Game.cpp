@@ -80,7 +80,7 @@ void Game::shutdownModule() {
     Entity::listenerClass = nullptr;
     Sentient::listenerClass = nullptr;
     Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
-    Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = nullptr;
+    Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = Sentient::enemyBuffedEventType = nullptr;
     Sentient::successfulHitEventType = Sentient::whenHitEventType = Sentient::whenMissedEventType = nullptr;
     Sentient::identifyItemEventType = Sentient::useSkillEventType = Sentient::useEntityEventType = nullptr;
     Sentient::attackEventType = Sentient::createGateEventType = Sentient::resurrectEventType = nullptr;

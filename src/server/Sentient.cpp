@@ -31,6 +31,7 @@ Event* Sentient::successfulKillEventType = nullptr;
 Event* Sentient::whenKilledEventType = nullptr;
 Event* Sentient::enemyKilledEventType = nullptr;
 Event* Sentient::enemyHealedEventType = nullptr;
+Event* Sentient::enemyBuffedEventType = nullptr;
 Event* Sentient::successfulHitEventType = nullptr;
 Event* Sentient::whenHitEventType = nullptr;
 Event* Sentient::whenMissedEventType = nullptr;
@@ -47,6 +48,7 @@ void Sentient::registerEvents() {
     whenKilledEventType = gEventSystem->registerEvent("WhenKilled");
     enemyKilledEventType = gEventSystem->registerEvent("EnemyKilled");
     enemyHealedEventType = gEventSystem->registerEvent("EnemyHealed");
+    enemyBuffedEventType = gEventSystem->registerEvent("EnemyBuffed");
     successfulHitEventType = gEventSystem->registerEvent("SuccessfulHit");
     whenHitEventType = gEventSystem->registerEvent("WhenHit");
     whenMissedEventType = gEventSystem->registerEvent("WhenMissed");
@@ -269,7 +271,19 @@ InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
 }
 
 void Sentient::broadcastEvent(Event* event, bool release) {
-    if (release && event && gEventSystem) gEventSystem->releaseEvent(event);
+    if (!event) return;
+    // Each reader starts from the first argument.
+    for (size_t i = 0; i < statusEffects.size(); ++i) {
+        event->arguments.rewind();
+        statusEffects[i]->onGameEvent(event);
+    }
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
+        if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot))) {
+            event->arguments.rewind();
+            Item::onOwnerEvent(event, item, this);
+        }
+    // A queued or kept event is still held elsewhere.
+    if (release && !event->queued && !event->persistent && gEventSystem) gEventSystem->releaseEvent(event);
 }
 
 bool Sentient::isMale() const { return characterClass && characterClass->male; }
@@ -282,15 +296,17 @@ void Sentient::addMoneyCapped(int32_t amount) {
 
 void Sentient::sendEventToParty(Event* event, Sentient* start) {
     if (!event) return;
-    std::vector<Listener*> party;
     if (start) {
-        party.push_back(start);
-        for (Sentient* follower : start->followers) party.push_back(follower);
+        std::vector<SafePointer<Sentient>> party{start};
+        for (Sentient* follower : start->followers) party.emplace_back(follower);
+        // A handler may end a member; the rest still hear it.
+        for (SafePointer<Sentient>& member : party) {
+            if (!member.get()) continue;
+            member->handleEvent(event);
+            if (member.get()) member->broadcastEvent(event, false);
+        }
     }
-    if (gGame)
-        gGame->sendEventToList(event, party);
-    else if (gEventSystem)
-        gEventSystem->releaseEvent(event);
+    if (!event->queued && !event->persistent && gEventSystem) gEventSystem->releaseEvent(event);
 }
 
 int32_t skillIndexOf(const SkillBase* skill) {

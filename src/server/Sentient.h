@@ -52,6 +52,7 @@ public:
     static Event* whenKilledEventType;
     static Event* enemyKilledEventType;
     static Event* enemyHealedEventType;
+    static Event* enemyBuffedEventType;
     static Event* successfulHitEventType;
     static Event* whenHitEventType;
     static Event* whenMissedEventType;
@@ -256,8 +257,6 @@ public:
     void writeSavedStatusEffects(BitStream& stream) const;
     // False when the stream runs short or claims more than it holds.
     bool readSavedStatusEffects(BitStream& stream);
-    // A game event ("SuccessfulHit", "WhenHit"...) to every effect.
-    void sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
 
     // ---- Power and parties ----
     // Adds power, never above MaxPower nor below 0.
@@ -274,6 +273,15 @@ public:
     void collectParty(std::vector<Sentient*>& out);
     bool isPartyMember(const Entity* entity);
     Sentient* firstFollower() const;
+    void collectFollowers(std::vector<Sentient*>& out) const;
+    void collectFollowerNumbers(std::vector<int32_t>& out) const;
+    // "EnemyBuffed" {target, source, value} to every combat opponent of the
+    // target; nothing when a creature buffs itself.
+    static void notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t value);
+    // Raiding with its covenant and within reach of the target covenant's home.
+    bool isNearRaidTarget() const;
+    // Only the tiles on the straight way from the origin count.
+    bool isPathClear(const WorldPosition& destination) const;
     void noticeEnemyWithFollowers(Entity* enemy);
     void warnFollowers(Entity* entity);
     Entity* nearestOpponent() const;
@@ -309,6 +317,12 @@ public:
     // skill.
     bool useSkillByIndex(int32_t tree, int32_t index, Entity* target);
     void onUseSkillEvent(Event* event);
+    // The melee swing at the current target: the weapon's attack animation,
+    // with the blow ("Attack") queued for its "attackMarker".
+    void startAttack();
+    // The attack animation's name for what the hands hold.
+    const char* getAttackAnimationName() const;
+    void warpTo(const WorldPosition& where) override;
     // ---- Power (creatures/SentientPower.cpp) ----
     // Power gained from a source (a kill, a hit), with the gain multipliers.
     void gainPower(float amount);
@@ -369,6 +383,7 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
+    Entity* getCurrentTarget() const override { return currentTarget.get(); }
     // Strips the statue look a monster may carry; the effects arrive with
     // the creatures.
     void removeGargoyleEffects() {}
@@ -379,6 +394,8 @@ public:
     }
     bool aiActive = false;
     std::vector<SafePointer<Entity>> ownedEntities;
+    // The enemy it fights.
+    SafePointer<Entity> currentTarget;
 
     // ---- Set-up from a monster type (ActorSetup.cpp) ----
     Actor();
@@ -415,6 +432,9 @@ public:
     bool usesClassDefinition() const override { return true; }
     bool isPlayerControlled() const override { return true; }
     bool canMove() const override { return true; }
+    // The selected target while it lives; with the attack action the
+    // automatic one.
+    Entity* getCurrentTarget() const override;
 
     // A message line of the kind to the hero's own connection; kind 3 is
     // dropped while only chat is sent.
@@ -427,6 +447,10 @@ public:
 
     // Bit 0, the first player flag: the hero has had the tutor's lessons.
     uint32_t playerFlags = 0;
+    // The current action (PlayerActionCode) and its targets.
+    int32_t actionCode = 0;
+    SafePointer<Entity> selectedTarget;
+    SafePointer<Entity> autoTarget;
     // The gate the hero opened (createGate), while it stands.
     SafePointer<Entity> gate;
 };

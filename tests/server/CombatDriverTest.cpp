@@ -1,5 +1,5 @@
-// The real start-up on the sample content: a Warrior and a Rogue trade blows
-// in the running Game until one of them dies, and the log stays clean.
+// The real start-up on the sample content: a Warrior and a Rogue swing at each
+// other in the running Game until one of them dies, and the log stays clean.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,15 +40,20 @@ TEST(CombatDriver, WarriorAndRogueFightUntilOneDies) {
         Player* heroes[2] = {makeHero("WarriorMale", middle), makeHero("RogueMale", middle + 40.0f)};
         ASSERT_NE(heroes[0]->characterClass, nullptr);
         ASSERT_NE(heroes[1]->characterClass, nullptr);
+        // Each swings at the other; the blow lands at the swing's marker.
+        for (int32_t i = 0; i < 2; ++i) {
+            ASSERT_NE(heroes[i]->getAnimationByName("attack"), nullptr);
+            heroes[i]->selectedTarget = heroes[1 - i];
+        }
         float now = 0.0f, next[2] = {0.0f, 0.0f};
         for (int32_t tick = 0; tick < 20000 && !heroes[0]->isDead() && !heroes[1]->isDead(); ++tick) {
+            for (int32_t i = 0; i < 2; ++i) {
+                if (now < next[i]) continue;
+                next[i] += float(heroes[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+                heroes[i]->startAttack();
+            }
             gGame->update(0.05f);
             now += 0.05f;
-            for (int32_t i = 0; i < 2; ++i) {
-                if (now < next[i] || heroes[1 - i]->isDead()) continue;
-                next[i] += float(heroes[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
-                gCombatSystem->attack(heroes[1 - i], heroes[i], nullptr, false, 1.0f);
-            }
         }
         oneDied = heroes[0]->isDead() != heroes[1]->isDead();
         gGame->deleteEntity(heroes[0], true);

@@ -15,6 +15,9 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
+#include "engine/data/Listener.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
@@ -70,7 +73,7 @@ public:
 
 class CombatTest : public ::testing::Test {
 protected:
-    static SystemsSetup setup() {
+    static SystemsSetup setup(bool models) {
         SystemsSetup s;
         s.base = fixturePath("server/combat");
         s.console = true;
@@ -80,9 +83,17 @@ protected:
         s.database = true;
         s.loadDatabase = true;
         s.rows = {"listeners", "events", "gameData", "game"};
+        // The heroes' models: their attacks strike at the animation's marker.
+        if (models) {
+            s.rows.insert(s.rows.begin() + 2, "resources");
+            s.startMore = [] {
+                gResourceSystem->init();
+                ModelResource::registerTypes();
+            };
+        }
         return s;
     }
-    CombatTest() : env_(setup()) { gServerSystem = &server_; }
+    explicit CombatTest(bool models = false) : env_(setup(models)) { gServerSystem = &server_; }
     ~CombatTest() override {
         if (gGame) gGame->clear();
         gServerSystem = nullptr;
@@ -489,6 +500,68 @@ TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
     }
     ASSERT_TRUE(fighters[0]->isDead() || fighters[1]->isDead());
     const std::string golden = fixturePath("server/combat_skills.log");
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log.str();
+    EXPECT_EQ(log.str(), readWholeFile(golden));
+}
+
+// A scenario hero that writes each blow it lands into the log.
+class Duelist : public Player {
+public:
+    void recordDamageDealt(int32_t dealt) override {
+        std::string kind = "miss";
+        const std::string prefix = "dmg " + std::to_string(foe->entityNumber) + " ";
+        for (const std::string& text : seen->texts)
+            if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
+        seen->texts.clear();
+        *log << *tick << " " << label << " " << foe->label << " " << kind << " " << dealt << " " << foe->health << "\n";
+        if (foe->isDead()) {
+            *log << "kill " << label << " " << foe->label << "\n";
+            *log << "xp " << label << " " << stats.get(CharacterStat::Xp) << " level "
+                 << stats.get(CharacterStat::Level) << "\n";
+        }
+    }
+    const char* label = "";
+    Duelist* foe = nullptr;
+    ServerConnection* seen = nullptr;
+    std::ostringstream* log = nullptr;
+    const int32_t* tick = nullptr;
+};
+
+class AttackTimingTest : public CombatTest {
+protected:
+    AttackTimingTest() : CombatTest(true) { gListenerClassRegistry->runRegistrationPasses(); }
+};
+
+// The same two heroes, now swinging through their attack animations: each
+// blow lands when the swing reaches its "attackMarker".
+TEST_F(AttackTimingTest, WarriorAndRogueStrikeAtTheirAttackMarkers) {
+    gRandomSystem->seed(0, 1u);
+    Duelist* fighters[2] = {make<Duelist>("WarriorMale", 1, 100.0f), make<Duelist>("RogueMale", 1, 140.0f)};
+    std::ostringstream log;
+    int32_t tick = 0;
+    const char* names[2] = {"WarriorMale", "RogueMale"};
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(fighters[i]->getAnimationByName("attack"), nullptr) << names[i];
+        fighters[i]->label = names[i];
+        fighters[i]->foe = fighters[1 - i];
+        fighters[i]->seen = &server_.connect(fighters[i]);
+        fighters[i]->log = &log;
+        fighters[i]->tick = &tick;
+        fighters[i]->selectedTarget = fighters[1 - i];
+    }
+    float now = 0.0f;
+    float nextSwing[2] = {0.0f, 0.0f};
+    for (; tick < 20000 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++tick) {
+        for (int32_t i = 0; i < 2; ++i) {
+            if (now < nextSwing[i]) continue;
+            nextSwing[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            fighters[i]->startAttack();
+        }
+        gGame->update(0.05f);
+        now += 0.05f;
+    }
+    ASSERT_TRUE(fighters[0]->isDead() || fighters[1]->isDead());
+    const std::string golden = fixturePath("server/combat_attack_timing.log");
     if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log.str();
     EXPECT_EQ(log.str(), readWholeFile(golden));
 }

@@ -16,6 +16,7 @@
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/Sentient.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/SpawnSystem.h"
@@ -175,6 +176,30 @@ TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {
     const int32_t monsterLevel = gWorld->getLevelMonsterLevel(kHeath);
     EXPECT_GE(sign->maxHealth, 3 * monsterLevel);
     EXPECT_LE(sign->maxHealth, 5 * monsterLevel);
+}
+
+// A creature's straight way counts only the tiles: a blocked cell between
+// two open ones closes it, a row of open cells leaves it clear.
+TEST_F(EntitySightTest, AStraightPathIsClearUnlessATileOnItBlocks) {
+    const LevelGeometry& g = level_->geometry();
+    constexpr int32_t kSpan = 6;
+    bool sawOpen = false, sawBlocked = false;
+    for (int32_t cy = 2; cy < g.levelCellHeight - 2 && !(sawOpen && sawBlocked); ++cy) {
+        for (int32_t cx = 2; cx + kSpan < g.levelCellWidth - 2 && !(sawOpen && sawBlocked); ++cx) {
+            if (gWorld->isPositionBlocked(cell(cx, cy)) || gWorld->isPositionBlocked(cell(cx + kSpan, cy))) continue;
+            int32_t blocked = 0;
+            for (int32_t k = 1; k < kSpan; ++k) blocked += gWorld->isPositionBlocked(cell(cx + k, cy)) ? 1 : 0;
+            if ((blocked == 0 && sawOpen) || (blocked > 0 && sawBlocked)) continue;
+            Player walker;
+            walker.origin = cell(cx, cy);
+            EXPECT_EQ(walker.isPathClear(cell(cx + kSpan, cy)), blocked == 0) << cx << "," << cy;
+            // A step of less than two cells tests nothing.
+            EXPECT_TRUE(walker.isPathClear(cell(cx + 1, cy)));
+            (blocked == 0 ? sawOpen : sawBlocked) = true;
+        }
+    }
+    EXPECT_TRUE(sawOpen);
+    EXPECT_TRUE(sawBlocked);
 }
 
 }  // namespace

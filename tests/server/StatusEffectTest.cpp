@@ -6,14 +6,21 @@
 #include <string>
 
 #include "engine/data/Database.h"
+#include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
 #include "engine/net/BitStream.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,7 +42,11 @@ protected:
         s.random = true;
         s.database = true;
         s.loadDatabase = true;
-        s.rows = {"listeners", "events", "gameData", "game"};
+        s.rows = {"listeners", "events", "resources", "gameData", "game"};
+        s.startMore = [] {
+            gResourceSystem->init();
+            ModelResource::registerTypes();
+        };
         return s;
     }
     StatusEffectTest() : env_(setup()) {
@@ -417,6 +428,279 @@ TEST_F(TimedActionTest, OnlyANearbyEntityOfTheSameLevelCanBeUsedByNumber) {
     lever->setPosition(WorldPosition{0, 1000.0f, 100.0f, true});
     hero->requestUseEntity(lever->entityNumber);
     EXPECT_EQ(lever->users.size(), 1u);  // out of reach
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the blows it lands.
+class Swinger : public Sturdy {
+public:
+    void recordDamageDealt(int32_t amount) override { blows.push_back(amount); }
+    std::vector<int32_t> blows;
+};
+
+TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) {
+    auto* hero = new Swinger();
+    hero->position = WorldPosition{0, 100.0f, 100.0f, true};
+    hero->radius = 16.0f;
+    hero->recalculateStats(true);
+    gGame->addEntity(hero, 0, false);
+    hero->setModel("Test/hero.mdl");
+    ASSERT_NE(hero->getModelResource(), nullptr);
+    hero->stats.set(CharacterStat::AttackSpeed, 1000);
+    Player* foe = make(140.0f);
+    // No target: no swing.
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    hero->selectedTarget = foe;
+    hero->facing = 6;
+    hero->startAttack();
+    EXPECT_EQ(hero->animationName, "attack");
+    EXPECT_EQ(hero->animationPriority, AnimationPriority::Attak);
+    EXPECT_EQ(hero->facing, 2);  // towards +x
+    // 20 frames in 1000 ms: the marker at frame 8 comes 0.4 s later.
+    Event* blow = gGame->findTimedEvent(Sentient::attackEventType, hero);
+    ASSERT_NE(blow, nullptr);
+    EXPECT_NEAR(blow->delay, 0.4f, 1e-5f);
+    EXPECT_NEAR(hero->animationSpeed, 20.0f, 1e-4f);
+    // Starting again replaces the pending blow rather than adding one.
+    hero->startAttack();
+    int32_t pending = 0;
+    for (const Event* e : gGame->timedEvents)
+        if (!e->cancelled && e->type == Sentient::attackEventType->type && e->target.get() == hero) ++pending;
+    EXPECT_EQ(pending, 1);
+    for (int32_t i = 0; i < 7; ++i) gGame->update(0.05f);
+    EXPECT_TRUE(hero->blows.empty());
+    for (int32_t i = 0; i < 2; ++i) gGame->update(0.05f);
+    EXPECT_EQ(hero->blows.size(), 1u);
+    // A hidden target or a creature that cannot attack does not swing.
+    foe->flags |= EntityFlag::Hidden;
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    foe->flags &= ~EntityFlag::Hidden;
+    hero->addStatusEffectByName("EffectStun", nullptr, 1.0f);
+    ASSERT_FALSE(hero->canAttack());
+    hero->startAttack();
+    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+}
+
+TEST_F(TimedActionTest, TheWeaponInHandNamesTheAttackAnimation) {
+    Player* hero = make(100.0f);
+    ASSERT_NE(hero->inventory, nullptr);
+    auto equip = [&](int32_t slot, int32_t itemType, int32_t basicType) {
+        auto* item = new Item();
+        item->itemType = itemType;
+        item->basicType = basicType;
+        hero->inventory->getGroup(InventoryGroupIndex::Equipment)->setItem(slot, item);
+    };
+    auto clear = [&](int32_t slot) { hero->inventory->getGroup(InventoryGroupIndex::Equipment)->deleteItem(slot); };
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attack");
+    equip(EquipedLocation::HandPrimary, ItemType::HandPrimary, ItemRequirement::WeaponSword);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackOneHand");
+    clear(EquipedLocation::HandPrimary);
+    equip(EquipedLocation::HandPrimary, ItemType::HandBoth, ItemRequirement::WeaponAxeTwoHanded);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackTwoHand");
+    equip(EquipedLocation::HandSecondary, ItemType::HandSecondary, ItemRequirement::Shield);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackOneHandWithShield");
+    clear(EquipedLocation::HandPrimary);
+    equip(EquipedLocation::HandPrimary, ItemType::Ranged, ItemRequirement::WeaponBow);
+    EXPECT_STREQ(hero->getAttackAnimationName(), "attackBow");
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the game events that reach its effects and items.
+class Listening : public Sturdy {
+public:
+    void broadcastEvent(Event* event, bool release) override {
+        ++heard;
+        Sturdy::broadcastEvent(event, release);
+    }
+    int32_t heard = 0;
+};
+
+// Hears "EnemyBuffed" through its own listener class.
+class BuffWatcher : public Entity {
+public:
+    ListenerClass* getListenerClass() const override { return watcherClass; }
+    void onBuffed(Event* event) {
+        auto* target = dynamic_cast<Entity*>(event->readEntity());
+        auto* source = dynamic_cast<Entity*>(event->readEntity());
+        seen.push_back({target, source, event->arguments.readUInt(32)});
+    }
+    struct Seen {
+        Entity* target;
+        Entity* source;
+        uint32_t value;
+    };
+    std::vector<Seen> seen;
+    static ListenerClass* watcherClass;
+};
+ListenerClass* BuffWatcher::watcherClass = nullptr;
+
+using EventTest = StatusEffectTest;
+
+TEST_F(EventTest, AHitLeechesLifeAndPowerThroughTheHoldersEffects) {
+    Player* thief = make(100.0f);
+    Player* victim = make(130.0f);
+    thief->addStatusEffectByName("EffectLifeSteal", nullptr, 1.0f);
+    ASSERT_EQ(countNamed(thief, "EffectLifeSteal"), 1);
+    thief->stats.set(CharacterStat::MaxPower, 100);
+    thief->stats.set(CharacterStat::Power, 0);
+    thief->health = 500;
+    const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
+    const int32_t dealt = gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, false, false);
+    ASSERT_GT(dealt, 0);
+    // Half the damage comes back, with randomRound's rounding of an odd half.
+    EXPECT_GE(thief->health, 500 + dealt / 2);
+    EXPECT_LE(thief->health, 500 + (dealt + 1) / 2);
+    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    // Damage over time neither leeches nor steals.
+    const int32_t before = thief->health;
+    gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, true, false);
+    EXPECT_EQ(thief->health, before);
+    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    // Every event went back to the pool.
+    EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
+}
+
+TEST_F(EventTest, APartyEventReachesTheHeadAndEveryFollowerOnce) {
+    auto* head = new Listening();
+    auto* a = new Listening();
+    auto* b = new Listening();
+    auto* outsider = new Listening();
+    for (Listening* s : {head, a, b, outsider}) ASSERT_GE(gGame->addEntity(s, 0, false), 0);
+    Sentient::attachFollower(-1, a, head);
+    Sentient::attachFollower(-1, b, head);
+    std::vector<Sentient*> followers;
+    head->collectFollowers(followers);
+    EXPECT_EQ(followers, (std::vector<Sentient*>{a, b}));
+    std::vector<int32_t> numbers;
+    head->collectFollowerNumbers(numbers);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{a->entityNumber, b->entityNumber}));
+    const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
+    Event* event = gEventSystem->newEvent(Sentient::successfulKillEventType);
+    event->writeEntity(head);
+    event->writeEntity(outsider);
+    event->arguments.writeBool(true);
+    event->arguments.writeInt(32, -1);
+    head->sendEventToParty(event, head);
+    EXPECT_EQ(head->heard, 1);
+    EXPECT_EQ(a->heard, 1);
+    EXPECT_EQ(b->heard, 1);
+    EXPECT_EQ(outsider->heard, 0);
+    EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
+}
+
+TEST_F(EventTest, BuffingAnEnemyTellsItsOpponentsButSelfBuffsStayQuiet) {
+    BuffWatcher::watcherClass = ListenerClass::getOrCreate(
+        "BuffWatcher", "Entity", [] {}, [] {});
+    BuffWatcher::watcherClass->addHandler(static_cast<EventHandler>(&BuffWatcher::onBuffed),
+                                          Sentient::enemyBuffedEventType);
+    Player* enemy = make(100.0f);
+    Player* healer = make(120.0f);
+    auto* watcher = new BuffWatcher();
+    gGame->addEntity(watcher, 0, false);
+    enemy->addCombatOpponent(watcher);
+    Sentient::notifyEnemyBuffed(enemy, enemy, 5);
+    EXPECT_TRUE(watcher->seen.empty());
+    Sentient::notifyEnemyBuffed(enemy, healer, 7);
+    ASSERT_EQ(watcher->seen.size(), 1u);
+    EXPECT_EQ(watcher->seen[0].target, enemy);
+    EXPECT_EQ(watcher->seen[0].source, healer);
+    EXPECT_EQ(watcher->seen[0].value, 7u);
+    BuffWatcher::watcherClass = nullptr;
+}
+
+TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
+    Player* me = make(100.0f);
+    Player* near = make(150.0f);
+    Player* other = make(180.0f);
+    me->setEntityState(EntityState::Block, other);
+    gGameData->enemySpecificCombatEvents = true;
+    me->selectedTarget = near;
+    me->update(0.0f);
+    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    me->selectedTarget = other;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    gGameData->enemySpecificCombatEvents = false;
+    me->selectedTarget = near;
+    me->update(0.0f);
+    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+}
+
+TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
+    // The level's spatial index finds who stands near.
+    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    Player* bearer = make(100.0f);
+    Player* near = make(150.0f);
+    Player* far = make(400.0f);
+    bearer->addStatusEffectByName("EffectAura", nullptr, 1.0f);
+    ASSERT_EQ(countNamed(bearer, "EffectAura"), 1);
+    const StatusEffect* aura = bearer->findStatusEffectByName("EffectAura");
+    ASSERT_NE(aura, nullptr);
+    ASSERT_NE(aura->auraStatusEffect, nullptr);
+    bearer->update(1.01f);
+    EXPECT_EQ(countNamed(near, "EffectNormal"), 1);
+    EXPECT_EQ(countNamed(far, "EffectNormal"), 0);
+    EXPECT_EQ(countNamed(bearer, "EffectNormal"), 0);  // not the bearer itself
+}
+
+TEST_F(EventTest, WearingEffectsTakeDurabilityOnlyUnderTheRule) {
+    Player* hero = make(100.0f);
+    std::vector<Item*> worn;
+    InventorySlotGroup* equipment = hero->inventory->getGroup(InventoryGroupIndex::Equipment);
+    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
+        auto* item = new Item();
+        item->maxDurability = 1;
+        item->durability = 1;
+        equipment->setItem(slot, item);
+        worn.push_back(item);
+    }
+    auto totalDurability = [&] {
+        int32_t sum = 0;
+        for (const Item* item : worn) sum += item->durability;
+        return sum;
+    };
+    gGameData->useDurability = false;
+    hero->addStatusEffectByName("EffectRust", nullptr, 1.0f);
+    hero->update(1.01f);
+    EXPECT_EQ(totalDurability(), Inventory::kEquipmentSlots);
+    gGameData->useDurability = true;
+    hero->update(1.01f);
+    // One item worn to nothing: broken.
+    EXPECT_EQ(totalDurability(), Inventory::kEquipmentSlots - 1);
+    int32_t broken = 0;
+    for (const Item* item : worn) broken += item->isBroken() ? 1 : 0;
+    EXPECT_EQ(broken, 1);
+}
+
+// A covenant on the march against its target.
+class RaidingCovenant : public Covenant {
+public:
+    bool isRaiding(const Sentient* member) const override { return member != nullptr; }
+};
+
+TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
+    Player* raider = make(100.0f);
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no covenant
+    auto* own = new RaidingCovenant();
+    auto* target = new Covenant();
+    gGame->covenants = {own, target};
+    raider->covenantIndex = 0;
+    target->townPosition = WorldPosition{0, 800.0f, 100.0f, true};
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no target covenant
+    own->raidTarget = 1;
+    EXPECT_TRUE(raider->isNearRaidTarget());
+    target->townPosition.x = 900.0f;
+    EXPECT_FALSE(raider->isNearRaidTarget());  // beyond 750
+    own->raidTarget = 7;
+    EXPECT_FALSE(raider->isNearRaidTarget());  // no such covenant
 }
 
 }  // namespace

@@ -639,8 +639,8 @@ std::map<std::string, std::string> generate() {
 }
 
 // The entity tests' rig: a body and an arm, with an idle of 8 frames, an
-// attack of 10, a cast of 6, a raise of 5 (held) and a walk of 8 that moves
-// 4 units a frame.
+// attack of 10, a long swing of 20, a cast of 6, a raise of 5 (held) and a
+// walk of 8 that moves 4 units a frame.
 std::map<std::string, std::string> generateFixture() {
     Rig stick;
     stick.name = "stick";
@@ -658,9 +658,9 @@ std::map<std::string, std::string> generateFixture() {
         }
         return clip;
     };
-    const std::vector<Clip> clips = {swing("idle.mda", 8, 5.0, 0.0), swing("attack.mda", 10, -90.0, 0.0),
-                                     swing("cast.mda", 6, -150.0, 0.0), swing("raise.mda", 5, -170.0, 0.0),
-                                     swing("walk.mda", 8, 30.0, 4.0)};
+    const std::vector<Clip> clips = {swing("idle.mda", 8, 5.0, 0.0),     swing("attack.mda", 10, -90.0, 0.0),
+                                     swing("swing.mda", 20, -90.0, 0.0), swing("cast.mda", 6, -150.0, 0.0),
+                                     swing("raise.mda", 5, -170.0, 0.0), swing("walk.mda", 8, 30.0, 4.0)};
     std::map<std::string, std::string> files;
     std::vector<SkeletonFileBone> bones;
     for (const RigBone& b : stick.bones) bones.push_back({b.parent, b.name});

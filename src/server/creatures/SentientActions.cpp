@@ -3,7 +3,9 @@
 // "timer" command; and their handlers on the "Sentient" listener class.
 #include <cstdio>
 
+#include "engine/core/StringUtils.h"
 #include "engine/data/EventSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
@@ -18,6 +20,13 @@ namespace {
 constexpr int32_t kTimedNone = 0;
 constexpr int32_t kTimedUsingSkill = 1;
 constexpr int32_t kTimedIdentifyingItem = 2;
+// The player's attack action.
+constexpr int32_t kActionAttack = 3;
+// Projectiles a creature fired that a long warp leaves behind are removed.
+constexpr float kWarpProjectileRange = 500.0f;
+constexpr float kWarpShortDistance = 100.0f;
+
+bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth < 1 || entity->health > 0); }
 
 }  // namespace
 
@@ -74,7 +83,7 @@ void Sentient::cancelTimedActions() {
 void Sentient::stopAttack() {
     if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
     queuedSkill = nullptr;
-    if (hasModel()) playAnimation("idle", AnimationPriority::Idle, AnimationLoopMode::Loop, true);
+    playAnimationIndex(findAnimation("idle"), AnimationPriority::Idle, AnimationLoopMode::Loop, true, false);
     raiseEvent(3, nullptr);
     sendTimer(0.0f, kTimedNone);
 }
@@ -165,4 +174,64 @@ bool Sentient::useSkillByIndex(int32_t tree, int32_t index, Entity* target) {
 void Actor::update(float seconds) {
     Sentient::update(seconds);
     if (aiActive && skills) skills->chooseAISkill(this);
+}
+
+const char* Sentient::getAttackAnimationName() const {
+    const ItemBase* primary = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+    if (primary && primary->basicType == ItemRequirement::WeaponBow) return "attackBow";
+    if (getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandSecondary)) return "attackOneHandWithShield";
+    if (primary) return primary->itemType == ItemType::HandBoth ? "attackTwoHand" : "attackOneHand";
+    return "attack";
+}
+
+void Sentient::startAttack() {
+    if (!canAttack()) return;
+    Entity* target = getCurrentTarget();
+    // Nothing to swing at: a blow without a target would land on nothing.
+    if (!target || (target->flags & EntityFlag::Hidden)) return;
+    const std::string name = getAttackAnimationName();
+    if (getModelResource()) {
+        if (animation != -1 && compareNoCase(animationName, name) == 0) {
+            raiseAnimationPriority(AnimationPriority::Attak, animationLoopMode);
+        } else {
+            const int32_t index = findAnimation(name);
+            // playAnimationIndex rescales attack- and skill-speed animations.
+            if (index >= 0 && (animation == -1 || animationPriority < AnimationPriority::Attak ||
+                               animationPriority == AnimationPriority::ServerControlled))
+                playAnimationIndex(index, AnimationPriority::Attak, AnimationLoopMode::Once, true, false);
+        }
+    }
+    faceEntity(target, false);
+    if (!gGame || !gEventSystem || !attackEventType) return;
+    gGame->cancelTimedEvent(attackEventType, this);
+    Event* event = gEventSystem->newEvent(attackEventType);
+    if (!event) return;
+    event->writeEntity(target);
+    gGame->scheduleEvent(event, this, getAnimationTime(name, this, "attackMarker"));
+}
+
+void Sentient::warpTo(const WorldPosition& where) {
+    if (gGame && vec2Length(position.offsetTo(where)) > kWarpShortDistance) {
+        std::vector<Entity*> near;
+        gGame->queryEntitiesNear(position, kWarpProjectileRange, false, near);
+        // A removal may take others with it: each one is asked for while it lives.
+        std::vector<SafePointer<Entity>> shots;
+        for (Entity* e : near)
+            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner.get() == this) shots.emplace_back(e);
+        for (SafePointer<Entity>& shot : shots) {
+            Event* event =
+                shot.get() && deleteEventType && gEventSystem ? gEventSystem->newEvent(deleteEventType) : nullptr;
+            if (!event) continue;
+            shot->handleEvent(event);
+            gEventSystem->releaseEvent(event);
+        }
+    }
+    Entity::warpTo(where);
+    stopAttack();
+}
+
+Entity* Player::getCurrentTarget() const {
+    if (aliveOrLifeless(selectedTarget.get())) return selectedTarget.get();
+    if (actionCode == kActionAttack && aliveOrLifeless(autoTarget.get())) return autoTarget.get();
+    return nullptr;
 }

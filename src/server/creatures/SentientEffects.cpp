@@ -257,10 +257,6 @@ bool Sentient::readSavedStatusEffects(BitStream& stream) {
     return true;
 }
 
-void Sentient::sendGameEventToEffects(const char* name, Entity* other, int32_t damage, bool melee, bool flag) {
-    for (size_t i = 0; i < statusEffects.size(); ++i) statusEffects[i]->onGameEvent(name, other, damage, melee, flag);
-}
-
 void Sentient::update(float seconds) {
     Entity::update(seconds);
     if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);

@@ -1,13 +1,23 @@
 // Parties, friend and foe, combat opponents and the marks of combat
 // exchanges from which a creature's state bits are built each tick.
 #include <algorithm>
+#include <cmath>
 
+#include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
 #include "gamedata/GameData.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
+#include "worldgen/World.h"
+
+namespace {
+// How near the target covenant's home a raider counts as at the raid.
+constexpr float kRaidTargetRange = 750.0f;
+}  // namespace
 
 void Sentient::detachFromLeader() {
     Sentient* head = leader.get();
@@ -62,6 +72,55 @@ Sentient* Sentient::firstFollower() const {
     for (Sentient* follower : followers)
         if (follower) return follower;
     return nullptr;
+}
+
+void Sentient::collectFollowers(std::vector<Sentient*>& out) const {
+    for (Sentient* follower : followers)
+        if (follower) out.push_back(follower);
+}
+
+void Sentient::collectFollowerNumbers(std::vector<int32_t>& out) const {
+    for (Sentient* follower : followers)
+        if (follower) out.push_back(follower->entityNumber);
+}
+
+void Sentient::notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t value) {
+    if (!target || target == source || !gGame || !gEventSystem || !enemyBuffedEventType) return;
+    Event* event = gEventSystem->newEvent(enemyBuffedEventType);
+    if (!event) return;
+    event->writeEntity(target);
+    event->writeEntity(source);
+    event->arguments.writeUInt(32, value);
+    const std::vector<Listener*> receivers(target->combatOpponents.begin(), target->combatOpponents.end());
+    gGame->sendEventToList(event, receivers);
+}
+
+bool Sentient::isNearRaidTarget() const {
+    const Covenant* own = getCovenant();
+    if (!own || !gGame || own->raidTarget < 0 || size_t(own->raidTarget) >= gGame->covenants.size()) return false;
+    const Covenant* target = gGame->covenants[size_t(own->raidTarget)];
+    if (!target || !own->isRaiding(this)) return false;
+    return vec2Length(position.offsetTo(target->townPosition)) <= kRaidTargetRange;
+}
+
+bool Sentient::isPathClear(const WorldPosition& destination) const {
+    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
+    if (!gWorld || !(grid > 0.0f)) return true;
+    const Vec2 d = origin.offsetTo(destination);
+    const float g = (std::fabs(d.y) <= std::fabs(d.x) ? std::fabs(d.x) : std::fabs(d.y)) / grid;
+    // A way that is no number has no points to test.
+    if (!std::isfinite(g)) return true;
+    const int32_t n = int32_t(std::floor(g + 0.5f));
+    for (int32_t k = 1; k < n; ++k) {
+        WorldPosition p = origin;
+        p.x += float(k) * d.x / g;
+        p.y += float(k) * d.y / g;
+        p.valid = true;
+        p.normalize();
+        snapToGrid(p.x, p.y);
+        if (gWorld->isPositionBlocked(p)) return false;
+    }
+    return true;
 }
 
 void Sentient::noticeEnemyWithFollowers(Entity* enemy) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
 #include "gamedata/CharacterClass.h"
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
@@ -26,6 +28,7 @@ void addPower(Sentient& s, int64_t amount) {
     s.stats.set(CS::Power, int32_t(std::clamp<int64_t>(power, 0, cap)));
 }
 
+Event* newCombatEvent(const Event* type) { return type && gEventSystem ? gEventSystem->newEvent(type) : nullptr; }
 }  // namespace
 
 void Sentient::addPowerCapped(int32_t amount) { addPower(*this, amount); }
@@ -94,14 +97,22 @@ void Sentient::regenerateTick() {
 void Sentient::onHit(Entity* attacker, bool silent) {
     gainPower((characterClass ? characterClass->powerGainOnDamage : 0.0f) +
               (skills ? skills->sumPowerGainWhenHit(this) : 0.0f));
-    sendGameEventToEffects("WhenHit", attacker, 0, false, silent);
+    if (Event* event = newCombatEvent(whenHitEventType)) {
+        event->writeEntity(attacker);
+        event->arguments.writeBool(silent);
+        broadcastEvent(event, true);
+    }
 }
 
 void Sentient::onMissed(Entity* attacker, int32_t avoidKind) {
     const bool defended = avoidKind == 1 || avoidKind == 2;
     gainPower((defended && characterClass ? characterClass->powerGainOnBlockOrParry : 0.0f) +
               (skills ? skills->sumPowerGainWhenDefended(this, avoidKind) : 0.0f));
-    sendGameEventToEffects("WhenMissed", attacker, avoidKind, false, false);
+    if (Event* event = newCombatEvent(whenMissedEventType)) {
+        event->writeEntity(attacker);
+        event->arguments.writeInt(32, avoidKind);
+        broadcastEvent(event, true);
+    }
 }
 
 void Sentient::onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
@@ -119,5 +130,11 @@ void Sentient::onDealtDamage(int32_t total, Entity* target, bool melee, bool cri
         static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary));
     if (g > 0.0f && weapon) g *= weapon->speed - weapon->speed * weapon->weaponSpeed;
     gainPower(g);
-    sendGameEventToEffects("SuccessfulHit", target, total, melee, overTime);
+    if (Event* event = newCombatEvent(successfulHitEventType)) {
+        event->writeEntity(target);
+        event->arguments.writeInt(32, total);
+        event->arguments.writeBool(melee);
+        event->arguments.writeBool(overTime);
+        broadcastEvent(event, true);
+    }
 }

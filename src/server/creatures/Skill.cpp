@@ -111,15 +111,8 @@ float Skill::getTotalTime(const Entity* owner, const Skill* skill) {
 std::string Skill::getAttackAnimation(const Skill* skill, const Entity* user) {
     if (!skill || !skill->definition) return std::string();
     if (!skill->definition->basicAttack) return skill->definition->animation;
-    const ItemBase* primary =
-        user ? user->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary) : nullptr;
-    const ItemBase* secondary =
-        user ? user->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandSecondary) : nullptr;
-    if (primary && primary->basicType == ItemRequirement::WeaponBow) return "attackBow";
-    if (secondary) return "attackOneHandWithShield";
-    if (primary && primary->itemType == ItemType::HandBoth) return "attackTwoHand";
-    if (primary) return "attackOneHand";
-    return "attack";
+    const Sentient* sentient = sentientOf(user);
+    return sentient ? sentient->getAttackAnimationName() : "attack";
 }
 
 float Skill::getCastTime(const Skill* skill, const Entity* user) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
+#include "engine/data/Event.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
@@ -42,12 +43,6 @@ Skill* makeHitSkill(const std::string& name) {
 void switchSurfaces(Entity* entity, const std::vector<int32_t>& surfaces, bool on) {
     for (int32_t index : surfaces)
         if (index >= 0 && size_t(index) < entity->surfaceMask.size()) entity->surfaceMask[size_t(index)] = on;
-}
-
-// One point of wear on an item that keeps durability; at none it is broken.
-void wear(Item* item) {
-    if (!item || item->maxDurability <= 0 || item->durability < 1) return;
-    item->durability -= 1;
 }
 
 }  // namespace
@@ -179,7 +174,7 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
         if (checkSuccess) succeeded = true;
         if (itemDamageChance > 0.0f && randomFloatRange(0.0f, 1.0f) < itemDamageChance) {
             auto* item = static_cast<Item*>(owner->getItem(InventoryGroupIndex::Equipment, randomInt(kEquipmentSlots)));
-            wear(item);
+            Item::loseDurability(item, owner);
         }
         tickTimer.min = tickTimer.max = randomVary(tickTime, randomizeTickTime);
         tickTimer.start();
@@ -272,12 +267,16 @@ void StatusEffect::onEvent(int32_t code, Entity* other) {
     if (code == 9 && attackedBreaks) ended = true;
 }
 
-void StatusEffect::onGameEvent(const char* name, Entity* other, int32_t damage, bool melee, bool flag) {
-    if (!holder || !name) return;
-    const std::string event = name;
-    if (event == "SuccessfulHit") {
+void StatusEffect::onGameEvent(Event* event) {
+    if (!holder || !event) return;
+    const auto is = [event](const Event* type) { return type && event->type == type->type; };
+    if (is(Sentient::successfulHitEventType)) {
+        auto* other = dynamic_cast<Entity*>(event->readEntity());
+        const int32_t damage = event->arguments.readInt(32);
+        const bool melee = event->arguments.readBool();
+        const bool overTime = event->arguments.readBool();
         auto* target = dynamic_cast<Sentient*>(other);
-        if (target && !flag) {
+        if (target && !overTime) {
             if (powerLeechPerHit > 0) holder->addPowerCapped(powerLeechPerHit);
             const auto burn = [target](int32_t stat, float percent) {
                 const int32_t value = target->stats.get(stat);
@@ -303,14 +302,16 @@ void StatusEffect::onGameEvent(const char* name, Entity* other, int32_t damage, 
             if (elementalType >= 1 && elementalType <= 4)
                 Entity::spawnTemporaryEffect(kModels[elementalType - 1], std::string(), other, effectTime);
         }
-    } else if (event == "WhenHit") {
-        if (!flag) fireHitSkill(whenHitSkillObject, other);
-        if (!flag && other && !whenHitEffectModelName.empty())
+    } else if (is(Sentient::whenHitEventType)) {
+        auto* other = dynamic_cast<Entity*>(event->readEntity());
+        const bool silent = event->arguments.readBool();
+        if (!silent) fireHitSkill(whenHitSkillObject, other);
+        if (!silent && other && !whenHitEffectModelName.empty())
             Entity::spawnTemporaryEffect(whenHitEffectModelName, std::string(), other, effectTime);
-    } else if (event == "WhenMissed") {
-        fireHitSkill(whenMissedSkillObject, other);
-    } else if (event == "WhenKilled") {
-        fireHitSkill(whenKilledSkillObject, other);
+    } else if (is(Sentient::whenMissedEventType)) {
+        fireHitSkill(whenMissedSkillObject, dynamic_cast<Entity*>(event->readEntity()));
+    } else if (is(Sentient::whenKilledEventType)) {
+        fireHitSkill(whenKilledSkillObject, dynamic_cast<Entity*>(event->readEntity()));
     }
 }
 

@@ -43,8 +43,8 @@ public:
     // An entity event reaching the effect.
     void onEvent(int32_t code, Entity* other);
     // The holder's game events: "SuccessfulHit", "WhenHit", "WhenMissed",
-    // "WhenKilled" (the event carries the other entity first).
-    void onGameEvent(const char* name, Entity* other, int32_t damage, bool melee, bool flag);
+    // "WhenKilled", read from their arguments' start.
+    void onGameEvent(Event* event);
     // The effect's damage entries for a pass of the attack damage.
     void addDamage(DamageRangeList& list, int32_t pass);
     // The part of an amount of damage the effect lets through.

@@ -11,6 +11,7 @@
 class DamageRangeList;
 class DatabaseEntry;
 class Entity;
+class Event;
 class Sentient;
 
 class Item : public ItemBase {
@@ -35,6 +36,12 @@ public:
     }
     // Destroyed, or worn down to nothing.
     bool isDestroyedOrBroken() const { return isBroken(); }
+    // One point of wear under the "UseDurability" rule; at none left the
+    // item breaks and its owner's stats are recalculated.
+    static void loseDurability(Item* item, Sentient* owner);
+    // A game event of the wearer ("SuccessfulHit", "WhenHit"...); items
+    // react once they act on the server.
+    static void onOwnerEvent(Event* event, Item* item, Sentient* owner) { (void)event, (void)item, (void)owner; }
 };
 
 class Inventory : public InventoryBase {

@@ -340,4 +340,24 @@ TEST_F(SkillTest, StageZeroUsesWhileAPassIsQueuedAreBusyAndANewSkillReplacesIt) 
     EXPECT_FALSE(mage->startSkillTimer(nullptr, 1.0f, nullptr, false, 1));
 }
 
+// An object whose entry names a use skill makes its user perform it, forced:
+// the user's pending pass stays queued.
+TEST_F(SkillTest, AWorldObjectsUseSkillIsPerformedByItsUser) {
+    Player* mage = make<Player>(100.0f, true);
+    Player* target = make<Player>(300.0f, false);
+    Skill* firebolt = learn(mage, 0, 2, 1);
+    Skill::use(firebolt, target, mage, 0, false);
+    ASSERT_TRUE(mage->isSkillTimerPending(firebolt));
+    auto* shrine = new Entity();
+    auto* shrineSkill = new Skill();
+    shrineSkill->definition = gGameData->findSkill("SkillHealTest");
+    shrineSkill->setOwner(shrine);
+    shrine->useSkill = shrineSkill;
+    ASSERT_GE(gGame->addEntity(shrine, 0, false), 0);
+    mage->health = 10;
+    shrine->use(mage);
+    EXPECT_EQ(mage->health, 30);
+    EXPECT_TRUE(mage->isSkillTimerPending(firebolt));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/Skill.h"
+#include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -210,6 +211,34 @@ TEST_F(SkillTest, PassiveRaisesMaxHealthPerLevel) {
     learn(hero, 0, 3, 3);
     hero->recalculateStats(false);
     EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 30);
+}
+
+// A passive skill's effect follows its level tick by tick, and goes when the
+// skill is taken back to 0.
+TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {
+    Player* hero = make<Player>(100.0f, false);
+    Skill* aura = hero->learnSkillByName("SkillAuraTest");
+    ASSERT_NE(aura, nullptr);
+    aura->fixedLevel = 2;
+    tick();
+    const auto auraEffects = [hero] {
+        std::vector<const StatusEffect*> found;
+        for (const StatusEffect* effect : hero->statusEffects)
+            if (!effect->ended && !effect->removeFlag && effect->getEntry() == gDatabase->findEntry("EffectAuraTest"))
+                found.push_back(effect);
+        return found;
+    };
+    ASSERT_EQ(auraEffects().size(), 1u);
+    EXPECT_EQ(auraEffects()[0]->count, 2);
+    aura->fixedLevel = 3;
+    tick();
+    ASSERT_EQ(auraEffects().size(), 1u);
+    EXPECT_EQ(auraEffects()[0]->count, 3);
+    aura->fixedLevel = 0;
+    aura->onUnlearned(0);
+    EXPECT_TRUE(auraEffects().empty());
+    tick();
+    EXPECT_TRUE(auraEffects().empty());
 }
 
 TEST_F(SkillTest, FailureCodesFollowTheirOrder) {

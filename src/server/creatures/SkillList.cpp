@@ -31,12 +31,14 @@ const StatusEffectBase* skillEffect(const SkillDefinition& d) {
 }
 
 // The owner's active effect matching the skill's (for one-per-inflicter
-// effects, the one the owner gave itself).
-StatusEffect* findPassiveEffect(const Sentient* owner, const StatusEffectBase* effect) {
-    if (!owner || !effect) return nullptr;
+// effects, the one the owner gave itself); by its entry when the definition
+// holds no effect object.
+StatusEffect* findPassiveEffect(const Sentient* owner, const SkillDefinition& d) {
+    if (!owner || !d.statusEffectEntry) return nullptr;
+    const StatusEffectBase* effect = skillEffect(d);
     for (StatusEffect* active : owner->statusEffects) {
-        if (active->ended || !active->matches(effect)) continue;
-        if (effect->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != owner) continue;
+        if (active->ended || !(effect ? active->matches(effect) : active->getEntry() == d.statusEffectEntry)) continue;
+        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != owner) continue;
         return active;
     }
     return nullptr;
@@ -58,7 +60,7 @@ void Skill::update(float seconds) {
         ownerSentient->removeStatusEffectsByDefinition(definition->statusEffectEntry);
         return;
     }
-    const StatusEffect* active = findPassiveEffect(ownerSentient, skillEffect(*definition));
+    const StatusEffect* active = findPassiveEffect(ownerSentient, *definition);
     if (!active || active->count != level)
         ownerSentient->addStatusEffect(definition->statusEffectEntry, ownerSentient, float(level));
 }
@@ -117,7 +119,7 @@ void Skill::applyLevel(int32_t level) {
 void Skill::onUnlearned(int32_t newLevel) {
     if (!ownerSentient || !definition || !definition->passive || !definition->statusEffectEntry || newLevel != 0)
         return;
-    if (findPassiveEffect(ownerSentient, skillEffect(*definition)))
+    if (findPassiveEffect(ownerSentient, *definition))
         ownerSentient->removeStatusEffectsByDefinition(definition->statusEffectEntry);
 }
 

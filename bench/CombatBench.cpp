@@ -1,7 +1,9 @@
 // Combat's hot paths on the combat fixture base: recalculateStats of a
-// classed sentient (the target: under 20 us, with effects, items and skills
-// still to come) and one CombatSystem::attack on a target with armour and
-// resistances (under 2 us); the AI's skill choice (under 5 us).
+// classed sentient (the target: under 20 us, also with 30 status effects),
+// one CombatSystem::attack on a target with armour and resistances (under
+// 2 us), and on the effects fixture base one sentient update with 30 active
+// effects ticking, the marks of a fight and one recalculation (under 20 us);
+// on the skill fixture base the AI's skill choice (under 5 us).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/RandomSystem.h"
@@ -11,13 +13,14 @@
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Skill.h"
+#include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-SystemsSetup benchSetup() {
+SystemsSetup benchSetup(const char* base = "server/combat") {
     SystemsSetup s;
-    s.base = fixturePath("server/combat");
+    s.base = fixturePath(base);
     s.console = true;
     s.readConfigFiles = true;
     s.random = true;
@@ -67,6 +70,56 @@ void BM_Attack(benchmark::State& state) {
 }
 BENCHMARK(BM_Attack);
 
+constexpr int32_t kEffects = 30;
+
+// 30 lasting effects on a hero of the effects fixture, and two opponents
+// whose exchanges leave marks.
+struct EffectsScene {
+    SystemsEnvironment env{benchSetup("server/effects")};
+    Player* hero = nullptr;
+    Player* foes[2] = {nullptr, nullptr};
+    EffectsScene() {
+        hero = new Player();
+        hero->position = WorldPosition{0, 100.0f, 100.0f, true};
+        hero->recalculateStats(true);
+        gGame->addEntity(hero, 0, false);
+        for (int32_t i = 0; i < 2; ++i) {
+            foes[i] = new Player();
+            foes[i]->position = WorldPosition{0, 140.0f + 40.0f * float(i), 100.0f, true};
+            gGame->addEntity(foes[i], 0, false);
+            hero->addCombatOpponent(foes[i]);
+        }
+        for (int32_t i = 0; i < kEffects; ++i) hero->addStatusEffectByName("EffectSteady", foes[i % 2], 1.0f);
+    }
+    ~EffectsScene() { gGame->clear(); }
+};
+
+void BM_RecalculateStatsWithEffects(benchmark::State& state) {
+    EffectsScene scene;
+    if (scene.hero->statusEffects.size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
+    for (auto _ : state) {
+        scene.hero->recalculateStats(false);
+        benchmark::DoNotOptimize(scene.hero->maxHealth);
+    }
+}
+BENCHMARK(BM_RecalculateStatsWithEffects);
+
+void BM_SentientUpdateWithEffects(benchmark::State& state) {
+    EffectsScene scene;
+    if (scene.hero->statusEffects.size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
+    Player* hero = scene.hero;
+    for (auto _ : state) {
+        hero->health = hero->maxHealth / 2;
+        hero->setEntityState(EntityState::Block, scene.foes[0]);
+        hero->setEntityState(EntityState::Hit, scene.foes[1]);
+        hero->update(0.05f);
+        // The update whose tick ended an effect recalculates once.
+        hero->recalculateStats(false);
+        benchmark::DoNotOptimize(hero->entityStates);
+    }
+}
+BENCHMARK(BM_SentientUpdateWithEffects);
+
 // The AI's choice among 8 skills of a monster with a target in view (the
 // target: under 5 us), on the skill fixture base.
 class ChoosingActor : public Actor {
@@ -76,9 +129,7 @@ public:
 };
 
 void BM_ChooseAISkill(benchmark::State& state) {
-    SystemsSetup s = benchSetup();
-    s.base = fixturePath("server/skills");
-    SystemsEnvironment env(s);
+    SystemsEnvironment env(benchSetup("server/skills"));
     auto* actor = new ChoosingActor();
     actor->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
     actor->skills->rebuild(actor, actor->characterClass);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
@@ -475,6 +476,12 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     EXPECT_TRUE(hero->blows.empty());
     for (int32_t i = 0; i < 2; ++i) gGame->update(0.05f);
     EXPECT_EQ(hero->blows.size(), 1u);
+    // A swinger that dies before its marker lands nothing.
+    hero->startAttack();
+    hero->health = 0;
+    for (int32_t i = 0; i < 10; ++i) gGame->update(0.05f);
+    EXPECT_EQ(hero->blows.size(), 1u);
+    hero->health = hero->maxHealth;
     // A hidden target or a creature that cannot attack does not swing.
     foe->flags |= EntityFlag::Hidden;
     hero->startAttack();
@@ -701,6 +708,24 @@ TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
     EXPECT_FALSE(raider->isNearRaidTarget());  // beyond 750
     own->raidTarget = 7;
     EXPECT_FALSE(raider->isNearRaidTarget());  // no such covenant
+}
+
+TEST_F(EventTest, HalfOfAFireHitBurnsOnOverTheEffectsTime) {
+    gRandomSystem->seed(0, 5u);
+    Player* attacker = make(100.0f);
+    Player* victim = make(130.0f);
+    gGameData->directDamagePercent[DamageType::Fire] = 0.5f;
+    gGameData->damageOverTimePercent[DamageType::Fire] = 0.5f;
+    EXPECT_EQ(gCombatSystem->splitDamageOverTime(DamageType::Fire, victim, attacker, 10), 5);
+    const StatusEffect* burn = victim->findStatusEffectByName("StatusEffectBasicFire");
+    ASSERT_NE(burn, nullptr);
+    EXPECT_EQ(burn->count, 5);
+    const int32_t health = victim->health;
+    for (int32_t i = 0; i < 8; ++i) victim->update(0.5f);
+    EXPECT_EQ(victim->findStatusEffectByName("StatusEffectBasicFire"), nullptr);
+    // Five sixths a tick, randomly rounded, over six ticks.
+    EXPECT_GE(health - victim->health, 4);
+    EXPECT_LE(health - victim->health, 6);
 }
 
 }  // namespace

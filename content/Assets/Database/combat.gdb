@@ -105,3 +105,107 @@ StatusEffectDeepWound {
     HealthChange -0.25
     PerLevel StatusEffectDeepWoundPerStack
 }
+
+// A caster rooted while the spell forms: one twentieth of a second a stack.
+StatusEffectStandStill {
+    Base StatusEffectCommon
+    Name "$$StatusEffectStandStill$$"
+    EffectType OnlyOne
+    GroupName StandStill
+    Public 0
+    CantMove 1
+    TotalTime 0.05
+    TickTime 0.05
+    PerLevel StatusEffectStandStillPerStack
+}
+
+StatusEffectStandStillPerStack {
+    Base StatusEffectCommon
+    TotalTime 0.05
+}
+
+// The moment of confusion of one who was teleported.
+StatusEffectTeleportSurprise {
+    Base StatusEffectCommon
+    Name "$$StatusEffectTeleportSurprise$$"
+    EffectType OnlyOne
+    GroupName TeleportSurprise
+    CantAttack 1
+    CantUseSkills 1
+    TotalTime 1
+    TickTime 1
+}
+
+// Every creature's own regeneration, once a second for as long as it lives.
+StatusEffectBasicRegen {
+    Base StatusEffectCommon
+    Name "$$StatusEffectBasicRegen$$"
+    EffectType OnlyOne
+    GroupName BasicRegen
+    Public 0
+    Forever 1
+    BasicRegen 1
+    TickTime 1
+}
+
+// A barrier that swallows blows until 50 damage has gone into it.
+StatusEffectBarrier {
+    Base StatusEffectCommon
+    Name "$$StatusEffectBarrier$$"
+    EffectType OnlyOne
+    GroupName Barrier
+    TotalTime 30
+    TickTime 1
+    AbsorbDamage 50
+    EffectModelName "Models/Sprites/wisp.mdl"
+    EffectTagName tag_chest
+}
+
+// A war banner: everyone near its bearer fights a little better while it
+// stands; the bearer's enemies are not spared (no friends test).
+StatusEffectWarBanner {
+    Base StatusEffectCommon
+    Name "$$StatusEffectWarBanner$$"
+    EffectType OnlyOne
+    GroupName WarBanner
+    TotalTime 30
+    TickTime 1
+    Aura 1
+    AuraDistance 200
+    AuraStatusEffect StatusEffectBannerResolve
+}
+
+StatusEffectBannerResolve {
+    Base StatusEffectCommon
+    Name "$$StatusEffectBannerResolve$$"
+    EffectType OnlyOne
+    GroupName BannerResolve
+    TotalTime 2
+    TickTime 1
+    StatChangeAttack 5
+}
+
+// A venom whose fresh doses fold into the ticks left.
+StatusEffectVenom {
+    Base StatusEffectCommon
+    Name "$$StatusEffectVenom$$"
+    EffectType Combine
+    GroupName Venom
+    DamageType Poison
+    TotalTime 6
+    TickTime 1
+    HealthChange -2
+}
+
+// A hex that holds at most three times on one creature.
+StatusEffectHex {
+    Base StatusEffectCommon
+    Name "$$StatusEffectHex$$"
+    EffectType MaxCount
+    MaxCount 3
+    GroupName Hex
+    TotalTime 20
+    TickTime 1
+    StatChangeStrength -3
+    StatChangeDefense -2
+}

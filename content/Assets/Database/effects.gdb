@@ -28,6 +28,7 @@ StatusEffectStunningBlow {
     CantUseSkills 1
     CantMove 1
     TotalTime 2
+    TickTime 1
     StrengthTime 5
     StrengthEffectEasy 1.1
     StrengthEffectHard 0.8
@@ -51,6 +52,7 @@ StatusEffectHoldTheLine {
     EffectType OnlyOne
     GroupName WarriorShout
     TotalTime 12
+    TickTime 1
     StatChangeArmor 20
     StatChangeDefense 10
     StatChangeResistancePhysical 5
@@ -93,6 +95,7 @@ StatusEffectRally {
     EffectType OnlyOne
     GroupName WarriorShout
     TotalTime 20
+    TickTime 1
     Aura 1
     AuraFriends 1
     AuraPets 1
@@ -108,6 +111,7 @@ StatusEffectRallied {
     Desc "$$StatusEffectRalliedDesc$$"
     EffectType OnlyOneKeepOldResetTime
     TotalTime 2
+    TickTime 1
     StatChangeAttack 10
     StatChangeDefense 10
 }
@@ -119,6 +123,7 @@ StatusEffectDread {
     Desc "$$StatusEffectDreadDesc$$"
     StatusType Distracted
     TotalTime 10
+    TickTime 1
     StatChangeAttack -15
     StatChangeDefense -10
     EntityState MinorDistraction
@@ -133,6 +138,7 @@ StatusEffectFade {
     Name "$$StatusEffectFade$$"
     Desc "$$StatusEffectFadeDesc$$"
     TotalTime 15
+    TickTime 1
     EntityState Stealthed
     RemoveOnEvent UseSkill
     SkillUseBreaks 1
@@ -194,6 +200,7 @@ StatusEffectQuickstep {
     PerLevel StatusEffectQuickstepPerLevel
     EffectType OnlyOneExact
     TotalTime 8
+    TickTime 1
     StatMultMovement 0.25
     StatChangeDodge 10
     StaminaChange 2
@@ -233,6 +240,7 @@ StatusEffectShackle {
     Name "$$StatusEffectShackle$$"
     Desc "$$StatusEffectShackleDesc$$"
     TotalTime 4
+    TickTime 1
     CantMove 1
     GroundMovementOnly 1
     DamageBreaks 1
@@ -260,6 +268,7 @@ StatusEffectWard {
     EffectType OnlyOne
     GroupName Ward
     TotalTime 30
+    TickTime 1
     AbsorbDamage 40
     AbsorbDamagePercent 50
     Strength 40
@@ -294,6 +303,7 @@ StatusEffectRimeMantle {
     Name "$$StatusEffectRimeMantle$$"
     Desc "$$StatusEffectRimeMantleDesc$$"
     TotalTime 30
+    TickTime 1
     StatChangeResistanceCold 20
     StatChangeArmor 10
     DamageOnHit 4
@@ -324,6 +334,7 @@ StatusEffectHowl {
     Name "$$StatusEffectHowl$$"
     Desc "$$StatusEffectHowlDesc$$"
     TotalTime 10
+    TickTime 1
     StatChangeAttack 10
     DynamicStatMultCriticalHit 0.1
 }

@@ -101,7 +101,8 @@ void Sentient::onUseEntityEvent(Event*) {
 
 void Sentient::onAttackEvent(Event* event) {
     auto* target = dynamic_cast<Entity*>(event->readEntity());
-    if (!target || !gCombatSystem) return;
+    // Death leaves a swing's blow queued; the dead strike no one.
+    if (!target || !gCombatSystem || isDead()) return;
     recordDamageDealt(gCombatSystem->attack(target, this, nullptr, false, 1.0f));
 }
 

@@ -35,6 +35,33 @@ static bool effectCounts(const StatusEffect* effect) { return !effect->removeFla
 struct SentientStatPasses {
     Sentient& s;
     bool initialise;
+    // The counting effects' changes and multipliers per stat, summed once:
+    // every pass of every stat reads them.
+    std::vector<int64_t> effectChange;
+    std::vector<double> effectMult;
+
+    SentientStatPasses(Sentient& sentient, bool init) : s(sentient), initialise(init) {
+        effectChange.assign(size_t(Sentient::kStatCount), 0);
+        effectMult.assign(size_t(Sentient::kStatCount), 0.0);
+        for (const StatusEffect* effect : s.statusEffects) {
+            if (!effectCounts(effect) || !effect->counts()) continue;
+            const std::vector<int32_t>& changes = effect->statChanges.values;
+            const std::vector<int32_t>& mults = effect->statMults.values;
+            for (size_t i = 0; i < changes.size() && i < effectChange.size(); ++i)
+                if (changes[i] != 0) effectChange[i] += changes[i];
+            for (size_t i = 0; i < mults.size() && i < effectMult.size(); ++i)
+                if (mults[i] != 0) effectMult[i] += double(float(mults[i]) / 1000.0f);
+        }
+    }
+
+    // The effects' change of a stat in a pass (0 attributes only, 1 all).
+    int32_t effectChangeOf(int32_t stat, int32_t pass) const {
+        if (pass == 1 || (pass == 0 && stat >= CS::Strength && stat <= CS::Spirit)) {
+            const int64_t sum = effectChange[size_t(stat)];
+            return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        }
+        return 0;
+    }
 
     int32_t get(int32_t stat) const { return s.stats.get(stat); }
     void set(int32_t stat, int32_t value) { s.stats.set(stat, value); }
@@ -49,9 +76,7 @@ struct SentientStatPasses {
     int32_t applyModifiers(int32_t stat, int32_t value, int32_t pass) const {
         Covenant* covenant = s.getCovenant();
         if (pass == 2) {
-            double m = 0.0;
-            for (const StatusEffect* effect : s.statusEffects)
-                if (effectCounts(effect)) m += double(effect->getStatMult(stat));
+            double m = effectMult[size_t(stat)];
             if (s.skills) m += double(s.skills->sumStatMult(&s, stat));
             value = ceilToInt32(double(value) * signedFactor(m));
             if (s.inventory) {
@@ -62,12 +87,18 @@ struct SentientStatPasses {
         }
         value = s.applyFormulaVariable(stat, value, pass);
         Inventory::sumEquippedStat(s.inventory, stat, value, pass);
-        for (const StatusEffect* effect : s.statusEffects) {
-            if (!effectCounts(effect)) continue;
-            int32_t change = 0;
-            if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
-            value = saturatedSum(value, change);
-            if (stat == CS::Movement && effect->cantMove && effect->isActive() && !effect->ended) value = 0;
+        if (stat == CS::Movement) {
+            // A rooting effect sets the movement to 0; the changes of the
+            // effects after it still count, in order.
+            for (const StatusEffect* effect : s.statusEffects) {
+                if (!effectCounts(effect)) continue;
+                int32_t change = 0;
+                if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
+                value = saturatedSum(value, change);
+                if (effect->cantMove && effect->isActive() && !effect->ended) value = 0;
+            }
+        } else {
+            value = saturatedSum(value, effectChangeOf(stat, pass));
         }
         if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, s.skills->sumStatChange(&s, stat));
         if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
@@ -154,7 +185,7 @@ struct SentientStatPasses {
 };
 
 void Sentient::recalculateStats(bool initialise) {
-    SentientStatPasses passes{*this, initialise};
+    SentientStatPasses passes(*this, initialise);
     passes.attributes();
     passes.derived();
     passes.strengthDamage();

@@ -365,6 +365,12 @@ void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
         return;
     }
     if (pass != 3 || !holder) return;
+    bool extra = extraMinDamagePercentElemental > 0 || extraMaxDamagePercentElemental > 0;
+    for (int32_t type = 0; type < DamageType::Count && !extra; ++type)
+        extra = extraMinDamagePercent[type] > 0 || extraMaxDamagePercent[type] > 0;
+    // Most effects add nothing here: the holder's base damage is not worth
+    // working out for them.
+    if (!extra) return;
     DamageRangeList base;
     holder->addBaseDamage(base);
     const DamageTotals totals = base.getTotals();

@@ -38,6 +38,8 @@ public:
 
     // Still counts: neither flagged for removal nor ended.
     bool isValid() const { return !removeFlag && !ended; }
+    // Active, not ended, and its item set still worn: its stat answers count.
+    bool counts() const;
     // Raiding conditions of the holder's covenant.
     bool isActive() const;
     // An entity event reaching the effect.
@@ -65,7 +67,6 @@ public:
     bool succeeded = false;
 
 private:
-    bool counts() const;
     void changeHealth();
     void changeHealthOfOthers();
     void changePower();

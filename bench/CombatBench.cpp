@@ -3,17 +3,25 @@
 // one CombatSystem::attack on a target with armour and resistances (under
 // 2 us), and on the effects fixture base one sentient update with 30 active
 // effects ticking, the marks of a fight and one recalculation (under 20 us);
-// on the skill fixture base the AI's skill choice (under 5 us).
+// a tick with 50 projectiles in flight (under 0.5 ms); on the skill fixture
+// base the AI's skill choice (under 5 us).
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Listener.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Projectile.h"
+#include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -150,5 +158,47 @@ void BM_ChooseAISkill(benchmark::State& state) {
     delete target;
 }
 BENCHMARK(BM_ChooseAISkill);
+
+// One server tick with 50 projectiles in flight (under 0.5 ms): 30 homing
+// bolts and 10 straight darts that are put back at their start after every
+// tick so that they never arrive, and 10 still rings that sweep for victims.
+void BM_ProjectilesInFlight(benchmark::State& state) {
+    SystemsEnvironment env(benchSetup("server/projectiles"));
+    gListenerClassRegistry->runRegistrationPasses();
+    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    auto place = [](float x, float y) {
+        auto* hero = new Player();
+        hero->stats.set(CharacterStat::Level, 1);
+        hero->position = WorldPosition{0, x, y, true};
+        hero->radius = 16.0f;
+        hero->recalculateStats(true);
+        hero->maxHealth = 1000000;
+        hero->health = hero->maxHealth;
+        gGame->addEntity(hero, 0, false);
+        return hero;
+    };
+    Player* source = place(100.0f, 500.0f);
+    source->facing = 2;
+    Player* far = place(1000.0f, 500.0f);
+    for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f);
+    DamageRangeList damage;
+    damage.add(DamageType::Physical, 1, 1);
+    const WorldPosition3 aim = makeWorldPosition(far->position);
+    std::vector<Projectile*> flying;
+    for (int32_t i = 0; i < 50; ++i) {
+        const char* name = i < 30 ? "TestBolt" : i < 40 ? "TestDart" : "TestBenchRing";
+        Projectile* p = Projectile::spawn(name, &damage, false, false, source, far, aim, nullptr, 1, 0.0f, nullptr,
+                                          nullptr, 0.0f, false);
+        if (i < 40) flying.push_back(p);
+    }
+    const WorldPosition start = source->position;
+    for (auto _ : state) {
+        gGame->update(0.05f);
+        for (Projectile* p : flying) p->setPosition(start);
+    }
+    state.counters["entities"] = double(gGame->countLiveEntities());
+    gGame->clear();
+}
+BENCHMARK(BM_ProjectilesInFlight);
 
 }  // namespace

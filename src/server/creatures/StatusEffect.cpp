@@ -14,6 +14,7 @@
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
+#include "server/objects/Projectile.h"
 #include "shared/DamageRangeList.h"
 
 namespace {
@@ -221,7 +222,9 @@ void StatusEffect::pulseAura() {
     std::vector<Entity*> found;
     gGame->queryEntitiesNear(holder->position, auraDistance, false, found);
     if (auraProjectileSpeedMult > 0.0f) {
-        // Projectiles take their speed multiplier once they fly on the server.
+        for (Entity* other : found)
+            if (auto* projectile = dynamic_cast<Projectile*>(other))
+                projectile->setSpeedMultiplier(auraProjectileSpeedMult);
         return;
     }
     const auto relation = [this](const Entity* other) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/ColorSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -150,15 +149,8 @@ void Projectile::loadFromDatabase(DatabaseEntry* entry) {
         beamEntry = findEntryOrNull(beamName);
         if (!beamEntry) printWarning("Unknown beam - %s!\n", beamName.c_str());
     }
-    if (projectileLightIntensity > 0.0f) {
-        std::vector<float> rgb;
-        r.getFloatList("LightColor", rgb);
-        if (rgb.size() >= 3) lightColor = Color{rgb[0], rgb[1], rgb[2]};
-        lightIntensity = projectileLightIntensity;
-    }
-    // Deliberately not saved and never standing in anyone's way.
-    dontSave = true;
-    solid = false;
+    // The entity's reader took "LightColor" already.
+    if (projectileLightIntensity > 0.0f) lightIntensity = projectileLightIntensity;
     ringRadius = startDistance;
     if (life > 0.0f) startTimer(lifeTimer, life);
     if (chainTime > 0.0f) startTimer(chainTimer, chainTime);
@@ -174,7 +166,7 @@ Projectile* Projectile::spawn(const std::string& entryName, const DamageRangeLis
     if (!entry || !gGame) return nullptr;
     auto* p = new Projectile();
     p->setEntry(entry);
-    p->chainFirst = p;
+    setChainFirst(p, p);
     p->setSource(source);
     p->setTarget(target);
     p->skill = skill;
@@ -215,7 +207,7 @@ Projectile* Projectile::spawnLinked(Projectile* first, Projectile* from, Entity*
     if (!entry) return nullptr;
     auto* p = new Projectile();
     p->setEntry(entry);
-    p->chainFirst = isChain ? first : p;
+    setChainFirst(isChain ? first : p, p);
     p->setSource(source);
     p->skill = skill;
     p->setBeamStart(isChain ? (from ? from->target.get() : nullptr) : this);
@@ -629,7 +621,7 @@ void Projectile::chain() {
     Projectile* first = chainFirst;
     if (!first || chainCount >= maxChains - 1 || !source || chained) return;
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance, true, found);
+    collectEnemies(position, chainDistance, canHitTorches, found);
     for (Entity* e : found) {
         if ((isTorch(e) && !canHitTorches) || contains(first->chainList, e)) continue;
         spawnLinked(first, this, e, true);

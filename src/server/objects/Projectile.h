@@ -65,6 +65,10 @@ public:
     Entity* getSource() const { return source; }
     Entity* getTarget() const { return target; }
     Entity* getBeamStart() const { return beamStart; }
+    // Points the projectile's chain at its first projectile.
+    static void setChainFirst(Projectile* first, Projectile* projectile) {
+        if (projectile) projectile->chainFirst = first;
+    }
     WorldPosition3 getAimPoint();
 
     // ---- Flight and hits ----

@@ -3,8 +3,9 @@
 // one CombatSystem::attack on a target with armour and resistances (under
 // 2 us), on the effects fixture base one sentient update with 30 active
 // effects ticking, the marks of a fight and one recalculation (under 20 us),
-// a tick with 50 projectiles in flight (under 0.5 ms), and recalculateStats of
-// a hero with 18 items, 30 effects and 60 skills (under 20 us).
+// recalculateStats of a hero with 18 items, 30 effects and 60 skills (under
+// 20 us), on the skill fixture base the AI's skill choice (under 5 us), and a
+// tick with 50 projectiles in flight (under 0.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -80,49 +81,6 @@ void BM_Attack(benchmark::State& state) {
 }
 BENCHMARK(BM_Attack);
 
-// One server tick with 50 projectiles in flight (under 0.5 ms): 30 homing
-// bolts and 10 straight darts that are put back at their start after every
-// tick so that they never arrive, and 10 still rings that sweep for victims.
-void BM_ProjectilesInFlight(benchmark::State& state) {
-    SystemsSetup setup = benchSetup();
-    setup.base = fixturePath("server/projectiles");
-    SystemsEnvironment env(setup);
-    gListenerClassRegistry->runRegistrationPasses();
-    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
-    auto place = [](float x, float y) {
-        auto* hero = new Player();
-        hero->stats.set(CharacterStat::Level, 1);
-        hero->position = WorldPosition{0, x, y, true};
-        hero->radius = 16.0f;
-        hero->recalculateStats(true);
-        hero->maxHealth = 1000000;
-        hero->health = hero->maxHealth;
-        gGame->addEntity(hero, 0, false);
-        return hero;
-    };
-    Player* source = place(100.0f, 500.0f);
-    source->facing = 2;
-    Player* far = place(1000.0f, 500.0f);
-    for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f);
-    DamageRangeList damage;
-    damage.add(DamageType::Physical, 1, 1);
-    const WorldPosition3 aim = makeWorldPosition(far->position);
-    std::vector<Projectile*> flying;
-    for (int32_t i = 0; i < 50; ++i) {
-        const char* name = i < 30 ? "TestBolt" : i < 40 ? "TestDart" : "TestBenchRing";
-        Projectile* p = Projectile::spawn(name, &damage, false, false, source, far, aim, nullptr, 1, 0.0f, nullptr,
-                                          nullptr, 0.0f, false);
-        if (i < 40) flying.push_back(p);
-    }
-    const WorldPosition start = source->position;
-    for (auto _ : state) {
-        gGame->update(0.05f);
-        for (Projectile* p : flying) p->setPosition(start);
-    }
-    state.counters["entities"] = double(gGame->countLiveEntities());
-    gGame->clear();
-}
-BENCHMARK(BM_ProjectilesInFlight);
 constexpr int32_t kEffects = 30;
 
 // 30 lasting effects on a hero of the effects fixture, and two opponents
@@ -204,5 +162,78 @@ void BM_RecalculateStatsGeared(benchmark::State& state) {
     delete hero;
 }
 BENCHMARK(BM_RecalculateStatsGeared);
+
+// The AI's choice among 8 skills of a monster with a target in view (the
+// target: under 5 us), on the skill fixture base.
+class ChoosingActor : public Actor {
+public:
+    Entity* getCurrentTarget() const override { return target; }
+    Entity* target = nullptr;
+};
+
+void BM_ChooseAISkill(benchmark::State& state) {
+    SystemsEnvironment env(benchSetup("server/skills"));
+    auto* actor = new ChoosingActor();
+    actor->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
+    actor->skills->rebuild(actor, actor->characterClass);
+    actor->position = WorldPosition{0, 100.0f, 100.0f, true};
+    actor->recalculateStats(true);
+    actor->stats.set(CharacterStat::Power, 100);
+    auto* target = new Player();
+    target->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
+    target->position = WorldPosition{0, 150.0f, 100.0f, true};
+    target->recalculateStats(true);
+    actor->target = target;
+    if (actor->skills->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
+    for (auto _ : state) {
+        actor->skills->chooseAISkill(actor);
+        benchmark::DoNotOptimize(actor->skills->aiChoice);
+    }
+    delete actor;
+    delete target;
+}
+BENCHMARK(BM_ChooseAISkill);
+
+// One server tick with 50 projectiles in flight (under 0.5 ms): 30 homing
+// bolts and 10 straight darts that are put back at their start after every
+// tick so that they never arrive, and 10 still rings that sweep for victims.
+void BM_ProjectilesInFlight(benchmark::State& state) {
+    SystemsEnvironment env(benchSetup("server/projectiles"));
+    gListenerClassRegistry->runRegistrationPasses();
+    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    auto place = [](float x, float y) {
+        auto* hero = new Player();
+        hero->stats.set(CharacterStat::Level, 1);
+        hero->position = WorldPosition{0, x, y, true};
+        hero->radius = 16.0f;
+        hero->recalculateStats(true);
+        hero->maxHealth = 1000000;
+        hero->health = hero->maxHealth;
+        gGame->addEntity(hero, 0, false);
+        return hero;
+    };
+    Player* source = place(100.0f, 500.0f);
+    source->facing = 2;
+    Player* far = place(1000.0f, 500.0f);
+    for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f);
+    DamageRangeList damage;
+    damage.add(DamageType::Physical, 1, 1);
+    const WorldPosition3 aim = makeWorldPosition(far->position);
+    std::vector<Projectile*> flying;
+    for (int32_t i = 0; i < 50; ++i) {
+        const char* name = i < 30 ? "TestBolt" : i < 40 ? "TestDart" : "TestBenchRing";
+        Projectile* p = Projectile::spawn(name, &damage, false, false, source, far, aim, nullptr, 1, 0.0f, nullptr,
+                                          nullptr, 0.0f, false);
+        if (i < 40) flying.push_back(p);
+    }
+    const WorldPosition start = source->position;
+    for (auto _ : state) {
+        gGame->update(0.05f);
+        for (Projectile* p : flying) p->setPosition(start);
+    }
+    state.counters["entities"] = double(gGame->countLiveEntities());
+    gGame->clear();
+}
+BENCHMARK(BM_ProjectilesInFlight);
 
 }  // namespace

@@ -36,4 +36,10 @@ void Actor::raiseToLevel(int32_t level) {
     while (stats.get(CharacterStat::Level) < level && levelUp()) {}
 }
 
+bool Actor::isCommonNpc() const {
+    const int32_t type = getNpcType();
+    if (type != NpcType::None && !(type == NpcType::Recruit && getCovenant())) return false;
+    return !archetype || !(archetype->canBeRescued || archetype->canReceiveDelivery || archetype->canBeEscorted);
+}
+
 int32_t Actor::getNpcType() const { return archetype && archetype->npc ? archetype->npcType : 0; }

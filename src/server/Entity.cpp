@@ -15,6 +15,7 @@
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Hazard.h"
 #include "shared/SkillBase.h"
 
@@ -101,7 +102,7 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     const std::string skillName = r.getString("UseSkill");
     if (const SkillDefinition* definition =
             gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
-        useSkill = new SkillBase();
+        useSkill = new Skill();
         useSkill->definition = definition;
         useSkill->setOwner(this);
     }

@@ -22,6 +22,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Hazard.h"
 #include "worldgen/World.h"
 
@@ -120,7 +121,8 @@ void Entity::startUse(Entity* user) {
 void Entity::use(Entity* user) {
     if (isBeingRemoved()) return;
     if (useStatusEffect && user) user->addStatusEffect(useStatusEffect, nullptr, 1.0f);
-    // The use skill is performed once skills act on the server.
+    // The user performs the object's skill; its pending actions stay.
+    if (auto* skill = dynamic_cast<Skill*>(useSkill); skill && user) Skill::use(skill, nullptr, user, 0, true);
     if (disappearAfterUse) fadeOutAndRemove(this, 5.0f);
     if (user && !useSoundName.empty() && gServerSystem)
         gServerSystem->broadcastSound(useSoundName, user->entityNumber, user->position, 0.0f, 0.0f, false);

@@ -312,6 +312,15 @@ public:
     void onIdentifyItemEvent(Event* event);
     void onUseEntityEvent(Event* event);
     void onAttackEvent(Event* event);
+    // The skill timer: a queued "UseSkill" with the skill, the target and the
+    // next stage. False, changing nothing, while one of the same skill (or of
+    // any skill for none) is queued, and for a skill outside the list.
+    bool startSkillTimer(Skill* skill, float seconds, Entity* target, bool notify, int32_t stage);
+    bool isSkillTimerPending(const Skill* skill) const;
+    // The player's and the AI's use by tree and index; false without such a
+    // skill.
+    bool useSkillByIndex(int32_t tree, int32_t index, Entity* target);
+    void onUseSkillEvent(Event* event);
     // The melee swing at the current target: the weapon's attack animation,
     // with the blow ("Attack") queued for its "attackMarker".
     void startAttack();
@@ -347,6 +356,8 @@ public:
     float baseLightIntensity = 0.0f;
     float baseLightColor[3] = {0.0f, 0.0f, 0.0f};
     bool helpsAllies = true;
+    // The skill of the queued "UseSkill" event, compared only.
+    const Skill* queuedSkill = nullptr;
 
 private:
     // "XpNeeded" below 1 was warned about once.
@@ -402,6 +413,9 @@ public:
     void raiseToLevel(int32_t level);
     int32_t getNpcType() const override;
     virtual bool isVendor() const { return false; }
+    // No townsperson with a task of its own: NpcType None (or a recruit with
+    // a covenant) whose archetype is not rescued, delivered to or escorted.
+    bool isCommonNpc() const;
     MonsterTypeDefinition* monsterType = nullptr;
     MonsterArchetypeDefinition* archetype = nullptr;
     int32_t monsterRarity = 0;
@@ -410,6 +424,8 @@ public:
     int32_t nameIndex = -1;
     bool male = false;
     std::unique_ptr<BehaviorStack> behaviors;
+    // The sentient's update, then, while its AI thinks, the skill scores.
+    void update(float seconds) override;
 };
 
 class Player : public Sentient {

@@ -27,6 +27,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "shared/DamageRangeList.h"
@@ -454,6 +455,51 @@ TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
     }
     ASSERT_TRUE(fighters[0]->isDead() || fighters[1]->isDead());
     const std::string golden = fixturePath("server/combat_main_road.log");
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log.str();
+    EXPECT_EQ(log.str(), readWholeFile(golden));
+}
+
+// The same two heroes fight with their class's basic attack (tree 0 skill
+// 0) used through the skill's use.
+TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
+    gRandomSystem->seed(0, 1u);
+    Player* fighters[2] = {make<Player>("WarriorMale", 1, 100.0f), make<Player>("RogueMale", 1, 140.0f)};
+    ServerConnection* connections[2] = {&server_.connect(fighters[0]), &server_.connect(fighters[1])};
+    const char* names[2] = {"WarriorMale", "RogueMale"};
+    std::ostringstream log;
+    float now = 0.0f;
+    float nextAttack[2] = {0.0f, 0.0f};
+    int32_t tick = 0;
+    for (; tick < 20000 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++tick) {
+        gGame->update(0.05f);
+        now += 0.05f;
+        for (int32_t i = 0; i < 2 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++i) {
+            if (now < nextAttack[i]) continue;
+            nextAttack[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            Player* target = fighters[1 - i];
+            Skill* attack = fighters[i]->findSkill(0, 0);
+            ASSERT_NE(attack, nullptr);
+            connections[i]->texts.clear();
+            const int32_t before = target->health;
+            Skill::use(attack, target, fighters[i], 0, false);
+            std::string kind = "miss";
+            std::string used = "none";
+            const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
+            for (const std::string& text : connections[i]->texts) {
+                if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
+                if (text.rfind("usedSkill ", 0) == 0) used = text.substr(10);
+            }
+            log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << before - target->health
+                << " " << target->health << " used " << used << "\n";
+            if (target->isDead()) {
+                log << "kill " << names[i] << " " << names[1 - i] << "\n";
+                log << "xp " << names[i] << " " << fighters[i]->stats.get(CharacterStat::Xp) << " level "
+                    << fighters[i]->stats.get(CharacterStat::Level) << "\n";
+            }
+        }
+    }
+    ASSERT_TRUE(fighters[0]->isDead() || fighters[1]->isDead());
+    const std::string golden = fixturePath("server/combat_skills.log");
     if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log.str();
     EXPECT_EQ(log.str(), readWholeFile(golden));
 }

@@ -238,6 +238,23 @@ TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
     EXPECT_EQ(sword->durability, 10);
 }
 
+// The owner's combat events as the fight sends them.
+void broadcastHit(Sentient* owner, Entity* target, int32_t damage, bool melee) {
+    Event* event = gEventSystem->newEvent(Sentient::successfulHitEventType);
+    event->writeEntity(target);
+    event->arguments.writeInt(32, damage);
+    event->arguments.writeBool(melee);
+    event->arguments.writeBool(false);
+    owner->broadcastEvent(event, true);
+}
+
+void broadcastMissed(Sentient* owner, Entity* attacker, int32_t avoidKind) {
+    Event* event = gEventSystem->newEvent(Sentient::whenMissedEventType);
+    event->writeEntity(attacker);
+    event->arguments.writeInt(32, avoidKind);
+    owner->broadcastEvent(event, true);
+}
+
 TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     Item* sword = give("SwordWorn", InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
     sword->lifeStealPerHit = 3.0f;
@@ -247,13 +264,13 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     hero_->health = 100;
     hero_->stats.set(CharacterStat::MaxPower, 50);
     hero_->stats.set(CharacterStat::Power, 0);
-    hero_->sendGameEventToEffects("SuccessfulHit", victim, 10, true, false);
+    broadcastHit(hero_, victim, 10, true);
     EXPECT_EQ(hero_->health, 103);
-    hero_->sendGameEventToEffects("SuccessfulHit", victim, 10, false, false);  // not melee
+    broadcastHit(hero_, victim, 10, false);  // not melee
     EXPECT_EQ(hero_->health, 103);
-    hero_->sendGameEventToEffects("WhenMissed", victim, 1, false, false);
+    broadcastMissed(hero_, victim, 1);
     EXPECT_EQ(hero_->stats.get(CharacterStat::Power), 4);
-    hero_->sendGameEventToEffects("WhenMissed", victim, 2, false, false);  // a parry
+    broadcastMissed(hero_, victim, 2);  // a parry
     EXPECT_EQ(hero_->stats.get(CharacterStat::Power), 4);
 
     // The same through an event, as the owner broadcasts kills.
@@ -268,7 +285,7 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
 
     // A broken item hears nothing.
     sword->durability = 0;
-    hero_->sendGameEventToEffects("SuccessfulHit", victim, 10, true, false);
+    broadcastHit(hero_, victim, 10, true);
     EXPECT_EQ(hero_->health, 108);
 }
 

@@ -20,6 +20,11 @@ SkillCommon {
     CostIncreasePerLevel 0
     StartingSkillLevel 0
     MaxRange 80
+    // The AI looks at a skill about once a second and then uses it half of
+    // the time; its priority is middling unless a skill says otherwise.
+    UseCheckTime 1
+    UseCheckChance 0.5
+    BasePriority 0.5
 }
 
 // Melee skills: more damage and a little more power per level.
@@ -49,7 +54,6 @@ GrowthHeal {
     Base SkillCommon
     Power 1
     Heal 6
-    TotalTime 2
     PowerAdded 2
 }
 
@@ -135,7 +139,6 @@ SkillHoldTheLine {
     AlwaysWorks 1
     Power 12
     ReuseTime 30
-    TotalTime 12
     StatusEffect StatusEffectHoldTheLine
     StatusEffectOnSelf 1
     HateChange 20
@@ -231,7 +234,6 @@ SkillRally {
     AlwaysWorks 1
     Power 15
     ReuseTime 40
-    TotalTime 20
     StatusEffect StatusEffectRally
     MaxRange 300
 }
@@ -248,7 +250,6 @@ SkillDreadShout {
     AlwaysWorks 1
     Power 12
     ReuseTime 25
-    TotalTime 10
     StatusEffect StatusEffectDread
     MoraleChange -20
     MaxRange 250
@@ -328,7 +329,6 @@ SkillFade {
     Hide 1
     Power 10
     ReuseTime 20
-    TotalTime 15
     StatusEffect StatusEffectFade
     NoAttackers 1
     ReduceAllHate 0.5
@@ -447,7 +447,6 @@ SkillQuickstep {
     AlwaysWorks 1
     Power 8
     ReuseTime 25
-    TotalTime 8
     StatusEffect StatusEffectQuickstep
 }
 
@@ -544,7 +543,6 @@ SkillSanctuary {
     Spell 1
     Power 18
     ReuseTime 45
-    TotalTime 20
     StatusEffect StatusEffectSanctuary
     MaxRange 300
 }
@@ -581,7 +579,6 @@ SkillShackle {
     Spell 1
     Power 10
     ReuseTime 15
-    TotalTime 6
     StatusEffect StatusEffectShackle
     MaxRange 400
 }
@@ -617,7 +614,6 @@ SkillWard {
     Spell 1
     Power 12
     ReuseTime 20
-    TotalTime 15
     StatusEffect StatusEffectWard
     MaxRange 300
 }
@@ -702,6 +698,9 @@ SkillFirebolt {
     ProjDamageType Fire
     ProjMagicAttack 1
     CastingAnimation cast
+    Animation cast
+    TotalTime 1.2
+    BasePriority 0.7
     MaxRange 600
 }
 
@@ -779,7 +778,6 @@ SkillFrozenBind {
     Spell 1
     Power 12
     ReuseTime 14
-    TotalTime 5
     StatusEffect StatusEffectFrozenBind
     DamageType Cold
     MaxRange 400
@@ -798,7 +796,6 @@ SkillRimeMantle {
     Spell 1
     Power 15
     ReuseTime 40
-    TotalTime 30
     StatusEffect StatusEffectRimeMantle
 }
 
@@ -866,7 +863,6 @@ SkillStaticField {
     Spell 1
     Power 16
     ReuseTime 30
-    TotalTime 10
     StatusEffect StatusEffectStaticField
     DamageType Lightning
     MaxRange 200
@@ -926,7 +922,6 @@ SkillMonsterHowl {
     AlwaysWorks 1
     Power 5
     ReuseTime 30
-    TotalTime 10
     StatusEffect StatusEffectHowl
     NoiseRange 400
     LowPriority 1

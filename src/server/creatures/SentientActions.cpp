@@ -11,12 +11,14 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 
 namespace {
 
 // The kinds of the client's progress bar this file starts itself.
 constexpr int32_t kTimedNone = 0;
+constexpr int32_t kTimedUsingSkill = 1;
 constexpr int32_t kTimedIdentifyingItem = 2;
 // The player's attack action.
 constexpr int32_t kActionAttack = 3;
@@ -33,6 +35,7 @@ void Sentient::registerHandlers() {
     listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onIdentifyItemEvent), identifyItemEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onUseEntityEvent), useEntityEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onAttackEvent), attackEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Sentient::onUseSkillEvent), useSkillEventType);
 }
 
 void Sentient::sendTimer(float seconds, int32_t kind) {
@@ -79,6 +82,7 @@ void Sentient::cancelTimedActions() {
 
 void Sentient::stopAttack() {
     if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
+    queuedSkill = nullptr;
     playAnimationIndex(findAnimation("idle"), AnimationPriority::Idle, AnimationLoopMode::Loop, true, false);
     raiseEvent(3, nullptr);
     sendTimer(0.0f, kTimedNone);
@@ -109,6 +113,68 @@ void Sentient::requestUseEntity(int32_t entityNumber) {
     const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
     if (distanceTo(target, true) > reach) return;
     target->use(this);
+}
+
+// ---- The skill timer ----
+
+bool Sentient::isSkillTimerPending(const Skill* skill) const {
+    if (!gGame || !useSkillEventType || !gGame->findTimedEvent(useSkillEventType, this)) return false;
+    return !skill || skill == queuedSkill;
+}
+
+bool Sentient::startSkillTimer(Skill* skill, float seconds, Entity* target, bool notify, int32_t stage) {
+    if (!gGame || !gEventSystem || !useSkillEventType || !skills) return false;
+    if (gGame->findTimedEvent(useSkillEventType, this) && (!skill || skill == queuedSkill)) return false;
+    // The event names the skill by its place in the list.
+    int32_t identity = -1;
+    for (size_t i = 0; i < skills->skills.size(); ++i)
+        if (skills->skills[i] == skill) identity = int32_t(i);
+    if (identity < 0) return false;
+    cancelTimedActions();
+    Event* event = gEventSystem->newEvent(useSkillEventType);
+    if (!event) return false;
+    event->arguments.writeInt(32, identity);
+    event->arguments.writeBool(target != nullptr);
+    event->writeEntity(target);
+    event->arguments.writeInt(32, stage);
+    gGame->scheduleEvent(event, this, seconds);
+    queuedSkill = skill;
+    if (notify) sendTimer(seconds, kTimedUsingSkill);
+    return true;
+}
+
+void Sentient::onUseSkillEvent(Event* event) {
+    const int32_t identity = event->arguments.readInt(32);
+    const bool hasTarget = event->arguments.readBool();
+    auto* target = dynamic_cast<Entity*>(event->readEntity());
+    const int32_t stage = event->arguments.readInt(32);
+    queuedSkill = nullptr;
+    Skill* skill = getSkillAt(identity);
+    if (!skill) return;
+    // A target that is gone by now is no target.
+    if (hasTarget && !target) {
+        Skill::use(skill, nullptr, this, stage, false);
+        return;
+    }
+    Skill::use(skill, target, this, stage, false);
+}
+
+bool Sentient::useSkillByIndex(int32_t tree, int32_t index, Entity* target) {
+    Skill* skill = findSkill(tree, index);
+    if (!skill) return false;
+    if (target && Skill::isValidUseTarget(target, skill)) {
+        Skill::use(skill, target, this, 0, false);
+    } else if (Entity* action = getActionTarget(); action && Skill::isValidUseTarget(action, skill)) {
+        Skill::use(skill, action, this, 0, false);
+    } else {
+        Skill::use(skill, nullptr, this, 0, false);
+    }
+    return true;
+}
+
+void Actor::update(float seconds) {
+    Sentient::update(seconds);
+    if (aiActive && skills) skills->chooseAISkill(this);
 }
 
 const char* Sentient::getAttackAnimationName() const {

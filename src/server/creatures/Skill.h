@@ -1,78 +1,158 @@
 #pragma once
-// A server creature's skills. Using them, their effects and the list's sums
-// arrive with the skill work; until then a skill adds nothing to stats,
-// damage or chances and the sums below answer 0.
+// A server creature's skills. A use runs in up to three passes (a fresh use,
+// the end of its cast, the attack animation's skill marker), each re-running
+// the checks; only the pass that performs pays and starts the cool-down.
+// Skill.cpp holds the use, SkillEffects.cpp what a use does, SkillList.cpp
+// the list's sums, the upkeep and the AI's scoring.
 #include <cstdint>
+#include <vector>
 
+#include "engine/core/WorldPosition.h"
+#include "shared/CountdownTimer.h"
 #include "shared/SkillBase.h"
 #include "shared/SkillListBase.h"
 
 class DamageRangeList;
+class DatabaseEntry;
 class Entity;
 class EntityBase;
+class Player;
+class Projectile;
 class Sentient;
+
+// Why a use was refused; 0 means it may go ahead. The shared checks give
+// the codes SkillRules.h names.
+namespace SkillUseCode {
+enum Value : int32_t {
+    None = 0,
+    NotPossible = 1,
+    Busy = 2,
+    Dead = 3,
+    NotLearned = 4,
+    CoolingDown = 5,
+    NotEnoughPower = 6,
+    NotEnoughStamina = 7,
+    NeedAnEnemy = 8,
+    NeedsDeadBody = 9,
+    NeedsLockableObject = 10,
+    CanOnlyUseInCombat = 11,
+    OutOfRange = 12,
+    MissingRequirement = 13,
+    Blocked = 14,
+    BlockedSpells = 15,
+    DontMeetRequirements = 16,
+    CantSee = 17,
+    InViewOfEnemies = 18,
+    MustBeEdible = 19,
+};
+}  // namespace SkillUseCode
+
+// Results of Skill::perform.
+namespace SkillPerform {
+enum Value : int32_t { Failed = 0, Performed = 1, Scheduled = 2, NothingNow = 3 };
+}  // namespace SkillPerform
 
 class Skill : public SkillBase {
 public:
-    // The one entry point of a use: target may be null; stage 0 starts, 1
-    // and 2 go on; forced skips the checks and keeps the user's timed actions.
-    static void use(Skill* skill, Entity* target, Sentient* user, int32_t stage, bool forced);
-    // Seconds the use takes from start to end.
-    float getTotalTime() const { return 0.0f; }
-    // The skill's addition to a dynamic stat at one step of the three.
-    void addDynamicStatChange(float& value, int32_t kind, int32_t step) const { (void)value, (void)kind, (void)step; }
-    float getDynamicStatMult(int32_t kind) const {
-        (void)kind;
-        return 0.0f;
-    }
-    // The skill's damage multiplier of a type at its effective level.
-    float getDamageMult(int32_t damageType) const {
-        (void)damageType;
-        return 0.0f;
-    }
+    Skill() = default;
+
+    // ---- Upkeep (virtual slots) ----
+    // Cool-down, the AI's use check and a passive skill's status effect.
+    void update(float seconds) override;
+    void setOwner(EntityBase* entity) override;
+    void applyLevel(int32_t level) override;
+    virtual void onUnlearned(int32_t newLevel);
+
+    // ---- Use ----
+    static void use(Skill* skill, Entity* target, Entity* user, int32_t stage, bool forced);
+    static bool isValidUseTarget(const Entity* entity, const Skill* skill);
+    static int32_t checkUse(Skill* skill, Entity* user, Entity* target, int32_t stage, bool forced);
+    static void reportUseFailure(int32_t code, Entity* user);
+    static int32_t perform(Skill* skill, Entity* user, Entity* target, int32_t stage, bool forced);
+    static void sendUsedSkill(const Skill* skill, Entity* user, bool success);
+    // Seconds of casting before the attack animation, and of that animation.
+    static float getCastTime(const Skill* skill, const Entity* user);
+    static float getAnimationTime(const Skill* skill, const Entity* user);
+    static int32_t getPowerCost(const Skill* skill, const Entity* user);
+    // "TotalTime" at the level, times the owner's CastTime for a spell.
+    static float getTotalTime(const Entity* owner, const Skill* skill);
+    // The skill's attack animation: the weapon's for a basic attack.
+    static std::string getAttackAnimation(const Skill* skill, const Entity* user);
+
+    // ---- Effects (SkillEffects.cpp) ----
+    static bool performMelee(Skill* skill, Entity* user, Entity* target, bool& stealSucceeded);
+    static void collectEnemyTargets(Skill* skill, Entity* user, Entity* target, std::vector<Entity*>& out);
+    static bool performArea(Skill* skill, Entity* user, Entity* target);
+    static void collectFriendTargets(Skill* skill, Entity* user, Entity* target, std::vector<Entity*>& out);
+    static bool canAffect(const Skill* skill, const Entity* entity, const Entity* user);
+    static Projectile* performProjectile(Skill* skill, Entity* user, Entity* target, const WorldPosition& aimPoint,
+                                         bool isExtra);
+    static void getDamage(const Skill* skill, const Entity* user, DamageRangeList& out);
+    static void getProjectileDamage(const Skill* skill, const Entity* user, DamageRangeList& out);
+    static void getRadiusDamage(const Skill* skill, const Entity* user, DamageRangeList& out);
+    static int32_t getHealAmount(const Skill* skill, const Entity* user, const Entity* target);
+    static void teleport(const Skill* skill, Entity* entity);
+    static void reverseProjectiles(const Skill* skill, Entity* user);
+    static void clearRequiredStates(const Skill* skill, Entity* user, Entity* entity);
+    // The free projectiles of an "AlwaysWorks" skill.
+    static void launchFreeProjectiles(Skill* skill, Entity* user);
+
+    // ---- The AI (SkillList.cpp) ----
+    static void restartUseCheck(Skill* skill);
+    static void updateUseCheck(Skill* skill, float seconds);
+    static float scoreForAI(Skill* skill, Entity* actor);
+    static Entity* chooseAITarget(Skill* skill, Entity* actor);
+    static Entity* findMostWoundedAlly(Entity* actor, const Skill* skill);
+    static Entity* findBuffTarget(const Skill* skill, Entity* actor);
+    static float getSilentHateChange(const Entity* owner, const Skill* skill);
+
+    // ---- Stat questions asked of the skill in use ----
+    float getTotalTime() const { return getTotalTime(ownerEntity(), this); }
+    // kind: the dynamic stat; step: 0 before the multipliers, 2 after.
+    void addDynamicStatChange(float& value, int32_t kind, int32_t step) const;
+    float getDynamicStatMult(int32_t kind) const;
+    float getDamageMult(int32_t damageType) const;
+    // The list's form: kind 0 asks a passive skill, kind 1 an active one.
+    void addDynamicStatChange(int32_t kind, const Entity* owner, const SkillBase* asked, const DatabaseEntry* effect,
+                              int32_t mode, int32_t dynamicStat, float& total) const;
+
+    // A definition, the weapon requirement and learned, for the owner.
+    bool isUsable() const;
+    Entity* ownerEntity() const;
+
+    float desirability = 0.0f;
+    CountdownTimer useCheckTimer;
+    bool useCheckPassed = true;
+    Sentient* ownerSentient = nullptr;
+    Player* ownerPlayer = nullptr;
 };
 
 class SkillList : public SkillListBase {
 public:
     SkillBase* createSkill() override { return new Skill(); }
 
-    // Sums over the learned skills usable with the current weapon.
-    int32_t sumStatChange(const EntityBase* owner, int32_t stat) const {
-        (void)owner, (void)stat;
-        return 0;
-    }
-    float sumStatMult(const EntityBase* owner, int32_t stat) const {
-        (void)owner, (void)stat;
-        return 0.0f;
-    }
-    void sumDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const {
-        (void)owner, (void)value, (void)kind, (void)step;
-    }
-    float sumDynamicStatMult(const EntityBase* owner, int32_t kind) const {
-        (void)owner, (void)kind;
-        return 0.0f;
-    }
-    void sumDefendingDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const {
-        (void)owner, (void)value, (void)kind, (void)step;
-    }
-    float sumDefendingDynamicStatMult(const EntityBase* owner, int32_t kind) const {
-        (void)owner, (void)kind;
-        return 0.0f;
-    }
-    float sumDamageMult(const EntityBase* owner, int32_t damageType) const {
-        (void)owner, (void)damageType;
-        return 0.0f;
-    }
-    void addPassiveDamage(const EntityBase* owner, DamageRangeList& list, int32_t pass) const {
-        (void)owner, (void)list, (void)pass;
-    }
-    bool grantsItemRequirement(const EntityBase* owner, int32_t requirement) const {
-        (void)owner, (void)requirement;
-        return false;
-    }
-    // The learned skills' power bonus for a kill.
-    float sumKillPowerBonus(const EntityBase* owner) const {
-        (void)owner;
-        return 0.0f;
-    }
+    // Scores every skill and keeps the best above 0 as aiChoice.
+    void chooseAISkill(Entity* actor);
+    Skill* aiChoice = nullptr;
+
+    // Sums over the usable skills (a definition, the weapon, learned).
+    int32_t sumStatChange(const EntityBase* owner, int32_t stat) const;
+    float sumStatMult(const EntityBase* owner, int32_t stat) const;
+    // Passive skills that enhance the skill asked about (null: any use).
+    void sumDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const;
+    float sumDynamicStatMult(const EntityBase* owner, int32_t kind) const;
+    void sumDynamicStatChange(const EntityBase* owner, const SkillBase* asked, const DatabaseEntry* effect,
+                              int32_t kind, int32_t mode, float& value) const;
+    float sumDynamicStatMult(const EntityBase* owner, const SkillBase* asked, const DatabaseEntry* effect,
+                             int32_t kind) const;
+    void sumDefendingDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const;
+    float sumDefendingDynamicStatMult(const EntityBase* owner, int32_t kind) const;
+    // The passive skills' damage multiplier of a type.
+    float sumDamageMult(const EntityBase* owner, int32_t damageType) const;
+    void addPassiveDamage(const EntityBase* owner, DamageRangeList& list, int32_t pass) const;
+    float sumPassiveDamageMult(const EntityBase* owner, int32_t flag) const;
+    bool grantsItemRequirement(const EntityBase* owner, int32_t requirement) const;
+    float sumKillPowerBonus(const EntityBase* owner) const { return sumPowerGainOnKill(owner); }
+    // A summoned creature takes the passive skills' monster effects.
+    void applyEnhancements(Entity* owner, Entity* summoned, const Skill* summoningSkill) const;
 };

@@ -294,6 +294,7 @@ void StatusEffect::onGameEvent(Event* event) {
                 holder->heal(randomRound(float(damage) * lifeSteal), holder, true);
                 playAt(holder, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
             }
+            if (melee) fireHitSkill(onHitSkillObject, other);
             if (melee && !onHitEffectModelName.empty())
                 Entity::spawnTemporaryEffect(onHitEffectModelName, std::string(), target, effectTime);
         }
@@ -307,10 +308,19 @@ void StatusEffect::onGameEvent(Event* event) {
     } else if (is(Sentient::whenHitEventType)) {
         auto* other = dynamic_cast<Entity*>(event->readEntity());
         const bool silent = event->arguments.readBool();
+        if (!silent) fireHitSkill(whenHitSkillObject, other);
         if (!silent && other && !whenHitEffectModelName.empty())
             Entity::spawnTemporaryEffect(whenHitEffectModelName, std::string(), other, effectTime);
+    } else if (is(Sentient::whenMissedEventType)) {
+        fireHitSkill(whenMissedSkillObject, dynamic_cast<Entity*>(event->readEntity()));
+    } else if (is(Sentient::whenKilledEventType)) {
+        fireHitSkill(whenKilledSkillObject, dynamic_cast<Entity*>(event->readEntity()));
     }
-    // The hit skills fire once skills can be used on the server.
+}
+
+void StatusEffect::fireHitSkill(Skill* skill, Entity* other) {
+    if (!skill || !holder || !(skillChance > 0.0f) || !(randomScaled(1.0f) < skillChance)) return;
+    Skill::use(skill, other, holder, 2, true);
 }
 
 int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {

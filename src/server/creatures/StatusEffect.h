@@ -28,6 +28,8 @@ public:
 
     void setInflicter(Entity* entity);
     void attach(Sentient* newHolder);
+    // A hit skill at the other, when the effect's skill chance comes up.
+    void fireHitSkill(Skill* skill, Entity* other);
     void start();
     void restartLifetime();
     void end();

@@ -494,9 +494,3 @@ void Inventory::addEquipmentDamage(DamageRangeList& list, Inventory* inventory, 
     for (int32_t slot = 0; slot < kEquipmentSlots; ++slot)
         Item::addDamage(static_cast<const Item*>(inventory->getItem(InventoryGroupIndex::Equipment, slot)), list, pass);
 }
-
-// Until the skill list's use lands in the same library, an item's skill does
-// nothing; the full definition replaces this weak one at link time.
-[[gnu::weak]] void Skill::use(Skill* skill, Entity* target, Sentient* user, int32_t stage, bool forced) {
-    (void)skill, (void)target, (void)user, (void)stage, (void)forced;
-}

@@ -459,6 +459,9 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
         // A worn item breaking: a dull, low clang.
         {"Sounds/Items/itemBroke.wav", wave({swordHit(61000, 0x5003u)}, kRate, 16)},
+        // Life drawn from a victim and power burnt away: a bright and a dull ring.
+        {"Sounds/Magic/lifesteal.wav", wave({coin(88000)}, kRate, 16)},
+        {"Sounds/Magic/powerburn.wav", wave({swordHit(52000, 0x5004u)}, kRate, 16)},
         {"Sounds/Combat/swordHit1.wav", wave({swordHit(131000, 0x5001u)}, kRate, 16)},
         {"Sounds/Combat/swordHit2.wav", wave({swordHit(117000, 0x5002u)}, kRate, 16)},
         {"Sounds/Ambient/crow.wav", wave({crow()}, kRate, 16)},

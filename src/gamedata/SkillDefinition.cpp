@@ -326,6 +326,13 @@ void SkillDefinition::loadFromDatabase(DatabaseEntry* entry) {
         const std::string multKey = std::string("StatMult") + kCharacterStatNames[stat];
         if (r.has(multKey)) statMult.set(stat, truncToInt32(r.getFloat(multKey) * 1000.0f));
     }
+    changedStats.clear();
+    multipliedStats.clear();
+    for (int32_t stat = 0; stat < kStatCount; ++stat) {
+        if (statChange.get(stat) != 0 || (perLevel && perLevel->statChange.get(stat) != 0))
+            changedStats.push_back(stat);
+        if (statMult.get(stat) != 0 || (perLevel && perLevel->statMult.get(stat) != 0)) multipliedStats.push_back(stat);
+    }
     for (int32_t d = 0; d < DynamicStat::Count; ++d) {
         const char* statName = kDynamicStatNames[d];
         dynamicStatChange[d] = r.getFloat(std::string("DynamicStatChange") + statName);

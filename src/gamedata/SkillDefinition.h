@@ -263,6 +263,10 @@ public:
     std::vector<DatabaseEntry*> enhanceStatusEffect;  // unknown names dropped
     StatArray statChange{kStatCount};
     StatArray statMult{kStatCount};  // thousandths
+    // The stats with a change or a multiplier here or in the per-level
+    // source: every other stat reads 0 at any level above 0.
+    std::vector<int32_t> changedStats;
+    std::vector<int32_t> multipliedStats;
     float dynamicStatChange[DynamicStat::Count] = {};
     float dynamicStatMult[DynamicStat::Count] = {};
     float defendingDynamicStatChange[DynamicStat::Count] = {};

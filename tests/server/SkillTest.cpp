@@ -213,6 +213,27 @@ TEST_F(SkillTest, PassiveRaisesMaxHealthPerLevel) {
     EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 30);
 }
 
+// A skill's level read from a stat the recalculation itself changes (here
+// the strength an effect raises) counts at its new value for the stats that
+// come after it.
+TEST_F(SkillTest, PassiveFollowsALevelRaisedWithinTheSameRecalculation) {
+    Player* hero = make<Player>(100.0f, false);
+    ASSERT_NE(hero->learnSkillByName("SkillMightTest"), nullptr);
+    hero->stats.set(CharacterStat::BaseStrength, 0);
+    hero->recalculateStats(false);
+    const int32_t base = hero->stats.get(CharacterStat::MaxHealth);
+    hero->stats.set(CharacterStat::BaseStrength, 10);
+    hero->recalculateStats(false);
+    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 10);
+    hero->addStatusEffectByName("EffectMightTest", hero, 1.0f);
+    hero->recalculateStats(false);
+    EXPECT_EQ(hero->stats.get(CharacterStat::Strength), 15);
+    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 20);
+    hero->stats.set(CharacterStat::BaseStrength, 0);
+    hero->recalculateStats(false);
+    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base);
+}
+
 // A passive skill's effect follows its level tick by tick, and goes when the
 // skill is taken back to 0.
 TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {

@@ -64,8 +64,37 @@ struct SentientStatPasses {
         return 0;
     }
 
+    // The skills' changes and multipliers of every stat, summed at once and
+    // again only after a stat their learning or levels read has changed (an
+    // attribute a skill requires changes within the passes).
+    static_assert(SkillDefinition::kStatCount == Sentient::kStatCount);
+    mutable std::array<int64_t, Sentient::kStatCount> skillChange{};
+    mutable std::array<float, Sentient::kStatCount> skillMult{};
+    mutable std::array<uint8_t, Sentient::kStatCount> skillLevelStat{};
+    mutable bool skillsSummed = false;
+    mutable bool skillsStale = true;
+
+    bool refreshSkills() const {
+        if (skillsStale) {
+            skillsSummed =
+                s.skills && s.skills->sumAllStats(&s, skillChange.data(), skillMult.data(), skillLevelStat.data());
+            skillsStale = false;
+        }
+        return skillsSummed;
+    }
+    int32_t skillChangeOf(int32_t stat) const {
+        if (!refreshSkills()) return s.skills->sumStatChange(&s, stat);
+        return int32_t(std::clamp<int64_t>(skillChange[size_t(stat)], INT32_MIN, INT32_MAX));
+    }
+    float skillMultOf(int32_t stat) const {
+        return refreshSkills() ? skillMult[size_t(stat)] : s.skills->sumStatMult(&s, stat);
+    }
+
     int32_t get(int32_t stat) const { return s.stats.get(stat); }
-    void set(int32_t stat, int32_t value) { s.stats.set(stat, value); }
+    void set(int32_t stat, int32_t value) {
+        if (skillLevelStat[size_t(stat)] && s.stats.get(stat) != value) skillsStale = true;
+        s.stats.set(stat, value);
+    }
     float bonus(int32_t stat, int32_t attribute) const { return s.getSkillBonus(stat, attribute); }
 
     bool mayModify(int32_t stat) const {
@@ -78,7 +107,7 @@ struct SentientStatPasses {
         Covenant* covenant = s.getCovenant();
         if (pass == 2) {
             double m = effectMult[size_t(stat)];
-            if (s.skills) m += double(s.skills->sumStatMult(&s, stat));
+            if (s.skills) m += double(skillMultOf(stat));
             value = ceilToInt32(double(value) * signedFactor(m));
             if (s.inventory) {
                 s.inventory->sumGroupStat(InventoryGroupIndex::Equipment, stat, value, pass);
@@ -101,7 +130,7 @@ struct SentientStatPasses {
         } else {
             value = saturatedSum(value, effectChangeOf(stat, pass));
         }
-        if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, s.skills->sumStatChange(&s, stat));
+        if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, skillChangeOf(stat));
         if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
         return value;
     }

@@ -138,6 +138,10 @@ public:
     // Sums over the usable skills (a definition, the weapon, learned).
     int32_t sumStatChange(const EntityBase* owner, int32_t stat) const;
     float sumStatMult(const EntityBase* owner, int32_t stat) const;
+    // The same two sums for every stat at once (arrays of kStatCount), and
+    // the stats the skills' learning and levels read marked in levelStats.
+    // False, with nothing summed, when a skill belongs to another owner.
+    bool sumAllStats(const EntityBase* owner, int64_t* change, float* mult, uint8_t* levelStats) const;
     // Passive skills that enhance the skill asked about (null: any use).
     void sumDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const;
     float sumDynamicStatMult(const EntityBase* owner, int32_t kind) const;

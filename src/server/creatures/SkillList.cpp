@@ -303,6 +303,35 @@ float SkillList::sumStatMult(const EntityBase* owner, int32_t stat) const {
     return total;
 }
 
+bool SkillList::sumAllStats(const EntityBase* owner, int64_t* change, float* mult, uint8_t* levelStats) const {
+    constexpr int32_t kStats = SkillDefinition::kStatCount;
+    for (const SkillBase* base : skills)
+        if (base && base->owner != owner) return false;
+    std::fill(change, change + kStats, int64_t(0));
+    std::fill(mult, mult + kStats, 0.0f);
+    const auto mark = [levelStats](int32_t stat) {
+        if (stat > 0 && stat < kStats) levelStats[stat] = 1;
+    };
+    // Each stat's multiplier adds up in skill order, as sumStatMult does.
+    for (const SkillBase* base : skills) {
+        const Skill* skill = asSkill(base);
+        if (!skill || !skill->definition) continue;
+        const SkillDefinition& d = *skill->definition;
+        mark(skill->getSkillStatIndex(false));
+        if (d.statReq != CharacterStat::None) mark(d.statReq);
+        if (!skill->isUsable()) continue;
+        const int32_t level = skill->getEffectiveLevel(false);
+        if (!d.applyStatsOnIncrease)
+            for (int32_t stat : d.changedStats) change[stat] += d.getStatChange(stat, level);
+        if (level == 0) {
+            for (int32_t stat = 0; stat < kStats; ++stat) mult[stat] += 1.0f;
+        } else {
+            for (int32_t stat : d.multipliedStats) mult[stat] += d.getStatMult(stat, level);
+        }
+    }
+    return true;
+}
+
 void SkillList::sumDynamicStatChange(const EntityBase* owner, const SkillBase* asked, const DatabaseEntry* effect,
                                      int32_t kind, int32_t mode, float& value) const {
     for (const SkillBase* base : skills)

@@ -14,10 +14,16 @@ class EntityBase;
 class SkillBase;
 class StatArray;
 
-// Failure codes of checkUseConditions (and the skill's own weapon test).
+// Why a use of a skill was refused, 0 when it may go ahead: checkUseConditions
+// gives the shared codes, the server's use checks all of them.
 namespace SkillUseFailure {
 enum Value : int32_t {
     None = 0,
+    NotPossible = 1,
+    Busy = 2,
+    Dead = 3,
+    NotLearned = 4,
+    CoolingDown = 5,
     NotEnoughPower = 6,
     NotEnoughStamina = 7,
     NeedAnEnemy = 8,
@@ -26,7 +32,12 @@ enum Value : int32_t {
     CanOnlyUseInCombat = 11,
     OutOfRange = 12,
     MissingRequirement = 13,
+    Blocked = 14,
+    BlockedSpells = 15,
     DontMeetRequirements = 16,
+    CantSee = 17,
+    InViewOfEnemies = 18,
+    MustBeEdible = 19,
 };
 }  // namespace SkillUseFailure
 

@@ -11,6 +11,7 @@
 #include "shared/CountdownTimer.h"
 #include "shared/SkillBase.h"
 #include "shared/SkillListBase.h"
+#include "shared/SkillRules.h"
 
 class DamageRangeList;
 class DatabaseEntry;
@@ -20,32 +21,8 @@ class Player;
 class Projectile;
 class Sentient;
 
-// Why a use was refused; 0 means it may go ahead. The shared checks give
-// the codes SkillRules.h names.
-namespace SkillUseCode {
-enum Value : int32_t {
-    None = 0,
-    NotPossible = 1,
-    Busy = 2,
-    Dead = 3,
-    NotLearned = 4,
-    CoolingDown = 5,
-    NotEnoughPower = 6,
-    NotEnoughStamina = 7,
-    NeedAnEnemy = 8,
-    NeedsDeadBody = 9,
-    NeedsLockableObject = 10,
-    CanOnlyUseInCombat = 11,
-    OutOfRange = 12,
-    MissingRequirement = 13,
-    Blocked = 14,
-    BlockedSpells = 15,
-    DontMeetRequirements = 16,
-    CantSee = 17,
-    InViewOfEnemies = 18,
-    MustBeEdible = 19,
-};
-}  // namespace SkillUseCode
+// The refusal codes of a use (SkillRules.h).
+namespace SkillUseCode = SkillUseFailure;
 
 // Results of Skill::perform.
 namespace SkillPerform {

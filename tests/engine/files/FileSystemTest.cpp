@@ -209,6 +209,31 @@ TEST(FileSystem, OneVectorTakesLargeAndSmallMembersInTurn) {
     }
 }
 
+TEST(FileSystem, LargeMemberChecksumSummedInPiecesCatchesOneWrongByte) {
+    // A large member's checksum is summed in pieces: a byte wrong in the
+    // last piece still fails the read; the intact member still passes.
+    std::string content(size_t(5) << 20, '\0');
+    uint32_t seed = 7;
+    for (char& c : content) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    FileTree tree;
+    ASSERT_TRUE(writeZip(tree.asset("good.zip"), {{"good.bin", content, true}}));
+    ASSERT_TRUE(writeZip(tree.asset("bad.zip"), {{"bad.bin", content, true}}));
+    std::string zip = readWholeFile(tree.asset("bad.zip"));
+    size_t at = zip.find(content.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    zip[at + content.size() - 10] ^= 1;
+    writeWholeFile(tree.asset("bad.zip"), zip);
+    tree.fs->mountArchives();
+    std::vector<char> out;
+    ASSERT_TRUE(tree.fs->loadFile("good.bin", Asset, out));
+    EXPECT_TRUE(std::string(out.begin(), out.end()) == content);
+    EXPECT_FALSE(tree.fs->loadFile("bad.bin", Asset, out));
+    EXPECT_NE(tree.log().find("member bad.bin is damaged (its checksum is wrong)"), std::string::npos);
+}
+
 TEST(FileSystem, TwoMembersOfOneArchiveOpenAtOnceReadTheirOwnBytes) {
     FileTree tree;
     ASSERT_TRUE(writeZip(tree.asset("two.zip"), {{"one.txt", "first member"}, {"two.txt", "second member"}}));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Print.h"
@@ -300,6 +301,7 @@ bool AreaResource::write(const std::string& path) {
     std::string relative;
     if (!isSafeRelativePath(path) || !normalizeRelativePath(path, relative) || !startsWithNoCase(relative, "Levels/") ||
         relative.size() <= 7) {
+        playDebugBeep();
         printWarning("%s not saved correctly\n", path.c_str());
         printError("Area files are saved under Levels/ only: %s\n", path.c_str());
         return false;
@@ -316,6 +318,7 @@ bool AreaResource::write(const std::string& path) {
         written = gFileSystem->writeTextFile(location, relative, text);
     }
     if (!written) {
+        playDebugBeep();
         printWarning("%s not saved correctly\n", path.c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/console/DebugSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/TextParser.h"
@@ -328,11 +329,18 @@ TEST(AreaFile, WriterRefusesPathsOutsideLevels) {
     SystemsEnvironment env(setup);
     AreaResource area(4, 4);
     area.addBlock()->name = "only";
+    // Each refused save beeps.
+    static int beeps;
+    beeps = 0;
+    DebugSystem::hooks.playBeep = [] { ++beeps; };
     for (const char* bad : {"/tmp/x.ara", "../x.ara", "Levels/../../x.ara", "Database/x.ara", "Levels/", "x.ara"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(area.write(bad));
     }
+    EXPECT_EQ(beeps, 6);
     ASSERT_TRUE(area.write("Levels\\saved.ara"));
+    EXPECT_EQ(beeps, 6);
+    DebugSystem::hooks.playBeep = nullptr;
     const std::string saved = readWholeFile(gFileSystem->getFullPath("Levels/saved.ara", Asset));
     EXPECT_NE(saved.find("block only 1.000000 15 0 0 0 0 0\n"), std::string::npos) << saved;
 }

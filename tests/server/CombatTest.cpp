@@ -74,15 +74,7 @@ public:
 class CombatTest : public ::testing::Test {
 protected:
     static SystemsSetup setup(bool models) {
-        SystemsSetup s;
-        s.base = fixturePath("server/combat");
-        s.console = true;
-        s.readConfigFiles = true;
-        s.registerCommands = true;
-        s.random = true;
-        s.database = true;
-        s.loadDatabase = true;
-        s.rows = {"listeners", "events", "gameData", "game"};
+        SystemsSetup s = databaseSetup(fixturePath("server/combat"), {"listeners", "events", "gameData", "game"});
         // The heroes' models: their attacks strike at the animation's marker.
         if (models) {
             s.rows.insert(s.rows.begin() + 2, "resources");

@@ -46,17 +46,10 @@ public:
 class ItemTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s;
-        s.base = fixturePath("server/items");
-        s.console = true;
-        s.readConfigFiles = true;
-        s.registerCommands = true;
+        SystemsSetup s = databaseSetup(fixturePath("server/items"), {"names", "resources", "shaders", "listeners",
+                                                                     "events", "gameData", "world", "game"});
         s.colors = true;
-        s.random = true;
         s.seed = 7;
-        s.database = true;
-        s.loadDatabase = true;
-        s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
         s.startMore = [] {
             gResourceSystem->init();
             gShaderSystem->registerCommands();

@@ -100,15 +100,8 @@ TEST(EntityQuadTreeTest, QueriesMatchEveryLeafAndBruteForce) {
 class LevelRecordTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s;
-        s.base = fixturePath("worldgen/base");
-        s.console = true;
-        s.readConfigFiles = true;
-        s.registerCommands = true;
-        s.random = true;
-        s.database = true;
-        s.loadDatabase = true;
-        s.rows = {"listeners", "events", "gameData", "world", "game"};
+        SystemsSetup s =
+            databaseSetup(fixturePath("worldgen/base"), {"listeners", "events", "gameData", "world", "game"});
         return s;
     }
     LevelRecordTest() : env_(setup()) {}

@@ -37,16 +37,7 @@ public:
 class ProjectileTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s;
-        s.base = fixturePath("server/projectiles");
-        s.console = true;
-        s.readConfigFiles = true;
-        s.registerCommands = true;
-        s.random = true;
-        s.database = true;
-        s.loadDatabase = true;
-        s.rows = {"listeners", "events", "gameData", "game"};
-        return s;
+        return databaseSetup(fixturePath("server/projectiles"), {"listeners", "events", "gameData", "game"});
     }
     ProjectileTest() : env_(setup()) {
         gServerSystem = &server_;

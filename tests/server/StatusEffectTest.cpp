@@ -35,15 +35,8 @@ public:
 class StatusEffectTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s;
-        s.base = fixturePath("server/effects");
-        s.console = true;
-        s.readConfigFiles = true;
-        s.registerCommands = true;
-        s.random = true;
-        s.database = true;
-        s.loadDatabase = true;
-        s.rows = {"listeners", "events", "resources", "gameData", "game"};
+        SystemsSetup s =
+            databaseSetup(fixturePath("server/effects"), {"listeners", "events", "resources", "gameData", "game"});
         s.startMore = [] {
             gResourceSystem->init();
             ModelResource::registerTypes();

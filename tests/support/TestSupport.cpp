@@ -117,6 +117,17 @@ SystemsSetup rowsOnly(std::vector<std::string> rows) {
     return SystemsSetup{.enterBase = false, .platform = false, .files = false, .rows = std::move(rows)};
 }
 
+SystemsSetup databaseSetup(std::string base, std::vector<std::string> rows) {
+    return SystemsSetup{.base = std::move(base),
+                        .console = true,
+                        .readConfigFiles = true,
+                        .registerCommands = true,
+                        .random = true,
+                        .database = true,
+                        .loadDatabase = true,
+                        .rows = std::move(rows)};
+}
+
 SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(setup)) {
     if (gLiveEnvironment) {
         ADD_FAILURE() << "A SystemsEnvironment was made while another one lives; environments share the "

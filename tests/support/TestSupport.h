@@ -103,6 +103,10 @@ struct SystemsSetup {
 // working folder left alone.
 SystemsSetup rowsOnly(std::vector<std::string> rows);
 
+// A base folder's whole database with the console (its configuration files
+// and commands) and the random streams, then the named rows.
+SystemsSetup databaseSetup(std::string base, std::vector<std::string> rows);
+
 class SystemsEnvironment {
 public:
     explicit SystemsEnvironment(SystemsSetup setup);

@@ -7,6 +7,7 @@
 #include "driver/Driver.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
+#include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
@@ -15,16 +16,7 @@
 namespace {
 
 Player* makeHero(const char* className, float x) {
-    auto* hero = new Player();
-    const int32_t index = gGameData->findCharacterClassIndex(className);
-    hero->setClass(index, false);
-    const CharacterClass* c = gGameData->getCharacterClass(index);
-    if (c)
-        for (int32_t i = 0; i < 5; ++i) hero->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-    hero->position = WorldPosition{0, x, gGameData->levelHeight / 2.0f, true};
-    hero->recalculateStats(true);
-    gGame->addEntity(hero, 0, false);
-    return hero;
+    return addClassedHero(className, WorldPosition{0, x, gGameData->levelHeight / 2.0f, true});
 }
 
 TEST(CombatDriver, WarriorAndRogueFightUntilOneDies) {

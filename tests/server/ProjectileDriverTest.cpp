@@ -11,6 +11,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
+#include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/objects/Projectile.h"
@@ -19,19 +20,6 @@
 #include "worldgen/World.h"
 
 namespace {
-
-Player* makeHero(const char* className, const WorldPosition& where) {
-    auto* hero = new Player();
-    const int32_t index = gGameData->findCharacterClassIndex(className);
-    hero->setClass(index, false);
-    const CharacterClass* c = gGameData->getCharacterClass(index);
-    if (c)
-        for (int32_t i = 0; i < 5; ++i) hero->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-    hero->position = where;
-    hero->recalculateStats(true);
-    gGame->addEntity(hero, 0, false);
-    return hero;
-}
 
 int32_t countProjectiles() {
     int32_t n = 0;
@@ -83,8 +71,8 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
         DamageRangeList damage;
         damage.add(DamageType::Physical, 2, 3);
         for (const char* name : names) {
-            Player* mage = makeHero("MageMale", from);
-            Player* target = makeHero("WarriorMale", to);
+            Player* mage = addClassedHero("MageMale", from);
+            Player* target = addClassedHero("WarriorMale", to);
             mage->faceEntity(target, false);
             const int32_t before = target->health;
             Projectile* p =

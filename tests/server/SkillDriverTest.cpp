@@ -10,6 +10,7 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
@@ -18,16 +19,7 @@
 namespace {
 
 Player* makeHero(const char* className, float x) {
-    auto* hero = new Player();
-    const int32_t index = gGameData->findCharacterClassIndex(className);
-    hero->setClass(index, false);
-    const CharacterClass* c = gGameData->getCharacterClass(index);
-    if (c)
-        for (int32_t i = 0; i < 5; ++i) hero->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-    hero->position = WorldPosition{0, x, gGameData->levelHeight / 2.0f, true};
-    hero->recalculateStats(true);
-    gGame->addEntity(hero, 0, false);
-    return hero;
+    return addClassedHero(className, WorldPosition{0, x, gGameData->levelHeight / 2.0f, true});
 }
 
 TEST(SkillDriver, PriestMendsItsWoundedFollower) {

@@ -381,7 +381,7 @@ TEST(SoundOutput, SoundsLieSixteenUnitsInFrontOfTheListenerAtLeast) {
     // listener at the origin, a sound 5 units ahead of it on the plane 16
     // units in front.
     Output out;
-    SoundSystem::hooks.localPlayer = [](int32_t& entity, WorldPosition& position) {
+    out.rows->client->player = [](int32_t& entity, WorldPosition& position) {
         entity = 3;
         position = WorldPosition{0, 10.0f, 10.0f, true};
         return true;

@@ -44,17 +44,30 @@ std::string extraFile(int file, uint32_t& seed) {
     return text;
 }
 
+// The first sub-database index above every one the content's database takes,
+// so that the extra files never claim an index the content uses.
+int32_t firstUnusedIndex(const std::string& base) {
+    SystemsSetup setup;
+    setup.base = base;
+    setup.prefix = "thornvale-startbench-";
+    setup.database = true;
+    setup.loadDatabase = true;
+    SystemsEnvironment env(std::move(setup));
+    return gDatabase->subDatabaseSlots();
+}
+
 struct ExtraContent {
     std::string base = makeTempFolder("thornvale-startbench-");
     ExtraContent() {
         std::filesystem::copy(std::string(THORNVALE_SOURCE_DIR) + "/content", base,
                               std::filesystem::copy_options::recursive);
+        const int32_t first = firstUnusedIndex(base);
         std::string list = readWholeFile(base + "/Assets/Database/database.dbl");
         std::vector<std::pair<std::string, std::string>> files;
         uint32_t seed = 99;
         for (int f = 0; f < 4; ++f) {
             const std::string name = "extra" + std::to_string(f) + ".gdb";
-            list += name + " " + std::to_string(700 + 2 * f) + " " + std::to_string(701 + 2 * f) + "\n";
+            list += name + " " + std::to_string(first + 2 * f) + " " + std::to_string(first + 1 + 2 * f) + "\n";
             files.emplace_back("Assets/Database/" + name, extraFile(f, seed));
         }
         files.emplace_back("Assets/Database/database.dbl", list);

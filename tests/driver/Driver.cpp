@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Application.h"
@@ -29,7 +30,11 @@ DriverResult runDriver(const DriverOptions& options) {
     // the environment as it found them.
     ProcessStateGuard keep;
     DriverResult result;
-    result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
+    // A relative folder is taken from where the driver was started, before it
+    // enters the base folder; the file system would ignore it as
+    // XDG_DATA_HOME and write into the user's own home.
+    result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-")
+                                               : std::filesystem::absolute(options.dataHome).string();
     if (options.dataHome.empty() && !options.keepDataHome)
         result.madeDataHome =
             std::shared_ptr<void>(nullptr, [home = result.dataHome](void*) { removeTempFolder(home); });

@@ -385,6 +385,8 @@ public:
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
+    // Unique, legendary and boss monsters and pets outlast a purge.
+    bool canBePurged() const override;
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
     Entity* getCurrentTarget() const override { return currentTarget.get(); }
@@ -435,6 +437,7 @@ public:
     static ListenerClass* listenerClass;
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Player; }
+    bool canBePurged() const override { return false; }
     bool usesClassDefinition() const override { return true; }
     bool isPlayerControlled() const override { return true; }
     bool canMove() const override { return true; }

@@ -289,6 +289,37 @@ TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     EXPECT_FALSE(heal->isReady());
 }
 
+TEST_F(SkillTest, BlockingEffectsStopTheirKindOfSkill) {
+    Player* hero = make<Player>(100.0f, false);
+    Player* other = make<Player>(150.0f, false);
+    Skill* strike = hero->findSkill(0, 0);
+    Skill* firebolt = learn(hero, 0, 2, 1);
+    Skill* basicSpell = hero->learnSkillByName("SkillBasicSpellTest");
+    ASSERT_NE(basicSpell, nullptr);
+    auto* block = new StatusEffect();
+    hero->statusEffects.push_back(block);
+    using namespace SkillUseCode;
+    struct Case {
+        bool cantAttack, cantUseSkills, cantUseSpells;
+        int32_t strike, firebolt, basicSpell;
+    };
+    const Case cases[] = {
+        {false, false, false, None, None, None},
+        {true, false, false, Blocked, None, None},
+        {false, true, false, None, Blocked, Blocked},
+        // A basic skill that is a spell counts as a spell.
+        {false, false, true, None, BlockedSpells, BlockedSpells},
+    };
+    for (const Case& c : cases) {
+        block->cantAttack = c.cantAttack;
+        block->cantUseSkills = c.cantUseSkills;
+        block->cantUseSpells = c.cantUseSpells;
+        EXPECT_EQ(Skill::checkUse(strike, hero, other, 1, false), c.strike) << c.cantAttack << c.cantUseSkills;
+        EXPECT_EQ(Skill::checkUse(firebolt, hero, other, 1, false), c.firebolt) << c.cantAttack << c.cantUseSkills;
+        EXPECT_EQ(Skill::checkUse(basicSpell, hero, hero, 1, false), c.basicSpell) << c.cantAttack << c.cantUseSkills;
+    }
+}
+
 TEST_F(SkillTest, AFailedSuccessRollStillPaysButDoesNothing) {
     Player* hero = make<Player>(100.0f, false);
     ServerConnection& connection = server_.connect(hero);

@@ -240,6 +240,9 @@ public:
     // Ticks every effect; the ended ones leave with one recalculation.
     void tickStatusEffects(float seconds);
     void removeStatusEffectsByDefinition(const DatabaseEntry* definition);
+    // Ends and deletes at once the effects of the definition the inflicter
+    // gave, without waiting for the next pruning.
+    void discardStatusEffects(const DatabaseEntry* definition, const Entity* inflicter);
     void removeAllStatusEffects();
     void weakenStatusEffectByName(const std::string& effectName, int32_t power);
     void absorbHealingByName(const std::string& effectName, float amount);

@@ -262,6 +262,34 @@ TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {
     EXPECT_TRUE(auraEffects().empty());
 }
 
+// Under every stacking rule the upkeep keeps a single copy, and a raised
+// level reaches it.
+TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
+    for (const char* name : {"SkillAuraTest", "SkillAuraNormalTest", "SkillAuraKeepTest", "SkillAuraMaxTest"}) {
+        SCOPED_TRACE(name);
+        Player* hero = make<Player>(100.0f, false);
+        const int32_t strength = hero->stats.get(CharacterStat::Strength);
+        Skill* aura = hero->learnSkillByName(name);
+        ASSERT_NE(aura, nullptr);
+        const DatabaseEntry* entry = aura->definition->statusEffectEntry;
+        const auto copies = [hero, entry] {
+            std::vector<const StatusEffect*> found;
+            for (const StatusEffect* effect : hero->statusEffects)
+                if (!effect->ended && !effect->removeFlag && effect->getEntry() == entry) found.push_back(effect);
+            return found;
+        };
+        aura->fixedLevel = 1;
+        tick();
+        aura->fixedLevel = 2;
+        tick(100);
+        ASSERT_EQ(copies().size(), 1u);
+        EXPECT_EQ(copies()[0]->count, 2);
+        EXPECT_EQ(hero->stats.get(CharacterStat::Strength), strength + 2);
+        gGame->clear();
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    }
+}
+
 TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     Player* hero = make<Player>(100.0f, false);
     Player* other = make<Player>(150.0f, false);

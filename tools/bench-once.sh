@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark of the test build (tools/test.sh builds them) once,
-# each case for a few milliseconds, so that a benchmark that aborts, fails
-# its own check or no longer runs fails CI. The figures mean nothing here:
-# the sanitizers and -O0 slow everything down.
+# Runs every benchmark once, each case for a few milliseconds, so that a
+# benchmark that aborts, fails its own check or no longer runs fails CI. It
+# builds them in the run command's optimised build (whose libraries are
+# already built by then): under the test build's sanitizers and -O0 the large
+# start-up cases take many minutes. The figures mean little with so few runs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${THORNVALE_TEST_BUILD:-$ROOT/build/test}"
+BUILD="${THORNVALE_BUILD:-$ROOT/build/release}"
+JOBS="${THORNVALE_JOBS:-$(nproc)}"
+export CCACHE_BASEDIR="$ROOT"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF -DTHORNVALE_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
 
 export ALSOFT_DRIVERS=null
 export THORNVALE_HEADLESS=1
@@ -14,10 +19,9 @@ export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexist
 shopt -s nullglob
 BENCHES=("$BUILD"/bench/*_bench)
 if [ ${#BENCHES[@]} -eq 0 ]; then
-  echo "bench-once: no benchmarks in $BUILD/bench (configure with -DTHORNVALE_BENCH=ON)"
+  echo "bench-once: no benchmarks in $BUILD/bench"
   exit 1
 fi
-JOBS="${THORNVALE_JOBS:-$(nproc)}"
 
 # One benchmark: its report is shown only when it fails. A case that calls
 # SkipWithError still exits with 0, so its report counts too.

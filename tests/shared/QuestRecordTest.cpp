@@ -213,6 +213,9 @@ TEST_F(QuestRecords, HostileTargetCountsFailTheStream) {
             EXPECT_EQ(questState(quest), before);
         }
     }
+    // Too many targets is said, not only refused.
+    EXPECT_NE(env.log().find("A quest record lists 65 targets, more than the 64 a quest can have: it is refused"),
+              std::string::npos);
     // A record cut short changes nothing either.
     BitStream whole;
     source.write(whole, false);

@@ -194,7 +194,7 @@ void GraphicsSystem::renderFrame(float seconds) {
     drawFrameRate();
     if (frameHooks.drawDragObjectAndCursor) frameHooks.drawDragObjectAndCursor();
     bindTexture(GLuint(0));
-    swapBuffers();
+    presentFrame();
     releaseContextLock();
     if (gProfileSystem) gProfileSystem->endSection(ProfileRender);
     printTextureUsage();

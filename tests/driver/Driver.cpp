@@ -12,6 +12,7 @@
 #include "app/SystemTable.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
@@ -61,7 +62,12 @@ DriverResult runDriver(const DriverOptions& options) {
         // The script's line of this frame goes through the console's Enter road.
         if (size_t(result.framesRun) < options.script.size()) {
             const std::string& line = options.script[size_t(result.framesRun)];
-            if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) gDebugSystem->submitLine(line);
+            if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) {
+                // As for a person typing, the loader has finished what was asked
+                // before: its messages never land among the line's own.
+                if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+                gDebugSystem->submitLine(line);
+            }
         }
         appFrame();
         if (options.afterFrame) options.afterFrame(result.framesRun);

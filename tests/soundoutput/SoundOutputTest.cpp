@@ -312,7 +312,9 @@ TEST(SoundOutput, ALoopingStreamThatDecodesNothingStopsAndFreesItsChannel) {
         const int32_t source = channel->source;
         out.run(0.1);
         EXPECT_FALSE(channel->inUse);
-        if (source >= 0) EXPECT_FALSE(out.driver->isPlaying(source));
+        if (source >= 0) {
+            EXPECT_FALSE(out.driver->isPlaying(source));
+        }
     }
     const std::string log = out.rows->env.log();
     EXPECT_NE(log.find("Sounds/hollow.ogg: the stream is cut short\n"), std::string::npos) << log;

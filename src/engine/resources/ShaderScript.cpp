@@ -173,7 +173,8 @@ bool StageScript::read(TextParser& parser, const ShaderNameTables& tables, Shade
                     animFrames.push_back(frame);
                 else
                     report.fault(ShaderScriptReport::Cut, parser, parser.position(),
-                                 "more than 64 animation frames; the rest are not used");
+                                 formatString("more than %zu animation frames; the rest are not used",
+                                              ShaderScriptReport::kMaxAnimFrames));
             }
         } else if (is(token, "clamp")) {
             clampU = clampV = parseClampMode(argument(parser));
@@ -247,7 +248,8 @@ bool StageScript::read(TextParser& parser, const ShaderNameTables& tables, Shade
                 uvMods.push_back(modifier);
             else
                 report.fault(ShaderScriptReport::Cut, parser, parser.position(),
-                             "more than 16 uvMod lines in a stage; the rest are not used");
+                             formatString("more than %zu uvMod lines in a stage; the rest are not used",
+                                          ShaderScriptReport::kMaxModifiers));
         } else if (is(token, "alphaTest")) {
             alphaTest = true;
             alphaTestFunc = parseComparison(argument(parser));
@@ -276,7 +278,8 @@ void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables, Shad
                 stages.push_back(std::move(stage));
             } else {
                 report.fault(ShaderScriptReport::Cut, parser, at,
-                             "shader \"" + name + "\" has more than 8 stages; the rest are not used");
+                             formatString("shader \"%s\" has more than %zu stages; the rest are not used", name.c_str(),
+                                          ShaderScriptReport::kMaxStages));
             }
             if (!stageClosed) break;
         } else if (is(token, "cull")) {
@@ -313,7 +316,8 @@ void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables, Shad
                 deforms.push_back(deform);
             else
                 report.fault(ShaderScriptReport::Cut, parser, parser.position(),
-                             "shader \"" + name + "\" has more than 16 deformVerts lines; the rest are not used");
+                             formatString("shader \"%s\" has more than %zu deformVerts lines; the rest are not used",
+                                          name.c_str(), ShaderScriptReport::kMaxModifiers));
         } else if (is(token, "sort")) {
             sortType = tables.sortType.indexOf(argument(parser));
         } else if (is(token, "testDepth")) {

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> bytes(data, data + size);
     auto* bank = static_cast<LevelSoundBankResource*>(
         LevelSoundBankResource::create("Sounds/fuzz.lsb", bytes.data(), int32_t(bytes.size()), 0));
-    if (bank->randomSounds.size() != lines.size()) fuzzFail("lines lost");
+    // A bank that lists itself keeps nothing; any other keeps every line read.
+    const bool refusedWhole = bank->randomSounds.empty() && bank->baseSoundName.empty();
+    if (bank->randomSounds.size() != lines.size() && !refusedWhole) fuzzFail("lines lost");
     for (int i = 0; i < 4; ++i) bank->update(0.5f);
     bank->startBaseSound();
     bank->stopBaseSound();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/Print.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -12,6 +13,7 @@
 
 namespace {
 constexpr int32_t kMarker = 777;
+std::string gPrinted;
 
 class QuestRecords : public ::testing::Test {
 protected:
@@ -198,6 +200,9 @@ TEST_F(QuestRecords, NewTargetsRollAgain) {
 // A target count below 0, above 64 or beyond what the stream holds fails
 // the stream and leaves the quest as it was.
 TEST_F(QuestRecords, HostileTargetCountsFailTheStream) {
+    gPrinted.clear();
+    const PrintSink before = printSink();
+    setPrintSink([](int, const std::string& text) { gPrinted += text; });
     TestQuest source(&game);
     buildQuest(source, "TQGroup", 3, 5u);
     for (bool saveForm : {true, false}) {
@@ -214,8 +219,9 @@ TEST_F(QuestRecords, HostileTargetCountsFailTheStream) {
         }
     }
     // Too many targets is said, not only refused.
-    EXPECT_NE(env.log().find("A quest record lists 65 targets, more than the 64 a quest can have: it is refused"),
+    EXPECT_NE(gPrinted.find("A quest record lists 65 targets, more than the 64 a quest can have: it is refused"),
               std::string::npos);
+    setPrintSink(before);
     // A record cut short changes nothing either.
     BitStream whole;
     source.write(whole, false);

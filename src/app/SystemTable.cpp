@@ -43,6 +43,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
@@ -375,7 +376,7 @@ const std::vector<SystemRow> kRows = {
     {"game", SystemStage::World,
      [](const SystemOptions&) {
          Game::initModule();
-         gSpawnHost = gGame;
+         gSpawnHost = &gGame->spawner();
      },
      [] {
          gSpawnHost = nullptr;

@@ -62,7 +62,7 @@ protected:
     }
     SkillTest() : env_(setup()) {
         gListenerClassRegistry->runRegistrationPasses();
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
         gServerSystem = &server_;
         gRandomSystem->seed(0, 7u);
     }
@@ -101,7 +101,7 @@ protected:
     }
     static int32_t countProjectiles() {
         int32_t n = 0;
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             n += slot.entity && slot.entity->getEntityType() == EntityTypeCode::Projectile;
         return n;
     }

@@ -15,6 +15,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
@@ -462,7 +463,7 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     // Starting again replaces the pending blow rather than adding one.
     hero->startAttack();
     int32_t pending = 0;
-    for (const Event* e : gGame->timedEvents)
+    for (const Event* e : gGame->timedEvents())
         if (!e->cancelled && e->type == Sentient::attackEventType->type && e->target.get() == hero) ++pending;
     EXPECT_EQ(pending, 1);
     for (int32_t i = 0; i < 7; ++i) gGame->update(0.05f);
@@ -636,7 +637,7 @@ TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
 
 TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
     // The level's spatial index finds who stands near.
-    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     Player* bearer = make(100.0f);
     Player* near = make(150.0f);
     Player* far = make(400.0f);
@@ -691,7 +692,8 @@ TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
     EXPECT_FALSE(raider->isNearRaidTarget());  // no covenant
     auto* own = new RaidingCovenant();
     auto* target = new Covenant();
-    gGame->covenants = {own, target};
+    gGame->diplomacy().addCovenant(own);
+    gGame->diplomacy().addCovenant(target);
     raider->covenantIndex = 0;
     target->townPosition = WorldPosition{0, 800.0f, 100.0f, true};
     EXPECT_FALSE(raider->isNearRaidTarget());  // no target covenant

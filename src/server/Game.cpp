@@ -1,6 +1,7 @@
 #include "server/Game.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -41,6 +42,18 @@ void fillNames(NameTable& table, const char* kind, const char* const* names, int
     table.defaultIndex = 0;
 }
 
+void activateLevel(int32_t level) {
+    if (gGame) gGame->onLevelActivated(level);
+}
+void deactivateLevel(int32_t level) {
+    if (gGame) gGame->onLevelDeactivated(level);
+}
+void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32_t)) {
+    for (const LevelCallbackLists::Callback& known : list)
+        if (const auto* target = known.target<void (*)(int32_t)>(); target && *target == call) return;
+    list.emplace_back(call);
+}
+
 void releaseEvent(Event* event) {
     if (!event || event->persistent) return;
     event->target = nullptr;
@@ -65,12 +78,9 @@ Game::Game()
       roster_(std::make_unique<PlayerRoster>(*this)) {
     if (gUserVarSystem) numActiveVar_ = gUserVarSystem->getVar(kNumActiveVar.name, kNumActiveVar.defaultText);
     if (gWorld) {
-        gWorld->callbacks.levelReadyCallbacks.emplace_back([](int32_t level) {
-            if (gGame) gGame->onLevelActivated(level);
-        });
-        gWorld->callbacks.levelUnloadedCallbacks.emplace_back([](int32_t level) {
-            if (gGame) gGame->onLevelDeactivated(level);
-        });
+        // The World outlives a Game; the next one finds the calls in place.
+        addOnce(gWorld->callbacks.levelReadyCallbacks, &activateLevel);
+        addOnce(gWorld->callbacks.levelUnloadedCallbacks, &deactivateLevel);
     }
     initFromDatabase();
     fillNames(projectileTypes_, "ProjectileType", kProjectileTypeNames, 7);

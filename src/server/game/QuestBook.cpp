@@ -78,8 +78,9 @@ void QuestBook::addQuest(QuestBase* quest) {
 void QuestBook::onLevelActivated(int32_t level) {
     (void)level;
     for (QuestBase* quest : quests_) {
-        // The quest's own reaction to its level arrives with the quests.
-        if (quest) quest->resolveQuestLevels();
+        // A level already resolved stays; the quest's own reaction to its
+        // level arrives with the quests.
+        if (quest) quest->getWorldLevel();
     }
 }
 

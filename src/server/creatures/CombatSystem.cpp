@@ -32,6 +32,16 @@ CombatSystem* gCombatSystem = nullptr;
 
 namespace {
 
+// The combat system's user variables: name, default, kept in the user's
+// configuration.
+struct CombatVar {
+    const char* name;
+    const char* defaultText;
+    bool save;
+};
+// Non-zero: hits show their effect models.
+constexpr CombatVar kShowCombatEffectsVar = {"ShowCombatEffects", "1", true};
+
 // Masks of the area search: every living entity, or the living ones the
 // source is hostile to and living torches.
 constexpr uint32_t kAreaMaskEverything = 65;
@@ -81,8 +91,8 @@ void CombatSystem::create() {
     else
         printError("CombatSystem database entry no found!\n");
     if (gUserVarSystem) {
-        UserVar* var = gUserVarSystem->getVar("ShowCombatEffects", "1");
-        var->save = true;
+        UserVar* var = gUserVarSystem->getVar(kShowCombatEffectsVar.name, kShowCombatEffectsVar.defaultText);
+        var->save = kShowCombatEffectsVar.save;
         gCombatSystem->showCombatEffects = var;
     }
 }

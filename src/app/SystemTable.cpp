@@ -44,6 +44,7 @@
 #include "server/GameSystems.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
+#include "server/creatures/CombatSystem.h"
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"

@@ -26,6 +26,8 @@
 Game* gGame = nullptr;
 
 namespace {
+void noCallback() {}
+
 // The Game's user variables: name, default.
 struct GameVar {
     const char* name;
@@ -68,6 +70,35 @@ void deliver(Event* event, Listener* receiver) {
     if (receiver) receiver->handleEvent(event);
 }
 }  // namespace
+
+// ---- The server's listener classes ----
+void Game::registerListenerClasses() {
+    ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
+    Entity::listenerClass =
+        ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
+    Sentient::listenerClass =
+        ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, &Sentient::registerHandlers);
+    Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
+    Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
+    ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
+}
+
+void Game::releaseListenerClasses() {
+    ServerListenerClasses::listener = nullptr;
+    ServerListenerClasses::trap = nullptr;
+    Entity::listenerClass = nullptr;
+    Sentient::listenerClass = nullptr;
+    Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
+    Sentient::enemyKilledEventType = Sentient::enemyHealedEventType = Sentient::enemyBuffedEventType = nullptr;
+    Sentient::successfulHitEventType = Sentient::whenHitEventType = Sentient::whenMissedEventType = nullptr;
+    Sentient::identifyItemEventType = Sentient::useSkillEventType = Sentient::useEntityEventType = nullptr;
+    Sentient::attackEventType = Sentient::createGateEventType = Sentient::resurrectEventType = nullptr;
+    Actor::listenerClass = nullptr;
+    Player::listenerClass = nullptr;
+    Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;
+    Entity::scaleToEventType = Entity::moveToEventType = Entity::spreadEventType = nullptr;
+    Actor::heardSoundEventType = nullptr;
+}
 
 Game::Game()
     : quests_(std::make_unique<QuestBook>(*this)),

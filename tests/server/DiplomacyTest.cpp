@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/data/Listener.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
@@ -19,9 +18,7 @@ namespace {
 class DiplomacyTest : public ::testing::Test {
 protected:
     DiplomacyTest()
-        : env_(databaseSetup(fixturePath("server/world"), {"names", "listeners", "events", "gameData", "game"})) {
-        gListenerClassRegistry->runRegistrationPasses();
-    }
+        : env_(databaseSetup(fixturePath("server/world"), {"names", "listeners", "events", "gameData", "game"})) {}
     SystemsEnvironment env_;
 };
 

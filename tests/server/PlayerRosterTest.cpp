@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "engine/data/Listener.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
@@ -14,9 +13,7 @@ namespace {
 
 class PlayerRosterTest : public ::testing::Test {
 protected:
-    PlayerRosterTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {
-        gListenerClassRegistry->runRegistrationPasses();
-    }
+    PlayerRosterTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {}
     static Player* add(int32_t level, uint32_t flags, int32_t area) {
         auto* player = new Player();
         player->stats.set(CharacterStat::Level, level);

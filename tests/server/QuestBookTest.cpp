@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Listener.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
 #include "server/Game.h"
@@ -36,9 +35,7 @@ public:
 
 class QuestBookTest : public ::testing::Test {
 protected:
-    QuestBookTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {
-        gListenerClassRegistry->runRegistrationPasses();
-    }
+    QuestBookTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {}
 
     static NotingQuest* add(int32_t type, const QuestDefinition* definition, int32_t level = 1) {
         auto* quest = new NotingQuest();

@@ -200,7 +200,7 @@ BENCHMARK(BM_ChooseAISkill);
 void BM_ProjectilesInFlight(benchmark::State& state) {
     SystemsEnvironment env(benchSetup("server/projectiles"));
     gListenerClassRegistry->runRegistrationPasses();
-    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto place = [](float x, float y) {
         auto* hero = new Player();
         hero->stats.set(CharacterStat::Level, 1);

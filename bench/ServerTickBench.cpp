@@ -25,6 +25,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -108,8 +109,8 @@ void contentSystems() {
 void makeLevels() {
     gGame->clear();
     gGame->createLevelRecords();
-    gGame->cellPopulator = [](int32_t, int32_t, int32_t, bool) { return true; };
-    gGame->started = true;
+    gGame->spawner().setCellPopulator([](int32_t, int32_t, int32_t, bool) { return true; });
+    gGame->setStarted(gGame->startLevel());
 }
 
 // Fills the table: a player and plain entities spread over the levels.

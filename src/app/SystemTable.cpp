@@ -48,6 +48,8 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
+#include "server/creatures/CombatSystem.h"
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
@@ -510,7 +512,7 @@ const std::vector<SystemRow> kRows = {
      SystemStage::World,
      [](const SystemOptions&) {
          if (!gGame) gGame = new Game();
-         gSpawnHost = gGame;
+         gSpawnHost = &gGame->spawner();
      },
      [] {
          gSpawnHost = nullptr;

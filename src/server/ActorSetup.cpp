@@ -9,6 +9,7 @@
 #include "server/BehaviorStack.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 
 Actor::Actor() = default;
 Actor::~Actor() = default;
@@ -26,7 +27,7 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     if (!model.empty()) setModel(model);
     stats.set(CharacterStat::Level, std::max(level, 1));
     if (!behaviors) behaviors = std::make_unique<BehaviorStack>();
-    if (gGame && archetype) gGame->cloneBehaviorStack(archetype, this, *behaviors);
+    if (gGame && archetype) gGame->spawner().cloneBehaviorStack(archetype, this, *behaviors);
     // Health follows the level once stats are recalculated; a new creature
     // starts alive meanwhile.
     if (setUp && maxHealth < 1) maxHealth = 1;

@@ -1,6 +1,6 @@
 #pragma once
-// The server's covenant; its own operations arrive with the covenant issues.
-// Until then the hooks the creatures call give the neutral answer.
+// The server's covenant. Until its own operations are written the hooks the
+// creatures call give the neutral answer.
 #include "shared/CovenantBase.h"
 
 class Entity;

@@ -13,6 +13,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/Skill.h"
@@ -237,10 +238,7 @@ int32_t Entity::awardExperience(int32_t, int32_t, float) { return 0; }
 bool Entity::usesObject(const Entity*) const { return false; }
 
 // ---- Shared queries ----
-Covenant* Entity::getCovenant() const {
-    if (!gGame || covenantIndex < 0 || size_t(covenantIndex) >= gGame->covenants.size()) return nullptr;
-    return gGame->covenants[size_t(covenantIndex)];
-}
+Covenant* Entity::getCovenant() const { return gGame ? gGame->diplomacy().getCovenant(covenantIndex) : nullptr; }
 
 float Entity::getHealthFraction() const { return maxHealth < 1 ? 1.0f : float(health) / float(maxHealth); }
 

@@ -19,9 +19,11 @@
 #include "gamedata/EntryReader.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "server/Announcer.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Hazard.h"
 #include "worldgen/World.h"
@@ -108,7 +110,7 @@ int32_t Entity::heal(int32_t amount, Entity*, bool showText) {
     if (showText && gain > 0 && gGame && gGameData) {
         char line[48];
         std::snprintf(line, sizeof line, "dmg %d +%d", entityNumber, amount);
-        gGame->sendToPlayersNear(line, position, gGameData->onScreenDistance, nullptr);
+        gGame->announcer().sendToPlayersNear(line, position, gGameData->onScreenDistance, nullptr);
     }
     return int32_t(gain);
 }
@@ -131,7 +133,7 @@ void Entity::use(Entity* user) {
 void Entity::stopUse(Entity* user) {
     const DatabaseEntry* entry = getEntry();
     if (!useStatusEffect || !user || !entry || entry->getInt("ToggleUsableObject") != 0) return;
-    if (gGame) gGame->removeStatusEffectsByDefinition(user, useStatusEffect);
+    if (gGame) gGame->spawner().removeStatusEffectsByDefinition(user, useStatusEffect);
 }
 
 // ---- Fading, scaling, moving ----

@@ -5,26 +5,21 @@
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
-#include "engine/core/Vector.h"
-#include "engine/data/Database.h"
-#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
-#include "server/BehaviorStack.h"
-#include "server/Covenant.h"
+#include "server/Announcer.h"
+#include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/GameLists.h"
-#include "server/GameSystems.h"
-#include "server/MessageLine.h"
+#include "server/PlayerRoster.h"
+#include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
-#include "server/Vendor.h"
-#include "server/objects/Item.h"
-#include "server/objects/ItemGround.h"
-#include "shared/QuestBase.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 #include "worldgen/World.h"
 #include "worldgen/WorldModifier.h"
 
@@ -32,6 +27,34 @@ Game* gGame = nullptr;
 
 namespace {
 void noCallback() {}
+
+// The Game's user variables: name, default.
+struct GameVar {
+    const char* name;
+    const char* defaultText;
+};
+// Non-zero: each tick prints how many actors think.
+constexpr GameVar kNumActiveVar = {"ai_numActive", "0"};
+
+const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
+
+void fillNames(NameTable& table, const char* kind, const char* const* names, int32_t count) {
+    table.init(kind, count);
+    for (int32_t i = 0; i < count; ++i) table.setName(i, names[i]);
+    table.defaultIndex = 0;
+}
+
+void activateLevel(int32_t level) {
+    if (gGame) gGame->onLevelActivated(level);
+}
+void deactivateLevel(int32_t level) {
+    if (gGame) gGame->onLevelDeactivated(level);
+}
+void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32_t)) {
+    for (const LevelCallbackLists::Callback& known : list)
+        if (const auto* target = known.target<void (*)(int32_t)>(); target && *target == call) return;
+    list.emplace_back(call);
+}
 
 void releaseEvent(Event* event) {
     if (!event || event->persistent) return;
@@ -48,7 +71,7 @@ void deliver(Event* event, Listener* receiver) {
 }
 }  // namespace
 
-// ---- Module ----
+// ---- The server's listener classes ----
 void Game::registerListenerClasses() {
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
@@ -77,67 +100,46 @@ void Game::releaseListenerClasses() {
     Actor::heardSoundEventType = nullptr;
 }
 
-namespace {
-const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
-
-void activateLevel(int32_t level) {
-    if (gGame) gGame->onLevelActivated(level);
-}
-void deactivateLevel(int32_t level) {
-    if (gGame) gGame->onLevelDeactivated(level);
-}
-void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32_t)) {
-    for (const LevelCallbackLists::Callback& known : list)
-        if (const auto* target = known.target<void (*)(int32_t)>(); target && *target == call) return;
-    list.emplace_back(call);
-}
-
-void fillNames(NameTable& table, const char* kind, const char* const* names, int32_t count) {
-    table.init(kind, count);
-    for (int32_t i = 0; i < count; ++i) table.setName(i, names[i]);
-    table.defaultIndex = 0;
-}
-}  // namespace
-
-Game::Game() {
-    if (gUserVarSystem) numActiveVar = gUserVarSystem->getVar("ai_numActive", "0");
+Game::Game()
+    : quests_(std::make_unique<QuestBook>(*this)),
+      diplomacy_(std::make_unique<Diplomacy>(*this)),
+      town_(std::make_unique<Town>(*this)),
+      spawner_(std::make_unique<Spawner>(*this)),
+      announcer_(std::make_unique<Announcer>(*this)),
+      roster_(std::make_unique<PlayerRoster>(*this)) {
+    if (gUserVarSystem) numActiveVar_ = gUserVarSystem->getVar(kNumActiveVar.name, kNumActiveVar.defaultText);
     if (gWorld) {
         // The World outlives a Game; the next one finds the calls in place.
         addOnce(gWorld->callbacks.levelReadyCallbacks, &activateLevel);
         addOnce(gWorld->callbacks.levelUnloadedCallbacks, &deactivateLevel);
     }
     initFromDatabase();
-    fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);
+    fillNames(projectileTypes_, "ProjectileType", kProjectileTypeNames, 7);
     static_assert(ModifiedChanceType::Count == WorldModifier::kNumberCount);
-    fillNames(modifiedChanceTypes, "ModifiedChanceType", modifiedChanceTypeNames(), ModifiedChanceType::Count);
-    weather = std::make_unique<WeatherSystem>();
-    weather->init();
+    fillNames(modifiedChanceTypes_, "ModifiedChanceType", modifiedChanceTypeNames(), ModifiedChanceType::Count);
     clear();
 }
 
-Game::~Game() {
-    clear();
-    for (Covenant* covenant : covenants) delete covenant;
-    covenants.clear();
-    weather->reset();
-    weather.reset();
+Game::~Game() { clear(); }
+
+void Game::initFromDatabase() {
+    // The data's registry found the entry once; the Game reads from there.
+    if (!rules_.read(gGameData ? gGameData->gameSystemEntry : nullptr)) return;
+    diplomacy_->applyRules(rules_);
+    quests_->applyRules(rules_);
+    purgeTimer_.min = purgeTimer_.max = rules_.purgeEntitiesTime;
+    spawner_->buildBehaviorStackTemplates();
 }
 
 void Game::clear() {
-    lastTickSeconds = 0.0f;
-    playerLeftTown = worldEnded = townSavedDone = alliedVictoryOffered = false;
-    worldWon = worldLost = awaitingWinConfirm = winConfirmed = false;
-    started = false;
-    covenantPositionsFree = int32_t(covenantPositions.size());
-    startLevel = -1;
-    clock = GameClock{};
-    aiCovenantCount = 0;
-    activeLevels.clear();
-    levelRecords.clear();
-    bonusChestOpened.clear();
-    bonusChestSpawned.clear();
+    lastTickSeconds_ = 0.0f;
+    started_ = false;
+    startLevel_ = -1;
+    clock_ = GameClock{};
+    activeLevels_.clear();
+    levelRecords_.clear();
     clearTimedEvents();
-    for (EntitySlot& slot : entityTable) {
+    for (EntitySlot& slot : entityTable_) {
         Entity* entity = slot.entity;
         if (entity) {
             removeEntity(entity);
@@ -146,29 +148,14 @@ void Game::clear() {
         slot = EntitySlot{};
     }
     clearTimedEvents();
-    players.clear();
-    for (Covenant* covenant : covenants) delete covenant;
-    covenants.clear();
-    timeOfDay = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
-    deleteAllQuests(quests);
-    if (weather) weather->reset();
+    players_.clear();
+    roster_->clear();
+    diplomacy_->clear();
+    timeOfDay_ = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
+    quests_->clear();
+    spawner_->clear();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
-    previousMonsterVariant = false;
-    worldStrings.clear();
-    mainGate = nullptr;
-    savedFlags.clear();
-    worldModifiers.clear();
-    extraQuests.clear();
-    extraQuestWeights.clear();
-    extraQuestTotal = 0.0f;
-    extraEvents.clear();
-    extraEventWeights.clear();
-    extraEventTotal = 0.0f;
-    townNpcs.clear();
-    tutor = nullptr;
-    worldRecordA = WorldRecord{};
-    worldRecordB = WorldRecord{};
-    worldValues = {};
+    town_->clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t) const { return nullptr; }
@@ -179,14 +166,14 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
         // A slot has rested a second when it was freed no later than a
         // second ago; of the others the one freed earliest has rested longest.
-        GameClock lastSecond = clock;
+        GameClock lastSecond = clock_;
         lastSecond.normalize();
         lastSecond.seconds -= 1.0f;
         lastSecond.normalize();
         int32_t chosen = -1;
         GameClock chosenAt;
         for (int32_t i = 0; i < kEntitySlots; ++i) {
-            const EntitySlot& slot = entityTable[size_t(i)];
+            const EntitySlot& slot = entityTable_[size_t(i)];
             if (slot.entity) continue;
             const GameClock freedAt = slot.freedAt();
             if (freedAt.notAfter(lastSecond)) {
@@ -209,13 +196,13 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
             printMessage("Couldn't add entity, too many entities\n");
             return -1;
         }
-        entityTable[size_t(chosen)].entity = entity;
+        entityTable_[size_t(chosen)].entity = entity;
         if (Player* player = dynamic_cast<Player*>(entity)) {
-            const int32_t hole = findFreePointerSlot(players);
+            const int32_t hole = findFreePointerSlot(players_);
             if (hole >= 0)
-                players[size_t(hole)] = player;
+                players_[size_t(hole)] = player;
             else
-                players.push_back(player);
+                players_.push_back(player);
         }
         entity->entityNumber = chosen;
         entity->onAddedToGame(addArgument != 0);
@@ -228,19 +215,19 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
 int32_t Game::removeEntity(Entity* entity) {
     if (!entity) return 0;
     if (Player* player = dynamic_cast<Player*>(entity)) {
-        auto it = std::find(players.begin(), players.end(), player);
-        if (it != players.end()) *it = nullptr;
+        auto it = std::find(players_.begin(), players_.end(), player);
+        if (it != players_.end()) *it = nullptr;
         if (gWorld && entity->entityNumber >= 0) gWorld->removeObserver(entity->entityNumber);
     }
     const int32_t number = entity->entityNumber;
     if (number >= 0 && number < kEntitySlots) {
-        EntitySlot& slot = entityTable[size_t(number)];
+        EntitySlot& slot = entityTable_[size_t(number)];
         if (slot.entity == entity) {
             slot.entity = nullptr;
-            slot.freedDays = clock.days;
-            slot.freedHours = clock.hours;
-            slot.freedMinutes = clock.minutes;
-            slot.freedSeconds = clock.seconds;
+            slot.freedDays = clock_.days;
+            slot.freedHours = clock_.hours;
+            slot.freedMinutes = clock_.minutes;
+            slot.freedSeconds = clock_.seconds;
         }
     }
     cancelTimedEventsFor(entity);
@@ -261,13 +248,13 @@ void Game::deleteEntity(Entity* entity, bool immediately) {
 }
 
 Entity* Game::findEntityBySavedId(int32_t savedId) const {
-    for (const EntitySlot& slot : entityTable)
+    for (const EntitySlot& slot : entityTable_)
         if (slot.entity && slot.entity->savedId == savedId) return slot.entity;
     return nullptr;
 }
 
 Entity* Game::findEntityByEntry(const DatabaseEntry* entry) const {
-    for (const EntitySlot& slot : entityTable)
+    for (const EntitySlot& slot : entityTable_)
         if (slot.entity && slot.entity->getEntry() == entry) return slot.entity;
     return nullptr;
 }
@@ -279,23 +266,23 @@ Entity* Game::findMonsterOfType(const MonsterTypeDefinition* type) const {
 
 int32_t Game::countLiveEntities() const {
     int32_t count = 0;
-    for (const EntitySlot& slot : entityTable) count += slot.entity ? 1 : 0;
+    for (const EntitySlot& slot : entityTable_) count += slot.entity ? 1 : 0;
     return count;
 }
 
 void Game::purgeEntities(bool forced) {
-    if (!purgeTimer.running) purgeTimer.start();
-    if (!forced && !purgeTimer.isExpired()) return;
+    if (!purgeTimer_.running) purgeTimer_.start();
+    if (!forced && !purgeTimer_.isExpired()) return;
     const int32_t live = countLiveEntities();
-    if (!forced && float(live) < purgeEntitiesThreshold * float(kEntitySlots)) return;
+    if (!forced && float(live) < rules_.purgeEntitiesThreshold * float(kEntitySlots)) return;
     int32_t chosen = -1;
     GameClock oldest;
-    for (size_t level = 1; level < levelRecords.size(); ++level) {
-        const LevelRecord& record = *levelRecords[level];
+    for (size_t level = 1; level < levelRecords_.size(); ++level) {
+        const LevelRecord& record = *levelRecords_[level];
         if (!record.initialized || record.populatedCount < 1) continue;
         const GameClock& visit = record.lastVisit;
-        const bool current = visit.days == clock.days && visit.hours == clock.hours && visit.minutes == clock.minutes &&
-                             visit.seconds == clock.seconds;
+        const bool current = visit.days == clock_.days && visit.hours == clock_.hours &&
+                             visit.minutes == clock_.minutes && visit.seconds == clock_.seconds;
         if (current || isLevelActive(int32_t(level))) continue;
         if (!gWorld || !gWorld->canLevelBePurged(int32_t(level))) continue;
         if (chosen < 0 || !visit.isAfter(oldest)) {
@@ -304,8 +291,8 @@ void Game::purgeEntities(bool forced) {
         }
     }
     if (chosen < 0) return;
-    if (!levelRecords[size_t(chosen)]->clearForPurge()) purgeEntities(forced);
-    purgeTimer.start();
+    if (!levelRecords_[size_t(chosen)]->clearForPurge()) purgeEntities(forced);
+    purgeTimer_.start();
 }
 
 // ---- Timed events ----
@@ -314,13 +301,13 @@ void Game::scheduleEvent(Event* event, Listener* target, float delay) {
     event->delay = delay;
     event->target = target;
     event->queued = true;
-    timedEvents.push_back(event);
+    timedEvents_.push_back(event);
 }
 
 bool Game::cancelTimedEvent(const Event* type, const Listener* target) {
     if (!type) return false;
     bool any = false;
-    for (Event* event : timedEvents) {
+    for (Event* event : timedEvents_) {
         if (event->target.get() != target || event->cancelled || event->type != type->type) continue;
         event->cancelled = true;
         any = true;
@@ -330,7 +317,7 @@ bool Game::cancelTimedEvent(const Event* type, const Listener* target) {
 
 Event* Game::findTimedEvent(const Event* type, const Listener* target) const {
     if (!type) return nullptr;
-    for (Event* event : timedEvents) {
+    for (Event* event : timedEvents_) {
         if (event->target.get() != target || event->cancelled || event->type != type->type) continue;
         event->arguments.rewind();
         return event;
@@ -339,25 +326,25 @@ Event* Game::findTimedEvent(const Event* type, const Listener* target) const {
 }
 
 void Game::cancelTimedEventsFor(const Listener* target) {
-    for (Event* event : timedEvents)
+    for (Event* event : timedEvents_)
         if (event->target.get() == target) event->cancelled = true;
 }
 
 void Game::processTimedEvents(float seconds) {
     std::vector<Event*> kept;
-    kept.reserve(timedEvents.size());
-    for (Event* event : timedEvents) {
+    kept.reserve(timedEvents_.size());
+    for (Event* event : timedEvents_) {
         if (event->cancelled)
             releaseEvent(event);
         else
             kept.push_back(event);
     }
-    timedEvents.swap(kept);
-    for (Event* event : timedEvents) event->queued = false;
+    timedEvents_.swap(kept);
+    for (Event* event : timedEvents_) event->queued = false;
     // Handlers may schedule (appending) or cancel; new events carry the
     // queued mark and wait for the next processing.
-    for (size_t i = 0; i < timedEvents.size();) {
-        Event* event = timedEvents[i];
+    for (size_t i = 0; i < timedEvents_.size();) {
+        Event* event = timedEvents_[i];
         if (event->queued) {
             ++i;
             continue;
@@ -367,7 +354,7 @@ void Game::processTimedEvents(float seconds) {
             ++i;
             continue;
         }
-        timedEvents.erase(timedEvents.begin() + std::ptrdiff_t(i));
+        timedEvents_.erase(timedEvents_.begin() + std::ptrdiff_t(i));
         deliver(event, static_cast<Listener*>(event->target.get()));
         releaseEvent(event);
     }
@@ -375,7 +362,7 @@ void Game::processTimedEvents(float seconds) {
 
 void Game::clearTimedEvents() {
     std::vector<Event*> events;
-    events.swap(timedEvents);
+    events.swap(timedEvents_);
     for (Event* event : events) releaseEvent(event);
 }
 
@@ -404,67 +391,6 @@ void Game::alertNearby(Entity* source, Entity* subject, float radius) {
     sendEventToEntitiesInRadius(event, source, radius, 0x51);
 }
 
-// ---- Messages to players ----
-void Game::sendToPlayer(Player* player, const std::string& line) {
-    if (player) player->sendTextToClient(line);
-}
-
-void Game::sendToAllPlayers(const std::string& line) {
-    for (Player* player : players)
-        if (player) sendToPlayer(player, line);
-}
-
-void Game::sendToPlayersNear(const std::string& line, const WorldPosition& center, float radius, Player* alsoTo) {
-    for (Player* player : players) {
-        if (!player) continue;
-        if (player == alsoTo || radius > vec2Length(center.offsetTo(player->position))) sendToPlayer(player, line);
-    }
-}
-
-void Game::playSoundForEachPlayer(const std::string& sound, float range, float value) {
-    if (!gServerSystem) return;
-    for (Player* player : players)
-        if (player) gServerSystem->broadcastSound(sound, player->entityNumber, player->position, range, value, true);
-}
-
-namespace {
-bool suppressed(int32_t kind) { return kind == 3 && gGameData && gGameData->sendOnlyChatMessages; }
-}  // namespace
-
-void Game::announce(int32_t kind, const std::string& text, bool log) {
-    if (suppressed(kind)) return;
-    const std::string line = buildMessageLine(kind, text, log);
-    if (kind == 7) {
-        if (gServerSystem) gServerSystem->broadcastText(line);
-        return;
-    }
-    sendToAllPlayers(line);
-}
-
-void Game::sendMessage(Player* player, int32_t kind, const std::string& text, bool log) {
-    if (suppressed(kind)) return;
-    sendToPlayer(player, buildMessageLine(kind, text, log));
-}
-
-void Game::announceCovenantNews(int32_t kind, const std::string& text, Covenant* about) {
-    if (suppressed(kind)) return;
-    Player* first = players.empty() ? nullptr : players.front();
-    Covenant* own = first ? first->getCovenant() : nullptr;
-    if (!own) return;
-    int32_t resolved = kind;
-    if (kind == 0) resolved = about == own ? 2 : 3;
-    if (kind == 1) resolved = about == own || (about && about->isProtectedBy(own->index)) ? 2 : 3;
-    announce(resolved, text, true);
-}
-
-// ---- Neutral answers until their issues ----
-bool Game::hasQuestOnLevel(int32_t) const { return false; }
-bool Game::isPlayerSideEntity(const Entity* entity) const {
-    if (!entity) return false;
-    const Covenant* covenant = entity->getCovenant();
-    return (covenant && covenant->isPlayerCovenant()) || dynamic_cast<const Player*>(entity) != nullptr;
-}
-
 Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds) {
     auto* entity = new Entity();
     entity->setModel(modelFile);
@@ -483,66 +409,3 @@ Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPositio
     entity->solid = false;
     return entity;
 }
-
-// ---- SpawnHost: the creatures and items come with their issues ----
-ItemBase* Game::createItem() { return new Item(); }
-EntityBase* Game::spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,
-                               bool showFall, bool keepOnFailure) {
-    return ItemGround::spawnDropped(position, wideSearch, dynamic_cast<Item*>(item), noTimer, showFall, keepOnFailure);
-}
-void Game::playSoundAt(EntityBase* entity, const std::string& soundFile, float range) {
-    if (gServerSystem && entity)
-        gServerSystem->broadcastSound(soundFile, entity->entityNumber, entity->position, range, 1.0f, false);
-}
-void Game::spawnEffectEntityAt(EntityBase*, const std::string&, const std::string&) {}
-void Game::removeEffectAt(EntityBase*, const std::string&, const std::string&) {}
-void Game::addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) {
-    if (auto* target = dynamic_cast<Entity*>(entity))
-        target->addStatusEffect(effect, dynamic_cast<Entity*>(inflicter), strength);
-}
-EntityBase* Game::createMonster(bool vendor) { return vendor ? new Vendor() : new Actor(); }
-void Game::setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) {
-    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->setupFromMonsterEntry(type, level, setUp);
-}
-void Game::setMonsterMark(EntityBase*) {}
-int32_t Game::getMonsterRarity(const EntityBase* monster) const {
-    const auto* actor = dynamic_cast<const Actor*>(monster);
-    return actor ? actor->monsterRarity : 0;
-}
-void Game::setMonsterRarity(EntityBase* monster, int32_t rarity) {
-    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->monsterRarity = rarity;
-}
-MonsterTypeDefinition* Game::getMonsterType(const EntityBase* entity) const {
-    const auto* actor = dynamic_cast<const Actor*>(entity);
-    return actor ? actor->monsterType : nullptr;
-}
-bool Game::isNpc(const EntityBase* monster) const {
-    const auto* actor = dynamic_cast<const Actor*>(monster);
-    return actor && actor->npc;
-}
-bool Game::isCreature(const EntityBase* entity) const { return dynamic_cast<const Sentient*>(entity) != nullptr; }
-bool Game::isGargoyleStatue(const EntityBase*) const { return false; }
-void Game::recalculateStats(EntityBase*, int32_t) {}
-void Game::addOwnStatusEffect(EntityBase*, DatabaseEntry*) {}
-void Game::removeStatusEffectsByDefinition(EntityBase*, DatabaseEntry*) {}
-int32_t Game::addEntity(EntityBase* entity, int32_t hint) {
-    auto* serverEntity = dynamic_cast<Entity*>(entity);
-    return serverEntity ? addEntity(serverEntity, hint, true) : -1;
-}
-bool Game::findOpenSpotInRing(const WorldPosition& position, int32_t ring, WorldPosition& out, EntityBase* entity) {
-    return findOpenSpotInRing(position, ring, out, dynamic_cast<Entity*>(entity), false, false, 0);
-}
-void Game::findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagMask, const WorldPosition& position,
-                                std::vector<EntityBase*>& out) {
-    std::vector<Entity*> found;
-    findEntitiesInRadius(dynamic_cast<Entity*>(entity), radius, flagMask, position, false, found);
-    out.insert(out.end(), found.begin(), found.end());
-}
-int32_t Game::countPlayers() const {
-    return int32_t(std::count_if(players.begin(), players.end(), [](const Player* p) { return p != nullptr; }));
-}
-bool Game::isQuestTarget(const MonsterTypeDefinition*) const { return false; }
-float Game::questRarityMultiplier(int32_t, const MonsterTypeDefinition*) const { return 1.0f; }
-void Game::onUniqueMonsterPlaced(EntityBase*, const MonsterTypeDefinition*) {}
-void Game::generateQuest(DatabaseEntry*, int32_t) {}
-bool Game::playerCollectsFromMonster(const MonsterTypeDefinition*) const { return false; }

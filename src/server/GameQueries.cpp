@@ -89,7 +89,7 @@ WorldPosition snapped(const WorldPosition& position) {
 Player* Game::findNearestPlayer(const WorldPosition& position) const {
     Player* nearest = nullptr;
     float best = 0.0f;
-    for (Player* player : players) {
+    for (Player* player : players_) {
         if (!player) continue;
         const float distance = distanceBetween(position, player->position);
         if (!nearest || distance < best) {
@@ -166,17 +166,20 @@ bool Game::isSpotFree(const WorldPosition& position, Entity* entity, int32_t col
     return true;
 }
 
-bool Game::isSpotFreeForItem(const WorldPosition& position) const {
+namespace {
+// No wall and no dropped item or chest on the snapped spot.
+bool isSpotFreeForItem(const Game& game, const WorldPosition& position) {
     const WorldPosition spot = snapped(position);
     if (!gWorld || gWorld->isPositionBlocked(spot)) return false;
     std::vector<Entity*> near;
-    findEntitiesInRadius(nullptr, 0.05f, Query::Every, spot, false, near);
+    game.findEntitiesInRadius(nullptr, 0.05f, Query::Every, spot, false, near);
     for (const Entity* other : near) {
         const int32_t type = other->getEntityType();
         if (type == EntityTypeCode::ItemGround || type == EntityTypeCode::Chest) return false;
     }
     return true;
 }
+}  // namespace
 
 bool Game::findOpenSpotInRing(const WorldPosition& center, int32_t ring, WorldPosition& out, Entity* entity,
                               bool itemMode, bool anyLevel, int32_t collisionMask) const {
@@ -191,7 +194,7 @@ bool Game::findOpenSpotInRing(const WorldPosition& center, int32_t ring, WorldPo
             candidate.normalize();
             if (candidate.level == -1 || (!anyLevel && candidate.level != center.level)) continue;
             const bool free =
-                itemMode ? isSpotFreeForItem(candidate) : isSpotFree(candidate, entity, collisionMask, false);
+                itemMode ? isSpotFreeForItem(*this, candidate) : isSpotFree(candidate, entity, collisionMask, false);
             if (free) {
                 out = candidate;
                 return true;
@@ -222,4 +225,20 @@ WorldPosition Game::nearestOpenSpot(const WorldPosition& center, int32_t rings, 
     for (int32_t ring = 0; ring <= rings; ++ring)
         if (findOpenSpotInRing(center, ring, found, entity, false, false, collisionMask)) return found;
     return center;
+}
+
+Entity* Game::findNearestBreakable(const WorldPosition& position, float radius) const {
+    std::vector<Entity*> found;
+    queryEntitiesNear(position, radius, false, found);
+    Entity* best = nullptr;
+    float bestDistance = 0.0f;
+    for (Entity* entity : found) {
+        if (!entity->solid || !entity->isBreakable()) continue;
+        const float distance = vec2Length(position.offsetTo(entity->position));
+        if (!best || distance < bestDistance) {
+            best = entity;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }

@@ -1,10 +1,8 @@
 #pragma once
-// The server singletons that the Game's module creates beside it, and the
-// registry of game systems told about every kill.
+// The registry of game systems told about every kill, and the two the
+// Game's module creates beside it.
 #include <cstdint>
 #include <vector>
-
-#include "server/creatures/CombatSystem.h"
 
 class Entity;
 

@@ -1,94 +1,63 @@
-// One 50 ms tick of the server world.
+// One 50 ms tick of the server world: the core's steps and each concern's,
+// in their fixed order.
 #include "engine/core/Print.h"
 #include "gamedata/GameData.h"
-#include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "server/QuestBook.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 
-void Game::update(float seconds) {
-    lastTickSeconds = seconds;
-    for (CountdownTimer* timer :
-         {&upkeepTimer, &newQuestTimer, &newEventTimer, &deleteOldQuestsTimer, &purgeTimer, &winConfirmTimer})
-        timer->tick(seconds);
-    processTimedEvents(seconds);
-
-    for (Player* player : players) {
-        if (!player) continue;
-        const int32_t level = player->position.level;
-        if (!playerLeftTown && level != -1 && level != 0) playerLeftTown = true;
-        if (LevelRecord* record = getLevelRecord(level)) record->lastVisit = clock;
-    }
-    checkAreas();
-    spawnAmbientCreature();
-    for (auto& record : levelRecords) record->processRespawns(seconds);
-    purgeEntities(false);
-
-    // Entities added meanwhile take part when their slot lies further on.
-    for (EntitySlot& slot : entityTable)
-        if (slot.entity && slot.entity->needsUpdate()) slot.entity->update(seconds);
-
-    for (size_t i = 0; i < covenants.size(); ++i) covenants[i]->update(seconds);
-    updateQuests(seconds);
-    tickDynamicChats(seconds);
-    updateWeather(seconds);
-
-    // The first tick of a world collects at once.
-    if (!upkeepTimer.running || upkeepTimer.isExpired()) {
-        for (size_t i = 0; i < covenants.size(); ++i) covenants[i]->payUpkeep();
-        const float period = gGameData ? gGameData->taxPeriod : 0.0f;
-        upkeepTimer.running = true;
-        upkeepTimer.length = period;
-        upkeepTimer.remaining = period;
-    }
-
-    clock.seconds += seconds;
-    clock.normalize();
-
-    Player* first = players.empty() ? nullptr : players.front();
-    Covenant* firstCovenant = first ? first->getCovenant() : nullptr;
-    if (!worldEnded && !alliedVictoryOffered) {
-        const bool won =
-            checkConquest(false) || (checkAlliedVictory() && firstCovenant && findStrongestCovenant() == firstCovenant);
-        if (won) {
-            if (gGameData && gGameData->confirmWin && !winConfirmed) {
-                awaitingWinConfirm = true;
-                townSaved();
-            } else {
-                worldConquered(true);
-            }
-        }
-    }
-    if (isWinConfirmed() && awaitingWinConfirm) {
-        winConfirmTimer.running = false;
-        awaitingWinConfirm = false;
-        winConfirmed = true;
-        worldConquered(true);
-    }
-    if (!alliedVictoryOffered && !worldEnded && checkAlliedVictory() && findStrongestCovenant() != firstCovenant)
-        alliedVictoryOffered = true;
-    if (checkTownLost() && !worldEnded) gameLost();
-
-    const double factor = gGameData ? double(gGameData->realToWorldTimeFactor) : 0.0;
-    timeOfDay += factor * double(seconds) / 3600.0;
-    if (timeOfDay > 24.0) {
-        timeOfDay -= 24.0;
-        dayOfYear = (dayOfYear + 1) % 360;
-    }
-
-    std::vector<Actor*> banished;
-    banished.swap(banishQueue);
-    for (Actor* actor : banished) banishNpc(actor, true);
-    updateNpcFights();
-    printActiveActors();
-}
-
-void Game::printActiveActors() {
-    if (!numActiveVar.get() || numActiveVar.intValue() == 0) return;
+namespace {
+// With "ai_numActive" set, the number of actors whose thinking is on.
+void printActiveActors(const Game& game, const UserVarRef& numActive) {
+    if (!numActive.get() || numActive.intValue() == 0) return;
     int32_t count = 0;
-    for (const EntitySlot& slot : entityTable) {
+    for (const EntitySlot& slot : game.entityTable()) {
         const auto* actor = dynamic_cast<const Actor*>(slot.entity);
         if (actor && actor->isAiActive()) ++count;
     }
     printMessage("Active actors = %d\n", count);
+}
+}  // namespace
+
+void Game::update(float seconds) {
+    lastTickSeconds_ = seconds;
+    diplomacy_->tickTimers(seconds);
+    quests_->tickTimers(seconds);
+    purgeTimer_.tick(seconds);
+    processTimedEvents(seconds);
+
+    roster_->update();
+    checkAreas();
+    spawner_->spawnAmbientCreature();
+    for (auto& record : levelRecords_) record->processRespawns(seconds);
+    purgeEntities(false);
+
+    // Entities added meanwhile take part when their slot lies further on.
+    for (EntitySlot& slot : entityTable_)
+        if (slot.entity && slot.entity->needsUpdate()) slot.entity->update(seconds);
+
+    diplomacy_->updateCovenants(seconds);
+    quests_->updateQuests(seconds);
+    town_->tickDynamicChats(seconds);
+    spawner_->updateWeather(seconds);
+    diplomacy_->collectUpkeep();
+
+    clock_.seconds += seconds;
+    clock_.normalize();
+    diplomacy_->checkWorldEnd();
+
+    const double factor = gGameData ? double(gGameData->realToWorldTimeFactor) : 0.0;
+    timeOfDay_ += factor * double(seconds) / 3600.0;
+    if (timeOfDay_ > 24.0) {
+        timeOfDay_ -= 24.0;
+        dayOfYear = (dayOfYear + 1) % 360;
+    }
+
+    town_->updateTownLife();
+    printActiveActors(*this, numActiveVar_);
 }

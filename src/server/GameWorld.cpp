@@ -12,38 +12,20 @@
 #include "engine/data/LocalizationTokens.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/GameData.h"
+#include "server/Announcer.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/QuestBook.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
+// The world option of a new world's size (with the expansion only).
+const char* const kWorldSizeVar = "WorldSize";
+
 int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
-const char* pacedModifier(int32_t pace) {
-    switch (pace) {
-        case 0:
-            return "WorldModifierVerySlowPace";
-        case 1:
-            return "WorldModifierSlowPace";
-        case 3:
-            return "WorldModifierFastPace";
-        case 4:
-            return "WorldModifierVeryFastPace";
-        default:
-            return "WorldModifierNormalPace";
-    }
-}
-
-const char* npcPacedModifier(int32_t pace) {
-    switch (pace) {
-        case 0:
-            return "WorldModifierSlowNpcPace";
-        case 2:
-            return "WorldModifierFastNpcPace";
-        default:
-            return "WorldModifierNormalNpcPace";
-    }
-}
 
 // Bit n - 1: areas of content map n may be used; the expansion adds map 2.
 int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
@@ -52,27 +34,27 @@ int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
 void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
                      int32_t worldDifficulty, int32_t numCovenants, const std::string& adventure,
                      const std::string& worldFileName, int32_t monsterStartingLevel) {
-    startLevel = 0;
+    startLevel_ = 0;
     if (gSpawnSystem) gSpawnSystem->clearWorldModifierEnhancements();
     if (continueWorld) {
         loadWorld(worldFileName);
     } else {
         createWorld(covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, adventure,
                     monsterStartingLevel);
-        populateTown();
-        marryRoommates();
+        town_->populateTown();
+        town_->marryRoommates();
     }
     // The shared stash file travels with the player's own data.
-    started = true;
+    started_ = true;
     DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(adventure) : nullptr;
     if (!entry) return;
     const std::string adventureName = entry->getString("Name");
-    announce(7, makeLocToken("AdventureStarted", "%s", adventureName.c_str()), true);
+    announcer_->announce(7, makeLocToken("AdventureStarted", "%s", adventureName.c_str()), true);
 }
 
 void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficultyLevel, int32_t worldDifficulty,
                        int32_t numCovenants, const std::string& adventure, int32_t monsterStartingLevel) {
-    if (started || !gWorld || !gGameData) return;
+    if (started_ || !gWorld || !gGameData) return;
     (void)covenantStartingLevel;
     monsterStartingLevel = std::clamp(monsterStartingLevel, 1, 100);
     const int32_t difficultyIndex = std::clamp(worldDifficulty, 0, int32_t(WorldDifficultyLevel::Count) - 1);
@@ -83,7 +65,7 @@ void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficulty
     std::string sizeName;
     if (expansion) {
         static const char* const kSizes[] = {"Standard", "Small", "Large"};
-        const int32_t size = userInt("WorldSize");
+        const int32_t size = userInt(kWorldSizeVar);
         if (size >= 0 && size <= 2) sizeName = kSizes[size];
         gWorld->worldSizeEntry = kNoDatabaseIndex;
     }
@@ -92,20 +74,11 @@ void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficulty
     gWorld->addTownObserver();
     createLevelRecords();
 
-    // The drawn modifiers wait to be applied; those the options name act as
-    // they join, so every modifier acts once.
-    WorldModifier::chooseForWorld(worldModifiers, monsterStartingLevel);
-    const size_t drawn = worldModifiers.size();
-    addWorldModifier(pacedModifier(userInt("WorldPace")));
-    addWorldModifier(npcPacedModifier(userInt("WorldNpcPace")));
-    if (userInt("WorldDangerousMonsters") != 0) addWorldModifier("WorldModifierDangerousMonsters");
-    addWorldModifiersFromUserVars();
-    for (size_t i = 0; i < drawn; ++i) worldModifiers[i]->applyChanceChanges();
+    spawner_->chooseWorldModifiers(monsterStartingLevel);
 
     const int32_t low = gGameData->minAiCovenants, high = gGameData->maxAiCovenants;
-    if (numCovenants >= low && numCovenants <= high) {
-        aiCovenantCount = numCovenants;
-    } else {
+    int32_t aiCovenantCount = numCovenants;
+    if (numCovenants < low || numCovenants > high) {
         const int32_t size = high - low + 1;
         int32_t pick = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(size));
         if (pick >= size) pick = size - 1;
@@ -123,12 +96,13 @@ void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficulty
         // The AI covenants and their towns are made by the covenant work;
         // until then the draws are taken and no covenant stands.
     }
+    diplomacy_->setAiCovenantCount(aiCovenantCount);
 
-    createGates();
-    createStashes();
-    initialQuestsPending = true;
+    town_->createGates();
+    town_->createStashes();
+    quests_->setInitialQuestsPending();
     covenantDifficulty = covenantDifficultyLevel;
     dayOfYear = int32_t(gRandomSystem->randomFloat(RandomGeneral) * 360.0f);
     if (dayOfYear >= 360) dayOfYear = 359;
-    started = true;
+    started_ = true;
 }

@@ -1,12 +1,10 @@
 // The Game's services around world objects: the line test behind sight and
-// shots, releasing the users of an object that goes, and making a plain
-// world object for the spawn system.
+// shots, and releasing the users of an object that goes.
 #include <cmath>
 
 #include "engine/core/Vector.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/resources/ModelResource.h"
-#include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -88,29 +86,4 @@ void Game::releaseUsersOf(Entity* object) {
         if (user && user != object && user->usesObject(object))
             object->stopUse(dynamic_cast<Sentient*>(user) ? user : nullptr);
     }
-}
-
-EntityBase* Game::createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
-                               const std::string& entryName, bool loading, bool search) {
-    DatabaseEntry* entry = findEntryOrNull(entryName);
-    if (modelFile.empty() || !entry) return nullptr;
-    auto* object = new Entity();
-    // Set first: a restored object's hazards never start spreading.
-    object->restoredFromSave = loading;
-    object->setEntry(entry);
-    object->setModel(modelFile);
-    WorldPosition place = position;
-    if (search && gWorld && gWorld->isLevelLoaded(position.level)) {
-        place = nearestOpenSpot(snappedIntoArea(position), gGameData ? gGameData->levelGridWidth : 0, object, 0);
-    }
-    object->setPosition(place);
-    object->setOrigin(place);
-    object->facing = facing;
-    object->movable = false;
-    object->setupForLevel(place.level);
-    if (addEntity(object, 0, true) < 0 && !loading) {
-        delete object;
-        return nullptr;
-    }
-    return object;
 }

@@ -7,7 +7,9 @@
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/QuestBook.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -147,12 +149,12 @@ void LevelRecord::markPopulated(int32_t cell) {
         everPopulated[size_t(cell)] = true;
         ++populatedCount;
     }
-    if (gGame) lastVisit = gGame->clock;
+    if (gGame) lastVisit = gGame->clock();
 }
 
 void LevelRecord::queueRespawn(const WorldPosition& position, float delay, bool countKill) {
     float value = randomVary(delay, 0.05f);
-    if (gGame) value = gGame->applyWorldModifiers(value, ModifiedChanceType::RespawnTime);
+    if (gGame) value = gGame->spawner().applyWorldModifiers(value, ModifiedChanceType::RespawnTime);
     RespawnEntry entry;
     entry.position = position;
     entry.position.valid = true;
@@ -179,7 +181,7 @@ void LevelRecord::processRespawns(float seconds) {
             continue;
         }
         bool respawned = false;
-        if (gGame && gGame->hasQuestOnLevel(entry.position.level)) {
+        if (gGame && gGame->quests().hasQuestOnLevel(entry.position.level)) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
             Player* player = gGame->findNearestPlayer(entry.position);
             bool farEnough = player && vec2Length(entry.position.offsetTo(player->position)) >= minDistance;
@@ -221,7 +223,7 @@ bool LevelRecord::clearForPurge() {
         gGame->deleteEntity(entity, false);
         scheduled = true;
     }
-    if (gGame) lastVisit = gGame->clock;
+    if (gGame) lastVisit = gGame->clock();
     return scheduled;
 }
 

@@ -275,25 +275,6 @@ void PathFinder::addObstacle(EntityBase* entity) {
     obstacles_.push_back(entity);
 }
 
-bool PathFinder::isCellBlockedPlain(int32_t x, int32_t y) {
-    if ((mover_ && (mover_->flags & kIgnoresObstaclesFlag)) || collisionMask_ == 0) return false;
-    if (!inside(x, y)) return true;
-    uint8_t& state = cells_[index(x, y)];
-    if (state == Free) return false;
-    if (state != Untested) return true;
-    const WorldPosition p = cellPosition(x, y);
-    const World* world = gWorld;
-    if (!world || !world->isLevelLoaded(p.level)) {
-        state = Unusable;
-        return true;
-    }
-    if (world->isPositionBlocked(p)) {
-        state = Blocked;
-        return true;
-    }
-    return false;
-}
-
 bool PathFinder::isCellBlocked(int32_t x, int32_t y, bool recursive) {
     if ((mover_ && (mover_->flags & kIgnoresObstaclesFlag)) || collisionMask_ == 0) return false;
     if (!inside(x, y)) return true;
@@ -335,7 +316,7 @@ bool PathFinder::isCellBlocked(int32_t x, int32_t y, bool recursive) {
                     blocks = true;
                 } else {
                     const uint8_t around = cells_[index(cx, cy)];
-                    blocks = around == Blocked || (around == Untested && isCellBlockedPlain(cx, cy));
+                    blocks = around == Blocked || (around == Untested && isCellBlocked(cx, cy, false));
                 }
                 if (blocks) {
                     state = Unusable;

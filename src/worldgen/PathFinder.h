@@ -72,7 +72,8 @@ public:
     // The world position of a cell of the square.
     WorldPosition cellPosition(int32_t x, int32_t y) const;
     // The cell stops the mover; recursive also tests obstacles and the
-    // mover's clearance. Results are kept for the rest of the search.
+    // mover's clearance (without, an untested open cell stays untested).
+    // Results are kept for the rest of the search.
     bool isCellBlocked(int32_t x, int32_t y, bool recursive);
     // The goal cell, or all eight cells around it, are blocked.
     bool isGoalEnclosed();
@@ -107,8 +108,6 @@ private:
 
     bool search(PathRecord* path);
     bool isGoal(const Node& node);
-    // Blocked without looking at obstacles or clearance; state 0 stays.
-    bool isCellBlockedPlain(int32_t x, int32_t y);
     void writePath(int32_t goalNode, PathRecord& path) const;
     // A closed node's cost dropped: its children follow.
     void propagate(int32_t node);

@@ -320,7 +320,7 @@ TEST_F(CombatTest, HitEffectsAreShownBeforeTheirModelsLoad) {
     gGameData->combatElementalEffect[DamageType::Fire] = "Effects/fireFixture.eff";
     const auto effects = [target] {
         std::vector<Entity*> found;
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             if (slot.entity && slot.entity != target) found.push_back(slot.entity);
         return found;
     };

@@ -62,7 +62,7 @@ protected:
         return s;
     }
     EntityTest() : env_(setup()) {
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
         at_ = WorldPosition{0, 200.0f, 300.0f, true};
     }
     ~EntityTest() override {
@@ -86,7 +86,7 @@ protected:
     static int32_t countOf(const char* name) {
         int32_t count = 0;
         const DatabaseEntry* wanted = gDatabase->findEntry(name);
-        for (const EntitySlot& slot : gGame->entityTable) count += slot.entity && slot.entity->getEntry() == wanted;
+        for (const EntitySlot& slot : gGame->entityTable()) count += slot.entity && slot.entity->getEntry() == wanted;
         return count;
     }
     static void tick(int32_t ticks = 1) {

@@ -13,6 +13,8 @@
 #include "engine/console/UserVarSystem.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 #include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnHost.h"
@@ -34,8 +36,8 @@ TEST(GameDriver, ActiveActorLinesMatchTheTicksRun) {
     std::vector<double> secondsAfter;
     options.afterFrame = [&](int) {
         ASSERT_NE(gGame, nullptr);
-        EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(gGame));
-        secondsAfter.push_back(double(gGame->clock.totalSeconds()));
+        EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(&gGame->spawner()));
+        secondsAfter.push_back(double(gGame->clock().totalSeconds()));
         // A frame of at least one tick.
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     };
@@ -77,7 +79,7 @@ TEST(GameDriver, NewWorldStandsWithGatesStashesAndTownsfolk) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
             startFromUserVariables();
-            EXPECT_TRUE(gGame->started);
+            EXPECT_TRUE(gGame->isStarted());
         }
         if (frame != 99) return;
         for (int32_t i = 0; i < Game::kEntitySlots; ++i) {
@@ -87,7 +89,7 @@ TEST(GameDriver, NewWorldStandsWithGatesStashesAndTownsfolk) {
             const std::string entry = entity->entryName();
             stashes += entry == "ObjectPlayerStash" || entry == "ObjectSharedStash" ? 1 : 0;
         }
-        for (const SafePointer<Actor>& npc : gGame->townNpcs) townsfolk += npc.get() ? 1 : 0;
+        for (const SafePointer<Actor>& npc : gGame->town().townNpcs()) townsfolk += npc.get() ? 1 : 0;
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);

@@ -7,14 +7,19 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "server/Announcer.h"
 #include "server/CapturingServer.h"
+#include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameLists.h"
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnHost.h"
 
@@ -30,12 +35,10 @@ protected:
     GameTest() : env_(setup()) {}
 
     static GameClock at(int32_t minutes, float seconds) { return GameClock::make(minutes, seconds); }
+    // Frees a filled slot with the clock at when.
     static void freeSlotAt(int32_t slot, const GameClock& when) {
-        EntitySlot& s = gGame->entityTable[size_t(slot)];
-        s.freedDays = when.days;
-        s.freedHours = when.hours;
-        s.freedMinutes = when.minutes;
-        s.freedSeconds = when.seconds;
+        gGame->clock() = when;
+        gGame->deleteEntity(gGame->getEntity(slot), true);
     }
     // Fills every slot, then frees the listed ones.
     static void fillAllBut(const std::vector<int32_t>& freeSlots) {
@@ -52,15 +55,14 @@ TEST_F(GameTest, ModuleStartsOnceAndClearEmptiesTheTable) {
     env_.createRows({"game"});
     EXPECT_EQ(gGame, first);
     EXPECT_EQ(gListenerClassRegistry->classes.size(), classes);
-    EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(gGame));
+    EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(&gGame->spawner()));
     ASSERT_NE(Entity::listenerClass, nullptr);
     EXPECT_EQ(Entity::listenerClass->parent->name, "Listener");
     EXPECT_EQ(Player::listenerClass->parent->name, "Sentient");
 
-    gGame->clock = at(3, 2.0f);
-    gGame->worldRecordA = {12, "A quest"};
-    gGame->startLevel = 0;
-    gGame->started = true;
+    gGame->clock() = at(3, 2.0f);
+    gGame->diplomacy().records().worldRecordA = {12, "A quest"};
+    gGame->setStarted(0);
     auto* entity = new Entity();
     ASSERT_EQ(gGame->addEntity(entity, 0, false), 0);
     gGame->removeEntity(entity);
@@ -68,25 +70,25 @@ TEST_F(GameTest, ModuleStartsOnceAndClearEmptiesTheTable) {
     gGame->addEntity(new Entity(), 0, false);
     Entity* gate = new Entity();
     gGame->addEntity(gate, 0, false);
-    gGame->mainGate = gate;
-    gGame->savedFlags.push_back({7u, true});
-    gGame->worldStrings.push_back("Unlock");
-    ASSERT_NE(gGame->weather, nullptr);
+    gGame->town().setMainGate(gate);
+    gGame->diplomacy().records().savedFlags.push_back({7u, true});
+    gGame->diplomacy().records().worldStrings.push_back("Unlock");
+    ASSERT_NE(&gGame->spawner().weather(), nullptr);
     gGame->clear();
     EXPECT_EQ(gGame->countLiveEntities(), 0);
-    EXPECT_EQ(gGame->mainGate, nullptr);
-    EXPECT_TRUE(gGame->savedFlags.empty());
-    EXPECT_TRUE(gGame->worldStrings.empty());
-    EXPECT_NE(gGame->weather, nullptr);
-    for (const EntitySlot& slot : gGame->entityTable) {
+    EXPECT_EQ(gGame->town().getMainGate(), nullptr);
+    EXPECT_TRUE(gGame->diplomacy().records().savedFlags.empty());
+    EXPECT_TRUE(gGame->diplomacy().records().worldStrings.empty());
+    EXPECT_NE(&gGame->spawner().weather(), nullptr);
+    for (const EntitySlot& slot : gGame->entityTable()) {
         EXPECT_EQ(slot.entity, nullptr);
         EXPECT_EQ(slot.freedDays + slot.freedHours + slot.freedMinutes, 0);
         EXPECT_EQ(slot.freedSeconds, 0.0f);
     }
-    EXPECT_EQ(gGame->startLevel, -1);
-    EXPECT_FALSE(gGame->started);
-    EXPECT_EQ(gGame->worldRecordA.value, -1);
-    EXPECT_TRUE(gGame->worldRecordA.text.empty());
+    EXPECT_EQ(gGame->startLevel(), -1);
+    EXPECT_FALSE(gGame->isStarted());
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordA.value, -1);
+    EXPECT_TRUE(gGame->diplomacy().records().worldRecordA.text.empty());
 }
 
 TEST_F(GameTest, SlotChoiceFollowsTheAgeOfFreedSlots) {
@@ -106,11 +108,9 @@ TEST_F(GameTest, SlotChoiceFollowsTheAgeOfFreedSlots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gGame->clear();
-        std::vector<int32_t> freeSlots;
-        for (const auto& f : c.freed) freeSlots.push_back(f.first);
-        fillAllBut(freeSlots);
+        fillAllBut({});
         for (const auto& f : c.freed) freeSlotAt(f.first, f.second);
-        gGame->clock = c.now;
+        gGame->clock() = c.now;
         auto* entity = new Entity();
         EXPECT_EQ(gGame->addEntity(entity, 0, false), c.expected);
         EXPECT_EQ(entity->entityNumber, c.expected);
@@ -137,8 +137,8 @@ TEST_F(GameTest, PlayersKeepTheirPlacesAndLeaversAreReported) {
     gGame->addEntity(b, 0, false);
     gGame->deleteEntity(a, true);
     gGame->addEntity(c, 0, false);
-    EXPECT_EQ(gGame->players, (std::vector<Player*>{c, b}));
-    EXPECT_EQ(gGame->countPlayers(), 2);
+    EXPECT_EQ(gGame->players(), (std::vector<Player*>{c, b}));
+    EXPECT_EQ(gGame->roster().countPlayers(), 2);
     EXPECT_EQ(server.removals, (std::vector<int32_t>{0}));
     EXPECT_EQ(gGame->findEntityBySavedId(-1), static_cast<Entity*>(c));
     gGame->clear();
@@ -156,7 +156,7 @@ TEST_F(GameTest, TimedEventsRunAfterTheirDelay) {
     EXPECT_EQ(gGame->countLiveEntities(), 1);
     gGame->processTimedEvents(0.05f);  // the first tick after 0.12 s
     EXPECT_EQ(gGame->countLiveEntities(), 0);
-    EXPECT_TRUE(gGame->timedEvents.empty());
+    EXPECT_TRUE(gGame->timedEvents().empty());
 }
 
 TEST_F(GameTest, CancelFindAndRemovalOfTimedEvents) {
@@ -179,13 +179,13 @@ TEST_F(GameTest, CancelFindAndRemovalOfTimedEvents) {
     gGame->processTimedEvents(1.0f);
     EXPECT_EQ(gGame->countLiveEntities(), 1);
     gGame->processTimedEvents(0.0f);
-    EXPECT_TRUE(gGame->timedEvents.empty());
+    EXPECT_TRUE(gGame->timedEvents().empty());
     // Removal cancels whatever waits for the entity.
     gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, 0.0f);
     gGame->removeEntity(entity);
     gGame->processTimedEvents(1.0f);
     gGame->processTimedEvents(1.0f);
-    EXPECT_TRUE(gGame->timedEvents.empty());
+    EXPECT_TRUE(gGame->timedEvents().empty());
     delete entity;
 }
 
@@ -281,10 +281,10 @@ TEST_F(GameTest, MessagesReachTheRightConnections) {
     server.connections.resize(2);
     near->showMessage("$$LockPicked$$", 2);
     far->sendTextToClient("shake 1.0 2.0");
-    gGame->announce(7, "PlayerJoinedGame", true);
-    gGame->sendToPlayersNear("x", WorldPosition{0, 0.0f, 10.0f, true}, 100.0f, far);
-    gGame->sendToPlayersNear("y", WorldPosition{0, 0.0f, 10.0f, true}, 10.0f, nullptr);
-    gGame->announceCovenantNews(0, "news", nullptr);  // no covenant: nothing
+    gGame->announcer().announce(7, "PlayerJoinedGame", true);
+    gGame->announcer().sendToPlayersNear("x", WorldPosition{0, 0.0f, 10.0f, true}, 100.0f, far);
+    gGame->announcer().sendToPlayersNear("y", WorldPosition{0, 0.0f, 10.0f, true}, 10.0f, nullptr);
+    gGame->announcer().announceCovenantNews(0, "news", nullptr);  // no covenant: nothing
     EXPECT_EQ(server.connections[0].texts, (std::vector<std::string>{"msg 2 \"$$LockPicked$$\" 1", "x"}));
     EXPECT_EQ(server.connections[1].texts, (std::vector<std::string>{"shake 1.0 2.0", "x"}));
     EXPECT_EQ(server.broadcast, (std::vector<std::string>{"msg 7 \"PlayerJoinedGame\" 1"}));
@@ -308,18 +308,18 @@ TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
     auto* plain = new Entity();
     gGame->addEntity(player, 0, false);
     gGame->addEntity(plain, 0, false);
-    EXPECT_TRUE(gGame->isPlayerSideEntity(player));
-    EXPECT_FALSE(gGame->isPlayerSideEntity(plain));
-    EXPECT_FALSE(gGame->isPlayerSideEntity(nullptr));
+    EXPECT_TRUE(gGame->diplomacy().isPlayerSideEntity(player));
+    EXPECT_FALSE(gGame->diplomacy().isPlayerSideEntity(plain));
+    EXPECT_FALSE(gGame->diplomacy().isPlayerSideEntity(nullptr));
     gGame->clear();
 }
 
 TEST_F(GameTest, NameTablesOfTheModule) {
-    EXPECT_EQ(gGame->projectileTypes.count(), 7);
-    EXPECT_EQ(gGame->projectileTypes.indexOf("movingring"), 6);
-    EXPECT_EQ(gGame->modifiedChanceTypes.count(), 32);
-    EXPECT_EQ(gGame->modifiedChanceTypes.indexOf("RespawnTime"), ModifiedChanceType::RespawnTime);
-    EXPECT_EQ(gGame->modifiedChanceTypes.nameAt(31), "ActivityTime");
+    EXPECT_EQ(gGame->projectileTypes().count(), 7);
+    EXPECT_EQ(gGame->projectileTypes().indexOf("movingring"), 6);
+    EXPECT_EQ(gGame->modifiedChanceTypes().count(), 32);
+    EXPECT_EQ(gGame->modifiedChanceTypes().indexOf("RespawnTime"), ModifiedChanceType::RespawnTime);
+    EXPECT_EQ(gGame->modifiedChanceTypes().nameAt(31), "ActivityTime");
 }
 
 TEST_F(GameTest, RadiusEventsWithoutACentreStillGoBackToThePool) {

@@ -7,9 +7,11 @@
 #include "engine/console/UserVarSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "support/TestSupport.h"
 
@@ -56,10 +58,10 @@ TEST_F(GameTickTest, TimeOfDayWrapsTheDayOfTheYear) {
     // A real minute is an hour; past 24 the day moves on, 359 wraps to 0.
     for (const Case& c :
          {Case{1.0, 5, 1200, 2.0, 5}, Case{23.99, 359, 20, 0.00666, 0}, Case{22.0, 10, 1200, 23.0, 10}}) {
-        gGame->timeOfDay = c.start;
+        gGame->timeOfDay() = c.start;
         gGame->dayOfYear = c.day;
         for (int32_t i = 0; i < c.ticks; ++i) gGame->update(0.05f);
-        EXPECT_NEAR(gGame->timeOfDay, c.end, 1e-3) << c.start;
+        EXPECT_NEAR(gGame->timeOfDay(), c.end, 1e-3) << c.start;
         EXPECT_EQ(gGame->dayOfYear, c.endDay) << c.start;
     }
 }
@@ -67,7 +69,7 @@ TEST_F(GameTickTest, TimeOfDayWrapsTheDayOfTheYear) {
 TEST_F(GameTickTest, FirstTickCollectsUpkeepThenEveryPeriod) {
     gGameData->taxPeriod = 1.0f;
     auto* covenant = new CountingCovenant();
-    gGame->covenants.push_back(covenant);
+    gGame->diplomacy().addCovenant(covenant);
     gGame->update(0.05f);
     EXPECT_EQ(covenant->payments, 1);
     for (int32_t i = 0; i < 19; ++i) gGame->update(0.05f);
@@ -75,29 +77,29 @@ TEST_F(GameTickTest, FirstTickCollectsUpkeepThenEveryPeriod) {
     gGame->update(0.05f);  // the period ran out on the previous tick's countdown
     EXPECT_EQ(covenant->payments, 2);
     EXPECT_EQ(covenant->updates, 21);
-    EXPECT_NEAR(gGame->clock.seconds, 1.05f, 1e-3f);
+    EXPECT_NEAR(gGame->clock().seconds, 1.05f, 1e-3f);
 }
 
 TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     // The town and one level beyond it.
-    for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto* player = new Player();
     player->position = WorldPosition{0, 10.0f, 10.0f, true};
     gGame->addEntity(player, 0, false);
     auto* ticking = new Ticking();
     gGame->addEntity(ticking, 0, false);
     gGame->update(0.05f);
-    EXPECT_FALSE(gGame->playerLeftTown);
+    EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
     EXPECT_EQ(ticking->updates, 1);
     player->position.level = 1;
     gGame->update(0.05f);
-    EXPECT_TRUE(gGame->playerLeftTown);
-    EXPECT_EQ(gGame->levelRecords[1]->lastVisit.seconds, 0.05f);
+    EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
+    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit.seconds, 0.05f);
     player->position.level = 0;
     gGame->update(0.05f);
-    EXPECT_TRUE(gGame->playerLeftTown);
-    EXPECT_FLOAT_EQ(gGame->levelRecords[0]->lastVisit.seconds, 0.1f);
-    EXPECT_EQ(gGame->levelRecords[1]->lastVisit.seconds, 0.05f);
+    EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
+    EXPECT_FLOAT_EQ(gGame->levelRecords()[0]->lastVisit.seconds, 0.1f);
+    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit.seconds, 0.05f);
     gGame->clear();
 }
 

@@ -26,6 +26,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 #include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
@@ -93,13 +94,13 @@ uint64_t stateHash() {
         hash = mix(hash, floatBits(entity->position.x));
         hash = mix(hash, floatBits(entity->position.y));
     }
-    for (const auto& record : gGame->levelRecords) {
+    for (const auto& record : gGame->levelRecords()) {
         hash = mix(hash, uint64_t(uint32_t(record->populatedCount)));
         for (bool bit : record->populated) hash = mix(hash, bit ? 1u : 0u);
     }
-    for (int32_t level : gGame->activeLevels) hash = mix(hash, uint64_t(uint32_t(level)));
-    hash = mix(hash, uint64_t(uint32_t(gGame->clock.minutes)));
-    hash = mix(hash, floatBits(gGame->clock.seconds));
+    for (int32_t level : gGame->activeLevels()) hash = mix(hash, uint64_t(uint32_t(level)));
+    hash = mix(hash, uint64_t(uint32_t(gGame->clock().minutes)));
+    hash = mix(hash, floatBits(gGame->clock().seconds));
     return hash;
 }
 
@@ -118,9 +119,8 @@ WalkResult walk() {
     EXPECT_GE(levels, 3);
     if (levels < 3) return result;
     gGame->createLevelRecords();
-    gGame->started = true;
-    gGame->startLevel = 0;
-    gGame->cellPopulator = [](int32_t level, int32_t cell, int32_t, bool) { return fillCell(level, cell); };
+    gGame->setStarted(0);
+    gGame->spawner().setCellPopulator([](int32_t level, int32_t cell, int32_t, bool) { return fillCell(level, cell); });
 
     // The legs: the town's middle, past the middles of level 1 and level 2
     // (the World moves a player's block of active levels once the player is
@@ -173,7 +173,7 @@ WalkResult walk() {
         const int32_t live = gGame->countLiveEntities();
         EXPECT_LE(live, Game::kEntitySlots);
         for (int32_t level = 0; level < levels; ++level) {
-            const int32_t count = gGame->levelRecords[size_t(level)]->populatedCount;
+            const int32_t count = gGame->levelRecords()[size_t(level)]->populatedCount;
             if (count < lastCounts[size_t(level)]) {
                 ++purges;
                 result.record +=
@@ -192,7 +192,7 @@ WalkResult walk() {
         for (int32_t count : lastCounts) result.record += formatString(" %d", count);
         result.record += "\n";
     }
-    gGame->cellPopulator = nullptr;
+    gGame->spawner().setCellPopulator(nullptr);
     return result;
 }
 
@@ -221,14 +221,14 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
     ASSERT_GE(gWorld->getLevelCount(), 5);
     gGame->createLevelRecords();
-    gGame->started = true;
-    gGame->clock = GameClock{0, 0, 5, 0.0f};
+    gGame->setStarted(gGame->startLevel());
+    gGame->clock() = GameClock{0, 0, 5, 0.0f};
 
     // Level n was last visited n seconds into the world; each has an entity
     // in cell 0 and one in cell 1, and cell 1 of level 4 is kept.
     std::vector<SafePointer<Entity>> inCell0, inCell1;
     for (int32_t level = 0; level < 5; ++level) {
-        LevelRecord& record = *gGame->levelRecords[size_t(level)];
+        LevelRecord& record = *gGame->levelRecords()[size_t(level)];
         record.markPopulated(0);
         record.markPopulated(1);
         record.lastVisit = GameClock{0, 0, 0, float(level)};
@@ -243,16 +243,16 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
 
     // Below the threshold nothing happens, but the timer starts.
     gGame->purgeEntities(false);
-    EXPECT_TRUE(gGame->purgeTimer.running);
-    EXPECT_TRUE(gGame->timedEvents.empty());
+    EXPECT_TRUE(gGame->purgeTimer().running);
+    EXPECT_TRUE(gGame->timedEvents().empty());
 
     // Level 0 is the oldest but the town; level 1 is active and level 2 has
     // a player on it now, so level 3 goes.
-    gGame->activeLevels.push_back(1);
-    gGame->levelRecords[2]->lastVisit = gGame->clock;
+    gGame->activeLevels().push_back(1);
+    gGame->levelRecords()[2]->lastVisit = gGame->clock();
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords[3]->populatedCount, 0);
-    EXPECT_EQ(gGame->levelRecords[4]->populatedCount, 2);
+    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount, 0);
+    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount, 2);
     gGame->processTimedEvents(0.05f);
     for (int32_t level = 0; level < 5; ++level) {
         EXPECT_EQ(inCell0[size_t(level)].get() == nullptr, level == 3) << level;
@@ -262,15 +262,15 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     // Level 3 has no populated cell left, so level 4 is next: its kept cell
     // and the entity in it stay.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords[4]->populatedCount, 1);
+    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount, 1);
     gGame->processTimedEvents(0.05f);
     EXPECT_EQ(inCell0[4].get(), nullptr);
     EXPECT_NE(inCell1[4].get(), nullptr);
 
     // With nothing left to choose, the timer is not restarted.
-    gGame->purgeTimer.remaining = 0.0f;
+    gGame->purgeTimer().remaining = 0.0f;
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->purgeTimer.remaining, 0.0f);
+    EXPECT_EQ(gGame->purgeTimer().remaining, 0.0f);
     EXPECT_NE(inCell0[0].get(), nullptr);
 }
 
@@ -283,12 +283,12 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
     ASSERT_GE(gWorld->getLevelCount(), 4);
     gGame->createLevelRecords();
-    gGame->started = true;
-    gGame->clock = GameClock{0, 0, 5, 0.0f};
+    gGame->setStarted(gGame->startLevel());
+    gGame->clock() = GameClock{0, 0, 5, 0.0f};
     for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
-        gGame->levelRecords[size_t(level)]->lastVisit = gGame->clock;
-    gGame->levelRecords[3]->markPopulated(0);
-    gGame->levelRecords[3]->lastVisit = GameClock{};
+        gGame->levelRecords()[size_t(level)]->lastVisit = gGame->clock();
+    gGame->levelRecords()[3]->markPopulated(0);
+    gGame->levelRecords()[3]->lastVisit = GameClock{};
 
     struct Case {
         const char* name;
@@ -330,7 +330,7 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     }
     // Level 3 was visited longest ago: the forced purge clears it.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords[3]->populatedCount, 0);
+    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount, 0);
     gGame->processTimedEvents(0.05f);
     for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i].get() != nullptr, cases[i].stays) << cases[i].name;
 }

@@ -26,14 +26,20 @@
 #include "gamedata/QuestDefinition.h"
 #include "server/CapturingServer.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/Quest.h"
+#include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
 #include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
+#include "worldgen/WorldModifier.h"
 
 namespace {
 
@@ -70,20 +76,20 @@ std::string dumpWorld() {
             text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind,
                                  positionText(gate->position).c_str());
             if (const Gate* partner = gate->partner.get()) text += " to " + positionText(partner->position);
-            if (entity == gGame->mainGate) text += " main";
+            if (entity == gGame->town().getMainGate()) text += " main";
             text += "\n";
         } else if (!dynamic_cast<const Actor*>(entity)) {
             text += formatString("object %s at %s\n", entry.c_str(), positionText(entity->position).c_str());
         }
     }
-    for (size_t slot = 0; slot < gGame->townNpcs.size(); ++slot) {
-        const Actor* npc = gGame->townNpcs[slot].get();
+    for (size_t slot = 0; slot < gGame->town().townNpcs().size(); ++slot) {
+        const Actor* npc = gGame->town().townNpcs()[slot].get();
         if (!npc) continue;
         text += formatString("slot %d %s type %d house %s at %s facing %d\n", int32_t(slot), npc->name.c_str(),
                              npc->getNpcType(), positionText(gWorld->getNpcPosition(int32_t(slot))).c_str(),
                              positionText(npc->position).c_str(), npc->facing);
     }
-    text += formatString("modifiers %d food %.3f item %.3f day %d\n", int32_t(gGame->worldModifiers.size()),
+    text += formatString("modifiers %d food %.3f item %.3f day %d\n", int32_t(gGame->spawner().worldModifiers().size()),
                          gGame->foodPriceMultiplier, gGame->itemPriceMultiplier, gGame->dayOfYear);
     return text;
 }
@@ -173,7 +179,7 @@ protected:
     }
     static int32_t countNamed(const std::string& suffix, const std::string& without) {
         int32_t count = 0;
-        for (const auto& modifier : gGame->worldModifiers) {
+        for (const auto& modifier : gGame->spawner().worldModifiers()) {
             const std::string name = modifier->entryName();
             if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                 name.find(without) == std::string::npos)
@@ -201,7 +207,7 @@ TEST_F(GameWorldRules, EachPaceAddsExactlyOnePaceModifier) {
         EXPECT_EQ(countNamed("Pace", "Npc"), 1);
         EXPECT_EQ(countNamed("NpcPace", "#"), 1);
         const std::string want = pace <= 4 ? expected[pace] : "WorldModifierNormalPace";
-        EXPECT_TRUE(std::any_of(gGame->worldModifiers.begin(), gGame->worldModifiers.end(),
+        EXPECT_TRUE(std::any_of(gGame->spawner().worldModifiers().begin(), gGame->spawner().worldModifiers().end(),
                                 [&](const auto& m) { return m->entryName() == want; }));
     }
 }
@@ -212,7 +218,7 @@ TEST_F(GameWorldRules, ModifiersNamedByUserVariablesActOnce) {
     EXPECT_EQ(gGame->foodPriceMultiplier, 1.5f);
     // Every price factor is the product of the active modifiers' factors.
     float item = 1.0f;
-    for (const auto& modifier : gGame->worldModifiers)
+    for (const auto& modifier : gGame->spawner().worldModifiers())
         if (modifier->itemPriceMultiplier != 0.0f) item *= modifier->itemPriceMultiplier;
     EXPECT_EQ(gGame->itemPriceMultiplier, item);
     setVar("WorldModifier_WorldModifierLeanHarvest", 0);
@@ -226,39 +232,39 @@ TEST_F(GameWorldRules, ModifierArithmeticAndAnnouncements) {
     CapturingServer server;
     gServerSystem = &server;
     auto* player = addPlayer(1);
-    gGame->worldModifiers.clear();
+    gGame->spawner().clear();
     gGame->itemPriceMultiplier = gGame->foodPriceMultiplier = 1.0f;
-    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 10.0f);
-    gGame->addWorldModifier("WorldModifierVerySlowPace");  // Quests -1
-    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 5.0f);
-    gGame->removeWorldModifier("WorldModifierVerySlowPace");
-    gGame->addWorldModifier("WorldModifierVeryFastPace");  // Quests +1
-    EXPECT_EQ(gGame->applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 20.0f);
+    EXPECT_EQ(gGame->spawner().applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 10.0f);
+    gGame->spawner().addWorldModifier("WorldModifierVerySlowPace");  // Quests -1
+    EXPECT_EQ(gGame->spawner().applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 5.0f);
+    gGame->spawner().removeWorldModifier("WorldModifierVerySlowPace");
+    gGame->spawner().addWorldModifier("WorldModifierVeryFastPace");  // Quests +1
+    EXPECT_EQ(gGame->spawner().applyWorldModifiers(10.0f, ModifiedChanceType::Quests), 20.0f);
     // Removing one of two copies leaves the other.
-    gGame->addWorldModifier("WorldModifierRichTown");
-    gGame->addWorldModifier("WorldModifierRichTown");
+    gGame->spawner().addWorldModifier("WorldModifierRichTown");
+    gGame->spawner().addWorldModifier("WorldModifierRichTown");
     EXPECT_EQ(gGame->itemPriceMultiplier, 4.0f);
-    gGame->removeWorldModifier("WorldModifierRichTown");
+    gGame->spawner().removeWorldModifier("WorldModifierRichTown");
     EXPECT_EQ(gGame->itemPriceMultiplier, 2.0f);
     EXPECT_EQ(countNamed("RichTown", "#"), 1);
 
     // Only secret modifiers: nothing is listed.
     ServerConnection& connection = server.connect(player);
-    gGame->worldModifiers.clear();
-    gGame->addWorldModifier("WorldModifierHiddenHoard");
-    gGame->announceWorldStart();
+    gGame->spawner().clear();
+    gGame->spawner().addWorldModifier("WorldModifierHiddenHoard");
+    gGame->spawner().announceWorldStart();
     ASSERT_EQ(connection.texts.size(), 2u);
     EXPECT_EQ(connection.texts[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
     EXPECT_EQ(connection.texts[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
-    gGame->addWorldModifier("WorldModifierRichTown");
-    gGame->announceWorldStart();
+    gGame->spawner().addWorldModifier("WorldModifierRichTown");
+    gGame->spawner().announceWorldStart();
     EXPECT_EQ(connection.texts.back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
     // A user variable set to 0 adds nothing; an unknown name adds nothing.
-    const size_t before = gGame->worldModifiers.size();
+    const size_t before = gGame->spawner().worldModifiers().size();
     setVar("WorldModifier_WorldModifierLeanHarvest", 0);
     setVar("WorldModifier_NoSuchModifier", 1);
-    gGame->addWorldModifiersFromUserVars();
-    EXPECT_EQ(gGame->worldModifiers.size(), before);
+    gGame->spawner().addWorldModifiersFromUserVars();
+    EXPECT_EQ(gGame->spawner().worldModifiers().size(), before);
     gGame->clear();
     gServerSystem = nullptr;
 }
@@ -266,19 +272,19 @@ TEST_F(GameWorldRules, ModifierArithmeticAndAnnouncements) {
 TEST_F(GameWorldRules, RuleSettingsReadOnceAndTakeCompletePairs) {
     // A second reading starts every list anew.
     gGame->initFromDatabase();
-    EXPECT_EQ(gGame->covenantPositions.size(), 2u);
-    EXPECT_EQ(gGame->pedestalOffsets.size(), 4u);
-    EXPECT_EQ(gGame->covenantPositions[1].x, 0.75f * gGameData->levelWidth);
-    EXPECT_EQ(gGame->npcSlotTypes, (std::vector<int32_t>{NpcType::Warmaster, NpcType::Tutor, NpcType::Normal,
-                                                         NpcType::Normal, NpcType::VendorBasic}));
-    EXPECT_EQ(gGame->newQuestTimer.min, 60.0f);
-    EXPECT_EQ(gGame->deleteOldQuestsTimer.max, 300.0f);
+    EXPECT_EQ(gGame->diplomacy().covenantPositions().size(), 2u);
+    EXPECT_EQ(gGame->rules().pedestalOffsets.size(), 4u);
+    EXPECT_EQ(gGame->diplomacy().covenantPositions()[1].x, 0.75f * gGameData->levelWidth);
+    EXPECT_EQ(gGame->rules().npcSlotTypes, (std::vector<int32_t>{NpcType::Warmaster, NpcType::Tutor, NpcType::Normal,
+                                                                 NpcType::Normal, NpcType::VendorBasic}));
+    EXPECT_EQ(gGame->quests().newQuestTimer().min, 60.0f);
+    EXPECT_EQ(gGame->quests().deleteOldQuestsTimer().max, 300.0f);
     // The equipment-effect table is as long as its shortest list.
-    ASSERT_EQ(gGame->getItemEffectCount(), 1);
+    ASSERT_EQ(gGame->rules().getItemEffectCount(), 1);
     int32_t slot = -1, batch = -1;
     DatabaseEntry* modifier = nullptr;
     DatabaseEntry* effect = gDatabase->findEntry("World");
-    gGame->getItemEffect(0, slot, modifier, effect, batch);
+    gGame->rules().getItemEffect(0, slot, modifier, effect, batch);
     EXPECT_EQ(slot, EquipedLocation::HandPrimary);
     EXPECT_EQ(modifier, gDatabase->findEntry("World"));
     EXPECT_EQ(effect, nullptr);
@@ -289,11 +295,12 @@ TEST_F(GameWorldRules, RuleSettingsReadOnceAndTakeCompletePairs) {
         float chance;
     };
     for (const Case& c : {Case{0, 0.8f}, Case{2, 0.5f}, Case{3, 0.5f}, Case{4, 0.0f}}) {
-        EXPECT_EQ(gGame->getQuestChance(c.active), c.chance) << c.active;
+        EXPECT_EQ(gGame->rules().getQuestChance(c.active), c.chance) << c.active;
     }
     // A threshold without a chance is never used.
-    gGame->questChances.pop_back();
-    EXPECT_EQ(gGame->getQuestChance(2), 0.0f);
+    GameRules rules = gGame->rules();
+    rules.questChances.pop_back();
+    EXPECT_EQ(rules.getQuestChance(2), 0.0f);
 }
 
 TEST_F(GameWorldRules, TimesNightAndLevelStats) {
@@ -302,30 +309,30 @@ TEST_F(GameWorldRules, TimesNightAndLevelStats) {
         float seconds;
     };
     for (const Time& t : {Time{7, 5, 14.0f}, Time{5, 5, 10.0f}, Time{1, 5, 6.0f}, Time{1, 20, 3.0f}})
-        EXPECT_EQ(gGame->getIdentifyTime(t.item, t.own), t.seconds) << t.item << " " << t.own;
-    EXPECT_EQ(gGame->getChestOpenTime(3, 1), 6.0f);
-    EXPECT_EQ(gGame->getChestOpenTime(1, 9), 1.0f);
+        EXPECT_EQ(gGame->rules().getIdentifyTime(t.item, t.own), t.seconds) << t.item << " " << t.own;
+    EXPECT_EQ(gGame->rules().getChestOpenTime(3, 1), 6.0f);
+    EXPECT_EQ(gGame->rules().getChestOpenTime(1, 9), 1.0f);
 
     struct Hour {
         double time;
         bool night;
     };
     for (const Hour& h : {Hour{5.9, true}, Hour{6.0, false}, Hour{20.0, false}, Hour{20.1, true}}) {
-        gGame->timeOfDay = h.time;
-        EXPECT_EQ(gGame->isNightTime(), h.night) << h.time;
+        gGame->timeOfDay() = h.time;
+        EXPECT_EQ(gGame->spawner().isNightTime(), h.night) << h.time;
     }
 
     int32_t low = -1, average = -1, high = -1;
     Player* only = addPlayer(9);
-    gGame->getPlayerLevelStats(only, &low, &average, &high);
+    gGame->roster().getPlayerLevelStats(only, &low, &average, &high);
     EXPECT_EQ(low + average + high, 0);
     addPlayer(3);
     addPlayer(4);
-    gGame->getPlayerLevelStats(only, &low, &average, &high);
+    gGame->roster().getPlayerLevelStats(only, &low, &average, &high);
     EXPECT_EQ(low, 3);
     EXPECT_EQ(average, 4);
     EXPECT_EQ(high, 4);
-    EXPECT_TRUE(gGame->hasAnyPlayer());
+    EXPECT_TRUE(gGame->roster().hasAnyPlayer());
     EXPECT_FALSE(gGame->isLevelCleared(0));
 }
 
@@ -346,18 +353,18 @@ TEST_F(GameWorldRules, LevelActivationRunsOnceAndKeepsResolvedQuestLevels) {
     auto* unset = new Quest();
     for (Quest* quest : {resolved, unset}) {
         quest->definition = &inTown;
-        gGame->quests.push_back(quest);
+        gGame->quests().addQuest(quest);
     }
     resolved->worldLevel = 2;
     resolved->secondaryLevel = 4;
-    gGame->activeLevels.clear();
+    gGame->activeLevels().clear();
     gWorld->callbacks.runLevelReadyCallbacks(3, false);
-    EXPECT_EQ(gGame->activeLevels, std::vector<int32_t>{3});
+    EXPECT_EQ(gGame->activeLevels(), std::vector<int32_t>{3});
     EXPECT_EQ(resolved->worldLevel, 2);
     EXPECT_EQ(resolved->secondaryLevel, 4);
     EXPECT_EQ(unset->worldLevel, 0);
     gWorld->callbacks.runLevelUnloadedCallbacks(3, false);
-    EXPECT_TRUE(gGame->activeLevels.empty());
+    EXPECT_TRUE(gGame->activeLevels().empty());
     gGame->clear();
 }
 
@@ -370,13 +377,13 @@ TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     }
     second.questType = QuestType::KillMonsterGroup;
     first.level = 7;
-    gGame->recordSolvedQuest(&first);
-    EXPECT_EQ(gGame->worldRecordA.value, 7);
-    gGame->worldRecordA.text = "earlier";
-    gGame->recordSolvedQuest(&second);  // 5 + 2: equal, the later one stays
-    EXPECT_EQ(gGame->worldRecordA.value, 7);
-    EXPECT_NE(gGame->worldRecordA.text, "earlier");
-    EXPECT_EQ(gGame->worldValues[0], 2);
+    gGame->diplomacy().recordSolvedQuest(&first);
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordA.value, 7);
+    gGame->diplomacy().records().worldRecordA.text = "earlier";
+    gGame->diplomacy().recordSolvedQuest(&second);  // 5 + 2: equal, the later one stays
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordA.value, 7);
+    EXPECT_NE(gGame->diplomacy().records().worldRecordA.text, "earlier");
+    EXPECT_EQ(gGame->diplomacy().records().worldValues[0], 2);
 
     MonsterArchetypeDefinition archetype;
     archetype.xpMult = 1.0f;
@@ -392,63 +399,63 @@ TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     Actor victim;
     victim.monsterType = &legend;
     victim.monsterRarity = MonsterRarity::Legend;
-    gGame->recordKill(&victim);
-    EXPECT_EQ(gGame->worldRecordB.text, "^c201Ashen Matriarch^c145");
+    gGame->diplomacy().recordKill(&victim);
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordB.text, "^c201Ashen Matriarch^c145");
     victim.monsterType = &boss;
     victim.monsterRarity = MonsterRarity::Legend;
-    gGame->recordKill(&victim);
-    EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
+    gGame->diplomacy().recordKill(&victim);
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordB.text, "Hollow King");
     // A townsperson whose killing costs reputation counts as murdered.
     MonsterArchetypeDefinition folk;
     folk.npc = true;
     Actor townsperson;
     townsperson.npc = true;
     townsperson.archetype = &folk;
-    gGame->recordKill(&townsperson);
-    EXPECT_EQ(gGame->worldValues[3], 0);
+    gGame->diplomacy().recordKill(&townsperson);
+    EXPECT_EQ(gGame->diplomacy().records().worldValues[3], 0);
     folk.reputationChangeForKill = -50;
-    gGame->recordKill(&townsperson);
-    EXPECT_EQ(gGame->worldValues[3], 1);
-    EXPECT_EQ(gGame->worldRecordB.text, "Hollow King");
+    gGame->diplomacy().recordKill(&townsperson);
+    EXPECT_EQ(gGame->diplomacy().records().worldValues[3], 1);
+    EXPECT_EQ(gGame->diplomacy().records().worldRecordB.text, "Hollow King");
 }
 
 TEST_F(GameWorldRules, AreaCheckKeepsTheTownsTutorOrSpawnsOne) {
     remake();
-    gGame->populateTown();
-    const int32_t slot = gGame->findNpcSlotByType(NpcType::Tutor);
-    Actor* placed = gGame->getNpc(slot);
+    gGame->town().populateTown();
+    const int32_t slot = gGame->town().findNpcSlotByType(NpcType::Tutor);
+    Actor* placed = gGame->town().getNpc(slot);
     ASSERT_NE(placed, nullptr);
     Player* hero = addPlayer(1);
     hero->setPosition(gWorld->townCenterPosition);
     gGame->update(0.05f);
     gGame->update(0.05f);
-    EXPECT_EQ(gGame->getNpc(slot), placed);
-    EXPECT_EQ(gGame->tutor.get(), placed);
+    EXPECT_EQ(gGame->town().getNpc(slot), placed);
+    EXPECT_EQ(gGame->town().getTutor(), placed);
     // Gone: the next area check brings a tutor back into the slot.
     gGame->deleteEntity(placed, true);
     gGame->update(0.05f);
-    ASSERT_NE(gGame->getNpc(slot), nullptr);
-    EXPECT_EQ(gGame->tutor.get(), gGame->getNpc(slot));
-    EXPECT_EQ(gGame->getNpc(slot)->getNpcType(), NpcType::Tutor);
+    ASSERT_NE(gGame->town().getNpc(slot), nullptr);
+    EXPECT_EQ(gGame->town().getTutor(), gGame->town().getNpc(slot));
+    EXPECT_EQ(gGame->town().getNpc(slot)->getNpcType(), NpcType::Tutor);
 }
 
 TEST_F(GameWorldRules, CovenantPicksAndAverages) {
-    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
-    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 0);
+    EXPECT_EQ(gGame->diplomacy().pickRandomLiveCovenant(), nullptr);
+    EXPECT_EQ(gGame->diplomacy().averageCovenantStat(CovenantStat::Money), 0);
     for (int32_t money : {10, 10, 11, 500}) {
         auto* covenant = new Covenant();
         covenant->stats.set(CovenantStat::Money, money);
         covenant->destroyed = money == 500;
-        gGame->covenants.push_back(covenant);
+        gGame->diplomacy().addCovenant(covenant);
     }
-    EXPECT_EQ(gGame->averageCovenantStat(CovenantStat::Money), 10);
+    EXPECT_EQ(gGame->diplomacy().averageCovenantStat(CovenantStat::Money), 10);
     for (int i = 0; i < 20; ++i) {
-        const Covenant* picked = gGame->pickRandomLiveCovenant();
+        const Covenant* picked = gGame->diplomacy().pickRandomLiveCovenant();
         ASSERT_NE(picked, nullptr);
         EXPECT_FALSE(picked->destroyed);
     }
-    for (Covenant* covenant : gGame->covenants) covenant->destroyed = true;
-    EXPECT_EQ(gGame->pickRandomLiveCovenant(), nullptr);
+    for (Covenant* covenant : gGame->diplomacy().covenants()) covenant->destroyed = true;
+    EXPECT_EQ(gGame->diplomacy().pickRandomLiveCovenant(), nullptr);
 }
 
 TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
@@ -456,7 +463,7 @@ TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
     MonsterTypeDefinition* type = gGameData->findMonsterType("FolkMiller");
     ASSERT_NE(type, nullptr);
     int32_t block = 7;
-    Actor* given = gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    Actor* given = gGame->spawner().spawnMonsterNearCell(type, 2, block, 3, 0);
     EXPECT_EQ(block, 7);
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->monsterType, type);
@@ -466,15 +473,15 @@ TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
     ASSERT_NE(record, nullptr);
     for (int32_t b = 0; b < gGameData->blocksAcross * gGameData->blocksDown; ++b) record->markPopulated(b);
     block = -1;
-    gGame->spawnMonsterNearCell(type, 2, block, 3, 0);
+    gGame->spawner().spawnMonsterNearCell(type, 2, block, 3, 0);
     EXPECT_GE(block, 0);
     EXPECT_LT(block, gGameData->blocksAcross * gGameData->blocksDown);
     block = -1;
-    EXPECT_EQ(gGame->spawnMonsterNearCell(type, -1, block, 3, 0), nullptr);
+    EXPECT_EQ(gGame->spawner().spawnMonsterNearCell(type, -1, block, 3, 0), nullptr);
 
     // The town's middle lies at the level's middle: the far edges are taken.
     for (int i = 0; i < 10; ++i) {
-        const WorldPosition edge = gGame->pickTownEdgePosition();
+        const WorldPosition edge = gGame->town().pickTownEdgePosition();
         const float t = gGameData->tileSize;
         EXPECT_EQ(edge.level, 0);
         EXPECT_TRUE(edge.x == t || edge.y == t) << edge.x << " " << edge.y;
@@ -483,44 +490,44 @@ TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
     }
     const std::vector<std::string> outfit = {"ChestCloth1",  "ChestLeather1",  "GreavesCloth1", "GreavesLeather1",
                                              "GlovesCloth1", "GlovesLeather1", "BootsCloth1",   "BootsLeather1"};
-    const std::string piece = gGame->randomOutfitItemName();
+    const std::string piece = gGame->town().randomOutfitItemName();
     EXPECT_NE(std::find(outfit.begin(), outfit.end(), piece), outfit.end()) << piece;
 }
 
 TEST_F(GameWorldRules, TownSlotsAndSites) {
     remake();
-    gGame->populateTown();
+    gGame->town().populateTown();
     // Both sites are taken once each; then none is left.
-    const WorldPosition a = gGame->takeCovenantPosition();
-    const WorldPosition b = gGame->takeCovenantPosition();
+    const WorldPosition a = gGame->diplomacy().takeCovenantPosition();
+    const WorldPosition b = gGame->diplomacy().takeCovenantPosition();
     EXPECT_EQ(a.level, 0);
     EXPECT_NE(a.x, b.x);
-    EXPECT_EQ(gGame->takeCovenantPosition().level, -1);
+    EXPECT_EQ(gGame->diplomacy().takeCovenantPosition().level, -1);
 
-    const int32_t warmaster = gGame->findNpcSlotByType(NpcType::Warmaster);
+    const int32_t warmaster = gGame->town().findNpcSlotByType(NpcType::Warmaster);
     ASSERT_EQ(warmaster, 0);
-    Actor* npc = gGame->getNpc(warmaster);
+    Actor* npc = gGame->town().getNpc(warmaster);
     ASSERT_NE(npc, nullptr);
-    EXPECT_EQ(gGame->findNpcSlot(npc), warmaster);
-    EXPECT_TRUE(gGame->isNpcAvailable(npc));
+    EXPECT_EQ(gGame->town().findNpcSlot(npc), warmaster);
+    EXPECT_TRUE(gGame->town().isNpcAvailable(npc));
     // A living NPC holds its slot; a dead one frees it.
-    EXPECT_EQ(gGame->findFreeNpcSlotForType(NpcType::Warmaster), -1);
+    EXPECT_EQ(gGame->town().findFreeNpcSlotForType(NpcType::Warmaster), -1);
     npc->health = 0;
-    EXPECT_EQ(gGame->findFreeNpcSlotForType(NpcType::Warmaster), warmaster);
-    EXPECT_FALSE(gGame->isNpcAvailable(npc));
+    EXPECT_EQ(gGame->town().findFreeNpcSlotForType(NpcType::Warmaster), warmaster);
+    EXPECT_FALSE(gGame->town().isNpcAvailable(npc));
     // A named kind is there once: no second warmaster can be placed.
-    EXPECT_EQ(gGame->placeTownNpc(NpcType::Warmaster, warmaster, nullptr), nullptr);
-    gGame->clearNpcSlotOf(npc);
-    EXPECT_EQ(gGame->getNpc(warmaster), nullptr);
+    EXPECT_EQ(gGame->town().placeTownNpc(NpcType::Warmaster, warmaster, nullptr), nullptr);
+    gGame->town().clearNpcSlotOf(npc);
+    EXPECT_EQ(gGame->town().getNpc(warmaster), nullptr);
     // A slot with no house position, or beyond the list, is never usable.
-    EXPECT_FALSE(gGame->isNpcSlotUsable(5));
-    EXPECT_FALSE(gGame->isNpcSlotUsable(-1));
-    EXPECT_EQ(gGame->spawnNpcInSlot(9, nullptr), nullptr);
-    EXPECT_EQ(gGame->getNpc(9), nullptr);
+    EXPECT_FALSE(gGame->town().isNpcSlotUsable(5));
+    EXPECT_FALSE(gGame->town().isNpcSlotUsable(-1));
+    EXPECT_EQ(gGame->town().spawnNpcInSlot(9, nullptr), nullptr);
+    EXPECT_EQ(gGame->town().getNpc(9), nullptr);
     // More covenants asked for than definitions may appear: none is drawn.
     gGame->clear();
     gGame->createWorld(1, 1, 0, 2, "World", 1);
-    EXPECT_EQ(gGame->aiCovenantCount, 0);
+    EXPECT_EQ(gGame->diplomacy().aiCovenantCount(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "support/TestSupport.h"
@@ -41,9 +42,9 @@ TEST(ItemDriver, DroppedGearLiesInTownAndPotionsHeal) {
         if (frame == 1) {
             Item* belt = makeItem("PotionHealth1", 3);
             EXPECT_EQ(belt->maxStack, 5);
-            potions = dynamic_cast<Entity*>(gGame->spawnDropped(middle, true, belt, false, true, false));
+            potions = dynamic_cast<Entity*>(gGame->spawner().spawnDropped(middle, true, belt, false, true, false));
             Item* blade = makeItem("SwordBriar", 1);
-            sword = dynamic_cast<Entity*>(gGame->spawnDropped(middle, true, blade, false, true, false));
+            sword = dynamic_cast<Entity*>(gGame->spawner().spawnDropped(middle, true, blade, false, true, false));
             ASSERT_TRUE(potions);
             ASSERT_TRUE(sword);
         }

@@ -19,7 +19,9 @@
 #include "gamedata/GameData.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
+#include "server/Spawner.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -59,8 +61,7 @@ protected:
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         EXPECT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
         gGame->createLevelRecords();
-        gGame->started = true;
-        gGame->startLevel = 0;
+        gGame->setStarted(0);
         const WorldPosition middle{0, gGameData->levelWidth * 0.5f, gGameData->levelHeight * 0.5f, true};
         hero_ = makeHero(middle);
         gWorld->addObserver(hero_->entityNumber, 0);
@@ -105,7 +106,8 @@ protected:
 
     static int32_t countType(int32_t type) {
         int32_t count = 0;
-        for (const EntitySlot& slot : gGame->entityTable) count += slot.entity && slot.entity->getEntityType() == type;
+        for (const EntitySlot& slot : gGame->entityTable())
+            count += slot.entity && slot.entity->getEntityType() == type;
         return count;
     }
 
@@ -331,7 +333,7 @@ TEST_F(ItemTest, KeysAreSharedWithTheOtherPlayersAndJoiners) {
     give("PotionSip", InventoryGroupIndex::Main, 1);
     for (int32_t slot : {36, 37}) third->inventory->putItem(InventoryGroupIndex::Main, slot, makeItem("GemLasting"));
     Item* key = give("CryptKey", InventoryGroupIndex::Main, 0);
-    gGame->shareKeyWithPlayers(hero_, key);
+    gGame->roster().shareKeyWithPlayers(hero_, key);
     const ItemBase* copy = second->getItem(InventoryGroupIndex::Main, 36);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->hasTag("cryptkey"));
@@ -341,7 +343,7 @@ TEST_F(ItemTest, KeysAreSharedWithTheOtherPlayersAndJoiners) {
 
     // A joiner gets a copy per key slot of every other player.
     Player* joiner = makeHero(spot_);
-    gGame->giveSharedKeysToJoiner(joiner);
+    gGame->roster().giveSharedKeysToJoiner(joiner);
     ASSERT_NE(joiner->getItem(InventoryGroupIndex::Main, 36), nullptr);
     ASSERT_NE(joiner->getItem(InventoryGroupIndex::Main, 37), nullptr);
     EXPECT_TRUE(joiner->getItem(InventoryGroupIndex::Main, 37)->hasTag("CryptKey"));
@@ -349,7 +351,8 @@ TEST_F(ItemTest, KeysAreSharedWithTheOtherPlayersAndJoiners) {
 
 TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     Item* gem = makeItem("GemFleeting");
-    SafePointer<Entity> ground = dynamic_cast<Entity*>(gGame->spawnDropped(spot_, false, gem, false, true, false));
+    SafePointer<Entity> ground =
+        dynamic_cast<Entity*>(gGame->spawner().spawnDropped(spot_, false, gem, false, true, false));
     ASSERT_NE(ground.get(), nullptr);
     EXPECT_EQ(ground->getEntityType(), EntityTypeCode::ItemGround);
     EXPECT_EQ(gem->groundEntity.get(), ground.get());
@@ -365,11 +368,11 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     EXPECT_TRUE(heard);
 
     // Without a timeout, or of a rarity that lasts, it stays.
-    auto* kept =
-        dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, false, makeItem("GemFleeting"), true, false, false));
+    auto* kept = dynamic_cast<ItemGround*>(
+        gGame->spawner().spawnDropped(spot_, false, makeItem("GemFleeting"), true, false, false));
     Item* lasting = makeItem("GemLasting");
     lasting->rarity = ItemRarity::Common;
-    auto* stays = dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, true, lasting, false, false, false));
+    auto* stays = dynamic_cast<ItemGround*>(gGame->spawner().spawnDropped(spot_, true, lasting, false, false, false));
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(stays, nullptr);
     EXPECT_EQ(kept->timeOnGround, 0.0f);
@@ -381,15 +384,16 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
 
     // No area: nothing is dropped and the item stays the caller's.
     std::unique_ptr<Item> held(makeItem("GemLasting"));
-    EXPECT_EQ(gGame->spawnDropped(WorldPosition{-1, 0.0f, 0.0f, true}, false, held.get(), false, false, false),
-              nullptr);
+    EXPECT_EQ(
+        gGame->spawner().spawnDropped(WorldPosition{-1, 0.0f, 0.0f, true}, false, held.get(), false, false, false),
+        nullptr);
     EXPECT_EQ(held->groundEntity.get(), nullptr);
 }
 
 TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
     Player* other = makeHero(spot_);
-    auto* ground =
-        dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, false, makeItem("GemLasting"), true, false, false));
+    auto* ground = dynamic_cast<ItemGround*>(
+        gGame->spawner().spawnDropped(spot_, false, makeItem("GemLasting"), true, false, false));
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(ground->getExclusiveViewer(), nullptr);
     ground->setExclusiveViewer(hero_);
@@ -425,8 +429,8 @@ TEST_F(ItemTest, GroundRecordTellsWhatLiesThereByEntryType) {
     delete gem;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* ground =
-            dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, true, makeItem(c.name, c.stack), true, false, false));
+        auto* ground = dynamic_cast<ItemGround*>(
+            gGame->spawner().spawnDropped(spot_, true, makeItem(c.name, c.stack), true, false, false));
         ASSERT_NE(ground, nullptr);
         BitStream common, full;
         Entity::writeCommonNetworkState(common, ground, false, nullptr);
@@ -445,10 +449,10 @@ TEST_F(ItemTest, NearPlayerMeansWithinTheOnScreenDistance) {
     for (const float dx : {150.0f, -199.0f, 201.0f, 250.0f}) {
         WorldPosition at = spot_;
         at.x += dx;
-        EXPECT_EQ(gGame->isNearPlayer(at), dx > -200.0f && dx < 200.0f) << dx;
+        EXPECT_EQ(gGame->roster().isNearPlayer(at), dx > -200.0f && dx < 200.0f) << dx;
     }
     gGame->deleteEntity(hero_, true);
-    EXPECT_FALSE(gGame->isNearPlayer(spot_));
+    EXPECT_FALSE(gGame->roster().isNearPlayer(spot_));
 }
 
 TEST_F(ItemTest, DropFromTheInventoryLeavesTheItemOnTheGround) {
@@ -465,7 +469,7 @@ TEST_F(ItemTest, DropFromTheInventoryLeavesTheItemOnTheGround) {
 TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     Item* sword = makeItem("SwordWorn");
     sword->durability = 4;
-    auto* ground = dynamic_cast<ItemGround*>(gGame->spawnDropped(spot_, false, sword, true, false, false));
+    auto* ground = dynamic_cast<ItemGround*>(gGame->spawner().spawnDropped(spot_, false, sword, true, false, false));
     ASSERT_NE(ground, nullptr);
     EXPECT_TRUE(ground->isSavedWithWorld());
     BitStream stream;

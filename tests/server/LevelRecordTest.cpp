@@ -245,8 +245,8 @@ TEST_F(LevelRecordTest, RespawnsWithoutAQuestAreQueuedAgain) {
 }
 
 TEST_F(LevelRecordTest, IndexFollowsEntitiesAcrossLevels) {
-    gGame->levelRecords.clear();
-    for (int32_t i = 0; i < 3; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    gGame->levelRecords().clear();
+    for (int32_t i = 0; i < 3; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto* entity = new Entity();
     entity->position = WorldPosition{1, 10.0f, 10.0f, true};
     const int32_t number = gGame->addEntity(entity, 0, false);

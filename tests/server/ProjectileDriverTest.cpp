@@ -23,7 +23,7 @@ namespace {
 
 int32_t countProjectiles() {
     int32_t n = 0;
-    for (const EntitySlot& slot : gGame->entityTable)
+    for (const EntitySlot& slot : gGame->entityTable())
         if (dynamic_cast<Projectile*>(slot.entity)) ++n;
     return n;
 }
@@ -32,7 +32,7 @@ int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intB
 
 // Two open spots 120 apart with nothing between them.
 bool findLane(WorldPosition& from, WorldPosition& to) {
-    const int32_t level = gGame->startLevel >= 0 ? gGame->startLevel : 0;
+    const int32_t level = gGame->startLevel() >= 0 ? gGame->startLevel() : 0;
     for (float y = 200.0f; y < gGameData->levelHeight - 200.0f; y += 64.0f)
         for (float x = 200.0f; x < gGameData->levelWidth - 200.0f; x += 64.0f) {
             from = WorldPosition{level, x, y, true};
@@ -61,7 +61,7 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
             gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
                              userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
                              userInt("MonsterStartingLevel"));
-            ASSERT_TRUE(gGame->started);
+            ASSERT_TRUE(gGame->isStarted());
         }
         if (frame != 2) return;
         WorldPosition from, to;

@@ -43,7 +43,7 @@ protected:
     }
     ProjectileTest() : env_(setup()) {
         gServerSystem = &server_;
-        gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+        gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
         damage_.add(DamageType::Physical, 10, 10);
     }
     ~ProjectileTest() override {
@@ -75,7 +75,7 @@ protected:
 
     static int32_t countNamed(const char* entryName) {
         int32_t n = 0;
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             if (auto* p = dynamic_cast<Projectile*>(slot.entity);
                 p && p->getEntry() && p->getEntry()->name == entryName)
                 ++n;
@@ -84,7 +84,7 @@ protected:
 
     static int32_t countModel(const std::string& modelFile) {
         int32_t n = 0;
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             if (slot.entity && slot.entity->modelName.find(modelFile) != std::string::npos) ++n;
         return n;
     }
@@ -175,7 +175,7 @@ TEST_F(ProjectileTest, ABeamOfThreeChainsHitsThreeDistinctEntities) {
     // The second link's record names the first victim's follower as its
     // start and the third as its end.
     Projectile* last = nullptr;
-    for (const EntitySlot& slot : gGame->entityTable)
+    for (const EntitySlot& slot : gGame->entityTable())
         if (auto* p = dynamic_cast<Projectile*>(slot.entity); p && p->getTarget() == c) last = p;
     ASSERT_NE(last, nullptr);
     BitStream stream;

@@ -58,7 +58,7 @@ protected:
         return s;
     }
     SkillTest() : env_(setup()) {
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
         gServerSystem = &server_;
         gRandomSystem->seed(0, 7u);
     }
@@ -97,7 +97,7 @@ protected:
     }
     static int32_t countProjectiles() {
         int32_t n = 0;
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             n += slot.entity && slot.entity->getEntityType() == EntityTypeCode::Projectile;
         return n;
     }
@@ -282,7 +282,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
         EXPECT_EQ(copies()[0]->count, 2);
         EXPECT_EQ(hero->stats.get(CharacterStat::Strength), strength + 2);
         gGame->clear();
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     }
 }
 

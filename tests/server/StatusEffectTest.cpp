@@ -16,6 +16,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
@@ -457,7 +458,7 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     // Starting again replaces the pending blow rather than adding one.
     hero->startAttack();
     int32_t pending = 0;
-    for (const Event* e : gGame->timedEvents)
+    for (const Event* e : gGame->timedEvents())
         if (!e->cancelled && e->type == Sentient::attackEventType->type && e->target.get() == hero) ++pending;
     EXPECT_EQ(pending, 1);
     for (int32_t i = 0; i < 7; ++i) gGame->update(0.05f);
@@ -631,7 +632,7 @@ TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
 
 TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
     // The level's spatial index finds who stands near.
-    gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     Player* bearer = make(100.0f);
     Player* near = make(150.0f);
     Player* far = make(400.0f);
@@ -686,7 +687,8 @@ TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
     EXPECT_FALSE(raider->isNearRaidTarget());  // no covenant
     auto* own = new RaidingCovenant();
     auto* target = new Covenant();
-    gGame->covenants = {own, target};
+    gGame->diplomacy().addCovenant(own);
+    gGame->diplomacy().addCovenant(target);
     raider->covenantIndex = 0;
     target->townPosition = WorldPosition{0, 800.0f, 100.0f, true};
     EXPECT_FALSE(raider->isNearRaidTarget());  // no target covenant
@@ -764,7 +766,7 @@ TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
     holder->addStatusEffectByName("EffectHomeGuard", nullptr, 1.0f);
     EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);  // no covenant
     auto* covenant = new RaidStateCovenant();
-    gGame->covenants = {covenant};
+    gGame->diplomacy().addCovenant(covenant);
     holder->covenantIndex = 0;
     struct Case {
         bool raiding, raided;
@@ -788,7 +790,7 @@ TEST_F(EffectRulesTest, HitModelsStandWhereTheOtherStandsFacingTheHolder) {
     StatusEffect* marks = holder->findStatusEffectByName("EffectHitMarks");
     ASSERT_NE(marks, nullptr);
     const auto modelAt = [](const char* name) -> Entity* {
-        for (const EntitySlot& slot : gGame->entityTable)
+        for (const EntitySlot& slot : gGame->entityTable())
             if (slot.entity && slot.entity->modelName.find(name) != std::string::npos) return slot.entity;
         return nullptr;
     };

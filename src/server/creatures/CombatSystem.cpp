@@ -15,10 +15,13 @@
 #include "engine/data/LocalizationTokens.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/Announcer.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
@@ -28,6 +31,16 @@
 CombatSystem* gCombatSystem = nullptr;
 
 namespace {
+
+// The combat system's user variables: name, default, kept in the user's
+// configuration.
+struct CombatVar {
+    const char* name;
+    const char* defaultText;
+    bool save;
+};
+// Non-zero: hits show their effect models.
+constexpr CombatVar kShowCombatEffectsVar = {"ShowCombatEffects", "1", true};
 
 // Masks of the area search: every living entity, or the living ones the
 // source is hostile to and living torches.
@@ -78,8 +91,8 @@ void CombatSystem::create() {
     else
         printError("CombatSystem database entry no found!\n");
     if (gUserVarSystem) {
-        UserVar* var = gUserVarSystem->getVar("ShowCombatEffects", "1");
-        var->save = true;
+        UserVar* var = gUserVarSystem->getVar(kShowCombatEffectsVar.name, kShowCombatEffectsVar.defaultText);
+        var->save = kShowCombatEffectsVar.save;
         gCombatSystem->showCombatEffects = var;
     }
 }
@@ -178,7 +191,7 @@ int32_t CombatSystem::resolveAttack(Entity* attacker, Entity* target, SkillBase*
             if (gGame) {
                 char line[64];
                 std::snprintf(line, sizeof line, "dmg %d $$%s$$", target->entityNumber, avoidanceName(k));
-                gGame->sendToPlayersNear(line, target->position, onScreenDistance(), nullptr);
+                gGame->announcer().sendToPlayersNear(line, target->position, onScreenDistance(), nullptr);
             }
         }
         const int32_t soundKind = k == Block ? BlockSound : (k == Parry || k == Deflection) ? ParrySound : MissSound;
@@ -356,7 +369,7 @@ int32_t CombatSystem::splitDamageOverTime(int32_t damageType, Entity* target, En
 
 void CombatSystem::dealDamage(Entity* target, int32_t total, Entity* attacker, int32_t, bool critical, bool crushing,
                               bool stunning, bool deepWound, bool overTime, bool silent, bool melee, SkillBase* skill) {
-    if ((gGame && gGame->worldLost) || !target || target->isDead()) return;
+    if ((gGame && gGame->diplomacy().isWorldLost()) || !target || target->isDead()) return;
     if (target->showsDamageText() && gGame) {
         std::string text;
         const char* key = critical    ? "CritHitPrint"
@@ -370,7 +383,8 @@ void CombatSystem::dealDamage(Entity* target, int32_t total, Entity* attacker, i
             text = std::to_string(total);
         }
         const std::string line = "dmg " + std::to_string(target->entityNumber) + " " + text;
-        gGame->sendToPlayersNear(line, target->position, onScreenDistance(), dynamic_cast<Player*>(attacker));
+        gGame->announcer().sendToPlayersNear(line, target->position, onScreenDistance(),
+                                             dynamic_cast<Player*>(attacker));
     }
     if (total == 0) return;
     target->takeDamage(total, attacker, overTime, silent, critical, crushing, stunning, deepWound);
@@ -392,7 +406,7 @@ void CombatSystem::onKilled(Entity* victim, Entity* killer, bool melee, SkillBas
     }
     if (gGameData && gGameData->playerGetsCreditForAllKills && gGame && gEventSystem) {
         if (Event* type = Sentient::successfulKillEventType) {
-            const std::vector<Player*> players = gGame->players;
+            const std::vector<Player*> players = gGame->players();
             for (Player* player : players) {
                 if (player == credited) continue;
                 Event* event = gEventSystem->newEvent(type);
@@ -405,7 +419,7 @@ void CombatSystem::onKilled(Entity* victim, Entity* killer, bool melee, SkillBas
         }
     }
     notifyGameSystems(credited, victim);
-    if (gGame) gGame->notifyCovenantsOfKill(victim, credited);
+    if (gGame) gGame->diplomacy().notifyCovenantsOfKill(victim, credited);
     if (dead) dead->die(credited);
 }
 
@@ -427,7 +441,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         member->awardExperience(level, 0, amount);
         if (gGameData && gGameData->shouldShareXP && gGame) {
             const Entity* skip = member->leader.get() ? static_cast<Entity*>(member->leader.get()) : member;
-            const std::vector<Player*> players = gGame->players;
+            const std::vector<Player*> players = gGame->players();
             for (Player* player : players)
                 if (player != skip) player->awardExperience(level, 0, amount);
         }
@@ -435,7 +449,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         const float k = credited->getBaseDynamicStat(DynamicStat::ScoreKillMult, nullptr);
         const int32_t points = floorToInt32(double(score) * double(k) + 0.5);
         member->stats.set(CharacterStat::Score, saturatedAdd(member->stats.get(CharacterStat::Score), points));
-        if (gGame) gGame->shareScoreWithPlayers(member, points);
+        if (gGame) gGame->roster().shareScoreWithPlayers(member, points);
         char line[96];
         std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber, '^', 'f', 6, points);
         member->sendTextToClient(line);

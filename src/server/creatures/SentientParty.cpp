@@ -7,6 +7,7 @@
 #include "engine/data/EventSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
@@ -97,8 +98,8 @@ void Sentient::notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t valu
 
 bool Sentient::isNearRaidTarget() const {
     const Covenant* own = getCovenant();
-    if (!own || !gGame || own->raidTarget < 0 || size_t(own->raidTarget) >= gGame->covenants.size()) return false;
-    const Covenant* target = gGame->covenants[size_t(own->raidTarget)];
+    if (!own || !gGame) return false;
+    const Covenant* target = gGame->diplomacy().getCovenant(own->raidTarget);
     if (!target || !own->isRaiding(this)) return false;
     return vec2Length(position.offsetTo(target->townPosition)) <= kRaidTargetRange;
 }

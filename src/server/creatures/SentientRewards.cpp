@@ -14,6 +14,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
@@ -114,7 +115,7 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
     const float d = gGameData->levelDifferenceMult(sourceLevel, stats.get(CS::Level), true);
     int32_t x = floorToInt32(double(amount) * double(d) * 100.0);
     x = ceilToInt32(double(x) * double(getRewardShareFactor()));
-    if (gGame) x = floorToInt32(gGame->applyWorldModifiers(float(x), kExperienceModifier));
+    if (gGame) x = floorToInt32(gGame->spawner().applyWorldModifiers(float(x), kExperienceModifier));
 
     const int32_t debt = stats.get(CS::XpDebt);
     int64_t gain = x;
@@ -191,7 +192,7 @@ bool Sentient::levelUp() {
 
 int32_t addDeathExperienceDebt(Sentient* sentient) {
     if (!sentient) return 0;
-    const float f = gGame ? gGame->xpDebtPerDeath : 0.0f;
+    const float f = gGame ? gGame->rules().xpDebtPerDeath : 0.0f;
     const int32_t needed = sentient->stats.get(CharacterStat::XpNeeded);
     const int32_t debt = sentient->stats.get(CharacterStat::XpDebt);
     const int64_t grown = std::min<int64_t>(int64_t(debt) + ceilToInt32(double(f) * double(needed)), needed);

@@ -11,6 +11,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
@@ -390,8 +391,8 @@ void Skill::teleport(const Skill* skill, Entity* entity) {
         if (gGame && gGameData && !gGameData->sendOnlyChatMessages) {
             const std::string text =
                 makeLocToken("XFellToLevelY", "%s %s", entity->name.c_str(), gWorld->getLevelName(level).c_str());
-            for (Player* player : gGame->players)
-                if (player) gGame->sendMessage(player, 3, text, true);
+            for (Player* player : gGame->players())
+                if (player) gGame->announcer().sendMessage(player, 3, text, true);
         }
     } else if (d.teleportRandom) {
         if (!gWorld) return;

@@ -10,6 +10,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
@@ -202,7 +203,7 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
     const SkillDefinition* d = skill->definition;
     if (!d || !skill->useCheckPassed || !actor || !skill->isReady() || d->passive) return 0.0f;
     Entity* target = actor->getCurrentTarget();
-    if (d->saveForToughEnemies && !(target && gGame && gGame->isCovenantAligned(target))) return 0.0f;
+    if (d->saveForToughEnemies && !(target && gGame && gGame->diplomacy().isCovenantAligned(target))) return 0.0f;
     const auto* asActor = dynamic_cast<const Actor*>(actor);
     if (d->maxUserRarity < MonsterRarity::Boss && asActor && asActor->monsterRarity > d->maxUserRarity) return 0.0f;
     if (checkUse(skill, actor, target, 0, false) != SkillUseCode::None) return 0.0f;

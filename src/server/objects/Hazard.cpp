@@ -13,6 +13,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/KeyTable.h"
+#include "server/Announcer.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "worldgen/SpawnSystem.h"
@@ -108,7 +109,7 @@ void Hazard::onOwnerDeath(Hazard* hazard, Entity* attacker) {
     if (!owner || !gGame) return;
     if (!hazard->onDeathSpawnEffect.empty())
         gGame->spawnEffectEntity(hazard->onDeathSpawnEffect, owner->position, 5.0f);
-    if (hazard->onDeathEarthquake > 0.0f) gGame->shakeCamera(owner->position, hazard->onDeathEarthquake);
+    if (hazard->onDeathEarthquake > 0.0f) gGame->announcer().shakeCamera(owner->position, hazard->onDeathEarthquake);
 }
 
 Entity* Hazard::spawnProduct(const std::string& productName, Hazard* hazard, Entity* attacker) {

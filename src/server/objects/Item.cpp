@@ -12,7 +12,10 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/Announcer.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
@@ -28,7 +31,7 @@ constexpr float kBreakSoundRange = 100.0f;
 // "msg kind "text" 1" to a player; other creatures have no client.
 void tell(Sentient* sentient, int32_t kind, const std::string& text) {
     auto* player = dynamic_cast<Player*>(sentient);
-    if (player && gGame) gGame->sendMessage(player, kind, text, true);
+    if (player && gGame) gGame->announcer().sendMessage(player, kind, text, true);
 }
 
 bool durabilityInUse(const Item* item) {
@@ -135,7 +138,8 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
     }
     if (item->needsIdentify()) {
         if (user && gGame)
-            user->startIdentifyItem(item, gGame->getIdentifyTime(item->levelRequirement, user->stats.get(CS::Level)));
+            user->startIdentifyItem(item,
+                                    gGame->rules().getIdentifyTime(item->levelRequirement, user->stats.get(CS::Level)));
         return false;
     }
     Sentient* holder = owner ? owner : user;
@@ -200,7 +204,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
             user->startTimedAction(Sentient::createGateEventType, 7, gGameData->createGateTime);
         return false;
     }
-    if (item->itemType == ItemType::QuestStart) return gGame && gGame->startQuestFromItem(user, item);
+    if (item->itemType == ItemType::QuestStart) return gGame && gGame->quests().startQuestFromItem(user, item);
     if (!item->useEffectName.empty())
         Entity::spawnTemporaryEffect(item->useEffectName, "origin", user,
                                      item->useEffectTime > 0.0f ? item->useEffectTime : 5.0f);
@@ -210,7 +214,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
             if (v == 0) continue;
             if (stat == CS::Score) {
                 v = floorToInt32(float(v) * user->getDynamicStatValue(1.0f, DynamicStat::ScoreItemMult, nullptr));
-                if (gGame) gGame->shareScoreWithPlayers(user, v);
+                if (gGame) gGame->roster().shareScoreWithPlayers(user, v);
                 char line[96];
                 std::snprintf(line, sizeof line, "dmg %d ^f%03d+%d$$ScorePrint$$", user->entityNumber, 6, v);
                 user->sendTextToClient(line);
@@ -229,7 +233,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
     }
     if (item->useSkill) useItemSkill(item->useSkill.get(), user, user);
     if (item->itemType == ItemType::Guard) summonGuard(item, user);
-    if (user != owner && owner && gGame) gGame->onNpcFed(user, item, owner);
+    if (user != owner && owner && gGame) gGame->quests().onNpcFed(user, item, owner);
     if (item->stackCount > 1) {
         item->setStackCount(item->stackCount - 1);
         return false;
@@ -436,7 +440,7 @@ void Item::addDamage(const Item* item, DamageRangeList& list, int32_t kind) {
 
 void Item::announcePickup(const Item* item, Player* player) {
     if (!item || !player || item->pickupText.empty() || !gGame) return;
-    gGame->sendMessage(player, 2, makeLocToken(item->pickupText, "%s", item->name.c_str()), true);
+    gGame->announcer().sendMessage(player, 2, makeLocToken(item->pickupText, "%s", item->name.c_str()), true);
 }
 
 void Item::setGroundEntity(Entity* ground, Item* item) {

@@ -14,7 +14,10 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/KeyTable.h"
+#include "server/Announcer.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "server/QuestBook.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Skill.h"
@@ -126,7 +129,7 @@ void spawnTimedObject(const std::string& objectName, const WorldPosition& spot, 
 }  // namespace
 
 int32_t projectileTypeFromName(std::string_view typeName) {
-    if (gGame) return gGame->projectileTypes.indexOf(typeName);
+    if (gGame) return gGame->projectileTypes().indexOf(typeName);
     return enumIndexFromNameArray(kProjectileTypeNames, typeName, ProjectileKind::Count, ProjectileKind::Normal,
                                   "ProjectileType", false);
 }
@@ -358,7 +361,7 @@ void Projectile::update(float seconds) {
         return;
     }
     if (projectileType == ProjectileKind::Beam && chainTimer.isExpired()) chain();
-    if (dontExpireInView && lifeTimer.isExpired() && gGame && gGame->isNearPlayer(position))
+    if (dontExpireInView && lifeTimer.isExpired() && gGame && gGame->roster().isNearPlayer(position))
         startTimer(lifeTimer, kInViewExtension);
     if (lifeTimer.isExpired() || (removeIfNoEnemy && (!target || target->isDead()))) {
         end();
@@ -601,7 +604,7 @@ void Projectile::hit(Entity* victimIn) {
         case ProjectileKind::Beam:
             break;
         default:
-            if (earthquake != 0.0f && gGame) gGame->shakeCamera(position, earthquake);
+            if (earthquake != 0.0f && gGame) gGame->announcer().shakeCamera(position, earthquake);
             removalQueued = true;
             queueDelete(this, 0.0f);
             break;
@@ -651,7 +654,7 @@ int32_t Projectile::countStacked() const {
 
 void Projectile::touch(Player* player) {
     if (isRemovalQueued() || !gGame) return;
-    gGame->onPestCrushed(this, player);
+    gGame->quests().onPestCrushed(this, player);
     if (steppedOnEffect.empty()) return;
     gGame->spawnEffectEntity(steppedOnEffect, position, kExplosionSeconds);
     removalQueued = true;

@@ -14,8 +14,10 @@
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/WorldLookups.h"
+#include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
@@ -476,7 +478,7 @@ void Sentient::dropItem(int32_t group, int32_t slot, Entity* receiver) {
         sendTextToClient(line);
         return;
     }
-    if (!gGame || !gGame->spawnDropped(position, false, item, false, true, false)) return;
+    if (!gGame || !gGame->spawner().spawnDropped(position, false, item, false, true, false)) return;
     inventory->clearSlot(slot, group);
     recalculateStats(false);
     refreshAfterEquipmentChange();
@@ -498,7 +500,7 @@ ListenerClass* Actor::getListenerClass() const { return listenerClass ? listener
 ListenerClass* Player::getListenerClass() const { return listenerClass ? listenerClass : Sentient::getListenerClass(); }
 
 void Player::showMessage(const std::string& text, int32_t kind) {
-    if (gGame) gGame->sendMessage(this, kind, text, true);
+    if (gGame) gGame->announcer().sendMessage(this, kind, text, true);
 }
 
 void Player::sendTextToClient(const std::string& text) {

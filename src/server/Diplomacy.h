@@ -1,0 +1,117 @@
+#pragma once
+// Covenants, factions and diplomacy: the covenants the Game owns and their
+// town sites, their tick and upkeep, how the world ends (conquest, an allied
+// victory, a lost town) and the records the closing text quotes.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/WorldPosition.h"
+#include "shared/CountdownTimer.h"
+
+class Actor;
+class Covenant;
+class Entity;
+class Game;
+class Quest;
+struct GameRules;
+
+// What the world file keeps of a world's story and the win text quotes.
+struct WorldRecords {
+    struct SavedFlag {
+        uint32_t value = 0;
+        bool flag = false;
+    };
+    struct Record {
+        int32_t value = -1;
+        std::string text;
+    };
+    // Read from the world file and written back; nothing else uses them.
+    std::vector<SavedFlag> savedFlags;
+    Record worldRecordA;  // the best solved quest
+    Record worldRecordB;  // the best kill
+    // Solved quests, -, -, NPCs killed at a reputation loss.
+    std::array<int32_t, 4> worldValues{};
+    std::vector<std::string> worldStrings;
+};
+
+class Diplomacy {
+public:
+    explicit Diplomacy(Game& game) : game_(game) {}
+    ~Diplomacy();
+    Diplomacy(const Diplomacy&) = delete;
+    Diplomacy& operator=(const Diplomacy&) = delete;
+
+    // Deletes the covenants; every site is free again and the world's end
+    // and records start over.
+    void clear();
+    // Takes the town sites of the rules (every one free).
+    void applyRules(const GameRules& rules);
+
+    // ---- Covenants ----
+    // Takes the covenant; the Game deletes it.
+    void addCovenant(Covenant* covenant);
+    Covenant* getCovenant(int32_t index) const;
+    int32_t getCovenantCount() const { return int32_t(covenants_.size()); }
+    const std::vector<Covenant*>& covenants() const { return covenants_; }
+    int32_t aiCovenantCount() const { return aiCovenantCount_; }
+    void setAiCovenantCount(int32_t count) { aiCovenantCount_ = count; }
+    // A free covenant town site; area -1 with an error when none is left.
+    WorldPosition takeCovenantPosition();
+    const std::vector<WorldPosition>& covenantPositions() const { return sites_; }
+    Covenant* pickRandomLiveCovenant() const;
+    int32_t averageCovenantStat(int32_t stat) const;
+    // The covenants hear of a kill; they react once covenants fight.
+    void notifyCovenantsOfKill(Entity* victim, Entity* killer);
+    bool isCovenantAligned(const Entity* entity) const;
+    bool isPlayerSideEntity(const Entity* entity) const;
+    // A new world's factions: the old relations go, the data's are read.
+    void reloadFactions();
+
+    // ---- The tick ----
+    void tickTimers(float seconds);
+    void updateCovenants(float seconds);
+    // The first tick of a world collects at once, then every tax period.
+    void collectUpkeep();
+    // Conquest, an allied victory or a lost town after the clock moved on.
+    void checkWorldEnd();
+
+    // ---- The world's end; the neutral answers until covenants fight ----
+    bool checkConquest(bool announce) const {
+        (void)announce;
+        return false;
+    }
+    bool checkAlliedVictory() const { return false; }
+    Covenant* findStrongestCovenant() const { return nullptr; }
+    void townSaved() {}
+    void worldConquered(bool announce) { (void)announce; }
+    bool isWinConfirmed() const { return false; }
+    bool checkTownLost() const { return false; }
+    void gameLost() {}
+    bool isLostAndEnded() const;
+    bool isWorldLost() const { return worldLost_; }
+
+    // ---- Records for the win text ----
+    WorldRecords& records() { return records_; }
+    void recordSolvedQuest(const Quest* quest);
+    void recordKill(const Actor* victim);
+    std::string getWorldString(int32_t index) const;
+
+private:
+    Game& game_;
+    std::vector<Covenant*> covenants_;  // owned
+    int32_t aiCovenantCount_ = 0;
+    std::vector<WorldPosition> sites_;
+    int32_t sitesFree_ = 0;
+    CountdownTimer upkeepTimer_;
+    CountdownTimer winConfirmTimer_;
+    bool worldEnded_ = false;
+    bool townSavedDone_ = false;
+    bool alliedVictoryOffered_ = false;
+    bool worldWon_ = false;
+    bool worldLost_ = false;
+    bool awaitingWinConfirm_ = false;
+    bool winConfirmed_ = false;
+    WorldRecords records_;
+};

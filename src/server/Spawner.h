@@ -1,0 +1,133 @@
+#pragma once
+// Spawning and world modifiers: the server's answers to the spawn system (it
+// decides what appears, this makes the server's objects for it), the blocks
+// of a level filled around the players, the reward chests, the monsters'
+// behaviour templates, the world modifiers every chance passes through, and
+// the weather.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "worldgen/SpawnHost.h"
+
+class Actor;
+class BehaviorStack;
+class Entity;
+class Game;
+class MonsterArchetypeDefinition;
+class WeatherSystem;
+class WorldModifier;
+
+class Spawner : public SpawnHost {
+public:
+    explicit Spawner(Game& game);
+    ~Spawner() override;
+    Spawner(const Spawner&) = delete;
+    Spawner& operator=(const Spawner&) = delete;
+    void clear();
+
+    // ---- Filling levels ----
+    // Fills a cell of a level block once; true when it is filled.
+    bool populateCell(int32_t level, int32_t cell, int32_t mode);
+    // The blocks within the rules' spawn steps around the position.
+    void populateAround(const WorldPosition& position);
+    // Fills a cell through the spawn system when unset (tests put their own
+    // spawner here).
+    using CellPopulator = std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)>;
+    void setCellPopulator(CellPopulator populator) { cellPopulator_ = std::move(populator); }
+    // A new world's levels: no reward chest placed or opened yet.
+    void resetBonusChests(int32_t levels);
+    // Places the level's reward chest once, unless it was opened already.
+    void spawnBonusChest(int32_t level);
+    // The ambient creatures arrive with the world's life; nothing until then.
+    void spawnAmbientCreature() {}
+    Actor* spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level, int32_t& block, int32_t monsterLevel,
+                                int32_t enhancementBound);
+
+    // ---- Monsters ----
+    MonsterTypeDefinition* baseMonsterTypeOf(const Actor* actor) const;
+    bool isLevelMonster(const Actor* actor) const;
+    bool areAllMonstersDead() const;
+    void buildBehaviorStackTemplates();
+    void cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor,
+                            BehaviorStack& destination) const;
+
+    // ---- World modifiers ----
+    // A new world's modifiers: the drawn ones, those of the world options
+    // and of the "WorldModifier_" variables; each acts once.
+    void chooseWorldModifiers(int32_t monsterStartingLevel);
+    float modifyActivityChance(const DatabaseEntry* activity, Actor* actor, float chance) const;
+    void applyWorldModifierEffects();
+    void addWorldModifier(const std::string& entryName);
+    void removeWorldModifier(const std::string& entryName);
+    bool canAddWorldModifier(const std::string& entryName) const;
+    void addWorldModifiersFromUserVars();
+    bool isNpcTypeDisallowedAtStart(int32_t npcType) const;
+    bool allowsHighStressQuest() const;
+    const std::vector<std::unique_ptr<WorldModifier>>& worldModifiers() const { return worldModifiers_; }
+    // The start text and the known modifiers, for everyone.
+    void announceWorldStart();
+
+    // ---- Weather ----
+    WeatherSystem& weather() const { return *weather_; }
+    // The weather's step of the tick; the weather work fills it.
+    void updateWeather(float seconds) { (void)seconds; }
+
+    // ---- SpawnHost ----
+    ItemBase* createItem() override;
+    EntityBase* spawnDropped(const WorldPosition& position, bool wideSearch, ItemBase* item, bool noTimer,
+                             bool showFall, bool keepOnFailure) override;
+    void playSoundAt(EntityBase* entity, const std::string& soundFile, float range) override;
+    void spawnEffectEntityAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
+    void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
+    void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
+    // A plain entity of the entry with the model, placed at the position (or
+    // on the first free spot of a level's width of rings around it with
+    // search), facing that way, set up for its level and added to the game.
+    EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
+                             const std::string& entryName, bool loading, bool search) override;
+    EntityBase* createMonster(bool vendor) override;
+    void setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) override;
+    void setMonsterMark(EntityBase* monster) override;
+    int32_t getMonsterRarity(const EntityBase* monster) const override;
+    void setMonsterRarity(EntityBase* monster, int32_t rarity) override;
+    MonsterTypeDefinition* getMonsterType(const EntityBase* entity) const override;
+    bool isNpc(const EntityBase* monster) const override;
+    bool isCreature(const EntityBase* entity) const override;
+    bool isGargoyleStatue(const EntityBase* monster) const override;
+    void recalculateStats(EntityBase* monster, int32_t pass) override;
+    void addOwnStatusEffect(EntityBase* monster, DatabaseEntry* effect) override;
+    void removeStatusEffectsByDefinition(EntityBase* monster, DatabaseEntry* effect) override;
+    int32_t addEntity(EntityBase* entity, int32_t hint) override;
+    bool findOpenSpotInRing(const WorldPosition& position, int32_t ring, WorldPosition& out,
+                            EntityBase* entity) override;
+    void findEntitiesInRadius(EntityBase* entity, float radius, uint32_t flagMask, const WorldPosition& position,
+                              std::vector<EntityBase*>& out) override;
+    int32_t countPlayers() const override;
+    bool isNightTime() const override;
+    float applyWorldModifiers(float value, int32_t modifiedChanceType) override;
+    bool isQuestTarget(const MonsterTypeDefinition* type) const override;
+    float questRarityMultiplier(int32_t level, const MonsterTypeDefinition* type) const override;
+    void onUniqueMonsterPlaced(EntityBase* monster, const MonsterTypeDefinition* requestedType) override;
+    void generateQuest(DatabaseEntry* definition, int32_t level) override;
+    bool playerCollectsFromMonster(const MonsterTypeDefinition* type) const override;
+    void addExtraQuest(const std::string& entryName, float weight) override;
+    void removeExtraQuest(const std::string& entryName, float weight) override;
+    void addExtraEvent(const std::string& entryName, float weight) override;
+    void removeExtraEvent(const std::string& entryName, float weight) override;
+    void scalePriceFactors(float food, float drink, float item, bool apply) override;
+
+private:
+    bool fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
+
+    Game& game_;
+    CellPopulator cellPopulator_;
+    std::vector<bool> bonusChestOpened_;
+    std::vector<bool> bonusChestSpawned_;
+    std::vector<std::unique_ptr<BehaviorStack>> behaviorStackTemplates_;
+    std::vector<std::unique_ptr<WorldModifier>> worldModifiers_;
+    std::unique_ptr<WeatherSystem> weather_;
+    bool previousMonsterVariant_ = false;
+};

@@ -1,0 +1,75 @@
+// The players as the world asks about them: a leaver's place in the list is
+// passed over by every question, and the one asking can be left out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "server/Sentient.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class PlayerRosterTest : public ::testing::Test {
+protected:
+    PlayerRosterTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {}
+    static Player* add(int32_t level, uint32_t flags, int32_t area) {
+        auto* player = new Player();
+        player->stats.set(CharacterStat::Level, level);
+        player->playerFlags = flags;
+        player->position.level = area;
+        EXPECT_GE(gGame->addEntity(player, 0, false), 0);
+        return player;
+    }
+    SystemsEnvironment env_;
+};
+
+TEST_F(PlayerRosterTest, QuestionsPassOverALeaversPlace) {
+    PlayerRoster& roster = gGame->roster();
+    EXPECT_FALSE(roster.hasAnyPlayer());
+    EXPECT_EQ(roster.pickRandomPlayer(), nullptr);
+    Player* leaver = add(30, 0u, 0);
+    Player* low = add(2, 0x4u, 3);
+    Player* high = add(7, 0u, 5);
+    gGame->deleteEntity(leaver, true);
+    ASSERT_EQ(gGame->players().front(), nullptr);
+
+    EXPECT_EQ(roster.countPlayers(), 2);
+    EXPECT_FALSE(roster.isAnyPlayerInTown());
+    std::vector<Player*> others;
+    roster.collectOtherPlayers(low, others);
+    EXPECT_EQ(others, (std::vector<Player*>{high}));
+
+    int32_t lowest = -1, average = -1, highest = -1;
+    roster.getPlayerLevelStats(nullptr, &lowest, &average, &highest);
+    EXPECT_EQ(lowest, 2);
+    EXPECT_EQ(average, 5);  // 4.5 rounds up
+    EXPECT_EQ(highest, 7);
+    roster.getPlayerLevelStats(high, &lowest, nullptr, &highest);
+    EXPECT_EQ(lowest, 2);
+    EXPECT_EQ(highest, 2);
+
+    struct Flag {
+        int32_t bit;
+        bool any;
+    };
+    for (const Flag& f : {Flag{2, true}, Flag{1, false}, Flag{-1, false}, Flag{32, false}})
+        EXPECT_EQ(roster.anyPlayerHasFlag(f.bit), f.any) << f.bit;
+    const Player* picked = roster.pickRandomPlayer();
+    EXPECT_TRUE(picked == low || picked == high);
+    gGame->clear();
+}
+
+TEST_F(PlayerRosterTest, LeavingTheTownIsNotedByTheTickAndForgottenWithTheWorld) {
+    Player* player = add(1, 0u, 0);
+    gGame->update(0.05f);
+    EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
+    player->position.level = 2;
+    gGame->update(0.05f);
+    EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
+    gGame->clear();
+    EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
+}
+
+}  // namespace

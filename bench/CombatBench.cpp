@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
-#include "engine/data/Listener.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
@@ -198,8 +198,9 @@ BENCHMARK(BM_ChooseAISkill);
 // bolts and 10 straight darts that are put back at their start after every
 // tick so that they never arrive, and 10 still rings that sweep for victims.
 void BM_ProjectilesInFlight(benchmark::State& state) {
-    SystemsEnvironment env(benchSetup("server/projectiles"));
-    gListenerClassRegistry->runRegistrationPasses();
+    SystemsSetup setup = benchSetup("server/projectiles");
+    setup.steps = {"listeners"};
+    SystemsEnvironment env(std::move(setup));
     gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto place = [](float x, float y) {
         auto* hero = new Player();

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "PairedRatio.h"
-#include "app/SystemTable.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
 #include "engine/files/TestFileTree.h"
@@ -121,11 +120,14 @@ private:
     std::vector<unsigned char> raw_;
 };
 
+Resource* createEmpty(const std::string&, char*, int32_t, int32_t) { return new Resource(); }
+
+// The archives with the resource manager's row on the tree's files.
 struct ArchiveTree {
     ArchiveTree() {
         // The tree's file system makes its lock before the platform row runs.
         CriticalSection::setFactory(&LinuxCriticalSection::make);
-        tree = std::make_unique<FileTree>();
+        tree = std::make_unique<FileTree>(std::vector<std::string>{"resources"});
         std::vector<ZipMember> small;
         for (int i = 0; i < 1000; ++i) {
             char name[64];
@@ -139,6 +141,7 @@ struct ArchiveTree {
         largeZip = tree->asset("large.zip");
         writeZip(largeZip, {{"Large/big.dat", sampleBytes(20u << 20, 7), false}});
         tree->fs->mountArchives();
+        gResourceSystem->registerType(&createEmpty, nullptr, "res", MemoryGeneral, false, "", false, nullptr);
     }
     std::unique_ptr<FileTree> tree;
     std::string smallZip, largeZip;
@@ -226,15 +229,10 @@ BENCHMARK(BM_LargeMemberAgainstLibdeflate)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-Resource* createEmpty(const std::string&, char*, int32_t, int32_t) { return new Resource(); }
-
 // A request of a name that is loaded already: the per-frame cost of asking.
 void BM_RequestLoadedResource(benchmark::State& state) {
     archives();
-    SystemTable rows;  // the resource manager's row, on the tree's files
-    rows.createRows({"resources"});
     ResourceSystem& resources = *gResourceSystem;
-    resources.registerType(&createEmpty, nullptr, "res", MemoryGeneral, false, "", false, nullptr);
     const int count = 5000;
     std::vector<ResourceHandle> held(count);
     std::vector<std::string> names;
@@ -252,7 +250,6 @@ void BM_RequestLoadedResource(benchmark::State& state) {
     handle.release();
     held.clear();
     state.SetItemsProcessed(state.iterations());
-    rows.destroyAll();
 }
 BENCHMARK(BM_RequestLoadedResource);
 }  // namespace

@@ -11,9 +11,6 @@
 #include <string>
 
 #include "engine/data/Database.h"
-#include "engine/resources/ModelResource.h"
-#include "engine/resources/ResourceSystem.h"
-#include "engine/resources/ShaderSystem.h"
 #include "support/TestSupport.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaResource.h"
@@ -35,12 +32,7 @@ struct Content {
         setup.database = true;
         setup.loadDatabase = true;
         setup.rows = {"names", "resources", "shaders", "gameData", "world"};
-        setup.startMore = [] {
-            gResourceSystem->init();
-            gShaderSystem->registerCommands();
-            ModelResource::registerTypes();
-            gWorld->registerResources();
-        };
+        setup.steps = {"resources", "shaders", "world"};
         return setup;
     }()};
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/SystemTable.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
+#include "support/TestSupport.h"
 
 namespace {
 constexpr int kObjects = 300;
@@ -96,19 +96,17 @@ void decode(BitStream& message, std::vector<Object>& objects, Baselines& reader)
 }
 
 struct World {
-    SystemTable rows;  // the record pool's row
+    SystemsEnvironment systems{rowsOnly({"fieldRecords"})};  // the record pool's row
     std::vector<Object> objects;
     Baselines writer, reader;
     BitStream message;
     World() {
-        rows.createRows({"fieldRecords"});
         for (int n = 0; n < kObjects; ++n) objects.push_back(makeObject(n));
         // The first message against no baseline sets up both ends.
         encode(message, objects, writer, 1);
         std::vector<Object> got(kObjects);
         decode(message, got, reader);
     }
-    ~World() { rows.destroyAll(); }
 };
 
 void BM_StateMessageEncode(benchmark::State& state) {

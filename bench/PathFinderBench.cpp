@@ -19,9 +19,6 @@
 
 #include "engine/core/Vector.h"
 #include "engine/core/WorldPosition.h"
-#include "engine/resources/ModelResource.h"
-#include "engine/resources/ResourceSystem.h"
-#include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
 #include "shared/EntityBase.h"
 #include "support/TestSupport.h"
@@ -54,12 +51,7 @@ struct Content {
         setup.database = true;
         setup.loadDatabase = true;
         setup.rows = {"names", "resources", "shaders", "gameData", "world", "pathFinder"};
-        setup.startMore = [] {
-            gResourceSystem->init();
-            gShaderSystem->registerCommands();
-            ModelResource::registerTypes();
-            gWorld->registerResources();
-        };
+        setup.steps = {"resources", "shaders", "world"};
         return setup;
     }()};
     std::vector<Query> queries;

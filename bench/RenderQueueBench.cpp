@@ -89,8 +89,8 @@ int64_t expectedDraws(const std::vector<std::unique_ptr<Shader>>& shaders) {
 }  // namespace
 
 static void BM_RenderQueueFrame(benchmark::State& state) {
-    SystemsEnvironment env(SystemsSetup{.graphics = new WindowlessGraphics(), .console = true, .rows = {"graphics"}});
-    gGraphicsSystem->registerCommands();
+    SystemsEnvironment env(SystemsSetup{
+        .graphics = new WindowlessGraphics(), .console = true, .rows = {"graphics"}, .steps = {"graphics.register"}});
     const auto shaders = makeShaders();
     GlRecorder recorder(false);
     queueFrame(shaders);  // sizes the pools and arrays

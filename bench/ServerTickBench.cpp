@@ -17,10 +17,6 @@
 #include <vector>
 
 #include "engine/data/Database.h"
-#include "engine/data/Listener.h"
-#include "engine/resources/ModelResource.h"
-#include "engine/resources/ResourceSystem.h"
-#include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -42,10 +38,8 @@ SystemsSetup benchSetup() {
     s.database = true;
     s.loadDatabase = true;
     s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    s.steps = {"resources", "world"};
     s.startMore = [] {
-        gResourceSystem->init();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
         gWorld->seed = 1;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         gWorld->build("World", 0, 0, "Standard", 1);
@@ -65,12 +59,7 @@ SystemsSetup contentSetup() {
     s.database = true;
     s.loadDatabase = true;
     s.rows = {"listeners", "events", "names", "resources", "shaders", "gameData", "world", "game"};
-    s.startMore = [] {
-        gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-    };
+    s.steps = {"resources", "shaders", "world", "listeners"};
     return s;
 }
 
@@ -95,7 +84,6 @@ void contentSystems() {
     environment().reset();
     environment() = std::make_unique<SystemsEnvironment>(contentSetup());
     gContentMade = true;
-    gListenerClassRegistry->runRegistrationPasses();
     gWorld->seed = 2;
     gWorld->worldSizeEntry = -1;
     gWorld->build("World", 0, 0, "Standard", 1);
@@ -263,11 +251,8 @@ SystemsSetup blockedSetup() {
     s.database = true;
     s.loadDatabase = true;
     s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    s.steps = {"resources", "world", "listeners"};
     s.startMore = [] {
-        gResourceSystem->init();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-        gListenerClassRegistry->runRegistrationPasses();
         gWorld->seed = 7;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         gWorld->build("World", 0, 0, "Standard", 1);

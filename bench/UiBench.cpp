@@ -10,7 +10,6 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
-#include "engine/resources/ShaderSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
@@ -97,11 +96,9 @@ static void BM_UiUpdateAndDraw40Widgets(benchmark::State& state) {
                                         .colors = true,
                                         .database = true,
                                         .loadDatabase = true,
-                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"}});
+                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"resources.register", "shaders.register", "graphics.register"}});
     GlRecorder recorder(false);
-    gResourceSystem->init();
-    gShaderSystem->registerCommands();
-    gGraphicsSystem->registerCommands();
     gUserVarSystem->setTextByName("autoBuildTextures", "0");
     gGraphicsSystem->initialize(nullptr);
     gUISystem->initialize();

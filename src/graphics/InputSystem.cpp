@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/SystemInfo.h"
@@ -15,6 +16,12 @@ InputSystem* gInputSystem = nullptr;
 bool (*InputSystem::centresOnWideScreens)() = nullptr;
 
 namespace {
+// The input's user variables, made in this order.
+const UserVarRow<InputSystem> kUserVars[] = {
+    {&InputSystem::loc_keyboardType, "loc_keyboardType", "0"},
+    {&InputSystem::i_debug, "i_debug", "0"},
+};
+
 GameClock now() { return gTimerSystem ? gTimerSystem->runClock : GameClock(); }
 
 GameClock later(float seconds) {
@@ -49,10 +56,7 @@ InputSystem::InputSystem() = default;
 InputSystem::~InputSystem() = default;
 
 void InputSystem::registerVars() {
-    if (gUserVarSystem) {
-        loc_keyboardType = gUserVarSystem->getVar("loc_keyboardType", "0");
-        i_debug = gUserVarSystem->getVar("i_debug", "0");
-    }
+    getVars(*this, kUserVars);
     if (gCommandSystem) {
         gCommandSystem->registerListProvider("getKeyboardTypes", [](std::vector<std::string>& list) {
             if (!gLocalizationSystem) return;

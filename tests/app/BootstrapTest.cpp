@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -182,34 +183,42 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
               std::vector<std::string>(startedWithStops.rbegin(), startedWithStops.rend()));
 }
 
-// Tests make their systems only through SystemsSetup (tests/support), which
-// runs the table's rows and steps: no test keeps a table of its own, makes a
-// system into its global, or types a start-up step again. Exempt: the
-// support itself, the table's own tests (this file), the driver (the real
-// start-up) and the fuzz targets (programs without the test framework).
+// Tests and benchmarks make their systems only through SystemsSetup
+// (tests/support), which runs the table's rows and steps: none keeps a table
+// of its own, makes a system into its global, or types a start-up step
+// again. Exempt: the support itself, the table's own tests (this file), the
+// driver (the real start-up) and the fuzz targets (programs without the test
+// framework).
 TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
     const std::regex building(
         R"(\bSystemTable\s+\w+\s*[;{(]|\bg[A-Z]\w*\s*=\s*new\b|\bcreateSystemOnce\(|\breplaceSystem\()"
         R"(|ModelResource::registerTypes\(\)|gWorld->registerResources\(\)|MusicResource::registerType\(\))"
         R"(|gListenerClassRegistry->runRegistrationPasses\(\))");
-    // The registry's passes over classes of the test's own are what it tests.
-    const std::vector<std::string> subjects = {"engine/data/EventTest.cpp"};
-    const std::filesystem::path root = THORNVALE_SOURCE_DIR "/tests";
+    // What they measure or test: the registry's passes over classes of the
+    // test's own, and making and deleting the loaded database row over and
+    // over.
+    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp"};
+    const std::filesystem::path source = THORNVALE_SOURCE_DIR;
     std::vector<std::string> found;
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().lexically_relative(root).string();
-        if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
-        if (path.starts_with("support/") || path.starts_with("driver/") || path.starts_with("fuzz/") ||
-            path.starts_with("fixtures/") || path.ends_with("FuzzTarget.cpp") || path == "app/BootstrapTest.cpp" ||
-            std::find(subjects.begin(), subjects.end(), path) != subjects.end())
-            continue;
-        ++files;
-        std::ifstream in(entry.path());
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number)
-            if (std::regex_search(line, building)) found.push_back(path + ":" + std::to_string(number) + ": " + line);
+    std::map<std::string, int> files;
+    for (const char* folder : {"tests", "bench"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source / folder)) {
+            const std::string path = entry.path().lexically_relative(source).string();
+            if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
+            if (path.starts_with("tests/support/") || path.starts_with("tests/driver/") ||
+                path.starts_with("tests/fuzz/") || path.starts_with("tests/fixtures/") ||
+                path.ends_with("FuzzTarget.cpp") || path == "tests/app/BootstrapTest.cpp" ||
+                std::find(subjects.begin(), subjects.end(), path) != subjects.end())
+                continue;
+            ++files[folder];
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number)
+                if (std::regex_search(line, building))
+                    found.push_back(path + ":" + std::to_string(number) + ": " + line);
+        }
     }
-    EXPECT_GT(files, 100);
+    EXPECT_GT(files["tests"], 100);
+    EXPECT_GT(files["bench"], 20);
     EXPECT_EQ(found, std::vector<std::string>{});
 }

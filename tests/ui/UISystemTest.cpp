@@ -24,6 +24,7 @@
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
+#include "ui/widgets/UIWidgetHost.h"
 
 namespace {
 // What the test command "note" was given, in order.
@@ -301,6 +302,28 @@ TEST(UISystemTest, ReloadKeepsVisiblePushedAndLockedMenusAndDropsStaleReferences
     EXPECT_EQ(rig.menu("Locked"), locked);
     EXPECT_EQ(locked->position.x, 5.0f);
     EXPECT_EQ(rig.menuNames().size(), 4u);
+}
+
+TEST(UISystemTest, WidgetsReachTheInterfaceOnlyWhileItLivesAndLetGoWhenDeleted) {
+    EXPECT_EQ(gUIWidgetHost, nullptr);
+    {
+        UiRig rig("empty");
+        EXPECT_EQ(gUIWidgetHost, gUISystem);
+        auto* widget = new UIWidget();
+        gUISystem->hoverWidget = gUISystem->focusWidget = gUISystem->dragObject = widget;
+        gUISystem->startMouseRepeat(widget, 0);
+        EXPECT_TRUE(widget->hasKeyboardFocus());
+        delete widget;
+        EXPECT_EQ(gUISystem->hoverWidget, nullptr);
+        EXPECT_EQ(gUISystem->focusWidget, nullptr);
+        EXPECT_EQ(gUISystem->dragObject, nullptr);
+        EXPECT_EQ(gUISystem->repeatWidget, nullptr);
+    }
+    EXPECT_EQ(gUIWidgetHost, nullptr);
+    UIWidget alone;
+    EXPECT_FALSE(alone.hasKeyboardFocus());
+    alone.runCommands({"note lost"});
+    EXPECT_EQ(alone.getMenuName(), "");
 }
 
 TEST(UISystemTest, WidgetsSortByDrawOrderAndPlaceForWideScreens) {

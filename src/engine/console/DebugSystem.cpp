@@ -15,6 +15,14 @@
 DebugSystem* gDebugSystem = nullptr;
 DebugSystem::Hooks DebugSystem::hooks;
 
+const UserVarRow<DebugSystem> DebugSystem::kUserVars[] = {
+    {&DebugSystem::developer_, "developer", "1"},
+    {&DebugSystem::logfile_, "logfile", "1"},
+    {&DebugSystem::maxConsoleLines_, "d_maxConsoleLines", "100"},
+    {&DebugSystem::maxConsoleHistory_, "d_maxConsoleHistory", "100"},
+    {&DebugSystem::debugTest_, "debugTest", "0"},
+};
+
 namespace {
 // A scroll step past either end: the position is clamped to the first or last line.
 constexpr int32_t kScrollAll = 1 << 30;
@@ -37,12 +45,7 @@ void DebugSystem::registerCommands() {
         // A log that cannot be created leaves logging silently off.
         if (gFileSystem) logFile_ = std::fopen(gFileSystem->getFullPath("log.txt", WritableUser).c_str(), "w");
     }
-    if (gUserVarSystem) {
-        developer_ = gUserVarSystem->getVar("developer", "1", true);
-        logfile_ = gUserVarSystem->getVar("logfile", "1", true);
-        maxConsoleLines_ = gUserVarSystem->getVar("d_maxConsoleLines", "100", true);
-        maxConsoleHistory_ = gUserVarSystem->getVar("d_maxConsoleHistory", "100", true);
-    }
+    getVars(*this, kUserVars);
     if (gCommandSystem) {
         gCommandSystem->registerCommand(
             [](const CommandArgs& args) {
@@ -56,7 +59,6 @@ void DebugSystem::registerCommands() {
             },
             "S", "help", "commandName", "Gives general help or help on commands");
     }
-    if (gUserVarSystem) debugTest_ = gUserVarSystem->getVar("debugTest", "0", true);
 }
 
 void DebugSystem::start() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 
 class CriticalSection;
 
@@ -133,6 +133,8 @@ private:
     int32_t historyIndex_ = -1;
     int32_t scrollPosition_ = 0;  // 0 = the oldest line
     int32_t scrollRange_ = 0;
+    // The user variables, made in this order.
+    static const UserVarRow<DebugSystem> kUserVars[];
     UserVarRef developer_;
     UserVarRef logfile_;
     UserVarRef maxConsoleLines_;

@@ -6,6 +6,10 @@
 
 ProfileSystem* gProfileSystem = nullptr;
 
+const UserVarRow<ProfileSystem> ProfileSystem::kUserVars[] = {
+    {&ProfileSystem::profile_, "profile", "0"},
+};
+
 namespace {
 const char* const kSectionNames[ProfileSectionCount] = {"ClSt", "ClRn",  "ClEnd", "SrvSt", "SrvRn", "SrvEnd", "Rend",
                                                         "Gm",   "User1", "User2", "User3", "User4", "User5"};
@@ -15,9 +19,7 @@ ProfileSystem::ProfileSystem() {
     for (int32_t i = 0; i < ProfileSectionCount; ++i) sections_[i].name = kSectionNames[i];
 }
 
-void ProfileSystem::registerCommands() {
-    if (gUserVarSystem) profile_ = gUserVarSystem->getVar("profile", "0", true);
-}
+void ProfileSystem::registerCommands() { getVars(*this, kUserVars); }
 
 uint32_t ProfileSystem::now() const { return gTimerSystem ? gTimerSystem->currentTimeMs() : 0; }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 
 enum ProfileSectionIndex : int32_t {
     ProfileClientStart = 0,  // "ClSt"
@@ -56,6 +56,7 @@ private:
 
     bool everEnabled_ = false;
     bool enabled_ = false;
+    static const UserVarRow<ProfileSystem> kUserVars[];
     UserVarRef profile_;
     uint32_t frameStart_ = 0;
     uint32_t frameEnd_ = 0;

@@ -12,6 +12,12 @@
 LocalizationSystem* gLocalizationSystem = nullptr;
 void (*LocalizationSystem::reloadTexts)() = nullptr;
 
+const UserVarRow<LocalizationSystem> LocalizationSystem::kUserVars[] = {
+    {&LocalizationSystem::languageVar_, "loc_language", "English"},
+    {&LocalizationSystem::translateVar_, "loc_translate", "1"},
+    {&LocalizationSystem::keyboardTypeVar_, "loc_keyboardType", "0"},
+};
+
 namespace {
 bool equalsNoCaseWide(const std::u16string& a, const char* b) {
     size_t i = 0;
@@ -280,9 +286,7 @@ void LocalizationSystem::fillSupportedLanguages(std::vector<std::string>& out) {
 
 void LocalizationSystem::registerCommands() {
     if (gUserVarSystem) {
-        languageVar_ = gUserVarSystem->getVar("loc_language", "English", true);
-        translateVar_ = gUserVarSystem->getVar("loc_translate", "1", true);
-        keyboardTypeVar_ = gUserVarSystem->getVar("loc_keyboardType", "0", true);
+        getVars(*this, kUserVars);
         varsCreated_ = true;
     }
     loadLayout();

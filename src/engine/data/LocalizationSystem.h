@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/console/VirtualKeySystem.h"
 
 class CriticalSection;
@@ -129,6 +129,8 @@ private:
     bool loadLanguageFile(const std::string& path, std::vector<char>& bytes);
 
     std::map<std::u16string, std::u16string> translations_;
+    // The user variables, made in this order.
+    static const UserVarRow<LocalizationSystem> kUserVars[];
     UserVarRef languageVar_;
     UserVarRef translateVar_;
     UserVarRef keyboardTypeVar_;

@@ -13,6 +13,10 @@
 
 ResourceSystem* gResourceSystem = nullptr;
 
+const UserVarRow<ResourceSystem> ResourceSystem::kUserVars[] = {
+    {&ResourceSystem::printFilesWaitingOn_, "d_printFilesWaitingOn", "0"},
+};
+
 namespace {
 void pause(uint32_t milliseconds) {
     if (gPlatformSystem)
@@ -61,7 +65,7 @@ void ResourceSystem::init() {
             "s", "printResourceInfo", "resourceName", "Prints out the info for the named resource");
     }
     registerType(&TextResource::create, &TextResource::createMissing, "txt", MemoryGeneral, true, "", true, nullptr);
-    if (gUserVarSystem) printFilesWaitingOn_ = gUserVarSystem->getVar("d_printFilesWaitingOn", "0", true);
+    getVars(*this, kUserVars);
     running_.store(true);
     started_.store(true);
     if (!gPlatformSystem || !gPlatformSystem->startThread(&ResourceSystem::loaderMain, this)) {

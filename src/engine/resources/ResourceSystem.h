@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/resources/Resource.h"
 
 class CriticalSection;
@@ -140,6 +140,7 @@ private:
     int32_t loadingCount_ = 0;
     CriticalSection* lock_ = nullptr;
     RenderContextHooks contextHooks_;
+    static const UserVarRow<ResourceSystem> kUserVars[];
     // "Waited on %s" is printed for each wait while it is set.
     UserVarRef printFilesWaitingOn_;
 };

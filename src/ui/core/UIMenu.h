@@ -8,14 +8,15 @@
 
 #include "engine/core/Vector.h"
 #include "engine/resources/Resource.h"
+#include "ui/widgets/UIWidgetHost.h"
 
 class TextParser;
 class UIWidget;
 
-class UIMenu {
+class UIMenu : public UIWidgetMenu {
 public:
     UIMenu() = default;
-    virtual ~UIMenu();
+    ~UIMenu() override;
     UIMenu(const UIMenu&) = delete;
     UIMenu& operator=(const UIMenu&) = delete;
 
@@ -29,11 +30,13 @@ public:
     virtual bool toolTipAt(int32_t x, int32_t y, std::string& text, std::string& extra, Vec2& tipPosition,
                            Vec2& tipSize, float& backgroundAlpha);
     virtual void readProperty(const std::string& key, TextParser& parser);
-    virtual void runCommands(const std::vector<std::string>& list);
-    virtual void menuCommand(const std::string& line);
+    void runCommands(const std::vector<std::string>& list) override;
+    void menuCommand(const std::string& line) override;
     virtual UIWidget* widgetAt(int32_t x, int32_t y, bool onlyHighlightable);
 
-    bool isShown() const;
+    bool isShown() const final;
+    const std::string& menuName() const final { return name; }
+    Vec2 menuPosition() const final { return position; }
     bool isShownFullScreen() const { return fullScreen && isShown(); }
     void show();
     void hide();
@@ -48,10 +51,8 @@ public:
     void forgetObject(const void* object);
     void unselectAll();
     UIWidget* findWidget(const std::string& widgetName) const;
-    // Inserts before the first widget whose drawOrder is not smaller.
-    void addWidget(UIWidget* widget);
-    // Takes the widget out of the list without deleting it.
-    void removeWidget(UIWidget* widget);
+    void addWidget(UIWidget* widget) final;
+    void removeWidget(UIWidget* widget) final;
     bool mouseWheel(int32_t step);
     bool showsModel();
     void saveUserVars();

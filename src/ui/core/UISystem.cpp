@@ -10,7 +10,6 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
-#include "engine/core/TimerSystem.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -60,13 +59,17 @@ void colourFromText(std::string_view text, float out[3]) {
     const Color c = parseColor(std::string(text));
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
 }
-
-float seconds() { return gTimerSystem ? gTimerSystem->runClock.totalSeconds() : 0.0f; }
 }  // namespace
 
-UISystem::UISystem() { initUINameTables(); }
+UISystem::UISystem() {
+    initUINameTables();
+    gUIWidgetHost = this;
+}
 
-UISystem::~UISystem() { shutdown(); }
+UISystem::~UISystem() {
+    shutdown();
+    if (gUIWidgetHost == this) gUIWidgetHost = nullptr;
+}
 
 // ---- Life cycle ----
 
@@ -381,7 +384,7 @@ void UISystem::drawDragObjectAndCursor() {
     if (dragObject) {
         UIWidget* dragged = dragObject;
         const Vec2 savedPosition = dragged->position;
-        UIMenu* savedMenu = dragged->menu;
+        UIWidgetMenu* savedMenu = dragged->menu;
         const Vec2 s = dragged->getScreenSize();
         dragged->position = Vec2{mx - s.x / 2.0f, my - s.y / 2.0f};
         dragged->menu = nullptr;
@@ -534,12 +537,7 @@ bool UISystem::isDoubleClick(const GameClock& previous, const GameClock& now) co
     return span.isBefore(doubleClickTime);
 }
 
-bool UISystem::blinkPhase(float period) {
-    if (period <= 0.0f) return false;
-    return int64_t(std::floor(seconds() / period)) % 2 == 0;
-}
-
-std::string UISystem::caretText() { return blinkPhase(0.5f) ? "_" : ""; }
+std::string UISystem::caretText() { return UIWidget::blinkPhase(0.5f) ? "_" : ""; }
 
 std::string UISystem::randomTip() {
     if (tipList.empty()) return std::string();
@@ -710,6 +708,19 @@ void UISystem::startMouseRepeat(UIWidget* widget, int32_t button) {
     repeatCount = 0;
     repeatButton = button;
 }
+
+void UISystem::endMouseRepeat(const UIWidget* widget) {
+    if (repeatWidget == widget) repeatWidget = nullptr;
+}
+
+void UISystem::forgetWidget(const UIWidget* widget) {
+    if (repeatWidget == widget) repeatWidget = nullptr;
+    if (hoverWidget == widget) hoverWidget = nullptr;
+    if (focusWidget == widget) focusWidget = nullptr;
+    if (dragObject == widget) dragObject = nullptr;
+}
+
+void UISystem::copyDefaultHoverColor(float out[3]) const { std::copy(defaultHoverColor, defaultHoverColor + 3, out); }
 
 void UISystem::layoutSideStack() {
     float x = sideStackStart.x, y = sideStackStart.y, columnWidth = 0.0f;

@@ -13,15 +13,16 @@
 #include "engine/core/GameClock.h"
 #include "engine/core/Vector.h"
 #include "engine/resources/Resource.h"
+#include "ui/widgets/UIWidgetHost.h"
 
 class UIMenu;
 class UIWidget;
 
-class UISystem {
+class UISystem final : public UIWidgetHost {
 public:
-    // Fills the name tables.
+    // Fills the name tables; the widgets' host while it lives.
     UISystem();
-    ~UISystem();
+    ~UISystem() override;
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
 
@@ -53,14 +54,13 @@ public:
     std::string currentMenuMusic();
     // Two readings of the running clock less than doubleClickTime apart.
     bool isDoubleClick(const GameClock& previous, const GameClock& now) const;
-    static bool blinkPhase(float period);
     static std::string caretText();
     std::string randomTip();
     std::string nextTip();
 
     // ---- Menus by name ----
     UIMenu* findMenu(const std::string& menuName) const;
-    UIWidget* findWidget(const std::string& fullName) const;
+    UIWidget* findWidget(const std::string& fullName) const override;
     UIWidget* findWidgetIn(const std::string& menuName, const std::string& widgetName) const;
     UIMenu* findMenuByFile(const std::string& path) const;
 
@@ -81,11 +81,16 @@ public:
 
     void notifyPlayerChanged();
     void forgetObject(const void* object);
-    void runCommandList(const std::vector<std::string>& list);
+    void runCommandList(const std::vector<std::string>& list) override;
     void runCommand(const std::string& line);
-    void startMouseRepeat(UIWidget* widget, int32_t button);
+    void startMouseRepeat(UIWidget* widget, int32_t button) override;
+    void endMouseRepeat(const UIWidget* widget) override;
     void layoutSideStack();
-    bool useWidescreenCentering() const;
+    bool useWidescreenCentering() const override;
+    void forgetWidget(const UIWidget* widget) override;
+    bool isHovered(const UIWidget* widget) const override { return hoverWidget == widget; }
+    bool hasFocus(const UIWidget* widget) const override { return focusWidget == widget; }
+    void copyDefaultHoverColor(float out[3]) const override;
 
     // The order of the menus for a pass: index 0 sees input first and is
     // drawn last.

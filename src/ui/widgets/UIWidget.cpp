@@ -21,9 +21,8 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "sound/SoundSystem.h"
-#include "ui/core/UIMenu.h"
-#include "ui/core/UISystem.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UIWidgetHost.h"
 
 namespace {
 void colourOf(int32_t index, float out[3]) {
@@ -68,8 +67,10 @@ float widescreenFactor() {
     return (float(gGraphicsSystem->width) / float(gGraphicsSystem->height)) / 1.3333334f;
 }
 
-bool centring() { return gUISystem && gUISystem->useWidescreenCentering(); }
+bool centring() { return gUIWidgetHost && gUIWidgetHost->useWidescreenCentering(); }
 }  // namespace
+
+UIWidgetHost* gUIWidgetHost = nullptr;
 
 UIWidget::UIWidget() {
     colourOf(0, color);
@@ -82,12 +83,7 @@ UIWidget::UIWidget() {
 }
 
 UIWidget::~UIWidget() {
-    if (gUISystem) {
-        if (gUISystem->repeatWidget == this) gUISystem->repeatWidget = nullptr;
-        if (gUISystem->hoverWidget == this) gUISystem->hoverWidget = nullptr;
-        if (gUISystem->focusWidget == this) gUISystem->focusWidget = nullptr;
-        if (gUISystem->dragObject == this) gUISystem->dragObject = nullptr;
-    }
+    if (gUIWidgetHost) gUIWidgetHost->forgetWidget(this);
 }
 
 UIWidget* UIWidget::cloneSelf() const {
@@ -193,7 +189,7 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
         size = readPair(parser);
     } else if (is("text")) {
         setText(parser.readString(false));
-        if (gUISystem) std::copy(gUISystem->defaultHoverColor, gUISystem->defaultHoverColor + 3, hoverColor);
+        if (gUIWidgetHost) gUIWidgetHost->copyDefaultHoverColor(hoverColor);
         hasHoverColor = true;
     } else if (is("color")) {
         readColour(parser, color);
@@ -203,7 +199,7 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
     } else if (is("selectedColor")) {
         readColour(parser, selectedColor);
     } else if (is("useDefaultHoverColor")) {
-        if (gUISystem) std::copy(gUISystem->defaultHoverColor, gUISystem->defaultHoverColor + 3, hoverColor);
+        if (gUIWidgetHost) gUIWidgetHost->copyDefaultHoverColor(hoverColor);
         hasHoverColor = true;
     } else if (is("canClick")) {
         canClick = parser.boolOrFalse();
@@ -266,7 +262,7 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
                 userVarRef.get()->save = true;
         }
     } else if (is("parentWidget")) {
-        parentWidget = gUISystem ? gUISystem->findWidget(parser.readString(false)) : nullptr;
+        parentWidget = gUIWidgetHost ? gUIWidgetHost->findWidget(parser.readString(false)) : nullptr;
         if (parentWidget == this) parentWidget = nullptr;
     } else if (is("setVarOnButtonPress")) {
         setVarOnButtonPress = parser.boolOrFalse();
@@ -402,7 +398,10 @@ void UIWidget::setText(const std::string& value) { text = withNewlines(value); }
 
 Vec2 UIWidget::getScreenPosition(bool ignoreCentring) const {
     Vec2 p = position;
-    if (menu) p.x += menu->position.x, p.y += menu->position.y;
+    if (menu) {
+        const Vec2 at = menu->menuPosition();
+        p.x += at.x, p.y += at.y;
+    }
     if (!ignoreCentring && (IgnoreWidescreenCenter || PartiallyIgnoreWidescreenCenter) && centring())
         p.x = (p.x - 320.0f) * widescreenFactor() + 320.0f;
     p.x += offset.x, p.y += offset.y;
@@ -422,7 +421,10 @@ bool UIWidget::containsPoint(int32_t x, int32_t y) const {
 
 Vec2 UIWidget::getToolTipPosition() const {
     Vec2 p = protectedZonePosition;
-    if (menu) p.x += menu->position.x, p.y += menu->position.y;
+    if (menu) {
+        const Vec2 at = menu->menuPosition();
+        p.x += at.x, p.y += at.y;
+    }
     return p;
 }
 
@@ -468,8 +470,12 @@ void UIWidget::refreshText() {
     text = withNewlines(composeSourceText(textSources));
 }
 
-bool UIWidget::isBlinkDimmed() {
-    return blinkCondition != 0 && evaluateCondition(blinkCondition) && !UISystem::blinkPhase(0.5f);
+bool UIWidget::isBlinkDimmed() { return blinkCondition != 0 && evaluateCondition(blinkCondition) && !blinkPhase(0.5f); }
+
+bool UIWidget::blinkPhase(float period) {
+    if (period <= 0.0f) return false;
+    const float seconds = gTimerSystem ? gTimerSystem->runClock.totalSeconds() : 0.0f;
+    return int64_t(std::floor(seconds / period)) % 2 == 0;
 }
 
 void UIWidget::getSelectedColor(float out[3]) const {
@@ -480,7 +486,7 @@ void UIWidget::getSelectedColor(float out[3]) const {
 }
 
 void UIWidget::textColour(float brightness, float out[3]) {
-    if (hasHoverColor && gUISystem && gUISystem->hoverWidget == this)
+    if (hasHoverColor && gUIWidgetHost && gUIWidgetHost->isHovered(this))
         std::copy(hoverColor, hoverColor + 3, out);
     else if ((selectable && selected) || (selectedCondition != 0 && evaluateCondition(selectedCondition)))
         getSelectedColor(out);
@@ -557,7 +563,7 @@ void UIWidget::draw() {
     }
     const Vec2 s = getScreenSize();
     const float shade[3] = {color[0] * m, color[1] * m, color[2] * m};
-    if (hoverTextureHandle.isSet() && gUISystem && gUISystem->hoverWidget == this)
+    if (hoverTextureHandle.isSet() && gUIWidgetHost && gUIWidgetHost->isHovered(this))
         gGraphicsSystem->drawImage(hoverTextureHandle, p.x, p.y, p.x + s.x, p.y + s.y, shade, 1.0f, false, false,
                                    false);
     else
@@ -643,7 +649,7 @@ bool UIWidget::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
     if (!down) {
         if (button == clickButton && mouseCanRepeat && mouseRepeating) {
             stopMouseRepeat();
-            if (gUISystem && gUISystem->repeatWidget == this) gUISystem->repeatWidget = nullptr;
+            if (gUIWidgetHost) gUIWidgetHost->endMouseRepeat(this);
         }
         return false;
     }
@@ -660,7 +666,7 @@ bool UIWidget::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
             gSoundSystem->playSound(-1, clickSoundHandle, localPlayerNumber(), false, WorldPosition(), 0.0f, 0.0f);
         if (mouseCanRepeat) {
             startMouseRepeat();
-            if (gUISystem) gUISystem->startMouseRepeat(this, button);
+            if (gUIWidgetHost) gUIWidgetHost->startMouseRepeat(this, button);
         }
         if (button == 0 || button == 1) {
             activate(button, down, x, y);
@@ -706,7 +712,7 @@ bool UIWidget::handleKey(int32_t key, bool down, bool isRepeat) {
     return false;
 }
 
-bool UIWidget::hasKeyboardFocus() { return gUISystem && gUISystem->focusWidget == this; }
+bool UIWidget::hasKeyboardFocus() { return gUIWidgetHost && gUIWidgetHost->hasFocus(this); }
 
 bool UIWidget::isHotKeyHeld() {
     if (!gInputSystem) return false;
@@ -724,8 +730,8 @@ bool UIWidget::verifyProcsPass() {
 void UIWidget::runCommands(const std::vector<std::string>& list) {
     if (menu)
         menu->runCommands(list);
-    else if (gUISystem)
-        gUISystem->runCommandList(list);
+    else if (gUIWidgetHost)
+        gUIWidgetHost->runCommandList(list);
 }
 
 void UIWidget::widgetCommand(const std::string& command) {
@@ -738,8 +744,8 @@ void UIWidget::widgetCommand(const std::string& command) {
 // ---- Tool tips ----
 
 bool UIWidget::getToolTip(int32_t x, int32_t y, std::string& tip, std::string& extra) {
-    if (!highlightRedirect.empty() && gUISystem) {
-        UIWidget* other = gUISystem->findWidget(highlightRedirect);
+    if (!highlightRedirect.empty() && gUIWidgetHost) {
+        UIWidget* other = gUIWidgetHost->findWidget(highlightRedirect);
         if (other && other != this && other->getToolTip(x, y, tip, extra)) return true;
     }
     bool gave = false;
@@ -770,7 +776,7 @@ void UIWidget::playHoverSound() {
     gSoundSystem->playSound(-1, hoverSoundHandle, localPlayerNumber(), false, WorldPosition(), 0.0f, 0.0f);
 }
 
-std::string UIWidget::getMenuName() const { return menu ? menu->name : std::string(); }
+std::string UIWidget::getMenuName() const { return menu ? menu->menuName() : std::string(); }
 
 // ---- User variables ----
 

@@ -13,7 +13,7 @@
 #include "engine/resources/Resource.h"
 
 class TextParser;
-class UIMenu;
+class UIWidgetMenu;
 
 struct TextSourceEntry {
     int32_t source = 0;
@@ -100,6 +100,8 @@ public:
     std::string hotKeyText(const std::string& action);
     static std::string keyDisplayName(int32_t key);
     static int32_t keyCodeFromName(const std::string& name);
+    // The first half of each period of the running clock; on without a clock.
+    static bool blinkPhase(float period);
     bool isHotKeyHeld();
     void playHoverSound();
     std::string getMenuName() const;
@@ -145,7 +147,7 @@ public:
     int32_t hotKey = -1;
     int32_t altHotKey = -1;
     bool showHotKey = false;
-    UIMenu* menu = nullptr;
+    UIWidgetMenu* menu = nullptr;
     UIWidget* parentWidget = nullptr;
     std::string text;
     std::u16string wideText;

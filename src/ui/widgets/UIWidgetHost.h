@@ -1,0 +1,45 @@
+#pragma once
+// What a widget asks of the menu it sits in and of the interface that holds
+// every menu. Both live a layer above the widgets; they answer through these
+// two interfaces, so a widget never needs their headers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Vector.h"
+
+class UIWidget;
+
+class UIWidgetMenu {
+public:
+    virtual ~UIWidgetMenu() = default;
+    virtual const std::string& menuName() const = 0;
+    virtual Vec2 menuPosition() const = 0;
+    virtual bool isShown() const = 0;
+    // Inserts before the first widget whose drawOrder is not smaller.
+    virtual void addWidget(UIWidget* widget) = 0;
+    // Takes the widget out of the list without deleting it.
+    virtual void removeWidget(UIWidget* widget) = 0;
+    virtual void runCommands(const std::vector<std::string>& list) = 0;
+    virtual void menuCommand(const std::string& line) = 0;
+};
+
+class UIWidgetHost {
+public:
+    virtual ~UIWidgetHost() = default;
+    // The widget is going: hover, focus, drag and mouse repeat let go of it.
+    virtual void forgetWidget(const UIWidget* widget) = 0;
+    virtual bool isHovered(const UIWidget* widget) const = 0;
+    virtual bool hasFocus(const UIWidget* widget) const = 0;
+    virtual void startMouseRepeat(UIWidget* widget, int32_t button) = 0;
+    virtual void endMouseRepeat(const UIWidget* widget) = 0;
+    virtual void copyDefaultHoverColor(float out[3]) const = 0;
+    virtual bool useWidescreenCentering() const = 0;
+    // By the full name, "Menu::Widget".
+    virtual UIWidget* findWidget(const std::string& fullName) const = 0;
+    // The commands of a widget outside any menu.
+    virtual void runCommandList(const std::vector<std::string>& list) = 0;
+};
+
+// The interface while it lives; null before and after.
+extern UIWidgetHost* gUIWidgetHost;

@@ -16,6 +16,7 @@
 #include "engine/files/FileSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "server/Game.h"
 #include "sound/SoundSystem.h"
 #include "worldgen/World.h"
@@ -112,7 +113,9 @@ void appFrame() {
     const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
     if (gDebugSystem) gDebugSystem->update(seconds);
 
-    // The client's drawing, of nothing yet but a cleared window.
+    // The client's update starts the frame's lights (kept while paused).
+    if (gLightingSystem) gLightingSystem->clear();
+    // The client's drawing.
     if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
 
     gPortalSystem->update();

@@ -170,10 +170,10 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                            "profiler.register",     "names.register",    "platform.register",  "resources.register",
                            "shaders.register",      "graphics.register", "resources.register", "input.register",
                            "keys.register",         "sound.register",    "sound.register",     "network.register",
-                           "portal.start",          "database.start",    "gameData.start",     "graphics.start",
-                           "sound.start",           "world.start",       "ui.start",           "systemInfo.start",
-                           "input.start",           "debug.start",       "timer.start",        "listeners.start",
-                           "commands.start",        "graphics.start"}));
+                           "portal.start",          "database.start",    "lighting.start",     "gameData.start",
+                           "graphics.start",        "sound.start",       "world.start",        "ui.start",
+                           "systemInfo.start",      "input.start",       "debug.start",        "timer.start",
+                           "listeners.start",       "commands.start",    "graphics.start"}));
     EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "input.stop", "sound.stop", "portal.stop"}));
 
     // Past the loader, each stop mirrors its row's start.

@@ -109,7 +109,10 @@ const GlApi kRecordingGl = {
     },
     [](GLenum mode) { rec().record("matrixMode", {double(mode)}); },
     [] { rec().record("loadIdentity", {}); },
-    [](const GLfloat*) { rec().record("loadMatrixf", {}); },
+    [](const GLfloat* m) {
+        rec().record("loadMatrixf", {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12],
+                                     m[13], m[14], m[15]});
+    },
     [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
         rec().record("ortho", {l, r, b, t, n, f});
     },
@@ -169,6 +172,14 @@ const GlApi kRecordingGl = {
                                     double(format), double(type)});
     },
     []() -> GLenum { return GL_NO_ERROR; },
+    [](GLenum target, GLenum name, GLfloat value) {
+        rec().record("texParameterf", {double(target), double(name), value});
+    },
+    [](GLenum name, GLfloat* values) {
+        GlRecorder& r = rec();
+        r.record("getFloatv", {double(name)});
+        values[0] = r.floatAnswer;
+    },
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "support/GlRecorder.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -23,10 +24,15 @@ GlRecorder& rec() { return *GlRecorder::current; }
 void stateValue(const char* name, std::initializer_list<double> values) {
     GlRecorder& r = rec();
     ++r.stateCalls;
-    std::vector<double> v(values);
+    // Compared and kept in place: a benchmark's frames count their own
+    // allocations, not the recorder's.
     auto found = gState.lastValues.find(name);
-    if (found != gState.lastValues.end() && found->second == v) ++r.redundant;
-    gState.lastValues[name] = v;
+    if (found == gState.lastValues.end()) {
+        gState.lastValues.emplace(name, std::vector<double>(values));
+        return;
+    }
+    if (std::equal(found->second.begin(), found->second.end(), values.begin(), values.end())) ++r.redundant;
+    found->second.assign(values.begin(), values.end());
 }
 
 void setEnabled(GLenum cap, bool on) {

@@ -38,6 +38,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
+#include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -325,6 +326,23 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gNetworkSystem);
      },
      [] { return gNetworkSystem != nullptr; }},
+    // The server host is the Game's server system and answers which client
+    // hosts the game.
+    {"serverHost", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         if (gServerHost) return;
+         gServerHost = new ServerHost();
+         gServerSystem = gServerHost;
+         CommandSystem::hostCheck = [](int32_t slot, Player* player) {
+             return gServerHost && gServerHost->isHost(slot, player);
+         };
+     },
+     [] {
+         CommandSystem::hostCheck = nullptr;
+         gServerSystem = nullptr;
+         deleteSystem(gServerHost);
+     },
+     [] { return gServerHost != nullptr; }},
     {"portal", SystemStage::Portal, [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
      [] { deleteSystem(gPortalSystem); }, [] { return gPortalSystem != nullptr; }},
     // The skill definitions build their status effects through the shared
@@ -462,6 +480,7 @@ std::vector<std::string> hooksLeftSet() {
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");
     check(VirtualKeySystem::clearKeyWentDown != nullptr, "VirtualKeySystem::clearKeyWentDown");
     check(CommandSystem::forwardHook != nullptr, "CommandSystem::forwardHook");
+    check(CommandSystem::hostCheck != nullptr, "CommandSystem::hostCheck");
     check(VirtualKeySystem::keyNames != nullptr, "VirtualKeySystem::keyNames");
     check(inputKeyHook != nullptr, "inputKeyHook");
     check(InputSystem::centresOnWideScreens != nullptr, "InputSystem::centresOnWideScreens");

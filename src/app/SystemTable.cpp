@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/InputRouting.h"
 #include "app/PortalSystem.h"
+#include "client/ClientSystem.h"
+#include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
@@ -326,6 +327,21 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gNetworkSystem);
      },
      [] { return gNetworkSystem != nullptr; }},
+    // Command lines that only the server can run go to it through the
+    // client host.
+    {"clientHost", SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         if (gClientSystem) return;
+         gClientSystem = new ClientSystem();
+         CommandSystem::forwardHook = [](const std::string& line) {
+             if (gClientSystem) gClientSystem->sendCommand(line);
+         };
+     },
+     [] {
+         CommandSystem::forwardHook = nullptr;
+         deleteSystem(gClientSystem);
+     },
+     [] { return gClientSystem != nullptr; }},
     // The server host is the Game's server system and answers which client
     // hosts the game.
     {"serverHost", SystemStage::Bootstrap,

@@ -1,4 +1,4 @@
-#include "app/InputRouting.h"
+#include "client/InputRouting.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,7 @@
 #pragma once
 // Where the input's command lines enter the game: the internal commands
 // keyPress, buttonPress, mouseScrollUp and mouseScrollDown offer each event
-// to its takers in a fixed order. The shell holds them until the client host
-// takes them over.
+// to its takers in a fixed order. The client host registers them.
 #include <cstdint>
 
 // A handler that sees every key event before the game; true when it took it.

@@ -2,12 +2,13 @@
 // entries by name; the tokenizer alone over the same text.
 //
 // BM_LoadAgainstReferences pairs the load with references in alternating
-// rounds: a lean loader written here (views into the text, flat arrays, a
-// hash map of names) and, where Debian's rapidjson-dev is installed,
-// RapidJSON parsing the same entries written as JSON. Its counters: the
-// load's time over each reference's (targets: at most 1.2 and at most 1),
-// the time to delete the loaded database (target: under 5 ms) and the
-// allocations per entry of a load (target: at most 2).
+// rounds: a minimal tokenizer pass (the same files read, every token found
+// and nothing kept), a lean loader written here (views into the text, flat
+// arrays, a hash map of names) and, where Debian's rapidjson-dev is
+// installed, RapidJSON parsing the same entries written as JSON. Its
+// counters: the load's time over each reference's (targets: at most 1.5,
+// 1.2 and 0.8), the time to delete the loaded database (target: under
+// 5 ms) and the allocations per entry of a load (target: at most 2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -210,6 +211,28 @@ public:
 
     size_t entryCount() const { return entries_.size(); }
 
+    // The minimal tokenizer pass: the files read and their tokens found,
+    // nothing kept.
+    size_t tokenizeFiles(const std::string& folder, const std::vector<std::string>& names) {
+        size_t tokens = 0;
+        std::vector<char> text;
+        for (const std::string& name : names) {
+            std::FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
+            if (!file) continue;
+            std::fseek(file, 0, SEEK_END);
+            const long size = std::ftell(file);
+            std::fseek(file, 0, SEEK_SET);
+            text.resize(size_t(size > 0 ? size : 0));
+            const size_t got = std::fread(text.data(), 1, text.size(), file);
+            std::fclose(file);
+            const char* p = text.data();
+            const char* end = p + got;
+            std::string_view token;
+            while (next(p, end, true, token)) ++tokens;
+        }
+        return tokens;
+    }
+
 private:
     static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
     static bool commentAt(const char* p, const char* end) {
@@ -299,10 +322,22 @@ void BM_LoadAgainstReferences(benchmark::State& state) {
         watch.stop();
         benchmark::DoNotOptimize(loader.entryCount());
     };
+    auto tokenizer = [&](Stopwatch& watch) {
+        LeanLoader loader;
+        watch.start();
+        const size_t tokens = loader.tokenizeFiles(folder, f.fileNames);
+        watch.stop();
+        benchmark::DoNotOptimize(tokens);
+    };
     for (auto _ : state) {
+        PairedResult tokenizerResult = runPaired(15, tokenizer, ours);
+        reportPaired(state, tokenizerResult, 1e3);
+        std::string label =
+            "load / tokenizer " + std::to_string(tokenizerResult.ratio).substr(0, 5) + " (target <= 1.5)";
+        state.counters["tokenizerRatio"] = tokenizerResult.ratio;
         PairedResult leanResult = runPaired(15, lean, ours);
-        reportPaired(state, leanResult, 1e3);
         state.counters["leanRatio"] = leanResult.ratio;
+        label += ", / lean loader " + std::to_string(leanResult.ratio).substr(0, 5) + " (target <= 1.2)";
 #if THORNVALE_BENCH_RAPIDJSON
         auto rapid = [&](Stopwatch& watch) {
             rapidjson::Document document;
@@ -314,6 +349,7 @@ void BM_LoadAgainstReferences(benchmark::State& state) {
         PairedResult rapidResult = runPaired(15, rapid, ours);
         state.counters["rapidJsonMs"] = rapidResult.referenceSeconds * 1e3;
         state.counters["rapidJsonRatio"] = rapidResult.ratio;
+        label += ", / RapidJSON " + std::to_string(rapidResult.ratio).substr(0, 5) + " (target <= 0.8)";
 #endif
         // Deleting, and what a load allocates.
         std::vector<double> deletes;
@@ -326,6 +362,9 @@ void BM_LoadAgainstReferences(benchmark::State& state) {
         }
         state.counters["deleteMs"] = medianOf(deletes) * 1e3;
         state.counters["allocationsPerEntry"] = double(allocations) / kEntries;
+        label += "; delete " + std::to_string(medianOf(deletes) * 1e3).substr(0, 5) + " ms (target < 5), " +
+                 std::to_string(double(allocations) / kEntries).substr(0, 5) + " allocations per entry (target <= 2)";
+        state.SetLabel(label);
     }
     state.counters["textMB"] = double(f.allText.size()) / 1e6;
 }

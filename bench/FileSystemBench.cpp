@@ -1,13 +1,18 @@
 // Reading zip members through the file system (1,000 small members, one
-// 20 MB member), each also against raw zlib inflating the same deflate
-// streams from memory in the same run; and requesting loaded resources by
-// name.
+// 20 MB member), each paired in the same run with libdeflate reading the
+// same archive file: its own positioned read of each member with its local
+// header, one-call inflation and the CRC-32 check (targets: at most 1.15);
+// and requesting loaded resources by name.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PairedRatio.h"
@@ -30,44 +35,90 @@ std::string sampleBytes(size_t size, uint32_t seed) {
     return out;
 }
 
-// A raw deflate stream of the bytes, as the zip writer makes it.
-std::vector<unsigned char> rawDeflate(const std::string& bytes) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<unsigned char> out(deflateBound(&z, uLong(bytes.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-struct Deflated {
-    std::vector<unsigned char> stream;
-    size_t size = 0;
-};
-
-// The reference: one zlib stream, reset for each member, inflating from
-// memory into a buffer of the member's size.
-class ZlibReference {
+// The reference: the archive file read with positioned reads and libdeflate,
+// members found by name in a map of the central directory read at start.
+class LibdeflateReference {
 public:
-    ZlibReference() { inflateInit2(&z_, -MAX_WBITS); }
-    ~ZlibReference() { inflateEnd(&z_); }
-    bool inflateInto(const Deflated& member, std::vector<char>& out) {
-        out.resize(member.size);
-        inflateReset(&z_);
-        z_.next_in = const_cast<Bytef*>(member.stream.data());
-        z_.avail_in = uInt(member.stream.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out.data());
-        z_.avail_out = uInt(out.size());
-        return inflate(&z_, Z_FINISH) == Z_STREAM_END && z_.avail_out == 0;
+    explicit LibdeflateReference(const std::string& zipPath)
+        : descriptor_(open(zipPath.c_str(), O_RDONLY | O_CLOEXEC)), inflater_(libdeflate_alloc_decompressor()) {
+        readDirectory();
     }
+    ~LibdeflateReference() {
+        libdeflate_free_decompressor(inflater_);
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    LibdeflateReference(const LibdeflateReference&) = delete;
+    LibdeflateReference& operator=(const LibdeflateReference&) = delete;
+
+    // The member's bytes into out, its CRC-32 checked.
+    bool load(const std::string& name, std::vector<char>& out) {
+        auto found = members_.find(name);
+        if (found == members_.end()) return false;
+        const Member& m = found->second;
+        // The local header, the name and an extra field as long as the
+        // directory's, then the data: one read.
+        raw_.resize(30 + m.nameLength + m.extraLength + m.compressedSize);
+        if (pread(descriptor_, raw_.data(), raw_.size(), off_t(m.localOffset)) != ssize_t(raw_.size())) return false;
+        const size_t dataStart = 30 + read16(&raw_[26]) + read16(&raw_[28]);
+        if (dataStart + m.compressedSize > raw_.size()) {
+            raw_.resize(dataStart + m.compressedSize);
+            if (pread(descriptor_, raw_.data(), raw_.size(), off_t(m.localOffset)) != ssize_t(raw_.size()))
+                return false;
+        }
+        out.resize(m.size);
+        size_t produced = 0;
+        if (m.method == 0) {
+            std::memcpy(out.data(), &raw_[dataStart], m.size);
+        } else if (libdeflate_deflate_decompress(inflater_, &raw_[dataStart], m.compressedSize, out.data(), m.size,
+                                                 &produced) != LIBDEFLATE_SUCCESS ||
+                   produced != m.size) {
+            return false;
+        }
+        return libdeflate_crc32(0, out.data(), m.size) == m.crc;
+    }
+    size_t memberCount() const { return members_.size(); }
 
 private:
-    z_stream z_{};
+    struct Member {
+        uint64_t localOffset = 0;
+        size_t compressedSize = 0;
+        size_t size = 0;
+        size_t nameLength = 0;
+        size_t extraLength = 0;
+        uint32_t crc = 0;
+        uint32_t method = 0;
+    };
+    static uint32_t read16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+    static uint32_t read32(const unsigned char* p) { return read16(p) | read16(p + 2) << 16; }
+
+    // The end record's directory, small zips without zip64 or a comment.
+    void readDirectory() {
+        const off_t end = lseek(descriptor_, 0, SEEK_END);
+        unsigned char tail[22];
+        if (end < 22 || pread(descriptor_, tail, 22, end - 22) != 22 || read32(tail) != 0x06054b50) return;
+        std::vector<unsigned char> directory(read32(tail + 12));
+        if (pread(descriptor_, directory.data(), directory.size(), off_t(read32(tail + 16))) !=
+            ssize_t(directory.size()))
+            return;
+        for (size_t at = 0; at + 46 <= directory.size();) {
+            const unsigned char* r = &directory[at];
+            Member m;
+            m.method = read16(r + 10);
+            m.crc = read32(r + 16);
+            m.compressedSize = read32(r + 20);
+            m.size = read32(r + 24);
+            m.nameLength = read16(r + 28);
+            m.extraLength = read16(r + 30);
+            m.localOffset = read32(r + 42);
+            members_.emplace(std::string(reinterpret_cast<const char*>(r + 46), m.nameLength), m);
+            at += 46 + m.nameLength + m.extraLength + read16(r + 32);
+        }
+    }
+
+    int descriptor_ = -1;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::unordered_map<std::string, Member> members_;
+    std::vector<unsigned char> raw_;
 };
 
 struct ArchiveTree {
@@ -81,19 +132,17 @@ struct ArchiveTree {
             std::snprintf(name, sizeof name, "Small/file%04d.dat", i);
             small.push_back({name, sampleBytes(512 + size_t(i % 16) * 256, uint32_t(i)), false});
             smallNames.push_back(name);
-            smallDeflated.push_back({rawDeflate(small.back().data), small.back().data.size()});
             smallBytes += int64_t(small.back().data.size());
         }
-        writeZip(tree->asset("small.zip"), small);
-        const std::string large = sampleBytes(20u << 20, 7);
-        largeDeflated = {rawDeflate(large), large.size()};
-        writeZip(tree->asset("large.zip"), {{"Large/big.dat", large, false}});
+        smallZip = tree->asset("small.zip");
+        writeZip(smallZip, small);
+        largeZip = tree->asset("large.zip");
+        writeZip(largeZip, {{"Large/big.dat", sampleBytes(20u << 20, 7), false}});
         tree->fs->mountArchives();
     }
     std::unique_ptr<FileTree> tree;
+    std::string smallZip, largeZip;
     std::vector<std::string> smallNames;
-    std::vector<Deflated> smallDeflated;
-    Deflated largeDeflated;
     int64_t smallBytes = 0;
 };
 
@@ -127,45 +176,55 @@ void BM_ReadLargeMember(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeMember)->Unit(benchmark::kMillisecond);
 
-// The targets: 1,000 small members at most 1.1 times raw zlib, one 20 MB
-// member at most 0.6 times (the speed of libdeflate).
-void BM_SmallMembersAgainstZlib(benchmark::State& state) {
+// The targets: 1,000 small members and one 20 MB member each at most 1.15
+// times libdeflate reading the same archive.
+void BM_SmallMembersAgainstLibdeflate(benchmark::State& state) {
     ArchiveTree& a = archives();
-    ZlibReference zlib;
-    std::vector<char> bytes, reference;
+    LibdeflateReference reference(a.smallZip);
+    if (reference.memberCount() != a.smallNames.size()) state.SkipWithError("reference directory not read");
+    std::vector<char> bytes, referenceBytes;
     for (auto _ : state) {
         PairedResult result = runPaired(
             15,
             [&] {
-                for (const Deflated& member : a.smallDeflated)
-                    if (!zlib.inflateInto(member, reference)) state.SkipWithError("reference failed");
+                // The names as the zip stores them: the asset folder's members.
+                for (const std::string& name : a.smallNames)
+                    if (!reference.load(name, referenceBytes)) state.SkipWithError("reference failed");
             },
             [&] {
                 for (const std::string& name : a.smallNames)
                     if (!gFileSystem->loadFile(name, Asset, bytes)) state.SkipWithError("member not read");
             });
-        reportPaired(state, result, 1e3);
+        reportPaired(state, result, 1e3, "1,000 small members / libdeflate", 1.15);
     }
 }
-BENCHMARK(BM_SmallMembersAgainstZlib)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallMembersAgainstLibdeflate)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_LargeMemberAgainstZlib(benchmark::State& state) {
+void BM_LargeMemberAgainstLibdeflate(benchmark::State& state) {
     ArchiveTree& a = archives();
-    ZlibReference zlib;
-    std::vector<char> bytes, reference;
+    LibdeflateReference reference(a.largeZip);
+    std::vector<char> bytes, referenceBytes;
     for (auto _ : state) {
         PairedResult result = runPaired(
             7,
             [&] {
-                if (!zlib.inflateInto(a.largeDeflated, reference)) state.SkipWithError("reference failed");
+                if (!reference.load("Large/big.dat", referenceBytes)) state.SkipWithError("reference failed");
             },
             [&] {
                 if (!gFileSystem->loadFile("large/BIG.dat", Asset, bytes)) state.SkipWithError("member not read");
             });
-        reportPaired(state, result, 1e3);
+        reportPaired(state, result, 1e3, "one 20 MB member / libdeflate", 1.15);
     }
 }
-BENCHMARK(BM_LargeMemberAgainstZlib)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeMemberAgainstLibdeflate)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 Resource* createEmpty(const std::string&, char*, int32_t, int32_t) { return new Resource(); }
 

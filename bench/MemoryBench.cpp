@@ -1,9 +1,15 @@
-// The tracked allocator against plain malloc/free on one mixed pattern: many
-// small blocks, some medium ones, a few large ones, freed out of order.
-// BM_TrackedVsGlibcMalloc pairs the two in alternating rounds; its "ratio"
-// is the tracked allocator's time over glibc malloc's (target: 0.5 or less).
+// The tracked allocator against plain heaps on one mixed pattern (many
+// small blocks, some medium ones, a few large ones, freed out of order) and
+// on small blocks alone.
+// BM_TrackedVsMimalloc pairs it with mimalloc called directly, the heap it
+// sits on: the ratio is what the header and the statistics cost (target:
+// at most 1.15). BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
+// (target: at most 0.5).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#if THORNVALE_BENCH_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +24,13 @@ struct Pattern {
     std::vector<size_t> freeOrder;
 };
 
-Pattern makePattern() {
+// smallOnly: every block 8 to 127 bytes.
+Pattern makePattern(bool smallOnly = false) {
     Pattern p;
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int i = 0; i < 4096; ++i) {
-        uint32_t r = next() % 100;
+        uint32_t r = smallOnly ? 0 : next() % 100;
         size_t size = r < 70 ? 8 + next() % 120 : r < 95 ? 128 + next() % 2048 : 4096 + next() % 60000;
         p.sizes.push_back(size);
     }
@@ -33,6 +40,10 @@ Pattern makePattern() {
 
 const Pattern& pattern() {
     static Pattern p = makePattern();
+    return p;
+}
+const Pattern& smallPattern() {
+    static Pattern p = makePattern(true);
     return p;
 }
 
@@ -121,7 +132,36 @@ static void BM_TrackedVsGlibcMalloc(benchmark::State& state) {
     };
     for (auto _ : state) {
         PairedResult result = runPaired(21, passes(glibcAlloc, glibcFree), passes(trackedAlloc, trackedFree));
-        reportPaired(state, result, 1e6);
+        reportPaired(state, result, 1e6, "tracked / glibc malloc", 0.5);
     }
 }
 BENCHMARK(BM_TrackedVsGlibcMalloc)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+
+#if THORNVALE_BENCH_MIMALLOC
+void* mimallocAlloc(size_t n) { return mi_malloc(n); }
+void mimallocFree(void* b) { mi_free(b); }
+
+// The same rounds against mimalloc called directly; arg 1: small blocks only.
+static void BM_TrackedVsMimalloc(benchmark::State& state) {
+    const bool smallOnly = state.range(0) != 0;
+    const Pattern& p = smallOnly ? smallPattern() : pattern();
+    std::vector<void*> blocks(p.sizes.size());
+    std::vector<bool> freed(p.sizes.size());
+    auto passes = [&](auto alloc, auto release) {
+        return [&, alloc, release] {
+            for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
+        };
+    };
+    for (auto _ : state) {
+        PairedResult result = runPaired(21, passes(mimallocAlloc, mimallocFree), passes(trackedAlloc, trackedFree));
+        reportPaired(state, result, 1e6, smallOnly ? "tracked / mimalloc, small blocks" : "tracked / mimalloc", 1.15);
+    }
+}
+BENCHMARK(BM_TrackedVsMimalloc)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+#endif

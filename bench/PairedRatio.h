@@ -1,11 +1,16 @@
 #pragma once
-// Our code against a reference in the same process: the two run alternately,
-// round after round, so that a busy machine slows both alike; the result is
-// the median time of each and the median of the per-round ratios.
+// Our code against a reference in the same process. What is paired: one
+// round of our code (`measured`) and one round of a reference doing the
+// same work on the same input (`reference`), run alternately round after
+// round so that a busy machine slows both alike. The result is the median
+// time of each and the median of the per-round ratios measured / reference
+// (below 1: ours is faster). reportPaired names the pair and the target in
+// the benchmark's label, beside the figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <type_traits>
 #include <vector>
 
@@ -80,4 +85,22 @@ inline void reportPaired(benchmark::State& state, const PairedResult& result, do
     state.counters["reference"] = result.referenceSeconds * unitsPerSecond;
     state.counters["measured"] = result.measuredSeconds * unitsPerSecond;
     state.counters["ratio"] = result.ratio;
+}
+
+// The same, with the pair named and the ratio's target beside it: the label
+// reads "<ours> / <reference>: ratio R (target <= T)".
+inline void reportPaired(benchmark::State& state, const PairedResult& result, double unitsPerSecond, const char* pair,
+                         double target) {
+    reportPaired(state, result, unitsPerSecond);
+    state.counters["target"] = target;
+    char label[256];
+    std::snprintf(label, sizeof label, "%s: ratio %.3f (target <= %.2f)", pair, result.ratio, target);
+    state.SetLabel(label);
+}
+
+// A figure that has no reference, with its target beside it in the label.
+inline void reportTarget(benchmark::State& state, const char* what, double value, const char* unit, double target) {
+    char label[256];
+    std::snprintf(label, sizeof label, "%s: %.3f %s (target <= %.3g)", what, value, unit, target);
+    state.SetLabel(label);
 }

@@ -193,7 +193,7 @@ void GraphicsSystem::renderFrame(float seconds) {
     drawFrameRate();
     if (frameHooks.drawDragObjectAndCursor) frameHooks.drawDragObjectAndCursor();
     bindTexture(GLuint(0));
-    swapBuffers();
+    presentFrame();
     releaseContextLock();
     if (gProfileSystem) gProfileSystem->endSection(ProfileRender);
     printTextureUsage();

@@ -331,13 +331,30 @@ void GraphicsSystem::takeContextBack() {
     for (int32_t i = 0; i < depth; ++i) enterContext();
 }
 
+uint32_t GraphicsSystem::refreshPeriodMs() const {
+    // A display that says nothing of its rate is taken as 60 Hz.
+    const int32_t rate = displayRate > 0 ? displayRate : 60;
+    return uint32_t(1000 / rate);
+}
+
+void GraphicsSystem::presentFrame() {
+    swapBuffers();
+    ++framesPresented_;
+}
+
 uint32_t GraphicsSystem::limitFrameRate(uint32_t lastFrameMilliseconds) {
     const int32_t fps = maxFps.intValue();
-    if (fps <= 0) {
+    uint32_t target = fps > 0 ? uint32_t(1000.0f / float(fps)) : 0;
+    // No limit of its own with the monitor's sync asked for: frames are paced
+    // at the display's rate once they are shown. A swap that waits for the
+    // display makes the busy time below a whole refresh, so such frames
+    // never sleep here; one that does not wait (Xvfb, some remote desktops)
+    // no longer spins.
+    if (fps <= 0 && monitorSync.intValue() != 0 && framesPresented_ > 0) target = refreshPeriodMs();
+    if (target == 0) {
         lastWait_ = 0;
         return 0;
     }
-    const uint32_t target = uint32_t(1000.0f / float(fps));
     const uint32_t busy = lastFrameMilliseconds > lastWait_ ? lastFrameMilliseconds - lastWait_ : 0;
     lastWait_ = busy < target ? target - busy : 0;
     return lastWait_;

@@ -130,8 +130,13 @@ public:
 
     // Milliseconds the main loop sleeps after a frame that took
     // lastFrameMilliseconds from start to start: 1000 / maxFps less the
-    // part of it spent outside the previous sleep.
+    // part of it spent outside the previous sleep. With no maxFps and the
+    // monitor's sync asked for, frames are paced at the display's rate.
     uint32_t limitFrameRate(uint32_t lastFrameMilliseconds);
+    // The frame's swap.
+    void presentFrame();
+    // Milliseconds of one display refresh.
+    uint32_t refreshPeriodMs() const;
     // Flips r_fullscreen and restarts the video.
     void toggleFullscreen();
     // Closes the window and opens it again with the current settings.
@@ -334,6 +339,8 @@ public:
     int32_t width = 800;
     int32_t height = 600;
     int32_t frequency = 0;
+    // The refresh rate of the display the window is on; 0 when unknown.
+    int32_t displayRate = 0;
     std::vector<DisplayMode> displayModes;
     std::vector<MultisampleFormat> multisampleFormats;
     int32_t windowX = 0;
@@ -460,6 +467,7 @@ protected:
     int32_t handedOverDepth_ = 0;
     void* initializeArgument_ = nullptr;
     uint32_t lastWait_ = 0;
+    uint64_t framesPresented_ = 0;
     int32_t nextTextureName_ = 1024;
     // Freed names; the last one is given out first.
     std::vector<int32_t> freeTextureNames_;

@@ -43,3 +43,10 @@ bool Actor::isCommonNpc() const {
 }
 
 int32_t Actor::getNpcType() const { return archetype && archetype->npc ? archetype->npcType : 0; }
+
+bool Actor::canBePurged() const {
+    if (monsterRarity == MonsterRarity::Unique || monsterRarity == MonsterRarity::Legend ||
+        monsterRarity == MonsterRarity::Boss)
+        return false;
+    return !isPet() && Sentient::canBePurged();
+}

@@ -39,6 +39,9 @@ public:
         (void)member;
         return false;
     }
+    // Whether the covenant is out on a raid, and whether one is upon it.
+    virtual bool isRaiding() const { return false; }
+    virtual bool isUnderAttack() const { return false; }
     virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount) {
         (void)sourceLevel, (void)kind, (void)amount;
     }

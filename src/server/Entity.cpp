@@ -106,6 +106,7 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
         useSkill->definition = definition;
         useSkill->setOwner(this);
     }
+    stash = r.getBool("PlayerStash") || r.getBool("SharedStash");
     disappearAfterUse = r.getBool("DisappearAfterUse");
     disappearOnDeath = r.getBool("DisappearOnDeath");
     radius = r.getFloat("Radius");
@@ -214,7 +215,7 @@ void Entity::notifyCovenant(Entity*) {}
 void Entity::onAddedToGame(bool) { relinkAttachedEntities(this); }
 void Entity::onTrapDisarmed(Entity*) {}
 bool Entity::isNonCombatant() const { return false; }
-bool Entity::canBePurged() const { return !questTarget; }
+bool Entity::canBePurged() const { return !questTarget && !stash; }
 bool Entity::acceptsSignals() const { return false; }
 void Entity::setUnlockName(const std::string&) {}
 void Entity::onSignal(Entity*, const std::string&) {}

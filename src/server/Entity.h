@@ -254,6 +254,8 @@ public:
     int32_t collisionMask = CollisionMask::Normal;  // "CollisionMask"
     bool isExtraSpawn = false;
     bool alwaysRelevant = false;
+    // A stash ("PlayerStash" or "SharedStash"): kept when its level is purged.
+    bool stash = false;
     SafePointer<Entity> owner;
     bool hiddenFromClients = false;
     // The host's shared-handle index of the model file; -1 without one.

@@ -1,6 +1,7 @@
 #include "server/Game.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -95,6 +96,18 @@ void Game::shutdownModule() {
 namespace {
 const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
 
+void activateLevel(int32_t level) {
+    if (gGame) gGame->onLevelActivated(level);
+}
+void deactivateLevel(int32_t level) {
+    if (gGame) gGame->onLevelDeactivated(level);
+}
+void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32_t)) {
+    for (const LevelCallbackLists::Callback& known : list)
+        if (const auto* target = known.target<void (*)(int32_t)>(); target && *target == call) return;
+    list.emplace_back(call);
+}
+
 void fillNames(NameTable& table, const char* kind, const char* const* names, int32_t count) {
     table.init(kind, count);
     for (int32_t i = 0; i < count; ++i) table.setName(i, names[i]);
@@ -105,12 +118,9 @@ void fillNames(NameTable& table, const char* kind, const char* const* names, int
 Game::Game() {
     if (gUserVarSystem) numActiveVar = gUserVarSystem->getVar("ai_numActive", "0");
     if (gWorld) {
-        gWorld->callbacks.levelReadyCallbacks.emplace_back([](int32_t level) {
-            if (gGame) gGame->onLevelActivated(level);
-        });
-        gWorld->callbacks.levelUnloadedCallbacks.emplace_back([](int32_t level) {
-            if (gGame) gGame->onLevelDeactivated(level);
-        });
+        // The World outlives a Game; the next one finds the calls in place.
+        addOnce(gWorld->callbacks.levelReadyCallbacks, &activateLevel);
+        addOnce(gWorld->callbacks.levelUnloadedCallbacks, &deactivateLevel);
     }
     initFromDatabase();
     fillNames(projectileTypes, "ProjectileType", kProjectileTypeNames, 7);

@@ -85,8 +85,9 @@ void Game::onLevelActivated(int32_t level) {
     activeLevels.push_back(level);
     relocateBlockedEntities(level);
     for (QuestBase* quest : quests) {
-        // The quest's own reaction to its level arrives with the quests.
-        if (quest) quest->resolveQuestLevels();
+        // A level already resolved stays; the quest's own reaction to its
+        // level arrives with the quests.
+        if (quest) quest->getWorldLevel();
     }
     spawnBonusChest(level);
     announceSpecialLevel(level);

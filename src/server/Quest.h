@@ -15,14 +15,6 @@ class Quest : public QuestBase {
 public:
     GameBase* getGame() const override;
     int32_t getNpcCount() const override { return 0; }
-    void getNpcName(std::string& out, int32_t index) const override {
-        (void)index;
-        out.clear();
-    }
-    int32_t getNpcType(int32_t index) const override {
-        (void)index;
-        return 0;
-    }
 
     // ---- Hooks the Game passes on ----
     virtual void onTriggerFired(Entity* trigger, const std::string& triggerName) { (void)trigger, (void)triggerName; }
@@ -44,4 +36,12 @@ public:
     }
 
     SafePointer<Entity> questChest;
+
+protected:
+    // The town's people come with the quest work: none to read yet.
+    void readNpcName(std::string& out, int32_t index) const override { (void)index, out.clear(); }
+    int32_t readNpcType(int32_t index) const override {
+        (void)index;
+        return 0;
+    }
 };

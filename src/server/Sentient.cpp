@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/core/Print.h"
 #include "engine/data/DatabaseEntry.h"
@@ -447,18 +448,22 @@ void Sentient::replaceEquippedWithFallback(int32_t itemType) {
 }
 
 void Sentient::equipWithFallback(DatabaseEntry* entry) {
-    if (!entry || !inventory) return;
-    auto* item = new Item();
-    item->setEntry(entry);
-    item->applyModifiers();
-    const int32_t location = itemTypeToEquipedLocation(item->itemType);
-    if (location >= 0 && location < EquipedLocation::None && getItem(InventoryGroupIndex::Equipment, location)) {
-        DatabaseEntry* fallback = item->getFallbackEntry();
+    if (!inventory) return;
+    // Fallbacks may form a cycle: each entry is tried once at most.
+    std::vector<DatabaseEntry*> tried;
+    while (entry && std::find(tried.begin(), tried.end(), entry) == tried.end()) {
+        tried.push_back(entry);
+        auto* item = new Item();
+        item->setEntry(entry);
+        item->applyModifiers();
+        const int32_t location = itemTypeToEquipedLocation(item->itemType);
+        if (location < 0 || location >= EquipedLocation::None || !getItem(InventoryGroupIndex::Equipment, location)) {
+            if (inventory->addItem(item, InventoryGroupIndex::Equipment, 0, 0) != 0) delete item;
+            return;
+        }
+        entry = item->getFallbackEntry();
         delete item;
-        if (fallback && fallback != entry) equipWithFallback(fallback);
-        return;
     }
-    if (inventory->addItem(item, InventoryGroupIndex::Equipment, 0, 0) != 0) delete item;
 }
 
 void Sentient::dropItem(int32_t group, int32_t slot, Entity* receiver) {

@@ -240,6 +240,9 @@ public:
     // Ticks every effect; the ended ones leave with one recalculation.
     void tickStatusEffects(float seconds);
     void removeStatusEffectsByDefinition(const DatabaseEntry* definition);
+    // Ends and deletes at once the effects of the definition the inflicter
+    // gave, without waiting for the next pruning.
+    void discardStatusEffects(const DatabaseEntry* definition, const Entity* inflicter);
     void removeAllStatusEffects();
     void weakenStatusEffectByName(const std::string& effectName, int32_t power);
     void absorbHealingByName(const std::string& effectName, float amount);
@@ -385,6 +388,8 @@ public:
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
+    // Unique, legendary and boss monsters and pets outlast a purge.
+    bool canBePurged() const override;
     // Whether its AI thinks this tick; the AI arrives with the creatures.
     bool isAiActive() const { return aiActive; }
     Entity* getCurrentTarget() const override { return currentTarget.get(); }
@@ -435,6 +440,7 @@ public:
     static ListenerClass* listenerClass;
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Player; }
+    bool canBePurged() const override { return false; }
     bool usesClassDefinition() const override { return true; }
     bool isPlayerControlled() const override { return true; }
     bool canMove() const override { return true; }

@@ -18,6 +18,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterAttributes.h"
+#include "gamedata/RuleFormulas.h"
 #include "shared/CovenantBase.h"
 #include "shared/EntityBase.h"
 #include "shared/InventoryBase.h"
@@ -275,7 +276,7 @@ void ItemBase::buildTooltip(const EntityBase* viewer, const CovenantBase* covena
 
     // 5 - 7: wear and hands.
     if (maxDurability >= 1) {
-        const int32_t m = int32_t(std::trunc((1.0f + durabilityMult) * float(maxDurability)));
+        const int32_t m = truncToInt32((1.0f + durabilityMult) * float(maxDurability));
         if (durability < 1) {
             text += kRed;
             appendFormat(text, "\n$$Durability$$ %d / %d ($$ItemBroken$$)", durability, m);

@@ -463,7 +463,9 @@ const MonsterTypeDefinition* QuestBase::getTargetMonsterType(int32_t i) const {
 }
 
 // A kill of the quest's own type that its kind does not count by type goes
-// on to the targets: a group's first target would otherwise never count.
+// on to the kind's own rule: a group's or a war's first target would
+// otherwise never count, and a level with a monster type could not be
+// cleared of that type.
 bool QuestBase::countKill(const MonsterTypeDefinition* killed, const WorldPosition& position) {
     if (failed || !killed || !definition || isComplete() || !isConditionMet()) return false;
     using namespace QuestType;
@@ -539,6 +541,15 @@ int32_t QuestBase::getReputationReward(int32_t playerLevel) const {
 }
 
 // ---------------------------------------------------------------- NPC names
+
+void QuestBase::getNpcName(std::string& out, int32_t index) const {
+    out.clear();
+    if (index >= 0 && index < getNpcCount()) readNpcName(out, index);
+}
+
+int32_t QuestBase::getNpcType(int32_t index) const {
+    return index >= 0 && index < getNpcCount() ? readNpcType(index) : NpcType::None;
+}
 
 void QuestBase::pickNpcName(std::string& out, int32_t i) const {
     out.clear();

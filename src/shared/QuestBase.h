@@ -86,8 +86,10 @@ public:
     // True when the NPC type is not None and is the definition's "ReturnNpcType".
     virtual bool canTurnIn(int32_t npcType) const;
     virtual int32_t getNpcCount() const = 0;
-    virtual void getNpcName(std::string& out, int32_t index) const = 0;
-    virtual int32_t getNpcType(int32_t index) const = 0;
+    // The town NPC at the index: no name and NpcType None for an index
+    // outside the NPCs, such as the -1 that a draw among none gives.
+    void getNpcName(std::string& out, int32_t index) const;
+    int32_t getNpcType(int32_t index) const;
 
     // ---- Set-up and the seeded rolls (QuestBase.cpp) ----
     // Keeps questType, questId, cost, the name seeds and both clocks.
@@ -198,6 +200,11 @@ public:
     GameClock deadline;
     bool needsRegeneration = false;
     bool betweenWaves = false;
+
+protected:
+    // The NPC at an index within 0 .. getNpcCount() - 1.
+    virtual void readNpcName(std::string& out, int32_t index) const = 0;
+    virtual int32_t readNpcType(int32_t index) const = 0;
 
 private:
     // The rows of generateTargets after the rewards of a "Boss" definition.

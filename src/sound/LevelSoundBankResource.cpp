@@ -1,13 +1,16 @@
 #include "sound/LevelSoundBankResource.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Memory.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
 #include "engine/core/Vector.h"
 #include "engine/resources/ResourceSystem.h"
+#include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -25,13 +28,16 @@ int32_t localPlayerEntity() {
 }
 }  // namespace
 
-void parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSoundLine>& lines, std::string& baseSound) {
+std::string parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSoundLine>& lines,
+                                std::string& baseSound) {
     lines.clear();
     baseSound.clear();
-    if (!text || size <= 0) return;
+    if (!text || size <= 0) return "";
     TextParser parser(text, size_t(size));
     parser.source = "level sound bank";
     std::string key;
+    size_t refused = 0;
+    size_t cut = 0;
     while (parser.nextTokenString(key, true)) {
         if (compareNoCaseC(key, "randomSound") == 0) {
             RandomSoundLine line;
@@ -42,12 +48,28 @@ void parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSound
             line.chance = parser.floatOrZero(false);
             line.minDistance = parser.floatOrZero(false);
             line.maxDistance = parser.floatOrZero(false);
+            // Such a countdown or chance never settles, nor does such a place.
+            if (!std::isfinite(line.delay) || !std::isfinite(line.interval) || !std::isfinite(line.chance) ||
+                !std::isfinite(line.minDistance) || !std::isfinite(line.maxDistance)) {
+                ++refused;
+                continue;
+            }
+            if (lines.size() >= kMaxBankMembers) {
+                ++cut;
+                continue;
+            }
             lines.push_back(line);
         } else if (compareNoCaseC(key, "baseSound") == 0) {
             std::string name;
             if (parser.nextTokenString(name, false)) baseSound = name;
         }
     }
+    std::string problem;
+    if (refused > 0) problem = formatString("%zu randomSound lines with numbers that are not finite refused", refused);
+    if (cut > 0)
+        problem += formatString("%smore than %zu randomSound lines; %zu cut", problem.empty() ? "" : "; ",
+                                kMaxBankMembers, cut);
+    return problem;
 }
 
 void LevelSoundBankResource::registerType() {
@@ -57,10 +79,21 @@ void LevelSoundBankResource::registerType() {
 }
 
 Resource* LevelSoundBankResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
-    (void)name, (void)param;
+    (void)param;
     auto* bank = new LevelSoundBankResource();
     std::vector<RandomSoundLine> lines;
-    parseLevelSoundBank(buffer, size, lines, bank->baseSoundName);
+    std::string problem = parseLevelSoundBank(buffer, size, lines, bank->baseSoundName);
+    std::vector<std::string> listed;
+    for (const RandomSoundLine& line : lines) listed.push_back(line.sound);
+    if (!bank->baseSoundName.empty()) listed.push_back(bank->baseSoundName);
+    // A bank that holds itself would never be freed: it plays nothing.
+    if (const std::string loop = bankLoop(name, listed); !loop.empty()) {
+        problem = loop == name ? "the bank lists itself; it plays nothing"
+                               : "the bank lists itself through " + loop + "; it plays nothing";
+        lines.clear();
+        bank->baseSoundName.clear();
+    }
+    if (!problem.empty()) printWarning("%s: %s\n", name.c_str(), problem.c_str());
     bank->randomSounds.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         RandomSound& sound = bank->randomSounds[i];

@@ -18,8 +18,12 @@ struct RandomSoundLine {
 
 // Reads a ".lsb" text: the random-sound lines in file order and the base
 // sound's name (the last `baseSound` line). Keys ignore letter case; a
-// number missing on its line reads as 0; unknown tokens are skipped.
-void parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSoundLine>& lines, std::string& baseSound);
+// number missing on its line reads as 0; unknown tokens are skipped. A line
+// with a number that is not finite is refused, and lines past the bank
+// member bound are cut. Returns what was refused or cut, for one line about
+// the file; empty when nothing was.
+std::string parseLevelSoundBank(const char* text, int32_t size, std::vector<RandomSoundLine>& lines,
+                                std::string& baseSound);
 
 // A countdown of seconds that may be inactive.
 struct SoundCountdown {

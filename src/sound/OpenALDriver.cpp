@@ -359,6 +359,8 @@ void OpenALDriver::playStream(int32_t source, StreamSource* stream) {
     releaseSlots(*s);
     s->stream = stream;
     s->format = 0;
+    // Whatever played here before is over, whether this one starts or not.
+    s->streaming = false;
     if (!s->vorbis.open(stream)) return;
     if (s->vorbis.channels() == 1)
         s->format = AL_FORMAT_MONO16;
@@ -367,13 +369,20 @@ void OpenALDriver::playStream(int32_t source, StreamSource* stream) {
     else
         return;
     s->rate = s->vorbis.rate();
+    int32_t queued = 0;
     for (int32_t i = 0; i < kStreamBuffers; ++i) {
         const ALuint buffer = takeBuffer();
         s->slots[i] = buffer;
         if (buffer && decodeInto(*s, buffer) > 0) {
             alSourceQueueBuffers(s->name, 1, &buffer);
             checkError();
+            ++queued;
         }
+    }
+    // Nothing decodes: not playing, looped or not.
+    if (queued == 0) {
+        s->vorbis.close();
+        return;
     }
     alSourcePlay(s->name);
     checkError();
@@ -427,7 +436,13 @@ void OpenALDriver::updateStreams() {
         ALint state = 0, queued = 0;
         alGetSourcei(s.name, AL_SOURCE_STATE, &state);
         alGetSourcei(s.name, AL_BUFFERS_QUEUED, &queued);
-        if (state == AL_PLAYING || queued - processed <= 0) continue;
+        if (state == AL_PLAYING) continue;
+        if (queued - processed <= 0) {
+            // Played out with nothing left to queue: a loop whose stream no
+            // longer decodes ends here rather than "playing" silence.
+            if (s.stream && s.loop) s.streaming = false;
+            continue;
+        }
         // It ran dry for a moment. Blocks of a PCM stream that already
         // played leave the queue first, or playing again would repeat them.
         for (; processed > 0; --processed) {

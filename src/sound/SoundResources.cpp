@@ -1,6 +1,9 @@
 #include "sound/SoundResources.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/Memory.h"
@@ -9,8 +12,12 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/files/FilePaths.h"
+#include "engine/files/FileSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "sound/LevelSoundBankResource.h"
 #include "sound/SoundSystem.h"
+#include "sound/VorbisStream.h"
 #include "sound/WaveFile.h"
 
 namespace {
@@ -46,8 +53,11 @@ Resource* SoundResource::create(const std::string& name, char* buffer, int32_t s
     (void)param;
     auto* sound = new SoundResource();
     WaveData wave;
-    if (readWave(buffer, size, wave) != WaveResult::Ok) return sound;
-    if (wave.dataCut) printWarning("%s: the sample data run past the end of the file\n", name.c_str());
+    const WaveResult result = readWave(buffer, size, wave);
+    // One line per file: why it is silent, or what is damaged in it.
+    if (const std::string problem = waveProblem(result, wave); !problem.empty())
+        printWarning("%s: %s\n", name.c_str(), problem.c_str());
+    if (result != WaveResult::Ok) return sound;
     sound->sampleCount = wave.sampleCount;
     sound->sampleData = wave.samples;
     sound->bitsPerSample = wave.bitsPerSample;
@@ -59,7 +69,7 @@ Resource* SoundResource::create(const std::string& name, char* buffer, int32_t s
             std::swap(sample[0], sample[1]);
         }
     }
-    if (SoundDriver* driver = activeDriver()) {
+    if (SoundDriver* driver = activeDriver(); driver && wavePlayable(result, wave)) {
         const WaveDescription description{.channels = wave.channels,
                                           .bitsPerSample = wave.bitsPerSample,
                                           .sampleRate = wave.sampleRate,
@@ -98,7 +108,11 @@ void MusicResource::registerType() {
 }
 
 Resource* MusicResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
-    (void)name, (void)param;
+    (void)param;
+    // Said once, as the file opens: a stream that fails while it plays only
+    // falls silent.
+    if (const std::string problem = VorbisStream::problem(buffer, size); !problem.empty())
+        printWarning("%s: %s\n", name.c_str(), problem.c_str());
     auto* music = new MusicResource();
     music->buffer = buffer;
     music->size = buffer ? size : 0;
@@ -117,29 +131,82 @@ Resource* MusicResource::createMissing(const std::string& name) {
 
 // ---------------------------------------------------------------- banks
 
-void parseSoundBank(const char* text, int32_t size, SoundBankSettings& settings, std::vector<std::string>& members) {
+namespace {
+// A number of a bank file, or nothing when it is not finite.
+void readBankFloat(TextParser& parser, const char* key, float& field, std::vector<std::string>& refused) {
+    const float value = parser.floatOrZero(false);
+    if (std::isfinite(value))
+        field = value;
+    else
+        refused.emplace_back(key);
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words) out += (out.empty() ? "" : ", ") + word;
+    return out;
+}
+
+bool endsWith(const std::string& key, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return key.size() >= n && key.compare(key.size() - n, n, tail) == 0;
+}
+
+bool isBankName(const std::string& name) {
+    const std::string key = pathKey(name);
+    return endsWith(key, ".snd") || endsWith(key, ".lsb");
+}
+
+// The sounds a bank file lists; nothing for a file that is not there.
+std::vector<std::string> bankFileSounds(const std::string& name) {
+    std::vector<std::string> listed;
+    std::vector<char> text;
+    if (!gFileSystem || !gFileSystem->loadFile(name, Asset, text) || text.size() > size_t(INT32_MAX)) return listed;
+    if (endsWith(pathKey(name), ".snd")) {
+        SoundBankSettings settings;
+        (void)parseSoundBank(text.data(), int32_t(text.size()), settings, listed);
+    } else {
+        std::vector<RandomSoundLine> lines;
+        std::string base;
+        (void)parseLevelSoundBank(text.data(), int32_t(text.size()), lines, base);
+        for (const RandomSoundLine& line : lines) listed.push_back(line.sound);
+        if (!base.empty()) listed.push_back(base);
+    }
+    return listed;
+}
+}  // namespace
+
+std::string parseSoundBank(const char* text, int32_t size, SoundBankSettings& settings,
+                           std::vector<std::string>& members) {
     settings = SoundBankSettings{};
     members.clear();
-    if (!text || size <= 0) return;
+    if (!text || size <= 0) return "";
     TextParser parser(text, size_t(size));
     parser.source = "sound bank";
     std::string key;
+    std::vector<std::string> refused;
+    size_t cut = 0;
     while (parser.nextTokenString(key, true)) {
         if (compareNoCaseC(key, "Sound") == 0) {
             std::string member;
-            if (parser.nextTokenString(member, false) && !member.empty()) members.push_back(member);
+            if (parser.nextTokenString(member, false) && !member.empty()) {
+                if (members.size() < kMaxBankMembers)
+                    members.push_back(member);
+                else
+                    ++cut;
+            }
         } else if (compareNoCaseC(key, "MinDist") == 0) {
-            settings.minDist = parser.floatOrZero(false);
+            readBankFloat(parser, "MinDist", settings.minDist, refused);
         } else if (compareNoCaseC(key, "MaxDist") == 0) {
-            settings.maxDist = parser.floatOrZero(false);
+            readBankFloat(parser, "MaxDist", settings.maxDist, refused);
         } else if (compareNoCaseC(key, "Volume") == 0) {
-            settings.volume = parser.floatOrZero(false);
+            readBankFloat(parser, "Volume", settings.volume, refused);
         } else if (compareNoCaseC(key, "VolumeVariation") == 0) {
-            settings.volumeVariation = parser.floatOrZero(false);
+            readBankFloat(parser, "VolumeVariation", settings.volumeVariation, refused);
         } else if (compareNoCaseC(key, "Pitch") == 0) {
-            settings.pitch = parser.floatOrZero(false);
+            readBankFloat(parser, "Pitch", settings.pitch, refused);
         } else if (compareNoCaseC(key, "PitchVariation") == 0) {
-            settings.pitchVariation = parser.floatOrZero(false);
+            readBankFloat(parser, "PitchVariation", settings.pitchVariation, refused);
         } else if (compareNoCaseC(key, "PlayDuringPause") == 0) {
             settings.playDuringPause = parser.boolOrFalse();
         } else if (compareNoCaseC(key, "MaxCount") == 0) {
@@ -148,6 +215,36 @@ void parseSoundBank(const char* text, int32_t size, SoundBankSettings& settings,
             settings.maxCountStartedAtOnce = parser.intOrZero(false);
         }
     }
+    std::string problem;
+    if (!refused.empty()) problem = "numbers that are not finite refused: " + joined(refused);
+    if (cut > 0)
+        problem += formatString("%smore than %zu members; %zu cut", problem.empty() ? "" : "; ", kMaxBankMembers, cut);
+    return problem;
+}
+
+std::string bankLoop(const std::string& self, const std::vector<std::string>& listed) {
+    const std::string selfKey = pathKey(self);
+    // Bounded, so a maze of banks costs a few file reads at most.
+    constexpr size_t kMaxBanksFollowed = 64;
+    std::vector<std::string> seen;
+    // Each bank to look into, with the first bank of its way from `self`.
+    std::vector<std::pair<std::string, std::string>> open;
+    for (const std::string& name : listed) {
+        if (pathKey(name) == selfKey) return self;
+        if (isBankName(name)) open.emplace_back(name, name);
+    }
+    while (!open.empty() && seen.size() < kMaxBanksFollowed) {
+        const auto [name, first] = open.back();
+        open.pop_back();
+        const std::string key = pathKey(name);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        for (const std::string& next : bankFileSounds(name)) {
+            if (pathKey(next) == selfKey) return first;
+            if (isBankName(next)) open.emplace_back(next, first);
+        }
+    }
+    return "";
 }
 
 void SoundBankResource::registerType() {
@@ -157,10 +254,17 @@ void SoundBankResource::registerType() {
 }
 
 Resource* SoundBankResource::create(const std::string& name, char* buffer, int32_t size, int32_t param) {
-    (void)name, (void)param;
+    (void)param;
     auto* bank = new SoundBankResource();
     std::vector<std::string> names;
-    parseSoundBank(buffer, size, bank->settings, names);
+    std::string problem = parseSoundBank(buffer, size, bank->settings, names);
+    // A bank that holds itself would never be freed: it plays nothing.
+    if (const std::string loop = bankLoop(name, names); !loop.empty()) {
+        problem = loop == name ? "the bank lists itself; it plays nothing"
+                               : "the bank lists itself through " + loop + "; it plays nothing";
+        names.clear();
+    }
+    if (!problem.empty()) printWarning("%s: %s\n", name.c_str(), problem.c_str());
     bank->members.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i)
         if (gResourceSystem) gResourceSystem->request(names[i], bank->members[i]);

@@ -60,10 +60,21 @@ struct SoundBankSettings {
     int32_t maxCountStartedAtOnce = 0;
 };
 
+// Most members or lines a bank keeps; the rest of a longer file is cut.
+constexpr size_t kMaxBankMembers = 4096;
+
 // Reads a ".snd" text: the settings and the member names in file order. Keys
 // ignore letter case; a number missing on its key's line reads as 0; unknown
-// tokens are skipped.
-void parseSoundBank(const char* text, int32_t size, SoundBankSettings& settings, std::vector<std::string>& members);
+// tokens are skipped. A number that is not finite is refused (its key keeps
+// its default), and members past kMaxBankMembers are cut. Returns what was
+// refused or cut, for one line about the file; empty when nothing was.
+std::string parseSoundBank(const char* text, int32_t size, SoundBankSettings& settings,
+                           std::vector<std::string>& members);
+
+// The first bank (".snd" or ".lsb") through which a bank named `self` that
+// lists `listed` comes back to itself, read from the bank files; `self` when
+// it lists itself; empty when it does not come back.
+std::string bankLoop(const std::string& self, const std::vector<std::string>& listed);
 
 class SoundBankResource : public BaseSoundResource {
 public:

@@ -3,6 +3,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -89,3 +90,64 @@ int32_t VorbisStream::decode(char* out, int32_t capacity, bool bigEndian) {
 }
 
 bool VorbisStream::rewind() { return open_ && ov_pcm_seek(file_.get(), 0) == 0; }
+
+namespace {
+// An Ogg page is at most 27 + 255 + 255 * 255 bytes: the last whole page of a
+// file lies within its last two such spans.
+constexpr int32_t kTailBytes = 2 * (27 + 255 + 255 * 255);
+
+const char* openErrorText(int error) {
+    switch (error) {
+        case OV_ENOTVORBIS:
+            return "not Vorbis data";
+        case OV_EVERSION:
+            return "a Vorbis version this program does not read";
+        case OV_EBADHEADER:
+            return "a damaged Vorbis header";
+        case OV_EREAD:
+            return "no Ogg pages";
+        default:
+            return "not readable as Ogg Vorbis";
+    }
+}
+
+// Whether the last whole page of the bytes ends its stream: a file cut short
+// ends on a page without the end-of-stream mark, or on part of one.
+bool endsWithStreamEnd(const char* data, int32_t size) {
+    const int32_t tail = std::min(size, kTailBytes);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* into = ogg_sync_buffer(&sync, tail);
+    bool ended = false;
+    if (into) {
+        std::memcpy(into, data + (size - tail), size_t(tail));
+        ogg_sync_wrote(&sync, tail);
+        ogg_page page;
+        // A negative answer is bytes skipped to find the next page.
+        for (int got; (got = ogg_sync_pageout(&sync, &page)) != 0;)
+            if (got > 0) ended = ogg_page_eos(&page) != 0;
+    }
+    ogg_sync_clear(&sync);
+    return ended;
+}
+}  // namespace
+
+std::string VorbisStream::problem(const char* data, int32_t size) {
+    if (!data || size <= 0) return "an empty file";
+    StreamSource source{data, size};
+    VorbisStream stream;
+    stream.source_ = &source;
+    const ov_callbacks callbacks{&VorbisCallbacks::read, &VorbisCallbacks::seek, &VorbisCallbacks::close,
+                                 &VorbisCallbacks::tell};
+    std::memset(stream.file_.get(), 0, sizeof(OggVorbis_File));
+    // Headers only: no seeking through the whole file.
+    const int error = ov_test_callbacks(&stream, stream.file_.get(), nullptr, 0, callbacks);
+    if (error != 0) {
+        stream.source_ = nullptr;
+        return openErrorText(error);
+    }
+    ov_clear(stream.file_.get());
+    stream.source_ = nullptr;
+    if (!endsWithStreamEnd(data, size)) return "the stream is cut short";
+    return "";
+}

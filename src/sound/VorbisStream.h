@@ -4,6 +4,7 @@
 // is never touched on disk.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct OggVorbis_File;
 struct StreamSource;
@@ -27,6 +28,11 @@ public:
     int32_t decode(char* out, int32_t capacity, bool bigEndian);
     // Back to the first sample; false when the stream cannot seek.
     bool rewind();
+
+    // Why a file held in memory would not play as a whole Ogg Vorbis stream
+    // ("not Vorbis data", "the stream is cut short"); empty when it would.
+    // Reads only the headers and the last pages.
+    static std::string problem(const char* data, int32_t size);
 
 private:
     // The decoder's read, seek, close and tell over the source's bytes.

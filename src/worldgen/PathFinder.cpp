@@ -18,6 +18,15 @@ const float PathFinder::kStepCost[8] = {1.0f, 1.4142135f, 1.0f, 1.4142135f, 1.0f
 namespace {
 // Straight distance in cells.
 float cellDistance(int32_t dx, int32_t dy) { return std::sqrt(float(dx * dx + dy * dy)); }
+// The whole cells a distance spans, to the nearest; false for a distance
+// that is not finite or reaches past the square (an int of it would be
+// undefined for the first and pointless for the second).
+bool cellsAcross(float distance, float grid, int32_t& cells) {
+    const float c = std::floor(distance / grid + 0.5f);
+    if (!std::isfinite(c) || std::fabs(c) > float(PathFinder::kGridSide)) return false;
+    cells = int32_t(c);
+    return true;
+}
 }  // namespace
 
 PathFinder::~PathFinder() { shutdown(); }
@@ -78,9 +87,17 @@ bool PathFinder::findPath(EntityBase* mover, const WorldPosition& from, const Wo
     if (!(mover->flags & kIgnoresObstaclesFlag)) mover->findEntitiesNear(*this, Vec2{320.0f, 240.0f}, collisionMask);
 
     const Vec2 offset = from.offsetTo(to);
-    goalX_ = int32_t(std::floor(offset.x / gridX_ + 0.5f)) + kCentre;
-    goalY_ = int32_t(std::floor(offset.y / gridY_ + 0.5f)) + kCentre;
-    if (!inside(goalX_, goalY_)) return false;
+    int32_t cellX = 0, cellY = 0;
+    if (!cellsAcross(offset.x, gridX_, cellX) || !cellsAcross(offset.y, gridY_, cellY)) {
+        mover_ = nullptr;
+        return false;
+    }
+    goalX_ = cellX + kCentre;
+    goalY_ = cellY + kCentre;
+    if (!inside(goalX_, goalY_)) {
+        mover_ = nullptr;
+        return false;
+    }
 
     maxDistance_ = 1.9f * gridX_;
     if (target) maxDistance_ += mover->radius + target->radius;
@@ -250,9 +267,10 @@ void PathFinder::addObstacle(EntityBase* entity) {
         snapToGrid(where.x, where.y);
         where.normalize();
         const Vec2 offset = where.offsetTo(mover_->position);
-        const int32_t x = kCentre - int32_t(std::floor(offset.x / gridX_ + 0.5f));
-        const int32_t y = kCentre - int32_t(std::floor(offset.y / gridY_ + 0.5f));
-        if (inside(x, y)) cells_[index(x, y)] = Blocked;
+        int32_t cellX = 0, cellY = 0;
+        if (cellsAcross(offset.x, gridX_, cellX) && cellsAcross(offset.y, gridY_, cellY) &&
+            inside(kCentre - cellX, kCentre - cellY))
+            cells_[index(kCentre - cellX, kCentre - cellY)] = Blocked;
     }
     obstacles_.push_back(entity);
 }

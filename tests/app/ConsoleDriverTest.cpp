@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,18 @@ TEST(ConsoleDriver, QuitEndsTheRunAfterItsFrame) {
     EXPECT_EQ(result.framesRun, 2);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(log.find("Memory System Stats"), std::string::npos);  // the shutdown ran
+}
+
+TEST(ConsoleDriver, DriverProgramTakesARelativeDataHomeFromWhereItStarted) {
+    ConsoleBase folders;
+    // HOME is the test's own: a data home the run ignored would show there.
+    const std::string command = std::string("cd '") + folders.dataHome + "' && HOME='" + folders.dataHome +
+                                "/home' THORNVALE_HEADLESS=1 '" + THORNVALE_DRIVER + "' '" + folders.base +
+                                "' --frames 1 --data-home run > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(readWholeFile(folders.dataHome + "/run/Thornvale/User/log.txt").find("Memory System Stats"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folders.dataHome + "/home"));
 }
 
 TEST(ConsoleDriver, DriverProgramReadsAScriptFile) {

@@ -1,6 +1,6 @@
 // The real program stopped the hard way: a start-up that hangs takes a
-// second SIGTERM, and a kill leaves a log that holds every line up to the
-// last frame.
+// second SIGTERM, timeout(1)'s doubled one still stops in order, and a kill
+// leaves a log that holds every line up to the last frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,14 +81,51 @@ TEST(HardStop, ASecondSigtermEndsAStartUpThatHangs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     int status = 0;
-    kill(pid, SIGTERM);  // asks for the orderly stop, which a hung step never reaches
-    EXPECT_FALSE(waitEnded(pid, 500, status));
+    // Asks for the orderly stop, which a hung step never reaches. Sent again
+    // within the second, as timeout(1) does to the program and then its group,
+    // it is still one request.
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGTERM);
+    EXPECT_FALSE(waitEnded(pid, 1300, status));
     kill(pid, SIGTERM);
     ASSERT_TRUE(waitEnded(pid, 5000, status));
     guard.pid = 0;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_NE(readWholeFile(dataHome + "/stderr.txt").find("Stopped by a second signal"), std::string::npos);
     removeTempFolder(base);
+    removeTempFolder(dataHome);
+}
+
+TEST(HardStop, TimeoutStopsTheRunInOrder) {
+    // timeout(1) signals the program and then its whole process group, so two
+    // SIGTERMs arrive at once: one request for the orderly stop.
+    const std::string dataHome = makeTempFolder("thornvale-timeout-");
+    const std::string user = dataHome + "/Thornvale/User";
+    std::filesystem::create_directories(user);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("THORNVALE_HEADLESS", "1", 1);
+        if (chdir(kContent.c_str()) != 0) _exit(99);
+        int fd = open((dataHome + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        // The program's own exit status, and a kill should it hang.
+        execlp("timeout", "timeout", "--preserve-status", "-k", "60", "5", THORNVALE_BINARY,
+               static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    int status = 0;
+    ASSERT_TRUE(waitEnded(pid, 120000, status));
+    guard.pid = 0;
+    const std::string errors = readWholeFile(dataHome + "/stderr.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << errors;
+    EXPECT_EQ(errors.find("Stopped by a second signal"), std::string::npos) << errors;
+    const std::string log = readWholeFile(user + "/log.txt");
+    for (const char* line : {"File System Stats\n", "Memory System Stats\n", "UserVar System Stats\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     removeTempFolder(dataHome);
 }
 

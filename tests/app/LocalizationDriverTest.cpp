@@ -112,28 +112,27 @@ TEST(LocalizationDriver, LanguageSwitchFallbackNestedTokensAndKeyBindings) {
     EXPECT_NE(log.find("is not a folder of Loc; using English"), std::string::npos);
     EXPECT_NE(log.find("\nminutes\n"), std::string::npos) << log;
 
-    // Three names from the seed names, two joined halves from the lists.
-    const size_t names = log.find("generateNames npcsFemale 3\n");
-    const size_t monsters = log.find("monsterNames prefix suffix 2\n");
-    ASSERT_NE(names, std::string::npos);
-    ASSERT_NE(monsters, std::string::npos);
-    const auto linesBetween = [&](size_t from, size_t to) {
+    // Three names from the seed names, two joined halves from the lists: the
+    // one-word lines right after each command's echo are its own; a message
+    // of another thread has blanks, as has the next echo.
+    const auto ownLines = [&](const std::string& echo) {
         std::vector<std::string> lines;
-        size_t at = log.find('\n', from) + 1;
-        while (at < to) {
+        size_t at = log.find(echo + "\n");
+        if (at == std::string::npos) return lines;
+        for (at += echo.size() + 1; at < log.size();) {
             const size_t end = log.find('\n', at);
-            lines.push_back(log.substr(at, end - at));
+            const std::string line = log.substr(at, end - at);
+            if (end == std::string::npos || line.empty() || line.find(' ') != std::string::npos) break;
+            lines.push_back(line);
             at = end + 1;
         }
         return lines;
     };
-    const std::vector<std::string> drawn = linesBetween(names, monsters);
+    const std::vector<std::string> drawn = ownLines("generateNames npcsFemale 3");
     ASSERT_EQ(drawn.size(), 3u) << log;
-    for (const std::string& name : drawn) {
-        EXPECT_FALSE(name.empty());
+    for (const std::string& name : drawn)
         EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << name;
-    }
-    const std::vector<std::string> joined = linesBetween(monsters, log.find("\nFile System Stats"));
+    const std::vector<std::string> joined = ownLines("monsterNames prefix suffix 2");
     ASSERT_EQ(joined.size(), 2u) << log;
 
     // The binding to the mouse was saved, then the reset put back default.cfg's key.

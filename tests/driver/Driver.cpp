@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Application.h"
 #include "app/SystemTable.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
@@ -29,7 +31,11 @@ DriverResult runDriver(const DriverOptions& options) {
     // the environment as it found them.
     ProcessStateGuard keep;
     DriverResult result;
-    result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-") : options.dataHome;
+    // A relative folder is taken from where the driver was started, before it
+    // enters the base folder; the file system would ignore it as
+    // XDG_DATA_HOME and write into the user's own home.
+    result.dataHome = options.dataHome.empty() ? makeTempFolder("thornvale-data-")
+                                               : std::filesystem::absolute(options.dataHome).string();
     if (options.dataHome.empty() && !options.keepDataHome)
         result.madeDataHome =
             std::shared_ptr<void>(nullptr, [home = result.dataHome](void*) { removeTempFolder(home); });
@@ -56,7 +62,12 @@ DriverResult runDriver(const DriverOptions& options) {
         // The script's line of this frame goes through the console's Enter road.
         if (size_t(result.framesRun) < options.script.size()) {
             const std::string& line = options.script[size_t(result.framesRun)];
-            if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) gDebugSystem->submitLine(line);
+            if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) {
+                // As for a person typing, the loader has finished what was asked
+                // before: its messages never land among the line's own.
+                if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+                gDebugSystem->submitLine(line);
+            }
         }
         appFrame();
         if (options.afterFrame) options.afterFrame(result.framesRun);

@@ -43,8 +43,10 @@ class FuzzQuest : public QuestBase {
 public:
     GameBase* getGame() const override { return gGame; }
     int32_t getNpcCount() const override { return 3; }
-    void getNpcName(std::string& out, int32_t index) const override { out = "Npc" + std::to_string(index); }
-    int32_t getNpcType(int32_t index) const override { return index; }
+
+protected:
+    void readNpcName(std::string& out, int32_t index) const override { out = "Npc" + std::to_string(index); }
+    int32_t readNpcType(int32_t index) const override { return index; }
 };
 
 // Reads the stream in the given form; what read answered.

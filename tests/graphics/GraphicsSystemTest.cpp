@@ -143,6 +143,31 @@ TEST(FrameRateLimit, WaitsTheTargetLessTheBusyTime) {
     EXPECT_EQ(g.limitFrameRate(3), 0u);
 }
 
+// With no maxFps and the monitor's sync on, shown frames are paced at the
+// display's rate (10 Hz here: 100 ms); a frame that took a whole refresh
+// (a swap that waits for the display) does not sleep.
+TEST(FrameRateLimit, NoMaxFpsPacesShownFramesAtTheDisplayRate) {
+    GraphicsRows rows;
+    RecordingGraphics& g = *rows.graphics;
+    rows.set("maxFps", "0");
+    rows.set("monitorSync", "1");
+    g.displayRate = 10;
+    EXPECT_EQ(g.limitFrameRate(3), 0u);  // nothing shown yet
+    g.presentFrame();
+    EXPECT_EQ(g.limitFrameRate(3), 97u);
+    EXPECT_EQ(g.limitFrameRate(100), 97u);  // 3 busy + the 97 slept
+    EXPECT_EQ(g.limitFrameRate(197), 0u);   // a whole refresh busy
+    EXPECT_EQ(g.limitFrameRate(100), 0u);
+    rows.set("maxFps", "50");
+    EXPECT_EQ(g.limitFrameRate(3), 17u);  // maxFps still rules
+    rows.set("maxFps", "0");
+    rows.set("monitorSync", "0");
+    EXPECT_EQ(g.limitFrameRate(3), 0u);  // no sync asked for: no limit
+    rows.set("monitorSync", "1");
+    g.displayRate = 0;  // unknown: 60 Hz
+    EXPECT_EQ(g.limitFrameRate(3), 13u);
+}
+
 TEST(DisplayModes, NearestListedModeAndFrequency) {
     GraphicsRows rows;
     GraphicsSystem& g = *rows.graphics;

@@ -286,6 +286,59 @@ TEST_F(CombatTest, MissingLevelRequirementAddsWithoutLevelling) {
     EXPECT_EQ(sentient->stats.get(CharacterStat::Level), 1);
 }
 
+TEST_F(CombatTest, LevelUpsStopAtTheCapOnATableThatNeverRises) {
+    gGameData->baseXpNeededEachLevel = 7.0f;
+    gGameData->xpMultEachLevel.assign(gGameData->xpMultEachLevel.size(), 1.0f);
+    struct Case {
+        int32_t level;
+        int32_t xp;  // before the award
+        int32_t levelAfter;
+        int32_t xpAfter;
+    };
+    // 2,000,000,000 points: 99 level-ups of 7 from level 1, the rest falls
+    // by sevens at the cap; a hero already at the cap keeps 6 of 7.
+    constexpr int64_t kPoints = 2000000000;
+    const Case cases[] = {
+        {1, 0, 100, int32_t((kPoints - 99 * 7) % 7)},
+        {98, 3, 100, int32_t((kPoints + 3 - 2 * 7) % 7)},
+        {100, 2, 100, 6},
+    };
+    for (const Case& c : cases) {
+        auto* sentient = make<Player>("ClassFixtureFighter", c.level, 100.0f);
+        ASSERT_EQ(sentient->stats.get(CharacterStat::XpNeeded), 7);
+        sentient->stats.set(CharacterStat::Xp, c.xp);
+        sentient->awardExperience(c.level, 0, float(kPoints) / 100.0f);
+        EXPECT_EQ(sentient->stats.get(CharacterStat::Level), c.levelAfter) << c.level;
+        EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), c.xpAfter) << c.level;
+        gGame->deleteEntity(sentient, true);
+    }
+}
+
+// Hit effects count as shown before their models load, so the exchange
+// sends them at once.
+TEST_F(CombatTest, HitEffectsAreShownBeforeTheirModelsLoad) {
+    auto* target = make<Player>("ClassFixtureFighter", 1, 100.0f);
+    gGameData->combatEffect[AttackSoundType::NormalHit] = "Effects/hitFixture.eff";
+    gGameData->combatEffect[AttackSoundType::Block] = "Effects/blockFixture.eff";
+    gGameData->combatElementalEffect[DamageType::Fire] = "Effects/fireFixture.eff";
+    const auto effects = [target] {
+        std::vector<Entity*> found;
+        for (const EntitySlot& slot : gGame->entityTable)
+            if (slot.entity && slot.entity != target) found.push_back(slot.entity);
+        return found;
+    };
+    gCombatSystem->spawnHitEffect(target, AttackSoundType::NormalHit, gCombatSystem);
+    gCombatSystem->spawnHitEffect(target, AttackSoundType::Block, gCombatSystem);
+    gCombatSystem->spawnElementalEffect(target, DamageType::Fire);
+    ASSERT_EQ(effects().size(), 3u);
+    for (Entity* effect : effects()) {
+        EXPECT_TRUE(effect->hasModelShown());
+        EXPECT_FALSE(effect->solid);
+    }
+    // A plain entity with the same model waits for it.
+    EXPECT_FALSE(gGame->spawnEffectEntity("Effects/hitFixture.eff", target->position, 1.0f)->hasModelShown());
+}
+
 TEST_F(CombatTest, SentientBasicsAndUnknownClass) {
     Player sentient;
     EXPECT_EQ(sentient.stats.get(CharacterStat::Level), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "server/Covenant.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "support/TestSupport.h"
 
@@ -77,7 +79,8 @@ TEST_F(GameTickTest, FirstTickCollectsUpkeepThenEveryPeriod) {
 }
 
 TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
-    gGame->createLevelRecords();
+    // The town and one level beyond it.
+    for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
     auto* player = new Player();
     player->position = WorldPosition{0, 10.0f, 10.0f, true};
     gGame->addEntity(player, 0, false);
@@ -86,15 +89,15 @@ TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     gGame->update(0.05f);
     EXPECT_FALSE(gGame->playerLeftTown);
     EXPECT_EQ(ticking->updates, 1);
-    if (gGame->levelRecords.size() > 1) {
-        player->position.level = 1;
-        gGame->update(0.05f);
-        EXPECT_TRUE(gGame->playerLeftTown);
-        EXPECT_EQ(gGame->levelRecords[1]->lastVisit.seconds, 0.05f);
-        player->position.level = 0;
-        gGame->update(0.05f);
-        EXPECT_TRUE(gGame->playerLeftTown);
-    }
+    player->position.level = 1;
+    gGame->update(0.05f);
+    EXPECT_TRUE(gGame->playerLeftTown);
+    EXPECT_EQ(gGame->levelRecords[1]->lastVisit.seconds, 0.05f);
+    player->position.level = 0;
+    gGame->update(0.05f);
+    EXPECT_TRUE(gGame->playerLeftTown);
+    EXPECT_FLOAT_EQ(gGame->levelRecords[0]->lastVisit.seconds, 0.1f);
+    EXPECT_EQ(gGame->levelRecords[1]->lastVisit.seconds, 0.05f);
     gGame->clear();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
@@ -20,10 +21,12 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/ShaderSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 
@@ -275,6 +278,67 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     gGame->purgeEntities(true);
     EXPECT_EQ(gGame->purgeTimer.remaining, 0.0f);
     EXPECT_NE(inCell0[0].get(), nullptr);
+}
+
+// A forced purge of a level deletes its common creatures and objects but
+// never a player, a pet, a stash or a unique, legendary or boss monster.
+TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
+    SystemsEnvironment env(walkSetup());
+    gWorld->seed = 1;
+    gWorld->worldSizeEntry = kNoDatabaseIndex;
+    ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
+    ASSERT_GE(gWorld->getLevelCount(), 4);
+    gGame->createLevelRecords();
+    gGame->started = true;
+    gGame->clock = GameClock{0, 0, 5, 0.0f};
+    for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
+        gGame->levelRecords[size_t(level)]->lastVisit = gGame->clock;
+    gGame->levelRecords[3]->markPopulated(0);
+    gGame->levelRecords[3]->lastVisit = GameClock{};
+
+    struct Case {
+        const char* name;
+        Entity* entity;
+        bool stays;
+    };
+    const auto actor = [](int32_t rarity, bool pet) {
+        auto* monster = new Actor();
+        monster->monsterRarity = rarity;
+        if (pet) {
+            auto* effect = new StatusEffect();
+            effect->pet = true;
+            monster->statusEffects.push_back(effect);
+        }
+        return monster;
+    };
+    const auto object = [](const char* entryName) {
+        auto* entity = new Entity();
+        if (entryName) entity->setEntry(gDatabase->findEntry(entryName));
+        return entity;
+    };
+    const Case cases[] = {
+        {"plain entity", object(nullptr), false},
+        {"common monster", actor(MonsterRarity::Normal, false), false},
+        {"very rare monster", actor(MonsterRarity::VeryRare, false), false},
+        {"unique monster", actor(MonsterRarity::Unique, false), true},
+        {"legend", actor(MonsterRarity::Legend, false), true},
+        {"boss", actor(MonsterRarity::Boss, false), true},
+        {"pet", actor(MonsterRarity::Normal, true), true},
+        {"player", new Player(), true},
+        {"stash", object("PurgeStashMine"), true},
+        {"shared stash", object("PurgeStashShared"), true},
+    };
+    std::vector<SafePointer<Entity>> placed;
+    for (const Case& c : cases) {
+        c.entity->position = WorldPosition{3, gGameData->blockWidth * 0.5f, 10.0f + float(placed.size()), true};
+        ASSERT_GE(gGame->addEntity(c.entity, 0, false), 0) << c.name;
+        placed.emplace_back(c.entity);
+    }
+    // Level 3 was visited longest ago: the forced purge clears it.
+    gGame->purgeEntities(true);
+    EXPECT_EQ(gGame->levelRecords[3]->populatedCount, 0);
+    gGame->processTimedEvents(0.05f);
+    for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i].get() != nullptr, cases[i].stays) << cases[i].name;
 }
 
 }  // namespace

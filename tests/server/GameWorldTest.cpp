@@ -334,6 +334,38 @@ TEST_F(GameWorldRules, TimesNightAndLevelStats) {
     EXPECT_FALSE(gGame->isLevelCleared(0));
 }
 
+// A level made ready reaches the Game once however many Games were made in
+// the World's life, and resolves only the quest levels still unset.
+TEST_F(GameWorldRules, LevelActivationRunsOnceAndKeepsResolvedQuestLevels) {
+    remake();
+    const size_t ready = gWorld->callbacks.levelReadyCallbacks.size();
+    const size_t unloaded = gWorld->callbacks.levelUnloadedCallbacks.size();
+    delete new Game();
+    EXPECT_EQ(gWorld->callbacks.levelReadyCallbacks.size(), ready);
+    EXPECT_EQ(gWorld->callbacks.levelUnloadedCallbacks.size(), unloaded);
+
+    QuestDefinition inTown;
+    inTown.hasWorldLevel = true;
+    inTown.inTown = true;
+    auto* resolved = new Quest();
+    auto* unset = new Quest();
+    for (Quest* quest : {resolved, unset}) {
+        quest->definition = &inTown;
+        gGame->quests.push_back(quest);
+    }
+    resolved->worldLevel = 2;
+    resolved->secondaryLevel = 4;
+    gGame->activeLevels.clear();
+    gWorld->callbacks.runLevelReadyCallbacks(3, false);
+    EXPECT_EQ(gGame->activeLevels, std::vector<int32_t>{3});
+    EXPECT_EQ(resolved->worldLevel, 2);
+    EXPECT_EQ(resolved->secondaryLevel, 4);
+    EXPECT_EQ(unset->worldLevel, 0);
+    gWorld->callbacks.runLevelUnloadedCallbacks(3, false);
+    EXPECT_TRUE(gGame->activeLevels.empty());
+    gGame->clear();
+}
+
 TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     QuestDefinition definition;
     Quest first, second;

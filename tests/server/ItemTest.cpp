@@ -501,4 +501,36 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     EXPECT_FALSE(ground->isSavedWithWorld());
 }
 
+TEST_F(ItemTest, FallbackEquipmentWalksItsCycleOnce) {
+    struct Case {
+        const char* occupant;  // worn on the head first, or nothing
+        const char* entry;
+        const char* head;  // the head and feet afterwards
+        const char* feet;
+    };
+    const Case cases[] = {
+        {nullptr, "HelmCycleA", "HelmCycleA", nullptr},
+        // Every helmet of the cycle finds the head taken: nothing is added.
+        {"HelmCycleC", "HelmCycleB", "HelmCycleC", nullptr},
+        {"HelmCycleA", "HelmToBoots", "HelmCycleA", "BootsToHelm"},
+    };
+    for (const Case& c : cases) {
+        Player* hero = makeHero(spot_);
+        if (c.occupant)
+            hero->inventory->putItem(InventoryGroupIndex::Equipment, EquipedLocation::Head, makeItem(c.occupant));
+        hero->equipWithFallback(gDatabase->findEntry(c.entry));
+        for (auto [slot, want] : {std::pair{EquipedLocation::Head, c.head}, std::pair{EquipedLocation::Feet, c.feet}}) {
+            ItemBase* item = hero->getItem(InventoryGroupIndex::Equipment, slot);
+            EXPECT_EQ(item ? item->getEntry()->name : std::string("none"), want ? want : "none")
+                << c.entry << " slot " << slot;
+        }
+        // Feet taken too: the walk ends where it began.
+        if (c.feet) {
+            hero->equipWithFallback(gDatabase->findEntry(c.entry));
+            EXPECT_EQ(hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::Feet)->getEntry()->name, c.feet);
+        }
+        gGame->deleteEntity(hero, true);
+    }
+}
+
 }  // namespace

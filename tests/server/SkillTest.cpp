@@ -262,6 +262,34 @@ TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {
     EXPECT_TRUE(auraEffects().empty());
 }
 
+// Under every stacking rule the upkeep keeps a single copy, and a raised
+// level reaches it.
+TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
+    for (const char* name : {"SkillAuraTest", "SkillAuraNormalTest", "SkillAuraKeepTest", "SkillAuraMaxTest"}) {
+        SCOPED_TRACE(name);
+        Player* hero = make<Player>(100.0f, false);
+        const int32_t strength = hero->stats.get(CharacterStat::Strength);
+        Skill* aura = hero->learnSkillByName(name);
+        ASSERT_NE(aura, nullptr);
+        const DatabaseEntry* entry = aura->definition->statusEffectEntry;
+        const auto copies = [hero, entry] {
+            std::vector<const StatusEffect*> found;
+            for (const StatusEffect* effect : hero->statusEffects)
+                if (!effect->ended && !effect->removeFlag && effect->getEntry() == entry) found.push_back(effect);
+            return found;
+        };
+        aura->fixedLevel = 1;
+        tick();
+        aura->fixedLevel = 2;
+        tick(100);
+        ASSERT_EQ(copies().size(), 1u);
+        EXPECT_EQ(copies()[0]->count, 2);
+        EXPECT_EQ(hero->stats.get(CharacterStat::Strength), strength + 2);
+        gGame->clear();
+        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
+    }
+}
+
 TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     Player* hero = make<Player>(100.0f, false);
     Player* other = make<Player>(150.0f, false);
@@ -287,6 +315,37 @@ TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     // A forced use by an item still goes ahead, and pays what it can.
     Skill::use(heal, nullptr, hero, 2, true);
     EXPECT_FALSE(heal->isReady());
+}
+
+TEST_F(SkillTest, BlockingEffectsStopTheirKindOfSkill) {
+    Player* hero = make<Player>(100.0f, false);
+    Player* other = make<Player>(150.0f, false);
+    Skill* strike = hero->findSkill(0, 0);
+    Skill* firebolt = learn(hero, 0, 2, 1);
+    Skill* basicSpell = hero->learnSkillByName("SkillBasicSpellTest");
+    ASSERT_NE(basicSpell, nullptr);
+    auto* block = new StatusEffect();
+    hero->statusEffects.push_back(block);
+    using namespace SkillUseCode;
+    struct Case {
+        bool cantAttack, cantUseSkills, cantUseSpells;
+        int32_t strike, firebolt, basicSpell;
+    };
+    const Case cases[] = {
+        {false, false, false, None, None, None},
+        {true, false, false, Blocked, None, None},
+        {false, true, false, None, Blocked, Blocked},
+        // A basic skill that is a spell counts as a spell.
+        {false, false, true, None, BlockedSpells, BlockedSpells},
+    };
+    for (const Case& c : cases) {
+        block->cantAttack = c.cantAttack;
+        block->cantUseSkills = c.cantUseSkills;
+        block->cantUseSpells = c.cantUseSpells;
+        EXPECT_EQ(Skill::checkUse(strike, hero, other, 1, false), c.strike) << c.cantAttack << c.cantUseSkills;
+        EXPECT_EQ(Skill::checkUse(firebolt, hero, other, 1, false), c.firebolt) << c.cantAttack << c.cantUseSkills;
+        EXPECT_EQ(Skill::checkUse(basicSpell, hero, hero, 1, false), c.basicSpell) << c.cantAttack << c.cantUseSkills;
+    }
 }
 
 TEST_F(SkillTest, AFailedSuccessRollStillPaysButDoesNothing) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/core/Vector.h"
 #include "engine/data/Database.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
@@ -719,6 +720,118 @@ TEST_F(EventTest, HalfOfAFireHitBurnsOnOverTheEffectsTime) {
     // Five sixths a tick, randomly rounded, over six ticks.
     EXPECT_GE(health - victim->health, 4);
     EXPECT_LE(health - victim->health, 6);
+}
+
+}  // namespace
+
+namespace {
+
+using EffectRulesTest = StatusEffectTest;
+
+// Any living enemy near that sees the holder ends a hidden effect, whatever
+// it is fighting.
+TEST_F(EffectRulesTest, MustRemainUnknownEndsWhenAnEnemyNearSeesTheHolder) {
+    struct Case {
+        float foeX;  // 0: no foe
+        bool foeTargetsHolder;
+        bool ends;
+    };
+    for (const Case& c :
+         {Case{0.0f, false, false}, Case{250.0f, false, true}, Case{250.0f, true, true}, Case{600.0f, false, false}}) {
+        SCOPED_TRACE(c.foeX);
+        Player* holder = make(100.0f);
+        if (c.foeX > 0.0f) {
+            Player* foe = make(c.foeX);
+            Player* other = make(c.foeX + 20.0f);
+            foe->selectedTarget = c.foeTargetsHolder ? holder : other;
+            holder->addCombatOpponent(foe);
+        }
+        holder->addStatusEffectByName("EffectUnseen", nullptr, 1.0f);
+        ASSERT_EQ(countNamed(holder, "EffectUnseen"), 1);
+        holder->tickStatusEffects(0.1f);
+        EXPECT_EQ(countNamed(holder, "EffectUnseen"), c.ends ? 0 : 1);
+        gGame->clear();
+    }
+}
+
+// A covenant whose raids the test sets.
+class RaidStateCovenant : public Covenant {
+public:
+    bool isRaiding() const override { return raiding; }
+    bool isUnderAttack() const override { return raided; }
+    bool raiding = false;
+    bool raided = false;
+};
+
+TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
+    Player* holder = make(100.0f);
+    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    holder->addStatusEffectByName("EffectRaidFury", nullptr, 1.0f);
+    holder->addStatusEffectByName("EffectHomeGuard", nullptr, 1.0f);
+    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);  // no covenant
+    auto* covenant = new RaidStateCovenant();
+    gGame->covenants = {covenant};
+    holder->covenantIndex = 0;
+    struct Case {
+        bool raiding, raided;
+        int32_t gain;
+    };
+    for (const Case& c : {Case{false, false, 0}, Case{true, false, 5}, Case{false, true, 7}, Case{true, true, 12}}) {
+        covenant->raiding = c.raiding;
+        covenant->raided = c.raided;
+        holder->recalculateStats(false);
+        EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength + c.gain) << c.raiding << c.raided;
+    }
+}
+
+// On-hit and when-hit models stand at the other's position, turned to the
+// holder, and do not follow anyone.
+TEST_F(EffectRulesTest, HitModelsStandWhereTheOtherStandsFacingTheHolder) {
+    Player* holder = make(100.0f);
+    Player* other = make(164.0f);
+    other->position.y = 164.0f;
+    holder->addStatusEffectByName("EffectHitMarks", nullptr, 1.0f);
+    StatusEffect* marks = holder->findStatusEffectByName("EffectHitMarks");
+    ASSERT_NE(marks, nullptr);
+    const auto modelAt = [](const char* name) -> Entity* {
+        for (const EntitySlot& slot : gGame->entityTable)
+            if (slot.entity && slot.entity->modelName.find(name) != std::string::npos) return slot.entity;
+        return nullptr;
+    };
+    Event* hit = gEventSystem->newEvent(Sentient::successfulHitEventType);
+    hit->writeEntity(other);
+    hit->arguments.writeInt(32, 5);
+    hit->arguments.writeBool(true);   // melee
+    hit->arguments.writeBool(false);  // not over time
+    marks->onGameEvent(hit);
+    gEventSystem->releaseEvent(hit);
+    Event* struck = gEventSystem->newEvent(Sentient::whenHitEventType);
+    struck->writeEntity(other);
+    struck->arguments.writeBool(false);
+    marks->onGameEvent(struck);
+    gEventSystem->releaseEvent(struck);
+    for (const char* name : {"onHitMark", "whenHitMark"}) {
+        SCOPED_TRACE(name);
+        Entity* model = modelAt(name);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->parentEntity, -1);
+        EXPECT_EQ(model->position.x, other->position.x);
+        EXPECT_EQ(model->position.y, other->position.y);
+        EXPECT_EQ(model->facing, vec2Direction8(other->position.offsetTo(holder->position)));
+        EXPECT_NE(model->facing, other->facing);
+        EXPECT_NE(gGame->findTimedEvent(Entity::deleteEventType, model), nullptr);
+    }
+}
+
+// Each renewal scales the entry's lifetime again, never the renewed one.
+TEST_F(EffectRulesTest, RenewalsDoNotCompoundTheLifetime) {
+    Player* holder = make(100.0f);
+    for (int32_t renewal = 0; renewal < 3; ++renewal) {
+        holder->addStatusEffectByName("EffectLevelBound", nullptr, 1.0f);
+        ASSERT_EQ(countNamed(holder, "EffectLevelBound"), 1);
+        EXPECT_NEAR(holder->findStatusEffectByName("EffectLevelBound")->getTimeLeft(), 50.0f, 1e-3f) << renewal;
+        holder->tickStatusEffects(2.0f);
+    }
 }
 
 }  // namespace

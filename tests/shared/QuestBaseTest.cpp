@@ -225,6 +225,25 @@ TEST_F(Quests, KillCounting) {
     EXPECT_TRUE(group.countKill(group.targets[0].monsterType, on(0)));
     EXPECT_TRUE(group.isComplete());
 
+    // Kills of the quest's own type that the kind does not count by type
+    // follow the kind's rule: a war's first target, a level of that type.
+    struct OwnType {
+        const char* definition;
+        int32_t type;
+    };
+    for (const OwnType& c : {OwnType{"TQGroup", QuestType::KillMonsterGroup}, OwnType{"TQGroup", QuestType::War},
+                             OwnType{"TQClearLevel", QuestType::ClearLevel}}) {
+        SCOPED_TRACE(c.type);
+        TestQuest quest(&game);
+        buildQuest(quest, c.definition, 2, 3u);
+        quest.questType = c.type;
+        if (c.type == QuestType::ClearLevel) quest.monsterType = monster("MonsterMireling");
+        MonsterTypeDefinition* own = const_cast<MonsterTypeDefinition*>(quest.getTargetMonsterType(0));
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(quest.countKill(own, on(quest.getWorldLevel())));
+        EXPECT_EQ(quest.progress, 1);
+    }
+
     // A monster quest's kill counts on its first target, on its own level,
     // and leaves the progress as it was.
     buildQuest(monsterQuest, "TQMonsterQuest", 2, 3u);
@@ -346,5 +365,30 @@ TEST_F(Quests, NpcNames) {
             EXPECT_NE(text.find("($$NpcType" + gNpcTypeTable.nameAt(TestQuest::kNpcTypes[size_t(index)]) + "$$)"),
                       std::string::npos);
         }
+    }
+}
+
+// With no town NPCs the draw gives -1: the quest names no NPC and nothing
+// reads the NPC list at that index, in its names or its texts.
+TEST_F(Quests, NoNpcMeansNone) {
+    for (const char* name : {"TQPoison", "TQKidnapping"}) {
+        SCOPED_TRACE(name);
+        TestQuest quest(&game);
+        quest.npcCount = 0;
+        buildQuest(quest, name, 3, 4u);
+        EXPECT_EQ(quest.npcIndex, -1);
+        std::string npc = "kept";
+        quest.getNpcName(npc, quest.npcIndex);
+        EXPECT_EQ(npc, "");
+        EXPECT_EQ(quest.getNpcType(quest.npcIndex), NpcType::None);
+        quest.getQuestNpcName(0);
+        std::string text;
+        quest.buildTitle(text, true, -1, true, false);
+        quest.buildProgressText(text, true);
+        EXPECT_TRUE(quest.npcReads.empty());
+        // With the NPCs back, the same index still names none.
+        quest.npcCount = 3;
+        EXPECT_EQ(quest.getNpcType(-1), NpcType::None);
+        EXPECT_TRUE(quest.npcReads.empty());
     }
 }

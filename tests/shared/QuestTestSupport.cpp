@@ -58,11 +58,13 @@ void TestQuest::setUp(bool fromRecord, const QuestBase* relatedQuest, int32_t, i
     }
 }
 
-void TestQuest::getNpcName(std::string& out, int32_t index) const {
+void TestQuest::readNpcName(std::string& out, int32_t index) const {
+    npcReads.push_back(index);
     out = index >= 0 && size_t(index) < kNpcNames.size() ? kNpcNames[size_t(index)] : std::string();
 }
 
-int32_t TestQuest::getNpcType(int32_t index) const {
+int32_t TestQuest::readNpcType(int32_t index) const {
+    npcReads.push_back(index);
     return index >= 0 && size_t(index) < kNpcTypes.size() ? kNpcTypes[size_t(index)] : NpcType::None;
 }
 

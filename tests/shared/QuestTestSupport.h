@@ -30,14 +30,20 @@ public:
     // record), and only what the record carries.
     void setUp(bool fromRecord, const QuestBase* relatedQuest, int32_t a, int32_t b) override;
     GameBase* getGame() const override { return game; }
-    int32_t getNpcCount() const override { return int32_t(kNpcNames.size()); }
-    void getNpcName(std::string& out, int32_t index) const override;
-    int32_t getNpcType(int32_t index) const override;
+    int32_t getNpcCount() const override { return npcCount; }
 
     static const std::vector<std::string> kNpcNames;
     static const std::vector<int32_t> kNpcTypes;
     QuestGame* game = nullptr;
     int32_t setUpCalls = 0;
+    // The town's people the quest sees; every test NPC unless a test says.
+    int32_t npcCount = int32_t(kNpcNames.size());
+    // The indices read, for tests that show nothing reads outside them.
+    mutable std::vector<int32_t> npcReads;
+
+protected:
+    void readNpcName(std::string& out, int32_t index) const override;
+    int32_t readNpcType(int32_t index) const override;
 };
 
 // Levels 0 "$$Town$$", 1 "$$Fields$$", 2 "$$Crypt$$" below 1, 3 "$$Depths$$"

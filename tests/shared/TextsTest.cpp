@@ -210,6 +210,24 @@ TEST_F(Texts, ItemTooltipEdgeCases) {
     sword->requirementsMult = 0.8f;
     EXPECT_TRUE(has(tooltip(*sword, inBag), "\n$$LowerRequirements~<20.0@@>~$$"));
 
+    // An extreme durability modifier shows the saturated maximum.
+    struct Wear {
+        int32_t most;
+        float mult;
+        const char* line;
+    };
+    for (const Wear& w :
+         {Wear{40, 0.5f, "\n$$Durability$$ 30 / 60"}, Wear{2000000000, 1.0f, "\n$$Durability$$ 30 / 2147483647"},
+          Wear{40, 1.0e30f, "\n$$Durability$$ 30 / 2147483647"},
+          Wear{40, -1.0e30f, "\n$$Durability$$ 30 / -2147483648"}}) {
+        auto worn = item("SwordBriar");
+        worn->group = Group::Bag1;
+        worn->durability = 30;
+        worn->maxDurability = w.most;
+        worn->durabilityMult = w.mult;
+        EXPECT_TRUE(has(tooltip(*worn, inBag), w.line)) << tooltip(*worn, inBag);
+    }
+
     // Without hints neither a hint nor the hint colour appears.
     const std::string quiet = tooltip(*sword, {});
     EXPECT_FALSE(has(quiet, "Click")) << quiet;

@@ -124,6 +124,7 @@ TEST(SoundBankFile, KeysNumbersAndUnknownTokens) {
         std::string text;
         SoundBankSettings want;
         std::vector<std::string> members;
+        std::string problem = "";
     };
     SoundBankSettings defaults;
     SoundBankSettings money = defaults;
@@ -160,12 +161,18 @@ TEST(SoundBankFile, KeysNumbersAndUnknownTokens) {
          money,
          {"x.wav"}},
         {"empty", "", defaults, {}},
+        {"numbers that are not finite keep the defaults",
+         "Volume nan\nVolume 0.8\nPitch inf\nMaxCount 2\nVolumeVariation 0.2\nMinDist -inf\nMaxDist 1e999\n"
+         "PitchVariation NAN\nSound x.wav\n",
+         money,
+         {"x.wav"},
+         "numbers that are not finite refused: Volume, Pitch, MinDist, MaxDist, PitchVariation"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SoundBankSettings got;
         std::vector<std::string> members;
-        parseSoundBank(c.text.data(), int32_t(c.text.size()), got, members);
+        EXPECT_EQ(parseSoundBank(c.text.data(), int32_t(c.text.size()), got, members), c.problem);
         EXPECT_EQ(members, c.members);
         EXPECT_FLOAT_EQ(got.minDist, c.want.minDist);
         EXPECT_FLOAT_EQ(got.maxDist, c.want.maxDist);
@@ -186,6 +193,7 @@ TEST(LevelSoundBankFile, RandomAndBaseSoundLines) {
         std::vector<std::vector<float>> numbers;  // delay, interval, chance, min, max
         std::vector<std::string> sounds;
         std::string base;
+        std::string problem = "";
     };
     const std::vector<Case> cases = {
         {"the heath",
@@ -205,12 +213,18 @@ TEST(LevelSoundBankFile, RandomAndBaseSoundLines) {
          ""},
         {"an empty quoted name", "randomSound \"\" 1 2 3 4 5\nrandomSound e.wav 7\n", {{7, 0, 0, 0, 0}}, {"e.wav"}, ""},
         {"empty", "", {}, {}, ""},
+        {"a line with a number that is not finite is refused",
+         "randomSound a.wav 1 2 nan 4 5\nrandomSound b.wav 1 2 0.5 4 5\nrandomSound c.wav inf\n",
+         {{1, 2, 0.5f, 4, 5}},
+         {"b.wav"},
+         "",
+         "2 randomSound lines with numbers that are not finite refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<RandomSoundLine> lines;
         std::string base;
-        parseLevelSoundBank(c.text.data(), int32_t(c.text.size()), lines, base);
+        EXPECT_EQ(parseLevelSoundBank(c.text.data(), int32_t(c.text.size()), lines, base), c.problem);
         ASSERT_EQ(lines.size(), c.sounds.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].sound, c.sounds[i]);
@@ -296,4 +310,42 @@ TEST(LevelSoundBank, TheBaseSoundLoopsWithAFadeAndFadesOut) {
     // A missing level bank is no resource at all.
     ResourceHandle none = rows.load("Sounds/none.lsb");
     EXPECT_EQ(gResourceSystem->getResourceIfPresent(none.index), nullptr);
+}
+
+TEST(SoundBank, BanksThatListThemselvesPlayNothingAndLongOnesAreCut) {
+    SoundRows rows;
+    rows.writeAsset("Sounds/coin.wav", waveFile(1, 16, 22050, 400));
+    rows.writeAsset("Sounds/self.snd", "Sound sounds\\SELF.snd\nSound Sounds/coin.wav\n");
+    rows.writeAsset("Sounds/a.snd", "Sound Sounds/coin.wav\nSound Sounds/b.snd\n");
+    rows.writeAsset("Sounds/b.snd", "Sound Sounds/c.lsb\n");
+    rows.writeAsset("Sounds/c.lsb", "baseSound Sounds/a.snd\n");
+    // A bank of banks that does not come back is left as it is.
+    rows.writeAsset("Sounds/outer.snd", "Sound Sounds/inner.snd\nSound Sounds/coin.wav\n");
+    rows.writeAsset("Sounds/inner.snd", "Sound Sounds/coin.wav\n");
+    std::string longBank;
+    for (size_t i = 0; i < kMaxBankMembers + 10; ++i) longBank += "Sound Sounds/coin.wav\n";
+    rows.writeAsset("Sounds/long.snd", longBank);
+    struct Case {
+        const char* name;
+        size_t members;
+    };
+    for (const Case& c : {Case{"Sounds/self.snd", 0}, Case{"Sounds/a.snd", 0}, Case{"Sounds/outer.snd", 2},
+                          Case{"Sounds/long.snd", kMaxBankMembers}}) {
+        SCOPED_TRACE(c.name);
+        ResourceHandle handle = rows.load(c.name);
+        auto* bank = dynamic_cast<SoundBankResource*>(handle.get());
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->members.size(), c.members);
+    }
+    ResourceHandle level = rows.load("Sounds/c.lsb");
+    auto* levelBank = dynamic_cast<LevelSoundBankResource*>(gResourceSystem->getResourceIfPresent(level.index));
+    ASSERT_NE(levelBank, nullptr);
+    EXPECT_FALSE(levelBank->baseSound.isSet());
+    const std::string log = rows.env.log();
+    for (const char* line : {"Sounds/self.snd: the bank lists itself; it plays nothing\n",
+                             "Sounds/a.snd: the bank lists itself through Sounds/b.snd; it plays nothing\n",
+                             "Sounds/c.lsb: the bank lists itself through Sounds/a.snd; it plays nothing\n",
+                             "Sounds/long.snd: more than 4096 members; 10 cut\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("outer.snd"), std::string::npos) << log;
 }

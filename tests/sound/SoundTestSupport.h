@@ -63,6 +63,25 @@ inline std::string waveFile(int32_t channels, int32_t bits, int32_t rate, int32_
     return riff(chunk("fmt ", formatChunkBody(channels, rate, bits)) + chunk("data", samples));
 }
 
+// The header pages of an Ogg Vorbis file (granule position 0): a stream that
+// opens and holds no sound.
+inline std::string oggHeadersOnly(const std::string& file) {
+    std::string out;
+    size_t at = 0;
+    while (file.size() - at >= 27 && file.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<unsigned char>(file[at + 26]);
+        if (file.size() - at < 27 + segments) break;
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
+        bool header = true;
+        for (size_t i = 6; i < 14; ++i) header = header && file[at + i] == 0;
+        if (!header || file.size() - at < size) break;
+        out += file.substr(at, size);
+        at += size;
+    }
+    return out;
+}
+
 // The bytes of a file of the sample content.
 inline std::string contentFile(const std::string& relative) {
     return readWholeFile(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/" + relative);

@@ -298,6 +298,27 @@ TEST(SoundOutput, ALoopingStreamGoesOnWithoutAGapAndOneThatEndsStops) {
     EXPECT_LT(rises.back(), rec.seconds() - 0.35);
 }
 
+TEST(SoundOutput, ALoopingStreamThatDecodesNothingStopsAndFreesItsChannel) {
+    Output out;
+    // Headers that open, and no sound after them.
+    out.rows->writeAsset("Sounds/hollow.ogg", oggHeadersOnly(contentFile("Sounds/debugBeep.ogg")));
+    out.rows->writeAsset("Sounds/noise.ogg", std::string(3000, '\x5A'));
+    for (const char* name : {"Sounds/hollow.ogg", "Sounds/noise.ogg"}) {
+        SCOPED_TRACE(name);
+        ResourceHandle handle = out.rows->load(name);
+        SoundChannel* channel = gSoundSystem->findFreeChannel();
+        ASSERT_NE(channel, nullptr);
+        gSoundSystem->startSound(WorldPosition{}, channel, handle, -1, 1, true, 0.0f, 0.0f);
+        const int32_t source = channel->source;
+        out.run(0.1);
+        EXPECT_FALSE(channel->inUse);
+        if (source >= 0) EXPECT_FALSE(out.driver->isPlaying(source));
+    }
+    const std::string log = out.rows->env.log();
+    EXPECT_NE(log.find("Sounds/hollow.ogg: the stream is cut short\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sounds/noise.ogg: "), std::string::npos) << log;
+}
+
 TEST(SoundOutput, PcmStreamsTakeSixteenBlocksAndThenWaitForOneToPlay) {
     Output out;
     const int32_t stream = gSoundSystem->openPcmStream(gSoundSystem->findFreeChannel(), 1, 22050);
@@ -485,5 +506,7 @@ TEST(SoundOutput, EverySampleSoundOfTheContentLoadsAndPlays) {
     }
     const std::string log = out.rows->env.log();
     for (const char* trouble : {"Couldn't", "run past", "AL_"}) EXPECT_EQ(log.find(trouble), std::string::npos) << log;
+    // No reader has a word to say about the content's own files.
+    for (const std::string& file : files) EXPECT_EQ(log.find(file + ":"), std::string::npos) << log;
     out.finish();
 }

@@ -170,6 +170,17 @@ TEST(UISystemTest, HostileFilesEndWithAMessage) {
     EXPECT_EQ(rig.menu("Loop")->parent, nullptr);
     EXPECT_TRUE(rig.menu("Loop")->subMenus.empty());
     EXPECT_NE(rig.env.log().find("Unknown menu parm bogus999"), std::string::npos);
+    // A file that ends inside a block says where, once, and keeps what it read.
+    EXPECT_EQ(rig.menu("Open")->widgets.size(), 1u);
+    const std::string log = rig.env.log();
+    for (const char* file : {"UI/a.mnu", "UI/d.mnu"}) {
+        const std::string line = std::string(file) +
+                                 ":2: the file ends inside a Widget block; the rest of the menu "
+                                 "is not read\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find(line), log.find(file)) << log;
+        EXPECT_EQ(log.find(file), log.rfind(file)) << log;
+    }
 }
 
 TEST(UISystemTest, LayerOrderFollowsTheFlags) {

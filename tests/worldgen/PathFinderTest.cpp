@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -599,6 +600,25 @@ TEST_F(PathFinderTest, NoPathStillGivesTheClosestPoint) {
     EXPECT_EQ(out.closest.x, mover.origin.x);
     EXPECT_LT(out.closest.y, 2.0f * grid_);
     EXPECT_FALSE(gWorld->isPositionBlocked(out.closest));
+}
+
+// A goal offset that is not finite, or too large for any cell, is refused
+// before the search, with nothing written.
+TEST_F(PathFinderTest, GoalsBeyondAnyCellAreRefused) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3.0e38f, -3.0e38f};
+    for (float value : bad) {
+        for (bool alongX : {true, false}) {
+            Mover mover;
+            place(mover, WorldPosition{1, 27.5f * 64.0f, 30.5f * 64.0f, true});
+            WorldPosition goal = mover.position;
+            (alongX ? goal.x : goal.y) = value;
+            const Outcome out = runFinder(mover, goal, nullptr, 1u, true);
+            EXPECT_FALSE(out.found) << value << alongX;
+            EXPECT_EQ(out.path.stepCount, 77);
+            EXPECT_EQ(out.closest.level, -7);
+        }
+    }
 }
 
 // Equal costs: the node added last goes first; two equally long ways, the

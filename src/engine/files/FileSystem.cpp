@@ -12,12 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <unordered_set>
 
 #include "engine/core/CriticalSection.h"
@@ -116,7 +112,7 @@ struct MemberReader {
 namespace {
 // The CRC-32 of zip members (the same value either way); libdeflate's folds
 // with carry-less multiplies, several times zlib's speed on a large member.
-uint32_t pieceCrc(uint32_t crc, const unsigned char* bytes, size_t count) {
+uint32_t memberCrc(uint32_t crc, const unsigned char* bytes, size_t count) {
 #ifdef THORNVALE_LIBDEFLATE
     return libdeflate_crc32(crc, bytes, count);
 #else
@@ -126,108 +122,7 @@ uint32_t pieceCrc(uint32_t crc, const unsigned char* bytes, size_t count) {
 
 }  // namespace
 
-// Large members are read and summed in pieces on a few threads: one core
-// copies or sums well below what memory gives. The threads wait between
-// uses; starting them anew costs more than the pieces save.
-class PieceWorkers {
-public:
-    static constexpr size_t kPieces = 4;
-    // Below this the pieces save less than waking the threads costs.
-    static constexpr size_t kWorthFrom = size_t(2) << 20;
-
-    PieceWorkers() {
-        for (size_t i = 1; i < kPieces; ++i) threads_.emplace_back([this, i] { serve(i); });
-    }
-    ~PieceWorkers() {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
-    // Calls work(i, start, length) for each piece of count bytes, piece 0
-    // on this thread; returns the number of pieces.
-    size_t run(size_t count, const std::function<void(size_t, size_t, size_t)>& work) {
-        const size_t pieces = std::max<size_t>(1, std::min(kPieces, count / kPieceFrom));
-        const size_t piece = count / pieces;
-        const std::function<void(size_t)> one = [&](size_t i) {
-            work(i, i * piece, i + 1 == pieces ? count - i * piece : piece);
-        };
-        if (pieces > 1) {
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                job_ = &one;
-                jobPieces_ = pieces;
-                pending_ = pieces - 1;
-                ++generation_;
-            }
-            wake_.notify_all();
-        }
-        one(0);
-        if (pieces > 1) {
-            std::unique_lock<std::mutex> hold(mutex_);
-            done_.wait(hold, [&] { return pending_ == 0; });
-            job_ = nullptr;
-        }
-        return pieces;
-    }
-
-private:
-    static constexpr size_t kPieceFrom = size_t(1) << 20;
-
-    void serve(size_t index) {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> hold(mutex_);
-        for (;;) {
-            wake_.wait(hold, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) return;
-            seen = generation_;
-            if (index >= jobPieces_) continue;
-            const std::function<void(size_t)>& job = *job_;
-            hold.unlock();
-            job(index);
-            hold.lock();
-            if (--pending_ == 0) done_.notify_one();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(size_t)>* job_ = nullptr;
-    size_t jobPieces_ = 0;
-    size_t pending_ = 0;
-    uint64_t generation_ = 0;
-    bool stopping_ = false;
-};
-
 namespace {
-// The pieces' CRCs joined into the whole's: the same value.
-uint32_t memberCrc(uint32_t crc, const void* bytes, size_t count, PieceWorkers* workers = nullptr) {
-    const auto* at = static_cast<const unsigned char*>(bytes);
-    if (!workers) return pieceCrc(crc, at, count);
-    std::array<uint32_t, PieceWorkers::kPieces> sums{};
-    std::array<size_t, PieceWorkers::kPieces> lengths{};
-    const size_t pieces = workers->run(count, [&](size_t i, size_t start, size_t length) {
-        sums[i] = pieceCrc(i == 0 ? crc : 0, at + start, length);
-        lengths[i] = length;
-    });
-    crc = sums[0];
-    for (size_t i = 1; i < pieces; ++i) crc = uint32_t(crc32_combine64(crc, sums[i], z_off64_t(lengths[i])));
-    return crc;
-}
-
-// A positioned read of a large member in pieces at once.
-bool readInPieces(PieceWorkers* workers, int descriptor, unsigned char* out, size_t count, uint64_t offset) {
-    if (!workers) return readAt(descriptor, out, count, offset);
-    std::array<bool, PieceWorkers::kPieces> done{};
-    const size_t pieces = workers->run(count, [&](size_t i, size_t start, size_t length) {
-        done[i] = readAt(descriptor, out + start, length, offset + start);
-    });
-    return std::all_of(done.begin(), done.begin() + ptrdiff_t(pieces), [](bool ok) { return ok; });
-}
-
 // Members whose compressed bytes are at most this are read with their header.
 constexpr uint64_t kHeldMemberBytes = uint64_t(256) << 10;
 constexpr size_t kStreamChunk = size_t(64) << 10;
@@ -289,12 +184,6 @@ int64_t FileSystem::sizeBudget(const std::string& path) {
     for (const char* streamed : kStreamed)
         if (compareNoCase(extension, streamed) == 0) return kMaxStreamedSize;
     return kMaxLoadSize;
-}
-
-PieceWorkers* FileSystem::workersFor(size_t count) {
-    if (count < PieceWorkers::kWorthFrom) return nullptr;
-    if (!workers_) workers_ = std::make_unique<PieceWorkers>();
-    return workers_.get();
 }
 
 void FileSystem::keepHeld(MemberReader* reader) {
@@ -620,7 +509,7 @@ bool FileSystem::read(FileHandle* handle, size_t count, void* buffer) {
             unsigned chunk = unsigned(std::min<size_t>(count - got, 1u << 30));
             int n = unzReadCurrentFile(handle->zipHandle, out + got, chunk);
             if (n <= 0) break;
-            handle->crc = memberCrc(handle->crc, out + got, size_t(n));
+            handle->crc = memberCrc(handle->crc, reinterpret_cast<const unsigned char*>(out + got), size_t(n));
             handle->memberBytesRead += uint64_t(n);
             got += size_t(n);
         }
@@ -653,8 +542,7 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
             if (spareHeld_ && spareHeld_->capacity() >= entry.compressedSize) m.held.swap(*spareHeld_);
             m.held.allocate(size_t(entry.compressedSize));
             m.heldStart = 0;
-            if (readInPieces(workersFor(size_t(entry.compressedSize)), m.descriptor, m.held.get(),
-                             size_t(entry.compressedSize), m.dataOffset))
+            if (readAt(m.descriptor, m.held.get(), size_t(entry.compressedSize), m.dataOffset))
                 m.holds = true;
             else
                 m.held.reset();
@@ -712,7 +600,7 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
             }
         }
     }
-    handle->crc = memberCrc(handle->crc, out, got, workersFor(got));
+    handle->crc = memberCrc(handle->crc, reinterpret_cast<const unsigned char*>(out), got);
     handle->memberBytesRead += got;
     return got;
 }

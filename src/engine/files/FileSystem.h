@@ -15,7 +15,6 @@ class Archive;
 class CriticalSection;
 struct ArchiveEntry;
 struct MemberReader;
-class PieceWorkers;
 class HeldBytes;
 
 enum FileLocation : int32_t {
@@ -210,8 +209,6 @@ private:
     void* decompressor_ = nullptr;  // libdeflate's, made on first use
     // The mapping of the largest member read whole lately, for the next one.
     std::unique_ptr<HeldBytes> spareHeld_;
-    std::unique_ptr<PieceWorkers> workers_;  // made by the first large read
-    PieceWorkers* workersFor(size_t count);  // none below the size they pay at
     void keepHeld(MemberReader* reader);
 };
 

@@ -1,5 +1,8 @@
 #include "engine/resources/ShaderScript.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -32,9 +35,41 @@ bool is(const std::string& token, const char* word) { return compareNoCaseC(toke
 
 // Arguments stand on the keyword's line.
 std::string argument(TextParser& parser) { return parser.readString(false); }
-float floatArgument(TextParser& parser) { return parser.floatOrZero(false); }
 bool boolArgument(TextParser& parser) { return parser.boolOrFalse(); }
+
+// The line of a byte offset, from 1. Counted only for a warning.
+int32_t lineOf(const TextParser& parser, size_t offset) {
+    if (!parser.start) return 1;
+    const size_t end = std::min(offset, size_t(std::max(parser.length, 0)));
+    return 1 + int32_t(std::count(parser.start, parser.start + end, '\n'));
+}
+
+// Skips a block that the grammar has no place for, braces matched, after
+// its "{"; false when the text ended inside it.
+bool skipBlock(TextParser& parser) {
+    std::string token;
+    size_t depth = 1;
+    while (parser.nextTokenString(token, true)) {
+        if (token == "{") ++depth;
+        if (token == "}" && --depth == 0) return true;
+    }
+    return false;
+}
 }  // namespace
+
+void ShaderScriptReport::fault(Fault kind, const TextParser& parser, size_t offset, const std::string& what) {
+    if (said_[kind]) return;
+    said_[kind] = true;
+    printWarning("%s:%d: %s\n", file_.c_str(), lineOf(parser, offset), what.c_str());
+}
+
+float ShaderScriptReport::number(TextParser& parser) {
+    const size_t at = parser.position();
+    const float value = parser.floatOrZero(false);
+    if (std::isfinite(value)) return value;
+    fault(NotFinite, parser, at, "a number that is not finite reads as 0");
+    return 0.0f;
+}
 
 ShaderNameTables::ShaderNameTables() {
     fillTable(colorGen, "ColorGen",
@@ -99,11 +134,11 @@ int32_t parseClampMode(const std::string& word) {
     return value;
 }
 
-void WaveParams::read(TextParser& parser) {
-    base = floatArgument(parser);
-    amplitude = floatArgument(parser);
-    frequency = floatArgument(parser);
-    phase = floatArgument(parser);
+void WaveParams::read(TextParser& parser, ShaderScriptReport& report) {
+    base = report.number(parser);
+    amplitude = report.number(parser);
+    frequency = report.number(parser);
+    phase = report.number(parser);
 }
 
 int32_t blendGroupHash(const std::string& group) {
@@ -117,17 +152,30 @@ void ShaderSettings::setBlendGroup(const std::string& group) {
     blendGroupHash = ::blendGroupHash(group);
 }
 
-void StageScript::read(TextParser& parser, const ShaderNameTables& tables) {
+bool StageScript::read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report) {
     std::string token;
     while (parser.nextTokenString(token, true)) {
-        if (token == "}") return;
-        if (is(token, "texture")) {
+        if (token == "}") return true;
+        if (token == "{") {
+            // No block belongs here: skipped whole, so that its closing
+            // braces do not end this stage and the shader early.
+            report.fault(ShaderScriptReport::NestedBlock, parser, parser.position(),
+                         "a block inside a stage is skipped");
+            if (!skipBlock(parser)) return false;
+        } else if (is(token, "texture")) {
             textureName = argument(parser);
         } else if (is(token, "anim")) {
             // The rate, then every further token of the line is a frame.
-            animRate = floatArgument(parser);
+            animRate = report.number(parser);
             std::string frame;
-            while (parser.nextTokenString(frame, false)) animFrames.push_back(frame);
+            while (parser.nextTokenString(frame, false)) {
+                if (animFrames.size() < ShaderScriptReport::kMaxAnimFrames)
+                    animFrames.push_back(frame);
+                else
+                    report.fault(ShaderScriptReport::Cut, parser, parser.position(),
+                                 formatString("more than %zu animation frames; the rest are not used",
+                                              ShaderScriptReport::kMaxAnimFrames));
+            }
         } else if (is(token, "clamp")) {
             clampU = clampV = parseClampMode(argument(parser));
         } else if (is(token, "clampU")) {
@@ -146,15 +194,22 @@ void StageScript::read(TextParser& parser, const ShaderNameTables& tables) {
                 case ColorGen::OriginAndConstant:
                 case ColorGen::SavedAndConstant:
                 case ColorGen::SphereAndConstant: {
+                    const size_t at = parser.position();
                     const Color colour = parseColor(argument(parser));
                     constantColor[0] = colour.red;
                     constantColor[1] = colour.green;
                     constantColor[2] = colour.blue;
+                    for (float& part : constantColor) {
+                        if (std::isfinite(part)) continue;
+                        report.fault(ShaderScriptReport::NotFinite, parser, at,
+                                     "a number that is not finite reads as 0");
+                        part = 0.0f;
+                    }
                     break;
                 }
                 case ColorGen::Wave:
                 case ColorGen::WaveAndLineOfSight:
-                    colorWave.read(parser);
+                    colorWave.read(parser, report);
                     break;
                 default:
                     break;
@@ -165,49 +220,68 @@ void StageScript::read(TextParser& parser, const ShaderNameTables& tables) {
         } else if (is(token, "alphaGen")) {
             alphaGen = tables.alphaGen.indexOf(argument(parser));
             if (alphaGen == AlphaGen::Constant)
-                constantAlpha = floatArgument(parser);
+                constantAlpha = report.number(parser);
             else if (alphaGen == AlphaGen::Wave)
-                alphaWave.read(parser);
+                alphaWave.read(parser, report);
         } else if (is(token, "uvMod")) {
             UVModifier modifier;
             modifier.type = tables.uvMod.indexOf(argument(parser));
             switch (modifier.type) {
                 case UVMod::Scroll:
-                    modifier.scrollU = floatArgument(parser);
-                    modifier.scrollV = floatArgument(parser);
+                    modifier.scrollU = report.number(parser);
+                    modifier.scrollV = report.number(parser);
                     break;
                 case UVMod::Scale:
-                    modifier.scale = floatArgument(parser);
+                    modifier.scale = report.number(parser);
                     break;
                 case UVMod::Offset:
-                    modifier.offsetU = floatArgument(parser);
-                    modifier.offsetV = floatArgument(parser);
+                    modifier.offsetU = report.number(parser);
+                    modifier.offsetV = report.number(parser);
                     break;
                 case UVMod::Rotate:
-                    modifier.rotation = floatArgument(parser);
+                    modifier.rotation = report.number(parser);
                     break;
                 default:
                     break;
             }
-            uvMods.push_back(modifier);
+            if (uvMods.size() < ShaderScriptReport::kMaxModifiers)
+                uvMods.push_back(modifier);
+            else
+                report.fault(ShaderScriptReport::Cut, parser, parser.position(),
+                             formatString("more than %zu uvMod lines in a stage; the rest are not used",
+                                          ShaderScriptReport::kMaxModifiers));
         } else if (is(token, "alphaTest")) {
             alphaTest = true;
             alphaTestFunc = parseComparison(argument(parser));
-            alphaTestRef = floatArgument(parser);
+            alphaTestRef = report.number(parser);
         }
     }
+    return false;
 }
 
-void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables) {
+void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report) {
     std::string token;
+    const size_t opened = parser.position();
     parser.nextTokenString(token, true);  // the opening brace, whatever it says
+    bool closed = false;
     while (parser.nextTokenString(token, true)) {
-        if (token == "}") break;
+        if (token == "}") {
+            closed = true;
+            break;
+        }
         if (token == "{") {
+            const size_t at = parser.position();
             auto stage = std::make_unique<StageScript>();
-            stage->read(parser, tables);
-            if (stage->needsNormals) needsNormals = true;
-            stages.push_back(std::move(stage));
+            const bool stageClosed = stage->read(parser, tables, report);
+            if (stages.size() < ShaderScriptReport::kMaxStages) {
+                if (stage->needsNormals) needsNormals = true;
+                stages.push_back(std::move(stage));
+            } else {
+                report.fault(ShaderScriptReport::Cut, parser, at,
+                             formatString("shader \"%s\" has more than %zu stages; the rest are not used", name.c_str(),
+                                          ShaderScriptReport::kMaxStages));
+            }
+            if (!stageClosed) break;
         } else if (is(token, "cull")) {
             const std::string kind = argument(parser);
             if (is(kind, "None")) {
@@ -225,20 +299,25 @@ void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables) {
             deform.type = tables.deformVerts.indexOf(argument(parser));
             switch (deform.type) {
                 case DeformVertsType::Offset:
-                    deform.offsetAmount = floatArgument(parser);
+                    deform.offsetAmount = report.number(parser);
                     break;
                 case DeformVertsType::Wave:
                 case DeformVertsType::Wind:
-                    deform.spread = floatArgument(parser);
-                    deform.wave.read(parser);
+                    deform.spread = report.number(parser);
+                    deform.wave.read(parser, report);
                     break;
                 case DeformVertsType::MinZ:
-                    deform.minHeight = floatArgument(parser);
+                    deform.minHeight = report.number(parser);
                     break;
                 default:
                     break;
             }
-            deforms.push_back(deform);
+            if (deforms.size() < ShaderScriptReport::kMaxModifiers)
+                deforms.push_back(deform);
+            else
+                report.fault(ShaderScriptReport::Cut, parser, parser.position(),
+                             formatString("shader \"%s\" has more than %zu deformVerts lines; the rest are not used",
+                                          name.c_str(), ShaderScriptReport::kMaxModifiers));
         } else if (is(token, "sort")) {
             sortType = tables.sortType.indexOf(argument(parser));
         } else if (is(token, "testDepth")) {
@@ -275,6 +354,9 @@ void ShaderScript::read(TextParser& parser, const ShaderNameTables& tables) {
             highlightsSurface = boolArgument(parser);
         }
     }
+    if (!closed)
+        report.fault(ShaderScriptReport::Unclosed, parser, opened,
+                     "the block of shader \"" + name + "\" is not closed before the end of the file");
     // A script with stages is a ground of its own unless it names a group.
     if (blendGroup.empty() && !stages.empty()) blendGroup = name + ".sdr";
     setBlendGroup(blendGroup);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/NameTable.h"
@@ -118,6 +119,30 @@ int32_t parseComparison(const std::string& word);
 int32_t parseStencilAction(const std::string& word);
 int32_t parseClampMode(const std::string& word);
 
+// What a script file's reader says about the file: each kind of fault once
+// per file, as a warning that names the file and the line. Numbers that are
+// not finite read as 0; stages, frames, modifiers and deforms past their
+// bounds are dropped, as are the scripts of a file past its bound.
+class ShaderScriptReport {
+public:
+    static constexpr size_t kMaxStages = 8;
+    static constexpr size_t kMaxAnimFrames = 64;
+    static constexpr size_t kMaxModifiers = 16;  // uvMod lines per stage, deformVerts per shader
+    static constexpr size_t kMaxScriptsPerFile = 4096;
+
+    enum Fault { NotFinite, Unclosed, NestedBlock, Cut, FaultCount };
+
+    explicit ShaderScriptReport(std::string file) : file_(std::move(file)) {}
+    // Once per kind: "file:line: what"; the line is that of the byte offset.
+    void fault(Fault kind, const TextParser& parser, size_t offset, const std::string& what);
+    // A number from the rest of the line; one that is not finite reads as 0.
+    float number(TextParser& parser);
+
+private:
+    std::string file_;
+    bool said_[FaultCount] = {};
+};
+
 // base + amplitude x sin(2 pi (t / 60 x frequency + phase + x)).
 struct WaveParams {
     float base = 0.0f;
@@ -125,7 +150,7 @@ struct WaveParams {
     float frequency = 1.0f;
     float phase = 0.0f;
     // The four numbers from the rest of the line, each 0 when missing.
-    void read(TextParser& parser);
+    void read(TextParser& parser, ShaderScriptReport& report);
 };
 
 struct VertexDeform {
@@ -148,8 +173,9 @@ struct UVModifier {
 
 // One stage block of a script.
 struct StageScript {
-    // Reads the block after its "{" up to its "}" (or the end of the text).
-    void read(TextParser& parser, const ShaderNameTables& tables);
+    // Reads the block after its "{" up to its "}" (or the end of the text);
+    // false when the text ended first.
+    bool read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report);
 
     std::string textureName;
     std::vector<std::string> animFrames;
@@ -216,7 +242,7 @@ struct ShaderSettings {
 struct ShaderScript : ShaderSettings {
     // Reads the block after the name: one token taken as "{", then keywords
     // up to "}" (or the end of the text).
-    void read(TextParser& parser, const ShaderNameTables& tables);
+    void read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report);
 
     std::string name;
     std::vector<std::unique_ptr<StageScript>> stages;

@@ -55,20 +55,29 @@ void ShaderSystem::loadScripts() {
     for (const std::string& file : files) {
         std::vector<char> text;
         if (!gFileSystem->loadFile("Shaders/" + file, Asset, text)) continue;
-        readScriptText(text.data(), text.size());
+        readScriptText(text.data(), text.size(), "Shaders/" + file);
     }
 }
 
-void ShaderSystem::readScriptText(const char* text, size_t size) {
+void ShaderSystem::readScriptText(const char* text, size_t size, const std::string& file) {
     if (!text || size == 0) return;
     TextParser parser(text, size);
+    parser.source = file;
+    ShaderScriptReport report(file);
     std::string token;
+    size_t read = 0;
     while (parser.nextTokenString(token, true)) {
+        if (read++ == ShaderScriptReport::kMaxScriptsPerFile) {
+            report.fault(ShaderScriptReport::Cut, parser, parser.position(),
+                         formatString("more than %zu shaders; the rest of the file is not read",
+                                      ShaderScriptReport::kMaxScriptsPerFile));
+            return;
+        }
         auto script = std::make_unique<ShaderScript>();
         script->index = nextIndex_++;
         script->name = token;
         scripts_.push_back(std::move(script));
-        scripts_.back()->read(parser, tables);
+        scripts_.back()->read(parser, tables, report);
     }
 }
 

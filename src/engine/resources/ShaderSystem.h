@@ -31,8 +31,9 @@ public:
     // name order (letter case ignored), so the numbering is the same on
     // every machine.
     void loadScripts();
-    // Appends the scripts of one file's text to the list.
-    void readScriptText(const char* text, size_t size);
+    // Appends the scripts of one file's text to the list; `file` names it in
+    // the warnings about it.
+    void readScriptText(const char* text, size_t size, const std::string& file = "shader script");
     // The first script of that name in load order (letter case ignored), or null.
     const ShaderScript* findScript(const std::string& name) const;
     // For each script whose folder (before its last "/") is folder: its bare

@@ -193,6 +193,9 @@ void LinuxGraphicsSystem::setupDisplay() {
     windowY = y;
     SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
     setViewport(0.0f, 0.0f, float(drawableWidth), float(drawableHeight), true);
+    SDL_DisplayMode shown{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    displayRate = display >= 0 && SDL_GetCurrentDisplayMode(display, &shown) == 0 ? shown.refresh_rate : 0;
 }
 
 void LinuxGraphicsSystem::loadExtensions() {

@@ -29,13 +29,27 @@ extern char** environ;
 
 namespace {
 std::atomic<bool> gCloseRequested{false};
-std::atomic<int> gCloseSignals{0};
+// When the first close signal came (monotonic nanoseconds), -1 before it.
+std::atomic<int64_t> gFirstCloseSignalAt{-1};
+constexpr int64_t kSecondSignalDelay = 1000000000;
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The first SIGINT/SIGTERM asks for the orderly stop; a second one ends the
 // process at once, whatever it is doing (a start-up stuck on damaged data).
+// timeout(1) signals the program and then its whole process group, so one
+// request arrives twice at once: only a signal a second or more after the
+// first counts as the second.
 void onCloseSignal(int signalNumber) {
     gCloseRequested.store(true);
-    if (gCloseSignals.fetch_add(1) == 0) return;
+    const int64_t now = monotonicNanoseconds();
+    int64_t first = -1;
+    if (gFirstCloseSignalAt.compare_exchange_strong(first, now)) return;
+    if (now - first < kSecondSignalDelay) return;
     static const char kText[] = "Stopped by a second signal\n";
     ssize_t written = write(2, kText, sizeof kText - 1);
     (void)written;
@@ -92,6 +106,9 @@ LinuxPlatformSystem::LinuxPlatformSystem() {
     if (envSet("THORNVALE_HEADLESS")) dialogsEnabled_ = false;
     struct sigaction action {};
     action.sa_handler = onCloseSignal;
+    // The stop is asked of the frame loop: a file read under way goes on
+    // rather than failing as if the file were missing.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -225,7 +242,7 @@ void LinuxPlatformSystem::requestClose() { gCloseRequested.store(true); }
 bool LinuxPlatformSystem::closeRequested() { return gCloseRequested.load(); }
 void LinuxPlatformSystem::clearCloseRequest() {
     gCloseRequested.store(false);
-    gCloseSignals.store(0);
+    gFirstCloseSignalAt.store(-1);
 }
 
 std::string buildUrl(const std::string& address) {

@@ -59,6 +59,14 @@ int32_t boostedAmount(DamageRangeList& list, int32_t i, int32_t amount, bool cru
     return amount;
 }
 
+// A hit's effect counts as shown before its model has loaded: clients see
+// it while it matters.
+void spawnMarkedEffect(const std::string& name, const WorldPosition& position) {
+    if (name.empty()) return;
+    if (Entity* effect = gGame->spawnEffectEntity(name, position, CombatSystem::kEffectSeconds))
+        effect->alwaysRelevant = true;
+}
+
 }  // namespace
 
 void CombatSystem::create() {
@@ -138,14 +146,13 @@ void CombatSystem::spawnHitEffect(Entity* target, int32_t kind, const CombatSyst
     std::string name;
     target->getHitEffectName(kind, name);
     if (name.empty() && gGameData && kind >= 0 && kind < AttackSoundType::Count) name = gGameData->combatEffect[kind];
-    if (!name.empty()) gGame->spawnEffectEntity(name, target->position, kEffectSeconds);
+    spawnMarkedEffect(name, target->position);
 }
 
 void CombatSystem::spawnElementalEffect(Entity* target, int32_t damageType) const {
     if (!target || !gGame || !showCombatEffects.isValid(false) || showCombatEffects.intValue() == 0) return;
     if (!gGameData || damageType < 0 || damageType >= DamageType::Count) return;
-    const std::string& name = gGameData->combatElementalEffect[damageType];
-    if (!name.empty()) gGame->spawnEffectEntity(name, target->position, kEffectSeconds);
+    spawnMarkedEffect(gGameData->combatElementalEffect[damageType], target->position);
 }
 
 int32_t CombatSystem::resolveAttack(Entity* attacker, Entity* target, SkillBase* skill, bool forced,

@@ -140,6 +140,23 @@ void Sentient::removeStatusEffectsByDefinition(const DatabaseEntry* definition) 
     recalculateStats(false);
 }
 
+void Sentient::discardStatusEffects(const DatabaseEntry* definition, const Entity* inflicter) {
+    bool any = false;
+    // By index: an ending effect may add another.
+    for (size_t i = 0; i < statusEffects.size();) {
+        StatusEffect* effect = statusEffects[i];
+        if (effect->getEntry() != definition || effect->inflicter.get() != inflicter) {
+            ++i;
+            continue;
+        }
+        statusEffects.erase(statusEffects.begin() + std::ptrdiff_t(i));
+        effect->end();
+        delete effect;
+        any = true;
+    }
+    if (any) recalculateStats(false);
+}
+
 void Sentient::removeAllStatusEffects() {
     for (StatusEffect* effect : statusEffects) effect->removeFlag = true;
     recalculateStats(false);

@@ -138,14 +138,15 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
     } else if (stats.get(CS::Level) >= kLevelCap) {
         if (p >= needed) p = needed - 1;
     } else {
-        while (p >= needed) {
+        // Level-ups stop at the cap; what is left there falls by whole
+        // requirements at once, so a table that never rises costs no more.
+        while (p >= needed && stats.get(CS::Level) < kLevelCap) {
             p -= needed;
-            if (stats.get(CS::Level) < kLevelCap) {
-                levelUp();
-                needed = stats.get(CS::XpNeeded);
-                if (needed < 1) break;
-            }
+            levelUp();
+            needed = stats.get(CS::XpNeeded);
+            if (needed < 1) break;
         }
+        if (needed >= 1 && p >= needed) p %= needed;
     }
     stats.set(CS::Xp, saturateToInt32(double(p)));
 

@@ -62,7 +62,7 @@ const char* const kFailureTexts[] = {
 bool blockedByEffects(const Entity* user, const SkillDefinition& d, bool asSpell) {
     const Sentient* sentient = sentientOf(user);
     if (!sentient) return false;
-    return !sentient->canUseSkill(asSpell && !d.basicSkill && !d.basicAttack, d.basicAttack);
+    return !sentient->canUseSkill(asSpell && !d.basicAttack, d.basicAttack);
 }
 
 bool queuedSkillEvent(const Entity* user, const Skill* skill) {

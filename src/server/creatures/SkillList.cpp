@@ -37,7 +37,9 @@ StatusEffect* findPassiveEffect(const Sentient* owner, const SkillDefinition& d)
     if (!owner || !d.statusEffectEntry) return nullptr;
     const StatusEffectBase* effect = skillEffect(d);
     for (StatusEffect* active : owner->statusEffects) {
-        if (active->ended || !(effect ? active->matches(effect) : active->getEntry() == d.statusEffectEntry)) continue;
+        if (active->ended || active->removeFlag ||
+            !(effect ? active->matches(effect) : active->getEntry() == d.statusEffectEntry))
+            continue;
         if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != owner) continue;
         return active;
     }
@@ -61,8 +63,11 @@ void Skill::update(float seconds) {
         return;
     }
     const StatusEffect* active = findPassiveEffect(ownerSentient, *definition);
-    if (!active || active->count != level)
-        ownerSentient->addStatusEffect(definition->statusEffectEntry, ownerSentient, float(level));
+    if (active && active->count == level) return;
+    // One copy at the skill's level: the stale copies go before the fresh
+    // one is stacked, so no stacking rule keeps them or piles it on top.
+    ownerSentient->discardStatusEffects(definition->statusEffectEntry, ownerSentient);
+    ownerSentient->addStatusEffect(definition->statusEffectEntry, ownerSentient, float(level));
 }
 
 void Skill::restartUseCheck(Skill* skill) {

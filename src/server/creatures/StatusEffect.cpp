@@ -7,6 +7,7 @@
 #include "engine/data/Event.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
@@ -46,6 +47,14 @@ void switchSurfaces(Entity* entity, const std::vector<int32_t>& surfaces, bool o
         if (index >= 0 && size_t(index) < entity->surfaceMask.size()) entity->surfaceMask[size_t(index)] = on;
 }
 
+// A hit's model stands where the creature stands (it does not follow it),
+// turned towards the holder when one is given.
+void placeHitModel(const std::string& model, const Entity* at, const Entity* facing, float seconds) {
+    if (model.empty() || !at || !gGame) return;
+    Entity* effect = gGame->spawnEffectEntity(model, at->position, seconds);
+    if (effect && facing) effect->faceTowards(facing->position, false);
+}
+
 }  // namespace
 
 StatusEffect::~StatusEffect() {
@@ -81,6 +90,7 @@ void StatusEffect::setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase
             StatusEffectBase::absorbDamage = truncScaled(StatusEffectBase::absorbDamage, m);
         }
     }
+    entryTotalTime = totalTime;
     deleteSkills();
     onHitSkillObject = makeHitSkill(onHitSkill);
     whenHitSkillObject = makeHitSkill(whenHitSkill);
@@ -130,16 +140,16 @@ void StatusEffect::start() {
 void StatusEffect::restartLifetime() {
     if (forever) return;
     if (strengthTime > 0.0f && holder)
-        totalTime *= timeMultiplierForLevel(strengthTime, holder->stats.get(CharacterStat::Level));
+        totalTime = entryTotalTime * timeMultiplierForLevel(strengthTime, holder->stats.get(CharacterStat::Level));
     durationTimer.min = durationTimer.max = totalTime;
     durationTimer.start();
 }
 
 bool StatusEffect::isActive() const {
-    // Covenants answer through their least form: never raiding, never raided.
-    const bool raiding = false, raided = false;
-    if (onlyWhenRaiding && !raiding) return false;
-    if (onlyWhenBeingRaided && !raided) return false;
+    if (!onlyWhenRaiding && !onlyWhenBeingRaided) return true;
+    const Covenant* covenant = holder ? holder->getCovenant() : nullptr;
+    if (onlyWhenRaiding && !(covenant && covenant->isRaiding())) return false;
+    if (onlyWhenBeingRaided && !(covenant && covenant->isUnderAttack())) return false;
     return true;
 }
 
@@ -147,7 +157,7 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
     CountdownTimer::tickAll(timers, seconds);
     if (!owner) return true;
     if (ended || (removeOnDeath && owner->isDead())) return true;
-    if (mustRemainUnknown && owner->isInCombat(true, false, true, 300.0f, false)) {
+    if (mustRemainUnknown && owner->inCombatNearby()) {
         if (printFailure)
             owner->showMessage(checkSuccess && !succeeded ? "$$InViewOfEnemies$$" : "$$SpottedByEnemy$$", 5);
         return true;
@@ -295,22 +305,20 @@ void StatusEffect::onGameEvent(Event* event) {
                 playAt(holder, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
             }
             if (melee) fireHitSkill(onHitSkillObject, other);
-            if (melee && !onHitEffectModelName.empty())
-                Entity::spawnTemporaryEffect(onHitEffectModelName, std::string(), target, effectTime);
+            if (melee) placeHitModel(onHitEffectModelName, target, holder, effectTime);
         }
         if (melee && extraMaxDamagePercentElemental > 0 && other) {
             static const char* const kModels[] = {"Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
                                                   "Models/Effects/poisonExplosion.mdl",
                                                   "Models/Effects/lightningExplosion.mdl"};
             if (elementalType >= 1 && elementalType <= 4)
-                Entity::spawnTemporaryEffect(kModels[elementalType - 1], std::string(), other, effectTime);
+                placeHitModel(kModels[elementalType - 1], other, nullptr, effectTime);
         }
     } else if (is(Sentient::whenHitEventType)) {
         auto* other = dynamic_cast<Entity*>(event->readEntity());
         const bool silent = event->arguments.readBool();
         if (!silent) fireHitSkill(whenHitSkillObject, other);
-        if (!silent && other && !whenHitEffectModelName.empty())
-            Entity::spawnTemporaryEffect(whenHitEffectModelName, std::string(), other, effectTime);
+        if (!silent) placeHitModel(whenHitEffectModelName, other, holder, effectTime);
     } else if (is(Sentient::whenMissedEventType)) {
         fireHitSkill(whenMissedSkillObject, dynamic_cast<Entity*>(event->readEntity()));
     } else if (is(Sentient::whenKilledEventType)) {
@@ -393,8 +401,10 @@ void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
 void StatusEffect::combine(const StatusEffect* fresh) {
     if (!fresh) return;
     if (!combinedStatusEffect.empty()) {
-        if (DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(combinedStatusEffect) : nullptr)
+        if (DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(combinedStatusEffect) : nullptr) {
             StatusEffectBase::setEntry(entry, count, nullptr);
+            entryTotalTime = totalTime;
+        }
         return;
     }
     const float h = healthChange;

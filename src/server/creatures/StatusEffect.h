@@ -65,6 +65,9 @@ public:
     Skill* whenKilledSkillObject = nullptr;  // owned
     int32_t elementalType = 0;
     bool succeeded = false;
+    // TotalTime as the entry and the inflicter gave it: each renewal's
+    // strength-time scaling starts again from here.
+    float entryTotalTime = 0.0f;
 
 private:
     void changeHealth();

@@ -1,6 +1,7 @@
 #include "ui/core/UIMenu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -381,7 +382,18 @@ void UIMenu::resetToDefaultUserVars() {
 
 // ---- Reading ----
 
-void UIMenu::readFile(TextParser& parser, UIMenu* menu) {
+void UIMenu::readFile(TextParser& parser, UIMenu* menu, bool report) {
+    const std::string file = parser.source.empty() ? menu->filePath : std::string(parser.source);
+    // The line reading stopped on, counted only for the warning.
+    auto stopped = [&](const char* why) {
+        if (!report) return;
+        size_t at = std::min(parser.position(), size_t(std::max(parser.length, 0)));
+        // At the end of the text: the line of its last word, not the empty
+        // one after its last line break.
+        while (at > 0 && std::isspace(parser.start[at - 1])) --at;
+        const int32_t line = 1 + int32_t(std::count(parser.start, parser.start + at, '\n'));
+        printWarning("%s:%d: %s; the rest of the menu is not read\n", file.c_str(), line, why);
+    };
     std::string token;
     size_t items = 0;
     while (parser.nextTokenString(token, true)) {
@@ -390,12 +402,24 @@ void UIMenu::readFile(TextParser& parser, UIMenu* menu) {
                        kMaxItemsPerFile);
             return;
         }
+        if (!UIWidget::isMenuText(token)) {
+            stopped("no menu text");
+            return;
+        }
         UIWidget* widget = gUISystem ? gUISystem->createWidget(token) : nullptr;
         if (widget) {
-            widget->readBlock(parser);
+            const UIWidget::BlockEnd end = widget->readBlock(parser);
             menu->addWidget(widget);
             widget->menu = menu;
             widget->finishLoading();
+            if (end == UIWidget::BlockEnd::NotText) {
+                stopped("no menu text");
+                return;
+            }
+            if (end == UIWidget::BlockEnd::EndOfText) {
+                stopped(formatString("the file ends inside a %s block", token.c_str()).c_str());
+                return;
+            }
         } else {
             menu->readProperty(token, parser);
         }

@@ -58,8 +58,11 @@ public:
     void applyUserVars();
     void restoreUserVars();
     void resetToDefaultUserVars();
-    // Reads items to the end of the text into `menu`.
-    static void readFile(TextParser& parser, UIMenu* menu);
+    // Reads items to the end of the text into `menu`. Reading stops early at
+    // bytes that are no menu text or at the end of the text inside a widget
+    // block; with `report`, one warning then names the file (the parser's
+    // source, else the menu's file) and the line.
+    static void readFile(TextParser& parser, UIMenu* menu, bool report = true);
     void copyWidgetsFrom(const UIMenu* source);
     void deleteWidgets();
 

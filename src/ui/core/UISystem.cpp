@@ -248,6 +248,7 @@ void UISystem::loadMenuFiles(bool reload) {
         menus.push_back(menu);
         menu->filePath = path;
         TextParser whole(bytes.data(), bytes.size());
+        whole.source = path;
         UIMenu::readFile(whole, menu);
         menu->collectSubMenuTabs();
         if (!menu->mergeWith.empty()) {
@@ -259,7 +260,8 @@ void UISystem::loadMenuFiles(bool reload) {
                 TextParser again(bytes.data(), bytes.size());
                 // The merged copy's own merge name is not the target's.
                 const std::string keep = target->mergeWith;
-                UIMenu::readFile(again, target);
+                // Said once already, on the first reading.
+                UIMenu::readFile(again, target, false);
                 target->mergeWith = keep;
             }
             delete menu;

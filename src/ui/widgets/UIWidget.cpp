@@ -132,15 +132,27 @@ bool UIWidget::compareTypeName(const char* type) const { return compareNoCaseC(t
 
 // ---- Reading ----
 
-void UIWidget::readBlock(TextParser& parser) {
+bool UIWidget::isMenuText(const std::string& token) {
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+UIWidget::BlockEnd UIWidget::readBlock(TextParser& parser) {
     std::string token;
-    if (!parser.nextTokenString(token, true)) return;
+    if (!parser.nextTokenString(token, true)) return BlockEnd::EndOfText;
+    if (!isMenuText(token)) return BlockEnd::NotText;
     if (token != "{") {
         // Taken as the first key, so a block without its brace still ends.
-        if (readProperty(token, parser)) return;
+        if (readProperty(token, parser)) return BlockEnd::Closed;
     }
-    while (parser.nextTokenString(token, true))
-        if (readProperty(token, parser)) return;
+    while (parser.nextTokenString(token, true)) {
+        if (!isMenuText(token)) return BlockEnd::NotText;
+        if (readProperty(token, parser)) return BlockEnd::Closed;
+    }
+    return BlockEnd::EndOfText;
 }
 
 void UIWidget::readTextSource(TextParser& parser, std::vector<TextSourceEntry>& out) {

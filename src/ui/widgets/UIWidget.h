@@ -64,9 +64,14 @@ public:
     virtual UIWidget* cloneSelf() const;
 
     // ---- Non-virtual operations ----
+    // How a block's reading ended.
+    enum class BlockEnd { Closed, EndOfText, NotText };
     // Reads "{" key value ... "}" one readProperty call per key; stops at the
-    // end of the text.
-    void readBlock(TextParser& parser);
+    // end of the text, or before a key that is no text (see isMenuText).
+    BlockEnd readBlock(TextParser& parser);
+    // False for a token holding a control character: what is read is no
+    // menu text (random bytes, a binary file).
+    static bool isMenuText(const std::string& token);
     Vec2 getScreenPosition(bool ignoreCentring) const;
     Vec2 getScreenSize() const;
     bool containsPoint(int32_t x, int32_t y) const;

@@ -199,6 +199,48 @@ TEST_F(ShaderTest, ReaderEdgeCases) {
     EXPECT_EQ(textures, (std::vector<std::string>{"Twin.tga", "Bare.tga", "Frames.tga", "twin.tga"}));
 }
 
+// What a damaged or oversized script keeps: bounded lists, numbers that are
+// finite, and no shaders made of the braces of a block that has no place.
+TEST(ShaderScript, BoundsAndDamageKeepTheScriptSane) {
+    std::string layers = "Layers {";
+    for (int i = 0; i < 10; ++i) layers += " { texture l" + std::to_string(i) + ".tga }";
+    layers += " }\n";
+    std::string frames = "Frames { { anim 5";
+    for (int i = 0; i < 100; ++i) frames += " f.tga";
+    for (int i = 0; i < 20; ++i) frames += "\n uvMod Rotate 1";
+    frames += " } }\n";
+    std::string deforms = "Deforms {";
+    for (int i = 0; i < 20; ++i) deforms += "\n deformVerts Offset 1";
+    deforms += " }\n";
+    ShaderSystem system;
+    system.readScriptText(layers.data(), layers.size());
+    system.readScriptText(frames.data(), frames.size());
+    system.readScriptText(deforms.data(), deforms.size());
+    const std::string nested =
+        "Nested { { texture a.tga { { x } } alphaGen Constant nan } sort Additive }\nAfter { }\n";
+    system.readScriptText(nested.data(), nested.size());
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "m" + std::to_string(i) + " { }\n";
+    system.readScriptText(many.data(), many.size());
+
+    EXPECT_EQ(system.findScript("Layers")->stages.size(), ShaderScriptReport::kMaxStages);
+    EXPECT_EQ(system.findScript("Layers")->stages.back()->textureName, "l7.tga");
+    const StageScript& stage = *system.findScript("Frames")->stages[0];
+    EXPECT_EQ(stage.animFrames.size(), ShaderScriptReport::kMaxAnimFrames);
+    EXPECT_EQ(stage.uvMods.size(), ShaderScriptReport::kMaxModifiers);
+    EXPECT_EQ(system.findScript("Deforms")->deforms.size(), ShaderScriptReport::kMaxModifiers);
+    // The nested block is skipped whole: the stage and the shader go on.
+    const ShaderScript& kept = *system.findScript("Nested");
+    ASSERT_EQ(kept.stages.size(), 1u);
+    EXPECT_EQ(kept.stages[0]->alphaGen, AlphaGen::Constant);
+    EXPECT_EQ(kept.stages[0]->constantAlpha, 0.0f);
+    EXPECT_EQ(kept.sortType, SortType::Additive);
+    EXPECT_NE(system.findScript("After"), nullptr);
+    EXPECT_EQ(system.findScript("x"), nullptr);
+    EXPECT_EQ(system.findScript("}"), nullptr);
+    EXPECT_EQ(system.scriptCount(), 5 + int32_t(ShaderScriptReport::kMaxScriptsPerFile));
+}
+
 // Without a script a request gets the default of its kind; with one, the
 // script's settings and number.
 TEST_F(ShaderTest, DefaultsByKindAndScriptCopies) {

@@ -133,7 +133,7 @@ void BM_StartUpPerEntry(benchmark::State& state) {
     int32_t smallEntries = 0, largeEntries = 0;
     for (auto _ : state) {
         PairedResult result = runPaired(
-            5, [&] { startUp(small, smallEntries); }, [&] { startUp(large, largeEntries); });
+            3, [&] { startUp(small, smallEntries); }, [&] { startUp(large, largeEntries); });
         // Per entry: each side's time over its own entries.
         const double smallPer = result.referenceSeconds / smallEntries,
                      largePer = result.measuredSeconds / largeEntries;

@@ -36,6 +36,7 @@ function(thornvale_tests name)
     list(APPEND sources ${found})
   endforeach()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  set_property(GLOBAL APPEND PROPERTY THORNVALE_TEST_EXECUTABLES ${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
   # GoogleTest and the standard headers every test file pulls in are parsed

@@ -12,9 +12,9 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-# Includes follow the library graph of src/CMakeLists.txt, and the code
-# follows .clang-format.
-python3 "$ROOT/tools/check-layers.py" "$ROOT/src"
+# Includes follow the library graph of src/CMakeLists.txt (the libraries, their
+# folders and the tests), and the code follows .clang-format.
+python3 "$ROOT/tools/check-layers.py" "$ROOT/src" --tests "$ROOT/tests"
 (cd "$ROOT" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 
 # Benchmarks are built too (not run) so that they never fall behind the code.
@@ -30,8 +30,28 @@ export THORNVALE_HEADLESS=1
 # threaded sanitizer build can deadlock the child on the allocator's lock. An
 # address that simply fails keeps it from forking.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/thornvale-test-bus}"
+# ctest runs each test in a process of its own; then every test executable
+# runs once more as one process with its tests shuffled (a fixed seed, printed,
+# so a failure can be run again), which finds tests that lean on the order or
+# on what an earlier test left behind. A run of some tests only (-R, -E, -L)
+# skips the shuffled runs.
+run_tests() {
+  local status=0
+  ctest --output-on-failure -j "$JOBS" "$@" || status=$?
+  case " $* " in *" -R "* | *" -E "* | *" -L "*) return "$status" ;; esac
+  local seed="${THORNVALE_SHUFFLE_SEED:-4646}"
+  echo "Each test executable as one process, shuffled: --gtest_shuffle --gtest_random_seed=$seed"
+  local lsan="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" UBSAN_OPTIONS=print_stacktrace=1 \
+    xargs -a "$BUILD/test-executables.txt" -P "$JOBS" -I{} sh -c '
+      cd "$(dirname "$1")" && "$1" --gtest_shuffle --gtest_random_seed="$2" >"$1.shuffled.log" 2>&1 ||
+        { tail -n 60 "$1.shuffled.log"; echo "FAILED when shuffled (seed $2): $1"; exit 1; }' _ {} "$seed" ||
+    status=1
+  return "$status"
+}
+export ROOT BUILD JOBS
 cd "$BUILD"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$JOBS" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run_tests); run_tests \"\$@\"" run_tests "$@"
 fi
-exec ctest --output-on-failure -j "$JOBS" "$@"
+run_tests "$@"

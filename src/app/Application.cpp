@@ -5,37 +5,20 @@
 #include "app/PortalSystem.h"
 #include "app/SystemTable.h"
 #include "client/ClientSystem.h"
-#include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
-#include "engine/console/LogSystem.h"
 #include "engine/console/ProfileSystem.h"
 #include "engine/console/UserVarSystem.h"
-#include "engine/console/VirtualKeySystem.h"
-#include "engine/core/Matrix.h"
 #include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
-#include "engine/data/Database.h"
-#include "engine/data/EventSystem.h"
-#include "engine/data/Listener.h"
-#include "engine/data/LocalizationSystem.h"
-#include "engine/data/NameGenerator.h"
 #include "engine/files/FileSystem.h"
-#include "engine/net/NetworkSystem.h"
-#include "engine/resources/ModelResource.h"
-#include "engine/resources/ResourceSystem.h"
-#include "engine/resources/ShaderSystem.h"
-#include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
-#include "sound/OpenALDriver.h"
-#include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
-#include "ui/core/UISystem.h"
 #include "worldgen/World.h"
 
 ApplicationState gApp;
@@ -62,31 +45,11 @@ bool frameRateLimitApplies() {
 
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
 
+// The memory statistics first, then every system's registration in the
+// table's order of places.
 void registerSystemCommands() {
     MemorySystem::registerCommands();
-    gDebugSystem->registerCommands();
-    // After the log opens, so that what mounting reports reaches log.txt.
-    gFileSystem->mountArchives();
-    gLogSystem->init();
-    gFileSystem->printFolders();
-    gLocalizationSystem->registerCommands();
-    gEventSystem->fillPool();
-    gCommandSystem->registerCommands();
-    gUserVarSystem->registerCommands();
-    gProfileSystem->registerCommands();
-    gNameGenerator->registerCommands();
-    gPlatformSystem->init();
-    gResourceSystem->init();
-    gShaderSystem->registerCommands();
-    if (gGraphicsSystem) gGraphicsSystem->registerCommands();
-    ModelResource::registerTypes();
-    if (gInputSystem) gInputSystem->registerVars();
-    gVirtualKeySystem->registerCommands();
-    if (gSoundSystem) gSoundSystem->registerCommands();
-    MusicResource::registerType();
-    gNetworkSystem->registerVars();
-    if (gClientSystem) gClientSystem->registerCommands();
-    if (gServerHost) gServerHost->registerCommands();
+    gSystems.runSteps(SystemStage::Bootstrap);
 }
 
 // The shell's own commands: quit, then those of games.
@@ -112,38 +75,14 @@ void appInit() {
     detectExpansion();
     registerSystemCommands();
     stepDone();
-    gSystems.createStage(SystemStage::Portal);
-    gPortalSystem->start();
-    stepDone();
-    gDatabase->load();
-    stepDone();
-    gSystems.createStage(SystemStage::GameData);
-    printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str());
-    stepDone();
-    initAxisMatrix();
-    if (gGraphicsSystem) gGraphicsSystem->initialize(nullptr);
-    if (!gSoundSystem || !gSoundSystem->initialize(new OpenALDriver())) {
-        gApp.running = false;
-        gPlatformSystem->fatalError("Sound system failed to initialize!  See User/log.txt for more info.");
+    // Each later stage: its rows, then its steps (the portal starting, the
+    // database loading, the version printed, graphics, sound and input
+    // starting, the listener classes' passes, ...).
+    for (int stage = int(SystemStage::Portal); stage < int(SystemStage::Count); ++stage) {
+        gSystems.createStage(SystemStage(stage));
+        gSystems.runSteps(SystemStage(stage));
+        stepDone();
     }
-    stepDone();
-    gSystems.createStage(SystemStage::World);
-    gWorld->registerResources();
-    if (gUISystem) gUISystem->initialize();
-    gSystemInfo->gatherReport();
-    if (!gInputSystem || !gInputSystem->init(nullptr) || !gInputSystem->initDone()) {
-        gApp.running = false;
-        gPlatformSystem->fatalError("Input system failed to initialize!  See User/log.txt for more info.");
-    }
-    stepDone();
-    gDebugSystem->start();
-    gApp.currentReading = gTimerSystem->currentTimeMs();
-    gApp.previousReading = gApp.currentReading;
-    gSystems.createStage(SystemStage::Game);
-    gListenerClassRegistry->runRegistrationPasses();
-    registerApplicationCommands();
-    if (gGraphicsSystem) gGraphicsSystem->showCursor();
-    stepDone();
 }
 
 void appFrame() {
@@ -182,22 +121,13 @@ void appFrame() {
 
 void appShutdown(bool saveFirst) {
     if (saveFirst) saveGame(false);
-    // The hosts tell their peers and close their sockets while the Game
-    // they clear still exists.
-    if (gClientSystem) gClientSystem->shutdown();
-    if (gServerHost) gServerHost->shutdown();
-    if (gResourceSystem) {
-        gResourceSystem->setExiting();
-        while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
-    }
-    if (gSoundSystem) gSoundSystem->shutdown();
-    if (gInputSystem) gInputSystem->shutdown();
+    // The hosts, the loader thread, input, sound and the portal.
+    gSystems.stopAll();
     gFileSystem->printStats();
     MemorySystem::printStats();
     gDebugSystem->printStats();
     gUserVarSystem->printStats();
     gProfileSystem->printStats();
-    if (gPortalSystem) gPortalSystem->stop();
     gSystems.destroyAll();
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "app/Application.h"
 #include "app/PortalSystem.h"
 #include "client/ClientSystem.h"
 #include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/console/HostContracts.h"
 #include "engine/console/LogSystem.h"
 #include "engine/console/ProfileSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -14,7 +16,9 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/MathUtils.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TextParser.h"
@@ -39,6 +43,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/shaders/ShaderStage.h"
+#include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "server/Entity.h"
@@ -48,6 +53,8 @@
 #include "shared/ModifierTemplate.h"
 #include "shared/SharedModels.h"
 #include "shared/StatusEffectBase.h"
+#include "sound/OpenALDriver.h"
+#include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UISystem.h"
 #include "worldgen/AreaDefinition.h"
@@ -82,9 +89,25 @@ const RenderContextHooks kContextHooks{
         },
 };
 
+// A start-up step failed: the loop never runs and the program ends.
+void failStart(const char* message) {
+    gApp.running = false;
+    gPlatformSystem->fatalError(message);
+}
+
+SystemStep registerAt(uint16_t order, void (*run)()) {
+    return {StepKind::Register, SystemStage::Bootstrap, order, run};
+}
+SystemStep startAt(SystemStage stage, uint16_t order, void (*run)()) { return {StepKind::Start, stage, order, run}; }
+SystemStep stopAt(SystemStage stage, uint16_t order, void (*run)()) { return {StepKind::Stop, stage, order, run}; }
+// The latest place: a stop placed here runs before all others.
+constexpr uint16_t kFirstStop = 0xffff;
+
 // Rows, in the order of start-up. Each system is deleted in the reverse.
+// Their steps run in the order of their places (SystemStep).
 const std::vector<SystemRow> kRows = {
-    {"platform", SystemStage::Bootstrap,
+    {"platform",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          gPreviousLockFactory = CriticalSection::factory();
          CriticalSection::setFactory(linuxPlatform().lock);
@@ -95,20 +118,35 @@ const std::vector<SystemRow> kRows = {
          CriticalSection::setFactory(gPreviousLockFactory);
          gPreviousLockFactory = nullptr;
      },
-     [] { return gPlatformSystem != nullptr; }},
-    {"files", SystemStage::Bootstrap,
+     [] { return gPlatformSystem != nullptr; },
+     {registerAt(110, [] { gPlatformSystem->init(); })}},
+    {"files",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          FileSystem::install(o.fileSystem ? o.fileSystem : linuxPlatform().files(), "Assets");
      },
-     [] { deleteSystem(gFileSystem); }, [] { return gFileSystem != nullptr; }},
-    {"debug", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDebugSystem); },
-     [] { deleteSystem(gDebugSystem); }, [] { return gDebugSystem != nullptr; }},
-    {"log", SystemStage::Bootstrap, [](const SystemOptions&) { replaceSystem(gLogSystem, new LogSystem()); },
-     [] { deleteSystem(gLogSystem); }, [] { return gLogSystem != nullptr; }},
+     [] { deleteSystem(gFileSystem); },
+     [] { return gFileSystem != nullptr; },
+     {// After the log opens, so that what mounting reports reaches log.txt.
+      registerAt(20, [] { gFileSystem->mountArchives(); }), registerAt(40, [] { gFileSystem->printFolders(); })}},
+    {"debug",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gDebugSystem); },
+     [] { deleteSystem(gDebugSystem); },
+     [] { return gDebugSystem != nullptr; },
+     {registerAt(10, [] { gDebugSystem->registerCommands(); }),
+      startAt(SystemStage::World, 50, [] { gDebugSystem->start(); })}},
+    {"log",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { replaceSystem(gLogSystem, new LogSystem()); },
+     [] { deleteSystem(gLogSystem); },
+     [] { return gLogSystem != nullptr; },
+     {registerAt(30, [] { gLogSystem->init(); })}},
     // Every message is translated on its way to the console and the log, and
     // "$$lang$$" in a path becomes the language's folder; UTF-16 files are
     // narrowed through the language's code page.
-    {"localization", SystemStage::Bootstrap,
+    {"localization",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gLocalizationSystem);
          VirtualKeySystem::keyNames = gLocalizationSystem;
@@ -123,15 +161,30 @@ const std::vector<SystemRow> kRows = {
          if (gFileSystem) gFileSystem->setPathTranslator(nullptr);
          deleteSystem(gLocalizationSystem);
      },
-     [] { return gLocalizationSystem != nullptr; }},
-    {"listeners", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gListenerClassRegistry); },
-     [] { deleteSystem(gListenerClassRegistry); }, [] { return gListenerClassRegistry != nullptr; }},
-    {"events", SystemStage::Bootstrap, [](const SystemOptions&) { EventSystem::create(); },
-     [] { deleteSystem(gEventSystem); }, [] { return gEventSystem != nullptr; }},
-    {"commands", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gCommandSystem); },
-     [] { deleteSystem(gCommandSystem); }, [] { return gCommandSystem != nullptr; }},
+     [] { return gLocalizationSystem != nullptr; },
+     {registerAt(50, [] { gLocalizationSystem->registerCommands(); })}},
+    {"listeners",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gListenerClassRegistry); },
+     [] { deleteSystem(gListenerClassRegistry); },
+     [] { return gListenerClassRegistry != nullptr; },
+     {startAt(SystemStage::Game, 10, [] { gListenerClassRegistry->runRegistrationPasses(); })}},
+    {"events",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { EventSystem::create(); },
+     [] { deleteSystem(gEventSystem); },
+     [] { return gEventSystem != nullptr; },
+     {registerAt(60, [] { gEventSystem->fillPool(); })}},
+    {"commands",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gCommandSystem); },
+     [] { deleteSystem(gCommandSystem); },
+     [] { return gCommandSystem != nullptr; },
+     {registerAt(70, [] { gCommandSystem->registerCommands(); }),
+      startAt(SystemStage::Game, 20, &registerApplicationCommands)}},
     // The key bindings are lines of the configuration files.
-    {"keys", SystemStage::Bootstrap,
+    {"keys",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gVirtualKeySystem);
          UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
@@ -142,25 +195,45 @@ const std::vector<SystemRow> kRows = {
          UserVarSystem::keyBindingWriter = nullptr;
          deleteSystem(gVirtualKeySystem);
      },
-     [] { return gVirtualKeySystem != nullptr; }},
+     [] { return gVirtualKeySystem != nullptr; },
+     {registerAt(170, [] { gVirtualKeySystem->registerCommands(); })}},
     // The user variables read the configuration files at once, before any
     // system registers a variable.
-    {"uservars", SystemStage::Bootstrap,
+    {"uservars",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          replaceSystem(gUserVarSystem, new UserVarSystem());
          if (o.readConfigFiles) gUserVarSystem->loadConfigFiles();
          gUserVarSystem->ready = true;
      },
-     [] { deleteSystem(gUserVarSystem); }, [] { return gUserVarSystem != nullptr; }},
-    {"timer", SystemStage::Bootstrap,
+     [] { deleteSystem(gUserVarSystem); },
+     [] { return gUserVarSystem != nullptr; },
+     {registerAt(80, [] { gUserVarSystem->registerCommands(); })}},
+    {"timer",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gTimerSystem, o.timer ? o.timer : linuxPlatform().timer()); },
-     [] { deleteSystem(gTimerSystem); }, [] { return gTimerSystem != nullptr; }},
-    {"profiler", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gProfileSystem); },
-     [] { deleteSystem(gProfileSystem); }, [] { return gProfileSystem != nullptr; }},
+     [] { deleteSystem(gTimerSystem); },
+     [] { return gTimerSystem != nullptr; },
+     {// The frame loop's first frame measures from here.
+      startAt(SystemStage::World, 60,
+              [] {
+                  gApp.currentReading = gTimerSystem->currentTimeMs();
+                  gApp.previousReading = gApp.currentReading;
+              })}},
+    {"profiler",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gProfileSystem); },
+     [] { deleteSystem(gProfileSystem); },
+     [] { return gProfileSystem != nullptr; },
+     {registerAt(90, [] { gProfileSystem->registerCommands(); })}},
     {"colors", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gColorSystem); },
      [] { deleteSystem(gColorSystem); }, [] { return gColorSystem != nullptr; }},
-    {"names", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gNameGenerator); },
-     [] { deleteSystem(gNameGenerator); }, [] { return gNameGenerator != nullptr; }},
+    {"names",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gNameGenerator); },
+     [] { deleteSystem(gNameGenerator); },
+     [] { return gNameGenerator != nullptr; },
+     {registerAt(100, [] { gNameGenerator->registerCommands(); })}},
     {"random", SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          if (!gRandomSystem) gRandomSystem = o.randomSeed ? new RandomSystem(o.randomSeed) : new RandomSystem();
@@ -169,7 +242,8 @@ const std::vector<SystemRow> kRows = {
     {"fieldRecords", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gFieldRecordPool); },
      [] { deleteSystem(gFieldRecordPool); }, [] { return gFieldRecordPool != nullptr; }},
     // Loaded texts are read again when the language changes.
-    {"resources", SystemStage::Bootstrap,
+    {"resources",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gResourceSystem);
          LocalizationSystem::reloadTexts = [] {
@@ -180,9 +254,18 @@ const std::vector<SystemRow> kRows = {
          LocalizationSystem::reloadTexts = nullptr;
          deleteSystem(gResourceSystem);
      },
-     [] { return gResourceSystem != nullptr; }},
+     [] { return gResourceSystem != nullptr; },
+     {// init starts the loader thread. It may be loading for any system, so it
+      // stops before every other stop.
+      registerAt(120, [] { gResourceSystem->init(); }), registerAt(150, &ModelResource::registerTypes),
+      stopAt(SystemStage::Game, kFirstStop,
+             [] {
+                 gResourceSystem->setExiting();
+                 while (gResourceSystem->isRunning()) gPlatformSystem->sleep(0);
+             })}},
     // Models ask for their skins' and map shaders through the shader system.
-    {"shaders", SystemStage::Bootstrap,
+    {"shaders",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gShaderSystem);
          gModelShaderLoader = &loadShader;
@@ -193,13 +276,16 @@ const std::vector<SystemRow> kRows = {
          if (gResourceSystem) gResourceSystem->waitUntilLoaded();
          deleteSystem(gShaderSystem);
      },
-     [] { return gShaderSystem != nullptr; }},
+     [] { return gShaderSystem != nullptr; },
+     {registerAt(130, [] { gShaderSystem->registerCommands(); })}},
     // No window yet: initialize opens it at start-up. Default shaders ask for
     // their textures in the form the driver uploads; shaders get their
     // texture stages.
-    {"graphics", SystemStage::Bootstrap,
+    {"graphics",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          replaceSystem(gGraphicsSystem, o.graphics ? o.graphics : linuxPlatform().graphics());
+         TextureResource::device = gGraphicsSystem;
          if (gResourceSystem) gResourceSystem->setContextHooks(kContextHooks);
          Shader::textureExtension = []() -> std::string {
              return gGraphicsSystem ? gGraphicsSystem->textureExtension() : "rtx";
@@ -230,6 +316,7 @@ const std::vector<SystemRow> kRows = {
          }
          Shader::stageBuilder = nullptr;
          Shader::textureExtension = nullptr;
+         TextureResource::device = nullptr;
          if (gResourceSystem) gResourceSystem->setContextHooks(RenderContextHooks{});
          if (gGraphicsSystem) {
              gGraphicsSystem->restoreGammaRamp();
@@ -238,13 +325,26 @@ const std::vector<SystemRow> kRows = {
          }
          deleteSystem(gGraphicsSystem);
      },
-     [] { return gGraphicsSystem != nullptr; }},
-    {"database", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gDatabase); },
-     [] { deleteSystem(gDatabase); }, [] { return gDatabase != nullptr; }},
+     [] { return gGraphicsSystem != nullptr; },
+     {registerAt(140, [] { gGraphicsSystem->registerCommands(); }),
+      // The window opens once the game data give its settings.
+      startAt(SystemStage::GameData, 20,
+              [] {
+                  initAxisMatrix();
+                  gGraphicsSystem->initialize(nullptr);
+              }),
+      startAt(SystemStage::Game, 30, [] { gGraphicsSystem->showCursor(); })}},
+    {"database",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gDatabase); },
+     [] { deleteSystem(gDatabase); },
+     [] { return gDatabase != nullptr; },
+     {startAt(SystemStage::Portal, 20, [] { gDatabase->load(); })}},
     // Fills the interface's name tables; start-up reads the menus. The 2-D
     // mapping centres with the interface's setting, the frame draws the
     // menus and the cursor, and the window asks for the cursor on motion.
-    {"ui", SystemStage::Bootstrap,
+    {"ui",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gUISystem);
          InputSystem::centresOnWideScreens = [] { return gUISystem && gUISystem->useWidescreenCentering(); };
@@ -265,14 +365,19 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.updateCursor = nullptr;
          deleteSystem(gUISystem);
      },
-     [] { return gUISystem != nullptr; }},
-    {"systemInfo", SystemStage::Bootstrap,
+     [] { return gUISystem != nullptr; },
+     {startAt(SystemStage::World, 20, [] { gUISystem->initialize(); })}},
+    {"systemInfo",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
-     [] { deleteSystem(gSystemInfo); }, [] { return gSystemInfo != nullptr; }},
+     [] { deleteSystem(gSystemInfo); },
+     [] { return gSystemInfo != nullptr; },
+     {startAt(SystemStage::World, 30, [] { gSystemInfo->gatherReport(); })}},
     // No device is opened yet. The console reads the keys through the input
     // and becomes the routing's key hook while it is open; choosing a key
     // binding clears the key's press.
-    {"input", SystemStage::Bootstrap,
+    {"input",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) {
          replaceSystem(gInputSystem, o.input ? o.input : linuxPlatform().input());
          DebugSystem::hooks.keyWentDown = [](int32_t keyCode) {
@@ -294,11 +399,19 @@ const std::vector<SystemRow> kRows = {
          inputKeyHook = nullptr;
          deleteSystem(gInputSystem);
      },
-     [] { return gInputSystem != nullptr; }},
+     [] { return gInputSystem != nullptr; },
+     {registerAt(160, [] { gInputSystem->registerVars(); }),
+      startAt(SystemStage::World, 40,
+              [] {
+                  if (!gInputSystem->init(nullptr) || !gInputSystem->initDone())
+                      failStart("Input system failed to initialize!  See User/log.txt for more info.");
+              }),
+      stopAt(SystemStage::World, 40, [] { gInputSystem->shutdown(); })}},
     // No driver is opened yet: start-up hands it one. The console's beep
     // comes from the sound system, and the streams wait while the interface
     // shows the busy cursor (kind 7).
-    {"sound", SystemStage::Bootstrap,
+    {"sound",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          createSystemOnce(gSoundSystem);
          DebugSystem::hooks.requestBeep = [] {
@@ -319,48 +432,66 @@ const std::vector<SystemRow> kRows = {
          }
          deleteSystem(gSoundSystem);
      },
-     [] { return gSoundSystem != nullptr; }},
-    {"network", SystemStage::Bootstrap,
+     [] { return gSoundSystem != nullptr; },
+     {registerAt(180, [] { gSoundSystem->registerCommands(); }), registerAt(190, &MusicResource::registerType),
+      // The sound system owns the driver from here on.
+      startAt(SystemStage::GameData, 30,
+              [] {
+                  if (!gSoundSystem->initialize(new OpenALDriver()))
+                      failStart("Sound system failed to initialize!  See User/log.txt for more info.");
+              }),
+      stopAt(SystemStage::GameData, 30, [] { gSoundSystem->shutdown(); })}},
+    {"network",
+     SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
      [] {
          if (gNetworkSystem) gNetworkSystem->shutdown();
          deleteSystem(gNetworkSystem);
      },
-     [] { return gNetworkSystem != nullptr; }},
+     [] { return gNetworkSystem != nullptr; },
+     {registerAt(200, [] { gNetworkSystem->registerVars(); })}},
     // Command lines that only the server can run go to it through the
-    // client host.
-    {"clientHost", SystemStage::Bootstrap,
+    // client host. Both hosts go before any other stop: they tell their peers
+    // and close their sockets while the Game they clear still exists.
+    {"clientHost",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          if (gClientSystem) return;
          gClientSystem = new ClientSystem();
-         CommandSystem::forwardHook = [](const std::string& line) {
-             if (gClientSystem) gClientSystem->sendCommand(line);
-         };
+         gGameClientContract = gClientSystem;
      },
      [] {
-         CommandSystem::forwardHook = nullptr;
+         if (gGameClientContract == gClientSystem) gGameClientContract = nullptr;
          deleteSystem(gClientSystem);
      },
-     [] { return gClientSystem != nullptr; }},
+     [] { return gClientSystem != nullptr; },
+     {registerAt(210, [] { gClientSystem->registerCommands(); }),
+      stopAt(SystemStage::Game, kFirstStop - 1, [] { gClientSystem->shutdown(); })}},
     // The server host is the Game's server system and answers which client
     // hosts the game.
-    {"serverHost", SystemStage::Bootstrap,
+    {"serverHost",
+     SystemStage::Bootstrap,
      [](const SystemOptions&) {
          if (gServerHost) return;
          gServerHost = new ServerHost();
          gServerSystem = gServerHost;
-         CommandSystem::hostCheck = [](int32_t slot, Player* player) {
-             return gServerHost && gServerHost->isHost(slot, player);
-         };
+         gServerHostContract = gServerHost;
      },
      [] {
-         CommandSystem::hostCheck = nullptr;
+         if (gServerHostContract == gServerHost) gServerHostContract = nullptr;
          gServerSystem = nullptr;
          deleteSystem(gServerHost);
      },
-     [] { return gServerHost != nullptr; }},
-    {"portal", SystemStage::Portal, [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
-     [] { deleteSystem(gPortalSystem); }, [] { return gPortalSystem != nullptr; }},
+     [] { return gServerHost != nullptr; },
+     {registerAt(220, [] { gServerHost->registerCommands(); }),
+      stopAt(SystemStage::Game, kFirstStop - 2, [] { gServerHost->shutdown(); })}},
+    {"portal",
+     SystemStage::Portal,
+     [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
+     [] { deleteSystem(gPortalSystem); },
+     [] { return gPortalSystem != nullptr; },
+     {startAt(SystemStage::Portal, 10, [] { gPortalSystem->start(); }),
+      stopAt(SystemStage::Portal, 10, [] { gPortalSystem->stop(); })}},
     // The skill definitions build their status effects through the shared
     // models while the game data load.
     {"sharedModels", SystemStage::Portal, [](const SystemOptions&) { installSharedModels(); },
@@ -368,7 +499,8 @@ const std::vector<SystemRow> kRows = {
     // Ends the program when the data were made for another version. The maths
     // snap to the rules' collision grid, world positions wrap at the rules'
     // level size, and model offsets are measured in the rules' tiles.
-    {"gameData", SystemStage::GameData,
+    {"gameData",
+     SystemStage::GameData,
      [](const SystemOptions&) {
          GameData::create();
          setGridSettings(gGameData->gridWidth, gGameData->gridHeight, gGameData->gridOffsetX);
@@ -381,10 +513,12 @@ const std::vector<SystemRow> kRows = {
          setGridSettings(0.0f, 0.0f, 0.0f);
          deleteSystem(gGameData);
      },
-     [] { return gGameData != nullptr; }},
+     [] { return gGameData != nullptr; },
+     {startAt(SystemStage::GameData, 10, [] { printDeveloper("Version %s\n\n", gGameData->dataVersion.c_str()); })}},
     // Positions and the game data find the levels through the world; its
     // reset sets the level generators' name table.
-    {"world", SystemStage::World,
+    {"world",
+     SystemStage::World,
      [](const SystemOptions&) {
          createSystemOnce(gWorld);
          gWorldGrid = gWorld;
@@ -394,7 +528,8 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gWorld);
          clearRandomGeneratorTable();
      },
-     [] { return gWorld != nullptr; }},
+     [] { return gWorld != nullptr; },
+     {startAt(SystemStage::World, 10, [] { gWorld->registerResources(); })}},
     // The spawn tables come from the whole database, the game data's item
     // variants included; the server's game installs the host later.
     {"spawnSystem", SystemStage::World,
@@ -404,18 +539,60 @@ const std::vector<SystemRow> kRows = {
          gSpawnSystem->init();
      },
      [] { deleteSystem(gSpawnSystem); }, [] { return gSpawnSystem != nullptr; }},
-    // The server's game reads its rules from the data and answers the spawn
-    // system's questions from here on.
-    {"game", SystemStage::World,
+    // The server's module: the game, which reads its rules from the data and
+    // answers the spawn system's questions from here on, the registry of game
+    // systems told about kills, the combat, faction and statistics systems,
+    // and the server's listener classes. Naming "game" makes them all.
+    {"game",
+     SystemStage::World,
      [](const SystemOptions&) {
-         Game::initModule();
+         if (!gGame) gGame = new Game();
          gSpawnHost = gGame;
      },
      [] {
          gSpawnHost = nullptr;
-         Game::shutdownModule();
+         deleteSystem(gGame);
      },
-     [] { return gGame != nullptr; }},
+     [] { return gGame != nullptr; },
+     {},
+     "game"},
+    {"gameSystems",
+     SystemStage::World,
+     [](const SystemOptions&) {
+         if (!gGameSystems) gGameSystems = new std::vector<GameSystem*>();
+     },
+     [] { deleteSystem(gGameSystems); },
+     [] { return gGameSystems != nullptr; },
+     {},
+     "game"},
+    {"combat",
+     SystemStage::World,
+     [](const SystemOptions&) { CombatSystem::create(); },
+     [] { CombatSystem::destroy(); },
+     [] { return gCombatSystem != nullptr; },
+     {},
+     "game"},
+    {"factions",
+     SystemStage::World,
+     [](const SystemOptions&) { createSystemOnce(gFactionSystem); },
+     [] { deleteSystem(gFactionSystem); },
+     [] { return gFactionSystem != nullptr; },
+     {},
+     "game"},
+    {"stats",
+     SystemStage::World,
+     [](const SystemOptions&) { StatSystem::create(); },
+     [] { deleteSystem(gStatSystem); },
+     [] { return gStatSystem != nullptr; },
+     {},
+     "game"},
+    {"serverListeners",
+     SystemStage::World,
+     [](const SystemOptions&) { Game::registerListenerClasses(); },
+     [] { Game::releaseListenerClasses(); },
+     [] { return Entity::listenerClass != nullptr; },
+     {},
+     "game"},
     // Movers' paths; its node pool is allocated once, here.
     {"pathFinder", SystemStage::Game,
      [](const SystemOptions&) {
@@ -433,6 +610,32 @@ const std::vector<SystemRow> kRows = {
 
 const std::vector<SystemRow>& systemRows() { return kRows; }
 
+namespace {
+bool named(const SystemRow& row, const std::vector<std::string_view>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return name == row.name || (row.module && name == row.module); });
+}
+
+const char* kindName(StepKind kind) {
+    switch (kind) {
+        case StepKind::Register:
+            return "register";
+        case StepKind::Start:
+            return "start";
+        default:
+            return "stop";
+    }
+}
+
+bool placedBefore(const SystemStep& a, const SystemStep& b) {
+    return a.stage != b.stage ? a.stage < b.stage : a.order < b.order;
+}
+}  // namespace
+
+std::string stepName(const SystemRow& row, const SystemStep& step) {
+    return std::string(row.name) + "." + kindName(step.kind);
+}
+
 void SystemTable::createRow(const SystemRow& row) {
     row.create(options);
     // A row run twice (the bootstrap again) is still deleted once.
@@ -443,17 +646,52 @@ void SystemTable::createRow(const SystemRow& row) {
 void SystemTable::createStage(SystemStage stage, const std::vector<std::string_view>& only) {
     for (const SystemRow& row : kRows) {
         if (row.stage != stage) continue;
-        if (!only.empty() && std::find(only.begin(), only.end(), row.name) == only.end()) continue;
+        if (!only.empty() && !named(row, only)) continue;
         createRow(row);
     }
 }
 
 void SystemTable::createRows(const std::vector<std::string_view>& names) {
     for (const SystemRow& row : kRows)
-        if (std::find(names.begin(), names.end(), row.name) != names.end()) createRow(row);
+        if (named(row, names)) createRow(row);
+}
+
+void SystemTable::runSteps(SystemStage stage, const std::vector<std::string_view>& only) {
+    std::vector<std::pair<const SystemRow*, const SystemStep*>> due;
+    for (const SystemRow* row : live_)
+        for (const SystemStep& step : row->steps) {
+            if (step.kind == StepKind::Stop || step.stage != stage) continue;
+            const std::string name = stepName(*row, step);
+            if (!only.empty() && !named(*row, only) &&
+                std::find(only.begin(), only.end(), std::string_view(name)) == only.end())
+                continue;
+            due.emplace_back(row, &step);
+        }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto& a, const auto& b) { return placedBefore(*a.second, *b.second); });
+    for (const auto& [row, step] : due) {
+        if (std::find(started_.begin(), started_.end(), row) == started_.end()) started_.push_back(row);
+        stepsRun.push_back(stepName(*row, *step));
+        step->run();
+    }
+}
+
+void SystemTable::stopAll() {
+    std::vector<std::pair<const SystemRow*, const SystemStep*>> due;
+    for (const SystemRow* row : started_)
+        for (const SystemStep& step : row->steps)
+            if (step.kind == StepKind::Stop) due.emplace_back(row, &step);
+    started_.clear();
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto& a, const auto& b) { return placedBefore(*b.second, *a.second); });
+    for (const auto& [row, step] : due) {
+        stepsRun.push_back(stepName(*row, *step));
+        step->run();
+    }
 }
 
 void SystemTable::destroyAll() {
+    stopAll();
     while (!live_.empty()) {
         const SystemRow* row = live_.back();
         live_.pop_back();
@@ -479,24 +717,19 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.drawImage != nullptr, "DebugSystem::hooks.drawImage");
     check(DebugSystem::hooks.drawText != nullptr, "DebugSystem::hooks.drawText");
     check(GraphicsSystem::frameHooks.drawInterface != nullptr, "GraphicsSystem::frameHooks.drawInterface");
-    check(GraphicsSystem::frameHooks.gameRunning != nullptr, "GraphicsSystem::frameHooks.gameRunning");
     check(GraphicsSystem::frameHooks.drawDragObjectAndCursor != nullptr,
           "GraphicsSystem::frameHooks.drawDragObjectAndCursor");
     check(GraphicsSystem::frameHooks.updateCursor != nullptr, "GraphicsSystem::frameHooks.updateCursor");
-    check(UISystem::hooks.gameRunning != nullptr, "UISystem::hooks.gameRunning");
+    check(gGameClientContract != nullptr, "gGameClientContract");
+    check(gServerHostContract != nullptr, "gServerHostContract");
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
     check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");
-    check(SoundSystem::hooks.localPlayer != nullptr, "SoundSystem::hooks.localPlayer");
-    check(SoundSystem::hooks.entityPosition != nullptr, "SoundSystem::hooks.entityPosition");
-    check(SoundSystem::hooks.gamePaused != nullptr, "SoundSystem::hooks.gamePaused");
     check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
     check(gSoundDriver.load() != nullptr, "gSoundDriver");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");
     check(UserVarSystem::keyBindingWriter != nullptr, "UserVarSystem::keyBindingWriter");
     check(VirtualKeySystem::clearKeyWentDown != nullptr, "VirtualKeySystem::clearKeyWentDown");
-    check(CommandSystem::forwardHook != nullptr, "CommandSystem::forwardHook");
-    check(CommandSystem::hostCheck != nullptr, "CommandSystem::hostCheck");
     check(VirtualKeySystem::keyNames != nullptr, "VirtualKeySystem::keyNames");
     check(inputKeyHook != nullptr, "inputKeyHook");
     check(InputSystem::centresOnWideScreens != nullptr, "InputSystem::centresOnWideScreens");
@@ -506,6 +739,7 @@ std::vector<std::string> hooksLeftSet() {
     check(gModelShaderLoader != nullptr, "gModelShaderLoader");
     check(Shader::stageBuilder != nullptr, "Shader::stageBuilder");
     check(Shader::textureExtension != nullptr, "Shader::textureExtension");
+    check(TextureResource::device != nullptr, "TextureResource::device");
     check(gRandomGeneratorTable.count() != 0, "RandomGenerator table");
     check(gWorldGrid != nullptr, "gWorldGrid");
     check(gGridSizeX != 0.0f || gGridSizeY != 0.0f || gGridOffset != 0.0f, "grid settings");

@@ -41,6 +41,21 @@ struct SystemOptions {
     bool readConfigFiles = true;
 };
 
+// What a step of a row does besides making its system: registering its
+// commands, variables and resource kinds (after the bootstrap rows), starting
+// it at a later stage, or stopping it on the way down before anything goes.
+enum class StepKind : uint8_t { Register, Start, Stop };
+
+// A step and its place: it runs once the rows of `stage` are made, by `order`
+// among the steps of that stage. Stop steps run in the reverse of their
+// places, so a stop placed where its row started mirrors that start.
+struct SystemStep {
+    StepKind kind;
+    SystemStage stage;
+    uint16_t order;
+    void (*run)();
+};
+
 struct SystemRow {
     const char* name;
     SystemStage stage;
@@ -51,7 +66,15 @@ struct SystemRow {
     void (*destroy)();
     // Whether its global holds an object.
     bool (*exists)();
+    // Its steps of start-up and shutdown.
+    std::vector<SystemStep> steps{};
+    // The module it belongs to: naming the module makes all of its rows.
+    const char* module = nullptr;
 };
+
+// A named step as a table run reports it: "row.register", "row.start" or
+// "row.stop".
+std::string stepName(const SystemRow& row, const SystemStep& step);
 
 // Every row, in start-up order.
 const std::vector<SystemRow>& systemRows();
@@ -59,11 +82,20 @@ const std::vector<SystemRow>& systemRows();
 class SystemTable {
 public:
     // Makes every row of the stage in order, or only those named in `only`
-    // when it is not empty.
+    // when it is not empty (by their name or their module's).
     void createStage(SystemStage stage, const std::vector<std::string_view>& only = {});
-    // Makes the named rows of every stage, in table order.
+    // Makes the named rows (or modules) of every stage, in table order.
     void createRows(const std::vector<std::string_view>& names);
-    // Deletes what this table made, newest first.
+    // Runs the register and start steps placed at the stage, of the rows this
+    // table made, by their order. With `only`, just the steps it names: a row
+    // name picks all of that row's steps, "row.register" or "row.start" one
+    // kind.
+    void runSteps(SystemStage stage, const std::vector<std::string_view>& only = {});
+    // Runs the stop steps of the rows whose steps ran, the latest place
+    // first. Each runs once.
+    void stopAll();
+    // Stops what is still started, then deletes what this table made, newest
+    // first.
     void destroyAll();
 
     bool isCreated(std::string_view name) const;
@@ -72,10 +104,14 @@ public:
     // The names of the rows as they were made and as they were deleted.
     std::vector<std::string> created;
     std::vector<std::string> destroyed;
+    // The steps as they ran, stops included (stepName).
+    std::vector<std::string> stepsRun;
 
 private:
     void createRow(const SystemRow& row);
     std::vector<const SystemRow*> live_;
+    // Rows whose register or start steps ran: their stops are owed.
+    std::vector<const SystemRow*> started_;
 };
 
 // The two kinds of step. A replace step makes the new object before the old

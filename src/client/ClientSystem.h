@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/net/FragmentAssembler.h"
 #include "engine/net/NetworkSystem.h"
@@ -27,7 +28,8 @@ enum class ClientState : int32_t {
     InGame = 6,
 };
 
-class ClientSystem {
+// It answers the rest of the program as its game client while it lives.
+class ClientSystem : public GameClientContract {
 public:
     static constexpr float kStateSeconds = 5.0f;
     static constexpr float kRetrySeconds = 4.0f;
@@ -81,6 +83,9 @@ public:
     void saveGame(bool withTextExport);
     // The client's pause comes with the local hero.
     bool isPaused() const { return false; }
+    bool gameRunning() override { return inGame; }
+    bool gamePaused() override { return isPaused(); }
+    void forwardCommand(const std::string& line) override { sendCommand(line); }
     void setSharedHandle(int32_t index, const std::string& name);
     std::string getSharedHandleName(int32_t index) const;
 

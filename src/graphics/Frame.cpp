@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/console/DebugSystem.h"
+#include "engine/console/HostContracts.h"
 #include "engine/console/ProfileSystem.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/Print.h"
@@ -171,7 +172,7 @@ void GraphicsSystem::drawLoadingScreen() {
 void GraphicsSystem::renderFrame(float seconds) {
     frameSeconds = seconds;
     if (currentCursor == 7) {
-        const bool gameRunning = frameHooks.gameRunning && frameHooks.gameRunning();
+        const bool gameRunning = gameClient().gameRunning();
         // The loading picture stays up until a game runs.
         if (loadingScreenShown_ && !gameRunning) return;
     } else if (loadingScreenShown_) {

@@ -66,6 +66,8 @@ const GlApi kRealGl = {
     &glVertex2f,
     &glVertex3f,
     &glTexCoord2f,
+    &glTexImage2D,
+    &glGetError,
 };
 }  // namespace
 

@@ -52,6 +52,9 @@ struct GlApi {
     void (*vertex2f)(GLfloat x, GLfloat y);
     void (*vertex3f)(GLfloat x, GLfloat y, GLfloat z);
     void (*texCoord2f)(GLfloat s, GLfloat t);
+    void (*texImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border,
+                       GLenum format, GLenum type, const GLvoid* pixels);
+    GLenum (*getError)();
 };
 
 // The table in use.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/Memory.h"
@@ -20,11 +21,88 @@
 #include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
 #include "graphics/textures/FontResource.h"
+#include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
 
 GraphicsSystem* gGraphicsSystem = nullptr;
 
 namespace {
+// The graphics system's user variables, made in this order.
+const UserVarRow<GraphicsSystem> kUserVars[] = {
+    {&GraphicsSystem::r_fullscreen, "r_fullscreen", "0"},
+    {&GraphicsSystem::r_width, "r_width", "800"},
+    {&GraphicsSystem::r_height, "r_height", "600"},
+    {&GraphicsSystem::r_freq, "r_freq", "0"},
+    {&GraphicsSystem::r_mode, "r_mode", "-1"},
+    {&GraphicsSystem::maxFps, "maxFps", "0"},
+    {&GraphicsSystem::monitorSync, "monitorSync", "1"},
+    {&GraphicsSystem::autoBuildTextures, "autoBuildTextures", "1"},
+    {&GraphicsSystem::compressedTextures, "compressedTextures", "1"},
+    {&GraphicsSystem::filteringQuality, "filteringQuality", "1"},
+    {&GraphicsSystem::r_textureUsage, "r_textureUsage", "0"},
+    {&GraphicsSystem::r_trisRendered, "r_trisRendered", "0"},
+    {&GraphicsSystem::r_betterLighting, "r_betterLighting", "0"},
+    {&GraphicsSystem::r_detailModelMovement, "r_detailModelMovement", "1"},
+    {&GraphicsSystem::r_antiAliasingSamples, "r_antiAliasingSamples", "0"},
+    {&GraphicsSystem::r_topWindow, "r_topWindow", "1"},
+    {&GraphicsSystem::r_gamma, "r_gamma", "1.0"},
+    {&GraphicsSystem::fps, "fps", "0"},
+    {&GraphicsSystem::bps, "bps", "0"},
+    {&GraphicsSystem::smoothFps, "smoothFps", "0.0"},
+    {&GraphicsSystem::showCollisionGrid, "showCollisionGrid", "0"},
+    {&GraphicsSystem::showSightCollisionGrid, "showSightCollisionGrid", "0"},
+    {&GraphicsSystem::showSightGrid, "showSightGrid", "0"},
+    {&GraphicsSystem::r_shadows, "r_shadows", "1"},
+    {&GraphicsSystem::showSkel, "showSkel", "0"},
+    {&GraphicsSystem::showTags, "showTags", "0"},
+    {&GraphicsSystem::showNormals, "showNormals", "0"},
+    {&GraphicsSystem::showTris, "showTris", "0"},
+    {&GraphicsSystem::drawModel, "drawModel", "1"},
+    {&GraphicsSystem::drawPlayer, "drawPlayer", "1"},
+    {&GraphicsSystem::zoom, "zoom", "1.0"},
+    {&GraphicsSystem::zoomMin, "zoomMin", "0.6"},
+    {&GraphicsSystem::zoomMax, "zoomMax", "1.4"},
+    {&GraphicsSystem::blendedTiles, "blendedTiles", "1"},
+    {&GraphicsSystem::r_maxLights, "r_maxLights", "16"},
+    {&GraphicsSystem::r_CullModels, "r_CullModels", "1"},
+    {&GraphicsSystem::r_CullTiles, "r_CullTiles", "1"},
+    {&GraphicsSystem::r_anisotropic, "r_anisotropic", "0"},
+    {&GraphicsSystem::r_anisotropicValue, "r_anisotropicValue", "0"},
+    {&GraphicsSystem::r_groundDetail, "r_groundDetail", "2"},
+    {&GraphicsSystem::r_screenshotType, "r_screenshotType", "0"},
+    {&GraphicsSystem::fullUseSlots, "fullUseSlots", "0"},
+    {&GraphicsSystem::r_overheadView, "r_overheadView", "0"},
+    {&GraphicsSystem::r_perspectiveView, "r_perspectiveView", "0"},
+    {&GraphicsSystem::r_bloom, "r_bloom", "0"},
+    {&GraphicsSystem::r_bloomDarkenPasses, "r_bloomDarkenPasses", "1"},
+    {&GraphicsSystem::r_bloomBlur, "r_bloomBlur", "2"},
+    {&GraphicsSystem::r_bloomBlurDistance, "r_bloomBlurDistance", "1.0"},
+    {&GraphicsSystem::r_bloomIntensity, "r_bloomIntensity", "1.4"},
+    {&GraphicsSystem::r_bloomTextureSize, "r_bloomTextureSize", "256"},
+    {&GraphicsSystem::r_detailModels, "r_detailModels", "1"},
+    {&GraphicsSystem::r_higherResFonts, "r_higherResFonts", "1"},
+    {&GraphicsSystem::r_modelDetail, "r_modelDetail", "1.0"},
+    {&GraphicsSystem::r_effectsDetail, "r_effectsDetail", "1.0"},
+    {&GraphicsSystem::r_fov, "r_fov", "60.0"},
+    {&GraphicsSystem::r_viewCloseDist, "r_viewCloseDist", "400.0"},
+    {&GraphicsSystem::r_viewCloseZ, "r_viewCloseZ", "0.7"},
+    {&GraphicsSystem::r_viewFarDist, "r_viewFarDist", "700.0"},
+    {&GraphicsSystem::r_viewFarZ, "r_viewFarZ", "1.4"},
+    {&GraphicsSystem::ui_maxTextEventsSaved, "ui_maxTextEventsSaved", "100"},
+    {&GraphicsSystem::ui_textEventsTime, "ui_textEventsTime", "30.0"},
+};
+
+bool isCompressed(GLenum format) {
+    return format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
+           format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+}
+
+DxtFormat dxtOf(GLenum format) {
+    if (format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) return DxtFormat::Dxt1;
+    if (format == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT) return DxtFormat::Dxt3;
+    return DxtFormat::Dxt5;
+}
+
 int64_t currentThread() { return gPlatformSystem ? int64_t(gPlatformSystem->currentThreadId()) : 0; }
 
 int32_t nearestInt(float value) { return int32_t(std::floor(value + 0.5f)); }
@@ -133,67 +211,7 @@ void GraphicsSystem::registerCommands() {
             "", "setHighestResolution", "", "Sets the highest resolution available");
     }
     if (!gUserVarSystem) return;
-    r_fullscreen = gUserVarSystem->getVar("r_fullscreen", "0");
-    r_width = gUserVarSystem->getVar("r_width", "800");
-    r_height = gUserVarSystem->getVar("r_height", "600");
-    r_freq = gUserVarSystem->getVar("r_freq", "0");
-    r_mode = gUserVarSystem->getVar("r_mode", "-1");
-    maxFps = gUserVarSystem->getVar("maxFps", "0");
-    monitorSync = gUserVarSystem->getVar("monitorSync", "1");
-    autoBuildTextures = gUserVarSystem->getVar("autoBuildTextures", "1");
-    compressedTextures = gUserVarSystem->getVar("compressedTextures", "1");
-    filteringQuality = gUserVarSystem->getVar("filteringQuality", "1");
-    r_textureUsage = gUserVarSystem->getVar("r_textureUsage", "0");
-    r_trisRendered = gUserVarSystem->getVar("r_trisRendered", "0");
-    r_betterLighting = gUserVarSystem->getVar("r_betterLighting", "0");
-    r_detailModelMovement = gUserVarSystem->getVar("r_detailModelMovement", "1");
-    r_antiAliasingSamples = gUserVarSystem->getVar("r_antiAliasingSamples", "0");
-    r_topWindow = gUserVarSystem->getVar("r_topWindow", "1");
-    r_gamma = gUserVarSystem->getVar("r_gamma", "1.0");
-    fps = gUserVarSystem->getVar("fps", "0");
-    bps = gUserVarSystem->getVar("bps", "0");
-    smoothFps = gUserVarSystem->getVar("smoothFps", "0.0");
-    showCollisionGrid = gUserVarSystem->getVar("showCollisionGrid", "0");
-    showSightCollisionGrid = gUserVarSystem->getVar("showSightCollisionGrid", "0");
-    showSightGrid = gUserVarSystem->getVar("showSightGrid", "0");
-    r_shadows = gUserVarSystem->getVar("r_shadows", "1");
-    showSkel = gUserVarSystem->getVar("showSkel", "0");
-    showTags = gUserVarSystem->getVar("showTags", "0");
-    showNormals = gUserVarSystem->getVar("showNormals", "0");
-    showTris = gUserVarSystem->getVar("showTris", "0");
-    drawModel = gUserVarSystem->getVar("drawModel", "1");
-    drawPlayer = gUserVarSystem->getVar("drawPlayer", "1");
-    zoom = gUserVarSystem->getVar("zoom", "1.0");
-    zoomMin = gUserVarSystem->getVar("zoomMin", "0.6");
-    zoomMax = gUserVarSystem->getVar("zoomMax", "1.4");
-    blendedTiles = gUserVarSystem->getVar("blendedTiles", "1");
-    r_maxLights = gUserVarSystem->getVar("r_maxLights", "16");
-    r_CullModels = gUserVarSystem->getVar("r_CullModels", "1");
-    r_CullTiles = gUserVarSystem->getVar("r_CullTiles", "1");
-    r_anisotropic = gUserVarSystem->getVar("r_anisotropic", "0");
-    r_anisotropicValue = gUserVarSystem->getVar("r_anisotropicValue", "0");
-    r_groundDetail = gUserVarSystem->getVar("r_groundDetail", "2");
-    r_screenshotType = gUserVarSystem->getVar("r_screenshotType", "0");
-    fullUseSlots = gUserVarSystem->getVar("fullUseSlots", "0");
-    r_overheadView = gUserVarSystem->getVar("r_overheadView", "0");
-    r_perspectiveView = gUserVarSystem->getVar("r_perspectiveView", "0");
-    r_bloom = gUserVarSystem->getVar("r_bloom", "0");
-    r_bloomDarkenPasses = gUserVarSystem->getVar("r_bloomDarkenPasses", "1");
-    r_bloomBlur = gUserVarSystem->getVar("r_bloomBlur", "2");
-    r_bloomBlurDistance = gUserVarSystem->getVar("r_bloomBlurDistance", "1.0");
-    r_bloomIntensity = gUserVarSystem->getVar("r_bloomIntensity", "1.4");
-    r_bloomTextureSize = gUserVarSystem->getVar("r_bloomTextureSize", "256");
-    r_detailModels = gUserVarSystem->getVar("r_detailModels", "1");
-    r_higherResFonts = gUserVarSystem->getVar("r_higherResFonts", "1");
-    r_modelDetail = gUserVarSystem->getVar("r_modelDetail", "1.0");
-    r_effectsDetail = gUserVarSystem->getVar("r_effectsDetail", "1.0");
-    r_fov = gUserVarSystem->getVar("r_fov", "60.0");
-    r_viewCloseDist = gUserVarSystem->getVar("r_viewCloseDist", "400.0");
-    r_viewCloseZ = gUserVarSystem->getVar("r_viewCloseZ", "0.7");
-    r_viewFarDist = gUserVarSystem->getVar("r_viewFarDist", "700.0");
-    r_viewFarZ = gUserVarSystem->getVar("r_viewFarZ", "1.4");
-    ui_maxTextEventsSaved = gUserVarSystem->getVar("ui_maxTextEventsSaved", "100");
-    ui_textEventsTime = gUserVarSystem->getVar("ui_textEventsTime", "30.0");
+    getVars(*this, kUserVars);
     if (gVirtualKeySystem) screenshotKey = gVirtualKeySystem->findVirtualKey("VirtualTakeScreenshot", true);
 }
 
@@ -502,6 +520,57 @@ void GraphicsSystem::deleteTexture(int32_t name) {
     if (name > 0 && size_t(name) < textureParams_.size()) textureParams_[size_t(name)] = TextureParams{};
     freeTextureNames_.push_back(name);
     releaseContextLock();
+}
+
+int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format,
+                                      int32_t levels) {
+    enterContext();
+    const int32_t name = allocTextureName();
+    // Through the graphics system, so the wrap and filter modes kept per
+    // texture follow the switch.
+    bindTexture(GLuint(name));
+    gl.getError();
+    // Rows of 3-byte pixels (and the small levels) are not padded to 4 bytes.
+    gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool compressed = isCompressed(format);
+    const auto compressedUpload = extensions.compressedTexImage2D;
+    std::vector<uint8_t> decoded;
+    const uint8_t* level = pixels;
+    for (int32_t i = 0; i < levels; ++i) {
+        const int32_t w = mipSide(width, i), h = mipSide(height, i);
+        if (compressed) {
+            const uint64_t size = dxtLevelBytes(w, h, dxtOf(format));
+            if (compressedUpload) {
+                compressedUpload(GL_TEXTURE_2D, i, format, w, h, 0, GLsizei(size), level);
+            } else {
+                // A driver without compression gets the decoded pixels.
+                decoded.resize(size_t(w) * size_t(h) * 4);
+                decodeDxtLevel(level, w, h, dxtOf(format), 4, decoded.data());
+                gl.texImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, decoded.data());
+            }
+            level += size;
+        } else {
+            gl.texImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, level);
+            level += size_t(w) * size_t(h) * (format == GL_RGBA ? 4u : 3u);
+        }
+    }
+    gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GLint minFilter = GL_LINEAR;
+    if (levels >= 2) {
+        const int32_t quality = filteringQuality.intValue();
+        minFilter = quality == 0 ? GL_LINEAR : quality == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    }
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    stateCache->wrapS = GL_REPEAT;
+    stateCache->wrapT = GL_REPEAT;
+    stateCache->minFilter = GLenum(minFilter);
+    stateCache->magFilter = GL_LINEAR;
+    bindTexture(0);
+    releaseContextLock();
+    return name;
 }
 
 bool GraphicsSystem::uploadsCompressedTextures() const {

@@ -16,6 +16,7 @@
 #include "engine/resources/Resource.h"
 #include "graphics/GlStateCache.h"
 #include "graphics/RenderQueue.h"
+#include "graphics/textures/TextureResource.h"
 
 class CriticalSection;
 class FontResource;
@@ -74,7 +75,7 @@ struct GlExtensionFunctions {
     PFNGLCOMPRESSEDTEXIMAGE2DARBPROC compressedTexImage2D = nullptr;
 };
 
-class GraphicsSystem {
+class GraphicsSystem : public TextureDevice {
 public:
     GraphicsSystem();
     virtual ~GraphicsSystem();
@@ -293,7 +294,10 @@ public:
     // the most recently freed first. Inside the context lock only.
     int32_t allocTextureName();
     // Deletes a texture object under the context lock and frees its name.
-    void deleteTexture(int32_t name);
+    void deleteTexture(int32_t name) override;
+    // Binds a new name, uploads the levels (decoded where the driver cannot
+    // take the compressed ones) and sets the filter and wrap modes.
+    int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, int32_t levels) override;
     // The texture memory and triangle lines of the frame's end, when asked for.
     void printTextureUsage();
     // Builds the out-of-date .ctx files and reloads every loaded .ctx texture.
@@ -322,8 +326,6 @@ public:
     // What the frame asks of the interface once it exists: its menus.
     struct FrameHooks {
         void (*drawInterface)(float seconds) = nullptr;
-        // A game runs (the game client's answer); none runs without it.
-        bool (*gameRunning)() = nullptr;
         // After the console: the dragged widget and the mouse cursor.
         void (*drawDragObjectAndCursor)() = nullptr;
         // The window asks for the cursor when the mouse moves.

@@ -149,9 +149,12 @@ NetConnection* ServerHost::connectionAt(int32_t slot) const {
     return slot >= 0 && size_t(slot) < slots.size() ? slots[size_t(slot)].get() : nullptr;
 }
 
-bool ServerHost::isHost(int32_t slot, const Player* player) const {
+bool ServerHost::isHost(int32_t slot, CommandSender* player) {
     const NetConnection* c = connectionAt(slot);
-    if (!c && player) c = static_cast<const NetConnection*>(const_cast<ServerHost*>(this)->findConnection(player));
+    if (!c) {
+        if (const auto* hero = dynamic_cast<const Player*>(player))
+            c = static_cast<const NetConnection*>(findConnection(hero));
+    }
     return c && c->isLocal();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/TickAccumulator.h"
 #include "engine/data/SafeClass.h"
@@ -52,7 +53,7 @@ public:
     int32_t pendingFragmentId = -1;
 };
 
-class ServerHost : public ServerSystem {
+class ServerHost : public ServerSystem, public ServerHostContract {
 public:
     static constexpr float kKeepAliveSeconds = 10.0f;
     static constexpr float kSilenceSeconds = 60.0f;
@@ -102,7 +103,7 @@ public:
     int32_t slotOf(const NetConnection* connection) const;
     NetConnection* connectionAt(int32_t slot) const;
     // Whether the client at that slot (or with that hero) hosts the game.
-    bool isHost(int32_t slot, const Player* player) const;
+    bool isHost(int32_t slot, CommandSender* player) override;
 
     void releasePlayer(NetConnection* connection);
     void removeConnection(NetConnection* connection);

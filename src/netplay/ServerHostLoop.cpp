@@ -33,25 +33,25 @@ void ServerHost::registerCommands() {
     }
     if (!gCommandSystem) return;
     gCommandSystem->registerServerCommand(
-        [](const CommandArgs& a, int32_t, Player*) {
+        [](const CommandArgs& a, int32_t, CommandSender*) {
             if (gServerHost) gServerHost->newWorld(stringToInt(a[0]), a[1], a[2], stringToInt(a[3]), stringToInt(a[4]));
         },
         "issii", "newWorld", "startingLevel difficultyLevel worldDifficultyLevel numAiCovenants monsterStartLevel",
         "Starts a new world", true, true, CommandHostOnly);
     gCommandSystem->registerServerCommand(
-        [](const CommandArgs& a, int32_t slot, Player*) {
+        [](const CommandArgs& a, int32_t slot, CommandSender*) {
             if (NetConnection* c = gServerHost ? gServerHost->connectionAt(slot) : nullptr)
                 c->dataRate = stringToInt(a[0]);
         },
         "i", "dataRate", "dataRate", "Sets a clients data rate");
     gCommandSystem->registerServerCommand(
-        [](const CommandArgs& a, int32_t slot, Player*) {
+        [](const CommandArgs& a, int32_t slot, CommandSender*) {
             if (NetConnection* c = gServerHost ? gServerHost->connectionAt(slot) : nullptr)
                 c->lowBandwidth = stringToInt(a[0]) != 0;
         },
         "b", "lowBand", "bool", "Sets low bandwidth mode");
     gCommandSystem->registerServerCommand(
-        [](const CommandArgs& a, int32_t, Player*) {
+        [](const CommandArgs& a, int32_t, CommandSender*) {
             if (gServerHost) gServerHost->kick(a[0]);
         },
         "s", "kick", "clientName", "Kick's the specified client off the server", false, false, CommandHostOnly);

@@ -49,13 +49,7 @@ void deliver(Event* event, Listener* receiver) {
 }  // namespace
 
 // ---- Module ----
-void Game::initModule() {
-    if (gGame) return;
-    gGame = new Game();
-    if (!gGameSystems) gGameSystems = new std::vector<GameSystem*>();
-    CombatSystem::create();
-    if (!gFactionSystem) gFactionSystem = new FactionSystem();
-    StatSystem::create();
+void Game::registerListenerClasses() {
     ServerListenerClasses::listener = ListenerClass::getOrCreate("Listener", "", noCallback, noCallback);
     Entity::listenerClass =
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
@@ -64,19 +58,9 @@ void Game::initModule() {
     Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
     Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
-    // The server console commands and the baselines come with their issues.
 }
 
-void Game::shutdownModule() {
-    delete gStatSystem;
-    gStatSystem = nullptr;
-    delete gFactionSystem;
-    gFactionSystem = nullptr;
-    CombatSystem::destroy();
-    delete gGameSystems;
-    gGameSystems = nullptr;
-    delete gGame;
-    gGame = nullptr;
+void Game::releaseListenerClasses() {
     ServerListenerClasses::listener = nullptr;
     ServerListenerClasses::trap = nullptr;
     Entity::listenerClass = nullptr;

@@ -50,9 +50,11 @@ class Game : public GameBase, public SpawnHost {
 public:
     static constexpr int32_t kEntitySlots = 1500;
 
-    // Module start-up and shutdown (the system table's row).
-    static void initModule();
-    static void shutdownModule();
+    // The server's listener classes (Listener, Entity, Sentient, Actor,
+    // Player, Trap), registered once after the module's systems are made,
+    // and let go with them. The system table's rows make the module.
+    static void registerListenerClasses();
+    static void releaseListenerClasses();
 
     Game();
     ~Game() override;

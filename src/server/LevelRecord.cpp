@@ -270,8 +270,10 @@ bool LevelRecord::read(BitStream& stream, int32_t version) {
     respawnQueue.clear();
     if (version >= 61) {
         const int32_t count = stream.readInt(32);
-        // Each entry takes four 32-bit fields.
-        if (stream.hasFailed() || count < 0 || int64_t(count) > stream.remainingBits() / 128) {
+        // Each entry takes four 32-bit fields, which a packed stream writes
+        // in as few as 17 bits each when they are small.
+        const int64_t entryBits = stream.isBitPacked() ? 4 * 17 : 4 * 32;
+        if (stream.hasFailed() || !countFits(count, entryBits, stream.remainingBits())) {
             stream.markFailed();
             return false;
         }

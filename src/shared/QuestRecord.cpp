@@ -29,6 +29,7 @@
 // travel: the reader rolls them again when the record changed the quest.
 #include <cmath>
 
+#include "engine/core/Print.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
@@ -81,13 +82,21 @@ struct ScratchRecord {
     bool betweenWaves = false;
 };
 
+// A start clock is a normalised point of game time, which begins at day 0.
 void readClock(BitStream& stream, GameClock& clock) {
     clock.days = stream.readInt(32);
     clock.hours = stream.readInt(32);
     clock.minutes = stream.readInt(32);
     clock.seconds = stream.readFloat();
-    if (!std::isfinite(clock.seconds)) stream.markFailed();
+    if (clock.days < 0 || clock.hours < 0 || clock.hours > 23 || clock.minutes < 0 || clock.minutes > 59 ||
+        !std::isfinite(clock.seconds))
+        stream.markFailed();
 }
+
+// Kills and progress count up from 0 and stop at a goal far below this;
+// beyond it a record is damaged or hostile.
+constexpr int32_t kMaxRecordCount = 1000000;
+bool isCount(int32_t value) { return value >= 0 && value <= kMaxRecordCount; }
 
 // Fields 1 to 19; false when the stream failed or the target count is
 // hostile (the stream is then failed too).
@@ -96,6 +105,7 @@ bool readScratch(BitStream& stream, bool saveForm, int32_t version, ScratchRecor
     r.level = stream.readInt(32);
     r.seed = stream.readUInt(32);
     r.progress = stream.readInt(32);
+    if (!isCount(r.progress)) stream.markFailed();
     r.definition = readEntryRef(stream, saveForm && version >= QuestBase::kSaveVersionDefinitionByName);
     readClock(stream, r.startClock);
     r.questId = stream.readInt(32);
@@ -117,6 +127,9 @@ bool readScratch(BitStream& stream, bool saveForm, int32_t version, ScratchRecor
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
     const int32_t count = record ? record->readRecordList() : stream.readInt(32);
     bool hostile = count < 0 || count > QuestBase::kMaxRecordTargets;
+    if (count > QuestBase::kMaxRecordTargets && !stream.hasFailed())
+        printWarning("A quest record lists %d targets, more than the %d a quest can have: it is refused\n", count,
+                     QuestBase::kMaxRecordTargets);
     if (!record && !hostile) hostile = !countFits(count, minimumTargetBits(stream), stream.remainingBits());
     if (hostile || stream.hasFailed()) {
         stream.markFailed();
@@ -127,6 +140,7 @@ bool readScratch(BitStream& stream, bool saveForm, int32_t version, ScratchRecor
     for (QuestTarget& target : r.targets) {
         target.monsterType = readMonsterTypeRef(stream, saveForm, version);
         target.done = stream.readInt(32);
+        if (!isCount(target.done)) stream.markFailed();
         if (stream.hasFailed()) break;
     }
     if (record) record->endNested();

@@ -276,8 +276,10 @@ void QuestBase::buildProgressText(std::string& out, bool full) {
     const MonsterTypeDefinition* m =
         questType == Siege && gGameData ? gGameData->findMonsterType(definition->monsterType) : getTargetMonsterType(0);
     if (!m && definition->needsMonsterType) return;
-    const int32_t r =
-        questType == MonsterQuest && !targets.empty() ? targets[0].needed - targets[0].done : goal - progress;
+    // Wide, then held in range: counts from data or a record may be anything.
+    const int64_t left = questType == MonsterQuest && !targets.empty() ? int64_t(targets[0].needed) - targets[0].done
+                                                                       : int64_t(goal) - progress;
+    const int32_t r = int32_t(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     if (failed && !full) {
         if (obsolete)
             out = makeLocToken("QuestProgressObsolete");

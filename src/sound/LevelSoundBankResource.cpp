@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/console/HostContracts.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -23,7 +24,7 @@ float draw() { return gRandomSystem ? gRandomSystem->randomFloat(RandomGeneral) 
 int32_t localPlayerEntity() {
     int32_t entity = -1;
     WorldPosition position;
-    if (!(SoundSystem::hooks.localPlayer && SoundSystem::hooks.localPlayer(entity, position))) return -1;
+    if (!gameClient().localPlayer(entity, position)) return -1;
     return entity;
 }
 }  // namespace

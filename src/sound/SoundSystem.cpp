@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/HostContracts.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SystemInfo.h"
@@ -19,6 +21,20 @@ const char* const SoundSystem::kSpeakerTypeNames[kSpeakerTypeCount] = {
     "Dolby", "HeadPhones", "Mono", "Quad", "Stereo", "Surround", "Dts", "Prologic2", "Prologic2Interior"};
 
 namespace {
+// The sound system's user variables, made in this order when it starts
+// (s_speakerType once the driver runs).
+const UserVarRow<SoundSystem> kUserVars[] = {
+    {&SoundSystem::s_cpuUsage, "s_cpuUsage", "0"},
+    {&SoundSystem::s_soundsPlaying, "s_soundsPlaying", "0"},
+    {&SoundSystem::s_initSound, "s_initSound", "1"},
+    {&SoundSystem::s_moveOffListener, "s_moveOffListener", "0"},
+    {&SoundSystem::s_volumeMaster, "s_volumeMaster", "1.0"},
+    {&SoundSystem::s_volumeSfx, "s_volumeSfx", "1.0"},
+    {&SoundSystem::s_volumeMusic, "s_volumeMusic", "1.0"},
+    {&SoundSystem::s_volumeDialog, "s_volumeDialog", "1.0"},
+    {&SoundSystem::s_soundDevice, "s_soundDevice", "0"},
+};
+
 // Fades and the limit on starts at once run on the real time since start,
 // which goes on while the game is paused.
 constexpr float kStartedAtOnceSeconds = 0.1f;
@@ -132,17 +148,7 @@ void SoundSystem::registerCommands() {
 
 bool SoundSystem::initialize(SoundDriver* driver) {
     if (!driver) return false;
-    if (gUserVarSystem) {
-        s_cpuUsage = gUserVarSystem->getVar("s_cpuUsage", "0");
-        s_soundsPlaying = gUserVarSystem->getVar("s_soundsPlaying", "0");
-        s_initSound = gUserVarSystem->getVar("s_initSound", "1");
-        s_moveOffListener = gUserVarSystem->getVar("s_moveOffListener", "0");
-        s_volumeMaster = gUserVarSystem->getVar("s_volumeMaster", "1.0");
-        s_volumeSfx = gUserVarSystem->getVar("s_volumeSfx", "1.0");
-        s_volumeMusic = gUserVarSystem->getVar("s_volumeMusic", "1.0");
-        s_volumeDialog = gUserVarSystem->getVar("s_volumeDialog", "1.0");
-        s_soundDevice = gUserVarSystem->getVar("s_soundDevice", "0");
-    }
+    getVars(*this, kUserVars);
     masterGain = sfxGain = musicGain = dialogGain = 1.0f;
     if (s_initSound.isValid(false) && s_initSound.intValue() == 0) {
         printWarning("Skipped sound system initialization\n");
@@ -225,7 +231,7 @@ void SoundSystem::update() {
         var->changed = false;
         refreshGains(false, true, false);
     }
-    const bool gamePaused = hooks.gamePaused && hooks.gamePaused();
+    const bool gamePaused = gameClient().gamePaused();
     if (gamePaused != paused) {
         paused = gamePaused;
         refreshGains(true, false, false);
@@ -247,7 +253,7 @@ void SoundSystem::update() {
 
     int32_t entity = -1;
     WorldPosition player;
-    listenerPosition = hooks.localPlayer && hooks.localPlayer(entity, player) ? player : WorldPosition{};
+    listenerPosition = gameClient().localPlayer(entity, player) ? player : WorldPosition{};
     driver_->setListener(makeWorldPosition(listenerPosition));
 
     if (!(hooks.busyCursorShown && hooks.busyCursorShown())) driver_->updateStreams();
@@ -269,7 +275,7 @@ float SoundSystem::effectiveGain(const SoundChannel& channel) const {
 WorldPosition3 SoundSystem::listenerReference() {
     int32_t entity = -1;
     WorldPosition player;
-    if (hooks.localPlayer && hooks.localPlayer(entity, player)) return makeWorldPosition(player);
+    if (gameClient().localPlayer(entity, player)) return makeWorldPosition(player);
     return WorldPosition3{};
 }
 
@@ -284,7 +290,7 @@ void SoundSystem::refreshGains(bool effects, bool dialog, bool music) {
 
 bool SoundSystem::ownerIsEntity(int32_t owner) const {
     WorldPosition ignored;
-    return owner >= 0 && hooks.entityPosition && hooks.entityPosition(owner, ignored);
+    return owner >= 0 && gameClient().entityPosition(owner, ignored);
 }
 
 void SoundSystem::updateChannel(SoundChannel& channel) {
@@ -325,8 +331,7 @@ void SoundSystem::advanceFade(SoundChannel& channel) {
 void SoundSystem::updatePosition(SoundChannel& channel) {
     if (!driver_->isPositional(channel.type)) return;
     WorldPosition owned;
-    if (channel.owner >= 0 && hooks.entityPosition && hooks.entityPosition(channel.owner, owned))
-        channel.position = owned;
+    if (channel.owner >= 0 && gameClient().entityPosition(channel.owner, owned)) channel.position = owned;
     WorldPosition placed = channel.position;
     if (s_moveOffListener.isValid(false) && s_moveOffListener.intValue() != 0) {
         // Nothing sits on the listener: closer than 2 units on an axis, it
@@ -616,6 +621,6 @@ void SoundSystem::playDebugBeep() {
     if (!channel) return;
     int32_t entity = -1;
     WorldPosition position;
-    if (!(hooks.localPlayer && hooks.localPlayer(entity, position))) entity = -1;
+    if (!gameClient().localPlayer(entity, position)) entity = -1;
     startSound(position, channel, debugBeep_, entity, -1, false, 0.0f, 0.0f);
 }

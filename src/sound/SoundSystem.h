@@ -67,17 +67,9 @@ public:
     static const char* const kSpeakerTypeNames[kSpeakerTypeCount];
     static constexpr const char* kDebugBeepName = "Sounds/debugBeep.ogg";
 
-    // What the sound needs of the game client, installed by it while it
-    // lives; without it there is no game: no player, no entities, no pause.
+    // What the sound needs of the interface (the game client's answers come
+    // through its contract, engine/console/HostContracts.h).
     struct Hooks {
-        // The local player's client entity and position while a game runs
-        // and the area editor is off.
-        bool (*localPlayer)(int32_t& entity, WorldPosition& position) = nullptr;
-        // The position of the game client's entity; false when it has none
-        // at that index.
-        bool (*entityPosition)(int32_t entity, WorldPosition& position) = nullptr;
-        // The game client's pause state.
-        bool (*gamePaused)() = nullptr;
         // The interface shows the busy cursor: streams wait.
         bool (*busyCursorShown)() = nullptr;
     };

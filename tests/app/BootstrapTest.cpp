@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "app/Application.h"
 #include "app/SystemTable.h"
 #include "driver/Driver.h"
+#include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/LogSystem.h"
 #include "engine/core/CriticalSection.h"
@@ -111,4 +116,100 @@ TEST_F(TableTest, FullTableGoesDownInExactReverseAndClearsEveryHook) {
     };
     EXPECT_LT(at("gameData"), at("database"));
     EXPECT_EQ(hooksLeftSet(), std::vector<std::string>{});
+}
+
+// Every register step runs after the bootstrap rows and every start step at a
+// later stage; no two steps share a place, so their order is the table's and
+// not an accident of row order.
+TEST(TableSteps, EachStepHasAPlaceOfItsOwn) {
+    std::vector<std::pair<int, int>> startPlaces, stopPlaces;
+    for (const SystemRow& row : systemRows())
+        for (const SystemStep& step : row.steps) {
+            SCOPED_TRACE(stepName(row, step));
+            ASSERT_NE(step.run, nullptr);
+            if (step.kind == StepKind::Register) EXPECT_EQ(step.stage, SystemStage::Bootstrap);
+            if (step.kind == StepKind::Start) EXPECT_GT(step.stage, SystemStage::Bootstrap);
+            auto& places = step.kind == StepKind::Stop ? stopPlaces : startPlaces;
+            const std::pair<int, int> place{int(step.stage), step.order};
+            EXPECT_EQ(std::count(places.begin(), places.end(), place), 0);
+            places.push_back(place);
+        }
+}
+
+// The real start-up on the sample content: the steps run in the order of
+// start-up, and on the way down the loader thread stops first (it may be
+// loading for any system), then every started system in the reverse of its
+// start.
+TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
+    ProcessStateGuard keep;
+    const std::string home = makeTempFolder("thornvale-steps-");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("THORNVALE_HEADLESS", "1", 1);
+    ASSERT_EQ(chdir(THORNVALE_SOURCE_DIR "/content"), 0);
+    gSystems.stepsRun.clear();
+    gSystems.options.graphics = new HeadlessGraphicsSystem();
+    gSystems.options.input = new HeadlessInputSystem();
+    appInit();
+    gSystems.options = SystemOptions{};
+    const std::vector<std::string> started = gSystems.stepsRun;
+    gApp.running = false;
+    appShutdown(true);
+    const std::vector<std::string> stopped(gSystems.stepsRun.begin() + ptrdiff_t(started.size()),
+                                           gSystems.stepsRun.end());
+    gSystems.stepsRun.clear();
+    removeTempFolder(home);
+
+    EXPECT_EQ(started, (std::vector<std::string>{
+                           "debug.register",        "files.register",    "log.register",       "files.register",
+                           "localization.register", "events.register",   "commands.register",  "uservars.register",
+                           "profiler.register",     "names.register",    "platform.register",  "resources.register",
+                           "shaders.register",      "graphics.register", "resources.register", "input.register",
+                           "keys.register",         "sound.register",    "sound.register",     "network.register",
+                           "portal.start",          "database.start",    "gameData.start",     "graphics.start",
+                           "sound.start",           "world.start",       "ui.start",           "systemInfo.start",
+                           "input.start",           "debug.start",       "timer.start",        "listeners.start",
+                           "commands.start",        "graphics.start"}));
+    EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "input.stop", "sound.stop", "portal.stop"}));
+
+    // Past the loader, each stop mirrors its row's start.
+    std::vector<std::string> startedWithStops;
+    for (const std::string& step : started) {
+        const std::string row = step.substr(0, step.find('.'));
+        const bool stops = std::find(stopped.begin(), stopped.end(), row + ".stop") != stopped.end();
+        if (stops && step.ends_with(".start")) startedWithStops.push_back(row + ".stop");
+    }
+    EXPECT_EQ(std::vector<std::string>(stopped.begin() + 1, stopped.end()),
+              std::vector<std::string>(startedWithStops.rbegin(), startedWithStops.rend()));
+}
+
+// Tests make their systems only through SystemsSetup (tests/support), which
+// runs the table's rows and steps: no test keeps a table of its own, makes a
+// system into its global, or types a start-up step again. Exempt: the
+// support itself, the table's own tests (this file), the driver (the real
+// start-up) and the fuzz targets (programs without the test framework).
+TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
+    const std::regex building(
+        R"(\bSystemTable\s+\w+\s*[;{(]|\bg[A-Z]\w*\s*=\s*new\b|\bcreateSystemOnce\(|\breplaceSystem\()"
+        R"(|ModelResource::registerTypes\(\)|gWorld->registerResources\(\)|MusicResource::registerType\(\))"
+        R"(|gListenerClassRegistry->runRegistrationPasses\(\))");
+    // The registry's passes over classes of the test's own are what it tests.
+    const std::vector<std::string> subjects = {"engine/data/EventTest.cpp"};
+    const std::filesystem::path root = THORNVALE_SOURCE_DIR "/tests";
+    std::vector<std::string> found;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().lexically_relative(root).string();
+        if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
+        if (path.starts_with("support/") || path.starts_with("driver/") || path.starts_with("fuzz/") ||
+            path.starts_with("fixtures/") || path.ends_with("FuzzTarget.cpp") || path == "app/BootstrapTest.cpp" ||
+            std::find(subjects.begin(), subjects.end(), path) != subjects.end())
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, building)) found.push_back(path + ":" + std::to_string(number) + ": " + line);
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_EQ(found, std::vector<std::string>{});
 }

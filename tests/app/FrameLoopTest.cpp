@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
-#include "app/SystemTable.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "netplay/ServerHost.h"
+#include "support/TestSupport.h"
 
 namespace {
 class FakeTimer : public TimerSystem {
@@ -38,15 +39,17 @@ public:
 class FrameLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        systems_.options.platform = &platform;
-        systems_.options.timer = &timer;
-        systems_.createRows({"platform", "timer", "portal", "serverHost"});
+        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{.enterBase = false,
+                                                                     .givenPlatform = &platform,
+                                                                     .files = false,
+                                                                     .timer = &timer,
+                                                                     .rows = {"timer", "portal", "serverHost"}});
         gServerHost->running = true;
         gApp = ApplicationState();
         gApp.running = true;
     }
     void TearDown() override {
-        systems_.destroyAll();
+        systems_.reset();
         gApp = ApplicationState();
     }
     void frameAt(uint32_t ms) {
@@ -57,7 +60,7 @@ protected:
     FakePlatform& platform = *new FakePlatform();  // and by the platform row
 
 private:
-    SystemTable systems_;
+    std::unique_ptr<SystemsEnvironment> systems_;
 };
 }  // namespace
 

@@ -111,8 +111,8 @@ TEST_F(ClientHost, LocalGameJoinsThroughTheLoopBackUnscrambled) {
 
     // A server command typed on the client reaches the server once.
     int runs = 0;
-    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, Player* p) { runs += p ? 1 : 100; }, "",
-                                          "countOnServer", "", "");
+    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, CommandSender* p) { runs += p ? 1 : 100; },
+                                          "", "countOnServer", "", "");
     gCommandSystem->executeLine("countOnServer", false);
     for (int i = 0; i < 4; ++i) frame(0.05f);
     EXPECT_EQ(runs, 1);

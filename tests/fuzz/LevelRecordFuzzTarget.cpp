@@ -4,6 +4,7 @@
 // here may crash, trip a sanitizer or allocate beyond what the input holds.
 //
 // Input: a mode byte (bit 0 bit-packed), a version byte, then the record.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,25 @@ void prepare(LevelRecord& record) {
     record.populated.assign(kCells, false);
     record.everPopulated.assign(kCells, false);
     record.keep.assign(kCells, false);
+}
+
+// Floats as the stream keeps them: a packed stream writes -0 as 0.
+bool sameFloat(float a, float b) { return a == b || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool sameRecord(const LevelRecord& a, const LevelRecord& b) {
+    if (a.populated != b.populated || a.populatedCount != b.populatedCount || a.keep != b.keep ||
+        a.everPopulated != b.everPopulated || a.clearedAnnounced != b.clearedAnnounced ||
+        a.respawnQueue.size() != b.respawnQueue.size())
+        return false;
+    for (size_t i = 0; i < a.respawnQueue.size(); ++i) {
+        const RespawnEntry& x = a.respawnQueue[i];
+        const RespawnEntry& y = b.respawnQueue[i];
+        if (x.position.level != y.position.level || !sameFloat(x.position.x, y.position.x) ||
+            !sameFloat(x.position.y, y.position.y) || x.timer.running != y.timer.running ||
+            !sameFloat(x.timer.remaining, y.timer.remaining) || !sameFloat(x.timer.length, y.timer.length))
+            return false;
+    }
+    return true;
 }
 
 BitStream streamOf(const uint8_t* data, size_t size, bool packed) {
@@ -74,9 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelRecord copy;
     prepare(copy);
     if (!copy.read(again, 100)) fuzzFail("a written record does not read back");
-    if (copy.populated != record.populated || copy.populatedCount != record.populatedCount ||
-        copy.respawnQueue.size() != record.respawnQueue.size())
-        fuzzFail("a written record reads back differently");
+    if (!sameRecord(copy, record)) fuzzFail("a written record reads back differently");
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "DefinitionTestSupport.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -65,4 +67,38 @@ TEST_F(ItemQualityVariants, ASecondRequestCreatesNothing) {
     gGameData->addLegendaryVariant(nullptr);
     gGameData->addQualityVariant("QualityGood", gDatabase->findEntry("PlainRock"), 1);
     EXPECT_EQ(gDatabase->entryCount(), count);
+}
+
+// Grades inherited through a shared chain of bases, one of them overridden:
+// each item gets what a lookup of the grade keys on it gives.
+TEST_F(ItemQualityVariants, GradesComeThroughSharedBasesAndOverridingEntries) {
+    const DatabaseEntry* sword = gDatabase->findEntry("Sword");
+    ASSERT_NE(sword, nullptr);
+    gDatabase->current = gDatabase->getSubDatabase(subDatabaseOf(sword->index));
+    const std::string text =
+        "ChainBase { Base Sword QualityGood Keen }\n"
+        "ChainMid { Base ChainBase ItemLevel 10 }\n"
+        "ChainLeafA { Base ChainMid }\n"
+        "ChainLeafB { Base ChainMid QualityPoor \"\" }\n"
+        "ChainPatch overrides ChainBase { QualityExcellent Superb }\n";
+    gDatabase->parseText(text.data(), text.size(), "chain.gdb");
+    gGameData->qualityVariantsAdded = false;
+    gGameData->addItemQualityVariants();
+    struct Grade {
+        const char* name;
+        int32_t level;  // 0: no such grade
+    };
+    for (const Grade& grade :
+         {Grade{"ChainLeafA-Shoddy", 8}, Grade{"ChainLeafA-Worn", 9}, Grade{"ChainLeafA-Keen", 11},
+          Grade{"ChainLeafA-Superb", 12}, Grade{"ChainLeafB-Shoddy", 8}, Grade{"ChainLeafB-Worn", 0},
+          Grade{"ChainLeafB-Keen", 11}, Grade{"ChainLeafB-Superb", 12}, Grade{"ChainLeafA-Fine", 0},
+          Grade{"ChainLeafA-Masterwork", 0}}) {
+        const DatabaseEntry* variant = gDatabase->findEntry(grade.name);
+        if (grade.level == 0) {
+            EXPECT_EQ(variant, nullptr) << grade.name;
+            continue;
+        }
+        ASSERT_NE(variant, nullptr) << grade.name;
+        EXPECT_EQ(variant->getInt("ItemLevel"), grade.level) << grade.name;
+    }
 }

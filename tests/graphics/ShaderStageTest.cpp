@@ -110,7 +110,8 @@ std::string dump(const Shader& shader) {
 TEST(ShaderStages, ScriptStagesMatchTheGoldenDump) {
     ShaderRows rows({{"stages.sdr", readWholeFile(kFixtures + "stages.sdr")}}, false);
     std::string out;
-    for (const char* name : {"Stages/colors", "Stages/alphas", "Stages/blends", "Stages/tests", "Stages/motion"}) {
+    for (const char* name : {"Stages/colors", "Stages/colors2", "Stages/alphas", "Stages/blends", "Stages/blends2",
+                             "Stages/tests", "Stages/motion"}) {
         ResourceHandle handle;
         Shader* shader = rows.shader(std::string(name) + ".tga", ShaderLoadKind::Tile, handle);
         ASSERT_NE(shader, nullptr) << name;

@@ -232,8 +232,8 @@ TEST(ServerHost, HandshakeLinesInOrderAndTextCommandsRunOnce) {
     EXPECT_EQ(c->state, ServerConnectionState::Playing);
 
     int runs = 0;
-    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, Player*) { ++runs; }, "", "countMe", "", "",
-                                          false, false);
+    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, CommandSender*) { ++runs; }, "", "countMe",
+                                          "", "", false, false);
     for (int32_t seq = 0; seq < 3; ++seq) peer.sendClientData(-1, seq, {TextCommand{0, "countMe"}});
     sys.pump();
     EXPECT_EQ(runs, 1) << "a command that rides in three messages runs once";

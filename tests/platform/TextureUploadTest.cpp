@@ -97,7 +97,7 @@ TEST(TextureUpload, NamesCountFromTenTwentyFourAndComeBackMostRecentFirst) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
     ContextRows rows;
     const uint8_t pixel[4] = {1, 2, 3, 4};
-    auto upload = [&] { return TextureResource::upload(gGraphicsSystem, pixel, 1, 1, GL_RGBA, 1); };
+    auto upload = [&] { return gGraphicsSystem->uploadTexture(pixel, 1, 1, GL_RGBA, 1); };
     EXPECT_EQ(upload(), 1024);
     EXPECT_EQ(upload(), 1025);
     gGraphicsSystem->deleteTexture(1024);
@@ -119,7 +119,7 @@ TEST(TextureUpload, NamesCountFromTenTwentyFourAndComeBackMostRecentFirst) {
     gGraphicsSystem->releaseContextLock();
     gGraphicsSystem->deleteTexture(1026);
     const uint8_t white[3] = {255, 255, 255};
-    EXPECT_EQ(TextureResource::upload(gGraphicsSystem, white, 1, 1, GL_RGB, 1), 1026);
+    EXPECT_EQ(gGraphicsSystem->uploadTexture(white, 1, 1, GL_RGB, 1), 1026);
     EXPECT_EQ(rows.readBack(1026, 0, GL_RGB, 3), (std::vector<uint8_t>{255, 255, 255}));
 }
 

@@ -78,10 +78,7 @@ protected:
         // The heroes' models: their attacks strike at the animation's marker.
         if (models) {
             s.rows.insert(s.rows.begin() + 2, "resources");
-            s.startMore = [] {
-                gResourceSystem->init();
-                ModelResource::registerTypes();
-            };
+            s.steps = {"resources", "listeners"};
         }
         return s;
     }
@@ -574,7 +571,7 @@ public:
 
 class AttackTimingTest : public CombatTest {
 protected:
-    AttackTimingTest() : CombatTest(true) { gListenerClassRegistry->runRegistrationPasses(); }
+    AttackTimingTest() : CombatTest(true) {}
 };
 
 // The same two heroes, now swinging through their attack animations: each

@@ -40,14 +40,8 @@ protected:
         setup.loadDatabase = true;
         setup.rows = {"listeners", "events", "names",       "resources", "shaders",
                       "gameData",  "world",  "spawnSystem", "game"};
-        setup.startMore = [] {
-            gResourceSystem->init();
-            gShaderSystem->registerCommands();
-            ModelResource::registerTypes();
-            gWorld->registerResources();
-        };
+        setup.steps = {"resources", "shaders", "world", "listeners"};
         env_ = std::make_unique<SystemsEnvironment>(setup);
-        gListenerClassRegistry->runRegistrationPasses();
         gWorld->seed = 2;
         gWorld->worldSizeEntry = -1;
         gWorld->build("World", 0, 0, "Standard", 1);

@@ -58,14 +58,10 @@ protected:
         s.database = true;
         s.loadDatabase = true;
         s.rows = {"listeners", "events", "resources", "gameData", "world", "spawnSystem", "game"};
-        s.startMore = [] {
-            gResourceSystem->init();
-            ModelResource::registerTypes();
-        };
+        s.steps = {"resources", "listeners"};
         return s;
     }
     EntityTest() : env_(setup()) {
-        gListenerClassRegistry->runRegistrationPasses();
         for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
         at_ = WorldPosition{0, 200.0f, 300.0f, true};
     }

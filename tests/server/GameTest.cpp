@@ -22,9 +22,12 @@ namespace {
 
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {
-        gListenerClassRegistry->runRegistrationPasses();
+    static SystemsSetup setup() {
+        SystemsSetup s = rowsOnly({"listeners", "events", "uservars", "random", "game"});
+        s.steps = {"listeners"};
+        return s;
     }
+    GameTest() : env_(setup()) {}
 
     static GameClock at(int32_t minutes, float seconds) { return GameClock::make(minutes, seconds); }
     static void freeSlotAt(int32_t slot, const GameClock& when) {
@@ -46,7 +49,7 @@ protected:
 TEST_F(GameTest, ModuleStartsOnceAndClearEmptiesTheTable) {
     Game* first = gGame;
     const size_t classes = gListenerClassRegistry->classes.size();
-    Game::initModule();
+    env_.createRows({"game"});
     EXPECT_EQ(gGame, first);
     EXPECT_EQ(gListenerClassRegistry->classes.size(), classes);
     EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(gGame));

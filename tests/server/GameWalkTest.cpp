@@ -53,13 +53,7 @@ SystemsSetup walkSetup() {
     setup.database = true;
     setup.loadDatabase = true;
     setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
-    setup.startMore = [] {
-        gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-        gListenerClassRegistry->runRegistrationPasses();
-    };
+    setup.steps = {"resources", "shaders", "world", "listeners"};
     return setup;
 }
 

@@ -49,7 +49,7 @@ SystemsSetup worldSetup() {
     setup.database = true;
     setup.loadDatabase = true;
     setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
-    setup.startMore = [] { gListenerClassRegistry->runRegistrationPasses(); };
+    setup.steps = {"listeners"};
     return setup;
 }
 
@@ -127,12 +127,7 @@ TEST(GameWorld, NewWorldMatchesItsRecordAndRepeats) {
 TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     SystemsSetup setup = worldSetup();
     setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
-    setup.startMore = [] {
-        gResourceSystem->init();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-        gListenerClassRegistry->runRegistrationPasses();
-    };
+    setup.steps = {"resources", "world", "listeners"};
     SystemsEnvironment env(setup);
     gWorld->seed = 7;
     gWorld->worldSizeEntry = kNoDatabaseIndex;

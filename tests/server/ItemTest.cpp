@@ -50,13 +50,7 @@ protected:
                                                                      "events", "gameData", "world", "game"});
         s.colors = true;
         s.seed = 7;
-        s.startMore = [] {
-            gResourceSystem->init();
-            gShaderSystem->registerCommands();
-            ModelResource::registerTypes();
-            gWorld->registerResources();
-            gListenerClassRegistry->runRegistrationPasses();
-        };
+        s.steps = {"resources", "shaders", "world", "listeners"};
         return s;
     }
     ItemTest() : env_(setup()) {

@@ -31,12 +31,7 @@ SystemsSetup contentWorld() {
     setup.database = true;
     setup.loadDatabase = true;
     setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
-    setup.startMore = [] {
-        gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-    };
+    setup.steps = {"resources", "shaders", "world"};
     return setup;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -191,6 +192,47 @@ TEST_F(LevelRecordTest, DamagedCountsFailTheStream) {
     EXPECT_FALSE(record.read(negative, 100));
     BitStream fine = stream(16, 0);
     EXPECT_TRUE(record.read(fine, 100));
+}
+
+// Every record of the fuzz corpus that reads writes bytes that read back to
+// the same record and write the same bytes again, in both stream modes.
+// Input: a mode byte (bit 0 bit-packed), a version byte, then the record.
+TEST_F(LevelRecordTest, EveryCorpusRecordThatReadsWritesBackToItself) {
+    auto write = [](const LevelRecord& record, bool packed) {
+        BitStream stream;
+        stream.setBitPacked(packed);
+        record.write(stream);
+        return stream;
+    };
+    int32_t accepted = 0;
+    bool sawFinding = false;
+    for (const auto& file : std::filesystem::directory_iterator(fixturePath("../fuzz/corpus/levelrecord"))) {
+        const std::string bytes = readWholeFile(file.path().string());
+        if (bytes.size() < 2) continue;
+        SCOPED_TRACE(file.path().filename().string());
+        const bool packed = (bytes[0] & 1) != 0;
+        BitStream input;
+        input.setBitPacked(packed);
+        input.appendBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+        input.rewind();
+        LevelRecord record;
+        if (!record.read(input, uint8_t(bytes[1]))) continue;
+        ++accepted;
+        sawFinding = sawFinding || file.path().filename() == "finding-short-packed-respawns";
+        BitStream first = write(record, packed);
+        first.rewind();
+        LevelRecord again;
+        ASSERT_TRUE(again.read(first, 100));
+        EXPECT_EQ(again.populated, record.populated);
+        EXPECT_EQ(again.populatedCount, record.populatedCount);
+        EXPECT_EQ(again.keep, record.keep);
+        EXPECT_EQ(again.everPopulated, record.everPopulated);
+        EXPECT_EQ(again.clearedAnnounced, record.clearedAnnounced);
+        EXPECT_EQ(again.respawnQueue.size(), record.respawnQueue.size());
+        EXPECT_EQ(write(again, packed).bytes(), first.bytes());
+    }
+    EXPECT_TRUE(sawFinding);
+    EXPECT_GE(accepted, 5);
 }
 
 TEST_F(LevelRecordTest, RespawnsWithoutAQuestAreQueuedAgain) {

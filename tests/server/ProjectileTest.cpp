@@ -37,11 +37,12 @@ public:
 class ProjectileTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        return databaseSetup(fixturePath("server/projectiles"), {"listeners", "events", "gameData", "game"});
+        SystemsSetup s = databaseSetup(fixturePath("server/projectiles"), {"listeners", "events", "gameData", "game"});
+        s.steps = {"listeners"};
+        return s;
     }
     ProjectileTest() : env_(setup()) {
         gServerSystem = &server_;
-        gListenerClassRegistry->runRegistrationPasses();
         gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
         damage_.add(DamageType::Physical, 10, 10);
     }

@@ -54,14 +54,10 @@ protected:
         s.database = true;
         s.loadDatabase = true;
         s.rows = {"listeners", "events", "resources", "gameData", "game"};
-        s.startMore = [] {
-            gResourceSystem->init();
-            ModelResource::registerTypes();
-        };
+        s.steps = {"resources", "listeners"};
         return s;
     }
     SkillTest() : env_(setup()) {
-        gListenerClassRegistry->runRegistrationPasses();
         for (int32_t i = 0; i < 2; ++i) gGame->levelRecords.push_back(std::make_unique<LevelRecord>());
         gServerSystem = &server_;
         gRandomSystem->seed(0, 7u);

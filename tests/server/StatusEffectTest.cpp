@@ -38,16 +38,10 @@ protected:
     static SystemsSetup setup() {
         SystemsSetup s =
             databaseSetup(fixturePath("server/effects"), {"listeners", "events", "resources", "gameData", "game"});
-        s.startMore = [] {
-            gResourceSystem->init();
-            ModelResource::registerTypes();
-        };
+        s.steps = {"resources", "listeners"};
         return s;
     }
-    StatusEffectTest() : env_(setup()) {
-        gServerSystem = &server_;
-        gListenerClassRegistry->runRegistrationPasses();
-    }
+    StatusEffectTest() : env_(setup()) { gServerSystem = &server_; }
     ~StatusEffectTest() override {
         if (gGame) gGame->clear();
         gServerSystem = nullptr;

@@ -19,10 +19,7 @@ class EntityAnimation : public ::testing::Test {
 protected:
     void SetUp() override {
         systems_ = std::make_unique<SystemsEnvironment>(
-            SystemsSetup{.base = fixturePath("shared"), .random = true, .rows = {"resources"}, .startMore = [] {
-                             gResourceSystem->init();
-                             ModelResource::registerTypes();
-                         }});
+            SystemsSetup{.base = fixturePath("shared"), .random = true, .rows = {"resources"}, .steps = {"resources"}});
     }
     void TearDown() override {
         entity.reset();

@@ -43,7 +43,7 @@ protected:
     int32_t slots(int32_t group) const { return inventory->getGroup(group)->slotCount; }
 };
 
-// The scenario on a hero inventory sized by the sample constants.
+// A hero inventory sized by the sample constants: bags, then filling and emptying.
 TEST_F(Inventories, HeroScenario) {
     EXPECT_EQ(slots(Group::Main), 48);
     EXPECT_EQ(slots(Group::Bookshelf), 12);

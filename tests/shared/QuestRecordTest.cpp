@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -210,6 +213,9 @@ TEST_F(QuestRecords, HostileTargetCountsFailTheStream) {
             EXPECT_EQ(questState(quest), before);
         }
     }
+    // Too many targets is said, not only refused.
+    EXPECT_NE(env.log().find("A quest record lists 65 targets, more than the 64 a quest can have: it is refused"),
+              std::string::npos);
     // A record cut short changes nothing either.
     BitStream whole;
     source.write(whole, false);
@@ -221,6 +227,62 @@ TEST_F(QuestRecords, HostileTargetCountsFailTheStream) {
         const std::string before = questState(quest);
         EXPECT_FALSE(quest.read(cut, true, false, kSaveFileVersion));
         EXPECT_EQ(questState(quest), before);
+    }
+}
+
+// Counts below 0 or beyond any goal and clocks that are not normalised points
+// of game time are refused and leave the quest as it was; the bounds read.
+TEST_F(QuestRecords, DamagedCountsAndClocksFailTheStream) {
+    constexpr int32_t kMax = 1000000;  // the most a record may count
+    struct Case {
+        const char* what;
+        std::function<void(QuestBase&)> damage;
+        bool refused;
+    } cases[] = {
+        {"progress -1", [](QuestBase& q) { q.progress = -1; }, true},
+        {"progress INT32_MIN", [](QuestBase& q) { q.progress = INT32_MIN; }, true},
+        {"progress past the bound", [](QuestBase& q) { q.progress = kMax + 1; }, true},
+        {"progress INT32_MAX", [](QuestBase& q) { q.progress = INT32_MAX; }, true},
+        {"progress at the bound", [](QuestBase& q) { q.progress = kMax; }, false},
+        {"done -1", [](QuestBase& q) { q.targets[1].done = -1; }, true},
+        {"done INT32_MAX", [](QuestBase& q) { q.targets[0].done = INT32_MAX; }, true},
+        {"done at the bound", [](QuestBase& q) { q.targets[2].done = kMax; }, false},
+        {"days -1", [](QuestBase& q) { q.startClock.days = -1; }, true},
+        {"days INT32_MIN", [](QuestBase& q) { q.startClock.days = INT32_MIN; }, true},
+        {"days INT32_MAX", [](QuestBase& q) { q.startClock.days = INT32_MAX; }, false},
+        {"hours -1", [](QuestBase& q) { q.startClock.hours = -1; }, true},
+        {"hours 24", [](QuestBase& q) { q.startClock.hours = 24; }, true},
+        {"hours 23", [](QuestBase& q) { q.startClock.hours = 23; }, false},
+        {"minutes -1", [](QuestBase& q) { q.startClock.minutes = -1; }, true},
+        {"minutes 60", [](QuestBase& q) { q.startClock.minutes = 60; }, true},
+        {"minutes INT32_MAX", [](QuestBase& q) { q.startClock.minutes = INT32_MAX; }, true},
+        {"minutes 59", [](QuestBase& q) { q.startClock.minutes = 59; }, false},
+        {"seconds NaN", [](QuestBase& q) { q.startClock.seconds = std::nanf(""); }, true},
+    };
+    for (const Case& c : cases) {
+        for (bool saveForm : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (saveForm ? ", save" : ", message"));
+            TestQuest source(&game);
+            buildQuest(source, "TQGroup", 3, 5u);
+            source.targets.resize(3);
+            c.damage(source);
+            TestQuest quest(&game);
+            buildQuest(quest, "TQKidnapping", 2, 8u);
+            const std::string before = questState(quest);
+            bool failed = false;
+            readBack(handWritten(source, saveForm, kSaveFileVersion, 3), quest, saveForm, kSaveFileVersion, failed);
+            EXPECT_EQ(failed, c.refused);
+            if (c.refused) {
+                EXPECT_EQ(questState(quest), before);
+            } else {
+                EXPECT_EQ(quest.progress, source.progress);
+                EXPECT_EQ(quest.startClock.days, source.startClock.days);
+                EXPECT_EQ(quest.targets[2].done, source.targets[2].done);
+                // The texts work on the extremes that read.
+                std::string text;
+                quest.buildProgressText(text, true);
+            }
+        }
     }
 }
 

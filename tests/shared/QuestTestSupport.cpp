@@ -102,7 +102,7 @@ SystemsSetup questFixtureSetup(uint32_t seed) {
                         .database = true,
                         .loadDatabase = true,
                         .rows = {"localization", "names", "fieldRecords", "sharedModels", "gameData"},
-                        .startMore = [] { gLocalizationSystem->reload(); }};
+                        .steps = {"localization"}};
 }
 
 DatabaseEntry* questEntry(const std::string& name) {

@@ -165,6 +165,28 @@ TEST_F(QuestTexts, ProgressFailureQuestionAndAnswers) {
     EXPECT_EQ(text, "");
 }
 
+// What is left is goal - progress taken wide: extreme counts from data or a
+// damaged quest give the nearest number instead of overflowing.
+TEST_F(QuestTexts, ProgressOfExtremeCountsHoldsTheNearestNumber) {
+    struct Case {
+        int32_t goal, progress, left;
+    } cases[] = {
+        {INT32_MIN, 1, INT32_MIN},
+        {INT32_MAX, -1, INT32_MAX},
+        {-5, INT32_MAX, INT32_MIN},
+        {INT32_MAX, INT32_MIN, INT32_MAX},
+        {7, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.goal << " - " << c.progress);
+        TestQuest kill(&game);
+        buildQuest(kill, "TQKillMonsters", 3, 2u);
+        kill.goal = c.goal;
+        kill.progress = c.progress;
+        EXPECT_EQ(progress(kill, false), makeLocToken("QuestProgressKillMonsterPartial", "%d", c.left));
+    }
+}
+
 TEST_F(QuestTexts, AnnounceKeyFallsBackTwice) {
     TestQuest quest(&game), recruit(&game), kill(&game), escort(&game);
     buildQuest(quest, "TQKillMonsters", 3, 2u);

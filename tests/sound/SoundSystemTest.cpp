@@ -172,7 +172,7 @@ TEST(SoundSystem, LoopingEffectsFallSilentInPauseUnlessTheBankPlaysDuringPause) 
     ResourceHandle pauseless = rows.load("Sounds/pauseless.snd");
     static bool paused = false;
     paused = false;
-    SoundSystem::hooks.gamePaused = [] { return paused; };
+    rows.client->paused = [] { return paused; };
     rows.play(rows.mono, -1, -1, true);                                              // source 2: a looping effect
     rows.play(rows.mono);                                                            // 3: a one-shot
     rows.play(pauseless, -1, -1, true);                                              // 4: looping, allowed in pause
@@ -266,7 +266,7 @@ TEST(SoundSystem, SoundsFollowTheirOwnersAndALoopingOneEndsWithItsOwner) {
     Loaded rows;
     entities().clear();
     entities()[7] = WorldPosition{-1, 100.0f, 50.0f, true};
-    SoundSystem::hooks.entityPosition = &entityPosition;
+    rows.client->entity = &entityPosition;
     rows.play(rows.mono, 7, 1, true);    // the monster's ambient loop: source 2
     rows.play(rows.mono, 7, 2, false);   // a one-shot of it: source 3
     rows.play(rows.mono, -1, -1, true);  // a loop of no one: source 4

@@ -238,6 +238,7 @@ public:
     explicit SoundRows(SoundDriver* given) : SoundRows(0, {}, given) {}
     ~SoundRows() {
         SoundSystem::hooks = SoundSystem::Hooks{};
+        client.reset();
         if (gResourceSystem && gResourceSystem->isRunning()) {
             gResourceSystem->setExiting();
             while (gResourceSystem->isRunning()) std::this_thread::yield();
@@ -276,6 +277,8 @@ public:
     FakeTimer* const timer;
     FakeSoundDriver* const driver;  // null on a given driver
     SystemsEnvironment env;
+    // What the game client answers the sound: nothing until a test sets it.
+    std::unique_ptr<TestClient> client = std::make_unique<TestClient>();
 
 private:
     SoundRows(const std::string& treeRoot, int32_t sources, std::vector<std::string> moreRows, SoundDriver* given)
@@ -293,12 +296,11 @@ private:
                            .console = true,
                            .registerCommands = true,
                            .random = true,
-                           .rows = withSoundRows(std::move(moreRows))}) {
+                           .rows = withSoundRows(std::move(moreRows)),
+                           .steps = {"resources.register", "sound.register"}}) {
         createFolders(root + "/Assets");
         timer->advance(0);
-        gResourceSystem->init();
-        gSoundSystem->registerCommands();
-        MusicResource::registerType();
+        // The driver is the test's: the sound row's start step is not run.
         if (!gSoundSystem->initialize(given ? given : driver)) ADD_FAILURE() << "the sound system did not start";
     }
     static std::vector<std::string> withSoundRows(std::vector<std::string> rows) {

@@ -312,7 +312,9 @@ TEST(SoundOutput, ALoopingStreamThatDecodesNothingStopsAndFreesItsChannel) {
         const int32_t source = channel->source;
         out.run(0.1);
         EXPECT_FALSE(channel->inUse);
-        if (source >= 0) EXPECT_FALSE(out.driver->isPlaying(source));
+        if (source >= 0) {
+            EXPECT_FALSE(out.driver->isPlaying(source));
+        }
     }
     const std::string log = out.rows->env.log();
     EXPECT_NE(log.find("Sounds/hollow.ogg: the stream is cut short\n"), std::string::npos) << log;
@@ -402,7 +404,7 @@ TEST(SoundOutput, SoundsLieSixteenUnitsInFrontOfTheListenerAtLeast) {
     // listener at the origin, a sound 5 units ahead of it on the plane 16
     // units in front.
     Output out;
-    SoundSystem::hooks.localPlayer = [](int32_t& entity, WorldPosition& position) {
+    out.rows->client->player = [](int32_t& entity, WorldPosition& position) {
         entity = 3;
         position = WorldPosition{0, 10.0f, 10.0f, true};
         return true;

@@ -163,6 +163,12 @@ const GlApi kRecordingGl = {
     [](GLfloat s, GLfloat t) {
         rec().record("texCoord2f", {s, t});
     },
+    [](GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type,
+       const GLvoid*) {
+        rec().record("texImage2D", {double(target), double(level), double(internalFormat), double(w), double(h),
+                                    double(format), double(type)});
+    },
+    []() -> GLenum { return GL_NO_ERROR; },
 };
 }  // namespace
 

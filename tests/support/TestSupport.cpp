@@ -157,7 +157,8 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     table_->options.readConfigFiles = setup_.readConfigFiles;
     table_->options.graphics = setup_.graphics;
     table_->options.input = setup_.input;
-    if (setup_.platform && !setup_.dialogs) {
+    table_->options.platform = setup_.givenPlatform;
+    if (setup_.platform && !setup_.dialogs && !setup_.givenPlatform) {
         auto* platform = new LinuxPlatformSystem();
         platform->setDialogsEnabled(false);
         table_->options.platform = platform;
@@ -178,15 +179,22 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
             if (row == known.name) afterLoad = known.stage >= SystemStage::GameData;
         (afterLoad ? late : early).push_back(row);
     }
+    std::vector<std::string> stepNames = setup_.steps;
+    if (setup_.registerCommands) stepNames.emplace_back("debug.register");
+    if (setup_.registerConsoleCommands && setup_.console)
+        stepNames.insert(stepNames.end(), {"commands.register", "uservars.register"});
+    if (setup_.database && setup_.loadDatabase) stepNames.emplace_back("database.start");
+    const std::vector<std::string_view> steps(stepNames.begin(), stepNames.end());
     table_->createRows(early);
     if (setup_.files) logPath = gFileSystem->getFullPath("log.txt", WritableUser);
-    if (setup_.registerCommands) gDebugSystem->registerCommands();
-    if (setup_.registerConsoleCommands && setup_.console) {
-        gCommandSystem->registerCommands();
-        gUserVarSystem->registerCommands();
+    if (!steps.empty()) {
+        table_->runSteps(SystemStage::Bootstrap, steps);
+        table_->runSteps(SystemStage::Portal, steps);
     }
-    if (setup_.database && setup_.loadDatabase) gDatabase->load();
     table_->createRows(late);
+    if (!steps.empty())
+        for (int stage = int(SystemStage::GameData); stage < int(SystemStage::Count); ++stage)
+            table_->runSteps(SystemStage(stage), steps);
     // What was given for rows that were not named goes now.
     if (!table_->isCreated("graphics")) delete setup_.graphics;
     if (!table_->isCreated("input")) delete setup_.input;
@@ -209,6 +217,7 @@ SystemsEnvironment::~SystemsEnvironment() {
 }
 
 void SystemsEnvironment::dropGivenSystems() {
+    delete setup_.givenPlatform;
     delete setup_.fileSystem;
     delete setup_.timer;
     delete setup_.network;

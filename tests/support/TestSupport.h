@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/console/HostContracts.h"
+
 class FileSystem;
 class GraphicsSystem;
 class InputSystem;
 class NetworkSystem;
+class PlatformSystem;
 class SystemTable;
 class TimerSystem;
 
@@ -66,7 +69,9 @@ private:
 // table (the platform, the file system, the debug console, the command
 // registry and user variables, the colour table, the random streams, the
 // database, and any named in `rows`), made in the table's order and deleted
-// in the reverse; `startMore` runs after them and `stopMore` before they go.
+// in the reverse, with the steps of those named in `steps` run between them
+// as start-up runs them; `startMore` runs after them and `stopMore` before
+// they go.
 // Only one environment may live at a time. The working folder and the
 // environment variables are put back, and the temporary folders it made
 // removed, when it goes.
@@ -76,7 +81,8 @@ struct SystemsSetup {
     std::string prefix = "thornvale-test-";  // of the temporary folders
     bool enterBase = true;                   // make base the working folder while the systems live
     bool platform = true;
-    bool dialogs = true;  // platform dialogs (fatal error boxes)
+    bool dialogs = true;                      // platform dialogs (fatal error boxes)
+    PlatformSystem* givenPlatform = nullptr;  // taken over by the "platform" row, in place of the Linux one
     // A file system on a fresh XDG_DATA_HOME: fileSystem, taken over, or a
     // LinuxFileSystem when null.
     bool files = true;
@@ -87,14 +93,18 @@ struct SystemsSetup {
     InputSystem* input = nullptr;          // taken over by the "input" row, in place of the platform's
     bool console = false;                  // command registry and user variables (ready)
     bool readConfigFiles = false;          // the user variables read default.cfg ... user.cfg
-    bool registerCommands = false;         // the debug console's commands
-    bool registerConsoleCommands = false;  // the command registry's and user variables' commands
+    bool registerCommands = false;         // the debug console's commands ("debug.register")
+    bool registerConsoleCommands = false;  // the command registry's and user variables' ("commands.register", ...)
     bool colors = false;
     bool random = false;
     uint32_t seed = 12345u;
     bool database = false;
-    bool loadDatabase = false;        // database.dbl of the base folder's Assets
+    bool loadDatabase = false;        // database.dbl of the base folder's Assets ("database.start")
     std::vector<std::string> rows{};  // more rows of the system table by name ("gameData", ...)
+    // Rows whose steps run too, at their places: a row's name ("resources",
+    // "world", "listeners", ...) for all of them, "row.register" or
+    // "row.start" for one kind; their stops run when the systems go.
+    std::vector<std::string> steps{};
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };
@@ -134,4 +144,40 @@ private:
     std::unique_ptr<ProcessStateGuard> processState_;
     std::unique_ptr<SystemTable> table_;
     bool madeBase_ = false;
+};
+
+// A game client's contract whose answers a test sets (the answers of no
+// client where it sets none), installed while it lives as the client's rows
+// will install the client's.
+class TestClient : public GameClientContract {
+public:
+    TestClient() { gGameClientContract = this; }
+    ~TestClient() override { gGameClientContract = nullptr; }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    std::function<bool()> paused;
+    std::function<bool(int32_t& entity, WorldPosition& position)> player;
+    std::function<bool(int32_t entity, WorldPosition& position)> entity;
+    std::function<void(const std::string& line)> forward;
+
+    bool gamePaused() override { return paused && paused(); }
+    bool localPlayer(int32_t& number, WorldPosition& position) override { return player && player(number, position); }
+    bool entityPosition(int32_t number, WorldPosition& position) override { return entity && entity(number, position); }
+    void forwardCommand(const std::string& line) override {
+        if (forward) forward(line);
+    }
+};
+
+// The same for the server host: who hosts.
+class TestServerHost : public ServerHostContract {
+public:
+    TestServerHost() { gServerHostContract = this; }
+    ~TestServerHost() override { gServerHostContract = nullptr; }
+    TestServerHost(const TestServerHost&) = delete;
+    TestServerHost& operator=(const TestServerHost&) = delete;
+
+    std::function<bool(int32_t clientIndex, CommandSender* player)> host;
+
+    bool isHost(int32_t clientIndex, CommandSender* player) override { return host && host(clientIndex, player); }
 };

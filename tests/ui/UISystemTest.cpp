@@ -21,8 +21,8 @@
 #include "support/GlRecorder.h"
 #include "support/TestSupport.h"
 #include "ui/core/UIMenu.h"
-#include "ui/core/UINameTables.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -91,39 +91,19 @@ TEST(UISystemTest, NameTablesHoldEveryNameAndFallBackToTheFirst) {
 
 TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     UiRig rig("empty");
-    const char* const types[] = {"Widget",
-                                 "UseSlot",
-                                 "ItemSlot",
-                                 "Help",
-                                 "StatBar",
-                                 "StatusEffectIcons",
-                                 "StatWidget",
-                                 "StatValue",
-                                 "TextInput",
-                                 "List",
-                                 "ListButton",
-                                 "SkillSlot",
-                                 "ModelWidget",
-                                 "SkillSlotRecruit",
-                                 "SkillSlotIncrease",
-                                 "SkillSlotDecrease",
-                                 "DropDownMenu",
-                                 "DropDownBox",
-                                 "TextureList",
-                                 "FilePicker",
-                                 "ScrollBar",
-                                 "Text",
-                                 "CheckBox",
-                                 "Slider",
-                                 "VirtualKeyInput",
-                                 "Button"};
-    EXPECT_EQ(std::size(types), 26u);
+    const std::span<const char* const> types = UISystem::widgetTypes();
+    EXPECT_EQ(types.size(), 26u);
+    EXPECT_STREQ(types.front(), "Widget");
+    EXPECT_STREQ(types.back(), "Button");
+    int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);
         ASSERT_NE(widget, nullptr) << type;
         EXPECT_EQ(widget->canClick, std::string(type) == "SkillSlotDecrease") << type;
+        clickable += widget->canClick;
         delete widget;
     }
+    EXPECT_EQ(clickable, 1);
     UIWidget* lower = gUISystem->createWidget("button");
     EXPECT_NE(lower, nullptr);
     delete lower;

@@ -127,7 +127,7 @@ TEST_F(SpawnTables, AddPickAndVariants) {
     EXPECT_EQ(second, 100);
 }
 
-// The Part's examples: climb chances under a boost, the level roll, money
+// Worked examples: climb chances under a boost, the level roll, money
 // with a bonus, drop counts and a QuestStart item's stack.
 TEST_F(SpawnTables, ItemRulesExamples) {
     RecordingSpawnHost host;

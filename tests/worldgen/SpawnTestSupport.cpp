@@ -185,11 +185,6 @@ SystemsSetup spawnContentSetup(uint32_t seed) {
     setup.database = true;
     setup.loadDatabase = true;
     setup.rows = {"names", "resources", "shaders", "fieldRecords", "sharedModels", "gameData", "world", "spawnSystem"};
-    setup.startMore = [] {
-        gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-    };
+    setup.steps = {"resources", "shaders", "world"};
     return setup;
 }

@@ -32,13 +32,7 @@ SystemsSetup worldgenSetup(const std::string& base, uint32_t seed) {
     setup.database = true;
     setup.loadDatabase = true;
     setup.rows = {"names", "resources", "shaders", "gameData", "world"};
-    // What registerSystemCommands does for these systems.
-    setup.startMore = [] {
-        gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        ModelResource::registerTypes();
-        gWorld->registerResources();
-    };
+    setup.steps = {"resources", "shaders", "world"};
     return setup;
 }
 }  // namespace

@@ -1,13 +1,12 @@
 #include "engine/console/CommandSystem.h"
 
+#include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
 
 CommandSystem* gCommandSystem = nullptr;
-CommandSystem::ForwardHook CommandSystem::forwardHook = nullptr;
-CommandSystem::HostCheck CommandSystem::hostCheck = nullptr;
 
 namespace {
 bool isVarReference(const std::string& arg) {
@@ -110,8 +109,8 @@ bool CommandSystem::checkArguments(const std::string& name, const Command& comma
     return true;
 }
 
-bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Player* player, bool onServer, bool internal,
-                            CommandOrigin origin) {
+bool CommandSystem::execute(const std::string& line, int32_t clientIndex, CommandSender* player, bool onServer,
+                            bool internal, CommandOrigin origin) {
     if (onServer) origin = CommandOrigin::Network;
     std::string name;
     CommandArgs args;
@@ -144,7 +143,7 @@ bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Player
             printDeveloper("Not a server command - %s\n", commandName.c_str());
             return true;
         }
-        if ((command.flags & CommandHostOnly) && !(hostCheck && hostCheck(clientIndex, player))) {
+        if ((command.flags & CommandHostOnly) && !serverHost().isHost(clientIndex, player)) {
             printDeveloper("Only the host may run %s\n", commandName.c_str());
             return true;
         }
@@ -163,7 +162,7 @@ bool CommandSystem::executeFromServer(const std::string& line) {
     return execute(line, 0, nullptr, false, true, CommandOrigin::Network);
 }
 
-bool CommandSystem::executeFromClient(const std::string& line, int32_t clientIndex, Player* player) {
+bool CommandSystem::executeFromClient(const std::string& line, int32_t clientIndex, CommandSender* player) {
     return execute(line, clientIndex, player, true, true, CommandOrigin::Network);
 }
 
@@ -171,7 +170,7 @@ void CommandSystem::forward(const std::string& line, bool substitute) {
     std::string name;
     CommandArgs args;
     splitLine(line, name, args, substitute);
-    if (forwardHook) forwardHook(buildLine(name, args));
+    gameClient().forwardCommand(buildLine(name, args));
 }
 
 std::string CommandSystem::completeCommandName(const std::string& prefix, const std::string& current) const {

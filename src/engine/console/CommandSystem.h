@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
-class Player;  // the server's player of a connected client
+// Who sent a line to the server: the player of a connected client, which the
+// server defines on top of this.
+class CommandSender {
+public:
+    virtual ~CommandSender() = default;
+};
 
 using CommandArgs = std::vector<std::string>;
 // Runs a command on the client (or in a single process: the local side).
 using ClientCommandHandler = std::function<void(const CommandArgs& args)>;
 // Runs a command on the server for the client `clientIndex` and its player
 // (null when the line has none).
-using ServerCommandHandler = std::function<void(const CommandArgs& args, int32_t clientIndex, Player* player)>;
+using ServerCommandHandler = std::function<void(const CommandArgs& args, int32_t clientIndex, CommandSender* player)>;
 // Fills a list for the menus' drop-down lists and list widgets.
 using ListProvider = std::function<void(std::vector<std::string>& list)>;
 // Checks an edit field (through the user variables the field edits); a
@@ -60,13 +65,9 @@ class CommandSystem {
 public:
     using CommandMap = std::map<std::string, Command, NoCaseLess>;
 
-    // Hands a client-typed server command to the server. Installed by the
-    // client host (ClientSystem::sendCommand); until then forwarded lines are
-    // dropped.
-    using ForwardHook = void (*)(const std::string& line);
-    // Answers whether the client `clientIndex` / `player` hosts the game;
-    // installed by the server host. Without it host-only commands are refused.
-    using HostCheck = bool (*)(int32_t clientIndex, Player* player);
+    // A client-typed server command goes to the server through the game
+    // client's contract (dropped without a client); host-only commands ask the
+    // server host's (refused without one): engine/console/HostContracts.h.
 
     CommandSystem();
     ~CommandSystem();
@@ -84,14 +85,14 @@ public:
     // Runs a line. True when the name is registered (whether or not the command
     // then ran), false for an unknown name. onServer lines always count as
     // coming from the network.
-    bool execute(const std::string& line, int32_t clientIndex, Player* player, bool onServer, bool internal,
+    bool execute(const std::string& line, int32_t clientIndex, CommandSender* player, bool onServer, bool internal,
                  CommandOrigin origin = CommandOrigin::Local);
     // The client-side form: execute(line, 0, null, false, internal).
     bool executeLine(const std::string& line, bool internal);
     // A text command received from the server (client host).
     bool executeFromServer(const std::string& line);
     // A text command received from a client (server host).
-    bool executeFromClient(const std::string& line, int32_t clientIndex, Player* player);
+    bool executeFromClient(const std::string& line, int32_t clientIndex, CommandSender* player);
 
     Command* findCommand(const std::string& name);
     const CommandMap& commands() const { return commands_; }
@@ -121,9 +122,6 @@ public:
 
     // Registers printcommands.
     void registerCommands();
-
-    static ForwardHook forwardHook;
-    static HostCheck hostCheck;
 
 private:
     bool checkArguments(const std::string& name, const Command& command, const CommandArgs& args,

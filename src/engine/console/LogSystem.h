@@ -1,5 +1,5 @@
 #pragma once
-// The log object of the Part's interface; its prints end in DebugSystem::print.
+// The log object; its prints end in DebugSystem::print.
 #include <string>
 
 #include "engine/core/Print.h"

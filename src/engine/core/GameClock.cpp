@@ -12,16 +12,6 @@ GameClock GameClock::make(int32_t minutes, float seconds) {
     return clock;
 }
 
-GameClock GameClock::difference(const GameClock& other) const {
-    GameClock result;
-    result.days = other.days - days;
-    result.hours = other.hours - hours;
-    result.minutes = other.minutes - minutes;
-    result.seconds = other.seconds - seconds;
-    result.normalize();
-    return result;
-}
-
 namespace {
 // -1, 0 or 1 as a is earlier, equal or later than b.
 int compareClocks(const GameClock& a, const GameClock& b) {
@@ -40,39 +30,61 @@ int32_t wholePart(double x) {
     if (x <= -2147483648.0) return -2147483647 - 1;
     return int32_t(x);
 }
+
+int32_t saturated(int64_t x) {
+    if (x > INT32_MAX) return INT32_MAX;
+    if (x < INT32_MIN) return INT32_MIN;
+    return int32_t(x);
+}
+
+// GameClock::normalize on wide fields, which then replace the clock's days,
+// hours and minutes: no carry or borrow can overflow, and the result
+// saturates.
+void normalizeWide(GameClock& clock, int64_t d, int64_t h, int64_t m) {
+    float& seconds = clock.seconds;
+    if (seconds >= 60.0f) {
+        const int32_t n = wholePart(seconds) / 60;
+        m += n;
+        seconds -= 60.0f * float(n);
+    }
+    if (m > 59) {
+        h += m / 60;
+        m %= 60;
+    }
+    if (h > 23) {
+        d += h / 24;
+        h %= 24;
+    }
+    if (seconds < 0.0f) {
+        m -= 1;
+        seconds += 60.0f;
+    }
+    if (m < 0) {
+        h -= 1;
+        m += 60;
+    }
+    if (h < 0) {
+        d -= 1;
+        h += 24;
+    }
+    clock.days = saturated(d);
+    clock.hours = saturated(h);
+    clock.minutes = saturated(m);
+}
 }  // namespace
+
+GameClock GameClock::difference(const GameClock& other) const {
+    GameClock result;
+    result.seconds = other.seconds - seconds;
+    normalizeWide(result, int64_t(other.days) - days, int64_t(other.hours) - hours, int64_t(other.minutes) - minutes);
+    return result;
+}
 
 bool GameClock::isAfter(const GameClock& other) const { return compareClocks(*this, other) > 0; }
 bool GameClock::isBefore(const GameClock& other) const { return compareClocks(*this, other) < 0; }
 bool GameClock::notAfter(const GameClock& other) const { return compareClocks(*this, other) <= 0; }
 
-void GameClock::normalize() {
-    if (seconds >= 60.0f) {
-        int32_t n = wholePart(seconds) / 60;
-        minutes += n;
-        seconds -= 60.0f * float(n);
-    }
-    if (minutes > 59) {
-        hours += minutes / 60;
-        minutes %= 60;
-    }
-    if (hours > 23) {
-        days += hours / 24;
-        hours %= 24;
-    }
-    if (seconds < 0.0f) {
-        minutes -= 1;
-        seconds += 60.0f;
-    }
-    if (minutes < 0) {
-        hours -= 1;
-        minutes += 60;
-    }
-    if (hours < 0) {
-        days -= 1;
-        hours += 24;
-    }
-}
+void GameClock::normalize() { normalizeWide(*this, days, hours, minutes); }
 
 float GameClock::totalSeconds() const {
     return float((double(minutes) + double(hours) * 60.0 + double(days) * 1440.0) * 60.0 + double(seconds));

@@ -46,6 +46,10 @@ public:
     // Several keys in one walk of the same search: out[i] is what
     // findValue(keys[i]) gives.
     void findValues(const std::string_view* keys, size_t count, const DatabaseValue** out) const;
+    // The first of the entry's own values of the key: no overriding entry
+    // and no base is searched.
+    const DatabaseValue* ownValue(std::string_view key) const { return findOwnValue(key, mixedHashNoCase(key)); }
+    bool hasOverriders() const { return !overriders.empty(); }
     // "" when absent.
     DatabaseText getString(std::string_view key) const;
     // atoi of the text; 0 when absent or empty.

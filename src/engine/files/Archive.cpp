@@ -100,14 +100,18 @@ void Archive::locateLocalHeaders() {
         hi = std::max(hi, entry->directoryOffset);
     }
     if (lo >= fileSize) return;
-    // The last record with the longest name, extra field and comment.
-    hi = std::min(fileSize, hi + kDirectoryRecordSize + 3 * uint64_t(65535));
+    // The last record with the longest name, extra field and comment. Offsets
+    // come from the file: each is compared against what remains, never added
+    // to, so none can wrap.
+    constexpr uint64_t kLongestRecord = kDirectoryRecordSize + 3 * uint64_t(65535);
+    hi = hi < fileSize && fileSize - hi > kLongestRecord ? hi + kLongestRecord : fileSize;
     if (hi - lo > kMaxDirectoryBytes) return;
     std::vector<unsigned char> directory(size_t(hi - lo));
     if (!readAt(descriptor_, directory.data(), directory.size(), lo)) return;
     for (const auto& entry : entries_) {
-        const size_t at = size_t(entry->directoryOffset - lo);
-        if (!countFits(int64_t(kDirectoryRecordSize), 1, int64_t(directory.size() - at))) continue;
+        // lo is the smallest offset, so only the far side needs the test.
+        const uint64_t at = entry->directoryOffset - lo;
+        if (at >= directory.size() || directory.size() - at < kDirectoryRecordSize) continue;
         const unsigned char* record = directory.data() + at;
         if (littleEndian(record, 4) != kDirectorySignature) continue;
         const size_t nameLength = size_t(littleEndian(record + 28, 2));

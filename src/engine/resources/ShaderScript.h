@@ -171,15 +171,10 @@ struct UVModifier {
     float rotation = 0.0f;  // degrees
 };
 
-// One stage block of a script.
-struct StageScript {
-    // Reads the block after its "{" up to its "}" (or the end of the text);
-    // false when the text ended first.
-    bool read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report);
-
-    std::string textureName;
-    std::vector<std::string> animFrames;
-    float animRate = 0.0f;  // frames per second
+// How a stage draws: blending, clamping, the colour and alpha generators, the
+// texture-coordinate modifiers and the alpha test. A script's stage reads it
+// and the graphics' stage draws with it.
+struct StageDrawing {
     bool blending = false;
     int32_t sourceBlend = GlValue::One;
     int32_t destBlend = GlValue::Zero;
@@ -192,12 +187,23 @@ struct StageScript {
     float constantAlpha = 0.0f;
     WaveParams alphaWave;
     std::vector<UVModifier> uvMods;
-    // How the stage feeds colours (0 RGB array, 1 RGBA array, 2 constant RGB,
-    // 3 constant RGBA); the stage builder of the graphics computes it.
-    int32_t colorArrayMode = 2;
     bool alphaTest = false;
     int32_t alphaTestFunc = GlValue::Always;
     float alphaTestRef = 0.0f;
+};
+
+// One stage block of a script.
+struct StageScript : StageDrawing {
+    // Reads the block after its "{" up to its "}" (or the end of the text);
+    // false when the text ended first.
+    bool read(TextParser& parser, const ShaderNameTables& tables, ShaderScriptReport& report);
+
+    std::string textureName;
+    std::vector<std::string> animFrames;
+    float animRate = 0.0f;  // frames per second
+    // How the stage feeds colours (0 RGB array, 1 RGBA array, 2 constant RGB,
+    // 3 constant RGBA); the stage builder of the graphics computes it.
+    int32_t colorArrayMode = 2;
     bool needsNormals = false;
 };
 

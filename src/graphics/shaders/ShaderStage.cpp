@@ -2,32 +2,18 @@
 
 #include <cmath>
 
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/ShaderSystem.h"
-#include "graphics/GraphicsSystem.h"
 
 namespace {
 const std::vector<ShaderStage> kNoStages;
 
 ShaderStage stageFromScript(const StageScript& script) {
     ShaderStage stage;
-    stage.blending = script.blending;
-    stage.sourceBlend = script.sourceBlend;
-    stage.destBlend = script.destBlend;
-    stage.clampU = script.clampU;
-    stage.clampV = script.clampV;
-    stage.colorGen = script.colorGen;
-    for (int i = 0; i < 3; ++i) stage.constantColor[i] = script.constantColor[i];
-    stage.colorWave = script.colorWave;
-    stage.alphaGen = script.alphaGen;
-    stage.constantAlpha = script.constantAlpha;
-    stage.alphaWave = script.alphaWave;
-    stage.uvMods = script.uvMods;
-    stage.alphaTest = script.alphaTest;
-    stage.alphaTestFunc = script.alphaTestFunc;
-    stage.alphaTestRef = script.alphaTestRef;
+    static_cast<StageDrawing&>(stage) = script;
     stage.colorArrayMode = computeColorArrayMode(stage.colorGen, stage.alphaGen, false);
     if (!script.animFrames.empty()) {
         stage.animRate = script.animRate;
@@ -168,7 +154,8 @@ int32_t computeColorArrayMode(int32_t colorGen, int32_t alphaGen, bool forceAlph
 }
 
 int32_t computeColorArrayMode(int32_t colorGen, int32_t alphaGen, bool forceAlpha) {
-    const UserVar* option = gGraphicsSystem ? gGraphicsSystem->r_betterLighting.get() : nullptr;
+    // The graphics system's option, through its user variable.
+    const UserVar* option = gUserVarSystem ? gUserVarSystem->findVar("r_betterLighting") : nullptr;
     const bool betterLighting = option && option->intValue != 0;
     return computeColorArrayMode(colorGen, alphaGen, forceAlpha, betterLighting);
 }

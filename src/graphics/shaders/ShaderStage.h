@@ -15,23 +15,8 @@ namespace ColorArrayMode {
 enum Value : int32_t { RgbArray = 0, RgbaArray = 1, ConstantRgb = 2, ConstantRgba = 3 };
 }  // namespace ColorArrayMode
 
-struct ShaderStage {
-    bool blending = false;
-    int32_t sourceBlend = GlValue::One;
-    int32_t destBlend = GlValue::Zero;
-    int32_t clampU = GlValue::Clamp;
-    int32_t clampV = GlValue::Clamp;
-    int32_t colorGen = ColorGen::Identity;
-    float constantColor[3] = {0.0f, 0.0f, 0.0f};
-    WaveParams colorWave;
-    int32_t alphaGen = AlphaGen::Identity;
-    float constantAlpha = 0.0f;
-    WaveParams alphaWave;
-    std::vector<UVModifier> uvMods;
+struct ShaderStage : StageDrawing {
     int32_t colorArrayMode = ColorArrayMode::ConstantRgb;
-    bool alphaTest = false;
-    int32_t alphaTestFunc = GlValue::Always;
-    float alphaTestRef = 0.0f;
     // The first stage of a blended tile that mixes in constant colours keeps
     // its per-vertex colours for the later stages.
     bool savesColors = false;

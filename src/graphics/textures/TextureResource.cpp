@@ -1,21 +1,9 @@
 #include "graphics/textures/TextureResource.h"
 
 #include "engine/core/Print.h"
-#include "graphics/GraphicsSystem.h"
 #include "graphics/textures/TextureFiles.h"
 
 namespace {
-bool isCompressed(GLenum format) {
-    return format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
-           format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-}
-
-DxtFormat dxtOf(GLenum format) {
-    if (format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) return DxtFormat::Dxt1;
-    if (format == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT) return DxtFormat::Dxt3;
-    return DxtFormat::Dxt5;
-}
-
 GLenum glFormatOf(DxtFormat format) {
     switch (format) {
         case DxtFormat::Dxt1:
@@ -52,8 +40,10 @@ Resource* damaged(const std::string& name) {
 }
 }  // namespace
 
+TextureDevice* TextureResource::device = nullptr;
+
 TextureResource::~TextureResource() {
-    if (glName != -1 && gGraphicsSystem) gGraphicsSystem->deleteTexture(glName);
+    if (glName != -1 && device) device->deleteTexture(glName);
 }
 
 Resource* TextureResource::loadTga(const std::string& name, char* bytes, int32_t size, int32_t loadKind) {
@@ -82,7 +72,7 @@ Resource* TextureResource::loadTga(const std::string& name, char* bytes, int32_t
     uint8_t* pixels = data + targaPixelOffset(header);
     const size_t count = size_t(header.width) * size_t(header.height);
     for (size_t i = 0; i < count; ++i) std::swap(pixels[i * size_t(bpp)], pixels[i * size_t(bpp) + 2]);
-    texture->glName = upload(gGraphicsSystem, pixels, header.width, header.height, bpp == 4 ? GL_RGBA : GL_RGB, 1);
+    texture->glName = upload(pixels, header.width, header.height, bpp == 4 ? GL_RGBA : GL_RGB, 1);
     return texture;
 }
 
@@ -105,8 +95,8 @@ Resource* TextureResource::loadRtx(const std::string& name, char* bytes, int32_t
             level += size_t(side) * size_t(side) * size_t(layout.bytesPerPixel);
         }
     }
-    texture->glName = upload(gGraphicsSystem, chain, layout.width, layout.height,
-                             layout.bytesPerPixel == 4 ? GL_RGBA : GL_RGB, layout.levels);
+    texture->glName =
+        upload(chain, layout.width, layout.height, layout.bytesPerPixel == 4 ? GL_RGBA : GL_RGB, layout.levels);
     return texture;
 }
 
@@ -119,8 +109,8 @@ Resource* TextureResource::loadCtx(const std::string& name, char* bytes, int32_t
     texture->header.width = uint16_t(layout.width);
     texture->header.height = uint16_t(layout.height);
     texture->header.bitsPerPixel = 32;
-    texture->glName = upload(gGraphicsSystem, data + kCtxHeaderSize, layout.width, layout.height,
-                             glFormatOf(layout.format), layout.levels);
+    texture->glName =
+        upload(data + kCtxHeaderSize, layout.width, layout.height, glFormatOf(layout.format), layout.levels);
     if (layout.tailPixels > 0) {
         const uint8_t* tail = data + kCtxHeaderSize + layout.blockBytes;
         int32_t side = layout.levels >= 3 ? 4 : layout.levels == 2 ? 2 : 1;
@@ -150,58 +140,10 @@ Resource* TextureResource::createPlaceholder(const std::string& name) {
             p[2] = stroke ? 0 : 255;
         }
     }
-    texture->glName = upload(gGraphicsSystem, pixels, kSide, kSide, GL_RGB, 1);
+    texture->glName = upload(pixels, kSide, kSide, GL_RGB, 1);
     return texture;
 }
 
-int32_t TextureResource::upload(GraphicsSystem* graphics, const uint8_t* pixels, int32_t width, int32_t height,
-                                GLenum format, int32_t levels) {
-    if (!graphics) return -1;
-    graphics->enterContext();
-    const int32_t name = graphics->allocTextureName();
-    // Through the graphics system, so the wrap and filter modes kept per
-    // texture follow the switch.
-    graphics->bindTexture(GLuint(name));
-    glGetError();
-    // Rows of 3-byte pixels (and the small levels) are not padded to 4 bytes.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool compressed = isCompressed(format);
-    const auto compressedUpload = graphics->extensions.compressedTexImage2D;
-    std::vector<uint8_t> decoded;
-    const uint8_t* level = pixels;
-    for (int32_t i = 0; i < levels; ++i) {
-        const int32_t w = mipSide(width, i), h = mipSide(height, i);
-        if (compressed) {
-            const uint64_t size = dxtLevelBytes(w, h, dxtOf(format));
-            if (compressedUpload) {
-                compressedUpload(GL_TEXTURE_2D, i, format, w, h, 0, GLsizei(size), level);
-            } else {
-                // A driver without compression gets the decoded pixels.
-                decoded.resize(size_t(w) * size_t(h) * 4);
-                decodeDxtLevel(level, w, h, dxtOf(format), 4, decoded.data());
-                glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, decoded.data());
-            }
-            level += size;
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, level);
-            level += size_t(w) * size_t(h) * (format == GL_RGBA ? 4u : 3u);
-        }
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    GLint minFilter = GL_LINEAR;
-    if (levels >= 2) {
-        const int32_t quality = graphics->filteringQuality.intValue();
-        minFilter = quality == 0 ? GL_LINEAR : quality == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    graphics->stateCache->wrapS = GL_REPEAT;
-    graphics->stateCache->wrapT = GL_REPEAT;
-    graphics->stateCache->minFilter = GLenum(minFilter);
-    graphics->stateCache->magFilter = GL_LINEAR;
-    graphics->bindTexture(0);
-    graphics->releaseContextLock();
-    return name;
+int32_t TextureResource::upload(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, int32_t levels) {
+    return device ? device->uploadTexture(pixels, width, height, format, levels) : -1;
 }

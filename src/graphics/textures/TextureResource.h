@@ -14,7 +14,19 @@
 #include "engine/resources/Resource.h"
 #include "graphics/textures/TargaFile.h"
 
-class GraphicsSystem;
+// What textures need of the graphics: their GL objects made and freed. The
+// graphics system is it while it lives (installed by the table's row).
+class TextureDevice {
+public:
+    virtual ~TextureDevice() = default;
+    // A new texture object holding `levels` levels read one after the other
+    // from pixels (GL_RGB, GL_RGBA or one of the three S3TC formats); its GL
+    // name. Takes the context lock itself.
+    virtual int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format,
+                                  int32_t levels) = 0;
+    // Deletes a texture object and frees its name.
+    virtual void deleteTexture(int32_t name) = 0;
+};
 
 class TextureResource : public Resource {
 public:
@@ -32,11 +44,10 @@ public:
     static Resource* loadCtx(const std::string& name, char* bytes, int32_t size, int32_t loadKind);
     // For a missing file: a white 16 x 16 image crossed in red.
     static Resource* createPlaceholder(const std::string& name);
-    // A new texture object holding `levels` levels read one after the other
-    // from pixels (GL_RGB, GL_RGBA or one of the three S3TC formats); its GL
-    // name, -1 without a graphics system. Takes the context lock itself.
-    static int32_t upload(GraphicsSystem* graphics, const uint8_t* pixels, int32_t width, int32_t height, GLenum format,
-                          int32_t levels);
+    // The device's upload; -1 without one.
+    static int32_t upload(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, int32_t levels);
+    // Where textures are made; null without graphics.
+    static TextureDevice* device;
 
     // For every kind in the layout of the Targa header; .rtx and .ctx
     // textures fill only the sides and the bits per pixel.

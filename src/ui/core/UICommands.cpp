@@ -2,16 +2,44 @@
 // that menus and widgets drive it with.
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "ui/core/UIMenu.h"
-#include "ui/core/UINameTables.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
+// The interface's user variables, made in this order.
+const UserVarRow<UISystem> kUserVars[] = {
+    {&UISystem::ui_inGameHealthBars, "ui_inGameHealthBars", "1"},
+    {&UISystem::ui_playerHealthBar, "ui_playerHealthBar", "0"},
+    {&UISystem::ui_showPlayerNames, "ui_showPlayerNames", "1"},
+    {&UISystem::ui_hardwareCursor, "ui_hardwareCursor", "1"},
+    {&UISystem::drawUI, "drawUI", "1"},
+    {&UISystem::ui_showSimpleTips, "ui_showSimpleTips", "1"},
+    {&UISystem::ui_constrainMouse, "ui_constrainMouse", "0"},
+    {&UISystem::ui_showDamageNumbers, "ui_showDamageNumbers", "1"},
+    {&UISystem::ui_showXpNumbers, "ui_showXpNumbers", "1"},
+    {&UISystem::ui_hideNumbersDuringRaids, "ui_hideNumbersDuringRaids", "0"},
+    {&UISystem::ui_showUseHints, "ui_showUseHints", "1"},
+    {&UISystem::ui_maxTextEventsShown, "ui_maxTextEventsShown", "10"},
+    {&UISystem::ui_autoAttack, "ui_autoAttack", "1"},
+    {&UISystem::ui_disablePartyMemberDialog, "ui_disablePartyMemberDialog", "0"},
+    {&UISystem::ui_canClickOnPets, "ui_canClickOnPets", "1"},
+    {&UISystem::ui_useShowItemsToggle, "ui_useShowItemsToggle", "0"},
+    {&UISystem::ui_useStayStillToggle, "ui_useStayStillToggle", "0"},
+    {&UISystem::ui_mouseWheelAction, "ui_mouseWheelAction", "0"},
+    {&UISystem::ui_pickupItemsOnlyByText, "ui_pickupItemsOnlyByText", "0"},
+    {&UISystem::ui_centerWidescreenUI, "ui_centerWidescreenUI", "0"},
+    {&UISystem::ui_hideCrappyItems, "ui_hideCrappyItems", "0"},
+    {&UISystem::ui_toolTipDelay, "ui_toolTipDelay", "0.0"},
+    {&UISystem::ui_eventTextAlpha, "ui_eventTextAlpha", "1.0"},
+};
+
 const std::string& arg(const CommandArgs& args, size_t index) {
     static const std::string kEmpty;
     return index < args.size() ? args[index] : kEmpty;
@@ -22,37 +50,7 @@ UISystem* ui() { return gUISystem; }
 
 void UISystem::registerVars() {
     if (!gUserVarSystem) return;
-    struct Row {
-        UserVarRef UISystem::*ref;
-        const char* name;
-        const char* defaultText;
-    };
-    static const Row kRows[] = {
-        {&UISystem::ui_inGameHealthBars, "ui_inGameHealthBars", "1"},
-        {&UISystem::ui_playerHealthBar, "ui_playerHealthBar", "0"},
-        {&UISystem::ui_showPlayerNames, "ui_showPlayerNames", "1"},
-        {&UISystem::ui_hardwareCursor, "ui_hardwareCursor", "1"},
-        {&UISystem::drawUI, "drawUI", "1"},
-        {&UISystem::ui_showSimpleTips, "ui_showSimpleTips", "1"},
-        {&UISystem::ui_constrainMouse, "ui_constrainMouse", "0"},
-        {&UISystem::ui_showDamageNumbers, "ui_showDamageNumbers", "1"},
-        {&UISystem::ui_showXpNumbers, "ui_showXpNumbers", "1"},
-        {&UISystem::ui_hideNumbersDuringRaids, "ui_hideNumbersDuringRaids", "0"},
-        {&UISystem::ui_showUseHints, "ui_showUseHints", "1"},
-        {&UISystem::ui_maxTextEventsShown, "ui_maxTextEventsShown", "10"},
-        {&UISystem::ui_autoAttack, "ui_autoAttack", "1"},
-        {&UISystem::ui_disablePartyMemberDialog, "ui_disablePartyMemberDialog", "0"},
-        {&UISystem::ui_canClickOnPets, "ui_canClickOnPets", "1"},
-        {&UISystem::ui_useShowItemsToggle, "ui_useShowItemsToggle", "0"},
-        {&UISystem::ui_useStayStillToggle, "ui_useStayStillToggle", "0"},
-        {&UISystem::ui_mouseWheelAction, "ui_mouseWheelAction", "0"},
-        {&UISystem::ui_pickupItemsOnlyByText, "ui_pickupItemsOnlyByText", "0"},
-        {&UISystem::ui_centerWidescreenUI, "ui_centerWidescreenUI", "0"},
-        {&UISystem::ui_hideCrappyItems, "ui_hideCrappyItems", "0"},
-        {&UISystem::ui_toolTipDelay, "ui_toolTipDelay", "0.0"},
-        {&UISystem::ui_eventTextAlpha, "ui_eventTextAlpha", "1.0"},
-    };
-    for (const Row& row : kRows) this->*row.ref = gUserVarSystem->getVar(row.name, row.defaultText);
+    getVars(*this, kUserVars);
 }
 
 bool UISystem::showSimpleTips() const { return ui_showSimpleTips.get() && ui_showSimpleTips.boolValue(); }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -45,10 +46,10 @@ void UIMenu::show() {
     for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->onShow(firstTime);
     runCommands(showEndCommands);
     if (loopSound.isSet() && gSoundSystem && gSoundSystem->initialised) {
-        const int32_t owner = UISystem::hooks.localPlayerNumber ? UISystem::hooks.localPlayerNumber() : -1;
+        const int32_t owner = gameClient().localPlayerNumber();
         gSoundSystem->playSound(-1, loopSound, owner, true, WorldPosition(), 0.0f, 0.0f);
     }
-    if (pausesGame && UISystem::hooks.autoPause) UISystem::hooks.autoPause();
+    if (pausesGame) gameClient().autoPause();
     if (stopsLoadingScreen && gGraphicsSystem) gGraphicsSystem->clearLoadingScreen();
 }
 
@@ -56,7 +57,7 @@ void UIMenu::hide() {
     runCommands(hideCommands);
     onHide();
     for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->onHide();
-    if (pausesGame && UISystem::hooks.autoUnpause) UISystem::hooks.autoUnpause();
+    if (pausesGame) gameClient().autoUnpause();
     if (loopSound.isSet() && gSoundSystem) gSoundSystem->stopAllOfSound(loopSound);
 }
 
@@ -176,7 +177,7 @@ void UIMenu::update(float seconds) {
     if (!isShown()) return;
     for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->update(seconds);
     if (UIMenu* active = getSubMenu(activeSubMenu)) active->update(seconds);
-    if (pausesGame && UISystem::hooks.autoPause) UISystem::hooks.autoPause();
+    if (pausesGame) gameClient().autoPause();
 }
 
 bool UIMenu::keyInput(int32_t key, bool down, bool repeat) {

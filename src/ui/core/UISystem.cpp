@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/HostContracts.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -20,15 +21,14 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "ui/core/UIMenu.h"
-#include "ui/core/UINameTables.h"
+#include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
 
 UISystem* gUISystem = nullptr;
-UISystem::Hooks UISystem::hooks;
 
 namespace {
-// The 26 widget types of the menu files. Classes later parts of the client
-// build are plain widgets until they exist.
+// The 26 widget types of the menu files. Those whose classes the client has
+// not built yet are plain widgets until they exist.
 const char* const kWidgetTypes[] = {"Widget",
                                     "UseSlot",
                                     "ItemSlot",
@@ -176,6 +176,8 @@ UIMenu* UISystem::createMenu(const std::string& typeName) {
     return nullptr;
 }
 
+std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
+
 UIWidget* UISystem::createWidget(const std::string& typeName) {
     for (const char* type : kWidgetTypes) {
         if (compareNoCaseC(typeName, type) != 0) continue;
@@ -308,13 +310,9 @@ void UISystem::forgetMenu(UIMenu* menu) {
 
 // ---- Order ----
 
-bool UISystem::menuInGame(const UIMenu* menu) {
-    return !menu->inGameOnly || (hooks.gameRunning && hooks.gameRunning());
-}
+bool UISystem::menuInGame(const UIMenu* menu) { return !menu->inGameOnly || gameClient().gameRunning(); }
 
-bool UISystem::menuNotPausedAway(const UIMenu* menu) {
-    return !menu->hideWhenPaused || !(hooks.gamePaused && hooks.gamePaused());
-}
+bool UISystem::menuNotPausedAway(const UIMenu* menu) { return !menu->hideWhenPaused || !gameClient().gamePaused(); }
 
 void UISystem::buildMenuOrder(bool forInput, std::vector<UIMenu*>& order) {
     order.clear();
@@ -420,12 +418,12 @@ void UISystem::drawDragObjectAndCursor() {
 
 bool UISystem::keyInput(int32_t key, bool down, bool repeat) {
     if (key == 1) {
-        if (hooks.throwMode && hooks.throwMode()) {
-            if (hooks.endThrowMode) hooks.endThrowMode();
+        if (gameClient().throwMode()) {
+            gameClient().endThrowMode();
             return true;
         }
-        if (hooks.fillMode && hooks.fillMode()) {
-            if (hooks.endFillMode) hooks.endFillMode();
+        if (gameClient().fillMode()) {
+            gameClient().endFillMode();
             return true;
         }
     }
@@ -502,7 +500,7 @@ int32_t UISystem::chooseCursor() {
 }
 
 void UISystem::updateCursor() {
-    if (hooks.startupDone && !hooks.startupDone()) return;
+    if (!gameClient().startupDone()) return;
     if (!gGraphicsSystem) return;
     const int32_t kind = chooseCursor();
     if (kind == 7) gGraphicsSystem->busyFrames = 0;

@@ -5,6 +5,7 @@
 // auto-repeat, the cursor and the tool-tip source.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,26 +19,6 @@ class UIWidget;
 
 class UISystem {
 public:
-    // What the interface asks of the game client, which installs these once
-    // it exists; without them no game runs, nothing is paused and no mode
-    // is on.
-    struct Hooks {
-        bool (*gameRunning)() = nullptr;
-        bool (*gamePaused)() = nullptr;
-        void (*autoPause)() = nullptr;
-        void (*autoUnpause)() = nullptr;
-        // The throw-object and fill-object modes: asked, and switched off.
-        bool (*throwMode)() = nullptr;
-        bool (*fillMode)() = nullptr;
-        void (*endThrowMode)() = nullptr;
-        void (*endFillMode)() = nullptr;
-        // The start-up has finished (the cursor is chosen only then).
-        bool (*startupDone)() = nullptr;
-        // The local player's entity number; -1 without one.
-        int32_t (*localPlayerNumber)() = nullptr;
-    };
-    static Hooks hooks;
-
     // Fills the name tables.
     UISystem();
     ~UISystem();
@@ -111,6 +92,8 @@ public:
     void buildMenuOrder(bool forInput, std::vector<UIMenu*>& order);
     UIMenu* createMenu(const std::string& typeName);
     UIWidget* createWidget(const std::string& typeName);
+    // The type names createWidget knows, in the factory's order.
+    static std::span<const char* const> widgetTypes();
     UIWidget* cloneWidget(const UIWidget* widget);
     // References into a menu about to be deleted are dropped.
     void forgetMenu(UIMenu* menu);

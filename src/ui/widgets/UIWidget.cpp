@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/HostContracts.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/Print.h"
@@ -21,8 +22,8 @@
 #include "graphics/InputSystem.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
-#include "ui/core/UINameTables.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UINameTables.h"
 
 namespace {
 void colourOf(int32_t index, float out[3]) {
@@ -60,7 +61,7 @@ void loadSound(const std::string& soundName, ResourceHandle& handle) {
     if (gResourceSystem) gResourceSystem->request(soundName, handle);
 }
 
-int32_t localPlayerNumber() { return UISystem::hooks.localPlayerNumber ? UISystem::hooks.localPlayerNumber() : -1; }
+int32_t localPlayerNumber() { return gameClient().localPlayerNumber(); }
 
 float widescreenFactor() {
     if (!gGraphicsSystem || gGraphicsSystem->height <= 0) return 1.0f;

@@ -18,7 +18,7 @@ protected:
 struct ServerCall {
     CommandArgs args;
     int32_t clientIndex;
-    Player* player;
+    CommandSender* player;
 };
 }  // namespace
 
@@ -103,7 +103,7 @@ TEST_F(Commands, InternalOnlyAndNeedsPlayerAreRefusedSilently) {
     gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "", "menuOnly", "", "", true);
     std::vector<ServerCall> serverCalls;
     gCommandSystem->registerServerCommand(
-        [&](const CommandArgs& a, int32_t client, Player* player) {
+        [&](const CommandArgs& a, int32_t client, CommandSender* player) {
             serverCalls.push_back({a, client, player});
         },
         "i", "useThing", "slot", "", true, false);
@@ -112,7 +112,8 @@ TEST_F(Commands, InternalOnlyAndNeedsPlayerAreRefusedSilently) {
     EXPECT_TRUE(gCommandSystem->executeLine("menuOnly", true));
     EXPECT_EQ(calls.size(), 1u);
 
-    Player* player = reinterpret_cast<Player*>(0x1000);
+    CommandSender sender;
+    CommandSender* player = &sender;
     EXPECT_TRUE(gCommandSystem->executeFromClient("useThing 3", 2, nullptr));
     EXPECT_TRUE(serverCalls.empty());
     EXPECT_TRUE(gCommandSystem->executeFromClient("useThing 3", 2, player));
@@ -124,7 +125,7 @@ TEST_F(Commands, InternalOnlyAndNeedsPlayerAreRefusedSilently) {
 }
 
 TEST_F(Commands, ServerCommandOnClientIsForwardedRequoted) {
-    gCommandSystem->registerServerCommand([](const CommandArgs&, int32_t, Player*) { FAIL(); }, "sSSS", "chat",
+    gCommandSystem->registerServerCommand([](const CommandArgs&, int32_t, CommandSender*) { FAIL(); }, "sSSS", "chat",
                                           "a b c d", "", true);
     EXPECT_TRUE(gCommandSystem->executeLine("chat \"two words\" \"\" x \"say \\\"hi\\\"\"", false));
     ASSERT_EQ(forwarded().size(), 1u);
@@ -141,8 +142,8 @@ TEST_F(Commands, VariableSubstitutionOnlyForLocalLines) {
     gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "SS", "show", "a b", "",
                                     false, CommandAllowedFromServer);
     std::vector<CommandArgs> serverCalls;
-    gCommandSystem->registerServerCommand([&](const CommandArgs& a, int32_t, Player*) { serverCalls.push_back(a); },
-                                          "s", "say", "text", "");
+    gCommandSystem->registerServerCommand(
+        [&](const CommandArgs& a, int32_t, CommandSender*) { serverCalls.push_back(a); }, "s", "say", "text", "");
     gCommandSystem->executeLine("show ##ServerName## ###", true);
     gCommandSystem->executeLine("show ##nobody## x", true);
     gCommandSystem->executeFromServer("show ##ServerName##");
@@ -177,11 +178,11 @@ TEST_F(Commands, ServerSentLinesRunOnlyCommandsAllowedFromTheServer) {
 TEST_F(Commands, HostOnlyCommandsCheckTheSender) {
     std::vector<int32_t> ranFor;
     gCommandSystem->registerServerCommand(
-        [&](const CommandArgs&, int32_t client, Player*) { ranFor.push_back(client); }, "", "kickAll", "", "", false,
-        false, CommandHostOnly);
+        [&](const CommandArgs&, int32_t client, CommandSender*) { ranFor.push_back(client); }, "", "kickAll", "", "",
+        false, false, CommandHostOnly);
     gCommandSystem->executeFromClient("kickAll", 0, nullptr);
     EXPECT_TRUE(ranFor.empty());  // no host check installed: refused
-    CommandSystem::hostCheck = [](int32_t client, Player*) { return client == 0; };
+    serverHostAnswers().host = [](int32_t client, CommandSender*) { return client == 0; };
     gCommandSystem->executeFromClient("kickAll", 3, nullptr);
     gCommandSystem->executeFromClient("kickAll", 0, nullptr);
     EXPECT_EQ(ranFor, std::vector<int32_t>{0});

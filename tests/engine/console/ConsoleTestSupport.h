@@ -48,11 +48,12 @@ protected:
         if (timer) setup.rows.push_back("timer");
         systems_ = std::make_unique<SystemsEnvironment>(setup);
         forwarded().clear();
-        CommandSystem::forwardHook = [](const std::string& line) { forwarded().push_back(line); };
+        client_ = std::make_unique<TestClient>();
+        client_->forward = [](const std::string& line) { forwarded().push_back(line); };
     }
     void TearDown() override {
-        CommandSystem::forwardHook = nullptr;
-        CommandSystem::hostCheck = nullptr;
+        client_.reset();
+        host_.reset();
         DebugSystem::hooks = DebugSystem::Hooks();
         systems_.reset();
     }
@@ -70,8 +71,15 @@ protected:
     }
     void forgetPrinted() { printed(); }
     SystemsEnvironment& systems() { return *systems_; }
+    // Who hosts, for the host-only commands.
+    TestServerHost& serverHostAnswers() {
+        if (!host_) host_ = std::make_unique<TestServerHost>();
+        return *host_;
+    }
 
 private:
+    std::unique_ptr<TestClient> client_;
+    std::unique_ptr<TestServerHost> host_;
     std::unique_ptr<SystemsEnvironment> systems_;
     size_t seen_ = 0;
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../console/ConsoleTestSupport.h"
+#include "ConsoleTestSupport.h"
 #include "engine/console/ProfileSystem.h"
 #include "engine/core/TimerSystem.h"
 

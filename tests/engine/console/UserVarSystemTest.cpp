@@ -21,8 +21,7 @@ protected:
         gBindingLines.clear();
     }
     void TearDown() override {
-        delete gVirtualKeySystem;
-        gVirtualKeySystem = nullptr;
+        // Some tests install their own readers without the key bindings.
         UserVarSystem::keyBindingReader = nullptr;
         UserVarSystem::keyBindingWriter = nullptr;
         ConsoleTest::TearDown();
@@ -129,9 +128,7 @@ TEST_F(UserVars, UserCfgKeepsWhatTheUserWroteAcrossASave) {
                    "r_fov 60 Save\nVirtualKey Jump Space\n");
     writeWholeFile(writableFolder + "/user.cfg",
                    "// caf\xE9 \xFF\nmyCustom \"kept \xFF value\"\nVirtualKey Jump \"Left Alt\"\n");
-    gVirtualKeySystem = new VirtualKeySystem();
-    UserVarSystem::keyBindingReader = &VirtualKeySystem::readBindingLine;
-    UserVarSystem::keyBindingWriter = &VirtualKeySystem::writeBindingLines;
+    systems().createRows({"keys"});
     restart();
     ASSERT_NE(gUserVarSystem->findVar("r_fov"), nullptr);
     EXPECT_TRUE(gUserVarSystem->findVar("r_fov")->save);
@@ -141,8 +138,10 @@ TEST_F(UserVars, UserCfgKeepsWhatTheUserWroteAcrossASave) {
     EXPECT_NE(written.find("myCustom \"kept \xFF value\"\n"), std::string::npos) << written;
     EXPECT_NE(written.find("VirtualKey Jump \"Left Alt\"\n"), std::string::npos) << written;
 
+    // Fresh key bindings: the row makes them anew.
     delete gVirtualKeySystem;
-    gVirtualKeySystem = new VirtualKeySystem();
+    gVirtualKeySystem = nullptr;
+    systems().createRows({"keys"});
     restart();
     EXPECT_EQ(gUserVarSystem->textByName("myCustom"), "kept \xFF value");
     EXPECT_EQ(gUserVarSystem->textByName("r_fov"), "70");

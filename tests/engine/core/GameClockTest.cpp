@@ -47,6 +47,33 @@ TEST(GameClock, NegativeDifferenceBorrowsFromDays) {
     EXPECT_FLOAT_EQ(later.difference(ten).totalSeconds(), 30.0f);
 }
 
+TEST(GameClock, CarriesAndBorrowsAtTheEdgesSaturate) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case {
+        GameClock from;
+        GameClock normalised;
+    } cases[] = {
+        {clockOf(kMax, 0, 0, 60.0f * 60.0f * 24.0f), clockOf(kMax, 0, 0, 0.0f)},
+        {clockOf(kMax, kMax, kMax, 0.0f), clockOf(kMax, 9, 7, 0.0f)},
+        {clockOf(0, 0, kMax, 1e30f), clockOf(1516163, 5, 21, 0.0f)},
+        {clockOf(kMin, 0, 0, -1.0f), clockOf(kMin, 23, 59, 59.0f)},
+        {clockOf(kMin, kMin, kMin, -1.0f), clockOf(kMin, kMin + 23, kMin + 59, 59.0f)},
+        {clockOf(kMin, kMax, 0, 0.0f), clockOf(kMin + 89478485, 7, 0, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.days << " " << c.from.hours << " " << c.from.minutes);
+        GameClock clock = c.from;
+        clock.normalize();
+        EXPECT_EQ(clock.days, c.normalised.days);
+        EXPECT_EQ(clock.hours, c.normalised.hours);
+        EXPECT_EQ(clock.minutes, c.normalised.minutes);
+    }
+    // Spans between the extremes saturate instead of wrapping.
+    EXPECT_EQ(clockOf(kMin, 0, 0, 0.0f).difference(clockOf(kMax, 0, 0, 0.0f)).days, kMax);
+    EXPECT_EQ(clockOf(kMax, 0, 0, 0.0f).difference(clockOf(kMin, 0, 0, 0.0f)).days, kMin);
+    expectClock(clockOf(0, kMin, kMin, 0.0f).difference(clockOf(0, kMax, kMax, 0.0f)), 181939586, 19, 15, 0.0f);
+}
+
 TEST(GameClock, Comparisons) {
     GameClock a = clockOf(1, 2, 3, 4.0f);
     GameClock b = clockOf(1, 2, 3, 4.5f);

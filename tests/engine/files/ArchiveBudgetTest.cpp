@@ -148,3 +148,35 @@ TEST(Archives, DamagedMembersSayWhichMemberAndArchive) {
               std::string::npos)
         << log;
 }
+
+// A zip64 end record whose directory offset lies near 2^64 makes the member
+// positions wrap: nothing is read outside what the file holds, whatever the
+// offset. The fixture's directory really starts at byte 230; its first record
+// is 196 bytes long, so at 2^64 - 188 the second member sits at byte 8.
+TEST(Archives, DirectoryOffsetsThatWrapReadNothingOutsideTheFile) {
+    const std::string longName = std::string(150, 'a') + ".txt";
+    const std::string base = readWholeFile(fixturePath("../fuzz/corpus/zip/finding-zip64-directory-offset-wraps"));
+    ASSERT_EQ(base.size(), 579u);
+    struct Case {
+        uint64_t offset;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {230, "first", "second"},
+        {~uint64_t(0) - 187, "<none>", "<none>"},
+        {~uint64_t(0) - 45, "<none>", "<none>"},
+        {~uint64_t(0), "<none>", "<none>"},
+        {uint64_t(1) << 63, "<none>", "<none>"},
+        {579, "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string zip = base;
+        for (int i = 0; i < 8; ++i) zip[zip.size() - 50 + size_t(i)] = char(c.offset >> (8 * i));
+        FileTree tree;
+        writeWholeFile(tree.asset("wrap.zip"), zip);
+        tree.fs->mountArchives();
+        EXPECT_EQ(tree.load(longName), c.first);
+        EXPECT_EQ(tree.load("b.txt"), c.second);
+    }
+}

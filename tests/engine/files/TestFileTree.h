@@ -53,11 +53,11 @@ private:
 inline bool pathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Installs platform, file system and log over a new tree, and any more rows
-// of the system table named; removes them again.
+// of the system table named (with the steps named); removes them again.
 class FileTree : public SystemsEnvironment {
 public:
-    explicit FileTree(std::vector<std::string> rows = {})
-        : FileTree(makeTempFolder("thornvale-files-"), std::move(rows)) {}
+    explicit FileTree(std::vector<std::string> rows = {}, std::vector<std::string> steps = {})
+        : FileTree(makeTempFolder("thornvale-files-"), std::move(rows), std::move(steps)) {}
 
     std::string asset(const std::string& relative) const { return root + "/Assets/" + relative; }
     std::string expansion(const std::string& relative) const {
@@ -75,15 +75,18 @@ public:
     TreeFileSystem* fs = nullptr;
 
 private:
-    FileTree(const std::string& treeRoot, std::vector<std::string> rows)
-        : FileTree(treeRoot, new TreeFileSystem(treeRoot), std::move(rows)) {}
-    FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles, std::vector<std::string> rows)
-        : SystemsEnvironment(setupOver(treeRoot, treeFiles, std::move(rows))), root(treeRoot), fs(treeFiles) {
+    FileTree(const std::string& treeRoot, std::vector<std::string> rows, std::vector<std::string> steps)
+        : FileTree(treeRoot, new TreeFileSystem(treeRoot), std::move(rows), std::move(steps)) {}
+    FileTree(const std::string& treeRoot, TreeFileSystem* treeFiles, std::vector<std::string> rows,
+             std::vector<std::string> steps)
+        : SystemsEnvironment(setupOver(treeRoot, treeFiles, std::move(rows), std::move(steps))),
+          root(treeRoot),
+          fs(treeFiles) {
         platform = static_cast<LinuxPlatformSystem*>(gPlatformSystem);
         createFolders(root + "/Assets");
     }
-    static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles,
-                                  std::vector<std::string> rows) {
+    static SystemsSetup setupOver(const std::string& treeRoot, TreeFileSystem* treeFiles, std::vector<std::string> rows,
+                                  std::vector<std::string> steps) {
         return SystemsSetup{.base = treeRoot,
                             .ownsBase = true,
                             .prefix = "thornvale-files-",
@@ -92,6 +95,7 @@ private:
                             .fileSystem = treeFiles,
                             .console = true,
                             .registerCommands = true,
-                            .rows = std::move(rows)};
+                            .rows = std::move(rows),
+                            .steps = std::move(steps)};
     }
 };

@@ -36,11 +36,9 @@ private:
                            .seed = 2024};
         setup.network = network;
         setup.rows = {"fieldRecords", "network"};
-        setup.startMore = [] {
-            // Every message reaches log.txt at once.
-            gUserVarSystem->setTextByName("logfile", "2");
-            gNetworkSystem->registerVars();
-        };
+        setup.steps = {"network"};
+        // Every message reaches log.txt at once.
+        setup.startMore = [] { gUserVarSystem->setTextByName("logfile", "2"); };
         return setup;
     }
 

@@ -26,8 +26,6 @@ protected:
     void SetUp() override {
         // The rules' tiles, as the game data would set them.
         gModelRules = ModelRules{64.0f, 32.0f};
-        gResourceSystem->init();
-        ModelResource::registerTypes();
         gShaderRequests.clear();
     }
     void TearDown() override {
@@ -64,7 +62,7 @@ protected:
         return dynamic_cast<ModelResource*>(handle.get());
     }
 
-    FileTree tree{{"random", "resources"}};  // streams seeded with 12345
+    FileTree tree{{"random", "resources"}, {"resources"}};  // streams seeded with 12345; the loader and the kinds
 };
 
 void expectNear(const Vec3& v, float x, float y, float z) {

@@ -1,4 +1,4 @@
-#include "ui/core/UINameTables.h"
+#include "ui/widgets/UINameTables.h"
 
 #include <string>
 

@@ -15,6 +15,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "worldgen/World.h"
@@ -180,9 +181,9 @@ void registerGameCommands() {
             if (!gServerHost || !gServerHost->running || !gServerHost->networkMode || !varBool("autoStartServer"))
                 return;
             int32_t level = 0;
-            if (gGame && !gGame->players.empty()) {
+            if (gGame && !gGame->players().empty()) {
                 int32_t lowest = 0, average = 0, highest = 0;
-                gGame->getPlayerLevelStats(gGame->players.front(), &lowest, &average, &highest);
+                gGame->roster().getPlayerLevelStats(gGame->players().front(), &lowest, &average, &highest);
                 level = varBool("autoStartServerUseMin")   ? lowest
                         : varBool("autoStartServerUseMax") ? highest
                                                            : average;

@@ -8,6 +8,7 @@
 #include "gamedata/EnumNames.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "worldgen/World.h"
 
@@ -127,7 +128,7 @@ void ServerHost::start(bool network, bool continueWorld, int32_t covenantStartin
 
 bool ServerHost::isPaused() const {
     if (!running) return false;
-    if (networkMode && gGame && gGame->countPlayers() > 1) return false;
+    if (networkMode && gGame && gGame->roster().countPlayers() > 1) return false;
     if ((paused_.get() && paused_.get()->boolValue()) || (pausedAuto_.get() && pausedAuto_.get()->boolValue()))
         return true;
     // The Game's own pause test comes with the Game's work.

@@ -194,18 +194,26 @@ public:
         uint32_t valueCount = 0;
     };
 
+    // The whole file into text (resized to what was read); false when it
+    // does not open.
+    static bool readFile(const std::string& path, std::vector<char>& text) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return false;
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        text.resize(size_t(size > 0 ? size : 0));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        return true;
+    }
+
     void loadFiles(const std::string& folder, const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            std::FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
-            if (!file) continue;
-            std::fseek(file, 0, SEEK_END);
-            const long size = std::ftell(file);
-            std::fseek(file, 0, SEEK_SET);
-            texts_.emplace_back(size_t(size > 0 ? size : 0));
-            std::vector<char>& text = texts_.back();
-            const size_t got = std::fread(text.data(), 1, text.size(), file);
-            std::fclose(file);
-            parse(text.data(), text.data() + got);
+            std::vector<char> text;
+            if (!readFile(folder + "/" + name, text)) continue;
+            texts_.push_back(std::move(text));
+            parse(texts_.back().data(), texts_.back().data() + texts_.back().size());
         }
     }
 
@@ -217,16 +225,9 @@ public:
         size_t tokens = 0;
         std::vector<char> text;
         for (const std::string& name : names) {
-            std::FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
-            if (!file) continue;
-            std::fseek(file, 0, SEEK_END);
-            const long size = std::ftell(file);
-            std::fseek(file, 0, SEEK_SET);
-            text.resize(size_t(size > 0 ? size : 0));
-            const size_t got = std::fread(text.data(), 1, text.size(), file);
-            std::fclose(file);
+            if (!readFile(folder + "/" + name, text)) continue;
             const char* p = text.data();
-            const char* end = p + got;
+            const char* end = p + text.size();
             std::string_view token;
             while (next(p, end, true, token)) ++tokens;
         }

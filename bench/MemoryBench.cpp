@@ -101,6 +101,24 @@ void* glibcAlloc(size_t n) { return glibc().malloc(n); }
 void glibcFree(void* b) { glibc().free(b); }
 void* trackedAlloc(size_t n) { return allocMemory(n, MemoryGeneral); }
 void trackedFree(void* b) { freeMemory(b); }
+
+// Ten passes of the pattern per round through the reference and through the
+// tracked allocator, paired over 21 rounds.
+template <typename RefAlloc, typename RefFree>
+void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAlloc, RefFree refFree, const char* what,
+                       double target) {
+    std::vector<void*> blocks(p.sizes.size());
+    std::vector<bool> freed(p.sizes.size());
+    auto passes = [&](auto alloc, auto release) {
+        return [&, alloc, release] {
+            for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
+        };
+    };
+    for (auto _ : state) {
+        PairedResult result = runPaired(21, passes(refAlloc, refFree), passes(trackedAlloc, trackedFree));
+        reportPaired(state, result, 1e6, what, target);
+    }
+}
 }  // namespace
 
 static void BM_PlainMalloc(benchmark::State& state) { run(state, glibcAlloc, glibcFree); }
@@ -122,18 +140,7 @@ BENCHMARK(BM_MallocWithHeaderRoom);
 
 // Ten passes of each per round, 21 rounds; counting included.
 static void BM_TrackedVsGlibcMalloc(benchmark::State& state) {
-    const Pattern& p = pattern();
-    std::vector<void*> blocks(p.sizes.size());
-    std::vector<bool> freed(p.sizes.size());
-    auto passes = [&](auto alloc, auto release) {
-        return [&, alloc, release] {
-            for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
-        };
-    };
-    for (auto _ : state) {
-        PairedResult result = runPaired(21, passes(glibcAlloc, glibcFree), passes(trackedAlloc, trackedFree));
-        reportPaired(state, result, 1e6, "tracked / glibc malloc", 0.5);
-    }
+    runTrackedAgainst(state, pattern(), glibcAlloc, glibcFree, "tracked / glibc malloc", 0.5);
 }
 BENCHMARK(BM_TrackedVsGlibcMalloc)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
@@ -144,18 +151,8 @@ void mimallocFree(void* b) { mi_free(b); }
 // The same rounds against mimalloc called directly; arg 1: small blocks only.
 static void BM_TrackedVsMimalloc(benchmark::State& state) {
     const bool smallOnly = state.range(0) != 0;
-    const Pattern& p = smallOnly ? smallPattern() : pattern();
-    std::vector<void*> blocks(p.sizes.size());
-    std::vector<bool> freed(p.sizes.size());
-    auto passes = [&](auto alloc, auto release) {
-        return [&, alloc, release] {
-            for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
-        };
-    };
-    for (auto _ : state) {
-        PairedResult result = runPaired(21, passes(mimallocAlloc, mimallocFree), passes(trackedAlloc, trackedFree));
-        reportPaired(state, result, 1e6, smallOnly ? "tracked / mimalloc, small blocks" : "tracked / mimalloc", 1.15);
-    }
+    runTrackedAgainst(state, smallOnly ? smallPattern() : pattern(), mimallocAlloc, mimallocFree,
+                      smallOnly ? "tracked / mimalloc, small blocks" : "tracked / mimalloc", 1.15);
 }
 BENCHMARK(BM_TrackedVsMimalloc)
     ->Arg(0)

@@ -22,6 +22,7 @@
 #include "server/Announcer.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/creatures/Skill.h"
@@ -69,14 +70,6 @@ void cancel(const Event* type, Entity* entity) {
 // direction; a step of 0 would never get there and ends at once.
 bool reached(float next, float target, float step) {
     return step == 0.0f || (step < 0.0f && next <= target) || (step > 0.0f && next >= target);
-}
-
-WorldPosition snappedIntoArea(const WorldPosition& position) {
-    WorldPosition result = position;
-    result.valid = true;
-    snapToGrid(result.x, result.y);
-    result.normalize();
-    return result;
 }
 
 bool levelLoaded(int32_t level) { return gWorld && gWorld->isLevelLoaded(level); }

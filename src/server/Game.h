@@ -44,7 +44,7 @@ struct EntitySlot {
     GameClock freedAt() const { return GameClock{freedDays, freedHours, freedMinutes, freedSeconds}; }
 };
 
-class Game : public GameBase {
+class Game final : public GameBase {
 public:
     static constexpr int32_t kEntitySlots = 1500;
 

@@ -9,6 +9,7 @@
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
@@ -113,8 +114,6 @@ void Game::keepLevelCell(int32_t level, int32_t cell) {
 namespace {
 // Relocation treats players and objects alike as solid bodies.
 constexpr int32_t kRelocationMask = CollisionMask::Teleport;
-
-bool isAlive(const Entity* entity) { return entity && entity->maxHealth > 0 && entity->health > 0; }
 
 // Rings 0 .. maxRing around the entity's snapped spot; the first free spot.
 void moveToNearestFreeSpot(Game& game, Entity* entity, int32_t maxRing) {

@@ -8,18 +8,11 @@
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/Sentient.h"
 #include "worldgen/World.h"
 
 namespace {
-WorldPosition snappedIntoArea(const WorldPosition& position) {
-    WorldPosition result = position;
-    result.valid = true;
-    snapToGrid(result.x, result.y);
-    result.normalize();
-    return result;
-}
-
 bool cellBlocks(const WorldPosition& point, uint32_t mask) {
     if (!gWorld) return false;
     return mask == 1 ? gWorld->isPositionSightBlocked(point) : gWorld->isAreaBlocked(point, 0.0f);

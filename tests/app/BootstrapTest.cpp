@@ -128,8 +128,12 @@ TEST(TableSteps, EachStepHasAPlaceOfItsOwn) {
         for (const SystemStep& step : row.steps) {
             SCOPED_TRACE(stepName(row, step));
             ASSERT_NE(step.run, nullptr);
-            if (step.kind == StepKind::Register) EXPECT_EQ(step.stage, SystemStage::Bootstrap);
-            if (step.kind == StepKind::Start) EXPECT_GT(step.stage, SystemStage::Bootstrap);
+            if (step.kind == StepKind::Register) {
+                EXPECT_EQ(step.stage, SystemStage::Bootstrap);
+            }
+            if (step.kind == StepKind::Start) {
+                EXPECT_GT(step.stage, SystemStage::Bootstrap);
+            }
             auto& places = step.kind == StepKind::Stop ? stopPlaces : startPlaces;
             const std::pair<int, int> place{int(step.stage), step.order};
             EXPECT_EQ(std::count(places.begin(), places.end(), place), 0);

@@ -3,6 +3,7 @@
 // pays the power and leaves the log clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -50,8 +51,10 @@ TEST(SkillDriver, PriestMendsItsWoundedFollower) {
         ASSERT_GT(heal, 0);
         ASSERT_TRUE(priest->useSkillByIndex(0, 1, follower));
         const int32_t gained = follower->health - before;
-        // A critical heal doubles it.
-        EXPECT_TRUE(gained == heal || gained == 2 * heal) << gained << " of " << heal;
+        // A critical heal doubles it; health stops at its maximum.
+        const int32_t room = follower->maxHealth - before;
+        EXPECT_TRUE(gained == std::min(heal, room) || gained == std::min(2 * heal, room))
+            << gained << " of " << heal << ", room " << room;
         EXPECT_EQ(priest->stats.get(CharacterStat::Power), 40 - cost);
         EXPECT_FALSE(mend->isReady());
         checked = true;

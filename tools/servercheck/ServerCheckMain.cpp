@@ -4,4 +4,8 @@
 // fails this link.
 #include "server/Game.h"
 
-int main() { return &Game::registerListenerClasses != nullptr ? 0 : 1; }
+int main() {
+    // Taking the address keeps the server's objects in the link.
+    void (*registerClasses)() = &Game::registerListenerClasses;
+    return registerClasses == nullptr ? 1 : 0;
+}

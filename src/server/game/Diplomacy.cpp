@@ -12,6 +12,7 @@
 #include "gamedata/QuestDefinition.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/GameRules.h"
 #include "server/GameSystems.h"
 #include "server/Quest.h"
@@ -22,10 +23,6 @@ namespace {
 // The absolute-influence stat is the covenant's influence total.
 constexpr int32_t kAbsoluteInfluence = 3;
 
-int32_t drawIndex(int32_t count) {
-    int32_t index = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(count));
-    return index >= count ? count - 1 : index;
-}
 }  // namespace
 
 Diplomacy::~Diplomacy() {

@@ -8,16 +8,12 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/Sentient.h"
 #include "server/objects/Item.h"
 #include "worldgen/World.h"
 
 namespace {
-int32_t drawIndex(int32_t count) {
-    int32_t index = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(count));
-    return index >= count ? count - 1 : index;
-}
-
 // A finished copy of the item's entry in the player's key range of Main; the
 // copy is deleted when it does not fit. Null when it was not placed.
 Item* placeKeyCopy(const Item* key, Player* player) {

@@ -7,6 +7,7 @@
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/GameLists.h"
 #include "server/GameRules.h"
 #include "server/Quest.h"
@@ -20,8 +21,6 @@ bool playerHoldsQuest(const Player* player, const Quest* quest) {
     (void)player, (void)quest;
     return false;
 }
-
-DatabaseEntry* entryOrNull(const std::string& name) { return gDatabase ? gDatabase->findEntry(name) : nullptr; }
 
 void addWeighted(std::vector<DatabaseEntry*>& entries, std::vector<float>& weights, float& total,
                  const std::string& name, float weight) {

@@ -17,6 +17,7 @@
 #include "server/Announcer.h"
 #include "server/BehaviorStack.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/GameRules.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
@@ -68,29 +69,11 @@ const char* npcPacedModifier(int32_t pace) {
     }
 }
 
-DatabaseEntry* entryOrNull(const std::string& name) { return gDatabase ? gDatabase->findEntry(name) : nullptr; }
-
-WorldPosition snappedIntoArea(const WorldPosition& position) {
-    WorldPosition result = position;
-    result.valid = true;
-    snapToGrid(result.x, result.y);
-    result.normalize();
-    return result;
-}
-
-int32_t drawIndex(int32_t count) {
-    int32_t index = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(count));
-    return index >= count ? count - 1 : index;
-}
-
-bool isAlive(const Entity* entity) { return entity && entity->maxHealth > 0 && entity->health > 0; }
-
 void scale(float& factor, float multiplier, bool apply) {
     if (multiplier == 0.0f || multiplier == 1.0f) return;
     factor = apply ? factor * multiplier : factor / multiplier;
 }
 
-int32_t firstLevelMonsterLevel() { return gWorld && gWorld->getLevelCount() > 0 ? gWorld->getLevelMonsterLevel(0) : 1; }
 }  // namespace
 
 Spawner::Spawner(Game& game) : game_(game), weather_(std::make_unique<WeatherSystem>()) { weather_->init(); }

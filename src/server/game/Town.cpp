@@ -16,6 +16,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/GameRules.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
@@ -31,26 +32,6 @@ namespace {
 // A gate or NPC looks this many rings around its spot for room.
 constexpr int32_t kPlacementRings = 4;
 
-WorldPosition snappedIntoArea(const WorldPosition& position) {
-    WorldPosition result = position;
-    result.valid = true;
-    snapToGrid(result.x, result.y);
-    result.normalize();
-    return result;
-}
-
-// A uniform index below count from stream 0; a draw that reaches the count
-// takes the last.
-int32_t drawIndex(int32_t count) {
-    int32_t index = int32_t(gRandomSystem->randomFloat(RandomGeneral) * float(count));
-    return index >= count ? count - 1 : index;
-}
-
-bool isAlive(const Actor* npc) { return npc && npc->maxHealth > 0 && npc->health > 0; }
-
-int32_t firstLevelMonsterLevel() { return gWorld && gWorld->getLevelCount() > 0 ? gWorld->getLevelMonsterLevel(0) : 1; }
-
-DatabaseEntry* entryOrNull(const std::string& name) { return gDatabase ? gDatabase->findEntry(name) : nullptr; }
 }  // namespace
 
 // ---- Placement ----

@@ -14,7 +14,6 @@
 #include "client/ClientSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
-#include "engine/data/Listener.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "support/ProtocolPeer.h"
@@ -28,11 +27,8 @@ SystemsSetup hostsSetup() {
     s.prefix = "thornvale-nethostbench-";
     s.colors = true;
     s.seed = 7;
+    s.steps = {"listeners", "network", "clientHost", "serverHost"};
     s.startMore = [] {
-        gListenerClassRegistry->runRegistrationPasses();
-        gNetworkSystem->registerVars();
-        gClientSystem->registerCommands();
-        gServerHost->registerCommands();
         gUserVarSystem->setTextByName("PortServer", std::to_string(freeUdpPort()));
         gUserVarSystem->setTextByName("PortClient", std::to_string(freeUdpPort()));
     };

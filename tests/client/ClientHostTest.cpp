@@ -9,6 +9,7 @@
 #include "engine/data/Listener.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
 
@@ -104,7 +105,7 @@ TEST_F(ClientHost, LocalGameJoinsThroughTheLoopBackUnscrambled) {
         << log();
     ASSERT_EQ(gServerHost->getConnectionCount(), 1);
     EXPECT_TRUE(gServerHost->connectionAt(0)->address.isLoopbackMarker());
-    EXPECT_EQ(gGame->countPlayers(), 1);
+    EXPECT_EQ(gGame->roster().countPlayers(), 1);
 
     // A server command typed on the client reaches the server once.
     int runs = 0;
@@ -189,6 +190,6 @@ TEST_F(ClientHost, NetworkJoinCompletesThroughLossDuplicationAndReordering) {
     for (; frames < 2000 && client.state != ClientState::InGame; ++frames) frame(0.1f);
     EXPECT_EQ(client.state, ClientState::InGame) << log();
     EXPECT_EQ(gServerHost->getConnectionCount(), 1);
-    EXPECT_EQ(gGame->countPlayers(), 1) << "resent Connects made one hero";
+    EXPECT_EQ(gGame->roster().countPlayers(), 1) << "resent Connects made one hero";
     EXPECT_FALSE(gServerHost->connectionAt(0)->address.isLoopbackMarker()) << "over UDP";
 }

@@ -5,6 +5,7 @@
 #include "NetHostTestSupport.h"
 #include "engine/console/CommandSystem.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST(ServerHost, ConnectResponseFragmentedAndResentUnderItsFirstIdentifier) {
     EXPECT_NE(sys.newLog().find("SS - ConnectResponse (" + std::to_string(whole[0]->message.size()) + " - " +
                                 std::to_string(id) + ")"),
               std::string::npos);
-    EXPECT_EQ(gGame->countPlayers(), 1) << "the resend made no second hero";
+    EXPECT_EQ(gGame->roster().countPlayers(), 1) << "the resend made no second hero";
 }
 
 TEST(ServerHost, HandshakeLinesInOrderAndTextCommandsRunOnce) {
@@ -289,7 +290,7 @@ TEST(ServerHost, DisconnectNeedsTheIdentifierAndBadMessagesDisconnect) {
     peer.sendShort(NetMessage::LeaveGame);
     sys.pump();
     EXPECT_EQ(gServerHost->connectionAt(0)->state, ServerConnectionState::Joined);
-    EXPECT_EQ(gGame->countPlayers(), 1) << "the hero goes with the next tick's events";
+    EXPECT_EQ(gGame->roster().countPlayers(), 1) << "the hero goes with the next tick's events";
 
     // A Join cut after its protocol number: dropped, nobody joins.
     ProtocolPeer cut;

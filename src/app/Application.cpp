@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/InputRouting.h"
 #include "app/PortalSystem.h"
 #include "app/SystemTable.h"
+#include "client/ClientSystem.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/ProfileSystem.h"
@@ -16,7 +16,7 @@
 #include "engine/files/FileSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
-#include "graphics/lighting/LightingSystem.h"
+#include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "sound/SoundSystem.h"
 #include "worldgen/World.h"
@@ -36,8 +36,11 @@ void detectExpansion() {
 
 // True when the frame-rate limit paces the loop rather than the idle sleep:
 // a hosted multiplayer game, a movie, or an active window that is not
-// minimised. There is no movie or hosted game yet.
-bool frameRateLimitApplies() { return gSystemInfo && gSystemInfo->windowActive && !gSystemInfo->windowMinimised; }
+// minimised. There is no movie yet.
+bool frameRateLimitApplies() {
+    if (gServerHost && gServerHost->networkMode && gServerHost->socket.isOpen) return true;
+    return gSystemInfo && gSystemInfo->windowActive && !gSystemInfo->windowMinimised;
+}
 }  // namespace
 
 uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitApplies ? limitMs : 100; }
@@ -47,13 +50,9 @@ uint32_t framePacingSleepMs(bool limitApplies, uint32_t limitMs) { return limitA
 void registerSystemCommands() {
     MemorySystem::registerCommands();
     gSystems.runSteps(SystemStage::Bootstrap);
-    // The client host's input commands, held by the shell for now.
-    registerInputCommands();
 }
 
-// The shell's own commands. Starting, resuming, saving and leaving a game
-// need the client and server hosts, which network play brings; quitting
-// needs only the running flag.
+// The shell's own commands: quit, then those of games.
 void registerApplicationCommands() {
     if (!gCommandSystem) return;
     gCommandSystem->registerCommand(
@@ -62,6 +61,7 @@ void registerApplicationCommands() {
             if (gPlatformSystem) gPlatformSystem->quit();
         },
         "", "quit", "", "Quits the game");
+    registerGameCommands();
 }
 
 void createPlatformSystems() { gSystems.createStage(SystemStage::Bootstrap); }
@@ -94,34 +94,22 @@ void appFrame() {
     // The levels observers brought near are made before anyone looks at them.
     if (gWorld) gWorld->generatePendingLevels();
 
-    const bool paused = false;
-    gApp.serverTicks.add(gApp.frameMilliseconds, paused);
+    const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
+    if (gServerHost) gServerHost->update(gApp.frameMilliseconds, gClientSystem && gClientSystem->isPaused());
 
     if (!gPlatformSystem->pumpMessages()) gApp.running = false;
 
-    // The client host's update reads the input once it exists.
-    if (gInputSystem && gInputSystem->initialised) gInputSystem->update();
-    // The client host's drawing step will update the sound; until it exists
-    // the shell does.
-    if (gSoundSystem) gSoundSystem->update();
-
-    // The accumulator and this loop move into the server host with the network
-    // play, which then runs the ticks (and its pause test) itself.
-    while (gApp.serverTicks.takeTick())
-        if (gGame) gGame->update(0.05f);
-
-    const float seconds = float(gApp.frameMilliseconds) / 1000.0f;
+    if (gClientSystem) {
+        gClientSystem->beginFrame();
+        gClientSystem->update(seconds);
+    }
+    if (gServerHost) gServerHost->runTicks(seconds);
     if (gDebugSystem) gDebugSystem->update(seconds);
-
-    // The client's update starts the frame's lights (kept while paused).
-    if (gLightingSystem) gLightingSystem->clear();
-    // The client's drawing.
-    if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
+    if (gClientSystem) gClientSystem->drawOverlay(seconds);
 
     gPortalSystem->update();
     ++gApp.framesRun;
     if (gProfileSystem) gProfileSystem->endFrame();
-    if (gInputSystem) gInputSystem->clearPressed();
     // A kill or a crash loses at most the frame it happens in.
     DebugSystem::flushLog();
 
@@ -132,8 +120,8 @@ void appFrame() {
 }
 
 void appShutdown(bool saveFirst) {
-    (void)saveFirst;
-    // The loader thread, input, sound and the portal.
+    if (saveFirst) saveGame(false);
+    // The hosts, the loader thread, input, sound and the portal.
     gSystems.stopAll();
     gFileSystem->printStats();
     MemorySystem::printStats();

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
-
-#include "engine/core/TickAccumulator.h"
+#include <string>
 
 // The shell's own state: the running flag and the frame's timer readings. The
 // grid settings of the game rules live with the maths (gGridSizeX, gGridSizeY,
@@ -11,8 +10,6 @@ struct ApplicationState {
     uint32_t previousReading = 0;
     uint32_t currentReading = 0;
     uint32_t frameMilliseconds = 0;
-    // The server host's tick clock until the network layer owns it.
-    TickAccumulator serverTicks;
     uint64_t framesRun = 0;
 };
 
@@ -28,6 +25,13 @@ void appShutdown(bool saveFirst);
 void registerSystemCommands();
 // quit and the other commands of the shell itself.
 void registerApplicationCommands();
+// The commands that start, resume, leave and end games.
+void registerGameCommands();
+// Saves the local player's files (and with exportText its text export) when
+// the game keeps saves.
+void saveGame(bool exportText);
+// An adventure of that name can be played.
+bool isAdventureAvailable(const std::string& name);
 
 // How long the frame's pacing step sleeps: the frame-rate limit's answer when
 // it applies, else the 100 ms idle sleep.

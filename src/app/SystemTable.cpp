@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "app/Application.h"
-#include "app/InputRouting.h"
 #include "app/PortalSystem.h"
 #include "app/WorldGround.h"
+#include "client/ClientSystem.h"
+#include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -45,6 +46,7 @@
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/textures/TextureResource.h"
+#include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -460,6 +462,41 @@ const std::vector<SystemRow> kRows = {
      },
      [] { return gNetworkSystem != nullptr; },
      {registerAt(200, [] { gNetworkSystem->registerVars(); })}},
+    // Command lines that only the server can run go to it through the
+    // client host. Both hosts go before any other stop: they tell their peers
+    // and close their sockets while the Game they clear still exists.
+    {"clientHost",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         if (gClientSystem) return;
+         gClientSystem = new ClientSystem();
+         gGameClientContract = gClientSystem;
+     },
+     [] {
+         if (gGameClientContract == gClientSystem) gGameClientContract = nullptr;
+         deleteSystem(gClientSystem);
+     },
+     [] { return gClientSystem != nullptr; },
+     {registerAt(210, [] { gClientSystem->registerCommands(); }),
+      stopAt(SystemStage::Game, kFirstStop - 1, [] { gClientSystem->shutdown(); })}},
+    // The server host is the Game's server system and answers which client
+    // hosts the game.
+    {"serverHost",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         if (gServerHost) return;
+         gServerHost = new ServerHost();
+         gServerSystem = gServerHost;
+         gServerHostContract = gServerHost;
+     },
+     [] {
+         if (gServerHostContract == gServerHost) gServerHostContract = nullptr;
+         gServerSystem = nullptr;
+         deleteSystem(gServerHost);
+     },
+     [] { return gServerHost != nullptr; },
+     {registerAt(220, [] { gServerHost->registerCommands(); }),
+      stopAt(SystemStage::Game, kFirstStop - 2, [] { gServerHost->shutdown(); })}},
     {"portal",
      SystemStage::Portal,
      [](const SystemOptions&) { createSystemOnce(gPortalSystem); },

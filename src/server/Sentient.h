@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/CommandSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/StatArray.h"
 #include "server/Entity.h"
@@ -433,7 +434,8 @@ public:
     void update(float seconds) override;
 };
 
-class Player : public Sentient {
+// A player is who sends the server the lines its client types.
+class Player : public Sentient, public CommandSender {
 public:
     static constexpr int32_t kFunStatCount = 33;
 

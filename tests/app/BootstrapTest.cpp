@@ -164,26 +164,31 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
     gSystems.stepsRun.clear();
     removeTempFolder(home);
 
-    EXPECT_EQ(started, (std::vector<std::string>{
-                           "debug.register",        "files.register",    "log.register",       "files.register",
-                           "localization.register", "events.register",   "commands.register",  "uservars.register",
-                           "profiler.register",     "names.register",    "platform.register",  "resources.register",
-                           "shaders.register",      "graphics.register", "resources.register", "input.register",
-                           "keys.register",         "sound.register",    "sound.register",     "network.register",
-                           "portal.start",          "database.start",    "lighting.start",     "gameData.start",
-                           "graphics.start",        "sound.start",       "world.start",        "ui.start",
-                           "systemInfo.start",      "input.start",       "debug.start",        "timer.start",
-                           "listeners.start",       "commands.start",    "graphics.start"}));
-    EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "input.stop", "sound.stop", "portal.stop"}));
+    EXPECT_EQ(started, (std::vector<std::string>{"debug.register",      "files.register",        "log.register",
+                                                 "files.register",      "localization.register", "events.register",
+                                                 "commands.register",   "uservars.register",     "profiler.register",
+                                                 "names.register",      "platform.register",     "resources.register",
+                                                 "shaders.register",    "graphics.register",     "resources.register",
+                                                 "input.register",      "keys.register",         "sound.register",
+                                                 "sound.register",      "network.register",      "clientHost.register",
+                                                 "serverHost.register", "portal.start",          "database.start",
+                                                 "lighting.start",      "gameData.start",        "graphics.start",
+                                                 "sound.start",         "world.start",           "ui.start",
+                                                 "systemInfo.start",    "input.start",           "debug.start",
+                                                 "timer.start",         "listeners.start",       "commands.start",
+                                                 "graphics.start"}));
+    EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "clientHost.stop", "serverHost.stop", "input.stop",
+                                                 "sound.stop", "portal.stop"}));
 
-    // Past the loader, each stop mirrors its row's start.
+    // Past the loader and the hosts (which leave their games and close their
+    // sockets before anything else goes), each stop mirrors its row's start.
     std::vector<std::string> startedWithStops;
     for (const std::string& step : started) {
         const std::string row = step.substr(0, step.find('.'));
         const bool stops = std::find(stopped.begin(), stopped.end(), row + ".stop") != stopped.end();
         if (stops && step.ends_with(".start")) startedWithStops.push_back(row + ".stop");
     }
-    EXPECT_EQ(std::vector<std::string>(stopped.begin() + 1, stopped.end()),
+    EXPECT_EQ(std::vector<std::string>(stopped.begin() + 3, stopped.end()),
               std::vector<std::string>(startedWithStops.rbegin(), startedWithStops.rend()));
 }
 

@@ -158,11 +158,11 @@ TEST(ConsoleDriver, ScriptRunsThroughTheConsoleAndTheFilesFollow) {
     for (const std::string& name : completions) EXPECT_TRUE(startsWithNoCase(name, "p")) << name;
 
     const std::string userCfg = readWholeFile(result.writableUserFolder + "/user.cfg");
-    // What the user's file set stays in it, Save flag or not; the combat
-    // system's saved switch joins it.
+    // What the user's file set stays in it, Save flag or not, except a
+    // password, which is never written; the combat system's saved switch
+    // joins it.
     EXPECT_EQ(userCfg,
-              "PlayerName \"Wren Ashdown\"\nr_fov 75\nServerPassword \"open sesame\"\nShowCombatEffects 1\nSomeFlag "
-              "1\nzz_last \"two words\"\n\n");
+              "PlayerName \"Wren Ashdown\"\nr_fov 75\nShowCombatEffects 1\nSomeFlag 1\nzz_last \"two words\"\n\n");
 
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     for (const char* part :

@@ -8,6 +8,7 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
+#include "netplay/ServerHost.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,7 +34,8 @@ public:
     std::string pasteFromClipboard() override { return {}; }
 };
 
-// The platform, timer and portal rows, the first two given fakes.
+// The platform, timer, portal and server host rows, the first two given
+// fakes; the server runs a game, so frame time becomes ticks.
 class FrameLoop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,7 +43,8 @@ protected:
                                                                      .givenPlatform = &platform,
                                                                      .files = false,
                                                                      .timer = &timer,
-                                                                     .rows = {"timer", "portal"}});
+                                                                     .rows = {"timer", "portal", "serverHost"}});
+        gServerHost->running = true;
         gApp = ApplicationState();
         gApp.running = true;
     }
@@ -66,22 +69,22 @@ TEST_F(FrameLoop, ElapsedTimeFeedsFiftyMillisecondTicks) {
     frameAt(1120);
     EXPECT_EQ(gApp.frameMilliseconds, 120u);
     EXPECT_EQ(frameMilliseconds, 120u);
-    EXPECT_EQ(gApp.serverTicks.ticksRun(), 2u);
+    EXPECT_EQ(gServerHost->tickCount, 2u);
     frameAt(1150);
-    EXPECT_EQ(gApp.serverTicks.ticksRun(), 3u);  // 20 carried + 30
+    EXPECT_EQ(gServerHost->tickCount, 3u);  // 20 carried + 30
 }
 
 TEST_F(FrameLoop, TimerWrapGivesTheWrapRuleNotAHugeValue) {
     gApp.currentReading = 4294967200u;
     frameAt(40);
     EXPECT_EQ(gApp.frameMilliseconds, 40u + 4294967295u - 4294967200u);
-    EXPECT_EQ(gApp.serverTicks.ticksRun(), 2u);
+    EXPECT_EQ(gServerHost->tickCount, 2u);
 }
 
 TEST_F(FrameLoop, LongStallCatchesUpAtMostFiveTicks) {
     gApp.currentReading = 0;
     frameAt(10000);
-    EXPECT_EQ(gApp.serverTicks.ticksRun(), 5u);
+    EXPECT_EQ(gServerHost->tickCount, 5u);
 }
 
 TEST_F(FrameLoop, IdleFrameSleeps100AndClosingFinishesTheFrame) {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/InputRouting.h"
 #include "app/SystemTable.h"
+#include "client/InputRouting.h"
 #include "driver/Driver.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/CommandSystem.h"

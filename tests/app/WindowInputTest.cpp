@@ -17,7 +17,7 @@
 
 #include "XWindowTools.h"
 #include "app/Application.h"
-#include "app/InputRouting.h"
+#include "client/InputRouting.h"
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"

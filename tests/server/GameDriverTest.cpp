@@ -11,6 +11,7 @@
 
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
+#include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
@@ -34,9 +35,12 @@ TEST(GameDriver, ActiveActorLinesMatchTheTicksRun) {
                       "setUserVar ai_numActive 0", "echo after"};
     options.frames = 7;
     std::vector<double> secondsAfter;
-    options.afterFrame = [&](int) {
+    options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         EXPECT_EQ(gSpawnHost, static_cast<SpawnHost*>(&gGame->spawner()));
+        // The server host runs the Game's ticks while it runs a game; this
+        // one has no world, only the tick.
+        if (frame == 0) gServerHost->running = true;
         secondsAfter.push_back(double(gGame->clock().totalSeconds()));
         // A frame of at least one tick.
         std::this_thread::sleep_for(std::chrono::milliseconds(60));

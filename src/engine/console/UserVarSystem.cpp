@@ -282,8 +282,9 @@ void UserVarSystemBase::readConfigText(const std::vector<char>& bytes, bool isDe
 
 std::string UserVarSystemBase::buildUserConfig() {
     std::string out;
+    // Passwords stay in memory: user.cfg is plain text anyone may read.
     for (const auto& [name, var] : variables_)
-        if (var->save || var->keptInUserFile) out += configLine(name, var->value);
+        if ((var->save || var->keptInUserFile) && !var->isSecret()) out += configLine(name, var->value);
     out += '\n';
     writeExtraConfig(out);
     keepFromLookingMarked(out);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,10 +34,16 @@ struct VarSpec {
     const char* defaultText;
 };
 constexpr VarSpec kVars[NetVarCount] = {
-    {"n_simulatePacketLoss", "0.0"}, {"n_simulateDuplicateMessages", "0"},
-    {"n_printMessageLengths", "0"},  {"n_printMessageNames", "0"},
-    {"n_printPacketLoss", "0"},      {"PortServer", "26504"},
-    {"PortClient", "26503"},         {"PortMSClient", "26505"},
+    {"n_simulatePacketLoss", "0.0"},
+    {"n_simulateDuplicateMessages", "0"},
+    {"n_printMessageLengths", "0"},
+    {"n_printMessageNames", "0"},
+    {"n_printPacketLoss", "0"},
+    {"PortServer", "26504"},
+    {"PortClient", "26503"},
+    {"PortMSClient", "26505"},
+    {"n_simulatePacketReorder", "0.0"},
+    {"n_simulateSeed", "0"},
 };
 
 // At most this many datagrams are drained by one flush, so that a flood
@@ -142,6 +149,8 @@ NetworkSystem::NetworkSystem() : receiveBuffer_(size_t(kMaxDatagramBytes)) {
 NetworkSystem::~NetworkSystem() {
     for (LoopbackEntry* e : loopbackQueue_) delete e;
     loopbackQueue_.clear();
+    for (HeldPacket* h : held_) delete h;
+    held_.clear();
 }
 
 void NetworkSystem::registerVars() {
@@ -251,10 +260,21 @@ std::string NetworkSystem::localAddress() {
 // ---------------------------------------------------------------------------
 // Messages
 
+float NetworkSystem::simulationDraw() {
+    const int32_t seed = varInt(NetVarSimulateSeed);
+    if (!simulationSeeded_ || seed != simulationSeed_) {
+        simulationSeeded_ = true;
+        simulationSeed_ = seed;
+        simulationState_ = uint32_t(seed);
+    }
+    simulationState_ = RandomSystem::stepValue(simulationState_);
+    return float((simulationState_ >> 16) & 0x7FFFu) / 32768.0f;
+}
+
 bool NetworkSystem::shouldDropPacket() {
     float loss = varFloat(NetVarSimulatePacketLoss);
-    if (!(loss > 0.0f) || !gRandomSystem) return false;
-    if (!(gRandomSystem->randomFloat(RandomGeneral) < loss)) return false;
+    if (!(loss > 0.0f)) return false;
+    if (!(simulationDraw() < loss)) return false;
     if (varInt(NetVarPrintPacketLoss) != 0) printMessage("Packet dropped (sending/testing)\n");
     return true;
 }
@@ -268,9 +288,31 @@ int32_t NetworkSystem::sendDatagram(const BitStream& message, const NetworkSocke
     return sent < 0 ? -1 : int32_t(sent);
 }
 
+NetworkSystem::HeldPacket* NetworkSystem::findHeld(const SocketAddress& address) {
+    for (HeldPacket* h : held_)
+        if (h->address == address) return h;
+    return nullptr;
+}
+
 bool NetworkSystem::sendPacket(const BitStream& message, NetworkSocket& socket, const SocketAddress& address) {
     if (shouldDropPacket()) return true;
     if (message.empty()) return false;
+    HeldPacket* held = findHeld(address);
+    float reorder = varFloat(NetVarSimulatePacketReorder);
+    if (!held && reorder > 0.0f && simulationDraw() < reorder) {
+        held_.push_back(new HeldPacket{message, socket, address});
+        return true;
+    }
+    bool result = sendNow(message, socket, address);
+    if (held) {
+        held_.erase(std::find(held_.begin(), held_.end(), held));
+        sendNow(held->message, held->socket, held->address);
+        delete held;
+    }
+    return result;
+}
+
+bool NetworkSystem::sendNow(const BitStream& message, NetworkSocket& socket, const SocketAddress& address) {
     int32_t bytes;
     if (localOnly || address.isLoopbackMarker()) {
         bytes = queueLoopback(message, socket, address);
@@ -329,6 +371,17 @@ void NetworkSystem::flushSocket(NetworkSocket& socket) {
         SocketAddress from;
         BitStream dropped;
         receivePacket(from, dropped, socket);
+    }
+}
+
+void NetworkSystem::forgetHeldPackets(const NetworkSocket& socket) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        if ((*it)->socket.handle == socket.handle && (*it)->socket.address == socket.address) {
+            delete *it;
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -49,7 +49,9 @@ struct NetworkSocket {
     static bool setAddress(SocketAddress& out, int32_t port, bool broadcast, bool any);
 };
 
-// The network system's user variables.
+// The network system's user variables. Loss and reordering are chances
+// (0 to 1) drawn from the system's own generator, seeded by n_simulateSeed,
+// so that a bad network in a test never changes what the game draws.
 enum NetworkVar : int32_t {
     NetVarSimulatePacketLoss = 0,
     NetVarSimulateDuplicateMessages,
@@ -59,6 +61,8 @@ enum NetworkVar : int32_t {
     NetVarPortServer,
     NetVarPortClient,
     NetVarPortMSClient,
+    NetVarSimulatePacketReorder,
+    NetVarSimulateSeed,
     NetVarCount
 };
 
@@ -98,6 +102,9 @@ public:
     // nothing when none waits. fromOut is the sender (family 1 for loop-back).
     void receivePacket(SocketAddress& fromOut, BitStream& message, NetworkSocket& socket);
     void flushSocket(NetworkSocket& socket);
+    // Drops the packets held back for reordering from this socket; before
+    // it closes, so that none goes out later through a reused handle.
+    void forgetHeldPackets(const NetworkSocket& socket);
 
     int32_t queueLoopback(const BitStream& message, const NetworkSocket& socket, const SocketAddress& address);
     bool hasLoopback(const NetworkSocket& socket) const;
@@ -107,6 +114,9 @@ public:
     // Whether a message of this type to or from this address is scrambled.
     bool needsScramble(int32_t type, const SocketAddress& address) const;
     bool shouldDropPacket();
+    // A draw of the simulation's own generator, uniform in [0, 1); the
+    // generator starts again whenever n_simulateSeed changes.
+    float simulationDraw();
 
     // With n_printPacketLoss: one line for an out-of-order number, one line
     // for each run of lost numbers.
@@ -155,7 +165,21 @@ private:
     double clockSeconds();
     int32_t sendDatagram(const BitStream& message, const NetworkSocket& socket, const SocketAddress& address);
 
+    // A packet chosen for reordering waits here until the next packet to
+    // the same address has gone.
+    struct HeldPacket {
+        BitStream message;
+        NetworkSocket socket;
+        SocketAddress address;
+    };
+    bool sendNow(const BitStream& message, NetworkSocket& socket, const SocketAddress& address);
+    HeldPacket* findHeld(const SocketAddress& address);
+
     std::deque<LoopbackEntry*> loopbackQueue_;
+    std::vector<HeldPacket*> held_;
+    uint32_t simulationState_ = 0;
+    int32_t simulationSeed_ = 0;
+    bool simulationSeeded_ = false;
     UserVarRef vars_[NetVarCount];
     std::string varText_[NetVarCount];
     int32_t varInt_[NetVarCount] = {};

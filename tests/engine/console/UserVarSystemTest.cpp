@@ -149,6 +149,17 @@ TEST_F(UserVars, UserCfgKeepsWhatTheUserWroteAcrossASave) {
     EXPECT_EQ(gVirtualKeySystem->virtualKeys()[0].bindingText, "Left Alt");
 }
 
+TEST_F(UserVars, PasswordsAreNeverWrittenToUserCfg) {
+    writeWholeFile(readonlyFolder + "/default.cfg", "ServerPassword \"\" Save\nPlayerName x Save\n");
+    restart();
+    gUserVarSystem->setTextByName("ServerPassword", "hunter2");
+    gUserVarSystem->setTextByName("PlayerName", "Ann");
+    const std::string written = userCfg();
+    EXPECT_NE(written.find("PlayerName Ann"), std::string::npos);
+    EXPECT_EQ(written.find("hunter2"), std::string::npos);
+    EXPECT_EQ(written.find("ServerPassword"), std::string::npos);
+}
+
 TEST_F(UserVars, DamagedUserCfgCannotSwallowLaterLines) {
     writeWholeFile(writableFolder + "/user.cfg", fixture("damaged-user.cfg"));
     UserVarSystem::keyBindingReader = [](const std::vector<std::string>& tokens) { gBindingLines.push_back(tokens); };

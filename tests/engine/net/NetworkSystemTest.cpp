@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "NetTestSupport.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/net/FragmentAssembler.h"
 
 namespace {
@@ -114,6 +115,57 @@ TEST(NetworkSystem, SimulatedLoss) {
     net.setVar(NetVarSimulatePacketLoss, "0");
     for (int i = 0; i < 20; ++i) net.sendPacket(makeMessage(1, 3), client, addressOf(kPortServer));
     EXPECT_EQ(net.loopbackCount(), 20u);
+}
+
+TEST(NetworkSystem, ReorderedPacketGoesOutAfterTheNextToItsAddress) {
+    NetSystems sys;
+    NetworkSystem& net = *gNetworkSystem;
+    NetworkSocket server = localSocket(kPortServer);
+    NetworkSocket client = localSocket(kPortClient);
+    net.setVar(NetVarSimulatePacketReorder, "1.0");
+    net.sendPacket(makeMessage(1, 1, 10), client, addressOf(kPortServer));
+    EXPECT_FALSE(server.hasData()) << "held until the next packet";
+    net.sendPacket(makeMessage(5, 1), server, addressOf(kPortClient));
+    EXPECT_FALSE(server.hasData()) << "a packet to another address leaves the held one waiting";
+    net.setVar(NetVarSimulatePacketReorder, "0");
+    net.sendPacket(makeMessage(1, 1, 20), client, addressOf(kPortServer));
+    std::vector<std::vector<uint8_t>> seen;
+    while (server.hasData()) {
+        SocketAddress from;
+        BitStream m;
+        net.receivePacket(from, m, server);
+        seen.push_back(m.bytes());
+    }
+    EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{makeMessage(1, 1, 20).bytes(), makeMessage(1, 1, 10).bytes()}));
+}
+
+TEST(NetworkSystem, SimulationDrawsFromItsOwnSeededGenerator) {
+    NetSystems sys;
+    NetworkSystem& net = *gNetworkSystem;
+    NetworkSocket server = localSocket(kPortServer);
+    NetworkSocket client = localSocket(kPortClient);
+    auto pattern = [&] {
+        std::string kept;
+        for (int i = 0; i < 40; ++i) {
+            size_t before = net.loopbackCount();
+            net.sendPacket(makeMessage(1, 1, i), client, addressOf(kPortServer));
+            kept += net.loopbackCount() > before ? '1' : '0';
+        }
+        net.flushSocket(server);
+        return kept;
+    };
+    net.setVar(NetVarSimulatePacketLoss, "0.5");
+    net.setVar(NetVarSimulateSeed, "7");
+    const uint32_t generalBefore = gRandomSystem->state(RandomGeneral);
+    const std::string first = pattern();
+    EXPECT_EQ(gRandomSystem->state(RandomGeneral), generalBefore) << "the game's streams are left alone";
+    EXPECT_NE(first.find('0'), std::string::npos);
+    EXPECT_NE(first.find('1'), std::string::npos);
+    net.setVar(NetVarSimulateSeed, "8");
+    const std::string other = pattern();
+    net.setVar(NetVarSimulateSeed, "7");
+    EXPECT_EQ(pattern(), first) << "the same seed drops the same packets";
+    EXPECT_NE(other, first);
 }
 
 TEST(NetworkSystem, ScrambleRule) {

@@ -1,0 +1,198 @@
+// The shell's commands that start, resume, leave and end games. Each is thin:
+// it combines calls into the client host, the server host, the Game, the
+// world and the menus, with the new-world settings in user variables.
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "client/ClientSystem.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "netplay/ServerHost.h"
+#include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UISystem.h"
+#include "worldgen/World.h"
+
+namespace {
+std::string var(const char* name) { return gUserVarSystem ? gUserVarSystem->textByName(name) : std::string(); }
+bool varBool(const char* name) { return stringToInt(var(name)) != 0; }
+void setVar(const char* name, const std::string& text) {
+    if (!gUserVarSystem) return;
+    if (UserVar* v = gUserVarSystem->getVar(name, "", true)) v->setText(text);
+}
+
+// Until the character menus check the class, the chosen class must name one.
+bool verifyClass() { return gGameData && gGameData->findCharacterClassIndex(var("PlayerClass")) >= 0; }
+
+void startCommand(const CommandArgs& args) {
+    const std::string& what = args[0];
+    const bool loaded = stringToInt(args[1]) != 0;
+    const bool networked = stringToInt(args[2]) != 0;
+    if (gGraphicsSystem && gGraphicsSystem->initialised) {
+        gGraphicsSystem->drawLoadingScreen();
+        gGraphicsSystem->setCursor(7);
+    }
+    ClientSystem* client = gClientSystem;
+    ServerHost* server = gServerHost;
+    if (!client || !server) return;
+    if (what == "client") {
+        client->loadGame(loaded);
+        if (!(client->socketSetUp && client->multiplayer)) client->setupSocket(true);
+        if (gUISystem) {
+            gUISystem->hideAllMenus();
+            gUISystem->showDefaultMenus();
+        }
+        if (client->state == ClientState::Joined)
+            client->sendReadyToConnect();
+        else
+            client->sendJoin(client->serverAddress, true);
+        client->gameStarted = true;
+        client->silenceTimer = ClientSystem::kSilenceAfterJoinSeconds;
+        // A client-only start keeps resumeGameChar: only a game this program
+        // hosts alone can be resumed.
+        return;
+    }
+    if (what != "both") return;
+    if (!client->loadGame(loaded)) {
+        setVar("resumeGameChar", "");
+        return;
+    }
+    const bool joinedOverNetwork = client->showMessages;
+    if (client->characterLoaded) {
+        server->start(networked, true, 0, 0, 0, 0, "", var("PlayerName"), 0);
+    } else {
+        const int32_t covenantLevel = int32_t(std::strtol(var("CovenantStartingLevel").c_str(), nullptr, 10));
+        const int32_t covenantDifficulty = covenantDifficultyLevelFromName(var("CovenantDifficultyLevel"));
+        // The profile's difficulty replaces this with the user profiles.
+        const int32_t worldDifficulty = worldDifficultyLevelFromName(var("WorldDifficultyLevel"));
+        const int32_t numCovenants = stringToInt(var("NumCovenants"));
+        std::string worldName = var("WorldName");
+        if (worldName.empty()) worldName = "World";
+        const int32_t monsterLevel = stringToInt(var("MonsterStartingLevel"));
+        if (!verifyClass()) return;
+        if (!joinedOverNetwork && !isAdventureAvailable(worldName)) return;
+        server->start(networked, false, covenantLevel, covenantDifficulty, worldDifficulty, numCovenants, worldName,
+                      var("PlayerName"), monsterLevel);
+    }
+    // The master server's listing comes with the internet play.
+    const bool networkedNow = joinedOverNetwork ? true : server->networkMode;
+    client->startGame(networkedNow, joinedOverNetwork);
+    if (!networkedNow) setVar("resumeGameChar", var("PlayerName"));
+}
+
+void showMainAndHelp() {
+    if (!gUISystem) return;
+    gUISystem->resetToMainMenu();
+    gUISystem->hideAllMenus();
+    for (const char* name : {"Main", "Help"})
+        if (UIMenu* menu = gUISystem->findMenu(name); menu && !menu->isShown()) gUISystem->setMenuVisible(name, true);
+    gUISystem->menuVisibilityChanged();
+}
+
+void exitWithoutSave() {
+    if (gClientSystem) gClientSystem->clearGameState();
+    if (gServerHost) gServerHost->stop();
+    if (gWorld) gWorld->reset();
+    showMainAndHelp();
+}
+
+void startServer() {
+    if (!gServerHost || !gClientSystem) return;
+    gServerHost->setupSocket(true);
+    gClientSystem->setupSocket(true);
+    gClientSystem->sendJoin(gClientSystem->localServerAddress(), false);
+}
+}  // namespace
+
+bool isAdventureAvailable(const std::string& name) {
+    // The adventure list of the character menus replaces this: until then an
+    // adventure is any entry of that name.
+    return gDatabase && gDatabase->findEntry(name) != nullptr;
+}
+
+void saveGame(bool exportText) {
+    if (!gGameData || !gGameData->usesSaveGames) return;
+    if (gClientSystem) gClientSystem->saveGame(exportText);
+    // The world file is written with the Game's saving.
+}
+
+void registerGameCommands() {
+    if (!gCommandSystem) return;
+    gCommandSystem->registerCommand(&startCommand, "sii", "start", "startWhat loadedCharacter multiplayer",
+                                    "Starts a game");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            const std::string name = var("resumeGameChar");
+            if (name.empty()) return;
+            setVar("PlayerName", name);
+            startCommand({"both", "1", "0"});
+            setVar("paused", "0");
+            setVar("pausedAuto", "0");
+        },
+        "", "resumeGame", "", "Resumes the last game");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            saveGame(false);
+            exitWithoutSave();
+        },
+        "", "saveAndExit", "", "Saves and exits game");
+    gCommandSystem->registerCommand([](const CommandArgs&) { exitWithoutSave(); }, "", "exitWithoutSave", "",
+                                    "Exits the game without saving");
+    gCommandSystem->registerCommand([](const CommandArgs&) { startServer(); }, "", "startServer", "",
+                                    "Starts a server");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            // The listing with the master server comes with internet play.
+            startServer();
+        },
+        "", "startInternetServer", "", "Starts an internet server");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gServerHost) gServerHost->disconnectAll();
+            saveGame(false);
+            if (ClientSystem* c = gClientSystem) {
+                c->clearGameState();
+                c->sendSimpleMessage(11);
+                if (gNetworkSystem) gNetworkSystem->logMessage("CS - Disconnect\n", c->serverAddress);
+                c->socketSetUp = false;
+                c->showMessages = false;
+                c->state = ClientState::Idle;
+                c->multiplayer = false;
+                if (gUISystem) gUISystem->resetToMainMenu();
+            }
+            exitWithoutSave();
+        },
+        "", "disconnect", "", "Disconnects/Shuts down the server and/or client");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->leaveGame(true);
+            exitWithoutSave();
+        },
+        "", "leaveGame", "", "Leaves the multiplayer game");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (!gServerHost || !gServerHost->running || !gServerHost->networkMode || !varBool("autoStartServer"))
+                return;
+            int32_t level = 0;
+            if (gGame && !gGame->players().empty()) {
+                int32_t lowest = 0, average = 0, highest = 0;
+                gGame->roster().getPlayerLevelStats(gGame->players().front(), &lowest, &average, &highest);
+                level = varBool("autoStartServerUseMin")   ? lowest
+                        : varBool("autoStartServerUseMax") ? highest
+                                                           : average;
+            }
+            setVar("MonsterStartingLevel", std::to_string(level + stringToInt(var("autoStartServerLevelChange"))));
+            setVar("paused", "0");
+            setVar("pausedAuto", "0");
+            for (const char* line : {"hideMenu SetupWorld", "hideMenu LoseGame", "startNewWorld"})
+                gCommandSystem->executeLine(line, true);
+        },
+        "", "tryAutoStart", "", "Tries to auto start the world");
+}

@@ -1,0 +1,123 @@
+// The client host's frame and its in-game messages: input and receiving,
+// the connection timers and ClientData, the drawing step, and shutting down.
+#include <algorithm>
+
+#include "client/ClientSystem.h"
+#include "client/InputRouting.h"
+#include "client/PlayerClient.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
+#include "engine/core/StringUtils.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
+#include "sound/SoundSystem.h"
+
+namespace {
+struct VarSpec {
+    const char* name;
+    const char* defaultText;
+};
+// The client host's settings.
+constexpr VarSpec kVars[] = {
+    {"n_clientSendFrameRate", "20"}, {"n_clientRecvDataRate", "6000"}, {"n_clientLowBandwidth", "0"},
+    {"m_maxThreshold", "128"},       {"NetworkMessage", ""},
+};
+}  // namespace
+
+void ClientSystem::registerCommands() {
+    if (gUserVarSystem) {
+        UserVarRef* refs[] = {&sendFrameRate_, &recvDataRate_, &lowBandwidth_, &maxThreshold_, &networkMessage_};
+        for (size_t i = 0; i < std::size(kVars); ++i)
+            *refs[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
+    }
+    registerInputCommands();
+    if (!gCommandSystem) return;
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->cmdCancelWaitingForServer();
+        },
+        "", "cancelWaitingForServer", "", "Cancels waiting for the server to respond");
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& a) {
+            if (gClientSystem) gClientSystem->setSharedHandle(stringToInt(a[0]), a[1]);
+        },
+        "is", "hnd", "index name", "Server/client shared handle", true, CommandAllowedFromServer);
+}
+
+void ClientSystem::sendCommand(const std::string& line) { channel.queue(line, ownSequence); }
+
+void ClientSystem::resetSendTimer() {
+    UserVar* var = sendFrameRate_.get();
+    int32_t rate = var ? var->intValue : 20;
+    const int32_t clamped = std::clamp(rate, 10, 100);
+    if (clamped != rate && var) var->setInt(clamped);
+    const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || serverAddress.isLoopbackMarker();
+    sendTimer = local ? 0.0f : 1.0f / float(clamped);
+}
+
+void ClientSystem::sendClientUpdate(float seconds) {
+    if (!inGame || state == ClientState::ReadyToPlaySent) return;
+    sendTimer -= seconds;
+    if (sendTimer > 0.0f) return;
+    BitStream m;
+    m.setBitPacked(true);
+    m.writeUInt(8, NetMessage::ClientData);
+    writeSequenceHead(m, SequenceHead{lastServerReceived, ownSequence});
+    // The hero's record (position, facing, cursor and target) comes with the
+    // local hero.
+    channel.writeOutgoing(m);
+    sendToServer(m, serverAddress);
+    ++ownSequence;
+    resetSendTimer();
+}
+
+void ClientSystem::beginFrame() {
+    if (gInputSystem && gInputSystem->initialised) gInputSystem->update();
+    if (gameStarted || socketSetUp) receiveAll();
+}
+
+void ClientSystem::update(float seconds) {
+    // A new frame's lights (the last ones stay while the game is paused).
+    if (gLightingSystem) gLightingSystem->clear();
+    updateConnection(seconds);
+    if (inGame && hero) currentLevel = hero->position.level;
+    sendClientUpdate(seconds);
+}
+
+void ClientSystem::drawOverlay(float seconds) {
+    if (gSoundSystem) gSoundSystem->update();
+    if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
+    if (gInputSystem) gInputSystem->clearPressed();
+    // The server hears of the client's own rate settings.
+    if (UserVar* rate = recvDataRate_.get(); rate && rate->changed) {
+        rate->changed = false;
+        if (isConnected()) sendCommand("dataRate " + std::to_string(rate->intValue));
+    }
+    if (UserVar* low = lowBandwidth_.get(); low && low->changed) {
+        low->changed = false;
+        if (isConnected()) sendCommand("lowBand " + std::to_string(low->intValue));
+    }
+}
+
+void ClientSystem::shutdown() {
+    if (multiplayer && state != ClientState::Idle) {
+        saveGame(false);
+        clearGameState();
+        sendSimpleMessage(NetMessage::Disconnect);
+        logSent("CS - Disconnect", serverAddress);
+        socketSetUp = false;
+        showMessages = false;
+        state = ClientState::Idle;
+        multiplayer = false;
+    }
+    if (gPlatformSystem) gPlatformSystem->sleep(100);
+    if (gNetworkSystem) {
+        gNetworkSystem->forgetHeldPackets(socket);
+        if (socket.isOpen) gNetworkSystem->closeSocket(socket);
+    }
+    channel.clear();
+    sharedHandleNames.clear();
+    hero.reset();
+}

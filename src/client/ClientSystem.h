@@ -1,0 +1,153 @@
+#pragma once
+// The client host: the one object on the client side that talks to a server
+// through the game protocol. It owns the client socket, walks the connection
+// from the first Join to the first ServerData, resends what went unanswered,
+// keeps the link alive, notices a silent server, carries the client's text
+// commands, and runs the client's part of each frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/console/HostContracts.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/net/FragmentAssembler.h"
+#include "engine/net/NetworkSystem.h"
+#include "netplay/NetProtocol.h"
+#include "netplay/TextCommandChannel.h"
+
+class PlayerClient;
+
+enum class ClientState : int32_t {
+    Idle = 0,
+    Joining = 1,
+    Joined = 2,
+    ReadyToConnectSent = 3,
+    Connecting = 4,
+    ReadyToPlaySent = 5,
+    InGame = 6,
+};
+
+// It answers the rest of the program as its game client while it lives.
+class ClientSystem : public GameClientContract {
+public:
+    static constexpr float kStateSeconds = 5.0f;
+    static constexpr float kRetrySeconds = 4.0f;
+    static constexpr float kAliveSeconds = 10.0f;
+    static constexpr float kSilenceSeconds = 60.0f;
+    static constexpr float kSilenceAfterJoinSeconds = 90.0f;
+    // The most shared handles a server may name.
+    static constexpr int32_t kMaxSharedHandles = 65536;
+
+    ClientSystem();
+    ~ClientSystem();
+    ClientSystem(const ClientSystem&) = delete;
+    ClientSystem& operator=(const ClientSystem&) = delete;
+
+    // The user variables and the client host's commands.
+    void registerCommands();
+
+    // ---- Connection ----
+    void setupSocket(bool multiplayer);
+    void startGame(bool multiplayer, bool networkJoin);
+    void sendJoin(const SocketAddress& address, bool networkJoin);
+    void sendReadyToConnect();
+    void sendConnect(const SocketAddress& address, bool isResend);
+    void sendToServer(BitStream& message, const SocketAddress& address);
+    void sendSimpleMessage(int32_t type);
+    void receiveAll();
+    void handleServerMessage(const SocketAddress& sender, BitStream& message);
+    bool isMessageAcceptable(int32_t type, const SocketAddress& sender) const;
+    void updateConnection(float seconds);
+    void retryJoin(int32_t retryCount);
+    void leaveGame(bool sendMessage);
+    void disconnectFromServer(bool sendMessage, bool showMessage);
+    void cmdCancelWaitingForServer();
+    bool isConnected() const;
+    bool isNetworkGame() const;
+    void showNetworkMessage(const std::string& text);
+    // The local host at the server port: 127.0.0.1, never this machine's
+    // interface address, which may resolve to another loop-back address.
+    SocketAddress localServerAddress() const;
+
+    // ---- In game ----
+    // Where command lines without a client handler go: to the server.
+    void sendCommand(const std::string& line);
+    void sendClientUpdate(float seconds);
+    void resetSendTimer();
+    void clearGameState();
+    // Makes the local hero; a character file, once characters are kept,
+    // is read here. Always succeeds.
+    bool loadGame(bool existing);
+    // Writes the local player's files once they exist; nothing until then.
+    void saveGame(bool withTextExport);
+    // The client's pause comes with the local hero.
+    bool isPaused() const { return false; }
+    bool gameRunning() override { return inGame; }
+    bool gamePaused() override { return isPaused(); }
+    void forwardCommand(const std::string& line) override { sendCommand(line); }
+    void setSharedHandle(int32_t index, const std::string& name);
+    std::string getSharedHandleName(int32_t index) const;
+
+    // ---- The frame ----
+    // Input, then every waiting packet.
+    void beginFrame();
+    // Connection timers and the ClientData step.
+    void update(float seconds);
+    // Sound, the frame's picture, and the settings the server must hear of.
+    void drawOverlay(float seconds);
+    // Disconnect when in a network game, a moment for it to leave, the
+    // socket closed.
+    void shutdown();
+
+    NetworkSocket socket;
+    bool socketSetUp = false;
+    bool multiplayer = false;
+    SocketAddress serverAddress;
+    SocketAddress lanBroadcast;
+    ClientState state = ClientState::Idle;
+    float stateTimer = 0.0f;
+    bool resendsSuppressed = true;
+    int32_t retryCount = 0;
+    float aliveTimer = kAliveSeconds;
+    float silenceTimer = kSilenceSeconds;
+    uint32_t clientId = 0;
+    bool showMessages = false;
+    bool gameStarted = false;
+    bool inGame = false;
+    // The local player was loaded from a character file.
+    bool characterLoaded = false;
+    FragmentAssembler assembler;
+    int32_t lastServerReceived = -1;
+    int32_t lastServerApplied = -1;
+    int32_t serverAck = -1;
+    int32_t ownSequence = 0;
+    TextCommandChannel channel;
+    float sendTimer = 0.0f;
+    int32_t currentLevel = 0;
+    std::unique_ptr<PlayerClient> hero;
+    PlayerList playerList;
+    std::vector<std::string> sharedHandleNames;
+
+private:
+    void enterState(ClientState next);
+    // A reader failed: the client leaves the server and says why.
+    void dropBadMessage(int32_t type, const char* reason);
+    void logSent(const std::string& text, const SocketAddress& address);
+    // A refused join or a lost server: back to the menus, idle.
+    void endConnection(bool showDisconnect);
+    void handleJoinResponse(const SocketAddress& sender, BitStream& message);
+    void handleReadyToConnectResponse(const SocketAddress& sender, BitStream& message);
+    void handleConnectResponse(const SocketAddress& sender, BitStream& message);
+    void handleServerData(const SocketAddress& sender, BitStream& message);
+    void handleNewWorld(BitStream& message);
+    void runServerCommands(const std::vector<TextCommand>& commands);
+
+    UserVarRef sendFrameRate_;
+    UserVarRef recvDataRate_;
+    UserVarRef lowBandwidth_;
+    UserVarRef maxThreshold_;
+    UserVarRef networkMessage_;
+};
+
+extern ClientSystem* gClientSystem;

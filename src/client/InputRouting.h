@@ -1,0 +1,21 @@
+#pragma once
+// Where the input's command lines enter the game: the internal commands
+// keyPress, buttonPress, mouseScrollUp and mouseScrollDown offer each event
+// to its takers in a fixed order. The client host registers them.
+#include <cstdint>
+
+// A handler that sees every key event before the game; true when it took it.
+using InputKeyHook = bool (*)(int32_t keyCode, bool down);
+extern InputKeyHook inputKeyHook;
+
+// Registers the four commands, internal only: typed lines and key bindings
+// cannot run them.
+void registerInputCommands();
+// DebugSystem::hooks.setKeyHook: the console's key handler becomes the key
+// hook (true) or stops being it (false, only while it is still the console's).
+void setConsoleKeyHook(bool installed);
+
+// The routing of each command; true when a taker took the event.
+bool routeKey(int32_t keyCode, bool down, bool repeat);
+bool routeButton(int32_t button, bool down, int32_t x, int32_t y);
+bool routeWheel(bool up);

@@ -1,0 +1,488 @@
+// The server host's connections: receive dispatch, the acceptance table and
+// the join sequence up to playing.
+#include "netplay/ServerHost.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/console/CommandSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
+#include "engine/core/StringUtils.h"
+#include "gamedata/GameData.h"
+#include "server/Game.h"
+#include "server/Sentient.h"
+#include "shared/PlayerNames.h"
+#include "worldgen/World.h"
+
+ServerHost* gServerHost = nullptr;
+
+namespace {
+// A client identifier nobody can predict from what the game draws; never 0.
+uint32_t newClientId() {
+    uint32_t id = 0;
+    while (id == 0)
+        if (getrandom(&id, sizeof id, 0) != ssize_t(sizeof id)) id = 0;
+    return id;
+}
+
+bool isSameAddress(const SocketAddress& a, const SocketAddress& b) {
+    return a.family == b.family && a.port == b.port && a.address == b.address;
+}
+}  // namespace
+
+WorldDescription describeWorld() {
+    WorldDescription d;
+    if (!gWorld) return d;
+    d.adventureNumber = gWorld->worldSizeEntry;
+    d.seed = uint32_t(gWorld->seed);
+    d.name = gWorld->name;
+    d.startingLevel = gWorld->startLevelOffset;
+    d.secretValue = uint32_t(gWorld->secretSeed);
+    d.difficulty = gWorld->difficulty;
+    d.sixth = gWorld->mapMask;
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+bool NetConnection::isLocal() const {
+    return address.isLoopbackMarker() || (gNetworkSystem && gNetworkSystem->localOnly);
+}
+
+ServerHost::ServerHost() = default;
+
+ServerHost::~ServerHost() {
+    if (gNetworkSystem) gNetworkSystem->forgetHeldPackets(socket);
+}
+
+NetConnection* ServerHost::addConnection(const SocketAddress& address) {
+    auto made = std::make_unique<NetConnection>();
+    made->address = address;
+    NetConnection* c = made.get();
+    for (auto& slot : slots) {
+        if (!slot) {
+            slot = std::move(made);
+            return c;
+        }
+    }
+    slots.push_back(std::move(made));
+    return c;
+}
+
+void ServerHost::removeConnection(NetConnection* connection) {
+    for (auto& slot : slots)
+        if (slot.get() == connection) slot.reset();
+}
+
+NetConnection* ServerHost::findConnectionByAddress(const SocketAddress& address) const {
+    for (const auto& slot : slots)
+        if (slot && isSameAddress(slot->address, address)) return slot.get();
+    return nullptr;
+}
+
+ServerConnection* ServerHost::findConnection(const Player* player) {
+    if (!player) return nullptr;
+    for (const auto& slot : slots)
+        if (slot && slot->hero.get() == player) return slot.get();
+    return nullptr;
+}
+
+NetConnection* ServerHost::findConnectionByName(const std::string& name) const {
+    for (const auto& slot : slots)
+        if (slot && compareNoCase(slot->name, name) == 0) return slot.get();
+    return nullptr;
+}
+
+int32_t ServerHost::getConnectionCount() const {
+    return int32_t(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s != nullptr; }));
+}
+
+int32_t ServerHost::getMaxPlayers() {
+    int32_t n = maxPlayers_.get() ? maxPlayers_.get()->intValue : 4;
+    if (n <= 0) {
+        // The corrected value at once: a bad setting must not refuse the
+        // first player.
+        if (UserVar* var = maxPlayers_.get()) var->setInt(1);
+        n = 1;
+    }
+    return n;
+}
+
+std::string ServerHost::getPlayerName(const Player* player) const {
+    for (const auto& slot : slots)
+        if (slot && player && slot->hero.get() == player) return slot->name;
+    return std::string();
+}
+
+int32_t ServerHost::getLocalPlayerIndex() const {
+    for (const auto& slot : slots)
+        if (slot && slot->isLocal()) return slot->hero.get() ? slot->hero.get()->entityNumber : -1;
+    return -1;
+}
+
+bool ServerHost::hasPassword() const { return password_.get() && !password_.get()->value.empty(); }
+
+bool ServerHost::checkPassword(const std::string& text) const {
+    return !hasPassword() || password_.get()->value == text;
+}
+
+std::string ServerHost::makeUniqueName(const std::string& name) const {
+    if (!findConnectionByName(name)) return name;
+    for (int32_t n = 2; n <= 99; ++n) {
+        std::string candidate = name + std::to_string(n);
+        if (!findConnectionByName(candidate)) return candidate;
+    }
+    return name;
+}
+
+int32_t ServerHost::slotOf(const NetConnection* connection) const {
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (connection && slots[i].get() == connection) return int32_t(i);
+    return -1;
+}
+
+NetConnection* ServerHost::connectionAt(int32_t slot) const {
+    return slot >= 0 && size_t(slot) < slots.size() ? slots[size_t(slot)].get() : nullptr;
+}
+
+bool ServerHost::isHost(int32_t slot, CommandSender* player) {
+    const NetConnection* c = connectionAt(slot);
+    if (!c) {
+        if (const auto* hero = dynamic_cast<const Player*>(player))
+            c = static_cast<const NetConnection*>(findConnection(hero));
+    }
+    return c && c->isLocal();
+}
+
+void ServerHost::releasePlayer(NetConnection* connection) {
+    if (!connection) return;
+    if (Player* hero = connection->hero.get()) {
+        // The Game's announcement of a leaving player comes with the players'
+        // own work; the hero goes at once.
+        if (gGame) gGame->deleteEntity(hero, false);
+    }
+    connection->hero = nullptr;
+    connection->state = ServerConnectionState::Joined;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void ServerHost::logSent(const std::string& text, const SocketAddress& address) {
+    if (gNetworkSystem) gNetworkSystem->logMessage(text + "\n", address);
+}
+
+void ServerHost::sendToConnection(BitStream& message, NetConnection* connection) {
+    if (!connection || !gNetworkSystem || message.empty()) return;
+    connection->keepAliveTimer = kKeepAliveSeconds;
+    message.rewind();
+    message.setBitPacked(true);
+    const int32_t type = int32_t(message.readUInt(8));
+    const SocketAddress& to = connection->address;
+    if (gNetworkSystem->needsScramble(type, to)) message.scramble(connection->clientId);
+    if (!connection->isLocal() && message.size() > kFragmentPayloadBytes)
+        gNetworkSystem->sendFragmented(socket, to, message);
+    else
+        gNetworkSystem->sendPacket(message, socket, to);
+}
+
+void ServerHost::sendSimpleMessage(NetConnection* connection, int32_t type) {
+    if (!connection) return;
+    BitStream m;
+    writeShortMessage(m, type, connection->clientId);
+    sendToConnection(m, connection);
+}
+
+void NetConnection::setSendInterval(int32_t bytes) {
+    int32_t rate = dataRate;
+    const int32_t serverMax = gServerHost ? gServerHost->maxDataRate() : 10000;
+    if (serverMax < rate) rate = serverMax;
+    rate = std::clamp(rate, 1000, 100000);
+    if (clientAck < 5) rate = std::min(rate, 5000);
+    float interval = float(bytes + 28) / float(rate);
+    if (isLocal() || interval < 0.05f) interval = 0.05f;
+    sendTimer = interval;
+}
+
+void ServerHost::broadcastText(const std::string& text) {
+    for (const auto& slot : slots)
+        if (slot && slot->hero.get()) slot->queueText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+void ServerHost::receiveAll() {
+    if (!gNetworkSystem) return;
+    // Bounded, so that a flood cannot hold the frame.
+    for (int32_t i = 0; i < 10000 && socket.hasData(); ++i) {
+        SocketAddress sender;
+        BitStream message;
+        gNetworkSystem->receivePacket(sender, message, socket);
+        if (!message.empty()) handleClientMessage(sender, message);
+    }
+}
+
+bool ServerHost::isMessageAcceptable(int32_t type, const NetConnection* c, const SocketAddress& sender) const {
+    using namespace NetMessage;
+    if ((gNetworkSystem && gNetworkSystem->localOnly) || sender.isLoopbackMarker()) return true;
+    if (type == FindServer || type == Fragment || type == AssistedJoin || type == NotLoggedIntoMasterServer)
+        return true;
+    if (!c) return type == Join;
+    switch (c->state) {
+        case ServerConnectionState::Joined:
+            if (type == Join || (type == ReadyToConnect && running)) return true;
+            break;
+        case ServerConnectionState::ReadyToConnect:
+            if ((type == ReadyToConnect || type == Connect) && running) return true;
+            break;
+        case ServerConnectionState::Connected:
+            if ((type == Connect || type == ReadyToPlay) && running) return true;
+            break;
+        case ServerConnectionState::Playing:
+            if (type == ClientData && running) return true;
+            break;
+    }
+    if (type == Disconnect || type == Alive || type == OutOfGameClientData) return true;
+    return type == LeaveGame && c->state != ServerConnectionState::Joined;
+}
+
+void ServerHost::dropBadMessage(NetConnection* connection, const SocketAddress& sender, int32_t type,
+                                const char* reason) {
+    printMessage("SR - Dropped %s from %s: %s\n", NetMessage::name(type), socketAddressToText(sender).c_str(), reason);
+    if (!connection) return;
+    sendSimpleMessage(connection, NetMessage::Disconnect);
+    logSent("SS - Disconnect", connection->address);
+    releasePlayer(connection);
+    removeConnection(connection);
+}
+
+void ServerHost::handleClientMessage(const SocketAddress& sender, BitStream& message) {
+    NetConnection* connection = findConnectionByAddress(sender);
+    if (connection) connection->silenceTimer = kSilenceSeconds;
+    message.rewind();
+    message.setBitPacked(true);
+    const int32_t type = int32_t(message.readUInt(8));
+    if (message.hasFailed()) return;
+    if (!isMessageAcceptable(type, connection, sender)) {
+        printMessage("SR - Unacceptable message %d\n", type);
+        return;
+    }
+    if (connection && gNetworkSystem && gNetworkSystem->needsScramble(type, sender))
+        message.scramble(connection->clientId);
+    dispatch(connection, sender, message, type);
+}
+
+void ServerHost::dispatch(NetConnection* connection, const SocketAddress& sender, BitStream& message, int32_t type) {
+    using namespace NetMessage;
+    if (type != ClientData && type != Fragment && type < None)
+        logSent(std::string("SR - ") + NetMessage::name(type), sender);
+    switch (type) {
+        case ClientData:
+        case OutOfGameClientData:
+            handleClientData(connection, sender, message);
+            break;
+        case Join:
+            handleJoin(connection, sender, message);
+            break;
+        case ReadyToConnect:
+            handleReadyToConnect(connection);
+            if (connection) connection->silenceTimer = kSilenceAfterReadySeconds;
+            break;
+        case Connect:
+            handleConnect(connection, sender, message);
+            break;
+        case ReadyToPlay:
+            handleReadyToPlay(connection);
+            break;
+        case Disconnect:
+        case LeaveGame: {
+            if (!connection) return;
+            const uint32_t id = message.readUInt(32);
+            if (message.hasFailed()) return dropBadMessage(connection, sender, type, "cut short");
+            if (id != connection->clientId) return;
+            releasePlayer(connection);
+            if (type == Disconnect) removeConnection(connection);
+            return;
+        }
+        case Fragment: {
+            if (!connection) return;
+            const int32_t offset = connection->assembler.receivePiece(message);
+            if (connection->assembler.isComplete()) {
+                BitStream whole = connection->assembler.stream();
+                connection->assembler.reset();
+                // Pieces of pieces are nobody's messages.
+                if (!whole.empty() && whole.data()[0] != NetMessage::Fragment) handleClientMessage(sender, whole);
+            } else if (offset == 0 && connection->state == ServerConnectionState::Connected) {
+                // The client resends its Connect: it never saw our answer.
+                sendConnectResponse(connection, false);
+            }
+            return;
+        }
+        default:
+            // The discovery and master-server messages belong to their own
+            // work; the rest has nothing more to do here.
+            break;
+    }
+    // The handling may have removed the connection.
+    if (connection && slotOf(connection) >= 0) connection->assembler.reset();
+}
+
+void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& sender, BitStream& message) {
+    JoinRequest join;
+    int32_t result = JoinResult::Ok;
+    const bool expansion = gPlatformSystem && gPlatformSystem->expansionPresent;
+    if (!readJoin(message, join, true)) return dropBadMessage(connection, sender, NetMessage::Join, "cut short");
+    if (join.protocol != protocolNumber(expansion)) {
+        result = JoinResult::IncorrectProtocol;
+    } else if (!connection) {
+        message.setCursor(1, 0);
+        if (!readJoin(message, join) || join.protocol != protocolNumber(expansion))
+            return dropBadMessage(nullptr, sender, NetMessage::Join, "bad fields");
+        if (getConnectionCount() >= getMaxPlayers()) result = JoinResult::ServerFull;
+        const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || sender.isLoopbackMarker();
+        if (!local && !checkPassword(join.password)) result = JoinResult::IncorrectPassword;
+        if (result == JoinResult::Ok) {
+            connection = addConnection(sender);
+            connection->silenceTimer = kSilenceSeconds;
+            connection->keepAliveTimer = kKeepAliveSeconds;
+            connection->state = ServerConnectionState::Joined;
+            connection->name = makeUniqueName(cleanPlayerName(join.name));
+            connection->dataRate = join.dataRate;
+            connection->lowBandwidth = join.lowBandwidth;
+            connection->clientId = newClientId();
+        }
+    }
+    BitStream reply;
+    reply.setBitPacked(true);
+    reply.writeUInt(8, NetMessage::JoinResponse);
+    reply.writeInt(32, result);
+    if (result != JoinResult::Ok) {
+        if (gNetworkSystem) gNetworkSystem->sendPacket(reply, socket, sender);
+        logSent("SS - JoinResponseError", sender);
+        return;
+    }
+    reply.writeUInt(32, connection->clientId);
+    // The type baselines follow the identifier once the game writes them.
+    sendToConnection(reply, connection);
+    logSent("SS - JoinResponse", sender);
+    connection->setSendInterval(reply.size());
+}
+
+void ServerHost::handleReadyToConnect(NetConnection* connection) {
+    if (!connection) return;
+    connection->state = ServerConnectionState::ReadyToConnect;
+    BitStream reply;
+    reply.setBitPacked(true);
+    reply.writeUInt(8, NetMessage::ReadyToConnectResponse);
+    writeWorldDescription(reply, describeWorld(), false);
+    sendToConnection(reply, connection);
+    logSent("SS - ReadyToConnectResponse", connection->address);
+}
+
+void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& sender, BitStream& message) {
+    if (!connection) return;
+    if (connection->state == ServerConnectionState::Connected) {
+        sendConnectResponse(connection, false);
+        return;
+    }
+    NewCharacter read;
+    if (!readNewCharacter(message, read)) return dropBadMessage(connection, sender, NetMessage::Connect, "cut short");
+    if (!gGame) return;
+    auto* hero = new Player();
+    if (gGame->addEntity(hero, 0, true) < 0) {
+        // No slot: the client resends until one frees or it gives up.
+        delete hero;
+        return;
+    }
+    connection->hero = hero;
+    if (gGameData) {
+        hero->position = gGameData->getStartPosition();
+        hero->origin = hero->position;
+    }
+    if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber, hero->position.level);
+    // Until the character records exist the hero is its name and class.
+    hero->name = cleanPlayerName(read.name);
+    if (gGameData) {
+        const int32_t classIndex = gGameData->findCharacterClassIndex(read.className);
+        if (classIndex >= 0) hero->setClass(classIndex, false);
+    }
+    hero->recalculateStats(true);
+    sendConnectResponse(connection, true);
+}
+
+void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) {
+    if (!firstTime && connection->pendingType == NetMessage::ConnectResponse) {
+        // The same pieces again, under the same fragment identifier.
+        BitStream copy = connection->pending;
+        if (gNetworkSystem && connection->pendingFragmentId >= 0)
+            gNetworkSystem->forcedFragmentId = connection->pendingFragmentId;
+        sendToConnection(copy, connection);
+        if (gNetworkSystem) gNetworkSystem->forcedFragmentId = -1;
+        char line[96];
+        std::snprintf(line, sizeof line, "SS - ConnectResponse (%d - %d)", copy.size(), connection->pendingFragmentId);
+        logSent(line, connection->address);
+        return;
+    }
+    Player* hero = connection->hero.get();
+    if (connection->state != ServerConnectionState::Connected) {
+        for (size_t i = 0; i < sharedNames.size(); ++i)
+            connection->queueText("hnd " + std::to_string(i) + " " + quoteConfigToken(sharedNames[i]));
+    }
+    ConnectResponseHead head;
+    head.sequence = connection->ownSequence;
+    head.level = hero ? hero->position.level : 0;
+    head.world = describeWorld();
+    BitStream reply;
+    reply.setBitPacked(true);
+    reply.writeUInt(8, NetMessage::ConnectResponse);
+    writeConnectResponseHead(reply, head);
+    connection->channel.writeOutgoing(reply);
+    connection->pending = reply;
+    connection->pendingType = NetMessage::ConnectResponse;
+    const bool fragmented = !connection->isLocal() && reply.size() > kFragmentPayloadBytes;
+    const int32_t fragmentId = gNetworkSystem ? gNetworkSystem->nextFragmentId : -1;
+    sendToConnection(reply, connection);
+    char line[64];
+    std::snprintf(line, sizeof line, "SS - ConnectResponse (%d)", connection->pending.size());
+    logSent(line, connection->address);
+    ++connection->ownSequence;
+    connection->state = ServerConnectionState::Connected;
+    connection->pendingFragmentId = fragmented ? fragmentId : -1;
+}
+
+void ServerHost::handleReadyToPlay(NetConnection* connection) {
+    if (!connection || connection->state == ServerConnectionState::Playing) return;
+    connection->state = ServerConnectionState::Playing;
+    connection->pending.clear();
+    connection->pendingType = NetMessage::None;
+    connection->pendingFragmentId = -1;
+    connection->sendTimer = 0.0f;
+}
+
+void ServerHost::handleClientData(NetConnection* connection, const SocketAddress& sender, BitStream& message) {
+    if (!connection) return;
+    SequenceHead head;
+    std::vector<TextCommand> commands;
+    // The hero's record comes between the head and the commands once the
+    // in-game exchange carries it.
+    if (!readSequenceHead(message, head) || !readTextCommandBlock(message, commands))
+        return dropBadMessage(connection, sender, NetMessage::ClientData, "cut short");
+    connection->clientAck = std::max(connection->clientAck, head.acknowledged);
+    connection->channel.acknowledge(head.acknowledged);
+    if (gNetworkSystem) gNetworkSystem->reportSequenceGap(sender, head.sequence, connection->lastReceived);
+    if (head.sequence <= connection->lastReceived) return;
+    connection->lastReceived = head.sequence;
+    const int32_t slot = slotOf(connection);
+    TextCommandChannel::runNew(commands, connection->lastRun, [&](const std::string& line) {
+        // A command may remove this very connection (kick, a new world).
+        if (gCommandSystem && slotOf(connection) == slot)
+            if (!gCommandSystem->executeFromClient(line, slot, connection->hero.get()))
+                printMessage("Unknown command - %s\n", line.c_str());
+    });
+    if (slotOf(connection) == slot) connection->lastRun = head.sequence;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The server host: the server socket and one connection per client. It
+// accepts joins, walks each client through the connection states to playing,
+// keeps connections alive, drops silent ones, paces what it sends to each and
+// runs the server's clock in fixed 50 ms ticks. The local player of a
+// single-player game is a client like any other, over the loop-back queue.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/console/HostContracts.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/TickAccumulator.h"
+#include "engine/data/SafeClass.h"
+#include "engine/net/FragmentAssembler.h"
+#include "engine/net/NetworkSystem.h"
+#include "netplay/NetProtocol.h"
+#include "netplay/TextCommandChannel.h"
+#include "server/ServerSystem.h"
+
+class Player;
+
+enum class ServerConnectionState : int32_t { Joined = 1, ReadyToConnect = 2, Connected = 3, Playing = 4 };
+
+class NetConnection : public ServerConnection {
+public:
+    // Text commands the game sends the player ride in its channel.
+    void queueText(const std::string& text) override { channel.queue(text, ownSequence); }
+    // In this process (loop-back) or on a local-only network.
+    bool isLocal() const;
+    // Seconds to the next message after one of `bytes`, from the data rate.
+    void setSendInterval(int32_t bytes);
+
+    SocketAddress address;
+    SafePointer<Player> hero;
+    FragmentAssembler assembler;
+    int32_t dataRate = 0;
+    bool lowBandwidth = false;
+    int32_t ownSequence = 0;
+    int32_t lastReceived = -1;
+    int32_t lastRun = -1;
+    int32_t clientAck = -1;
+    TextCommandChannel channel;
+    float keepAliveTimer = 10.0f;
+    float silenceTimer = 60.0f;
+    float sendTimer = 0.0f;
+    ServerConnectionState state = ServerConnectionState::Joined;
+    uint32_t clientId = 0;
+    // The ConnectResponse held for resending until ReadyToPlay.
+    BitStream pending;
+    int32_t pendingType = NetMessage::None;
+    int32_t pendingFragmentId = -1;
+};
+
+class ServerHost : public ServerSystem, public ServerHostContract {
+public:
+    static constexpr float kKeepAliveSeconds = 10.0f;
+    static constexpr float kSilenceSeconds = 60.0f;
+    static constexpr float kSilenceAfterReadySeconds = 90.0f;
+
+    ServerHost();
+    ~ServerHost() override;
+    ServerHost(const ServerHost&) = delete;
+    ServerHost& operator=(const ServerHost&) = delete;
+
+    // The user variables and the server commands.
+    void registerCommands();
+
+    // Opens the server socket for network play (any address) or local-only
+    // play (no operating-system socket); a socket in the other mode is closed
+    // first. Failure is fatal.
+    void setupSocket(bool networkMode);
+    void start(bool networkMode, bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficulty,
+               int32_t worldDifficulty, int32_t numCovenants, const std::string& adventure,
+               const std::string& worldFile, int32_t monsterStartingLevel);
+    // Per frame, after the client's receive: frame time into ticks (unless
+    // paused or held), then every waiting packet.
+    void update(uint32_t elapsedMs, bool hold);
+    // Per frame, after the client's update: timers, the pending ticks, and
+    // the messages to the playing clients.
+    void runTicks(float seconds);
+    bool isPaused() const;
+
+    void receiveAll();
+    void handleClientMessage(const SocketAddress& sender, BitStream& message);
+    bool isMessageAcceptable(int32_t type, const NetConnection* connection, const SocketAddress& sender) const;
+    void sendToConnection(BitStream& message, NetConnection* connection);
+    void sendSimpleMessage(NetConnection* connection, int32_t type);
+
+    NetConnection* findConnectionByAddress(const SocketAddress& address) const;
+    ServerConnection* findConnection(const Player* player) override;
+    NetConnection* findConnectionByName(const std::string& name) const;
+    int32_t getConnectionCount() const;
+    // ServerMaxPlayers; a value not above 0 is set to 1 and 1 is the answer.
+    int32_t getMaxPlayers();
+    std::string getPlayerName(const Player* player) const;
+    int32_t getLocalPlayerIndex() const;
+    bool hasPassword() const;
+    bool checkPassword(const std::string& text) const;
+    std::string makeUniqueName(const std::string& name) const;
+    // The slot index of a connection; -1 when it is none of ours.
+    int32_t slotOf(const NetConnection* connection) const;
+    NetConnection* connectionAt(int32_t slot) const;
+    // Whether the client at that slot (or with that hero) hosts the game.
+    bool isHost(int32_t slot, CommandSender* player) override;
+
+    void releasePlayer(NetConnection* connection);
+    void removeConnection(NetConnection* connection);
+    void updateNetwork(float seconds);
+    // Disconnect to every client, the Game cleared, the socket released.
+    void disconnectAll();
+    // The clock reset, every connection told and deleted, the Game cleared.
+    void stop();
+    // disconnectAll, a moment for the packets to leave, the socket closed.
+    void shutdown();
+
+    void broadcastText(const std::string& text) override;
+
+    // The server commands' work: a new world for everyone, and a client
+    // turned away by name (never the host's own).
+    void newWorld(int32_t startingLevel, const std::string& difficulty, const std::string& worldDifficulty,
+                  int32_t numAiCovenants, int32_t monsterStartLevel);
+    void kick(const std::string& name);
+    int32_t maxDataRate() const;
+
+    bool running = false;
+    uint32_t clockMs = 0;
+    float clockSeconds = 0.0f;
+    TickAccumulator ticks;
+    uint64_t tickCount = 0;
+    NetworkSocket socket;
+    bool socketSetUp = false;
+    bool networkMode = false;
+    std::vector<std::unique_ptr<NetConnection>> slots;
+
+private:
+    NetConnection* addConnection(const SocketAddress& address);
+    // A reader failed: the message is dropped and its sender disconnected.
+    void dropBadMessage(NetConnection* connection, const SocketAddress& sender, int32_t type, const char* reason);
+    void logSent(const std::string& text, const SocketAddress& address);
+    void dispatch(NetConnection* connection, const SocketAddress& sender, BitStream& message, int32_t type);
+    void handleJoin(NetConnection* connection, const SocketAddress& sender, BitStream& message);
+    void handleReadyToConnect(NetConnection* connection);
+    void handleConnect(NetConnection* connection, const SocketAddress& sender, BitStream& message);
+    void handleReadyToPlay(NetConnection* connection);
+    void handleClientData(NetConnection* connection, const SocketAddress& sender, BitStream& message);
+    void sendConnectResponse(NetConnection* connection, bool firstTime);
+    void sendServerData(NetConnection* connection);
+
+    UserVarRef paused_;
+    UserVarRef pausedAuto_;
+    UserVarRef maxDataRate_;
+    UserVarRef serverName_;
+    UserVarRef password_;
+    UserVarRef maxPlayers_;
+};
+
+// The server host of the program; also installed as gServerSystem.
+extern ServerHost* gServerHost;
+
+// The world as the hosts describe it in their messages.
+WorldDescription describeWorld();

@@ -1,0 +1,240 @@
+// The server host's frame: the socket, the clock in ticks, the connection
+// timers, the paced messages to playing clients, stopping, and the server
+// commands.
+#include "engine/console/CommandSystem.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
+#include "engine/core/StringUtils.h"
+#include "gamedata/EnumNames.h"
+#include "netplay/ServerHost.h"
+#include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "server/Sentient.h"
+#include "worldgen/World.h"
+
+namespace {
+struct VarSpec {
+    const char* name;
+    const char* defaultText;
+};
+// The server host's settings.
+constexpr VarSpec kVars[] = {
+    {"paused", "0"},    {"pausedAuto", "0"},    {"n_serverMaxDataRate", "10000"},
+    {"ServerName", ""}, {"ServerPassword", ""}, {"ServerMaxPlayers", "4"},
+};
+}  // namespace
+
+int32_t ServerHost::maxDataRate() const { return maxDataRate_.get() ? maxDataRate_.get()->intValue : 10000; }
+
+void ServerHost::registerCommands() {
+    if (gUserVarSystem) {
+        UserVarRef* refs[] = {&paused_, &pausedAuto_, &maxDataRate_, &serverName_, &password_, &maxPlayers_};
+        for (size_t i = 0; i < std::size(kVars); ++i)
+            *refs[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
+    }
+    if (!gCommandSystem) return;
+    gCommandSystem->registerServerCommand(
+        [](const CommandArgs& a, int32_t, CommandSender*) {
+            if (gServerHost) gServerHost->newWorld(stringToInt(a[0]), a[1], a[2], stringToInt(a[3]), stringToInt(a[4]));
+        },
+        "issii", "newWorld", "startingLevel difficultyLevel worldDifficultyLevel numAiCovenants monsterStartLevel",
+        "Starts a new world", true, true, CommandHostOnly);
+    gCommandSystem->registerServerCommand(
+        [](const CommandArgs& a, int32_t slot, CommandSender*) {
+            if (NetConnection* c = gServerHost ? gServerHost->connectionAt(slot) : nullptr)
+                c->dataRate = stringToInt(a[0]);
+        },
+        "i", "dataRate", "dataRate", "Sets a clients data rate");
+    gCommandSystem->registerServerCommand(
+        [](const CommandArgs& a, int32_t slot, CommandSender*) {
+            if (NetConnection* c = gServerHost ? gServerHost->connectionAt(slot) : nullptr)
+                c->lowBandwidth = stringToInt(a[0]) != 0;
+        },
+        "b", "lowBand", "bool", "Sets low bandwidth mode");
+    gCommandSystem->registerServerCommand(
+        [](const CommandArgs& a, int32_t, CommandSender*) {
+            if (gServerHost) gServerHost->kick(a[0]);
+        },
+        "s", "kick", "clientName", "Kick's the specified client off the server", false, false, CommandHostOnly);
+}
+
+void ServerHost::newWorld(int32_t startingLevel, const std::string& difficulty, const std::string& worldDifficulty,
+                          int32_t numAiCovenants, int32_t monsterStartLevel) {
+    if (!gGame) return;
+    // The heroes go with the old world until the Game's restart keeps them:
+    // each client joins the new world again from Joined.
+    for (const auto& slot : slots) releasePlayer(slot.get());
+    gGame->clear();
+    if (gWorld) gWorld->reset();
+    const std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
+    gGame->startGame(false, startingLevel, covenantDifficultyLevelFromName(difficulty),
+                     worldDifficultyLevelFromName(worldDifficulty), numAiCovenants,
+                     adventure.empty() ? std::string("World") : adventure, std::string(), monsterStartLevel);
+    const WorldDescription world = describeWorld();
+    for (const auto& slot : slots) {
+        if (!slot) continue;
+        BitStream m;
+        m.setBitPacked(true);
+        m.writeUInt(8, NetMessage::NewWorld);
+        writeWorldDescription(m, world, true);
+        sendToConnection(m, slot.get());
+        logSent("SS - NewWorld", slot->address);
+    }
+    running = true;
+}
+
+void ServerHost::kick(const std::string& name) {
+    NetConnection* c = findConnectionByName(name);
+    if (!c || c->isLocal()) return;
+    sendSimpleMessage(c, NetMessage::Disconnect);
+    logSent("SS - Disconnect", c->address);
+    releasePlayer(c);
+    removeConnection(c);
+}
+
+// ---------------------------------------------------------------------------
+// Socket and start
+
+void ServerHost::setupSocket(bool network) {
+    if (socketSetUp && networkMode == network) return;
+    if (socketSetUp) disconnectAll();
+    if (!gNetworkSystem) return;
+    gNetworkSystem->localOnly = !network;
+    gNetworkSystem->init();
+    const int32_t port = gNetworkSystem->portOf(NetVarPortServer);
+    // Local-only play binds nothing; network play listens on every address.
+    NetworkSocket::setAddress(socket.address, port, false, true);
+    if (!socket.open(true)) {
+        if (gPlatformSystem) gPlatformSystem->fatalError("Failed to setup networking socket!");
+        return;
+    }
+    gNetworkSystem->flushSocket(socket);
+    socketSetUp = true;
+    networkMode = network;
+}
+
+void ServerHost::start(bool network, bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficulty,
+                       int32_t worldDifficulty, int32_t numCovenants, const std::string& adventure,
+                       const std::string& worldFile, int32_t monsterStartingLevel) {
+    if (!socketSetUp || networkMode != network) setupSocket(network);
+    if (gGame)
+        gGame->startGame(continueWorld, covenantStartingLevel, covenantDifficulty, worldDifficulty, numCovenants,
+                         adventure, worldFile, monsterStartingLevel);
+    running = true;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+bool ServerHost::isPaused() const {
+    if (!running) return false;
+    if (networkMode && gGame && gGame->roster().countPlayers() > 1) return false;
+    if ((paused_.get() && paused_.get()->boolValue()) || (pausedAuto_.get() && pausedAuto_.get()->boolValue()))
+        return true;
+    // The Game's own pause test comes with the Game's work.
+    return false;
+}
+
+void ServerHost::update(uint32_t elapsedMs, bool hold) {
+    if (running) {
+        ticks.add(elapsedMs, isPaused() || hold);
+        receiveAll();
+    } else if (socketSetUp) {
+        receiveAll();
+    }
+}
+
+void ServerHost::runTicks(float seconds) {
+    updateNetwork(seconds);
+    while (ticks.takeTick()) {
+        clockMs += TickAccumulator::kTickMs;
+        clockSeconds = float(clockMs) / 1000.0f;
+        if (gGame && running) gGame->update(float(TickAccumulator::kTickMs) / 1000.0f);
+        ++tickCount;
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        NetConnection* c = slots[i].get();
+        if (!c || c->state != ServerConnectionState::Playing) continue;
+        c->sendTimer -= seconds;
+        if (c->sendTimer <= 0.0f) sendServerData(c);
+    }
+}
+
+void ServerHost::sendServerData(NetConnection* connection) {
+    BitStream m;
+    m.setBitPacked(true);
+    m.writeUInt(8, NetMessage::ServerData);
+    // In this process the state goes in byte form, every field in full.
+    if (connection->isLocal()) m.setBitPacked(false);
+    writeSequenceHead(m, SequenceHead{connection->lastReceived, connection->ownSequence});
+    connection->channel.writeOutgoing(m);
+    // The player list, the game state, the entities, the hero and the sounds
+    // follow with the in-game exchange.
+    sendToConnection(m, connection);
+    ++connection->ownSequence;
+    connection->setSendInterval(m.size());
+}
+
+void ServerHost::updateNetwork(float seconds) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        NetConnection* c = slots[i].get();
+        if (!c) continue;
+        c->keepAliveTimer -= seconds;
+        if (c->keepAliveTimer < 0.0f) {
+            sendSimpleMessage(c, NetMessage::Alive);
+            logSent("SS - Alive", c->address);
+        }
+        if (c->isLocal()) continue;
+        c->silenceTimer -= seconds;
+        if (c->silenceTimer < 0.0f) {
+            printMessage("SS - Lost connection to %s\n", c->name.c_str());
+            releasePlayer(c);
+            removeConnection(c);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stopping
+
+void ServerHost::disconnectAll() {
+    if (!socketSetUp) return;
+    for (const auto& slot : slots) {
+        if (!slot) continue;
+        sendSimpleMessage(slot.get(), NetMessage::Disconnect);
+        logSent("SS - Disconnect", slot->address);
+    }
+    if (running && gGame) gGame->clear();
+    running = false;
+    slots.clear();
+    socketSetUp = false;
+    networkMode = false;
+}
+
+void ServerHost::stop() {
+    clockMs = 0;
+    clockSeconds = 0.0f;
+    ticks.reset();
+    running = false;
+    for (const auto& slot : slots) {
+        if (!slot) continue;
+        if (networkMode) {
+            sendSimpleMessage(slot.get(), NetMessage::Disconnect);
+            logSent("SS - Disconnect", slot->address);
+        }
+        releasePlayer(slot.get());
+    }
+    slots.clear();
+    if (gGame) gGame->clear();
+}
+
+void ServerHost::shutdown() {
+    disconnectAll();
+    if (gPlatformSystem) gPlatformSystem->sleep(100);
+    if (gNetworkSystem) {
+        gNetworkSystem->forgetHeldPackets(socket);
+        if (socket.isOpen) gNetworkSystem->closeSocket(socket);
+    }
+    slots.clear();
+    sharedNames.clear();
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/ClientSystem.h"
+#include "client/PlayerClient.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/data/Listener.h"
+#include "netplay/ServerHost.h"
+#include "server/Game.h"
+#include "server/PlayerRoster.h"
+#include "support/ProtocolPeer.h"
+#include "support/TestSupport.h"
+
+namespace {
+// Both hosts on a small world; the tests drive the clock.
+class ClientHost : public ::testing::Test {
+protected:
+    static SystemsSetup setup() {
+        SystemsSetup s = databaseSetup(fixturePath("server/world"),
+                                       {"names", "fieldRecords", "network", "clientHost", "serverHost", "listeners",
+                                        "events", "gameData", "world", "spawnSystem", "game"});
+        s.prefix = "thornvale-client-";
+        s.colors = true;
+        s.seed = 7;
+        s.steps = {"listeners", "network", "clientHost", "serverHost"};
+        s.startMore = [] {
+            gUserVarSystem->setTextByName("logfile", "2");
+            gUserVarSystem->setTextByName("n_printMessageNames", "2");
+            gUserVarSystem->setTextByName("PortServer", std::to_string(freeUdpPort()));
+            gUserVarSystem->setTextByName("PortClient", std::to_string(freeUdpPort()));
+        };
+        return s;
+    }
+    ClientHost() : env_(setup()) {}
+
+    // One frame of both hosts, `seconds` long.
+    void frame(float seconds) {
+        gServerHost->update(uint32_t(seconds * 1000.0f), false);
+        gClientSystem->beginFrame();
+        gClientSystem->update(seconds);
+        gServerHost->runTicks(seconds);
+    }
+    std::string log() { return env_.log(); }
+
+    SystemsEnvironment env_;
+};
+
+size_t findInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+    size_t at = 0;
+    for (const char* line : lines) {
+        at = log.find(line, at);
+        if (at == std::string::npos) return at;
+    }
+    return at;
+}
+}  // namespace
+
+TEST_F(ClientHost, AcceptanceTableByStateAndSender) {
+    ClientSystem& client = *gClientSystem;
+    gNetworkSystem->localOnly = false;
+    makeSocketAddress("127.0.0.1", 26504, client.serverAddress);
+    SocketAddress otherPort, otherHost, loop;
+    makeSocketAddress("127.0.0.1", 30000, otherPort);
+    makeSocketAddress("127.0.0.2", 26504, otherHost);
+    loop = otherHost;
+    loop.family = kAddressFamilyLoopback;
+    // One character per type 0..21 from the server's host (any port).
+    const char* const fromServer[] = {
+        "0010000000000000100100",  // Idle
+        "0000010000000000101100",  // Joining
+        "0000000000011001100100",  // Joined
+        "0000000100011101100100",  // ReadyToConnectSent
+        "0000000001111101100100",  // Connecting
+        "0001000000111101100100",  // ReadyToPlaySent
+        "0001000000111101100100",  // InGame
+    };
+    for (int32_t state = 0; state <= 6; ++state) {
+        client.state = ClientState(state);
+        for (int32_t type = 0; type <= 21; ++type) {
+            const bool expected = fromServer[state][type] == '1';
+            EXPECT_EQ(client.isMessageAcceptable(type, otherPort), expected) << "state " << state << " type " << type;
+            // Pieces only from the server's host, whose message they join.
+            const bool fromAnyone =
+                type == NetMessage::NotLoggedIntoMasterServer || (type == NetMessage::FindServerResponse && state == 0);
+            EXPECT_EQ(client.isMessageAcceptable(type, otherHost), fromAnyone) << "state " << state << " type " << type;
+            EXPECT_TRUE(client.isMessageAcceptable(type, loop));
+        }
+    }
+}
+
+TEST_F(ClientHost, LocalGameJoinsThroughTheLoopBackUnscrambled) {
+    ClientSystem& client = *gClientSystem;
+    gServerHost->start(false, false, 1, 1, 0, 3, "World", "Ann", 1);
+    client.loadGame(false);
+    client.startGame(false, false);
+    EXPECT_FALSE(client.socket.isOpen) << "local-only play opens no socket";
+    for (int i = 0; i < 6 && client.state != ClientState::InGame; ++i) frame(0.05f);
+    EXPECT_EQ(client.state, ClientState::InGame);
+    EXPECT_NE(findInOrder(log(), {"CS - Join", "SR - Join", "SS - JoinResponse", "CR - JoinResponse",
+                                  "CS - ReadyToConnect", "SR - ReadyToConnect", "CS - Connect", "SR - Connect",
+                                  "CR - ConnectResponse", "CS - ReadyToPlay", "SR - ReadyToPlay"}),
+              std::string::npos)
+        << log();
+    ASSERT_EQ(gServerHost->getConnectionCount(), 1);
+    EXPECT_TRUE(gServerHost->connectionAt(0)->address.isLoopbackMarker());
+    EXPECT_EQ(gGame->roster().countPlayers(), 1);
+
+    // A server command typed on the client reaches the server once.
+    int runs = 0;
+    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, CommandSender* p) { runs += p ? 1 : 100; },
+                                          "", "countOnServer", "", "");
+    gCommandSystem->executeLine("countOnServer", false);
+    for (int i = 0; i < 4; ++i) frame(0.05f);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(client.channel.outgoing().empty()) << "acknowledged by the server's messages";
+}
+
+TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
+    ClientSystem& client = *gClientSystem;
+    int runs = 0;
+    gCommandSystem->registerCommand([&](const CommandArgs&) { ++runs; }, "", "countOnClient", "", "", true,
+                                    CommandAllowedFromServer);
+    gCommandSystem->registerCommand([&](const CommandArgs&) { runs += 100; }, "", "notFromServer", "", "", true);
+    client.inGame = true;
+    client.state = ClientState::ReadyToPlaySent;
+    SocketAddress loop;
+    loop.family = kAddressFamilyLoopback;
+    for (int32_t seq = 1; seq <= 3; ++seq) {
+        BitStream m;
+        m.setBitPacked(true);
+        m.writeUInt(8, NetMessage::ServerData);
+        m.setBitPacked(false);
+        writeSequenceHead(m, SequenceHead{-1, seq});
+        writeTextCommandBlock(m, {TextCommand{1, "countOnClient"}, TextCommand{1, "notFromServer"}});
+        client.handleServerMessage(loop, m);
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(client.state, ClientState::InGame);
+    EXPECT_EQ(client.lastServerApplied, 3);
+}
+
+TEST_F(ClientHost, SilentServerEndsANetworkJoinAfterItsTime) {
+    ClientSystem& client = *gClientSystem;
+    client.loadGame(false);
+    client.setupSocket(true);
+    client.startGame(true, true);  // nobody listens at the server port
+    ASSERT_EQ(client.state, ClientState::Joining);
+    for (int i = 0; i < 89; ++i) frame(1.0f);
+    EXPECT_EQ(client.state, ClientState::Joining) << "90 s right after a Join starts";
+    EXPECT_NE(log().find("CS - Join"), std::string::npos);
+    frame(1.5f);
+    EXPECT_EQ(client.state, ClientState::Idle);
+    EXPECT_EQ(gUserVarSystem->textByName("NetworkMessage"), "$$NetworkMessageServerDisconnect$$");
+}
+
+TEST_F(ClientHost, BadServerDataLeavesTheServer) {
+    ClientSystem& client = *gClientSystem;
+    client.setupSocket(true);
+    client.inGame = true;
+    client.state = ClientState::InGame;
+    ProtocolPeer server;  // stands where the server's host is
+    client.serverAddress = server.socket.address;
+    BitStream m;
+    m.setBitPacked(true);
+    m.writeUInt(8, NetMessage::ServerData);
+    writeSequenceHead(m, SequenceHead{-1, 0});
+    m.writeBool(true);
+    m.writeInt(32, 100000);
+    m.scramble(client.clientId);  // as the server sends it
+    client.handleServerMessage(server.socket.address, m);
+    EXPECT_EQ(client.state, ClientState::Idle);
+    EXPECT_NE(log().find("CR - Dropped ServerData: cut short"), std::string::npos);
+    EXPECT_EQ(gUserVarSystem->textByName("NetworkMessage"), "$$NetworkMessageServerDisconnect$$");
+}
+
+TEST_F(ClientHost, NetworkJoinCompletesThroughLossDuplicationAndReordering) {
+    gUserVarSystem->setTextByName("n_simulatePacketLoss", "0.2");
+    gUserVarSystem->setTextByName("n_simulateDuplicateMessages", "1");
+    gUserVarSystem->setTextByName("n_simulatePacketReorder", "0.2");
+    gUserVarSystem->setTextByName("n_simulateSeed", "4242");
+    ClientSystem& client = *gClientSystem;
+    gServerHost->setupSocket(true);
+    gServerHost->start(true, false, 1, 1, 0, 3, "World", "Ann", 1);
+    client.loadGame(false);
+    client.setupSocket(true);
+    client.startGame(true, true);
+    int frames = 0;
+    for (; frames < 2000 && client.state != ClientState::InGame; ++frames) frame(0.1f);
+    EXPECT_EQ(client.state, ClientState::InGame) << log();
+    EXPECT_EQ(gServerHost->getConnectionCount(), 1);
+    EXPECT_EQ(gGame->roster().countPlayers(), 1) << "resent Connects made one hero";
+    EXPECT_FALSE(gServerHost->connectionAt(0)->address.isLoopbackMarker()) << "over UDP";
+}

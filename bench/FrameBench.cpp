@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Memory.h"
+#include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "support/FixtureScene.h"
@@ -113,7 +114,12 @@ BENCHMARK(BM_LightSpheresOf300Models)->Unit(benchmark::kMillisecond);
 static void BM_WorldFrameAllocatesNothing(benchmark::State& state) {
     GlRecorder recorder(false);
     FixtureScene scene(new WindowlessGraphics());
-    gGraphicsSystem->renderFrame(0.016f);  // sizes the pools and arrays
+    // The first frames size the pools and arrays and ask for the ground's
+    // blend shaders, which the loader thread then reads.
+    for (int i = 0; i < 3; ++i) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
     gGraphicsSystem->renderFrame(0.016f);
     int64_t allocations = 0;
     for (auto _ : state) {

@@ -151,34 +151,56 @@ void LightingSystem::setLight(int32_t index, const WorldPosition& position, cons
     slot.innerSquared = slot.radius * slot.radius;
     const float outer = slot.radius * falloffMaxMultiplier;
     slot.outerSquared = outer * outer;
+    const float span = (falloffMaxMultiplier - 1.0f) * slot.radius;
+    slot.falloffScale = span > 0.0f ? 1.0f / span : 0.0f;
     placeInFocus(slot);
     ++stamp_;
 }
 
-bool LightingSystem::contribution(const LightSlot& slot, float x, float y, Vec3& out) const {
+namespace {
+// How much of a slot's colour reaches a point; false for none. Dark lights
+// give a negative amount.
+inline bool amountAt(const LightSlot& slot, float x, float y, bool linear, float& amount) {
     if (slot.kind == LightKind::Ambient) {
-        out = slot.color;
+        amount = 1.0f;
         return true;
     }
     if (slot.kind != LightKind::Normal && slot.kind != LightKind::Dark) return false;
     const float dx = x - slot.local.x, dy = y - slot.local.y;
     const float squared = dx * dx + dy * dy;
-    float amount = 1.0f;
+    amount = 1.0f;
     if (squared >= slot.innerSquared) {
-        if (linearFalloff && squared >= slot.outerSquared) return false;
-        const float d = std::sqrt(squared), r = slot.radius;
-        if (!(d > 0.0f)) return false;
-        amount = linearFalloff ? 1.0f - (d - r) / ((falloffMaxMultiplier - 1.0f) * r) : r / d;
+        if (linear) {
+            // Within the fall: from 1 at the radius to 0 at its outer edge.
+            if (squared >= slot.outerSquared) return false;
+            amount = 1.0f - (std::sqrt(squared) - slot.radius) * slot.falloffScale;
+        } else {
+            if (!(squared > 0.0f)) return false;
+            amount = slot.radius / std::sqrt(squared);
+        }
     }
-    out = slot.color * (slot.kind == LightKind::Dark ? -amount : amount);
+    if (slot.kind == LightKind::Dark) amount = -amount;
+    return true;
+}
+}  // namespace
+
+bool LightingSystem::contribution(const LightSlot& slot, float x, float y, Vec3& out) const {
+    float amount = 0.0f;
+    if (!amountAt(slot, x, y, linearFalloff, amount)) return false;
+    out = slot.color * amount;
     return true;
 }
 
 Vec3 LightingSystem::lightAt(float x, float y) const {
     Vec3 sum;
-    for (int32_t i = 0; i < used_; ++i) {
-        Vec3 c;
-        if (contribution(slots_[size_t(i)], x, y, c)) sum = sum + c;
+    const LightSlot* slot = slots_.data();
+    const bool linear = linearFalloff;
+    for (int32_t i = 0; i < used_; ++i, ++slot) {
+        float amount = 0.0f;
+        if (!amountAt(*slot, x, y, linear, amount)) continue;
+        sum.x += slot->color.x * amount;
+        sum.y += slot->color.y * amount;
+        sum.z += slot->color.z * amount;
     }
     const float top = std::max({sum.x, sum.y, sum.z});
     if (top >= 1.0f) sum = sum * (1.0f / top);

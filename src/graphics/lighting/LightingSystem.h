@@ -27,6 +27,9 @@ struct LightSlot {
     float outerSquared = 0.0f;
     // The position in the current level's frame, kept with the slot.
     Vec2 local;
+    // 1 / ((falloffMaxMultiplier - 1) x radius): the linear fall's slope;
+    // 0 where there is no fall.
+    float falloffScale = 0.0f;
 };
 
 // The six directions of a light sphere: the facing's right, its left, the

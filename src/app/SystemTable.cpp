@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
+#include "app/WorldGround.h"
 #include "client/ClientSystem.h"
 #include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
@@ -42,6 +43,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
@@ -336,6 +338,14 @@ const std::vector<SystemRow> kRows = {
                   gGraphicsSystem->initialize(nullptr);
               }),
       startAt(SystemStage::Game, 30, [] { gGraphicsSystem->showCursor(); })}},
+    // The frame's light slots; its falloff and sphere weights come from the
+    // database once it loaded.
+    {"lighting",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gLightingSystem); },
+     [] { deleteSystem(gLightingSystem); },
+     [] { return gLightingSystem != nullptr; },
+     {startAt(SystemStage::Portal, 30, [] { gLightingSystem->load(); })}},
     {"database",
      SystemStage::Bootstrap,
      [](const SystemOptions&) { createSystemOnce(gDatabase); },
@@ -524,8 +534,13 @@ const std::vector<SystemRow> kRows = {
      [](const SystemOptions&) {
          createSystemOnce(gWorld);
          gWorldGrid = gWorld;
+         // The frame draws the world's ground.
+         if (!gGroundSource) gGroundSource = new WorldGround(*gWorld);
+         GraphicsSystem::frameHooks.rebuildGroundDetail = &WorldGround::rebuildGroundDetail;
      },
      [] {
+         GraphicsSystem::frameHooks.rebuildGroundDetail = nullptr;
+         deleteSystem(gGroundSource);
          gWorldGrid = nullptr;
          deleteSystem(gWorld);
          clearRandomGeneratorTable();
@@ -722,6 +737,27 @@ std::vector<std::string> hooksLeftSet() {
     check(GraphicsSystem::frameHooks.drawDragObjectAndCursor != nullptr,
           "GraphicsSystem::frameHooks.drawDragObjectAndCursor");
     check(GraphicsSystem::frameHooks.updateCursor != nullptr, "GraphicsSystem::frameHooks.updateCursor");
+    {
+        const GraphicsSystem::FrameHooks& f = GraphicsSystem::frameHooks;
+        check(f.localView != nullptr, "GraphicsSystem::frameHooks.localView");
+        check(f.localHeroModel != nullptr, "GraphicsSystem::frameHooks.localHeroModel");
+        check(f.renderEntities != nullptr, "GraphicsSystem::frameHooks.renderEntities");
+        check(f.updateEntityVisuals != nullptr, "GraphicsSystem::frameHooks.updateEntityVisuals");
+        check(f.queueEffects != nullptr, "GraphicsSystem::frameHooks.queueEffects");
+        check(f.fullScreenMenuShown != nullptr, "GraphicsSystem::frameHooks.fullScreenMenuShown");
+        check(f.updateWorldMap != nullptr || f.worldMapOpen != nullptr || f.drawWorldMap != nullptr ||
+                  f.drawMiniMap != nullptr,
+              "GraphicsSystem::frameHooks world map");
+        check(f.areaEditorActive != nullptr || f.editorPasses != nullptr || f.modelEditorActive != nullptr,
+              "GraphicsSystem::frameHooks editors");
+        check(f.queueModel != nullptr, "GraphicsSystem::frameHooks.queueModel");
+        check(f.drawModelImmediate != nullptr, "GraphicsSystem::frameHooks.drawModelImmediate");
+        check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");
+    }
+    check(gGroundSource != nullptr, "gGroundSource");
+    check(gLightingSystem != nullptr, "gLightingSystem");
+    check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,
+          "LightingSystem::hooks");
     check(gGameClientContract != nullptr, "gGameClientContract");
     check(gServerHostContract != nullptr, "gServerHostContract");
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");

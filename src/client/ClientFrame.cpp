@@ -11,6 +11,7 @@
 #include "engine/core/StringUtils.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -78,6 +79,8 @@ void ClientSystem::beginFrame() {
 }
 
 void ClientSystem::update(float seconds) {
+    // A new frame's lights (the last ones stay while the game is paused).
+    if (gLightingSystem) gLightingSystem->clear();
     updateConnection(seconds);
     if (inGame && hero) currentLevel = hero->position.level;
     sendClientUpdate(seconds);

@@ -20,6 +20,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
@@ -212,6 +213,7 @@ void GraphicsSystem::registerCommands() {
     }
     if (!gUserVarSystem) return;
     getVars(*this, kUserVars);
+    registerOptionLists();
     if (gVirtualKeySystem) screenshotKey = gVirtualKeySystem->findVirtualKey("VirtualTakeScreenshot", true);
 }
 
@@ -235,6 +237,7 @@ void GraphicsSystem::initialize(void* argument) {
     frequency = r_freq.intValue();
 
     setupDisplay();
+    readAnisotropySupport();
 
     if (multisampleActive)
         gl.enable(GL_MULTISAMPLE_ARB);
@@ -301,8 +304,8 @@ void GraphicsSystem::initialize(void* argument) {
     }
 
     loadStandardResources();
-    maxLights = r_maxLights.intValue();
-    shadowMode = std::clamp(r_shadows.intValue(), 0, 4);
+    if (gLightingSystem) gLightingSystem->setMaxLights(r_maxLights.intValue());
+    updateShadowMode();
     const float tileSize = gGameData ? gGameData->tileSize : 0.0f;
     tileCullRadius = 1.1f * std::sqrt(2.0f * (tileSize / 2.0f) * (tileSize / 2.0f));
     frameZoom = getZoom(false);
@@ -411,12 +414,13 @@ void GraphicsSystem::applyFrameSettings() {
         return true;
     };
     if (takeChange(monitorSync)) applyVsync();
-    if (takeChange(r_maxLights)) maxLights = r_maxLights.intValue();
-    if (takeChange(r_shadows)) {
-        const int32_t value = r_shadows.intValue();
-        shadowMode = value <= 0 ? 0 : (value > 3 ? 4 : value);
-    }
+    if (takeChange(r_maxLights) && gLightingSystem) gLightingSystem->setMaxLights(r_maxLights.intValue());
+    if (takeChange(r_shadows)) updateShadowMode();
     if (takeChange(zoom)) frameZoom = getZoom(false);
+    // Both marks are taken, so a change of each re-applies once.
+    const bool anisotropic = takeChange(r_anisotropic);
+    if (takeChange(r_anisotropicValue) || anisotropic) applyAnisotropy();
+    if (takeChange(r_groundDetail)) rebuildGroundDetail();
     if (takeChange(r_gamma)) setGamma(r_gamma.floatValue());
 }
 
@@ -564,6 +568,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (anisotropySupported) gl.texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureAnisotropy());
     stateCache->wrapS = GL_REPEAT;
     stateCache->wrapT = GL_REPEAT;
     stateCache->minFilter = GLenum(minFilter);

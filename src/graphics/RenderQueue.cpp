@@ -12,6 +12,7 @@
 #include "engine/resources/Shader.h"
 #include "graphics/GlApi.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/shaders/StageEvaluation.h"
 
@@ -231,12 +232,24 @@ void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2, 
 
 void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const TileBlendWeights& blend,
                                       bool fullBright, Shader* shader) {
+    const std::vector<uint8_t>* corners[4] = {&blend.corners[0], &blend.corners[1], &blend.corners[2],
+                                              &blend.corners[3]};
+    queueBlendedTile(corner1, corner2, corners, fullBright, shader);
+}
+
+void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2,
+                                      const std::vector<uint8_t>* const corners[4], bool fullBright, Shader* shader) {
     if (!shader || isTileCulled(corner1, corner2)) return;
     BlendedTileRenderSurface* tile = queue_.blendedTiles.take();
     fillBase(*tile, shader, fullBright, 1.0f);
     tile->corner1 = corner1;
     tile->corner2 = corner2;
-    for (size_t i = 0; i < 4; ++i) tile->blend.corners[i].assign(blend.corners[i].begin(), blend.corners[i].end());
+    for (size_t i = 0; i < 4; ++i) {
+        if (corners[i])
+            tile->blend.corners[i].assign(corners[i]->begin(), corners[i]->end());
+        else
+            tile->blend.corners[i].clear();
+    }
     queue_.surfaces.push_back(tile);
 }
 
@@ -370,6 +383,7 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     frame.betterLighting = r_betterLighting.boolValue();
     frame.detailModelMovement = r_detailModelMovement.boolValue();
     frame.fullBright = fullBright || (surface && surface->fullBright);
+    frame.lighting = gLightingSystem;
 
     b.colors.resize(size_t(vertices) * 4);
     b.savedColors.resize(size_t(vertices) * 3);
@@ -499,7 +513,7 @@ void GraphicsSystem::debugDrawBatch() {
     const ShaderBatchArrays& b = batch_;
     const int32_t tris = showTris.intValue();
     if (!showNormals.boolValue() && tris == 0) return;
-    bindTexture(white_);
+    bindWhiteTexture();
     if (showNormals.boolValue() && b.normals.size() >= b.positions.size()) {
         const Color line = gColorSystem ? gColorSystem->getColor(0) : Color{1.0f, 1.0f, 1.0f};
         gl.lineWidth(1.0f);

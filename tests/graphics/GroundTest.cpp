@@ -85,6 +85,23 @@ TEST(Ground, TheFrameQueuesAndDrawsTheTilesUnderTheCamera) {
     EXPECT_EQ(gGraphicsSystem->queuedSurfaces(), 0u);
 }
 
+TEST(Ground, LayersWithoutWeightDrawNoPass) {
+    GroundRig rig;
+    // The first frames ask for the blend shaders; the loader reads them.
+    for (int i = 0; i < 2; ++i) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
+    gGraphicsSystem->trianglesDrawn = gGraphicsSystem->trianglePasses = 0;
+    gGraphicsSystem->renderFrame(0.016f);
+    const int32_t triangles = gGraphicsSystem->trianglesDrawn, passes = gGraphicsSystem->trianglePasses;
+    ASSERT_GT(triangles, 0);
+    // Every tile lists its own ground twice, the second time with no weight:
+    // only the stone's edges, where grass blends in, draw a second pass.
+    EXPECT_GT(passes, triangles);
+    EXPECT_LT(passes, triangles * 3 / 2);
+}
+
 TEST(Ground, DetailModelsAreQueuedAtTheirTileAndFadeInFrontOfTheHero) {
     GroundRig rig;
     int32_t column = 0, row = 0;

@@ -401,7 +401,7 @@ const std::vector<Legend> kTownLegend = {
     {'.', "townGrass", nullptr, 0}, {'=', "cobbles", nullptr, 0},    {'#', "townWall", nullptr, 0},
     {'~', "fountain", nullptr, 0},  {'D', "cobbles", "door", 4},     {'T', "cobbles", "torch", 0},
     {'G', "cobbles", "gate", 0},    {'P', "townGrass", "pillar", 0}, {'C', "cobbles", "chest", 4},
-    {'W', "townGrass", "wall", 2},
+    {'W', "townGrass", "wall", 2},  {'A', "cobbles", "gateArch", 0},
 };
 
 std::vector<BlockArt> townBlocks() {
@@ -459,7 +459,7 @@ std::vector<BlockArt> townBlocks() {
          false,
          false,
          false,
-         {"........", "T.......", "........", "..====..", "..====..", "........", "T.......", "........"}},
+         {"........", "T.......", "........", "..=A==..", "..====..", "........", "T.......", "........"}},
         {"townEast",
          "DDLD",
          1.0f,

@@ -15,6 +15,7 @@ if [ -z "${THORNVALE_NO_BUILD:-}" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "${THORNVALE_JOBS:-$(nproc)}" --target thornvale >/dev/null
 fi
+BUILD="$(cd "$BUILD" && pwd)"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-idle-XXXXXX")"
 GAME=""

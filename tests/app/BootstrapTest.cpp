@@ -198,6 +198,7 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "debug.start",
                                                  "timer.start",
                                                  "listeners.start",
+                                                 "game.start",
                                                  "commands.start",
                                                  "graphics.start"}));
     EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "clientHost.stop", "serverHost.stop", "input.stop",

@@ -234,8 +234,8 @@ TEST_F(GameTest, EntityBaseAnswers) {
     EXPECT_EQ(entity.getEntityType(), EntityTypeCode::Plain);
     EXPECT_EQ(Player().getEntityType(), EntityTypeCode::Player);
     EXPECT_EQ(Actor().getEntityType(), EntityTypeCode::Actor);
-    EXPECT_EQ(entity.collisionMask, CollisionMask::Normal);
-    EXPECT_TRUE(entity.movable);
+    EXPECT_EQ(entity.collisionMask(), CollisionMask::Normal);
+    EXPECT_TRUE(entity.movable());
     EXPECT_EQ(entity.getHealthFraction(), 1.0f);
     entity.flags |= EntityFlag::TakeNoDamage;
     entity.maxHealth = 1;

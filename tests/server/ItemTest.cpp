@@ -495,7 +495,7 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     cut.rewind();
     ItemGround broken;
     EXPECT_FALSE(broken.load(60, cut));
-    ground->dontSave = true;
+    ground->setDontSave(true);
     EXPECT_FALSE(ground->isSavedWithWorld());
 }
 

@@ -291,7 +291,7 @@ TEST_F(ProjectileTest, TheReaderMapsOddKeysAndUnknownNamesGiveNothing) {
     EXPECT_EQ(odd->projectileType, ProjectileKind::Normal);
     EXPECT_EQ(odd->beamEntry, nullptr);
     EXPECT_FLOAT_EQ(odd->lobVerticalAccel, 20.0f);
-    EXPECT_FLOAT_EQ(odd->lightIntensity, 40.0f);
+    EXPECT_FLOAT_EQ(odd->lightIntensity(), 40.0f);
     EXPECT_FLOAT_EQ(odd->lightColor.green, 0.5f);
     EXPECT_EQ(projectileTypeFromName("movingring"), ProjectileKind::MovingRing);
     // A Normal projectile without a target leaves on its first tick.

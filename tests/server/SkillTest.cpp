@@ -457,7 +457,7 @@ TEST_F(SkillTest, AWorldObjectsUseSkillIsPerformedByItsUser) {
     auto* shrineSkill = new Skill();
     shrineSkill->definition = gGameData->findSkill("SkillHealTest");
     shrineSkill->setOwner(shrine);
-    shrine->useSkill = shrineSkill;
+    shrine->setUseSkill(shrineSkill);
     ASSERT_GE(gGame->addEntity(shrine, 0, false), 0);
     mage->health = 10;
     shrine->use(mage);

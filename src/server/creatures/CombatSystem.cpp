@@ -77,7 +77,7 @@ int32_t boostedAmount(DamageRangeList& list, int32_t i, int32_t amount, bool cru
 void spawnMarkedEffect(const std::string& name, const WorldPosition& position) {
     if (name.empty()) return;
     if (Entity* effect = gGame->spawnEffectEntity(name, position, CombatSystem::kEffectSeconds))
-        effect->alwaysRelevant = true;
+        effect->setAlwaysRelevant(true);
 }
 
 }  // namespace

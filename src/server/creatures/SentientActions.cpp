@@ -218,7 +218,7 @@ void Sentient::warpTo(const WorldPosition& where) {
         // A removal may take others with it: each one is asked for while it lives.
         std::vector<SafePointer<Entity>> shots;
         for (Entity* e : near)
-            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner.get() == this) shots.emplace_back(e);
+            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner() == this) shots.emplace_back(e);
         for (SafePointer<Entity>& shot : shots) {
             Event* event =
                 shot.get() && deleteEventType && gEventSystem ? gEventSystem->newEvent(deleteEventType) : nullptr;

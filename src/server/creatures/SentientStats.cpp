@@ -234,7 +234,7 @@ void Sentient::recalculateStats(bool initialise) {
     stats.set(CharacterStat::MaxDamage, totals.max);
     if (stats.get(CharacterStat::LightIntensity) > 100) stats.set(CharacterStat::LightIntensity, 100);
     lightColor = Color{baseLightColor[0], baseLightColor[1], baseLightColor[2]};
-    lightIntensity = float(stats.get(CharacterStat::LightIntensity));
+    setLightIntensity(float(stats.get(CharacterStat::LightIntensity)));
     const int32_t size = stats.get(CharacterStat::Size);
     scale = size == 100 ? 1.0f : float(size) / 100.0f;
     if (Covenant* covenant = getCovenant()) covenant->recalculateStats(this);

@@ -354,7 +354,7 @@ EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosit
     if (modelFile.empty() || !entry) return nullptr;
     auto* object = new Entity();
     // Set first: a restored object's hazards never start spreading.
-    object->restoredFromSave = loading;
+    object->setRestoredFromSave(loading);
     object->setEntry(entry);
     object->setModel(modelFile);
     WorldPosition place = position;
@@ -364,7 +364,7 @@ EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosit
     object->setPosition(place);
     object->setOrigin(place);
     object->facing = facing;
-    object->movable = false;
+    object->setMovable(false);
     object->setupForLevel(place.level);
     if (game_.addEntity(object, 0, true) < 0 && !loading) {
         delete object;

@@ -53,7 +53,7 @@ protected:
 
     Counted* make(float x, float y) {
         auto* sentient = new Counted();
-        sentient->stats.set(CharacterStat::Level, 1);
+        sentient->stats().set(CharacterStat::Level, 1);
         sentient->position = WorldPosition{0, x, y, true};
         sentient->radius = 16.0f;
         sentient->recalculateStats(true);

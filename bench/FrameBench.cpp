@@ -1,5 +1,6 @@
-// The world frame's hot paths through the recording GL table, on the sample
-// content's built world: the ground under an 800 x 600 view at zoom 1.4
+// The world frame's hot paths through the recording GL table, on the graphics
+// tests' scene (tests/fixtures/graphics/scene): the ground under an 800 x 600
+// view at zoom 1.4
 // (target: 0.3 ms), 50,000 light queries over 18 used slots (2 ms), the
 // light spheres of 300 models (0.2 ms), and whole frames that allocate
 // nothing after the first (the benchmark fails itself otherwise).

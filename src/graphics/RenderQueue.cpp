@@ -441,9 +441,18 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
     bool colorArray = false;
     const GLsizei indexCount = GLsizei(b.indices.size());
+    int32_t passesDrawn = 0;
     for (int32_t i = 0; i < stageCount; ++i) {
         const ShaderStage& stage = stages[size_t(i)];
         const StagePass pass = evaluateStage(*shader, i, stageBatch, frame, b.scratch);
+        // A layer blended over the ones below with zero opacity at every
+        // vertex changes no pixel; a ground tile lists its own ground again as
+        // such a layer, and drawing it would double the ground's fill.
+        if (i > 0 && stage.alphaGen == AlphaGen::StageGenerated && pass.mode == ColorArrayMode::RgbaArray &&
+            pass.blend.on && pass.blend.source == GlValue::SrcAlpha && pass.blend.dest == GlValue::OneMinusSrcAlpha &&
+            alphaLists[i] && std::all_of(alphaLists[i], alphaLists[i] + vertices, [](uint8_t a) { return a == 0; }))
+            continue;
+        ++passesDrawn;
         gl.texCoordPointer(2, GL_FLOAT, 0, pass.texCoords);
         cache.setBlend(pass.blend.on);
         if (pass.blend.on) cache.setBlendFunc(GLenum(pass.blend.source), GLenum(pass.blend.dest));
@@ -504,7 +513,7 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
 
     debugDrawBatch();
     trianglesDrawn += indexCount / 3;
-    trianglePasses += stageCount * (indexCount / 3);
+    trianglePasses += passesDrawn * (indexCount / 3);
     if (surface) surface->end(*this);
     b.flushing = nullptr;
 }

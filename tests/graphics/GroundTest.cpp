@@ -85,6 +85,23 @@ TEST(Ground, TheFrameQueuesAndDrawsTheTilesUnderTheCamera) {
     EXPECT_EQ(gGraphicsSystem->queuedSurfaces(), 0u);
 }
 
+TEST(Ground, LayersWithoutWeightDrawNoPass) {
+    GroundRig rig;
+    // The first frames ask for the blend shaders; the loader reads them.
+    for (int i = 0; i < 2; ++i) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
+    gGraphicsSystem->trianglesDrawn = gGraphicsSystem->trianglePasses = 0;
+    gGraphicsSystem->renderFrame(0.016f);
+    const int32_t triangles = gGraphicsSystem->trianglesDrawn, passes = gGraphicsSystem->trianglePasses;
+    ASSERT_GT(triangles, 0);
+    // Every tile lists its own ground twice, the second time with no weight:
+    // only the stone's edges, where grass blends in, draw a second pass.
+    EXPECT_GT(passes, triangles);
+    EXPECT_LT(passes, triangles * 3 / 2);
+}
+
 TEST(Ground, DetailModelsAreQueuedAtTheirTileAndFadeInFrontOfTheHero) {
     GroundRig rig;
     int32_t column = 0, row = 0;
@@ -130,9 +147,14 @@ TEST(Ground, InTheWayRules) {
     GroundRig rig;
     gGraphicsSystem->renderFrame(0.016f);
     int32_t column = 0, row = 0;
-    ResourceHandle wall, screen, pillar;
+    ResourceHandle wall, screen, pillar, arch;
     ASSERT_TRUE(rig.findProp(InWayAlphaType::South, column, row, wall));
     ASSERT_TRUE(rig.findProp(InWayAlphaType::Normal, column, row, pillar));
+    // The arch stands on no tile of the scene: asked for by name.
+    gResourceSystem->request("Models/Props/gateArch.mdl", arch);
+    gResourceSystem->waitUntilLoaded();
+    ASSERT_NE(GroundRig::model(arch), nullptr);
+    ASSERT_EQ(GroundRig::model(arch)->inWayAlphaType, InWayAlphaType::Below);
     const WorldPosition hero = FixtureScene::lookAt;
     auto near = [&](float dx, float dy) { return WorldPosition{hero.level, hero.x + dx, hero.y + dy, true}; };
     // The hero's rectangle: a pillar where the hero stands.
@@ -157,6 +179,13 @@ TEST(Ground, InTheWayRules) {
         {&pillar, 5.0f, -5.0f, 0, &heroRect, true},
         {&pillar, 5.0f, -5.0f, 0, &empty, false},  // in front but not over the hero
         {&wall, 5.0f, -5.0f, 1, &heroRect, true},  // a diagonal direction: the screen test
+        // Below: the hero inside the arch's box (24 across, 64 along) fades
+        // it, on whichever side of the diagonal it stands.
+        {&arch, 0.0f, 0.0f, 0, &empty, true},
+        {&arch, 0.0f, -60.0f, 0, &empty, true},
+        {&arch, -10.0f, 10.0f, 0, &empty, true},
+        {&arch, 0.0f, 70.0f, 0, &empty, false},
+        {&arch, 30.0f, 0.0f, 0, &heroRect, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gGraphicsSystem->isModelInTheWay(*c.model, near(c.dx, c.dy), c.direction, 1.0f, hero, *c.rect),
@@ -167,6 +196,10 @@ TEST(Ground, InTheWayRules) {
     gGraphicsSystem->getModelScreenRect(ResourceHandle(), hero, 0.0f, 1.0f, untouched);
     EXPECT_EQ(untouched.left, 10000.0f);
     EXPECT_EQ(untouched.right, -10000.0f);
+    // An arch on another level is never in the way.
+    EXPECT_FALSE(gGraphicsSystem->isModelInTheWay(arch, WorldPosition{hero.level + 1, hero.x, hero.y, true}, 0, 1.0f,
+                                                  hero, empty));
+    arch.release();
 }
 
 TEST(Ground, DebugGridsDrawOneQuadPerCell) {

@@ -11,7 +11,7 @@ WorldPosition FixtureScene::lookAt;
 namespace {
 SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed) {
     SystemsSetup setup;
-    setup.base = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    setup.base = fixturePath("graphics/scene");
     setup.prefix = "thornvale-scene-";
     setup.graphics = graphics;
     setup.console = true;

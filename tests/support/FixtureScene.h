@@ -1,6 +1,7 @@
 #pragma once
-// A world the frame can draw before the client exists: the sample content's
-// world built with a fixed seed, the start level held and generated, a
+// A world the frame can draw before the client exists: the scene of
+// tests/fixtures/graphics/scene (one level of plain grounds with a marker
+// tile and two props) built with a fixed seed, the level held and generated, a
 // look-at point on it answered through the frame's local-view hook, and the
 // graphics (the given one), the lighting and the world's ground source made
 // through the system table's rows.

@@ -63,7 +63,7 @@ Scene makeScene(bool bytes) {
         auto* e = new Entity();
         e->setEntry(rock);
         e->loadFromDatabase(rock);
-        e->alwaysRelevant = true;
+        e->setAlwaysRelevant(true);
         const bool isNear = i < 299;
         WorldPosition at = hero->position;
         at.x += isNear ? float(i % 20) * 30.0f - 300.0f : 3000.0f + float(i);

@@ -515,8 +515,9 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         }
         hero->facing = update.facing;
         // The cursor's kind and target, until the hero's own handling.
-        hero->actionCode = update.cursor;
-        if (update.cursor != kCursorCovenant) hero->selectedTarget = gGame ? gGame->getEntity(update.target) : nullptr;
+        hero->setActionCode(update.cursor);
+        if (update.cursor != kCursorCovenant)
+            hero->setSelectedTarget(gGame ? gGame->getEntity(update.target) : nullptr);
     }
     connection->lastReceived = head.sequence;
     const int32_t slot = slotOf(connection);

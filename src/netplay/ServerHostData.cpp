@@ -156,9 +156,9 @@ void ServerHost::writePlayerList(BitStream& stream, const Player* receivingPlaye
         }
         e.health = hero->health;
         e.maxHealth = hero->maxHealth;
-        e.heroLevel = hero->stats.get(CharacterStat::Level);
-        e.skillTree1 = hero->stats.get(CharacterStat::SkillTree1);
-        e.skillTree2 = hero->stats.get(CharacterStat::SkillTree2);
+        e.heroLevel = hero->stats().get(CharacterStat::Level);
+        e.skillTree1 = hero->stats().get(CharacterStat::SkillTree1);
+        e.skillTree2 = hero->stats().get(CharacterStat::SkillTree2);
     }
     ::writePlayerList(stream, list);
 }

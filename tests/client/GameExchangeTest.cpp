@@ -80,7 +80,7 @@ protected:
         auto* e = new Entity();
         e->setEntry(gDatabase->findEntry(entry));
         e->loadFromDatabase(gDatabase->findEntry(entry));
-        e->alwaysRelevant = true;
+        e->setAlwaysRelevant(true);
         WorldPosition at = hero_->position;
         at.x += dx;
         at.y += dy;
@@ -228,13 +228,13 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
         EXPECT_EQ(m.parent, -1);
     }
     // A hero and an actor: equipment and power.
-    hero_->stats.set(CharacterStat::Power, 12);
+    hero_->stats().set(CharacterStat::Power, 12);
     const EntityClient h = roundTrip(*hero_, false);
     EXPECT_EQ(h.power, 12);
     EXPECT_EQ(h.equipment[0], -1);
     Actor actor;
     actor.setupFromMonsterEntry(gGameData->findMonsterType("MonsterOrc1"), 3, true);
-    actor.stats.set(CharacterStat::MaxPower, 30);
+    actor.stats().set(CharacterStat::MaxPower, 30);
     EXPECT_EQ(roundTrip(actor, false).maxPower, 30);
     // Money on the ground, a projectile, a gate.
     ItemGround coins;
@@ -277,7 +277,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
     EXPECT_EQ(reader.health, 44);
-    EXPECT_EQ(reader.level, hero_->stats.get(CharacterStat::Level));
+    EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
 
 TEST_F(GameExchange, LocalGameSendsEveryRelevantEntityInByteForm) {
@@ -309,18 +309,18 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     Entity* edge = place(800, 0);
     check("on the rectangle's edge (strictly inside only)", edge, false);
     Entity* hidden = place(50, 0);
-    hidden->alwaysRelevant = false;
-    hidden->hiddenFromClients = true;
+    hidden->setAlwaysRelevant(false);
+    hidden->setHiddenFromClients(true);
     check("hidden from clients", hidden, false);
     Entity* unloaded = place(60, 0);
-    unloaded->alwaysRelevant = false;
+    unloaded->setAlwaysRelevant(false);
     check("model not loaded", unloaded, false);
     Entity* effect = place(70, 0);
-    effect->alwaysRelevant = true;  // a hit effect counts before its model loads
+    effect->setAlwaysRelevant(true);  // a hit effect counts before its model loads
     check("hit effect", effect, true);
     ItemGround mine;
     mine.setExclusiveViewer(other);
-    mine.alwaysRelevant = true;
+    mine.setAlwaysRelevant(true);
     mine.position = hero_->position;
     check("another player's own item", &mine, false);
     Entity* questObject = place(3000, 0);
@@ -332,9 +332,9 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     check("attached to a relevant parent", child, true);
     Entity* farAway = place(3000, 0);
     check("far away", farAway, false);
-    hero_->autoTarget = farAway;
+    hero_->setAutoTarget(farAway);
     check("the automatic target", farAway, true);
-    hero_->autoTarget = nullptr;
+    hero_->setAutoTarget(nullptr);
     auto* follower = new Actor();
     gGame->addEntity(follower, 0, false);
     moveTo(follower, 3000, 0);

@@ -111,7 +111,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     if (!c) return seeds;
     for (int i = 0; i < 3; ++i) {
         auto* rock = new Entity();
-        rock->alwaysRelevant = true;
+        rock->setAlwaysRelevant(true);
         WorldPosition at = c->hero.get()->position;
         at.x += float(i * 40);
         rock->setPosition(at);

@@ -10,7 +10,7 @@
 void Player::writeCharacter(BitStream& stream) const {
     stream.writeInt(32, health);
     stream.writeInt(32, maxHealth);
-    stream.writeInt(32, stats.get(CharacterStat::Level));
+    stream.writeInt(32, stats().get(CharacterStat::Level));
 }
 
 bool Player::isInRangeOf(const Entity* entity) {
@@ -21,5 +21,5 @@ bool Player::isInRangeOf(const Entity* entity) {
         const Item* item = ground->item;
         if (item && item->linkedMonster && item->linkedMonster->getType() == EntryTypeClass) return true;
     }
-    return entity == autoTarget.get();
+    return entity == autoTarget();
 }

@@ -26,6 +26,7 @@ GlFrameRecorder* gRecorder = nullptr;
     X(stencilOp)                    \
     X(stencilMask)                  \
     X(texParameteri)                \
+    X(texParameterf)                \
     X(texEnvi)                      \
     X(bindTexture)                  \
     X(pixelStorei)                  \
@@ -152,10 +153,24 @@ GlApi makeRecordingTable() {
         gRecorder->goLive();
         return gl.getError();
     };
+    table.getFloatv = [](GLenum name, GLfloat* values) {
+        gRecorder->goLive();
+        gl.getFloatv(name, values);
+    };
     return table;
 }
 
 const GlApi kRecordingTable = makeRecordingTable();
+
+// Every entry of the table is a function pointer of the same size.
+bool tableIsWhole(const GlApi& table) {
+    static_assert(sizeof(GlApi) % sizeof(void (*)()) == 0);
+    void (*entries[sizeof(GlApi) / sizeof(void (*)())])();
+    std::memcpy(static_cast<void*>(entries), &table, sizeof table);
+    for (auto* entry : entries)
+        if (!entry) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -163,8 +178,13 @@ GlFrameRecorder::~GlFrameRecorder() {
     if (recording_) end();
 }
 
+bool GlFrameRecorder::recordsEveryCall() { return tableIsWhole(kRecordingTable); }
+
 void GlFrameRecorder::begin() {
     if (recording_) return;
+    // A call the recorder does not know would be a null pointer: draw as usual.
+    static const bool whole = recordsEveryCall();
+    if (!whole) return;
     target_ = gl;
     gRecorder = this;
     gl = kRecordingTable;

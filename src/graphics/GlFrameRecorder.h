@@ -26,6 +26,8 @@ public:
     GlFrameRecorder(const GlFrameRecorder&) = delete;
     GlFrameRecorder& operator=(const GlFrameRecorder&) = delete;
 
+    // True when the recording table has an entry for every call of `gl`.
+    static bool recordsEveryCall();
     // Puts the recording table in `gl`.
     void begin();
     // Puts the earlier table back. True when the frame has to be made and

@@ -109,6 +109,10 @@ bool heldFrame(GlFrameRecorder& recorder, float shift, bool askError = false) {
 }
 }  // namespace
 
+// A call added to the GL table without a way through the recorder would be
+// a null pointer in every menu frame.
+TEST(GlFrameRecorder, EveryCallOfTheTableHasAWayThrough) { EXPECT_TRUE(GlFrameRecorder::recordsEveryCall()); }
+
 TEST(GlFrameRecorder, AHeldFrameMakesTheSameCallsReadingWhatEachDrawRead) {
     LoggingGl table;
     const std::vector<std::string> direct = directLog(0);

@@ -46,7 +46,7 @@ Player* makeHero(const char* className, float x) {
     const int32_t index = gGameData->findCharacterClassIndex(className);
     hero->setClass(index, true);
     const CharacterClass* c = gGameData->getCharacterClass(index);
-    for (int32_t i = 0; i < 5; ++i) hero->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
+    for (int32_t i = 0; i < 5; ++i) hero->stats().set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
     hero->position = WorldPosition{0, x, 100.0f, true};
     hero->recalculateStats(true);
     return hero;
@@ -67,9 +67,9 @@ void BM_Attack(benchmark::State& state) {
     SystemsEnvironment env(benchSetup());
     Player* attacker = makeHero("WarriorMale", 100.0f);
     Player* target = makeHero("RogueMale", 140.0f);
-    target->stats.set(CharacterStat::Armor, 40);
-    target->stats.set(CharacterStat::ResistancePhysical, 15);
-    target->stats.set(CharacterStat::ResistanceFire, 15);
+    target->stats().set(CharacterStat::Armor, 40);
+    target->stats().set(CharacterStat::ResistancePhysical, 15);
+    target->stats().set(CharacterStat::ResistanceFire, 15);
     // The target never falls: health goes back after every hit.
     target->maxHealth = 1000000;
     for (auto _ : state) {
@@ -107,7 +107,7 @@ struct EffectsScene {
 
 void BM_RecalculateStatsWithEffects(benchmark::State& state) {
     EffectsScene scene;
-    if (scene.hero->statusEffects.size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
+    if (scene.hero->statusEffects().size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
     for (auto _ : state) {
         scene.hero->recalculateStats(false);
         benchmark::DoNotOptimize(scene.hero->maxHealth);
@@ -117,7 +117,7 @@ BENCHMARK(BM_RecalculateStatsWithEffects);
 
 void BM_SentientUpdateWithEffects(benchmark::State& state) {
     EffectsScene scene;
-    if (scene.hero->statusEffects.size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
+    if (scene.hero->statusEffects().size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
     Player* hero = scene.hero;
     for (auto _ : state) {
         hero->health = hero->maxHealth / 2;
@@ -141,20 +141,20 @@ SystemsSetup statsSetup() {
 void BM_RecalculateStatsGeared(benchmark::State& state) {
     SystemsEnvironment env(statsSetup());
     Player* hero = makeHero("BenchHero", 100.0f);
-    for (int32_t stat = CharacterStat::Skill1; stat <= CharacterStat::Skill60; ++stat) hero->stats.set(stat, 3);
-    hero->skills->rebuild(hero, hero->characterClass);
+    for (int32_t stat = CharacterStat::Skill1; stat <= CharacterStat::Skill60; ++stat) hero->stats().set(stat, 3);
+    hero->skills()->rebuild(hero, hero->characterClass());
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
         auto* item = new Item();
         item->setEntry(gDatabase->findEntry("GearBench"));
         item->applyModifiers();
         item->finishSetup();
-        hero->inventory->putItem(InventoryGroupIndex::Equipment, slot, item);
+        hero->inventory()->putItem(InventoryGroupIndex::Equipment, slot, item);
     }
     for (int32_t i = 0; i < 30; ++i) hero->addStatusEffectByName("EffectBench", hero, 1.0f);
     hero->recalculateStats(false);
-    state.counters["items"] = double(hero->inventory->countItems(InventoryGroupIndex::Equipment));
-    state.counters["effects"] = double(hero->statusEffects.size());
-    state.counters["skills"] = double(hero->skills ? hero->skills->skills.size() : 0);
+    state.counters["items"] = double(hero->inventory()->countItems(InventoryGroupIndex::Equipment));
+    state.counters["effects"] = double(hero->statusEffects().size());
+    state.counters["skills"] = double(hero->skills() ? hero->skills()->skills.size() : 0);
     for (auto _ : state) {
         hero->recalculateStats(false);
         benchmark::DoNotOptimize(hero->maxHealth);
@@ -175,19 +175,19 @@ void BM_ChooseAISkill(benchmark::State& state) {
     SystemsEnvironment env(benchSetup("server/skills"));
     auto* actor = new ChoosingActor();
     actor->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
-    actor->skills->rebuild(actor, actor->characterClass);
+    actor->skills()->rebuild(actor, actor->characterClass());
     actor->position = WorldPosition{0, 100.0f, 100.0f, true};
     actor->recalculateStats(true);
-    actor->stats.set(CharacterStat::Power, 100);
+    actor->stats().set(CharacterStat::Power, 100);
     auto* target = new Player();
     target->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
     target->position = WorldPosition{0, 150.0f, 100.0f, true};
     target->recalculateStats(true);
     actor->target = target;
-    if (actor->skills->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
+    if (actor->skills()->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
     for (auto _ : state) {
-        actor->skills->chooseAISkill(actor);
-        benchmark::DoNotOptimize(actor->skills->aiChoice);
+        actor->skills()->chooseAISkill(actor);
+        benchmark::DoNotOptimize(actor->skills()->aiChoice);
     }
     delete actor;
     delete target;
@@ -204,7 +204,7 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
     gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto place = [](float x, float y) {
         auto* hero = new Player();
-        hero->stats.set(CharacterStat::Level, 1);
+        hero->stats().set(CharacterStat::Level, 1);
         hero->position = WorldPosition{0, x, y, true};
         hero->radius = 16.0f;
         hero->recalculateStats(true);

@@ -6,6 +6,7 @@
 #include "app/PortalSystem.h"
 #include "app/WorldGround.h"
 #include "client/ClientSystem.h"
+#include "client/GameClient.h"
 #include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -497,6 +498,9 @@ const std::vector<SystemRow> kRows = {
      [] { return gServerHost != nullptr; },
      {registerAt(220, [] { gServerHost->registerCommands(); }),
       stopAt(SystemStage::Game, kFirstStop - 2, [] { gServerHost->shutdown(); })}},
+    // The client's picture of the game the server sends.
+    {"gameClient", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gGameClient); },
+     [] { deleteSystem(gGameClient); }, [] { return gGameClient != nullptr; }},
     {"portal",
      SystemStage::Portal,
      [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
@@ -560,6 +564,8 @@ const std::vector<SystemRow> kRows = {
     // answers the spawn system's questions from here on, the registry of game
     // systems told about kills, the combat, faction and statistics systems,
     // and the server's listener classes. Naming "game" makes them all.
+    // Its baselines are written once the listener classes stand, so that
+    // the prototypes are whole objects.
     {"game",
      SystemStage::World,
      [](const SystemOptions&) {
@@ -571,7 +577,7 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gGame);
      },
      [] { return gGame != nullptr; },
-     {},
+     {startAt(SystemStage::Game, 12, [] { gGame->buildBaselines(); })},
      "game"},
     {"gameSystems",
      SystemStage::World,

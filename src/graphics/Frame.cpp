@@ -168,6 +168,7 @@ void GraphicsSystem::drawLoadingScreen() {
     loadingScreenShown_ = true;
     bindTexture(GLuint(0));
     swapBuffers();
+    frameRecorder_.forget();
     releaseContextLock();
 }
 
@@ -183,7 +184,19 @@ void GraphicsSystem::renderFrame(float seconds) {
         loadingScreenShown_ = false;
     }
     if (gProfileSystem) gProfileSystem->beginSection(ProfileRender);
+    // The pressed flag is set when the key goes down and cleared after every
+    // frame: one screenshot per press, however long the key is held.
+    bool screenshot = false;
+    if (gInputSystem && gVirtualKeySystem && screenshotKey >= 0 &&
+        gVirtualKeySystem->getBoundDevice(screenshotKey) == DeviceKeyboard) {
+        const int32_t key = gVirtualKeySystem->getBoundKeyCode(screenshotKey);
+        screenshot = key >= 0 && key < 256 && gInputSystem->keyWentDown(key);
+    }
     enterContext();
+    // Without a world the frame is held back to its end: one that would
+    // draw what is on screen already is neither drawn nor shown.
+    const bool held = !gameClient().gameRunning();
+    if (held) frameRecorder_.begin();
     applyFrameSettings();
     gl.drawBuffer(GL_BACK);
     gl.enable(GL_TEXTURE_2D);
@@ -201,17 +214,21 @@ void GraphicsSystem::renderFrame(float seconds) {
     drawDataRate();
     if (frameHooks.drawDragObjectAndCursor) frameHooks.drawDragObjectAndCursor();
     bindTexture(GLuint(0));
-    presentFrame();
+    if (!held) {
+        presentFrame();
+    } else {
+        // A screenshot reads the frame just drawn.
+        if (screenshot) frameRecorder_.forget();
+        if (frameRecorder_.end()) {
+            frameRecorder_.replay();
+            presentFrame();
+            frameRecorder_.shown();
+        }
+    }
     releaseContextLock();
     if (gProfileSystem) gProfileSystem->endSection(ProfileRender);
     printTextureUsage();
-    // The pressed flag is set when the key goes down and cleared after every
-    // frame: one screenshot per press, however long the key is held.
-    if (gInputSystem && gVirtualKeySystem && screenshotKey >= 0 &&
-        gVirtualKeySystem->getBoundDevice(screenshotKey) == DeviceKeyboard) {
-        const int32_t key = gVirtualKeySystem->getBoundKeyCode(screenshotKey);
-        if (key >= 0 && key < 256 && gInputSystem->keyWentDown(key)) takeScreenshot();
-    }
+    if (screenshot) takeScreenshot();
 }
 
 void GraphicsSystem::drawWorld(float seconds) {

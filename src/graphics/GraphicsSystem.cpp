@@ -244,6 +244,7 @@ void GraphicsSystem::initialize(void* argument) {
     else if (multisampleSupported)
         gl.disable(GL_MULTISAMPLE_ARB);
 
+    frameRecorder_.forget();
     // Both buffers black before the first frame.
     for (int i = 0; i < 2; ++i) {
         gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -342,6 +343,8 @@ bool GraphicsSystem::contextHeldByThisThread() const { return contextOwner_.load
 
 void GraphicsSystem::handContextOver() {
     if (!contextHeldByThisThread()) return;
+    // Another thread calls OpenGL now: nothing of the frame waits any more.
+    frameRecorder_.goLive();
     handedOverDepth_ = contextDepth_;
     for (int32_t i = 0; i < handedOverDepth_; ++i) releaseContextLock();
 }
@@ -518,6 +521,8 @@ void GraphicsSystem::deleteTexture(int32_t name) {
     enterContext();
     const GLuint glName = GLuint(name);
     gl.deleteTextures(1, &glName);
+    // The name may come back with other pixels.
+    frameRecorder_.forget();
     // OpenGL falls back to texture 0 when the bound one goes; the name may
     // come back for another texture, which must then be bound anew.
     if (boundTexture == int64_t(name)) boundTexture = 0;
@@ -530,6 +535,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
                                       int32_t levels) {
     enterContext();
     const int32_t name = allocTextureName();
+    frameRecorder_.forget();
     // Through the graphics system, so the wrap and filter modes kept per
     // texture follow the switch.
     bindTexture(GLuint(name));

@@ -14,6 +14,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/GameClock.h"
 #include "engine/resources/Resource.h"
+#include "graphics/GlFrameRecorder.h"
 #include "graphics/GlStateCache.h"
 #include "graphics/GroundSource.h"
 #include "graphics/RenderQueue.h"
@@ -153,6 +154,9 @@ public:
     uint32_t limitFrameRate(uint32_t lastFrameMilliseconds);
     // The frame's swap.
     void presentFrame();
+    // The window's picture was lost or changed outside the frames (exposed,
+    // resized, shown again): the next frame is drawn and shown whatever it holds.
+    void redrawNextFrame() { frameRecorder_.forget(); }
     // Milliseconds of one display refresh.
     uint32_t refreshPeriodMs() const;
     // Flips r_fullscreen and restarts the video.
@@ -607,6 +611,8 @@ protected:
     void* initializeArgument_ = nullptr;
     uint32_t lastWait_ = 0;
     uint64_t framesPresented_ = 0;
+    // Holds a frame without a world back until its end (renderFrame).
+    GlFrameRecorder frameRecorder_;
     int32_t nextTextureName_ = 1024;
     // Freed names; the last one is given out first.
     std::vector<int32_t> freeTextureNames_;

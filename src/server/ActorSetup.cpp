@@ -16,38 +16,38 @@ Actor::~Actor() = default;
 
 void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool setUp) {
     if (!type) return;
-    monsterType = type;
-    archetype = type->archetype;
-    monsterRarity = type->rarity;
-    npc = archetype && archetype->npc;
+    monsterType_ = type;
+    archetype_ = type->archetype;
+    monsterRarity_ = type->rarity;
+    npc_ = archetype_ && archetype_->npc;
     setEntry(type->entry);
     name = type->name;
     std::string model = type->modelName;
-    if (model.empty() && archetype) model = archetype->modelName;
+    if (model.empty() && archetype_) model = archetype_->modelName;
     if (!model.empty()) setModel(model);
-    stats.set(CharacterStat::Level, std::max(level, 1));
-    if (!behaviors) behaviors = std::make_unique<BehaviorStack>();
-    if (gGame && archetype) gGame->spawner().cloneBehaviorStack(archetype, this, *behaviors);
+    stats().set(CharacterStat::Level, std::max(level, 1));
+    if (!behaviors_) behaviors_ = std::make_unique<BehaviorStack>();
+    if (gGame && archetype_) gGame->spawner().cloneBehaviorStack(archetype_, this, *behaviors_);
     // Health follows the level once stats are recalculated; a new creature
     // starts alive meanwhile.
     if (setUp && maxHealth < 1) maxHealth = 1;
 }
 
 void Actor::raiseToLevel(int32_t level) {
-    while (stats.get(CharacterStat::Level) < level && levelUp()) {}
+    while (stats().get(CharacterStat::Level) < level && levelUp()) {}
 }
 
 bool Actor::isCommonNpc() const {
     const int32_t type = getNpcType();
     if (type != NpcType::None && !(type == NpcType::Recruit && getCovenant())) return false;
-    return !archetype || !(archetype->canBeRescued || archetype->canReceiveDelivery || archetype->canBeEscorted);
+    return !archetype_ || !(archetype_->canBeRescued || archetype_->canReceiveDelivery || archetype_->canBeEscorted);
 }
 
-int32_t Actor::getNpcType() const { return archetype && archetype->npc ? archetype->npcType : 0; }
+int32_t Actor::getNpcType() const { return archetype_ && archetype_->npc ? archetype_->npcType : 0; }
 
 bool Actor::canBePurged() const {
-    if (monsterRarity == MonsterRarity::Unique || monsterRarity == MonsterRarity::Legend ||
-        monsterRarity == MonsterRarity::Boss)
+    if (monsterRarity_ == MonsterRarity::Unique || monsterRarity_ == MonsterRarity::Legend ||
+        monsterRarity_ == MonsterRarity::Boss)
         return false;
     return !isPet() && Sentient::canBePurged();
 }

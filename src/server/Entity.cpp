@@ -75,41 +75,41 @@ Entity::~Entity() {
     releaseModel();
     detachFromParent(this);
     deleteAttachedEntities(this);
-    if (useStatusEffect) {
+    if (useStatusEffect_) {
         if (gGame) gGame->releaseUsersOf(this);
-        useStatusEffect = nullptr;
+        useStatusEffect_ = nullptr;
     }
-    delete useSkill;
-    useSkill = nullptr;
-    for (Hazard* hazard : hazards) delete hazard;
-    hazards.clear();
-    owner = nullptr;
-    attachedEntities.clear();
-    useSoundName.clear();
+    delete useSkill_;
+    useSkill_ = nullptr;
+    for (Hazard* hazard : hazards_) delete hazard;
+    hazards_.clear();
+    owner_ = nullptr;
+    attachedEntities_.clear();
+    useSoundName_.clear();
 }
 
 void Entity::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
     if (!r.hasEntry()) return;
-    if (!skipModelOnLoad) setModel(r.getString("ModelName"));
+    if (!skipModelOnLoad_) setModel(r.getString("ModelName"));
     if (r.has("InitDirection")) facing = lookupNameIndex(r.getString("InitDirection"));
     const float newScale = r.getFloat("Scale");
     if (newScale != 0.0f) scale = newScale;
-    useStatusEffect = r.getEntry("UseStatusEffect");
-    useSoundName = r.getString("UseSoundName");
+    useStatusEffect_ = r.getEntry("UseStatusEffect");
+    useSoundName_ = r.getString("UseSoundName");
     // Loading again replaces what the former definition made.
-    delete useSkill;
-    useSkill = nullptr;
+    delete useSkill_;
+    useSkill_ = nullptr;
     const std::string skillName = r.getString("UseSkill");
     if (const SkillDefinition* definition =
             gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
-        useSkill = new Skill();
-        useSkill->definition = definition;
-        useSkill->setOwner(this);
+        useSkill_ = new Skill();
+        useSkill_->definition = definition;
+        useSkill_->setOwner(this);
     }
-    stash = r.getBool("PlayerStash") || r.getBool("SharedStash");
-    disappearAfterUse = r.getBool("DisappearAfterUse");
-    disappearOnDeath = r.getBool("DisappearOnDeath");
+    stash_ = r.getBool("PlayerStash") || r.getBool("SharedStash");
+    disappearAfterUse_ = r.getBool("DisappearAfterUse");
+    disappearOnDeath_ = r.getBool("DisappearOnDeath");
     radius = r.getFloat("Radius");
     solidType = findSolidType(r.getString("SolidType"));
     solid = r.getBool("Solid");
@@ -119,7 +119,7 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
         if (mask < 0)
             printWarning("Unknown collision mask %s\n", maskName.c_str());
         else
-            collisionMask = mask;
+            collisionMask_ = mask;
     }
     if (r.has("LightColor"))
         lightColor = parseColor(r.getString("LightColor"));
@@ -129,10 +129,10 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     blocksSight = r.getBool("BlocksSight");
     if (r.getBool("Hidden")) flags |= EntityFlag::Hidden;
     if (r.getBool("HideModel")) flags |= EntityFlag::NoInteraction;
-    if (r.getBool("HoldPosition")) movable = false;
-    if (r.getBool("DontSave")) dontSave = true;
-    for (Hazard* hazard : hazards) delete hazard;
-    hazards.clear();
+    if (r.getBool("HoldPosition")) movable_ = false;
+    if (r.getBool("DontSave")) dontSave_ = true;
+    for (Hazard* hazard : hazards_) delete hazard;
+    hazards_.clear();
     createHazard(this, entry);
     if (r.getBool("TakeNoDamage")) flags |= EntityFlag::TakeNoDamage;
     const float maxLife = r.getFloat("MaxLife");
@@ -150,20 +150,20 @@ void Entity::setPosition(const WorldPosition& where) {
 void Entity::releaseModel() {
     model.release();
     model.index = -1;
-    sharedModelIndex = -1;
+    sharedModelIndex_ = -1;
     modelName.clear();
 }
 
 void Entity::loadModelResource(const std::string& path, ResourceHandle& handle) {
     if (gResourceSystem) gResourceSystem->request(path, handle);
-    sharedModelIndex = gServerSystem ? gServerSystem->getSharedHandle(path) : -1;
+    sharedModelIndex_ = gServerSystem ? gServerSystem->getSharedHandle(path) : -1;
 }
 
 void Entity::update(float seconds) {
     EntityBase::update(seconds);
     entityStates = 0;
     // A hazard's spawn may add entities, never hazards of this one.
-    for (size_t i = 0; i < hazards.size(); ++i) Hazard::update(hazards[i]);
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::update(hazards_[i]);
 }
 
 int32_t Entity::getStat(int32_t stat) const {
@@ -177,7 +177,7 @@ bool Entity::canStandAt(const WorldPosition&) const { return false; }
 void Entity::getPublicStatusEffects(std::vector<PublicStatusEffect>&) const {}
 void Entity::writeNetworkState(BitStream&, Player*) {}
 void Entity::onDamageTyped(Entity* attacker, int32_t, int32_t damageType) {
-    for (size_t i = 0; i < hazards.size(); ++i) Hazard::onDamageTyped(hazards[i], attacker, damageType);
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onDamageTyped(hazards_[i], attacker, damageType);
 }
 bool Entity::showsDamageText() const { return !((flags & EntityFlag::TakeNoDamage) && maxHealth == 1); }
 void Entity::onAttackedBy(Entity*) {}
@@ -216,7 +216,7 @@ void Entity::notifyCovenant(Entity*) {}
 void Entity::onAddedToGame(bool) { relinkAttachedEntities(this); }
 void Entity::onTrapDisarmed(Entity*) {}
 bool Entity::isNonCombatant() const { return false; }
-bool Entity::canBePurged() const { return !questTarget && !stash; }
+bool Entity::canBePurged() const { return !questTarget && !stash_; }
 bool Entity::acceptsSignals() const { return false; }
 void Entity::setUnlockName(const std::string&) {}
 void Entity::onSignal(Entity*, const std::string&) {}
@@ -247,8 +247,8 @@ bool Entity::isBeingRemoved() const {
 }
 
 bool Entity::hasModelShown() const {
-    if (alwaysRelevant) return true;
-    return model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index) && !hiddenFromClients;
+    if (alwaysRelevant_) return true;
+    return model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index) && !hiddenFromClients_;
 }
 
 Entity* Entity::getParentEntity() const { return gGame ? gGame->getEntity(parentEntity) : nullptr; }

@@ -94,7 +94,7 @@ public:
 
     // ---- Virtual operations, in slot order ----
     virtual void setupForLevel(int32_t levelIndex);
-    virtual void setObjectLevel(int32_t level) { objectLevel = level; }
+    virtual void setObjectLevel(int32_t level) { objectLevel_ = level; }
     virtual bool canStandAt(const WorldPosition& where) const;
     virtual void getPublicStatusEffects(std::vector<PublicStatusEffect>& out) const;
     virtual void writeNetworkState(BitStream& stream, Player* receivingPlayer);
@@ -238,31 +238,65 @@ public:
                                std::string& modelFile, std::string& definitionName, int32_t& entityNumber);
     static bool canRespawn(const Entity* entity);
 
+    // ---- Fields' accessors ----
+    int32_t objectLevel() const { return objectLevel_; }
+    DatabaseEntry* useStatusEffect() const { return useStatusEffect_; }
+    const std::string& useSoundName() const { return useSoundName_; }
+    SkillBase* useSkill() const { return useSkill_; }
+    void setUseSkill(SkillBase* value) { useSkill_ = value; }
+    bool disappearAfterUse() const { return disappearAfterUse_; }
+    bool disappearOnDeath() const { return disappearOnDeath_; }
+    const std::vector<SafePointer<Entity>>& attachedEntities() const { return attachedEntities_; }
+    std::vector<SafePointer<Entity>>& attachedEntities() { return attachedEntities_; }
+    bool skipModelOnLoad() const { return skipModelOnLoad_; }
+    bool movable() const { return movable_; }
+    void setMovable(bool value) { movable_ = value; }
+    const std::vector<Hazard*>& hazards() const { return hazards_; }
+    std::vector<Hazard*>& hazards() { return hazards_; }
+    bool restoredFromSave() const { return restoredFromSave_; }
+    void setRestoredFromSave(bool value) { restoredFromSave_ = value; }
+    bool dontSave() const { return dontSave_; }
+    void setDontSave(bool value) { dontSave_ = value; }
+    int32_t collisionMask() const { return collisionMask_; }
+    void setCollisionMask(int32_t value) { collisionMask_ = value; }
+    bool isExtraSpawn() const { return isExtraSpawn_; }
+    bool alwaysRelevant() const { return alwaysRelevant_; }
+    void setAlwaysRelevant(bool value) { alwaysRelevant_ = value; }
+    bool stash() const { return stash_; }
+    Entity* owner() const { return owner_.get(); }
+    void setOwner(Entity* value) { owner_ = value; }
+    bool hiddenFromClients() const { return hiddenFromClients_; }
+    void setHiddenFromClients(bool value) { hiddenFromClients_ = value; }
+    int32_t sharedModelIndex() const { return sharedModelIndex_; }
+    float lightIntensity() const { return lightIntensity_; }
+    void setLightIntensity(float value) { lightIntensity_ = value; }
+
+private:
     // ---- Fields ----
-    int32_t objectLevel = 0;
-    DatabaseEntry* useStatusEffect = nullptr;  // "UseStatusEffect"
-    std::string useSoundName;                  // "UseSoundName"
-    SkillBase* useSkill = nullptr;             // "UseSkill", owned
-    bool disappearAfterUse = false;            // "DisappearAfterUse"
-    bool disappearOnDeath = false;             // "DisappearOnDeath"
-    std::vector<SafePointer<Entity>> attachedEntities;
-    bool skipModelOnLoad = false;
-    bool movable = true;
-    std::vector<Hazard*> hazards;  // owned
-    bool restoredFromSave = false;
-    bool dontSave = false;                          // "DontSave"
-    int32_t collisionMask = CollisionMask::Normal;  // "CollisionMask"
-    bool isExtraSpawn = false;
-    bool alwaysRelevant = false;
+    int32_t objectLevel_ = 0;
+    DatabaseEntry* useStatusEffect_ = nullptr;  // "UseStatusEffect"
+    std::string useSoundName_;                  // "UseSoundName"
+    SkillBase* useSkill_ = nullptr;             // "UseSkill", owned
+    bool disappearAfterUse_ = false;            // "DisappearAfterUse"
+    bool disappearOnDeath_ = false;             // "DisappearOnDeath"
+    std::vector<SafePointer<Entity>> attachedEntities_;
+    bool skipModelOnLoad_ = false;
+    bool movable_ = true;
+    std::vector<Hazard*> hazards_;  // owned
+    bool restoredFromSave_ = false;
+    bool dontSave_ = false;                          // "DontSave"
+    int32_t collisionMask_ = CollisionMask::Normal;  // "CollisionMask"
+    bool isExtraSpawn_ = false;
+    bool alwaysRelevant_ = false;
     // A stash ("PlayerStash" or "SharedStash"): kept when its level is purged.
-    bool stash = false;
-    SafePointer<Entity> owner;
-    bool hiddenFromClients = false;
+    bool stash_ = false;
+    SafePointer<Entity> owner_;
+    bool hiddenFromClients_ = false;
     // The host's shared-handle index of the model file; -1 without one.
-    int32_t sharedModelIndex = -1;
+    int32_t sharedModelIndex_ = -1;
     // How bright its light shines, 0 to 100; creatures set it from their
     // stats.
-    float lightIntensity = 0.0f;
+    float lightIntensity_ = 0.0f;
 };
 
 // The mask of a CollisionMask name (letter case ignored); -1 for a name not

@@ -85,8 +85,8 @@ void Entity::takeDamage(int32_t amount, Entity* attacker, bool, bool, bool, bool
     const int64_t left = int64_t(health) - int64_t(amount);
     health = int32_t(std::clamp<int64_t>(left, 0, INT32_MAX));
     if (maxHealth < 1 || health > 0) return;
-    for (size_t i = 0; i < hazards.size(); ++i) Hazard::onOwnerDeath(hazards[i], attacker);
-    if (disappearOnDeath) fadeOutAndRemove(this, 5.0f);
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onOwnerDeath(hazards_[i], attacker);
+    if (disappearOnDeath_) fadeOutAndRemove(this, 5.0f);
 }
 
 int32_t Entity::heal(int32_t amount, Entity*, bool showText) {
@@ -110,23 +110,23 @@ int32_t Entity::heal(int32_t amount, Entity*, bool showText) {
 
 // ---- Use ----
 void Entity::startUse(Entity* user) {
-    if (!isDead() && useStatusEffect && user) user->addStatusEffect(useStatusEffect, nullptr, 1.0f);
+    if (!isDead() && useStatusEffect_ && user) user->addStatusEffect(useStatusEffect_, nullptr, 1.0f);
 }
 
 void Entity::use(Entity* user) {
     if (isBeingRemoved()) return;
-    if (useStatusEffect && user) user->addStatusEffect(useStatusEffect, nullptr, 1.0f);
+    if (useStatusEffect_ && user) user->addStatusEffect(useStatusEffect_, nullptr, 1.0f);
     // The user performs the object's skill; its pending actions stay.
-    if (auto* skill = dynamic_cast<Skill*>(useSkill); skill && user) Skill::use(skill, nullptr, user, 0, true);
-    if (disappearAfterUse) fadeOutAndRemove(this, 5.0f);
-    if (user && !useSoundName.empty() && gServerSystem)
-        gServerSystem->broadcastSound(useSoundName, user->entityNumber, user->position, 0.0f, 0.0f, false);
+    if (auto* skill = dynamic_cast<Skill*>(useSkill_); skill && user) Skill::use(skill, nullptr, user, 0, true);
+    if (disappearAfterUse_) fadeOutAndRemove(this, 5.0f);
+    if (user && !useSoundName_.empty() && gServerSystem)
+        gServerSystem->broadcastSound(useSoundName_, user->entityNumber, user->position, 0.0f, 0.0f, false);
 }
 
 void Entity::stopUse(Entity* user) {
     const DatabaseEntry* entry = getEntry();
-    if (!useStatusEffect || !user || !entry || entry->getInt("ToggleUsableObject") != 0) return;
-    if (gGame) gGame->spawner().removeStatusEffectsByDefinition(user, useStatusEffect);
+    if (!useStatusEffect_ || !user || !entry || entry->getInt("ToggleUsableObject") != 0) return;
+    if (gGame) gGame->spawner().removeStatusEffectsByDefinition(user, useStatusEffect_);
 }
 
 // ---- Fading, scaling, moving ----
@@ -232,8 +232,8 @@ void Entity::onMoveToEvent(Event* event) {
 void Entity::onFadeRemoveEvent(Event*) { fadeOutAndRemove(this, 1.0f); }
 
 void Entity::onDeleteEvent(Event*) {
-    for (size_t i = 0; i < hazards.size(); ++i) {
-        Hazard* hazard = hazards[i];
+    for (size_t i = 0; i < hazards_.size(); ++i) {
+        Hazard* hazard = hazards_[i];
         if (hazard->owner) Hazard::spawnProduct(hazard->onDeleteSpawn, hazard, nullptr);
     }
     if (gGame)
@@ -311,10 +311,10 @@ bool Entity::removeAttachedModel(const std::string& modelFile, const std::string
     // Attached models keep their file as setModel stored it.
     const std::string path = modelPath(modelFile);
     auto take = [&](auto matches) {
-        for (auto it = entity->attachedEntities.begin(); it != entity->attachedEntities.end(); ++it) {
+        for (auto it = entity->attachedEntities_.begin(); it != entity->attachedEntities_.end(); ++it) {
             Entity* child = it->get();
             if (!child || !matches(child) || child->modelName != path) continue;
-            entity->attachedEntities.erase(it);
+            entity->attachedEntities_.erase(it);
             schedule(newEventOf(deleteEventType), child, 0.0f);
             return true;
         }
@@ -334,19 +334,19 @@ void Entity::attachToParent(Entity* entity, Entity* parent, const std::string& p
 
 void Entity::detachFromParent(Entity* entity) {
     if (!entity) return;
-    if (Entity* parent = entity->getParentEntity()) removeFromEntityList(parent->attachedEntities, entity);
+    if (Entity* parent = entity->getParentEntity()) removeFromEntityList(parent->attachedEntities_, entity);
     entity->parentEntity = -1;
     entity->parentPoint = -1;
 }
 
 void Entity::addAttachedEntity(Entity* parent, Entity* entity) {
-    if (parent && entity) parent->attachedEntities.emplace_back(entity);
+    if (parent && entity) parent->attachedEntities_.emplace_back(entity);
 }
 
 void Entity::deleteAttachedEntities(Entity* entity) {
     if (!entity) return;
     std::vector<SafePointer<Entity>> attached;
-    attached.swap(entity->attachedEntities);
+    attached.swap(entity->attachedEntities_);
     for (SafePointer<Entity>& child : attached) {
         if (!child) continue;
         child->parentEntity = -1;
@@ -358,7 +358,7 @@ void Entity::deleteAttachedEntities(Entity* entity) {
 
 void Entity::relinkAttachedEntities(Entity* entity) {
     if (!entity) return;
-    for (SafePointer<Entity>& child : entity->attachedEntities)
+    for (SafePointer<Entity>& child : entity->attachedEntities_)
         if (child && child->parentEntity != entity->entityNumber) child->parentEntity = entity->entityNumber;
 }
 
@@ -389,8 +389,8 @@ void Entity::setOwnerOf(Entity* ownerEntity, Entity* entity) {
     Entity* root = ownerEntity;
     // Owners are always roots, so one step suffices; the bound only guards
     // against a chain that someone made by hand.
-    for (int32_t depth = 0; root && root->owner && depth < 64; ++depth) root = root->owner.get();
-    entity->owner = root;
+    for (int32_t depth = 0; root && root->owner_ && depth < 64; ++depth) root = root->owner_.get();
+    entity->owner_ = root;
 }
 
 // ---- Services ----
@@ -438,7 +438,7 @@ void Entity::placeEntityNearPosition(const WorldPosition& position, Entity* enti
         const WorldPosition center = snappedIntoArea(position);
         WorldPosition found;
         for (int32_t ring = 0; ring <= 4; ++ring) {
-            if (gGame->findOpenSpotInRing(center, ring, found, entity, false, false, entity->collisionMask)) {
+            if (gGame->findOpenSpotInRing(center, ring, found, entity, false, false, entity->collisionMask_)) {
                 place = found;
                 break;
             }

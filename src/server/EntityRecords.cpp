@@ -51,7 +51,7 @@ void Entity::writeCommonNetworkState(BitStream& stream, Entity* entity, bool bas
     stream.writeFloat(entity->lightOffset.x);
     stream.writeFloat(entity->lightOffset.y);
     stream.writeBool(entity->negativeLight);
-    stream.writeInt(32, entity->sharedModelIndex, true);
+    stream.writeInt(32, entity->sharedModelIndex_, true);
     stream.writeInt(32, entity->health, true);
     stream.writeInt(32, entity->maxHealth, true);
     const bool noAnimation = baselineMode && entity->animation == -1;
@@ -114,7 +114,7 @@ bool Entity::readSaveHeader(BitStream& stream, int32_t version, WorldPosition& p
 }
 
 bool Entity::isSavedWithWorld() const {
-    return !dontSave && parentEntity == -1 && hasModel() && getEntry() && !isBeingRemoved();
+    return !dontSave_ && parentEntity == -1 && hasModel() && getEntry() && !isBeingRemoved();
 }
 
 void Entity::setupForLevel(int32_t levelIndex) {

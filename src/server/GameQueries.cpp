@@ -155,7 +155,7 @@ Entity* Game::findNearestEntity(Entity* asker, float radius, uint32_t flags, con
 bool Game::isSpotFree(const WorldPosition& position, Entity* entity, int32_t collisionMask, bool skipTiles) const {
     if (!entity) return false;
     if (entity->flags & EntityFlag::TakesNoRoom) return true;
-    const uint32_t mask = uint32_t(collisionMask == 0 ? entity->collisionMask : collisionMask);
+    const uint32_t mask = uint32_t(collisionMask == 0 ? entity->collisionMask() : collisionMask);
     const WorldPosition spot = snapped(position);
     if (!skipTiles && (mask & 1u) && (!gWorld || gWorld->isAreaBlocked(spot, entity->radius))) return false;
     std::vector<Entity*> near;

@@ -35,8 +35,8 @@ void StatSystem::onKill(Entity* killer, Entity* victim, int32_t suppressed) {
     const auto* dead = dynamic_cast<const Sentient*>(victim);
     if (!dead || !dead->countsInStatistics() || suppressed) return;
     // Uncapped, unlike the other counters.
-    if (auto* player = dynamic_cast<Player*>(killer)) player->funStats.add(CharacterFunStat::Kills, 1);
-    if (auto* player = dynamic_cast<Player*>(victim)) player->funStats.add(CharacterFunStat::Deaths, 1);
+    if (auto* player = dynamic_cast<Player*>(killer)) player->funStats().add(CharacterFunStat::Kills, 1);
+    if (auto* player = dynamic_cast<Player*>(victim)) player->funStats().add(CharacterFunStat::Deaths, 1);
 }
 
 FactionSystem::FactionSystem() { registerSystem(this); }

@@ -185,7 +185,7 @@ void LevelRecord::processRespawns(float seconds) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
             Player* player = gGame->findNearestPlayer(entry.position);
             bool farEnough = player && vec2Length(entry.position.offsetTo(player->position)) >= minDistance;
-            const Entity* gate = player ? player->gate.get() : nullptr;
+            const Entity* gate = player ? player->gate() : nullptr;
             if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position)) >= minDistance;
             // A level monster of any rarity up to a boss, as level population
             // asks for them.

@@ -76,12 +76,12 @@ public:
 
     // ---- Entity and EntityBase operations ----
     bool hasItemRequirement(int32_t requirement) const override;
-    const StatArray* getStats() const override { return &stats; }
+    const StatArray* getStats() const override { return &stats_; }
     int32_t getStat(int32_t stat) const override;
     InventoryBase* getInventory() const override;
     ItemBase* getItem(int32_t group, int32_t slot) const override;
     bool hasFreeSlot(int32_t group) const override;
-    float getMovementSpeed() const override { return float(stats.get(CharacterStat::Movement)); }
+    float getMovementSpeed() const override { return float(stats_.get(CharacterStat::Movement)); }
     void applySkillLevels(SkillBase* skill) override;
     float getSkillBonus(int32_t kind, int32_t argument) const override;
     bool isPet() const override;
@@ -342,28 +342,56 @@ public:
     int32_t addReputation(int32_t amount, int32_t sourceLevel);
     int32_t removeReputation(int32_t amount, int32_t sourceLevel);
 
-    // ---- Fields, in declaration order ----
-    CountdownTimer actionTimer;
-    StatArray stats{kStatCount};
-    Inventory* inventory = nullptr;            // owned
-    SkillList* skills = nullptr;               // owned
-    std::vector<StatusEffect*> statusEffects;  // owned, in insertion order
-    CharacterClass* characterClass = nullptr;
-    std::vector<int32_t> extraItemRequirements;
-    int32_t baseMovement = 0;
-    SafePointer<Sentient> leader;
-    std::vector<Sentient*> followers;
-    std::vector<Entity*> combatOpponents;
-    float partyShare = 1.0f;
-    std::vector<EntityStateMark> entityStateMarks;
-    CountdownTimer powerTimer;
-    float baseLightIntensity = 0.0f;
-    float baseLightColor[3] = {0.0f, 0.0f, 0.0f};
-    bool helpsAllies = true;
-    // The skill of the queued "UseSkill" event, compared only.
-    const Skill* queuedSkill = nullptr;
+    // ---- Fields' accessors ----
+    const CountdownTimer& actionTimer() const { return actionTimer_; }
+    CountdownTimer& actionTimer() { return actionTimer_; }
+    const StatArray& stats() const { return stats_; }
+    StatArray& stats() { return stats_; }
+    Inventory* inventory() const { return inventory_; }
+    SkillList* skills() const { return skills_; }
+    const std::vector<StatusEffect*>& statusEffects() const { return statusEffects_; }
+    std::vector<StatusEffect*>& statusEffects() { return statusEffects_; }
+    CharacterClass* characterClass() const { return characterClass_; }
+    const std::vector<int32_t>& extraItemRequirements() const { return extraItemRequirements_; }
+    std::vector<int32_t>& extraItemRequirements() { return extraItemRequirements_; }
+    int32_t baseMovement() const { return baseMovement_; }
+    Sentient* leader() const { return leader_.get(); }
+    const std::vector<Sentient*>& followers() const { return followers_; }
+    std::vector<Sentient*>& followers() { return followers_; }
+    const std::vector<Entity*>& combatOpponents() const { return combatOpponents_; }
+    std::vector<Entity*>& combatOpponents() { return combatOpponents_; }
+    float partyShare() const { return partyShare_; }
+    void setPartyShare(float value) { partyShare_ = value; }
+    const std::vector<EntityStateMark>& entityStateMarks() const { return entityStateMarks_; }
+    std::vector<EntityStateMark>& entityStateMarks() { return entityStateMarks_; }
+    const CountdownTimer& powerTimer() const { return powerTimer_; }
+    CountdownTimer& powerTimer() { return powerTimer_; }
+    float baseLightIntensity() const { return baseLightIntensity_; }
+    bool helpsAllies() const { return helpsAllies_; }
+    const Skill* queuedSkill() const { return queuedSkill_; }
 
 private:
+    // ---- Fields, in declaration order ----
+    CountdownTimer actionTimer_;
+    StatArray stats_{kStatCount};
+    Inventory* inventory_ = nullptr;            // owned
+    SkillList* skills_ = nullptr;               // owned
+    std::vector<StatusEffect*> statusEffects_;  // owned, in insertion order
+    CharacterClass* characterClass_ = nullptr;
+    std::vector<int32_t> extraItemRequirements_;
+    int32_t baseMovement_ = 0;
+    SafePointer<Sentient> leader_;
+    std::vector<Sentient*> followers_;
+    std::vector<Entity*> combatOpponents_;
+    float partyShare_ = 1.0f;
+    std::vector<EntityStateMark> entityStateMarks_;
+    CountdownTimer powerTimer_;
+    float baseLightIntensity_ = 0.0f;
+    float baseLightColor_[3] = {0.0f, 0.0f, 0.0f};
+    bool helpsAllies_ = true;
+    // The skill of the queued "UseSkill" event, compared only.
+    const Skill* queuedSkill_ = nullptr;
+
     // "XpNeeded" below 1 was warned about once.
     static bool warnedNoXpNeeded_;
     friend class SentientTestAccess;
@@ -392,22 +420,22 @@ public:
     // Unique, legendary and boss monsters and pets outlast a purge.
     bool canBePurged() const override;
     // Whether its AI thinks this tick; the AI arrives with the creatures.
-    bool isAiActive() const { return aiActive; }
-    Entity* getCurrentTarget() const override { return currentTarget.get(); }
+    bool isAiActive() const { return aiActive_; }
+    Entity* getCurrentTarget() const override { return currentTarget_.get(); }
     // Strips the statue look a monster may carry; the effects arrive with
     // the creatures.
     void removeGargoyleEffects() {}
     // Forgets the entity as an enemy; hate lists arrive with the AI.
     void removeFromHateList(Entity* entity) { (void)entity; }
     // The entities it owns (summons, pets, its camp's objects).
-    int32_t getOwnedEntityCount() const { return int32_t(ownedEntities.size()); }
+    int32_t getOwnedEntityCount() const { return int32_t(ownedEntities_.size()); }
     Entity* getOwnedEntityAt(int32_t index) const {
-        return index >= 0 && size_t(index) < ownedEntities.size() ? ownedEntities[size_t(index)].get() : nullptr;
+        return index >= 0 && size_t(index) < ownedEntities_.size() ? ownedEntities_[size_t(index)].get() : nullptr;
     }
-    bool aiActive = false;
-    std::vector<SafePointer<Entity>> ownedEntities;
-    // The enemy it fights.
-    SafePointer<Entity> currentTarget;
+    void setAiActive(bool active) { aiActive_ = active; }
+    void setCurrentTarget(Entity* target) { currentTarget_ = target; }
+    const std::vector<SafePointer<Entity>>& ownedEntities() const { return ownedEntities_; }
+    std::vector<SafePointer<Entity>>& ownedEntities() { return ownedEntities_; }
 
     // ---- Set-up from a monster type (ActorSetup.cpp) ----
     Actor();
@@ -422,16 +450,35 @@ public:
     // No townsperson with a task of its own: NpcType None (or a recruit with
     // a covenant) whose archetype is not rescued, delivered to or escorted.
     bool isCommonNpc() const;
-    MonsterTypeDefinition* monsterType = nullptr;
-    MonsterArchetypeDefinition* archetype = nullptr;
-    int32_t monsterRarity = 0;
-    bool npc = false;  // the archetype's Npc flag
-    // The generated name's index (-1 before one is drawn) and its sex.
-    int32_t nameIndex = -1;
-    bool male = false;
-    std::unique_ptr<BehaviorStack> behaviors;
     // The sentient's update, then, while its AI thinks, the skill scores.
     void update(float seconds) override;
+
+    // ---- Fields' accessors ----
+    MonsterTypeDefinition* monsterType() const { return monsterType_; }
+    void setMonsterType(MonsterTypeDefinition* type) { monsterType_ = type; }
+    MonsterArchetypeDefinition* archetype() const { return archetype_; }
+    void setArchetype(MonsterArchetypeDefinition* archetype) { archetype_ = archetype; }
+    int32_t monsterRarity() const { return monsterRarity_; }
+    void setMonsterRarity(int32_t rarity) { monsterRarity_ = rarity; }
+    bool npc() const { return npc_; }
+    void setNpc(bool npc) { npc_ = npc; }
+    int32_t nameIndex() const { return nameIndex_; }
+    bool male() const { return male_; }
+    BehaviorStack* behaviors() const { return behaviors_.get(); }
+
+private:
+    bool aiActive_ = false;
+    std::vector<SafePointer<Entity>> ownedEntities_;
+    // The enemy it fights.
+    SafePointer<Entity> currentTarget_;
+    MonsterTypeDefinition* monsterType_ = nullptr;
+    MonsterArchetypeDefinition* archetype_ = nullptr;
+    int32_t monsterRarity_ = 0;
+    bool npc_ = false;  // the archetype's Npc flag
+    // The generated name's index (-1 before one is drawn) and its sex.
+    int32_t nameIndex_ = -1;
+    bool male_ = false;
+    std::unique_ptr<BehaviorStack> behaviors_;
 };
 
 // A player is who sends the server the lines its client types.
@@ -455,18 +502,41 @@ public:
     void showMessage(const std::string& text, int32_t kind) override;
     // Queues the text command on the hero's connection (nothing without one).
     void sendTextToClient(const std::string& text) override;
+    // The hero's state as its own client receives it. Least for now: its
+    // health, maximum health and level; the hero's full record replaces it,
+    // together with the client's reader.
+    void writeCharacter(BitStream& stream) const;
+    // Whether the entity belongs to this hero's view wherever it stands:
+    // a party member, a soul stone, the automatic target. The player's
+    // covenant people join with the players' covenants.
+    bool isInRangeOf(const Entity* entity);
 
+    // ---- Fields' accessors ----
+    const StatArray& funStats() const { return funStats_; }
+    StatArray& funStats() { return funStats_; }
+    uint32_t playerFlags() const { return playerFlags_; }
+    void setPlayerFlags(uint32_t flags) { playerFlags_ = flags; }
+    int32_t actionCode() const { return actionCode_; }
+    void setActionCode(int32_t code) { actionCode_ = code; }
+    Entity* selectedTarget() const { return selectedTarget_.get(); }
+    void setSelectedTarget(Entity* target) { selectedTarget_ = target; }
+    Entity* autoTarget() const { return autoTarget_.get(); }
+    void setAutoTarget(Entity* target) { autoTarget_ = target; }
+    Entity* gate() const { return gate_.get(); }
+    void setGate(Entity* gate) { gate_ = gate; }
+
+private:
     // The hero's fun statistics (CharacterFunStat).
-    StatArray funStats{kFunStatCount};
+    StatArray funStats_{kFunStatCount};
 
     // Bit 0, the first player flag: the hero has had the tutor's lessons.
-    uint32_t playerFlags = 0;
+    uint32_t playerFlags_ = 0;
     // The current action (PlayerActionCode) and its targets.
-    int32_t actionCode = 0;
-    SafePointer<Entity> selectedTarget;
-    SafePointer<Entity> autoTarget;
+    int32_t actionCode_ = 0;
+    SafePointer<Entity> selectedTarget_;
+    SafePointer<Entity> autoTarget_;
     // The gate the hero opened (createGate), while it stands.
-    SafePointer<Entity> gate;
+    SafePointer<Entity> gate_;
 };
 
 // Listener classes of the module without entity kinds of their own yet.

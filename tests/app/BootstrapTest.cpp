@@ -175,8 +175,8 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "lighting.start",      "gameData.start",        "graphics.start",
                                                  "sound.start",         "world.start",           "ui.start",
                                                  "systemInfo.start",    "input.start",           "debug.start",
-                                                 "timer.start",         "listeners.start",       "commands.start",
-                                                 "graphics.start"}));
+                                                 "timer.start",         "listeners.start",       "game.start",
+                                                 "commands.start",      "graphics.start"}));
     EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "clientHost.stop", "serverHost.stop", "input.stop",
                                                  "sound.stop", "portal.stop"}));
 

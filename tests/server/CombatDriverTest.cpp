@@ -30,18 +30,18 @@ TEST(CombatDriver, WarriorAndRogueFightUntilOneDies) {
         if (frame != 1) return;
         const float middle = gGameData->levelWidth / 2.0f;
         Player* heroes[2] = {makeHero("WarriorMale", middle), makeHero("RogueMale", middle + 40.0f)};
-        ASSERT_NE(heroes[0]->characterClass, nullptr);
-        ASSERT_NE(heroes[1]->characterClass, nullptr);
+        ASSERT_NE(heroes[0]->characterClass(), nullptr);
+        ASSERT_NE(heroes[1]->characterClass(), nullptr);
         // Each swings at the other; the blow lands at the swing's marker.
         for (int32_t i = 0; i < 2; ++i) {
             ASSERT_NE(heroes[i]->getAnimationByName("attack"), nullptr);
-            heroes[i]->selectedTarget = heroes[1 - i];
+            heroes[i]->setSelectedTarget(heroes[1 - i]);
         }
         float now = 0.0f, next[2] = {0.0f, 0.0f};
         for (int32_t tick = 0; tick < 20000 && !heroes[0]->isDead() && !heroes[1]->isDead(); ++tick) {
             for (int32_t i = 0; i < 2; ++i) {
                 if (now < next[i]) continue;
-                next[i] += float(heroes[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+                next[i] += float(heroes[i]->stats().get(CharacterStat::AttackSpeed)) / 1000.0f;
                 heroes[i]->startAttack();
             }
             gGame->update(0.05f);

@@ -97,8 +97,8 @@ protected:
         const int32_t index = classIndex(className);
         sentient->setClass(index, true);
         const CharacterClass* c = gGameData->getCharacterClass(index);
-        for (int32_t i = 0; i < 5; ++i) sentient->stats.set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-        sentient->stats.set(CharacterStat::Level, level);
+        for (int32_t i = 0; i < 5; ++i) sentient->stats().set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
+        sentient->stats().set(CharacterStat::Level, level);
         sentient->position = WorldPosition{0, x, 100.0f, true};
         sentient->radius = 16.0f;
         sentient->recalculateStats(true);
@@ -160,15 +160,15 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
     auto* target = make<Target>("ClassFixtureFighter", 3, 140.0f);
     ServerConnection& seen = server_.connect(fighter);
     server_.connect(target);
-    target->stats.set(CharacterStat::BaseVitality, 5);
+    target->stats().set(CharacterStat::BaseVitality, 5);
     target->recalculateStats(true);
     ASSERT_EQ(target->maxHealth, 2 * 5 + 3 * 10);
-    fighter->stats.set(CharacterStat::Xp, 150);
-    fighter->stats.set(CharacterStat::XpDebt, 10);
-    const int32_t strength = fighter->stats.get(CharacterStat::BaseStrength);
-    ASSERT_EQ(fighter->stats.get(CharacterStat::Attack), 30);
-    ASSERT_EQ(target->stats.get(CharacterStat::Armor), 40);
-    ASSERT_EQ(fighter->stats.get(CharacterStat::XpNeeded), 200);
+    fighter->stats().set(CharacterStat::Xp, 150);
+    fighter->stats().set(CharacterStat::XpDebt, 10);
+    const int32_t strength = fighter->stats().get(CharacterStat::BaseStrength);
+    ASSERT_EQ(fighter->stats().get(CharacterStat::Attack), 30);
+    ASSERT_EQ(target->stats().get(CharacterStat::Armor), 40);
+    ASSERT_EQ(fighter->stats().get(CharacterStat::XpNeeded), 200);
 
     gRandomSystem->seed(0, 12345u);
     int32_t health = target->health;
@@ -201,19 +201,19 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
     EXPECT_TRUE(target->isDead());
     EXPECT_FALSE(target->solid);
     // 100 x 1.15^2 = 132 points; the debt of 10 takes 5: 127 on 150 of 200.
-    EXPECT_EQ(fighter->stats.get(CharacterStat::XpDebt), 0);
-    EXPECT_EQ(fighter->stats.get(CharacterStat::Level), 2);
-    EXPECT_EQ(fighter->stats.get(CharacterStat::Xp), 150 + 127 - 200);
-    EXPECT_EQ(fighter->stats.get(CharacterStat::XpNeeded), gGameData->xpSpanOfLevel(2));
-    EXPECT_EQ(fighter->stats.get(CharacterStat::BaseStrength), strength + 3);
+    EXPECT_EQ(fighter->stats().get(CharacterStat::XpDebt), 0);
+    EXPECT_EQ(fighter->stats().get(CharacterStat::Level), 2);
+    EXPECT_EQ(fighter->stats().get(CharacterStat::Xp), 150 + 127 - 200);
+    EXPECT_EQ(fighter->stats().get(CharacterStat::XpNeeded), gGameData->xpSpanOfLevel(2));
+    EXPECT_EQ(fighter->stats().get(CharacterStat::BaseStrength), strength + 3);
     EXPECT_EQ(fighter->health, fighter->maxHealth);
-    EXPECT_EQ(fighter->funStats.get(CharacterFunStat::Kills), 1);
-    EXPECT_EQ(target->funStats.get(CharacterFunStat::Deaths), 1);
+    EXPECT_EQ(fighter->funStats().get(CharacterFunStat::Kills), 1);
+    EXPECT_EQ(target->funStats().get(CharacterFunStat::Deaths), 1);
 }
 
 TEST_F(CombatTest, RecalculationRules) {
     auto* sentient = make<Fragile>("ClassFixtureFighter", 1, 100.0f);
-    sentient->stats.set(CharacterStat::BaseVitality, 20);
+    sentient->stats().set(CharacterStat::BaseVitality, 20);
     sentient->recalculateStats(true);
     EXPECT_EQ(sentient->maxHealth, 50);
     EXPECT_EQ(sentient->scale, 1.0f);
@@ -224,13 +224,13 @@ TEST_F(CombatTest, RecalculationRules) {
     effect->statMults.set(CharacterStat::MaxHealth, -1000);
     effect->statMults.set(CharacterStat::Attack, 1000);
     effect->statChanges.set(CharacterStat::Size, 50);
-    sentient->statusEffects.push_back(effect);
+    sentient->statusEffects().push_back(effect);
     const int32_t attack = sentient->getBaseAttack();
-    sentient->stats.set(CharacterStat::BaseVitality, 21);
+    sentient->stats().set(CharacterStat::BaseVitality, 21);
     sentient->recalculateStats(false);
     EXPECT_EQ(sentient->maxHealth, 26);  // ceil(52 / 2)
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Attack), 2 * attack);
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Size), 150);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Attack), 2 * attack);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Size), 150);
     EXPECT_FLOAT_EQ(sentient->scale, 1.5f);
 
     // Fragile halves the maximum after every modifier, and health follows.
@@ -250,10 +250,10 @@ TEST_F(CombatTest, HostileModifiersSaturateInsteadOfWrapping) {
     effect->statChanges.set(CharacterStat::Attack, INT32_MAX);
     effect->statChanges.set(CharacterStat::Defense, INT32_MIN);
     effect->statMults.set(CharacterStat::MaxHealth, INT32_MAX);
-    sentient->statusEffects.push_back(effect);
+    sentient->statusEffects().push_back(effect);
     sentient->recalculateStats(false);
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Attack), INT32_MAX);
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Defense), INT32_MIN);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Attack), INT32_MAX);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Defense), INT32_MIN);
     EXPECT_GT(sentient->maxHealth, 0);
 }
 
@@ -266,21 +266,21 @@ TEST_F(CombatTest, ExperienceDebtTakesHalfOfWhatItCovers) {
     // 4 points against a debt of 10: 2 gained, 6 owed; 30 points: 30 + 5 - 10.
     for (const Case& c : {Case{0.046875f, 2, 6}, Case{0.3046875f, 25, 0}}) {
         auto* sentient = make<Player>("ClassFixtureFighter", 1, 100.0f);
-        sentient->stats.set(CharacterStat::XpDebt, 10);
+        sentient->stats().set(CharacterStat::XpDebt, 10);
         sentient->awardExperience(1, 0, c.amount);
-        EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), c.gained) << c.amount;
-        EXPECT_EQ(sentient->stats.get(CharacterStat::XpDebt), c.debtLeft) << c.amount;
+        EXPECT_EQ(sentient->stats().get(CharacterStat::Xp), c.gained) << c.amount;
+        EXPECT_EQ(sentient->stats().get(CharacterStat::XpDebt), c.debtLeft) << c.amount;
         gGame->deleteEntity(sentient, true);
     }
 }
 
 TEST_F(CombatTest, MissingLevelRequirementAddsWithoutLevelling) {
     auto* sentient = make<Player>("ClassFixtureFighter", 1, 100.0f);
-    sentient->stats.set(CharacterStat::XpNeeded, 0);
+    sentient->stats().set(CharacterStat::XpNeeded, 0);
     sentient->awardExperience(1, 0, 5.0f);
     sentient->awardExperience(1, 0, 5.0f);
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), 1000);
-    EXPECT_EQ(sentient->stats.get(CharacterStat::Level), 1);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Xp), 1000);
+    EXPECT_EQ(sentient->stats().get(CharacterStat::Level), 1);
 }
 
 TEST_F(CombatTest, LevelUpsStopAtTheCapOnATableThatNeverRises) {
@@ -302,11 +302,11 @@ TEST_F(CombatTest, LevelUpsStopAtTheCapOnATableThatNeverRises) {
     };
     for (const Case& c : cases) {
         auto* sentient = make<Player>("ClassFixtureFighter", c.level, 100.0f);
-        ASSERT_EQ(sentient->stats.get(CharacterStat::XpNeeded), 7);
-        sentient->stats.set(CharacterStat::Xp, c.xp);
+        ASSERT_EQ(sentient->stats().get(CharacterStat::XpNeeded), 7);
+        sentient->stats().set(CharacterStat::Xp, c.xp);
         sentient->awardExperience(c.level, 0, float(kPoints) / 100.0f);
-        EXPECT_EQ(sentient->stats.get(CharacterStat::Level), c.levelAfter) << c.level;
-        EXPECT_EQ(sentient->stats.get(CharacterStat::Xp), c.xpAfter) << c.level;
+        EXPECT_EQ(sentient->stats().get(CharacterStat::Level), c.levelAfter) << c.level;
+        EXPECT_EQ(sentient->stats().get(CharacterStat::Xp), c.xpAfter) << c.level;
         gGame->deleteEntity(sentient, true);
     }
 }
@@ -338,29 +338,29 @@ TEST_F(CombatTest, HitEffectsAreShownBeforeTheirModelsLoad) {
 
 TEST_F(CombatTest, SentientBasicsAndUnknownClass) {
     Player sentient;
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Level), 1);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::PowerRising), 1);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::LastSkillRaised), -1);
-    EXPECT_EQ(sentient.stats.count, 135);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Level), 1);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::PowerRising), 1);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::LastSkillRaised), -1);
+    EXPECT_EQ(sentient.stats().count, 135);
     EXPECT_EQ(sentient.getStat(135), 0);
-    EXPECT_EQ(sentient.partyShare, 1.0f);
+    EXPECT_EQ(sentient.partyShare(), 1.0f);
     sentient.setClass(99, false);
-    EXPECT_EQ(sentient.characterClass, nullptr);
+    EXPECT_EQ(sentient.characterClass(), nullptr);
     EXPECT_NE(env_.log().find("Unknown class index 99"), std::string::npos);
     sentient.setClass(classIndex("WarriorMale"), true);
-    ASSERT_NE(sentient.characterClass, nullptr);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Class), classIndex("WarriorMale"));
+    ASSERT_NE(sentient.characterClass(), nullptr);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Class), classIndex("WarriorMale"));
     // Bulwark has four skills, Rending three.
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 3), 1);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 4), 0);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 22), 1);
-    EXPECT_EQ(sentient.stats.get(CharacterStat::Skill1 + 23), 0);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Skill1 + 3), 1);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Skill1 + 4), 0);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Skill1 + 22), 1);
+    EXPECT_EQ(sentient.stats().get(CharacterStat::Skill1 + 23), 0);
 }
 
 TEST_F(CombatTest, KeysAreSpentWhereTheyLieAndFailedDropsStayInPlace) {
     Player hero;
-    hero.inventory->setGroupSize(InventoryGroupIndex::Main, 4);
-    hero.inventory->setGroupSize(InventoryGroupIndex::Stash, 2);
+    hero.inventory()->setGroupSize(InventoryGroupIndex::Main, 4);
+    hero.inventory()->setGroupSize(InventoryGroupIndex::Stash, 2);
     // Any entry will do: placement asks only that an item has one.
     auto key = [](int32_t count) {
         auto* item = new Item();
@@ -372,8 +372,8 @@ TEST_F(CombatTest, KeysAreSpentWhereTheyLieAndFailedDropsStayInPlace) {
     };
     ItemBase* stacked = key(3);
     ItemBase* single = key(1);
-    ASSERT_EQ(hero.inventory->addItem(stacked, InventoryGroupIndex::Stash, 0, 0), 0);
-    ASSERT_EQ(hero.inventory->addItem(single, InventoryGroupIndex::Stash, 0, 0), 0);
+    ASSERT_EQ(hero.inventory()->addItem(stacked, InventoryGroupIndex::Stash, 0, 0), 0);
+    ASSERT_EQ(hero.inventory()->addItem(single, InventoryGroupIndex::Stash, 0, 0), 0);
     const int32_t stackSlot = hero.getItem(InventoryGroupIndex::Stash, 0) == stacked ? 0 : 1;
 
     // A stashed stack loses one and stays in the stash; the tag matches
@@ -393,7 +393,7 @@ TEST_F(CombatTest, KeysAreSpentWhereTheyLieAndFailedDropsStayInPlace) {
 
     // Until items can lie on the ground a drop fails and the item keeps its slot.
     ItemBase* sword = key(1);
-    ASSERT_EQ(hero.inventory->addItem(sword, InventoryGroupIndex::Stash, 0, 0), 0);
+    ASSERT_EQ(hero.inventory()->addItem(sword, InventoryGroupIndex::Stash, 0, 0), 0);
     hero.dropItem(InventoryGroupIndex::Stash, 0, nullptr);
     EXPECT_EQ(hero.getItem(InventoryGroupIndex::Stash, 0), sword);
 }
@@ -405,8 +405,8 @@ TEST_F(CombatTest, DamagePipelineCases) {
     // through leaves the amount; below 1 resistance leaves it too.
     Entity crate;
     EXPECT_EQ(gCombatSystem->applyResistance(&crate, a, DamageType::Poison, 10), 0);
-    b->stats.set(CharacterStat::Armor, 5);
-    a->stats.set(CharacterStat::ArmorPiercing, 6);
+    b->stats().set(CharacterStat::Armor, 5);
+    a->stats().set(CharacterStat::ArmorPiercing, 6);
     EXPECT_EQ(gCombatSystem->applyArmor(b, a, 10), 10);
     EXPECT_EQ(gCombatSystem->applyResistance(b, a, DamageType::Fire, 10), 10);
     // Both Fire percents 0.5: 10 fire damage deals 5 at once.
@@ -428,10 +428,10 @@ TEST_F(CombatTest, DamagePipelineCases) {
     post.maxHealth = post.health = 10;
     EXPECT_EQ(gCombatSystem->chooseAvoidance(&post), CombatSystem::Miss);
     // Attack 0 always misses; Defense 0 is always hit.
-    a->stats.set(CharacterStat::Attack, 0);
+    a->stats().set(CharacterStat::Attack, 0);
     EXPECT_FALSE(gCombatSystem->rollHit(a, nullptr, b));
-    a->stats.set(CharacterStat::Attack, 5);
-    b->stats.set(CharacterStat::Defense, 0);
+    a->stats().set(CharacterStat::Attack, 5);
+    b->stats().set(CharacterStat::Defense, 0);
     EXPECT_TRUE(gCombatSystem->rollHit(a, nullptr, b));
 }
 
@@ -441,10 +441,10 @@ TEST_F(CombatTest, StealGoldAndPartyShares) {
     ServerConnection& seen = server_.connect(victim);
     EXPECT_FALSE(thief->stealGold(victim, 10));
     EXPECT_TRUE(seen.texts.empty());
-    victim->stats.set(CharacterStat::Money, 7);
+    victim->stats().set(CharacterStat::Money, 7);
     EXPECT_TRUE(thief->stealGold(victim, 10));
-    EXPECT_EQ(victim->stats.get(CharacterStat::Money), 0);
-    EXPECT_EQ(thief->stats.get(CharacterStat::Money), 7);
+    EXPECT_EQ(victim->stats().get(CharacterStat::Money), 0);
+    EXPECT_EQ(thief->stats().get(CharacterStat::Money), 7);
     ASSERT_EQ(seen.texts.size(), 1u);
     EXPECT_EQ(seen.texts[0].rfind("msg 2 \"$$GoldStolen~<", 0), 0u) << seen.texts[0];
     for (int32_t n : {1, 3}) {
@@ -452,12 +452,12 @@ TEST_F(CombatTest, StealGoldAndPartyShares) {
         auto* head = new Player();
         for (int32_t i = 1; i < n + 1 && n > 1; ++i) {
             auto* follower = new Player();
-            follower->leader = head;
-            head->followers.push_back(follower);
+            follower->setLeader(head);
+            head->followers().push_back(follower);
             members.push_back(follower);
         }
         updatePartyShares(head);
-        EXPECT_FLOAT_EQ(head->partyShare, n == 1 ? 1.0f : 0.625f);
+        EXPECT_FLOAT_EQ(head->partyShare(), n == 1 ? 1.0f : 0.625f);
         for (Sentient* member : members) delete member;
         delete head;
     }
@@ -478,7 +478,7 @@ TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
         now += 0.05f;
         for (int32_t i = 0; i < 2 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++i) {
             if (now < nextAttack[i]) continue;
-            nextAttack[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            nextAttack[i] += float(fighters[i]->stats().get(CharacterStat::AttackSpeed)) / 1000.0f;
             Player* target = fighters[1 - i];
             connections[i]->texts.clear();
             const int32_t dealt = gCombatSystem->attack(target, fighters[i], nullptr, false, 1.0f);
@@ -490,8 +490,8 @@ TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
                 << target->health << "\n";
             if (target->isDead()) {
                 log << "kill " << names[i] << " " << names[1 - i] << "\n";
-                log << "xp " << names[i] << " " << fighters[i]->stats.get(CharacterStat::Xp) << " level "
-                    << fighters[i]->stats.get(CharacterStat::Level) << "\n";
+                log << "xp " << names[i] << " " << fighters[i]->stats().get(CharacterStat::Xp) << " level "
+                    << fighters[i]->stats().get(CharacterStat::Level) << "\n";
             }
         }
     }
@@ -517,7 +517,7 @@ TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
         now += 0.05f;
         for (int32_t i = 0; i < 2 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++i) {
             if (now < nextAttack[i]) continue;
-            nextAttack[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            nextAttack[i] += float(fighters[i]->stats().get(CharacterStat::AttackSpeed)) / 1000.0f;
             Player* target = fighters[1 - i];
             Skill* attack = fighters[i]->findSkill(0, 0);
             ASSERT_NE(attack, nullptr);
@@ -535,8 +535,8 @@ TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
                 << " " << target->health << " used " << used << "\n";
             if (target->isDead()) {
                 log << "kill " << names[i] << " " << names[1 - i] << "\n";
-                log << "xp " << names[i] << " " << fighters[i]->stats.get(CharacterStat::Xp) << " level "
-                    << fighters[i]->stats.get(CharacterStat::Level) << "\n";
+                log << "xp " << names[i] << " " << fighters[i]->stats().get(CharacterStat::Xp) << " level "
+                    << fighters[i]->stats().get(CharacterStat::Level) << "\n";
             }
         }
     }
@@ -558,8 +558,8 @@ public:
         *log << *tick << " " << label << " " << foe->label << " " << kind << " " << dealt << " " << foe->health << "\n";
         if (foe->isDead()) {
             *log << "kill " << label << " " << foe->label << "\n";
-            *log << "xp " << label << " " << stats.get(CharacterStat::Xp) << " level "
-                 << stats.get(CharacterStat::Level) << "\n";
+            *log << "xp " << label << " " << stats().get(CharacterStat::Xp) << " level "
+                 << stats().get(CharacterStat::Level) << "\n";
         }
     }
     const char* label = "";
@@ -589,14 +589,14 @@ TEST_F(AttackTimingTest, WarriorAndRogueStrikeAtTheirAttackMarkers) {
         fighters[i]->seen = &server_.connect(fighters[i]);
         fighters[i]->log = &log;
         fighters[i]->tick = &tick;
-        fighters[i]->selectedTarget = fighters[1 - i];
+        fighters[i]->setSelectedTarget(fighters[1 - i]);
     }
     float now = 0.0f;
     float nextSwing[2] = {0.0f, 0.0f};
     for (; tick < 20000 && !fighters[0]->isDead() && !fighters[1]->isDead(); ++tick) {
         for (int32_t i = 0; i < 2; ++i) {
             if (now < nextSwing[i]) continue;
-            nextSwing[i] += float(fighters[i]->stats.get(CharacterStat::AttackSpeed)) / 1000.0f;
+            nextSwing[i] += float(fighters[i]->stats().get(CharacterStat::AttackSpeed)) / 1000.0f;
             fighters[i]->startAttack();
         }
         gGame->update(0.05f);

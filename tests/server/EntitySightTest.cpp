@@ -165,7 +165,7 @@ TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {
     auto* sign = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectSignpost", blocked, true));
     ASSERT_NE(sign, nullptr);
     EXPECT_TRUE(gGame->isSpotFree(sign->position, sign, 0, false));
-    EXPECT_FALSE(sign->movable);
+    EXPECT_FALSE(sign->movable());
     // Its health follows the level's monster level.
     const int32_t monsterLevel = gWorld->getLevelMonsterLevel(kHeath);
     EXPECT_GE(sign->maxHealth, 3 * monsterLevel);

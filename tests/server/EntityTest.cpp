@@ -113,36 +113,36 @@ TEST_F(EntityTest, EveryKeyLoadsInOrderAndMissingKeysKeepTheDefaults) {
     ASSERT_GE(gGame->addEntity(every, 0, false), 0);
     EXPECT_EQ(every->facing, Direction::East);
     EXPECT_FLOAT_EQ(every->scale, 2.0f);
-    EXPECT_EQ(every->useSoundName, "Sounds/creak.wav");
-    EXPECT_TRUE(every->disappearAfterUse);
-    EXPECT_TRUE(every->disappearOnDeath);
+    EXPECT_EQ(every->useSoundName(), "Sounds/creak.wav");
+    EXPECT_TRUE(every->disappearAfterUse());
+    EXPECT_TRUE(every->disappearOnDeath());
     EXPECT_FLOAT_EQ(every->radius, 5.0f);
     EXPECT_EQ(every->solidType, SolidType::Liquid);
     EXPECT_TRUE(every->solid);
-    EXPECT_EQ(every->collisionMask, CollisionMask::Ghost);
+    EXPECT_EQ(every->collisionMask(), CollisionMask::Ghost);
     EXPECT_FLOAT_EQ(every->lightColor.green, 0.5f);
     EXPECT_FLOAT_EQ(every->lightFalloff, 3.0f);
     EXPECT_TRUE(every->blocksSight);
     EXPECT_EQ(every->flags, EntityFlag::Hidden | EntityFlag::NoInteraction | EntityFlag::TakeNoDamage);
-    EXPECT_FALSE(every->movable);
-    EXPECT_TRUE(every->dontSave);
+    EXPECT_FALSE(every->movable());
+    EXPECT_TRUE(every->dontSave());
     EXPECT_EQ(every->modelName, "Models/Test/box.mdl");
 
     auto* plain = new Entity();
     plain->setEntry(entry("ObjectPlain"));
     EXPECT_FLOAT_EQ(plain->scale, 1.0f);
-    EXPECT_EQ(plain->collisionMask, CollisionMask::Normal);
+    EXPECT_EQ(plain->collisionMask(), CollisionMask::Normal);
     EXPECT_FALSE(plain->solid);
     const Color ten = gColorSystem->getColor(10);
     EXPECT_EQ(plain->lightColor.red, ten.red);
     EXPECT_EQ(plain->lightColor.blue, ten.blue);
-    EXPECT_TRUE(plain->movable);
+    EXPECT_TRUE(plain->movable());
     EXPECT_EQ(plain->flags, 0u);
     delete plain;
 
     auto* odd = new Entity();
     odd->setEntry(entry("ObjectOddMask"));
-    EXPECT_EQ(odd->collisionMask, CollisionMask::Normal);
+    EXPECT_EQ(odd->collisionMask(), CollisionMask::Normal);
     EXPECT_NE(env_.log().find("Unknown collision mask Flying"), std::string::npos) << env_.log();
     delete odd;
     const std::vector<std::pair<const char*, int32_t>> masks = {{"ghost", 0},   {"GHOST", 0},   {"Teleport", 23},
@@ -206,7 +206,7 @@ TEST_F(EntityTest, FireBurnsTheCrateAwayAndLeavesAshesColdDoesNothing) {
     const Entity* ash = gGame->findEntityByEntry(gDatabase->findEntry("ObjectAshTest"));
     EXPECT_EQ(ash->position.x, at_.x);
     EXPECT_EQ(ash->position.y, at_.y);
-    EXPECT_EQ(ash->owner.get(), &attacker);
+    EXPECT_EQ(ash->owner(), &attacker);
     // Two seconds of ticks: the fade steps 40 times, the delete comes due.
     tick(ticksUntilDue(2.0f) - 1);
     ASSERT_TRUE(watched);
@@ -397,11 +397,11 @@ TEST_F(EntityTest, AttachedModelsHangOnPointsAndGoWithTheirParent) {
     EXPECT_FALSE(lid->isSavedWithWorld()) << "an attached model is never saved";
     Entity* loose = Entity::spawnEffectEntityAt(crate, "Test/box.mdl", "no_such_point", 1.0f, nullptr);
     EXPECT_EQ(loose->parentPoint, -1);
-    ASSERT_EQ(crate->attachedEntities.size(), 2u);
+    ASSERT_EQ(crate->attachedEntities().size(), 2u);
 
     EXPECT_FALSE(Entity::removeAttachedModel("Test/other.mdl", "tag_top", crate));
     EXPECT_TRUE(Entity::removeAttachedModel("Test/box.mdl", "tag_top", crate));
-    EXPECT_EQ(crate->attachedEntities.size(), 1u);
+    EXPECT_EQ(crate->attachedEntities().size(), 1u);
     const SafePointer<Entity> lidWatch(lid), looseWatch(loose);
     tick();
     EXPECT_FALSE(lidWatch);
@@ -432,9 +432,9 @@ TEST_F(EntityTest, AnimationTimeFollowsTheAttackSpeed) {
 TEST_F(EntityTest, SavedWithWorldRespawnAndLevelHealth) {
     Entity* sign = spawn("ObjectSignTest");
     EXPECT_TRUE(sign->isSavedWithWorld());
-    sign->dontSave = true;
+    sign->setDontSave(true);
     EXPECT_FALSE(sign->isSavedWithWorld());
-    sign->dontSave = false;
+    sign->setDontSave(false);
     Entity::fadeOutAndRemove(sign, 1.0f);
     EXPECT_FALSE(sign->isSavedWithWorld()) << "being removed";
     Entity bare;
@@ -461,7 +461,7 @@ TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {
     auto* restored = dynamic_cast<Entity*>(
         gSpawnSystem->createObject("Models/Test/box.mdl", at_, 3, "ObjectSpreading", true, false));
     ASSERT_NE(restored, nullptr);
-    EXPECT_TRUE(restored->restoredFromSave);
+    EXPECT_TRUE(restored->restoredFromSave());
     EXPECT_EQ(restored->facing, 3);
     EXPECT_EQ(gGame->findTimedEvent(Entity::spreadEventType, restored), nullptr);
 }
@@ -573,7 +573,7 @@ TEST_F(EntityTest, CommonRecordHidesAPlayersOwnPlaceAndFillsBaselines) {
     ASSERT_GE(gGame->addEntity(hero, 0, false), 0);
     auto* other = new Player();
     ASSERT_GE(gGame->addEntity(other, 0, false), 0);
-    EXPECT_EQ(hero->sharedModelIndex, 0);
+    EXPECT_EQ(hero->sharedModelIndex(), 0);
 
     BitStream own, seen, baseline;
     Entity::writeCommonNetworkState(own, hero, false, hero);

@@ -95,7 +95,7 @@ TEST_F(GameQueriesTest, WideningCountsTheBodies) {
 
 TEST_F(GameQueriesTest, RingsGoFromTheHighestRowLeftToRight) {
     auto* mover = new Entity();
-    mover->collisionMask = 0x2;  // no tile test; blocked by solid type 1
+    mover->setCollisionMask(0x2);  // no tile test; blocked by solid type 1
     const float stepX = directionToGridStep(2).x;
     const float stepY = directionToGridStep(0).y;
     ASSERT_GT(stepX, 0.0f);

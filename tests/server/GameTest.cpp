@@ -224,7 +224,7 @@ TEST_F(GameTest, KillsReachTheFactionAndStatSystemsOnly) {
     Player victim;
     notifyGameSystems(nullptr, &victim);
     EXPECT_EQ(gFactionSystem->killsSeen, 1);
-    EXPECT_EQ(victim.funStats.get(CharacterFunStat::Deaths), 1);
+    EXPECT_EQ(victim.funStats().get(CharacterFunStat::Deaths), 1);
     EXPECT_EQ(gGameSystems->size(), 2u);
     EXPECT_EQ(gFactionSystem->getRelationLevel(nullptr, nullptr), 2);
 }
@@ -234,8 +234,8 @@ TEST_F(GameTest, EntityBaseAnswers) {
     EXPECT_EQ(entity.getEntityType(), EntityTypeCode::Plain);
     EXPECT_EQ(Player().getEntityType(), EntityTypeCode::Player);
     EXPECT_EQ(Actor().getEntityType(), EntityTypeCode::Actor);
-    EXPECT_EQ(entity.collisionMask, CollisionMask::Normal);
-    EXPECT_TRUE(entity.movable);
+    EXPECT_EQ(entity.collisionMask(), CollisionMask::Normal);
+    EXPECT_TRUE(entity.movable());
     EXPECT_EQ(entity.getHealthFraction(), 1.0f);
     entity.flags |= EntityFlag::TakeNoDamage;
     entity.maxHealth = 1;
@@ -353,7 +353,7 @@ TEST_F(GameTest, SmallListOperations) {
     for (Entity* entity : owned) delete entity;
 
     Actor actor;
-    actor.ownedEntities.emplace_back(&a);
+    actor.ownedEntities().emplace_back(&a);
     EXPECT_EQ(actor.getOwnedEntityCount(), 1);
     EXPECT_EQ(actor.getOwnedEntityAt(0), &a);
     EXPECT_EQ(actor.getOwnedEntityAt(1), nullptr);

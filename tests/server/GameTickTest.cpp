@@ -105,7 +105,7 @@ TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
 
 TEST_F(GameTickTest, ActiveActorLinePerTickWhileAsked) {
     auto* actor = new Actor();
-    actor->aiActive = true;
+    actor->setAiActive(true);
     gGame->addEntity(actor, 0, false);
     gGame->addEntity(new Actor(), 0, false);
     gGame->update(0.05f);

@@ -297,11 +297,11 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     };
     const auto actor = [](int32_t rarity, bool pet) {
         auto* monster = new Actor();
-        monster->monsterRarity = rarity;
+        monster->setMonsterRarity(rarity);
         if (pet) {
             auto* effect = new StatusEffect();
             effect->pet = true;
-            monster->statusEffects.push_back(effect);
+            monster->statusEffects().push_back(effect);
         }
         return monster;
     };

@@ -189,7 +189,7 @@ protected:
     }
     static Player* addPlayer(int32_t level) {
         auto* player = new Player();
-        player->stats.set(CharacterStat::Level, level);
+        player->stats().set(CharacterStat::Level, level);
         gGame->addEntity(player, 0, false);
         return player;
     }
@@ -397,20 +397,20 @@ TEST_F(GameWorldRules, RecordsKeepTheLaterOfEqualScores) {
     boss.rarity = MonsterRarity::Boss;
     gGameData->monsterColorCode[MonsterRarity::Legend] = "^c201";
     Actor victim;
-    victim.monsterType = &legend;
-    victim.monsterRarity = MonsterRarity::Legend;
+    victim.setMonsterType(&legend);
+    victim.setMonsterRarity(MonsterRarity::Legend);
     gGame->diplomacy().recordKill(&victim);
     EXPECT_EQ(gGame->diplomacy().records().worldRecordB.text, "^c201Ashen Matriarch^c145");
-    victim.monsterType = &boss;
-    victim.monsterRarity = MonsterRarity::Legend;
+    victim.setMonsterType(&boss);
+    victim.setMonsterRarity(MonsterRarity::Legend);
     gGame->diplomacy().recordKill(&victim);
     EXPECT_EQ(gGame->diplomacy().records().worldRecordB.text, "Hollow King");
     // A townsperson whose killing costs reputation counts as murdered.
     MonsterArchetypeDefinition folk;
     folk.npc = true;
     Actor townsperson;
-    townsperson.npc = true;
-    townsperson.archetype = &folk;
+    townsperson.setNpc(true);
+    townsperson.setArchetype(&folk);
     gGame->diplomacy().recordKill(&townsperson);
     EXPECT_EQ(gGame->diplomacy().records().worldValues[3], 0);
     folk.reputationChangeForKill = -50;
@@ -466,7 +466,7 @@ TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
     Actor* given = gGame->spawner().spawnMonsterNearCell(type, 2, block, 3, 0);
     EXPECT_EQ(block, 7);
     ASSERT_NE(given, nullptr);
-    EXPECT_EQ(given->monsterType, type);
+    EXPECT_EQ(given->monsterType(), type);
     EXPECT_EQ(given->getStat(CharacterStat::Level), 3);
     // Every block populated: a random block all the same.
     LevelRecord* record = gGame->getLevelRecord(2);

@@ -54,24 +54,24 @@ TEST(ItemDriver, DroppedGearLiesInTownAndPotionsHeal) {
             // A hero picks both up and drinks the belt.
             Player hero;
             hero.setClass(gGameData->findCharacterClassIndex("Warrior"), true);
-            hero.stats.set(CharacterStat::Level, 5);
-            hero.stats.set(CharacterStat::BaseVitality, 60);
-            hero.inventory->setGroupSize(InventoryGroupIndex::Main, 48);
+            hero.stats().set(CharacterStat::Level, 5);
+            hero.stats().set(CharacterStat::BaseVitality, 60);
+            hero.inventory()->setGroupSize(InventoryGroupIndex::Main, 48);
             hero.recalculateStats(true);
             ASSERT_GT(hero.maxHealth, 120);  // room for three potions
             hero.health = 1;
             auto* ground = static_cast<ItemGround*>(potions.get());
-            hero.inventory->putItem(InventoryGroupIndex::Main, 0, ground->detachItem());
+            hero.inventory()->putItem(InventoryGroupIndex::Main, 0, ground->detachItem());
             gGame->deleteEntity(ground, true);
             for (int32_t i = 0; i < 3; ++i) {
                 const int32_t before = hero.health;
-                Inventory::useItem(0, hero.inventory, InventoryGroupIndex::Main, &hero, &hero);
+                Inventory::useItem(0, hero.inventory(), InventoryGroupIndex::Main, &hero, &hero);
                 heals += hero.health > before;
             }
             EXPECT_EQ(hero.getItem(InventoryGroupIndex::Main, 0), nullptr);
             auto* blade = static_cast<ItemGround*>(sword.get())->detachItem();
             gGame->deleteEntity(sword.get(), true);
-            hero.inventory->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, blade);
+            hero.inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, blade);
             EXPECT_GE(blade->maxDurability, 20);  // DurabilityBase 20 and 2 a level
             const int32_t full = blade->durability;
             Item::loseDurability(blade, &hero);

@@ -76,11 +76,11 @@ protected:
 
     Player* makeHero(const WorldPosition& where) {
         auto* hero = new Sturdy();
-        hero->stats.set(CharacterStat::Level, 5);
+        hero->stats().set(CharacterStat::Level, 5);
         hero->position = where;
         hero->radius = 16.0f;
         for (int32_t group : {InventoryGroupIndex::Main, InventoryGroupIndex::Stash})
-            hero->inventory->setGroupSize(group, 48);
+            hero->inventory()->setGroupSize(group, 48);
         hero->recalculateStats(true);
         EXPECT_GE(gGame->addEntity(hero, 0, false), 0);
         return hero;
@@ -99,7 +99,7 @@ protected:
     // The item placed at the slot of the hero's group.
     Item* give(const char* name, int32_t group, int32_t slot, int32_t stack = 1) {
         Item* item = makeItem(name, stack);
-        hero_->inventory->putItem(group, slot, item);
+        hero_->inventory()->putItem(group, slot, item);
         EXPECT_EQ(hero_->getItem(group, slot), item) << name;
         return item;
     }
@@ -127,7 +127,7 @@ TEST_F(ItemTest, StackedPotionsHealThreeTimesAndTheThirdUseRemovesIt) {
     Item* potion = give("PotionSip", InventoryGroupIndex::Main, 3, 3);
     hero_->health = 500;
     for (int32_t use = 1; use <= 3; ++use) {
-        Inventory::useItem(3, hero_->inventory, InventoryGroupIndex::Main, hero_, hero_);
+        Inventory::useItem(3, hero_->inventory(), InventoryGroupIndex::Main, hero_, hero_);
         EXPECT_EQ(hero_->health, 500 + 10 * use);
         if (use < 3) {
             EXPECT_EQ(potion->stackCount, 3 - use);
@@ -141,13 +141,13 @@ TEST_F(ItemTest, StackedPotionsHealThreeTimesAndTheThirdUseRemovesIt) {
     EXPECT_FALSE(Item::use(sip, hero_, hero_));
     EXPECT_EQ(sip->stackCount, 2);
     Item* power = give("PotionPower", InventoryGroupIndex::Main, 5, 2);
-    hero_->stats.set(CharacterStat::MaxPower, 20);
-    hero_->stats.set(CharacterStat::Power, 20);
+    hero_->stats().set(CharacterStat::MaxPower, 20);
+    hero_->stats().set(CharacterStat::Power, 20);
     EXPECT_FALSE(Item::use(power, hero_, hero_));
     EXPECT_EQ(power->stackCount, 2);
-    hero_->stats.set(CharacterStat::Power, 17);
+    hero_->stats().set(CharacterStat::Power, 17);
     EXPECT_FALSE(Item::use(power, hero_, hero_));
-    EXPECT_EQ(hero_->stats.get(CharacterStat::Power), 20);  // capped at the maximum
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Power), 20);  // capped at the maximum
     EXPECT_EQ(power->stackCount, 1);
 }
 
@@ -184,10 +184,10 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
 }
 
 TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
-    const int32_t bare = hero_->stats.get(CharacterStat::MaxDamage);
+    const int32_t bare = hero_->stats().get(CharacterStat::MaxDamage);
     Item* sword = give("SwordWorn", InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
     hero_->recalculateStats(false);
-    const int32_t armed = hero_->stats.get(CharacterStat::MaxDamage);
+    const int32_t armed = hero_->stats().get(CharacterStat::MaxDamage);
     ASSERT_GT(armed, bare);
     ASSERT_EQ(sword->maxDurability, 10);
 
@@ -201,10 +201,10 @@ TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
     ASSERT_GE(gGame->addEntity(target, 0, false), 0);
     for (int32_t i = 0; i < 9; ++i) Item::wearOnHit(target, hero_, sword);
     EXPECT_EQ(sword->durability, 1);
-    EXPECT_EQ(hero_->stats.get(CharacterStat::MaxDamage), armed);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::MaxDamage), armed);
     Item::maybeBreak(1, hero_, sword);  // a blocked swing wears it too
     EXPECT_TRUE(sword->isDestroyedOrBroken());
-    EXPECT_EQ(hero_->stats.get(CharacterStat::MaxDamage), bare);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::MaxDamage), bare);
     EXPECT_FALSE(Item::wearOnBlock(sword, 1));
     ASSERT_FALSE(server_.sounds.empty());
     EXPECT_EQ(server_.sounds.back().name, "Sounds/Items/itemBroke.wav");
@@ -218,7 +218,7 @@ TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
     sword->crystal = false;
     Item::repair(sword, hero_);
     EXPECT_EQ(sword->durability, 10);
-    EXPECT_EQ(hero_->stats.get(CharacterStat::MaxDamage), armed);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::MaxDamage), armed);
     EXPECT_TRUE(Item::wearOnBlock(sword, 2));
 
     // Without the rule nothing wears.
@@ -251,16 +251,16 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     hero_->recalculateStats(false);
     Player* victim = makeHero(spot_);
     hero_->health = 100;
-    hero_->stats.set(CharacterStat::MaxPower, 50);
-    hero_->stats.set(CharacterStat::Power, 0);
+    hero_->stats().set(CharacterStat::MaxPower, 50);
+    hero_->stats().set(CharacterStat::Power, 0);
     broadcastHit(hero_, victim, 10, true);
     EXPECT_EQ(hero_->health, 103);
     broadcastHit(hero_, victim, 10, false);  // not melee
     EXPECT_EQ(hero_->health, 103);
     broadcastMissed(hero_, victim, 1);
-    EXPECT_EQ(hero_->stats.get(CharacterStat::Power), 4);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Power), 4);
     broadcastMissed(hero_, victim, 2);  // a parry
-    EXPECT_EQ(hero_->stats.get(CharacterStat::Power), 4);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Power), 4);
 
     // The same through an event, as the owner broadcasts kills.
     sword->lifeStealPerKill = 5.0f;
@@ -296,7 +296,7 @@ TEST_F(ItemTest, EgoWeaponGrowsWithKillsBelowItsOwnersLevel) {
     };
     kill(true);
     EXPECT_EQ(sword->maxDamage[DamageType::Physical], before);
-    hero_->stats.set(CharacterStat::Level, 6);
+    hero_->stats().set(CharacterStat::Level, 6);
     kill(false);  // no skill of the owner's made the kill
     EXPECT_EQ(sword->maxDamage[DamageType::Physical], before);
     const int32_t minBefore = sword->minDamage[DamageType::Physical];
@@ -312,16 +312,16 @@ TEST_F(ItemTest, EgoWeaponGrowsWithKillsBelowItsOwnersLevel) {
 
 TEST_F(ItemTest, SetBonusComesWithTheSecondPiece) {
     give("RingLeft", InventoryGroupIndex::Equipment, EquipedLocation::Ring1);
-    const int32_t armor = hero_->stats.get(CharacterStat::Armor);
+    const int32_t armor = hero_->stats().get(CharacterStat::Armor);
     hero_->update(kTick);
     EXPECT_EQ(hero_->findStatusEffectByName("EffectTwins"), nullptr);
     give("RingRight", InventoryGroupIndex::Equipment, EquipedLocation::Ring2);
     hero_->update(kTick);
     ASSERT_NE(hero_->findStatusEffectByName("EffectTwins"), nullptr);
-    EXPECT_EQ(hero_->stats.get(CharacterStat::Armor), armor + 10);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Armor), armor + 10);
     hero_->update(kTick);  // an only-one effect is not added twice
     int32_t count = 0;
-    for (const StatusEffect* effect : hero_->statusEffects) count += !effect->removeFlag;
+    for (const StatusEffect* effect : hero_->statusEffects()) count += !effect->removeFlag;
     EXPECT_EQ(count, 1);
 }
 
@@ -331,7 +331,7 @@ TEST_F(ItemTest, KeysAreSharedWithTheOtherPlayersAndJoiners) {
     ServerConnection& secondSeen = server_.connect(second);
     // The third's key range (two slots) is full.
     give("PotionSip", InventoryGroupIndex::Main, 1);
-    for (int32_t slot : {36, 37}) third->inventory->putItem(InventoryGroupIndex::Main, slot, makeItem("GemLasting"));
+    for (int32_t slot : {36, 37}) third->inventory()->putItem(InventoryGroupIndex::Main, slot, makeItem("GemLasting"));
     Item* key = give("CryptKey", InventoryGroupIndex::Main, 0);
     gGame->roster().shareKeyWithPlayers(hero_, key);
     const ItemBase* copy = second->getItem(InventoryGroupIndex::Main, 36);
@@ -434,6 +434,8 @@ TEST_F(ItemTest, GroundRecordTellsWhatLiesThereByEntryType) {
         ASSERT_NE(ground, nullptr);
         BitStream common, full;
         Entity::writeCommonNetworkState(common, ground, false, nullptr);
+        // The host writes the common state, then the kind's own.
+        Entity::writeCommonNetworkState(full, ground, false, nullptr);
         ground->writeNetworkState(full, nullptr);
         ASSERT_EQ(full.size() - common.size(), 8);  // two more fields
         full.rewind();
@@ -495,7 +497,7 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     cut.rewind();
     ItemGround broken;
     EXPECT_FALSE(broken.load(60, cut));
-    ground->dontSave = true;
+    ground->setDontSave(true);
     EXPECT_FALSE(ground->isSavedWithWorld());
 }
 
@@ -515,7 +517,7 @@ TEST_F(ItemTest, FallbackEquipmentWalksItsCycleOnce) {
     for (const Case& c : cases) {
         Player* hero = makeHero(spot_);
         if (c.occupant)
-            hero->inventory->putItem(InventoryGroupIndex::Equipment, EquipedLocation::Head, makeItem(c.occupant));
+            hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::Head, makeItem(c.occupant));
         hero->equipWithFallback(gDatabase->findEntry(c.entry));
         for (auto [slot, want] : {std::pair{EquipedLocation::Head, c.head}, std::pair{EquipedLocation::Feet, c.feet}}) {
             ItemBase* item = hero->getItem(InventoryGroupIndex::Equipment, slot);

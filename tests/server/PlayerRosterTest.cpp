@@ -16,8 +16,8 @@ protected:
     PlayerRosterTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {}
     static Player* add(int32_t level, uint32_t flags, int32_t area) {
         auto* player = new Player();
-        player->stats.set(CharacterStat::Level, level);
-        player->playerFlags = flags;
+        player->stats().set(CharacterStat::Level, level);
+        player->setPlayerFlags(flags);
         player->position.level = area;
         EXPECT_GE(gGame->addEntity(player, 0, false), 0);
         return player;

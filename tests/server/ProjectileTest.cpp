@@ -53,7 +53,7 @@ protected:
 
     Counted* make(float x, float y) {
         auto* sentient = new Counted();
-        sentient->stats.set(CharacterStat::Level, 1);
+        sentient->stats().set(CharacterStat::Level, 1);
         sentient->position = WorldPosition{0, x, y, true};
         sentient->radius = 16.0f;
         sentient->recalculateStats(true);
@@ -291,7 +291,7 @@ TEST_F(ProjectileTest, TheReaderMapsOddKeysAndUnknownNamesGiveNothing) {
     EXPECT_EQ(odd->projectileType, ProjectileKind::Normal);
     EXPECT_EQ(odd->beamEntry, nullptr);
     EXPECT_FLOAT_EQ(odd->lobVerticalAccel, 20.0f);
-    EXPECT_FLOAT_EQ(odd->lightIntensity, 40.0f);
+    EXPECT_FLOAT_EQ(odd->lightIntensity(), 40.0f);
     EXPECT_FLOAT_EQ(odd->lightColor.green, 0.5f);
     EXPECT_EQ(projectileTypeFromName("movingring"), ProjectileKind::MovingRing);
     // A Normal projectile without a target leaves on its first tick.

@@ -41,7 +41,7 @@ TEST(SkillDriver, PriestMendsItsWoundedFollower) {
         ASSERT_NE(mend, nullptr);
         ASSERT_NE(mend->definition, nullptr);
         EXPECT_EQ(mend->definition->name, "$$SkillMend$$");
-        priest->stats.set(CharacterStat::Power, 40);
+        priest->stats().set(CharacterStat::Power, 40);
         follower->health = follower->maxHealth / 2;
         const int32_t before = follower->health;
         const int32_t cost = Skill::getPowerCost(mend, priest);
@@ -55,7 +55,7 @@ TEST(SkillDriver, PriestMendsItsWoundedFollower) {
         const int32_t room = follower->maxHealth - before;
         EXPECT_TRUE(gained == std::min(heal, room) || gained == std::min(2 * heal, room))
             << gained << " of " << heal << ", room " << room;
-        EXPECT_EQ(priest->stats.get(CharacterStat::Power), 40 - cost);
+        EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40 - cost);
         EXPECT_FALSE(mend->isReady());
         checked = true;
         follower->detachFromLeader();

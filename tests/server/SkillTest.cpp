@@ -71,14 +71,14 @@ protected:
     T* make(float x, bool withModel) {
         auto* sentient = new T();
         sentient->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
-        sentient->skills->rebuild(sentient, sentient->characterClass);
-        sentient->stats.set(CharacterStat::Level, 1);
-        sentient->stats.set(CharacterStat::BaseVitality, 20);
+        sentient->skills()->rebuild(sentient, sentient->characterClass());
+        sentient->stats().set(CharacterStat::Level, 1);
+        sentient->stats().set(CharacterStat::BaseVitality, 20);
         sentient->position = WorldPosition{0, x, 100.0f, true};
         sentient->radius = 16.0f;
         if (withModel) sentient->setModel("Test/caster.mdl");
         sentient->recalculateStats(true);
-        sentient->stats.set(CharacterStat::Power, 50);
+        sentient->stats().set(CharacterStat::Power, 50);
         EXPECT_GE(gGame->addEntity(sentient, 0, false), 0);
         return sentient;
     }
@@ -86,7 +86,7 @@ protected:
     static Skill* learn(Sentient* sentient, int32_t tree, int32_t index, int32_t level) {
         Skill* skill = sentient->findSkill(tree, index);
         EXPECT_NE(skill, nullptr);
-        if (skill && !skill->definition->basicSkill) sentient->stats.set(skill->getSkillStatIndex(true), level);
+        if (skill && !skill->definition->basicSkill) sentient->stats().set(skill->getSkillStatIndex(true), level);
         return skill;
     }
     static void tick(int32_t ticks = 1) {
@@ -117,7 +117,7 @@ TEST_F(SkillTest, HealPaysPowerStartsItsCooldownAndReportsEachUse) {
     priest->health = 10;
 
     ASSERT_TRUE(priest->useSkillByIndex(0, 1, nullptr));
-    EXPECT_EQ(priest->stats.get(CharacterStat::Power), 40);
+    EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40);
     EXPECT_EQ(priest->health, std::min(30, priest->maxHealth));
     EXPECT_FLOAT_EQ(heal->getCooldownLeft(), 2.0f);
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 1"));
@@ -126,22 +126,22 @@ TEST_F(SkillTest, HealPaysPowerStartsItsCooldownAndReportsEachUse) {
     priest->useSkillByIndex(0, 1, nullptr);
     EXPECT_TRUE(has(connection.texts, "msg 5 \"$$CantUseYet$$\" 1"));
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 0"));
-    EXPECT_EQ(priest->stats.get(CharacterStat::Power), 40);
+    EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40);
 
     tick(41);
     connection.texts.clear();
     priest->useSkillByIndex(0, 1, nullptr);
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 1"));
-    EXPECT_EQ(priest->stats.get(CharacterStat::Power), 30);
+    EXPECT_EQ(priest->stats().get(CharacterStat::Power), 30);
 
     // Without power the use is refused with the class's power name.
     tick(41);
     connection.texts.clear();
-    priest->stats.set(CharacterStat::Power, 5);
+    priest->stats().set(CharacterStat::Power, 5);
     priest->useSkillByIndex(0, 1, nullptr);
     EXPECT_TRUE(has(connection.texts, "msg 4 \"" + makeLocToken("NotEnoughPower", "%s", "$$PowerFaith$$") + "\" 1"));
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 0"));
-    EXPECT_EQ(priest->stats.get(CharacterStat::Power), 5);
+    EXPECT_EQ(priest->stats().get(CharacterStat::Power), 5);
 }
 
 TEST_F(SkillTest, FireboltCastsThenWaitsForTheMarkerStretchedBySkillSpeed) {
@@ -160,20 +160,20 @@ TEST_F(SkillTest, FireboltCastsThenWaitsForTheMarkerStretchedBySkillSpeed) {
     EXPECT_EQ(Skill::checkUse(firebolt, mage, target, 0, false), SkillUseCode::Busy);
 
     int32_t ticks = 0;
-    while (mage->stats.get(CharacterStat::SkillSpeed) == 0 && ticks < 40) {
+    while (mage->stats().get(CharacterStat::SkillSpeed) == 0 && ticks < 40) {
         tick();
         ++ticks;
     }
     // Stage 2 waits for the marker of "cast" played in the remaining 0.6 s.
-    EXPECT_EQ(mage->stats.get(CharacterStat::SkillSpeed), 600);
+    EXPECT_EQ(mage->stats().get(CharacterStat::SkillSpeed), 600);
     EXPECT_FLOAT_EQ(queuedDelay(mage), Entity::getAnimationTime("cast", mage, "skillMarker"));
     EXPECT_EQ(countProjectiles(), 0);
-    EXPECT_EQ(mage->stats.get(CharacterStat::Power), 50);
+    EXPECT_EQ(mage->stats().get(CharacterStat::Power), 50);
 
     connection.texts.clear();
     for (int32_t i = 0; i < 10 && countProjectiles() == 0; ++i) tick();
     EXPECT_EQ(countProjectiles(), 1);
-    EXPECT_EQ(mage->stats.get(CharacterStat::Power), 45);
+    EXPECT_EQ(mage->stats().get(CharacterStat::Power), 45);
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 2 1"));
     EXPECT_GT(firebolt->getCooldownLeft(), -1.0f);
 }
@@ -190,7 +190,7 @@ TEST_F(SkillTest, ATargetDeadDuringTheCastReturnsTheUserToIdleUnpaid) {
     tick(12);
     EXPECT_FALSE(mage->isSkillTimerPending(nullptr));
     EXPECT_EQ(mage->animationName, "idle");
-    EXPECT_EQ(mage->stats.get(CharacterStat::Power), 50);
+    EXPECT_EQ(mage->stats().get(CharacterStat::Power), 50);
     EXPECT_TRUE(firebolt->isReady());
     EXPECT_TRUE(has(connection.texts, "usedSkill 0 2 0"));
     EXPECT_EQ(countProjectiles(), 0);
@@ -200,13 +200,13 @@ TEST_F(SkillTest, PassiveRaisesMaxHealthPerLevel) {
     Player* hero = make<Player>(100.0f, false);
     learn(hero, 0, 3, 0);
     hero->recalculateStats(false);
-    const int32_t base = hero->stats.get(CharacterStat::MaxHealth);
+    const int32_t base = hero->stats().get(CharacterStat::MaxHealth);
     learn(hero, 0, 3, 1);
     hero->recalculateStats(false);
-    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 10);
+    EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base + 10);
     learn(hero, 0, 3, 3);
     hero->recalculateStats(false);
-    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 30);
+    EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base + 30);
 }
 
 // A skill's level read from a stat the recalculation itself changes (here
@@ -215,19 +215,19 @@ TEST_F(SkillTest, PassiveRaisesMaxHealthPerLevel) {
 TEST_F(SkillTest, PassiveFollowsALevelRaisedWithinTheSameRecalculation) {
     Player* hero = make<Player>(100.0f, false);
     ASSERT_NE(hero->learnSkillByName("SkillMightTest"), nullptr);
-    hero->stats.set(CharacterStat::BaseStrength, 0);
+    hero->stats().set(CharacterStat::BaseStrength, 0);
     hero->recalculateStats(false);
-    const int32_t base = hero->stats.get(CharacterStat::MaxHealth);
-    hero->stats.set(CharacterStat::BaseStrength, 10);
+    const int32_t base = hero->stats().get(CharacterStat::MaxHealth);
+    hero->stats().set(CharacterStat::BaseStrength, 10);
     hero->recalculateStats(false);
-    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 10);
+    EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base + 10);
     hero->addStatusEffectByName("EffectMightTest", hero, 1.0f);
     hero->recalculateStats(false);
-    EXPECT_EQ(hero->stats.get(CharacterStat::Strength), 15);
-    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base + 20);
-    hero->stats.set(CharacterStat::BaseStrength, 0);
+    EXPECT_EQ(hero->stats().get(CharacterStat::Strength), 15);
+    EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base + 20);
+    hero->stats().set(CharacterStat::BaseStrength, 0);
     hero->recalculateStats(false);
-    EXPECT_EQ(hero->stats.get(CharacterStat::MaxHealth), base);
+    EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base);
 }
 
 // A passive skill's effect follows its level tick by tick, and goes when the
@@ -240,7 +240,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {
     tick();
     const auto auraEffects = [hero] {
         std::vector<const StatusEffect*> found;
-        for (const StatusEffect* effect : hero->statusEffects)
+        for (const StatusEffect* effect : hero->statusEffects())
             if (!effect->ended && !effect->removeFlag && effect->getEntry() == gDatabase->findEntry("EffectAuraTest"))
                 found.push_back(effect);
         return found;
@@ -264,13 +264,13 @@ TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
     for (const char* name : {"SkillAuraTest", "SkillAuraNormalTest", "SkillAuraKeepTest", "SkillAuraMaxTest"}) {
         SCOPED_TRACE(name);
         Player* hero = make<Player>(100.0f, false);
-        const int32_t strength = hero->stats.get(CharacterStat::Strength);
+        const int32_t strength = hero->stats().get(CharacterStat::Strength);
         Skill* aura = hero->learnSkillByName(name);
         ASSERT_NE(aura, nullptr);
         const DatabaseEntry* entry = aura->definition->statusEffectEntry;
         const auto copies = [hero, entry] {
             std::vector<const StatusEffect*> found;
-            for (const StatusEffect* effect : hero->statusEffects)
+            for (const StatusEffect* effect : hero->statusEffects())
                 if (!effect->ended && !effect->removeFlag && effect->getEntry() == entry) found.push_back(effect);
             return found;
         };
@@ -280,7 +280,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
         tick(100);
         ASSERT_EQ(copies().size(), 1u);
         EXPECT_EQ(copies()[0]->count, 2);
-        EXPECT_EQ(hero->stats.get(CharacterStat::Strength), strength + 2);
+        EXPECT_EQ(hero->stats().get(CharacterStat::Strength), strength + 2);
         gGame->clear();
         for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     }
@@ -304,7 +304,7 @@ TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     EXPECT_EQ(Skill::checkUse(strike, hero, other, 0, false), SkillUseCode::None);
     other->position.x = 400.0f;
     EXPECT_EQ(Skill::checkUse(strike, hero, other, 0, false), SkillUseCode::OutOfRange);
-    hero->stats.set(CharacterStat::Power, 0);
+    hero->stats().set(CharacterStat::Power, 0);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::NotEnoughPower);
     hero->health = 0;
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::Dead);
@@ -321,7 +321,7 @@ TEST_F(SkillTest, BlockingEffectsStopTheirKindOfSkill) {
     Skill* basicSpell = hero->learnSkillByName("SkillBasicSpellTest");
     ASSERT_NE(basicSpell, nullptr);
     auto* block = new StatusEffect();
-    hero->statusEffects.push_back(block);
+    hero->statusEffects().push_back(block);
     using namespace SkillUseCode;
     struct Case {
         bool cantAttack, cantUseSkills, cantUseSpells;
@@ -351,7 +351,7 @@ TEST_F(SkillTest, AFailedSuccessRollStillPaysButDoesNothing) {
     hero->health = 10;
     Skill::use(lucky, nullptr, hero, 0, false);
     EXPECT_EQ(hero->health, 10);
-    EXPECT_EQ(hero->stats.get(CharacterStat::Power), 47);
+    EXPECT_EQ(hero->stats().get(CharacterStat::Power), 47);
     EXPECT_FALSE(lucky->isReady());
     EXPECT_TRUE(has(connection.texts, "usedSkill 1 2 1"));
 }
@@ -419,15 +419,15 @@ TEST_F(SkillTest, AIScoresAndChoosesTheFirstBest) {
     EXPECT_EQ(Skill::scoreForAI(finish, monster), 0.0f);
     // The firebolt (DirectDamage, BasePriority 0.6) is the only one left.
     learn(monster, 0, 2, 1);
-    monster->skills->chooseAISkill(monster);
-    EXPECT_EQ(monster->skills->aiChoice, monster->findSkill(0, 2));
+    monster->skills()->chooseAISkill(monster);
+    EXPECT_EQ(monster->skills()->aiChoice, monster->findSkill(0, 2));
     EXPECT_EQ(Skill::chooseAITarget(monster->findSkill(0, 2), monster), victim);
     // A cooling skill scores nothing; a list of zeros has no choice.
     monster->findSkill(0, 2)->startCooldown();
     monster->findSkill(0, 2)->cooling = true;
     monster->findSkill(0, 2)->cooldownLeft = 1.0f;
-    monster->skills->chooseAISkill(monster);
-    EXPECT_EQ(monster->skills->aiChoice, nullptr);
+    monster->skills()->chooseAISkill(monster);
+    EXPECT_EQ(monster->skills()->aiChoice, nullptr);
 }
 
 TEST_F(SkillTest, StageZeroUsesWhileAPassIsQueuedAreBusyAndANewSkillReplacesIt) {
@@ -457,7 +457,7 @@ TEST_F(SkillTest, AWorldObjectsUseSkillIsPerformedByItsUser) {
     auto* shrineSkill = new Skill();
     shrineSkill->definition = gGameData->findSkill("SkillHealTest");
     shrineSkill->setOwner(shrine);
-    shrine->useSkill = shrineSkill;
+    shrine->setUseSkill(shrineSkill);
     ASSERT_GE(gGame->addEntity(shrine, 0, false), 0);
     mage->health = 10;
     shrine->use(mage);

@@ -50,7 +50,7 @@ protected:
 
     Player* make(float x) {
         auto* sentient = new Sturdy();
-        sentient->stats.set(CharacterStat::Level, 1);
+        sentient->stats().set(CharacterStat::Level, 1);
         sentient->position = WorldPosition{0, x, 100.0f, true};
         sentient->radius = 16.0f;
         sentient->recalculateStats(true);
@@ -60,7 +60,7 @@ protected:
 
     static int32_t countNamed(const Sentient* s, const char* name) {
         int32_t n = 0;
-        for (const StatusEffect* e : s->statusEffects)
+        for (const StatusEffect* e : s->statusEffects())
             if (!e->removeFlag && e->getEntry() && e->getEntry()->name == name) ++n;
         return n;
     }
@@ -95,20 +95,20 @@ TEST_F(StatusEffectTest, StackingRulesDecideWhetherANewEffectJoins) {
         for (int i = 0; i < c.copies; ++i)
             holder->addStatusEffectByName(c.second, c.sameInflicter ? giver : other, 1.0f);
         holder->tickStatusEffects(0.1f);
-        EXPECT_EQ(holder->statusEffects.size(), c.effectsAfterTick);
+        EXPECT_EQ(holder->statusEffects().size(), c.effectsAfterTick);
         gGame->clear();
     }
 }
 
 TEST_F(StatusEffectTest, EffectsChangeStatsAndLeaveWithOneRecalculation) {
     Player* holder = make(100.0f);
-    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    const int32_t strength = holder->stats().get(CharacterStat::Strength);
     holder->addStatusEffectByName("EffectOnlyOne", nullptr, 1.0f);
-    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength + 5);
+    EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength + 5);
     EXPECT_NE(holder->findStatusEffectByName("effectonlyone"), nullptr);
     holder->tickStatusEffects(10.5f);  // its lifetime runs out
-    EXPECT_TRUE(holder->statusEffects.empty());
-    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);
+    EXPECT_TRUE(holder->statusEffects().empty());
+    EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength);
     EXPECT_FALSE(acceptsStatusEffectByName(holder, "NoSuchEffect", nullptr));
     EXPECT_TRUE(acceptsStatusEffectByName(holder, "EffectOnlyOne", nullptr));
     holder->addStatusEffectByName("EffectOnlyOne", nullptr, 1.0f);
@@ -118,29 +118,29 @@ TEST_F(StatusEffectTest, EffectsChangeStatsAndLeaveWithOneRecalculation) {
     // Unknown and empty names add nothing.
     holder->addStatusEffectByName("NoSuchEffect", nullptr, 1.0f);
     holder->addStatusEffectByName("", nullptr, 1.0f);
-    EXPECT_TRUE(holder->statusEffects.empty());
+    EXPECT_TRUE(holder->statusEffects().empty());
 }
 
 TEST_F(StatusEffectTest, AnAbsorbPoolTakesDamageUntilItRunsOut) {
     Player* holder = make(100.0f);
     holder->addStatusEffectByName("EffectShield", nullptr, 1.0f);
-    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    ASSERT_EQ(holder->statusEffects().size(), 1u);
     EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 0);
-    EXPECT_EQ(holder->statusEffects[0]->StatusEffectBase::absorbDamage, 20);
+    EXPECT_EQ(holder->statusEffects()[0]->StatusEffectBase::absorbDamage, 20);
     EXPECT_EQ(holder->adjustIncomingDamage(nullptr, 30, DamageType::Physical), 10);
-    EXPECT_TRUE(holder->statusEffects[0]->ended);
+    EXPECT_TRUE(holder->statusEffects()[0]->ended);
     holder->tickStatusEffects(0.1f);
-    EXPECT_TRUE(holder->statusEffects.empty());
+    EXPECT_TRUE(holder->statusEffects().empty());
 }
 
 TEST_F(StatusEffectTest, CombiningSpreadsTheFreshDamageOverTheTicksLeft) {
     Player* holder = make(100.0f);
     holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
-    ASSERT_EQ(holder->statusEffects.size(), 1u);
+    ASSERT_EQ(holder->statusEffects().size(), 1u);
     holder->tickStatusEffects(3.0f);  // two ticks left of five
     holder->addStatusEffectByName("EffectPoison", nullptr, 1.0f);
-    ASSERT_EQ(holder->statusEffects.size(), 1u);
-    const StatusEffect* merged = holder->statusEffects[0];
+    ASSERT_EQ(holder->statusEffects().size(), 1u);
+    const StatusEffect* merged = holder->statusEffects()[0];
     EXPECT_FLOAT_EQ(merged->healthChange, -14.0f);
     EXPECT_EQ(merged->count, 1);
     EXPECT_NEAR(merged->getTimeLeft(), 5.0f, 1e-4f);
@@ -157,11 +157,11 @@ TEST_F(StatusEffectTest, TheGiversGeneralPowerScalesTheEffect) {
     Player* holder = make(100.0f);
     Player* giver = make(200.0f);
     giver->addStatusEffectByName("EffectEmpower", giver, 1.0f);
-    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    const int32_t strength = holder->stats().get(CharacterStat::Strength);
     holder->addStatusEffectByName("EffectCurse", giver, 1.0f);
-    ASSERT_EQ(holder->statusEffects.size(), 1u);
-    EXPECT_EQ(holder->statusEffects[0]->statChanges.get(CharacterStat::Strength), -15);
-    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength - 15);
+    ASSERT_EQ(holder->statusEffects().size(), 1u);
+    EXPECT_EQ(holder->statusEffects()[0]->statChanges.get(CharacterStat::Strength), -15);
+    EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength - 15);
 }
 
 TEST_F(StatusEffectTest, HealthTicksFollowInflationAndDispels) {
@@ -195,8 +195,8 @@ TEST_F(StatusEffectTest, SavedEffectsComeBackAndABadRecordFailsClosed) {
     Player* copy = make(200.0f);
     stream.rewind();
     ASSERT_TRUE(copy->readSavedStatusEffects(stream));
-    ASSERT_EQ(copy->statusEffects.size(), 1u);
-    EXPECT_EQ(copy->statusEffects[0]->count, 2);
+    ASSERT_EQ(copy->statusEffects().size(), 1u);
+    EXPECT_EQ(copy->statusEffects()[0]->count, 2);
 
     // A name the database no longer holds is skipped, the next still read.
     BitStream renamed;
@@ -215,7 +215,7 @@ TEST_F(StatusEffectTest, SavedEffectsComeBackAndABadRecordFailsClosed) {
     huge.rewind();
     Player* fourth = make(400.0f);
     EXPECT_FALSE(fourth->readSavedStatusEffects(huge));
-    EXPECT_TRUE(fourth->statusEffects.empty());
+    EXPECT_TRUE(fourth->statusEffects().empty());
 }
 
 }  // namespace
@@ -234,45 +234,45 @@ protected:
 
 TEST_F(PowerTest, PowerDecaysAfterATimerPeriodWithoutAGain) {
     Player* fury = makeOfClass("ClassFury");
-    fury->stats.set(CharacterStat::Power, 0);
+    fury->stats().set(CharacterStat::Power, 0);
     fury->onHit(nullptr, false);  // gains 30 and restarts the timer
-    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);
+    EXPECT_EQ(fury->stats().get(CharacterStat::Power), 30);
     for (int i = 0; i < 4; ++i) {
         fury->update(1.0f);
         fury->regenerateTick();
     }
-    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 30);  // still rising
+    EXPECT_EQ(fury->stats().get(CharacterStat::Power), 30);  // still rising
     fury->update(1.5f);
-    EXPECT_EQ(fury->stats.get(CharacterStat::PowerRising), 0);
+    EXPECT_EQ(fury->stats().get(CharacterStat::PowerRising), 0);
     fury->regenerateTick();
     fury->regenerateTick();
-    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+    EXPECT_EQ(fury->stats().get(CharacterStat::Power), 26);
     // The dead neither regenerate nor decay.
     fury->health = 0;
     fury->regenerateTick();
-    EXPECT_EQ(fury->stats.get(CharacterStat::Power), 26);
+    EXPECT_EQ(fury->stats().get(CharacterStat::Power), 26);
 }
 
 TEST_F(PowerTest, NegativeRegenerationDrainsOnlyWhereTheClassAllows) {
     Player* drained = makeOfClass("ClassDrained");
     Player* regenOnly = makeOfClass("ClassRegenOnly");
-    drained->stats.set(CharacterStat::Power, 50);
-    regenOnly->stats.set(CharacterStat::Power, 50);
+    drained->stats().set(CharacterStat::Power, 50);
+    regenOnly->stats().set(CharacterStat::Power, 50);
     drained->regenerateTick();
     regenOnly->regenerateTick();
-    EXPECT_EQ(drained->stats.get(CharacterStat::Power), 47);
-    EXPECT_EQ(regenOnly->stats.get(CharacterStat::Power), 50);
+    EXPECT_EQ(drained->stats().get(CharacterStat::Power), 47);
+    EXPECT_EQ(regenOnly->stats().get(CharacterStat::Power), 50);
 }
 
 TEST_F(PowerTest, StaminaStaysBetweenZeroAndItsMaximum) {
     Player* p = make(100.0f);
-    p->stats.set(CharacterStat::MaxStamina, 20);
-    p->stats.set(CharacterStat::Stamina, 20);
+    p->stats().set(CharacterStat::MaxStamina, 20);
+    p->stats().set(CharacterStat::Stamina, 20);
     p->changeStamina(10.0f);
-    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 20);
-    p->stats.set(CharacterStat::Stamina, 4);
+    EXPECT_EQ(p->stats().get(CharacterStat::Stamina), 20);
+    p->stats().set(CharacterStat::Stamina, 4);
     p->changeStamina(-10.0f);
-    EXPECT_EQ(p->stats.get(CharacterStat::Stamina), 0);
+    EXPECT_EQ(p->stats().get(CharacterStat::Stamina), 0);
 }
 
 }  // namespace
@@ -295,12 +295,12 @@ TEST_F(PartyTest, FollowersAttachWithinTheLimitAndShareTheKill) {
     for (Entity* e : {static_cast<Entity*>(head), static_cast<Entity*>(a), static_cast<Entity*>(b)})
         gGame->addEntity(e, 0, false);
     Sentient::attachFollower(0, a, head);
-    EXPECT_TRUE(head->followers.empty());
+    EXPECT_TRUE(head->followers().empty());
     Sentient::attachFollower(-1, a, head);
     Sentient::attachFollower(-1, b, head);
-    ASSERT_EQ(head->followers.size(), 2u);
-    EXPECT_NEAR(head->partyShare, 0.667f, 0.001f);
-    EXPECT_NEAR(a->partyShare, 0.667f, 0.001f);
+    ASSERT_EQ(head->followers().size(), 2u);
+    EXPECT_NEAR(head->partyShare(), 0.667f, 0.001f);
+    EXPECT_NEAR(a->partyShare(), 0.667f, 0.001f);
     EXPECT_FALSE(Sentient::canAttachFollower(head, -1, a));  // the leader's own leader
     // A sentient without a leader collects no allies, even as a leader.
     std::vector<Sentient*> allies;
@@ -317,10 +317,10 @@ TEST_F(PartyTest, FollowersAttachWithinTheLimitAndShareTheKill) {
     for (Watchful* w : {head, a, b}) EXPECT_EQ(w->noticed, std::vector<Entity*>{enemy});
 
     b->detachFromLeader();
-    EXPECT_EQ(head->followers.size(), 1u);
+    EXPECT_EQ(head->followers().size(), 1u);
     head->releaseAllFollowers();
-    EXPECT_EQ(a->leader.get(), nullptr);
-    EXPECT_FLOAT_EQ(head->partyShare, 1.0f);
+    EXPECT_EQ(a->leader(), nullptr);
+    EXPECT_FLOAT_EQ(head->partyShare(), 1.0f);
 }
 
 TEST_F(PartyTest, CombatOpponentsAreCountedPerEntry) {
@@ -328,7 +328,7 @@ TEST_F(PartyTest, CombatOpponentsAreCountedPerEntry) {
     Player* foe = make(150.0f);
     me->addCombatOpponent(foe);
     me->addCombatOpponent(foe);
-    EXPECT_EQ(me->combatOpponents.size(), 2u);
+    EXPECT_EQ(me->combatOpponents().size(), 2u);
     me->removeCombatOpponent(foe);
     EXPECT_TRUE(me->isInCombat(false, false, false, 300.0f, false));
     EXPECT_FALSE(me->isInCombat(true, false, false, 300.0f, false));  // it targets no one
@@ -342,13 +342,13 @@ TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     Player* foe = make(150.0f);
     me->setEntityState(EntityState::Block, foe);
     me->setEntityState(EntityState::Block, foe);  // the same record again
-    EXPECT_EQ(me->entityStateMarks.size(), 1u);
+    EXPECT_EQ(me->entityStateMarks().size(), 1u);
     const float life = gCombatSystem->combatEventTime;
     me->update(0.0f);
     EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
     me->update(life + 0.1f);
     EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
-    EXPECT_EQ(me->entityStateMarks[0].entityNumber, -1);
+    EXPECT_EQ(me->entityStateMarks()[0].entityNumber, -1);
 }
 
 }  // namespace
@@ -439,12 +439,12 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     gGame->addEntity(hero, 0, false);
     hero->setModel("Test/hero.mdl");
     ASSERT_NE(hero->getModelResource(), nullptr);
-    hero->stats.set(CharacterStat::AttackSpeed, 1000);
+    hero->stats().set(CharacterStat::AttackSpeed, 1000);
     Player* foe = make(140.0f);
     // No target: no swing.
     hero->startAttack();
     EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
-    hero->selectedTarget = foe;
+    hero->setSelectedTarget(foe);
     hero->facing = 6;
     hero->startAttack();
     EXPECT_EQ(hero->animationName, "attack");
@@ -484,14 +484,14 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
 
 TEST_F(TimedActionTest, TheWeaponInHandNamesTheAttackAnimation) {
     Player* hero = make(100.0f);
-    ASSERT_NE(hero->inventory, nullptr);
+    ASSERT_NE(hero->inventory(), nullptr);
     auto equip = [&](int32_t slot, int32_t itemType, int32_t basicType) {
         auto* item = new Item();
         item->itemType = itemType;
         item->basicType = basicType;
-        hero->inventory->getGroup(InventoryGroupIndex::Equipment)->setItem(slot, item);
+        hero->inventory()->getGroup(InventoryGroupIndex::Equipment)->setItem(slot, item);
     };
-    auto clear = [&](int32_t slot) { hero->inventory->getGroup(InventoryGroupIndex::Equipment)->deleteItem(slot); };
+    auto clear = [&](int32_t slot) { hero->inventory()->getGroup(InventoryGroupIndex::Equipment)->deleteItem(slot); };
     EXPECT_STREQ(hero->getAttackAnimationName(), "attack");
     equip(EquipedLocation::HandPrimary, ItemType::HandPrimary, ItemRequirement::WeaponSword);
     EXPECT_STREQ(hero->getAttackAnimationName(), "attackOneHand");
@@ -545,8 +545,8 @@ TEST_F(EventTest, AHitLeechesLifeAndPowerThroughTheHoldersEffects) {
     Player* victim = make(130.0f);
     thief->addStatusEffectByName("EffectLifeSteal", nullptr, 1.0f);
     ASSERT_EQ(countNamed(thief, "EffectLifeSteal"), 1);
-    thief->stats.set(CharacterStat::MaxPower, 100);
-    thief->stats.set(CharacterStat::Power, 0);
+    thief->stats().set(CharacterStat::MaxPower, 100);
+    thief->stats().set(CharacterStat::Power, 0);
     thief->health = 500;
     const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
     const int32_t dealt = gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, false, false);
@@ -554,12 +554,12 @@ TEST_F(EventTest, AHitLeechesLifeAndPowerThroughTheHoldersEffects) {
     // Half the damage comes back, with randomRound's rounding of an odd half.
     EXPECT_GE(thief->health, 500 + dealt / 2);
     EXPECT_LE(thief->health, 500 + (dealt + 1) / 2);
-    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    EXPECT_EQ(thief->stats().get(CharacterStat::Power), 3);
     // Damage over time neither leeches nor steals.
     const int32_t before = thief->health;
     gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, true, false);
     EXPECT_EQ(thief->health, before);
-    EXPECT_EQ(thief->stats.get(CharacterStat::Power), 3);
+    EXPECT_EQ(thief->stats().get(CharacterStat::Power), 3);
     // Every event went back to the pool.
     EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
 }
@@ -618,14 +618,14 @@ TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
     Player* other = make(180.0f);
     me->setEntityState(EntityState::Block, other);
     gGameData->enemySpecificCombatEvents = true;
-    me->selectedTarget = near;
+    me->setSelectedTarget(near);
     me->update(0.0f);
     EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
-    me->selectedTarget = other;
+    me->setSelectedTarget(other);
     me->update(0.0f);
     EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
     gGameData->enemySpecificCombatEvents = false;
-    me->selectedTarget = near;
+    me->setSelectedTarget(near);
     me->update(0.0f);
     EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
 }
@@ -650,7 +650,7 @@ TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
 TEST_F(EventTest, WearingEffectsTakeDurabilityOnlyUnderTheRule) {
     Player* hero = make(100.0f);
     std::vector<Item*> worn;
-    InventorySlotGroup* equipment = hero->inventory->getGroup(InventoryGroupIndex::Equipment);
+    InventorySlotGroup* equipment = hero->inventory()->getGroup(InventoryGroupIndex::Equipment);
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot) {
         auto* item = new Item();
         item->maxDurability = 1;
@@ -739,7 +739,7 @@ TEST_F(EffectRulesTest, MustRemainUnknownEndsWhenAnEnemyNearSeesTheHolder) {
         if (c.foeX > 0.0f) {
             Player* foe = make(c.foeX);
             Player* other = make(c.foeX + 20.0f);
-            foe->selectedTarget = c.foeTargetsHolder ? holder : other;
+            foe->setSelectedTarget(c.foeTargetsHolder ? holder : other);
             holder->addCombatOpponent(foe);
         }
         holder->addStatusEffectByName("EffectUnseen", nullptr, 1.0f);
@@ -761,10 +761,10 @@ public:
 
 TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
     Player* holder = make(100.0f);
-    const int32_t strength = holder->stats.get(CharacterStat::Strength);
+    const int32_t strength = holder->stats().get(CharacterStat::Strength);
     holder->addStatusEffectByName("EffectRaidFury", nullptr, 1.0f);
     holder->addStatusEffectByName("EffectHomeGuard", nullptr, 1.0f);
-    EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength);  // no covenant
+    EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength);  // no covenant
     auto* covenant = new RaidStateCovenant();
     gGame->diplomacy().addCovenant(covenant);
     holder->covenantIndex = 0;
@@ -776,7 +776,7 @@ TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
         covenant->raiding = c.raiding;
         covenant->raided = c.raided;
         holder->recalculateStats(false);
-        EXPECT_EQ(holder->stats.get(CharacterStat::Strength), strength + c.gain) << c.raiding << c.raided;
+        EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength + c.gain) << c.raiding << c.raided;
     }
 }
 

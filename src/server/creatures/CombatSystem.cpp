@@ -77,7 +77,7 @@ int32_t boostedAmount(DamageRangeList& list, int32_t i, int32_t amount, bool cru
 void spawnMarkedEffect(const std::string& name, const WorldPosition& position) {
     if (name.empty()) return;
     if (Entity* effect = gGame->spawnEffectEntity(name, position, CombatSystem::kEffectSeconds))
-        effect->alwaysRelevant = true;
+        effect->setAlwaysRelevant(true);
 }
 
 }  // namespace
@@ -429,18 +429,18 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
     if (!credited || !dead) return;
     Sentient* top = credited;
     // A leader chain never runs longer than the entity table.
-    for (int32_t steps = 0; top->leader.get() && steps < Game::kEntitySlots; ++steps) top = top->leader.get();
+    for (int32_t steps = 0; top->leader() && steps < Game::kEntitySlots; ++steps) top = top->leader();
     std::vector<Sentient*> party{top};
-    for (Sentient* follower : top->followers) party.push_back(follower);
+    for (Sentient* follower : top->followers()) party.push_back(follower);
     const float m = dead->getKillExperienceMultiplier();
     const int32_t level = dead->getStat(CharacterStat::Level);
     const int32_t score = dead->getKillScore();
     for (Sentient* member : party) {
         if (!member->earnsExperience()) continue;
-        const float amount = member->partyShare * m * member->getExperienceShareFactor();
+        const float amount = member->partyShare() * m * member->getExperienceShareFactor();
         member->awardExperience(level, 0, amount);
         if (gGameData && gGameData->shouldShareXP && gGame) {
-            const Entity* skip = member->leader.get() ? static_cast<Entity*>(member->leader.get()) : member;
+            const Entity* skip = member->leader() ? static_cast<Entity*>(member->leader()) : member;
             const std::vector<Player*> players = gGame->players();
             for (Player* player : players)
                 if (player != skip) player->awardExperience(level, 0, amount);
@@ -448,7 +448,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         if (score <= 0) continue;
         const float k = credited->getBaseDynamicStat(DynamicStat::ScoreKillMult, nullptr);
         const int32_t points = floorToInt32(double(score) * double(k) + 0.5);
-        member->stats.set(CharacterStat::Score, saturatedAdd(member->stats.get(CharacterStat::Score), points));
+        member->stats().set(CharacterStat::Score, saturatedAdd(member->stats().get(CharacterStat::Score), points));
         if (gGame) gGame->roster().shareScoreWithPlayers(member, points);
         char line[96];
         std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber, '^', 'f', 6, points);

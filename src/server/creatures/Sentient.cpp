@@ -71,30 +71,30 @@ Event* newEventOf(const Event* type) { return type && gEventSystem ? gEventSyste
 }  // namespace
 
 Sentient::Sentient() {
-    stats.set(CharacterStat::Level, 1);
-    stats.set(CharacterStat::Xp, 0);
-    stats.set(CharacterStat::XpNeeded, 0);
-    stats.set(CharacterStat::PowerRising, 1);
-    stats.set(CharacterStat::LastSkillRaised, -1);
-    inventory = new Inventory(this);
-    skills = new SkillList();
-    timers.push_back(&actionTimer);
-    timers.push_back(&powerTimer);
+    stats_.set(CharacterStat::Level, 1);
+    stats_.set(CharacterStat::Xp, 0);
+    stats_.set(CharacterStat::XpNeeded, 0);
+    stats_.set(CharacterStat::PowerRising, 1);
+    stats_.set(CharacterStat::LastSkillRaised, -1);
+    inventory_ = new Inventory(this);
+    skills_ = new SkillList();
+    timers.push_back(&actionTimer_);
+    timers.push_back(&powerTimer_);
 }
 
 Sentient::~Sentient() {
-    if (Sentient* head = leader.get()) {
-        auto& list = head->followers;
+    if (Sentient* head = leader_.get()) {
+        auto& list = head->followers_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
-    for (Sentient* follower : followers)
-        if (follower->leader.get() == this) follower->leader = nullptr;
-    for (StatusEffect* effect : statusEffects) delete effect;
-    statusEffects.clear();
-    delete inventory;
-    inventory = nullptr;
-    delete skills;
-    skills = nullptr;
+    for (Sentient* follower : followers_)
+        if (follower->leader_.get() == this) follower->leader_ = nullptr;
+    for (StatusEffect* effect : statusEffects_) delete effect;
+    statusEffects_.clear();
+    delete inventory_;
+    inventory_ = nullptr;
+    delete skills_;
+    skills_ = nullptr;
 }
 
 ListenerClass* Sentient::getListenerClass() const { return listenerClass ? listenerClass : Entity::getListenerClass(); }
@@ -103,23 +103,23 @@ ListenerClass* Sentient::getListenerClass() const { return listenerClass ? liste
 
 bool Sentient::hasItemRequirement(int32_t requirement) const {
     if (requirement == 0) return true;
-    if (characterClass && characterClass->canUseRequirement(requirement)) return true;
-    if (std::find(extraItemRequirements.begin(), extraItemRequirements.end(), requirement) !=
-        extraItemRequirements.end())
+    if (characterClass_ && characterClass_->canUseRequirement(requirement)) return true;
+    if (std::find(extraItemRequirements_.begin(), extraItemRequirements_.end(), requirement) !=
+        extraItemRequirements_.end())
         return true;
-    return skills && skills->grantsItemRequirement(this, requirement);
+    return skills_ && skills_->grantsItemRequirement(this, requirement);
 }
 
-int32_t Sentient::getStat(int32_t stat) const { return stat >= 0 && stat < kStatCount ? stats.get(stat) : 0; }
+int32_t Sentient::getStat(int32_t stat) const { return stat >= 0 && stat < kStatCount ? stats_.get(stat) : 0; }
 
-InventoryBase* Sentient::getInventory() const { return inventory; }
+InventoryBase* Sentient::getInventory() const { return inventory_; }
 
 ItemBase* Sentient::getItem(int32_t group, int32_t slot) const {
-    return inventory ? inventory->getItem(group, slot) : nullptr;
+    return inventory_ ? inventory_->getItem(group, slot) : nullptr;
 }
 
 bool Sentient::hasFreeSlot(int32_t group) const {
-    const InventorySlotGroup* slots = inventory ? inventory->getGroup(group) : nullptr;
+    const InventorySlotGroup* slots = inventory_ ? inventory_->getGroup(group) : nullptr;
     return slots && slots->hasFreeSlot();
 }
 
@@ -130,24 +130,25 @@ void Sentient::applySkillLevels(SkillBase* skill) {
 }
 
 float Sentient::getSkillBonus(int32_t kind, int32_t argument) const {
-    return skills ? skills->sumSkillBonus(this, kind, argument) : 0.0f;
+    return skills_ ? skills_->sumSkillBonus(this, kind, argument) : 0.0f;
 }
 
 bool Sentient::isPet() const {
-    for (const StatusEffect* effect : statusEffects)
+    for (const StatusEffect* effect : statusEffects_)
         if (effect->isValid() && effect->pet) return true;
     return false;
 }
 
 void Sentient::getPublicStatusEffects(std::vector<PublicStatusEffect>& out) const {
-    for (const StatusEffect* effect : statusEffects) {
+    for (const StatusEffect* effect : statusEffects_) {
         if (!effect->isPublic || !effect->isValid()) continue;
         out.push_back(PublicStatusEffect{effect->getEntry(), float(effect->count), effect->getTimeLeft()});
     }
 }
 
 void Sentient::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
-    writeCommonNetworkState(stream, this, false, receivingPlayer);
+    (void)receivingPlayer;
+    // After the common state, which the host writes first.
     static constexpr int32_t kShownSlots[] = {
         EquipedLocation::Head,        EquipedLocation::Shoulders,    EquipedLocation::Chest, EquipedLocation::Wrists,
         EquipedLocation::Hands,       EquipedLocation::Waist,        EquipedLocation::Legs,  EquipedLocation::Feet,
@@ -158,8 +159,8 @@ void Sentient::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
         const int32_t number = entry && !item->isDestroyedOrBroken() ? int32_t(entry->index) : -1;
         stream.writeInt(32, number, true);
     }
-    stream.writeInt(32, stats.get(CharacterStat::Power), true);
-    stream.writeInt(32, stats.get(CharacterStat::MaxPower), true);
+    stream.writeInt(32, stats_.get(CharacterStat::Power), true);
+    stream.writeInt(32, stats_.get(CharacterStat::MaxPower), true);
 }
 
 void Sentient::takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
@@ -171,12 +172,12 @@ void Sentient::takeDamage(int32_t amount, Entity* attacker, bool overTime, bool 
 int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
     if (isDead()) return 0;
     const int32_t gained = Entity::heal(amount, healer, notify);
-    if (notify && gGame && !combatOpponents.empty()) {
+    if (notify && gGame && !combatOpponents_.empty()) {
         if (Event* event = newEventOf(enemyHealedEventType)) {
             event->writeEntity(this);
             event->writeEntity(healer);
             event->arguments.writeInt(32, gained);
-            std::vector<Listener*> receivers(combatOpponents.begin(), combatOpponents.end());
+            std::vector<Listener*> receivers(combatOpponents_.begin(), combatOpponents_.end());
             gGame->sendEventToList(event, receivers);
         }
     }
@@ -184,17 +185,17 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
 }
 
 int32_t Sentient::adjustIncomingDamage(Entity* attacker, int32_t amount, int32_t) {
-    for (StatusEffect* effect : statusEffects) amount = effect->absorbDamage(attacker, amount);
+    for (StatusEffect* effect : statusEffects_) amount = effect->absorbDamage(attacker, amount);
     return amount;
 }
 
 void Sentient::raiseEvent(int32_t code, Entity* other) {
     // By index: an effect may add another while it reacts.
-    for (size_t i = 0; i < statusEffects.size(); ++i) statusEffects[i]->onEvent(code, other);
+    for (size_t i = 0; i < statusEffects_.size(); ++i) statusEffects_[i]->onEvent(code, other);
 }
 
 bool Sentient::isFreeToAct() const {
-    for (const StatusEffect* effect : statusEffects)
+    for (const StatusEffect* effect : statusEffects_)
         if (effect->isValid() && effect->absorbAllDamage) return false;
     return true;
 }
@@ -209,7 +210,7 @@ void Sentient::getCombatSoundName(int32_t kind, std::string& out) const {
 
 void Sentient::createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, int32_t level, bool replace) {
     if (!entry) return;
-    if (level == 0) level = stats.get(CharacterStat::Level);
+    if (level == 0) level = stats_.get(CharacterStat::Level);
     ItemBase* item = nullptr;
     if (fromSpawnTable) {
         item = gSpawnSystem ? gSpawnSystem->createNamedItem(entry, level, 0) : nullptr;
@@ -232,12 +233,12 @@ void Sentient::createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, 
                 room = false;
                 return;
             }
-            inventory->clearSlot(slot, InventoryGroupIndex::Equipment);
+            inventory_->clearSlot(slot, InventoryGroupIndex::Equipment);
             delete occupant;
         };
         clear(location);
         if (room && item->itemType == ItemType::HandBoth) clear(EquipedLocation::HandSecondary);
-        placed = room && inventory->addItem(item, InventoryGroupIndex::Equipment, 0, 0) == 0;
+        placed = room && inventory_->addItem(item, InventoryGroupIndex::Equipment, 0, 0) == 0;
     }
     if (placed) return;
     const int32_t itemLevel = item->itemLevel;
@@ -262,24 +263,24 @@ void Sentient::onKilledEnemy(Entity* victim, bool melee, SkillBase* skill) {
         event->writeEntity(victim);
         event->arguments.writeBool(melee);
         event->arguments.writeInt(32, skillIndexOf(skill));
-        Sentient* head = leader.get();
+        Sentient* head = leader_.get();
         sendEventToParty(event, head ? head : this);
     }
-    const float bonus = skills ? skills->sumKillPowerBonus(this) : 0.0f;
-    gainPower((characterClass ? characterClass->powerGainOnKill : 0.0f) + bonus);
+    const float bonus = skills_ ? skills_->sumKillPowerBonus(this) : 0.0f;
+    gainPower((characterClass_ ? characterClass_->powerGainOnKill : 0.0f) + bonus);
 }
 
 InventorySlotGroup* Sentient::getInventoryGroup(int32_t index) {
     // The inventory's own group: the inventory asks here for linked ones.
-    return inventory ? inventory->InventoryBase::getGroup(index) : nullptr;
+    return inventory_ ? inventory_->InventoryBase::getGroup(index) : nullptr;
 }
 
 void Sentient::broadcastEvent(Event* event, bool release) {
     if (!event) return;
     // Each reader starts from the first argument.
-    for (size_t i = 0; i < statusEffects.size(); ++i) {
+    for (size_t i = 0; i < statusEffects_.size(); ++i) {
         event->arguments.rewind();
-        statusEffects[i]->onGameEvent(event);
+        statusEffects_[i]->onGameEvent(event);
     }
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
         if (auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, slot))) {
@@ -290,19 +291,19 @@ void Sentient::broadcastEvent(Event* event, bool release) {
     if (release && !event->queued && !event->persistent && gEventSystem) gEventSystem->releaseEvent(event);
 }
 
-bool Sentient::isMale() const { return characterClass && characterClass->male; }
+bool Sentient::isMale() const { return characterClass_ && characterClass_->male; }
 
-void Sentient::addMoney(int32_t amount) { stats.add(CharacterStat::Money, amount); }
+void Sentient::addMoney(int32_t amount) { stats_.add(CharacterStat::Money, amount); }
 
 void Sentient::addMoneyCapped(int32_t amount) {
-    stats.addCapped(CharacterStat::Money, amount, gGameData ? gGameData->maxMoney : 0);
+    stats_.addCapped(CharacterStat::Money, amount, gGameData ? gGameData->maxMoney : 0);
 }
 
 void Sentient::sendEventToParty(Event* event, Sentient* start) {
     if (!event) return;
     if (start) {
         std::vector<SafePointer<Sentient>> party{start};
-        for (Sentient* follower : start->followers) party.emplace_back(follower);
+        for (Sentient* follower : start->followers_) party.emplace_back(follower);
         // A handler may end a member; the rest still hear it.
         for (SafePointer<Sentient>& member : party) {
             if (!member.get()) continue;
@@ -321,24 +322,24 @@ int32_t skillIndexOf(const SkillBase* skill) {
 // ---- Class ----
 
 void Sentient::setClass(int32_t classIndex, bool keepAttachments) {
-    CharacterClass* previous = characterClass;
-    characterClass = gGameData ? gGameData->getCharacterClass(classIndex) : nullptr;
-    DatabaseEntry* classEntry = characterClass ? characterClass->getEntry() : nullptr;
+    CharacterClass* previous = characterClass_;
+    characterClass_ = gGameData ? gGameData->getCharacterClass(classIndex) : nullptr;
+    DatabaseEntry* classEntry = characterClass_ ? characterClass_->getEntry() : nullptr;
     if (!classEntry) {
         printError("Unknown class index %d\n", classIndex);
         return;
     }
-    baseMovement = classEntry->getInt("BaseSpeed");
+    baseMovement_ = classEntry->getInt("BaseSpeed");
     for (int32_t tree = 0; tree < kClassTreeSlots; ++tree) {
-        const SkillTree* skillTree = characterClass->getSkillTree(tree, this);
+        const SkillTree* skillTree = characterClass_->getSkillTree(tree, this);
         if (!skillTree) continue;
         const int32_t filled = std::min(skillTree->getSkillCount(), kSkillStatsPerTree);
         for (int32_t k = 0; k < kSkillStatsPerTree; ++k)
-            stats.set(CharacterStat::Skill1 + tree * kSkillStatsPerTree + k, k < filled ? 1 : 0);
+            stats_.set(CharacterStat::Skill1 + tree * kSkillStatsPerTree + k, k < filled ? 1 : 0);
     }
-    stats.set(CharacterStat::Class, classIndex);
+    stats_.set(CharacterStat::Class, classIndex);
     if (usesClassDefinition() && classEntry != getEntry()) setEntry(classEntry);
-    setModel(characterClass->modelName);
+    setModel(characterClass_->modelName);
     if (!keepAttachments) {
         if (previous && previous->getEntry()) removeAttachments(previous->getEntry(), this);
         loadAttachments(classEntry, this);
@@ -348,23 +349,23 @@ void Sentient::setClass(int32_t classIndex, bool keepAttachments) {
 // ---- Skills ----
 
 Skill* Sentient::getSkillAt(int32_t index) const {
-    if (!skills || index < 0 || index >= int32_t(skills->skills.size())) return nullptr;
-    return static_cast<Skill*>(skills->skills[size_t(index)]);
+    if (!skills_ || index < 0 || index >= int32_t(skills_->skills.size())) return nullptr;
+    return static_cast<Skill*>(skills_->skills[size_t(index)]);
 }
 
 Skill* Sentient::findSkill(int32_t tree, int32_t index) const {
-    return skills ? static_cast<Skill*>(skills->findSkill(tree, index)) : nullptr;
+    return skills_ ? static_cast<Skill*>(skills_->findSkill(tree, index)) : nullptr;
 }
 
 Skill* Sentient::learnSkillByName(const std::string& skillName) {
-    if (!skills || !gGameData) return nullptr;
+    if (!skills_ || !gGameData) return nullptr;
     SkillDefinition* definition = gGameData->findSkill(skillName);
     if (!definition) return nullptr;
-    auto* skill = static_cast<Skill*>(skills->findByDefinition(definition));
+    auto* skill = static_cast<Skill*>(skills_->findByDefinition(definition));
     if (!skill) {
-        skill = static_cast<Skill*>(skills->createSkill());
+        skill = static_cast<Skill*>(skills_->createSkill());
         skill->definition = definition;
-        skills->skills.push_back(skill);
+        skills_->skills.push_back(skill);
         skill->onCreated();
     }
     skill->fixedLevel = -1;
@@ -376,7 +377,7 @@ Skill* Sentient::learnSkillByName(const std::string& skillName) {
 
 bool Sentient::hasItemNamed(const std::string& tag) const {
     for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group) {
-        const InventorySlotGroup* slots = inventory ? inventory->getGroup(group) : nullptr;
+        const InventorySlotGroup* slots = inventory_ ? inventory_->getGroup(group) : nullptr;
         if (!slots) continue;
         for (const ItemBase* item : slots->items)
             if (item && item->hasTag(tag)) return true;
@@ -386,7 +387,7 @@ bool Sentient::hasItemNamed(const std::string& tag) const {
 
 bool Sentient::removeItemNamed(const std::string& tag) {
     for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group) {
-        InventorySlotGroup* slots = inventory ? inventory->getGroup(group) : nullptr;
+        InventorySlotGroup* slots = inventory_ ? inventory_->getGroup(group) : nullptr;
         if (!slots) continue;
         for (int32_t slot = 0; slot < slots->slotCount; ++slot) {
             ItemBase* item = slots->itemAt(slot);
@@ -396,7 +397,7 @@ bool Sentient::removeItemNamed(const std::string& tag) {
             if (item->stackCount > 1) {
                 item->setStackCount(item->stackCount - 1);
             } else {
-                inventory->clearSlot(slot, group);
+                inventory_->clearSlot(slot, group);
                 delete item;
             }
             return true;
@@ -421,12 +422,12 @@ bool Sentient::hasItemSetEffect(const StatusEffectBase* effect) const {
 }
 
 int32_t Sentient::giveItem(ItemBase* item, int32_t group, bool deleteIfStacked) {
-    if (!item || !inventory) return 1;
-    if (inventory->stackInto(item, group)) {
+    if (!item || !inventory_) return 1;
+    if (inventory_->stackInto(item, group)) {
         if (deleteIfStacked) delete item;
         return 2;
     }
-    return inventory->addItem(item, group, 0, 0);
+    return inventory_->addItem(item, group, 0, 0);
 }
 
 void Sentient::replaceEquippedWithFallback(int32_t itemType) {
@@ -441,16 +442,16 @@ void Sentient::replaceEquippedWithFallback(int32_t itemType) {
     auto* item = static_cast<Item*>(getItem(InventoryGroupIndex::Equipment, location));
     DatabaseEntry* fallback = item ? item->getFallbackEntry() : nullptr;
     if (!fallback) return;
-    inventory->clearSlot(location, InventoryGroupIndex::Equipment);
+    inventory_->clearSlot(location, InventoryGroupIndex::Equipment);
     delete item;
     auto* replacement = new Item();
     replacement->setEntry(fallback);
     replacement->applyModifiers();
-    if (inventory->addItem(replacement, InventoryGroupIndex::Equipment, 0, 0) != 0) delete replacement;
+    if (inventory_->addItem(replacement, InventoryGroupIndex::Equipment, 0, 0) != 0) delete replacement;
 }
 
 void Sentient::equipWithFallback(DatabaseEntry* entry) {
-    if (!inventory) return;
+    if (!inventory_) return;
     // Fallbacks may form a cycle: each entry is tried once at most.
     std::vector<DatabaseEntry*> tried;
     while (entry && std::find(tried.begin(), tried.end(), entry) == tried.end()) {
@@ -460,7 +461,7 @@ void Sentient::equipWithFallback(DatabaseEntry* entry) {
         item->applyModifiers();
         const int32_t location = itemTypeToEquipedLocation(item->itemType);
         if (location < 0 || location >= EquipedLocation::None || !getItem(InventoryGroupIndex::Equipment, location)) {
-            if (inventory->addItem(item, InventoryGroupIndex::Equipment, 0, 0) != 0) delete item;
+            if (inventory_->addItem(item, InventoryGroupIndex::Equipment, 0, 0) != 0) delete item;
             return;
         }
         entry = item->getFallbackEntry();
@@ -479,7 +480,7 @@ void Sentient::dropItem(int32_t group, int32_t slot, Entity* receiver) {
         return;
     }
     if (!gGame || !gGame->spawner().spawnDropped(position, false, item, false, true, false)) return;
-    inventory->clearSlot(slot, group);
+    inventory_->clearSlot(slot, group);
     recalculateStats(false);
     refreshAfterEquipmentChange();
 }

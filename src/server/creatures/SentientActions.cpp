@@ -82,7 +82,7 @@ void Sentient::cancelTimedActions() {
 
 void Sentient::stopAttack() {
     if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
-    queuedSkill = nullptr;
+    queuedSkill_ = nullptr;
     playAnimationIndex(findAnimation("idle"), AnimationPriority::Idle, AnimationLoopMode::Loop, true, false);
     raiseEvent(3, nullptr);
     sendTimer(0.0f, kTimedNone);
@@ -119,16 +119,16 @@ void Sentient::requestUseEntity(int32_t entityNumber) {
 
 bool Sentient::isSkillTimerPending(const Skill* skill) const {
     if (!gGame || !useSkillEventType || !gGame->findTimedEvent(useSkillEventType, this)) return false;
-    return !skill || skill == queuedSkill;
+    return !skill || skill == queuedSkill_;
 }
 
 bool Sentient::startSkillTimer(Skill* skill, float seconds, Entity* target, bool notify, int32_t stage) {
-    if (!gGame || !gEventSystem || !useSkillEventType || !skills) return false;
-    if (gGame->findTimedEvent(useSkillEventType, this) && (!skill || skill == queuedSkill)) return false;
+    if (!gGame || !gEventSystem || !useSkillEventType || !skills_) return false;
+    if (gGame->findTimedEvent(useSkillEventType, this) && (!skill || skill == queuedSkill_)) return false;
     // The event names the skill by its place in the list.
     int32_t identity = -1;
-    for (size_t i = 0; i < skills->skills.size(); ++i)
-        if (skills->skills[i] == skill) identity = int32_t(i);
+    for (size_t i = 0; i < skills_->skills.size(); ++i)
+        if (skills_->skills[i] == skill) identity = int32_t(i);
     if (identity < 0) return false;
     cancelTimedActions();
     Event* event = gEventSystem->newEvent(useSkillEventType);
@@ -138,7 +138,7 @@ bool Sentient::startSkillTimer(Skill* skill, float seconds, Entity* target, bool
     event->writeEntity(target);
     event->arguments.writeInt(32, stage);
     gGame->scheduleEvent(event, this, seconds);
-    queuedSkill = skill;
+    queuedSkill_ = skill;
     if (notify) sendTimer(seconds, kTimedUsingSkill);
     return true;
 }
@@ -148,7 +148,7 @@ void Sentient::onUseSkillEvent(Event* event) {
     const bool hasTarget = event->arguments.readBool();
     auto* target = dynamic_cast<Entity*>(event->readEntity());
     const int32_t stage = event->arguments.readInt(32);
-    queuedSkill = nullptr;
+    queuedSkill_ = nullptr;
     Skill* skill = getSkillAt(identity);
     if (!skill) return;
     // A target that is gone by now is no target.
@@ -174,7 +174,7 @@ bool Sentient::useSkillByIndex(int32_t tree, int32_t index, Entity* target) {
 
 void Actor::update(float seconds) {
     Sentient::update(seconds);
-    if (aiActive && skills) skills->chooseAISkill(this);
+    if (aiActive_ && skills()) skills()->chooseAISkill(this);
 }
 
 const char* Sentient::getAttackAnimationName() const {
@@ -218,7 +218,7 @@ void Sentient::warpTo(const WorldPosition& where) {
         // A removal may take others with it: each one is asked for while it lives.
         std::vector<SafePointer<Entity>> shots;
         for (Entity* e : near)
-            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner.get() == this) shots.emplace_back(e);
+            if (e->getEntityType() == EntityTypeCode::Projectile && e->owner() == this) shots.emplace_back(e);
         for (SafePointer<Entity>& shot : shots) {
             Event* event =
                 shot.get() && deleteEventType && gEventSystem ? gEventSystem->newEvent(deleteEventType) : nullptr;
@@ -232,7 +232,7 @@ void Sentient::warpTo(const WorldPosition& where) {
 }
 
 Entity* Player::getCurrentTarget() const {
-    if (aliveOrLifeless(selectedTarget.get())) return selectedTarget.get();
-    if (actionCode == kActionAttack && aliveOrLifeless(autoTarget.get())) return autoTarget.get();
+    if (aliveOrLifeless(selectedTarget_.get())) return selectedTarget_.get();
+    if (actionCode_ == kActionAttack && aliveOrLifeless(autoTarget_.get())) return autoTarget_.get();
     return nullptr;
 }

@@ -32,7 +32,7 @@ void Sentient::addStatusEffectByName(const std::string& effectName, Entity* infl
 }
 
 StatusEffect* Sentient::findMatchingStatusEffect(const StatusEffect* effect, const Entity* inflicter) const {
-    for (StatusEffect* active : statusEffects) {
+    for (StatusEffect* active : statusEffects_) {
         if (!active->matches(effect)) continue;
         if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != inflicter) continue;
         return active;
@@ -42,7 +42,7 @@ StatusEffect* Sentient::findMatchingStatusEffect(const StatusEffect* effect, con
 
 int32_t Sentient::countMatchingStatusEffects(const StatusEffect* effect, const Entity* inflicter) const {
     int32_t n = 0;
-    for (const StatusEffect* active : statusEffects) {
+    for (const StatusEffect* active : statusEffects_) {
         if (!active->matches(effect)) continue;
         if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != inflicter) continue;
         ++n;
@@ -110,7 +110,7 @@ void Sentient::stackStatusEffect(StatusEffect* effect, Entity* inflicter) {
     if (keepNew) {
         effect->attach(this);
         effect->start();
-        statusEffects.push_back(effect);
+        statusEffects_.push_back(effect);
     } else {
         delete effect;
     }
@@ -120,13 +120,13 @@ void Sentient::stackStatusEffect(StatusEffect* effect, Entity* inflicter) {
 void Sentient::tickStatusEffects(float seconds) {
     bool anyEnded = false;
     // By index: an ending effect may add another.
-    for (size_t i = 0; i < statusEffects.size();) {
-        StatusEffect* effect = statusEffects[i];
+    for (size_t i = 0; i < statusEffects_.size();) {
+        StatusEffect* effect = statusEffects_[i];
         if (!effect->removeFlag && !effect->think(this, seconds)) {
             ++i;
             continue;
         }
-        statusEffects.erase(statusEffects.begin() + std::ptrdiff_t(i));
+        statusEffects_.erase(statusEffects_.begin() + std::ptrdiff_t(i));
         effect->end();
         delete effect;
         anyEnded = true;
@@ -135,7 +135,7 @@ void Sentient::tickStatusEffects(float seconds) {
 }
 
 void Sentient::removeStatusEffectsByDefinition(const DatabaseEntry* definition) {
-    for (StatusEffect* effect : statusEffects)
+    for (StatusEffect* effect : statusEffects_)
         if (effect->getEntry() == definition) effect->removeFlag = true;
     recalculateStats(false);
 }
@@ -143,13 +143,13 @@ void Sentient::removeStatusEffectsByDefinition(const DatabaseEntry* definition) 
 void Sentient::discardStatusEffects(const DatabaseEntry* definition, const Entity* inflicter) {
     bool any = false;
     // By index: an ending effect may add another.
-    for (size_t i = 0; i < statusEffects.size();) {
-        StatusEffect* effect = statusEffects[i];
+    for (size_t i = 0; i < statusEffects_.size();) {
+        StatusEffect* effect = statusEffects_[i];
         if (effect->getEntry() != definition || effect->inflicter.get() != inflicter) {
             ++i;
             continue;
         }
-        statusEffects.erase(statusEffects.begin() + std::ptrdiff_t(i));
+        statusEffects_.erase(statusEffects_.begin() + std::ptrdiff_t(i));
         effect->end();
         delete effect;
         any = true;
@@ -158,12 +158,12 @@ void Sentient::discardStatusEffects(const DatabaseEntry* definition, const Entit
 }
 
 void Sentient::removeAllStatusEffects() {
-    for (StatusEffect* effect : statusEffects) effect->removeFlag = true;
+    for (StatusEffect* effect : statusEffects_) effect->removeFlag = true;
     recalculateStats(false);
 }
 
 void Sentient::weakenStatusEffectByName(const std::string& effectName, int32_t power) {
-    for (StatusEffect* effect : statusEffects) {
+    for (StatusEffect* effect : statusEffects_) {
         const DatabaseEntry* entry = effect->getEntry();
         if (!entry || entry->name != effectName) continue;
         const int32_t r = std::max(0, effect->strength - power);
@@ -177,18 +177,18 @@ void Sentient::weakenStatusEffectByName(const std::string& effectName, int32_t p
 }
 
 void Sentient::absorbHealingByName(const std::string& effectName, float amount) {
-    for (StatusEffect* effect : statusEffects) {
+    for (StatusEffect* effect : statusEffects_) {
         const DatabaseEntry* entry = effect->getEntry();
         if (entry && entry->name == effectName) effect->absorbHealing(amount);
     }
 }
 
 void Sentient::absorbHealingOfType(int32_t type, float amount) {
-    for (StatusEffect* effect : statusEffects) effect->absorbHealingOfType(type, amount);
+    for (StatusEffect* effect : statusEffects_) effect->absorbHealingOfType(type, amount);
 }
 
 StatusEffect* Sentient::findStatusEffectByName(const std::string& effectName) const {
-    for (StatusEffect* effect : statusEffects) {
+    for (StatusEffect* effect : statusEffects_) {
         const DatabaseEntry* entry = effect->getEntry();
         if (!effect->removeFlag && entry && strcasecmp(entry->name.c_str(), effectName.c_str()) == 0) return effect;
     }
@@ -205,52 +205,52 @@ bool anyEffect(const std::vector<StatusEffect*>& effects, Test test) {
 }  // namespace
 
 bool Sentient::hasStatusEffectWithId(int32_t id) const {
-    return anyEffect(statusEffects, [id](const StatusEffect& e) { return e.statusType == id; });
+    return anyEffect(statusEffects_, [id](const StatusEffect& e) { return e.statusType == id; });
 }
 bool Sentient::isStealthed() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.cantSee; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.cantSee; });
 }
 bool Sentient::canAttack() const {
-    return !anyEffect(statusEffects, [](const StatusEffect& e) { return e.cantAttack; });
+    return !anyEffect(statusEffects_, [](const StatusEffect& e) { return e.cantAttack; });
 }
 bool Sentient::canUseSkill(bool isSpell, bool isAttack) const {
-    return !anyEffect(statusEffects, [=](const StatusEffect& e) {
+    return !anyEffect(statusEffects_, [=](const StatusEffect& e) {
         if (isAttack) return e.cantAttack;
         return e.cantUseSkills || (isSpell && e.cantUseSpells);
     });
 }
 bool Sentient::canFightNpcs() const {
-    return !anyEffect(statusEffects, [](const StatusEffect& e) { return e.cantFightNpcs; });
+    return !anyEffect(statusEffects_, [](const StatusEffect& e) { return e.cantFightNpcs; });
 }
 bool Sentient::hasFocusEffect() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.mustFocus || e.mustPartiallyFocus; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.mustFocus || e.mustPartiallyFocus; });
 }
 bool Sentient::hasBreakOnDamageEffect() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.damageBreaks; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.damageBreaks; });
 }
 bool Sentient::allowsPlayerToAttack() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.allowsPlayerToAttack; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.allowsPlayerToAttack; });
 }
 bool Sentient::disallowsPlayerToAttack() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.disallowsPlayerToAttack; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.disallowsPlayerToAttack; });
 }
 bool Sentient::isDrunk() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return e.drunk; });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return e.drunk; });
 }
 bool Sentient::hasFactionChangeEffect() const {
-    return anyEffect(statusEffects, [](const StatusEffect& e) { return !e.factionChange.empty(); });
+    return anyEffect(statusEffects_, [](const StatusEffect& e) { return !e.factionChange.empty(); });
 }
 bool Sentient::hasHarmfulEffectFrom(const Entity* entity) const {
-    return anyEffect(statusEffects, [entity](const StatusEffect& e) {
+    return anyEffect(statusEffects_, [entity](const StatusEffect& e) {
         return e.inflicter.get() == entity && (e.healthChange < 0.0f || e.healthChangePercent < 0.0f);
     });
 }
 
 void Sentient::writeSavedStatusEffects(BitStream& stream) const {
     const auto n =
-        std::count_if(statusEffects.begin(), statusEffects.end(), [](const StatusEffect* e) { return e->save; });
+        std::count_if(statusEffects_.begin(), statusEffects_.end(), [](const StatusEffect* e) { return e->save; });
     stream.writeInt(32, int32_t(n));
-    for (const StatusEffect* effect : statusEffects) {
+    for (const StatusEffect* effect : statusEffects_) {
         if (!effect->save) continue;
         const DatabaseEntry* entry = effect->getEntry();
         stream.writeString(entry ? entry->name : std::string());
@@ -285,7 +285,7 @@ void Sentient::applyItemSetBonuses() {
 
 void Sentient::update(float seconds) {
     Entity::update(seconds);
-    if (skills && skills->update(characterClass, seconds, this)) recalculateStats(false);
+    if (skills_ && skills_->update(characterClass_, seconds, this)) recalculateStats(false);
     applyItemSetBonuses();
     tickStatusEffects(seconds);
     updateEntityStates(seconds);

@@ -21,45 +21,45 @@ constexpr float kRaidTargetRange = 750.0f;
 }  // namespace
 
 void Sentient::detachFromLeader() {
-    Sentient* head = leader.get();
+    Sentient* head = leader_.get();
     if (!head) return;
-    leader = nullptr;
-    auto& list = head->followers;
+    leader_ = nullptr;
+    auto& list = head->followers_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     updatePartyShares(head);
 }
 
 void Sentient::setLeader(Sentient* newLeader) {
-    if (leader.get()) detachFromLeader();
-    leader = newLeader;
+    if (leader_.get()) detachFromLeader();
+    leader_ = newLeader;
 }
 
 bool Sentient::canAttachFollower(const Sentient* candidate, int32_t limit, const Sentient* head) {
-    if (!candidate || !head || candidate == head || candidate == head->leader.get()) return false;
-    if (candidate->leader.get() || !candidate->followers.empty()) return false;
-    return limit < 0 || int32_t(head->followers.size()) < limit;
+    if (!candidate || !head || candidate == head || candidate == head->leader_.get()) return false;
+    if (candidate->leader_.get() || !candidate->followers_.empty()) return false;
+    return limit < 0 || int32_t(head->followers_.size()) < limit;
 }
 
 void Sentient::attachFollower(int32_t limit, Sentient* candidate, Sentient* head) {
     if (!canAttachFollower(candidate, limit, head)) return;
     candidate->setLeader(head);
-    head->followers.push_back(candidate);
+    head->followers_.push_back(candidate);
     updatePartyShares(head);
 }
 
 void Sentient::releaseAllFollowers() {
-    for (Sentient* follower : followers)
-        if (follower) follower->leader = nullptr;
-    followers.clear();
+    for (Sentient* follower : followers_)
+        if (follower) follower->leader_ = nullptr;
+    followers_.clear();
     updatePartyShares(this);
 }
 
 void Sentient::collectParty(std::vector<Sentient*>& out) {
     Sentient* top = this;
     // A chain longer than the creatures alive would be a loop.
-    for (int32_t guard = 0; top->leader.get() && guard < 1024; ++guard) top = top->leader.get();
+    for (int32_t guard = 0; top->leader_.get() && guard < 1024; ++guard) top = top->leader_.get();
     out.push_back(top);
-    for (Sentient* follower : top->followers) out.push_back(follower);
+    for (Sentient* follower : top->followers_) out.push_back(follower);
 }
 
 bool Sentient::isPartyMember(const Entity* entity) {
@@ -70,18 +70,18 @@ bool Sentient::isPartyMember(const Entity* entity) {
 }
 
 Sentient* Sentient::firstFollower() const {
-    for (Sentient* follower : followers)
+    for (Sentient* follower : followers_)
         if (follower) return follower;
     return nullptr;
 }
 
 void Sentient::collectFollowers(std::vector<Sentient*>& out) const {
-    for (Sentient* follower : followers)
+    for (Sentient* follower : followers_)
         if (follower) out.push_back(follower);
 }
 
 void Sentient::collectFollowerNumbers(std::vector<int32_t>& out) const {
-    for (Sentient* follower : followers)
+    for (Sentient* follower : followers_)
         if (follower) out.push_back(follower->entityNumber);
 }
 
@@ -92,7 +92,7 @@ void Sentient::notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t valu
     event->writeEntity(target);
     event->writeEntity(source);
     event->arguments.writeUInt(32, value);
-    const std::vector<Listener*> receivers(target->combatOpponents.begin(), target->combatOpponents.end());
+    const std::vector<Listener*> receivers(target->combatOpponents_.begin(), target->combatOpponents_.end());
     gGame->sendEventToList(event, receivers);
 }
 
@@ -127,22 +127,22 @@ bool Sentient::isPathClear(const WorldPosition& destination) const {
 void Sentient::noticeEnemyWithFollowers(Entity* enemy) {
     if (!enemy) return;
     noticeEnemy(enemy);
-    for (size_t i = 0; i < followers.size(); ++i) followers[i]->noticeEnemy(enemy);
+    for (size_t i = 0; i < followers_.size(); ++i) followers_[i]->noticeEnemy(enemy);
 }
 
 void Sentient::warnFollowers(Entity* entity) {
     if (!entity) return;
-    for (size_t i = 0; i < followers.size(); ++i) followers[i]->noticeThreat(entity);
+    for (size_t i = 0; i < followers_.size(); ++i) followers_[i]->noticeThreat(entity);
 }
 
 void Sentient::collectAllies(std::vector<Sentient*>& out, float radius) {
-    Sentient* head = leader.get();
+    Sentient* head = leader_.get();
     if (!head) return;
     const auto near = [this, radius](const Entity* e) {
         const float dx = e->position.x - position.x, dy = e->position.y - position.y;
         return dx * dx + dy * dy <= radius * radius;
     };
-    for (Sentient* follower : head->followers)
+    for (Sentient* follower : head->followers_)
         if (follower && near(follower)) out.push_back(follower);
     if (near(head)) out.push_back(head);
 }
@@ -151,8 +151,8 @@ bool Sentient::isAlly(const Entity* other) const {
     if (!other) return false;
     const Covenant* mine = getCovenant();
     if (mine && mine == other->getCovenant()) return true;
-    if (other == leader.get()) return true;
-    return std::find(followers.begin(), followers.end(), other) != followers.end();
+    if (other == leader_.get()) return true;
+    return std::find(followers_.begin(), followers_.end(), other) != followers_.end();
 }
 
 bool Sentient::isHostileTo(const Entity* other) const {
@@ -166,20 +166,20 @@ bool Sentient::likes(const Entity* entity) const {
 
 void Sentient::onAttackedBy(Entity* attacker) {
     if (attacker == this) return;
-    Sentient* head = leader.get();
+    Sentient* head = leader_.get();
     (head ? head : this)->noticeEnemyWithFollowers(attacker);
     raiseEvent(9, attacker);
 }
 
-void Sentient::addCombatOpponent(Entity* entity) { combatOpponents.push_back(entity); }
+void Sentient::addCombatOpponent(Entity* entity) { combatOpponents_.push_back(entity); }
 
 void Sentient::removeCombatOpponent(Entity* entity) {
-    auto it = std::find(combatOpponents.begin(), combatOpponents.end(), entity);
-    if (it != combatOpponents.end()) combatOpponents.erase(it);
+    auto it = std::find(combatOpponents_.begin(), combatOpponents_.end(), entity);
+    if (it != combatOpponents_.end()) combatOpponents_.erase(it);
 }
 
 bool Sentient::isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const {
-    for (Entity* e : combatOpponents) {
+    for (Entity* e : combatOpponents_) {
         if (!e || e->isDead() || e->isNonCombatant() || e->isInanimate()) continue;
         if (range > 0.0f && distanceTo(e, false) > range) continue;
         if (needSight) {
@@ -200,7 +200,7 @@ bool Sentient::isInCombat(bool mine, bool party, bool needSight, float range, bo
 Entity* Sentient::nearestOpponent() const {
     Entity* nearest = nullptr;
     float best = 0.0f;
-    for (Entity* e : combatOpponents) {
+    for (Entity* e : combatOpponents_) {
         if (!e || e->isDead() || e->isInanimate() || (e->flags & EntityFlag::Hidden)) continue;
         if (e->entityStates & (1u << EntityState::Stealthed)) continue;
         const auto* other = dynamic_cast<const Sentient*>(e);
@@ -218,30 +218,30 @@ void Sentient::setEntityState(int32_t state, Entity* other) {
 void Sentient::setEntityStateMark(int32_t state, int32_t entityNumber) {
     const float life = gCombatSystem ? gCombatSystem->combatEventTime : 0.0f;
     EntityStateMark* slot = nullptr;
-    for (EntityStateMark& mark : entityStateMarks)
+    for (EntityStateMark& mark : entityStateMarks_)
         if (mark.entityNumber != -1 && mark.state == state && mark.entityNumber == entityNumber) slot = &mark;
     if (!slot)
-        for (EntityStateMark& mark : entityStateMarks)
+        for (EntityStateMark& mark : entityStateMarks_)
             if (mark.entityNumber == -1) {
                 slot = &mark;
                 break;
             }
-    if (!slot) slot = &entityStateMarks.emplace_back();
+    if (!slot) slot = &entityStateMarks_.emplace_back();
     *slot = EntityStateMark{entityNumber, life, state};
 }
 
 void Sentient::clearEntityStateMarks(int32_t state) {
-    for (EntityStateMark& mark : entityStateMarks)
+    for (EntityStateMark& mark : entityStateMarks_)
         if (mark.state == state) mark = EntityStateMark{};
 }
 
 void Sentient::updateEntityStates(float seconds) {
-    for (EntityStateMark& mark : entityStateMarks) {
+    for (EntityStateMark& mark : entityStateMarks_) {
         if (mark.entityNumber == -1) continue;
         mark.secondsLeft -= seconds;
         if (mark.secondsLeft <= 0.0f) mark.entityNumber = -1;
     }
-    for (const StatusEffect* effect : statusEffects)
+    for (const StatusEffect* effect : statusEffects_)
         if (effect->isValid() && effect->isActive()) entityStates |= effect->entityStates;
     if (inCombatNearby())
         entityStates |= 1u << EntityState::HasEnemies;
@@ -249,7 +249,7 @@ void Sentient::updateEntityStates(float seconds) {
         entityStates &= ~(1u << EntityState::HasEnemies);
     const Entity* target = getCurrentTarget();
     const bool specific = gGameData && gGameData->enemySpecificCombatEvents;
-    for (const EntityStateMark& mark : entityStateMarks) {
+    for (const EntityStateMark& mark : entityStateMarks_) {
         if (mark.entityNumber == -1 || mark.state == kNoEntityState || mark.state < 0 || mark.state > 31) continue;
         if (specific && !(target && target->entityNumber == mark.entityNumber)) continue;
         entityStates |= 1u << mark.state;

@@ -48,16 +48,16 @@ std::string rewardColor() {
 
 void Sentient::addBaseDamage(DamageRangeList& list) {
     list.add(DamageType::Physical, 1, 4);
-    Inventory::addEquipmentDamage(list, inventory, 1);
-    for (StatusEffect* effect : statusEffects) effect->addDamage(list, 1);
-    if (skills) skills->addPassiveDamage(this, list, 1);
+    Inventory::addEquipmentDamage(list, inventory_, 1);
+    for (StatusEffect* effect : statusEffects_) effect->addDamage(list, 1);
+    if (skills_) skills_->addPassiveDamage(this, list, 1);
 }
 
 void Sentient::getAttackDamage(SkillBase* skillBase, Entity* target, DamageRangeList& list) {
     Skill* skill = dynamic_cast<Skill*>(skillBase);
     addBaseDamage(list);
     scaleDamage(list);
-    const int32_t attackSpeed = stats.get(CS::AttackSpeed);
+    const int32_t attackSpeed = stats_.get(CS::AttackSpeed);
     if (skill && gGameData && gGameData->useDpsForSkills && isPlayerControlled() && skill->getTotalTime() > 0.0f &&
         attackSpeed > 0)
         list.scale(skill->getTotalTime() / (float(attackSpeed) / 1000.0f));
@@ -70,19 +70,19 @@ void Sentient::getAttackDamage(SkillBase* skillBase, Entity* target, DamageRange
             m += getStrengthDamageFactor();
             if (weapon && targetIsActor) m += weapon->egoBonusAgainst(target);
         }
-        for (const StatusEffect* effect : statusEffects) {
+        for (const StatusEffect* effect : statusEffects_) {
             if (effect->removeFlag) continue;
             m += effect->damageMults[type];
             if (type == DamageType::Physical) m += float(effect->statMults.get(CS::MaxDamage)) / 1000.0f;
         }
-        if (skills) m += skills->sumDamageMult(this, type);
+        if (skills_) m += skills_->sumDamageMult(this, type);
         if (skill) m += skill->getDamageMult(type);
         const float factor = m >= 0.0f ? 1.0f + m : 1.0f / (1.0f - m);
         if (factor != 1.0f && list.find(type)) list.scaleType(factor, type);
     }
-    Inventory::addEquipmentDamage(list, inventory, 3);
-    for (StatusEffect* effect : statusEffects) effect->addDamage(list, 3);
-    if (skills) skills->addPassiveDamage(this, list, 3);
+    Inventory::addEquipmentDamage(list, inventory_, 3);
+    for (StatusEffect* effect : statusEffects_) effect->addDamage(list, 3);
+    if (skills_) skills_->addPassiveDamage(this, list, 3);
     if (skill) {
         const int32_t extra = truncToInt32(getBaseDynamicStat(DynamicStat::ExtraDamage, skill));
         list.add(DamageType::Physical, extra, extra);
@@ -112,44 +112,44 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
         default:
             break;
     }
-    const float d = gGameData->levelDifferenceMult(sourceLevel, stats.get(CS::Level), true);
+    const float d = gGameData->levelDifferenceMult(sourceLevel, stats_.get(CS::Level), true);
     int32_t x = floorToInt32(double(amount) * double(d) * 100.0);
     x = ceilToInt32(double(x) * double(getRewardShareFactor()));
     if (gGame) x = floorToInt32(gGame->spawner().applyWorldModifiers(float(x), kExperienceModifier));
 
-    const int32_t debt = stats.get(CS::XpDebt);
+    const int32_t debt = stats_.get(CS::XpDebt);
     int64_t gain = x;
     if (debt > 0) {
         if (x < debt) {
             gain = (int64_t(x) + 1) / 2;
-            stats.set(CS::XpDebt, debt - x);
+            stats_.set(CS::XpDebt, debt - x);
         } else {
             gain = int64_t(x) + (int64_t(debt) + 1) / 2 - debt;
-            stats.set(CS::XpDebt, 0);
+            stats_.set(CS::XpDebt, 0);
         }
     }
-    int64_t p = int64_t(stats.get(CS::Xp)) + gain;
-    int32_t needed = stats.get(CS::XpNeeded);
+    int64_t p = int64_t(stats_.get(CS::Xp)) + gain;
+    int32_t needed = stats_.get(CS::XpNeeded);
     if (needed < 1) {
         // Without a requirement the level-up loop would never end.
         if (!warnedNoXpNeeded_) {
             printWarning("Experience needed for a level is below 1; levels are not gained\n");
             warnedNoXpNeeded_ = true;
         }
-    } else if (stats.get(CS::Level) >= kLevelCap) {
+    } else if (stats_.get(CS::Level) >= kLevelCap) {
         if (p >= needed) p = needed - 1;
     } else {
         // Level-ups stop at the cap; what is left there falls by whole
         // requirements at once, so a table that never rises costs no more.
-        while (p >= needed && stats.get(CS::Level) < kLevelCap) {
+        while (p >= needed && stats_.get(CS::Level) < kLevelCap) {
             p -= needed;
             levelUp();
-            needed = stats.get(CS::XpNeeded);
+            needed = stats_.get(CS::XpNeeded);
             if (needed < 1) break;
         }
         if (needed >= 1 && p >= needed) p %= needed;
     }
-    stats.set(CS::Xp, saturateToInt32(double(p)));
+    stats_.set(CS::Xp, saturateToInt32(double(p)));
 
     if (Covenant* covenant = getCovenant()) {
         covenant->gainInfluence(sourceLevel, kind, amount);
@@ -165,25 +165,25 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
 }
 
 bool Sentient::levelUp() {
-    if (stats.get(CS::Level) > kLevelCap - 1) return false;
-    stats.set(CS::Level, std::min(stats.get(CS::Level) + 1, kLevelCap));
-    if (characterClass && gGameData) {
-        const int32_t gains[5] = {characterClass->strengthPerLevel, characterClass->dexterityPerLevel,
-                                  characterClass->vitalityPerLevel, characterClass->intelligencePerLevel,
-                                  characterClass->spiritPerLevel};
+    if (stats_.get(CS::Level) > kLevelCap - 1) return false;
+    stats_.set(CS::Level, std::min(stats_.get(CS::Level) + 1, kLevelCap));
+    if (characterClass_ && gGameData) {
+        const int32_t gains[5] = {characterClass_->strengthPerLevel, characterClass_->dexterityPerLevel,
+                                  characterClass_->vitalityPerLevel, characterClass_->intelligencePerLevel,
+                                  characterClass_->spiritPerLevel};
         for (int32_t i = 0; i < 5; ++i) {
             const int32_t stat = CS::BaseStrength + i;
             const int32_t cap = gGameData->getMaxBaseAttribute(stat);
-            int32_t value = saturateToInt32(double(int64_t(stats.get(stat)) + gains[i]));
+            int32_t value = saturateToInt32(double(int64_t(stats_.get(stat)) + gains[i]));
             // A cap the data does not set (0) holds nothing back.
             if (cap > 0 && value > cap) value = cap;
-            stats.set(stat, value);
+            stats_.set(stat, value);
         }
     }
     recalculateStats(false);
     if (!isDead()) {
         health = maxHealth;
-        if (characterClass && characterClass->maxPowerOnLevelUp) stats.set(CS::Power, stats.get(CS::MaxPower));
+        if (characterClass_ && characterClass_->maxPowerOnLevelUp) stats_.set(CS::Power, stats_.get(CS::MaxPower));
     }
     if (getCovenant() && gGameData && !gGameData->modelNameLevelUp.empty())
         spawnTemporaryEffect(gGameData->modelNameLevelUp, "tag_helmet", this, 2.0f);
@@ -193,18 +193,18 @@ bool Sentient::levelUp() {
 int32_t addDeathExperienceDebt(Sentient* sentient) {
     if (!sentient) return 0;
     const float f = gGame ? gGame->rules().xpDebtPerDeath : 0.0f;
-    const int32_t needed = sentient->stats.get(CharacterStat::XpNeeded);
-    const int32_t debt = sentient->stats.get(CharacterStat::XpDebt);
+    const int32_t needed = sentient->stats().get(CharacterStat::XpNeeded);
+    const int32_t debt = sentient->stats().get(CharacterStat::XpDebt);
     const int64_t grown = std::min<int64_t>(int64_t(debt) + ceilToInt32(double(f) * double(needed)), needed);
     if (grown <= debt) return 0;
-    sentient->stats.set(CharacterStat::XpDebt, int32_t(grown));
+    sentient->stats().set(CharacterStat::XpDebt, int32_t(grown));
     return int32_t(grown - debt);
 }
 
 void reduceExperienceDebt(Sentient* sentient, int32_t amount) {
     if (!sentient) return;
-    const int64_t left = int64_t(sentient->stats.get(CharacterStat::XpDebt)) - amount;
-    sentient->stats.set(CharacterStat::XpDebt, saturateToInt32(double(std::max<int64_t>(left, 0))));
+    const int64_t left = int64_t(sentient->stats().get(CharacterStat::XpDebt)) - amount;
+    sentient->stats().set(CharacterStat::XpDebt, saturateToInt32(double(std::max<int64_t>(left, 0))));
 }
 
 // ---- Reputation ----
@@ -218,32 +218,32 @@ int32_t changeReputation(Sentient* sentient, int32_t amount, int32_t sourceLevel
 int32_t Sentient::addReputation(int32_t amount, int32_t sourceLevel) {
     if (!gGameData) return 0;
     const int32_t x =
-        floorToInt32(double(gGameData->levelDifferenceMult(sourceLevel, stats.get(CS::Level), true)) * amount);
-    int64_t points = int64_t(stats.get(CS::ReputationPoints)) + x;
+        floorToInt32(double(gGameData->levelDifferenceMult(sourceLevel, stats_.get(CS::Level), true)) * amount);
+    int64_t points = int64_t(stats_.get(CS::ReputationPoints)) + x;
     const int32_t maxLevel = gGameData->maxReputationLevel;
-    int32_t needed = stats.get(CS::ReputationPointsNeeded);
-    while (points >= needed && needed >= 1 && stats.get(CS::ReputationLevel) < maxLevel) {
+    int32_t needed = stats_.get(CS::ReputationPointsNeeded);
+    while (points >= needed && needed >= 1 && stats_.get(CS::ReputationLevel) < maxLevel) {
         points -= needed;
-        stats.set(CS::ReputationLevel, std::min(stats.get(CS::ReputationLevel) + 1, maxLevel));
+        stats_.set(CS::ReputationLevel, std::min(stats_.get(CS::ReputationLevel) + 1, maxLevel));
         recalculateStats(false);
         onReputationLevelUp();
-        needed = stats.get(CS::ReputationPointsNeeded);
+        needed = stats_.get(CS::ReputationPointsNeeded);
     }
-    if (points >= needed && stats.get(CS::ReputationLevel) >= maxLevel) points = int64_t(needed) - 1;
-    stats.set(CS::ReputationPoints, saturateToInt32(double(std::max<int64_t>(points, 0))));
+    if (points >= needed && stats_.get(CS::ReputationLevel) >= maxLevel) points = int64_t(needed) - 1;
+    stats_.set(CS::ReputationPoints, saturateToInt32(double(std::max<int64_t>(points, 0))));
     return x;
 }
 
 int32_t Sentient::removeReputation(int32_t amount, int32_t sourceLevel) {
     if (!gGameData) return 0;
     const int32_t x =
-        floorToInt32(double(gGameData->levelDifferenceMult(stats.get(CS::Level), sourceLevel, true)) * amount);
-    int64_t points = int64_t(stats.get(CS::ReputationPoints)) - x;
+        floorToInt32(double(gGameData->levelDifferenceMult(stats_.get(CS::Level), sourceLevel, true)) * amount);
+    int64_t points = int64_t(stats_.get(CS::ReputationPoints)) - x;
     while (points < 0) {
-        if (gGameData->canLoseReputationLevel && stats.get(CS::ReputationLevel) > 0) {
-            stats.set(CS::ReputationLevel, stats.get(CS::ReputationLevel) - 1);
+        if (gGameData->canLoseReputationLevel && stats_.get(CS::ReputationLevel) > 0) {
+            stats_.set(CS::ReputationLevel, stats_.get(CS::ReputationLevel) - 1);
             recalculateStats(false);
-            const int32_t needed = stats.get(CS::ReputationPointsNeeded);
+            const int32_t needed = stats_.get(CS::ReputationPointsNeeded);
             if (needed < 1) {
                 points = 0;
                 break;
@@ -253,23 +253,23 @@ int32_t Sentient::removeReputation(int32_t amount, int32_t sourceLevel) {
             points = 0;
         }
     }
-    stats.set(CS::ReputationPoints, saturateToInt32(double(points)));
+    stats_.set(CS::ReputationPoints, saturateToInt32(double(points)));
     return x;
 }
 
 // ---- Party, gold and death ----
 
 void updatePartyShares(Sentient* member) {
-    if (!member || member->leader.get()) return;
-    const float n = float(member->followers.size() + 1);
+    if (!member || member->leader()) return;
+    const float n = float(member->followers().size() + 1);
     const float share = 1.0f / n + (1.0f - 1.0f / n) * 0.5f;
-    member->partyShare = share;
-    for (Sentient* follower : member->followers) follower->partyShare = share;
+    member->setPartyShare(share);
+    for (Sentient* follower : member->followers()) follower->setPartyShare(share);
 }
 
 bool Sentient::stealGold(Sentient* victim, int32_t amount) {
     if (!victim) return false;
-    const int32_t c = std::min(amount, victim->stats.get(CS::Money));
+    const int32_t c = std::min(amount, victim->stats_.get(CS::Money));
     if (c < 1) return false;
     victim->addMoney(-c);
     addMoney(c);
@@ -292,10 +292,10 @@ void Sentient::die(Entity* killer) {
         event->writeEntity(killer);
         broadcastEvent(event, true);
     }
-    if (!combatOpponents.empty() && gGame) {
+    if (!combatOpponents_.empty() && gGame) {
         if (Event* event = newEventOf(enemyKilledEventType)) {
             event->writeEntity(this);
-            const std::vector<Listener*> receivers(combatOpponents.begin(), combatOpponents.end());
+            const std::vector<Listener*> receivers(combatOpponents_.begin(), combatOpponents_.end());
             gGame->sendEventToList(event, receivers);
         }
     }

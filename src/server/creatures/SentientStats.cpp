@@ -44,7 +44,7 @@ struct SentientStatPasses {
     SentientStatPasses(Sentient& sentient, bool init) : s(sentient), initialise(init) {
         effectChange.assign(size_t(Sentient::kStatCount), 0);
         effectMult.assign(size_t(Sentient::kStatCount), 0.0);
-        for (const StatusEffect* effect : s.statusEffects) {
+        for (const StatusEffect* effect : s.statusEffects()) {
             if (!effectCounts(effect) || !effect->counts()) continue;
             const std::vector<int32_t>& changes = effect->statChanges.values;
             const std::vector<int32_t>& mults = effect->statMults.values;
@@ -77,29 +77,29 @@ struct SentientStatPasses {
     bool refreshSkills() const {
         if (skillsStale) {
             skillsSummed =
-                s.skills && s.skills->sumAllStats(&s, skillChange.data(), skillMult.data(), skillLevelStat.data());
+                s.skills() && s.skills()->sumAllStats(&s, skillChange.data(), skillMult.data(), skillLevelStat.data());
             skillsStale = false;
         }
         return skillsSummed;
     }
     int32_t skillChangeOf(int32_t stat) const {
-        if (!refreshSkills()) return s.skills->sumStatChange(&s, stat);
+        if (!refreshSkills()) return s.skills()->sumStatChange(&s, stat);
         return int32_t(std::clamp<int64_t>(skillChange[size_t(stat)], INT32_MIN, INT32_MAX));
     }
     float skillMultOf(int32_t stat) const {
-        return refreshSkills() ? skillMult[size_t(stat)] : s.skills->sumStatMult(&s, stat);
+        return refreshSkills() ? skillMult[size_t(stat)] : s.skills()->sumStatMult(&s, stat);
     }
 
-    int32_t get(int32_t stat) const { return s.stats.get(stat); }
+    int32_t get(int32_t stat) const { return s.stats().get(stat); }
     void set(int32_t stat, int32_t value) {
-        if (skillLevelStat[size_t(stat)] && s.stats.get(stat) != value) skillsStale = true;
-        s.stats.set(stat, value);
+        if (skillLevelStat[size_t(stat)] && s.stats().get(stat) != value) skillsStale = true;
+        s.stats().set(stat, value);
     }
     float bonus(int32_t stat, int32_t attribute) const { return s.getSkillBonus(stat, attribute); }
 
     bool mayModify(int32_t stat) const {
         if (isFixedStat(stat)) return false;
-        if (stat == CS::MaxPower && s.characterClass && s.characterClass->maxPower > 0) return false;
+        if (stat == CS::MaxPower && s.characterClass() && s.characterClass()->maxPower > 0) return false;
         return true;
     }
 
@@ -107,20 +107,20 @@ struct SentientStatPasses {
         Covenant* covenant = s.getCovenant();
         if (pass == 2) {
             double m = effectMult[size_t(stat)];
-            if (s.skills) m += double(skillMultOf(stat));
+            if (s.skills()) m += double(skillMultOf(stat));
             value = ceilToInt32(double(value) * signedFactor(m));
-            if (s.inventory) {
-                s.inventory->sumGroupStat(InventoryGroupIndex::Equipment, stat, value, pass);
-                s.inventory->sumGroupStat(InventoryGroupIndex::Bookshelf, stat, value, pass);
+            if (s.inventory()) {
+                s.inventory()->sumGroupStat(InventoryGroupIndex::Equipment, stat, value, pass);
+                s.inventory()->sumGroupStat(InventoryGroupIndex::Bookshelf, stat, value, pass);
             }
             return value;
         }
         value = s.applyFormulaVariable(stat, value, pass);
-        Inventory::sumEquippedStat(s.inventory, stat, value, pass);
+        Inventory::sumEquippedStat(s.inventory(), stat, value, pass);
         if (stat == CS::Movement) {
             // A rooting effect sets the movement to 0; the changes of the
             // effects after it still count, in order.
-            for (const StatusEffect* effect : s.statusEffects) {
+            for (const StatusEffect* effect : s.statusEffects()) {
                 if (!effectCounts(effect)) continue;
                 int32_t change = 0;
                 if (pass == 0 || pass == 1) effect->addStatChange(stat, change, pass);
@@ -130,7 +130,7 @@ struct SentientStatPasses {
         } else {
             value = saturatedSum(value, effectChangeOf(stat, pass));
         }
-        if (s.skills && (pass == 0 || pass == 1)) value = saturatedSum(value, skillChangeOf(stat));
+        if (s.skills() && (pass == 0 || pass == 1)) value = saturatedSum(value, skillChangeOf(stat));
         if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
         return value;
     }
@@ -150,7 +150,7 @@ struct SentientStatPasses {
     }
 
     void derived() {
-        const CharacterClass* c = s.characterClass;
+        const CharacterClass* c = s.characterClass();
         const int32_t vitality = get(CS::Vitality);
         const int32_t intelligence = get(CS::Intelligence), spirit = get(CS::Spirit);
         set(CS::MaxHealth, s.getBaseMaxHealth());
@@ -182,7 +182,7 @@ struct SentientStatPasses {
         set(CS::HealthRegen, floorToInt32(float(vitality) * (c ? c->healthRegenPerVit : 0.0f) +
                                           (c ? c->healthRegenPerSpr : 0.0f) * float(spirit)));
         set(CS::PowerRegen, 0);
-        set(CS::Movement, s.baseMovement);
+        set(CS::Movement, s.baseMovement());
         for (int32_t stat = CS::ResistancePhysical; stat <= CS::ResistanceMagic; ++stat)
             set(stat, s.getBaseResistance(stat));
         if (const ItemBase* weapon = s.getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary)) {
@@ -191,7 +191,7 @@ struct SentientStatPasses {
         } else {
             set(CS::AttackSpeed, floorToInt32(s.getBaseAttackTime() * 1000.0f));
         }
-        set(CS::LightIntensity, truncToInt32(s.baseLightIntensity));
+        set(CS::LightIntensity, truncToInt32(s.baseLightIntensity()));
         set(CS::Perception, floorToInt32(float(intelligence) * (c ? c->perceptionPerInt : 0.0f)));
         if (initialise && gGameData) set(CS::Stats, gGameData->randomStartingHappiness());
         for (int32_t stat :
@@ -220,22 +220,22 @@ void Sentient::recalculateStats(bool initialise) {
     passes.derived();
     passes.strengthDamage();
     passes.modifyRest(3);
-    if (hasFragileChallenge()) stats.set(CharacterStat::MaxHealth, stats.get(CharacterStat::MaxHealth) / 2);
-    if (hasClumsyChallenge()) stats.set(CharacterStat::Dexterity, stats.get(CharacterStat::Dexterity) / 2);
-    maxHealth = stats.get(CharacterStat::MaxHealth);
+    if (hasFragileChallenge()) stats_.set(CharacterStat::MaxHealth, stats_.get(CharacterStat::MaxHealth) / 2);
+    if (hasClumsyChallenge()) stats_.set(CharacterStat::Dexterity, stats_.get(CharacterStat::Dexterity) / 2);
+    maxHealth = stats_.get(CharacterStat::MaxHealth);
     if (health > maxHealth) health = maxHealth;
-    if (stats.get(CharacterStat::Power) > stats.get(CharacterStat::MaxPower))
-        stats.set(CharacterStat::Power, stats.get(CharacterStat::MaxPower));
+    if (stats_.get(CharacterStat::Power) > stats_.get(CharacterStat::MaxPower))
+        stats_.set(CharacterStat::Power, stats_.get(CharacterStat::MaxPower));
     if (initialise) health = maxHealth;
     DamageRangeList own;
     getAttackDamage(nullptr, nullptr, own);
     const DamageTotals totals = own.getTotals();
-    stats.set(CharacterStat::MinDamage, totals.min);
-    stats.set(CharacterStat::MaxDamage, totals.max);
-    if (stats.get(CharacterStat::LightIntensity) > 100) stats.set(CharacterStat::LightIntensity, 100);
-    lightColor = Color{baseLightColor[0], baseLightColor[1], baseLightColor[2]};
-    lightIntensity = float(stats.get(CharacterStat::LightIntensity));
-    const int32_t size = stats.get(CharacterStat::Size);
+    stats_.set(CharacterStat::MinDamage, totals.min);
+    stats_.set(CharacterStat::MaxDamage, totals.max);
+    if (stats_.get(CharacterStat::LightIntensity) > 100) stats_.set(CharacterStat::LightIntensity, 100);
+    lightColor = Color{baseLightColor_[0], baseLightColor_[1], baseLightColor_[2]};
+    setLightIntensity(float(stats_.get(CharacterStat::LightIntensity)));
+    const int32_t size = stats_.get(CharacterStat::Size);
     scale = size == 100 ? 1.0f : float(size) / 100.0f;
     if (Covenant* covenant = getCovenant()) covenant->recalculateStats(this);
 }
@@ -244,46 +244,46 @@ void Sentient::recalculateStats(bool initialise) {
 
 int32_t Sentient::getBaseDefense() const {
     const float extra = getSkillBonus(CharacterStat::Defense, CharacterStat::Dexterity);
-    const int32_t dexterity = stats.get(CharacterStat::Dexterity);
-    return characterClass ? characterClass->defenseForDexterity(dexterity, extra)
-                          : floorToInt32(extra * float(dexterity));
+    const int32_t dexterity = stats_.get(CharacterStat::Dexterity);
+    return characterClass_ ? characterClass_->defenseForDexterity(dexterity, extra)
+                           : floorToInt32(extra * float(dexterity));
 }
 
 int32_t Sentient::getBaseAttack() const {
     const float extra = getSkillBonus(CharacterStat::Attack, CharacterStat::Dexterity);
-    const int32_t dexterity = stats.get(CharacterStat::Dexterity);
-    return characterClass ? characterClass->attackForDexterity(dexterity, extra)
-                          : floorToInt32(extra * float(dexterity));
+    const int32_t dexterity = stats_.get(CharacterStat::Dexterity);
+    return characterClass_ ? characterClass_->attackForDexterity(dexterity, extra)
+                           : floorToInt32(extra * float(dexterity));
 }
 
 int32_t Sentient::getBaseMaxHealth() const {
-    if (!characterClass) return 0;
+    if (!characterClass_) return 0;
     const float extra = getSkillBonus(CharacterStat::MaxHealth, CharacterStat::Vitality);
-    const int32_t fromVitality = characterClass->healthForVitality(stats.get(CharacterStat::Vitality), extra);
-    return saturatedSum(fromVitality, int64_t(stats.get(CharacterStat::Level)) * characterClass->healthPerLevel);
+    const int32_t fromVitality = characterClass_->healthForVitality(stats_.get(CharacterStat::Vitality), extra);
+    return saturatedSum(fromVitality, int64_t(stats_.get(CharacterStat::Level)) * characterClass_->healthPerLevel);
 }
 
 int32_t Sentient::getBaseResistance(int32_t stat) const {
-    if (!characterClass || stat == CharacterStat::ResistancePhysical || stat == CharacterStat::ResistanceMagic)
+    if (!characterClass_ || stat == CharacterStat::ResistancePhysical || stat == CharacterStat::ResistanceMagic)
         return 0;
-    const float perSpirit = characterClass->resistancePerSpr + getSkillBonus(stat, CharacterStat::Spirit);
-    return floorToInt32(perSpirit * float(stats.get(CharacterStat::Spirit)));
+    const float perSpirit = characterClass_->resistancePerSpr + getSkillBonus(stat, CharacterStat::Spirit);
+    return floorToInt32(perSpirit * float(stats_.get(CharacterStat::Spirit)));
 }
 
 float Sentient::getStrengthDamageFactor() const {
-    const float perStrength = (characterClass ? characterClass->damageMultPerStr : 0.0f) +
+    const float perStrength = (characterClass_ ? characterClass_->damageMultPerStr : 0.0f) +
                               getSkillBonus(CharacterStat::MaxDamage, CharacterStat::Strength);
-    return perStrength * float(stats.get(CharacterStat::Strength));
+    return perStrength * float(stats_.get(CharacterStat::Strength));
 }
 
 // ---- Dynamic stats ----
 
 float Sentient::getBaseDynamicStat(int32_t kind, Skill* skill) const {
-    const CharacterClass* c = characterClass;
-    const float strength = float(stats.get(CharacterStat::Strength));
-    const float dexterity = float(stats.get(CharacterStat::Dexterity));
-    const float intelligence = float(stats.get(CharacterStat::Intelligence));
-    const float spirit = float(stats.get(CharacterStat::Spirit));
+    const CharacterClass* c = characterClass_;
+    const float strength = float(stats_.get(CharacterStat::Strength));
+    const float dexterity = float(stats_.get(CharacterStat::Dexterity));
+    const float intelligence = float(stats_.get(CharacterStat::Intelligence));
+    const float spirit = float(stats_.get(CharacterStat::Spirit));
     float value = 0.0f;
     switch (kind) {
         case DynamicStat::CriticalHit:
@@ -333,35 +333,35 @@ float Sentient::getDynamicStatValue(float value, int32_t kind, Skill* skill) con
         return item && !item->isDestroyedOrBroken() ? item : nullptr;
     };
     if (skill) skill->addDynamicStatChange(value, kind, 0);
-    if (skills) skills->sumDynamicStatChange(this, value, kind, 0);
-    for (const StatusEffect* effect : statusEffects)
+    if (skills_) skills_->sumDynamicStatChange(this, value, kind, 0);
+    for (const StatusEffect* effect : statusEffects_)
         if (effect->isValid()) value += effect->dynamicStatChanges[kind];
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
         if (const Item* item = equipped(slot)) value += item->getDynamicStatChange(kind);
     float m = skill ? skill->getDynamicStatMult(kind) : 0.0f;
-    if (skills) m += skills->sumDynamicStatMult(this, kind);
-    for (const StatusEffect* effect : statusEffects)
+    if (skills_) m += skills_->sumDynamicStatMult(this, kind);
+    for (const StatusEffect* effect : statusEffects_)
         if (!effect->removeFlag) m += effect->dynamicStatMults[kind];
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
         if (const Item* item = equipped(slot)) m += item->getDynamicStatMult(kind);
     if (m > 0.0f) value *= 1.0f + m;
     if (m < 0.0f) value /= 1.0f - m;
     if (skill) skill->addDynamicStatChange(value, kind, 2);
-    if (skills) skills->sumDynamicStatChange(this, value, kind, 2);
+    if (skills_) skills_->sumDynamicStatChange(this, value, kind, 2);
     return value;
 }
 
 float Sentient::adjustDefendingDynamicStat(const Sentient* defender, int32_t kind, float value) {
     if (!defender || kind < 0 || kind >= DynamicStat::Count) return value;
-    if (defender->skills) defender->skills->sumDefendingDynamicStatChange(defender, value, kind, 0);
-    for (const StatusEffect* effect : defender->statusEffects)
+    if (defender->skills_) defender->skills_->sumDefendingDynamicStatChange(defender, value, kind, 0);
+    for (const StatusEffect* effect : defender->statusEffects_)
         if (effect->isValid()) value += effect->defendingDynamicStatChanges[kind];
-    float m = defender->skills ? defender->skills->sumDefendingDynamicStatMult(defender, kind) : 0.0f;
-    for (const StatusEffect* effect : defender->statusEffects)
+    float m = defender->skills_ ? defender->skills_->sumDefendingDynamicStatMult(defender, kind) : 0.0f;
+    for (const StatusEffect* effect : defender->statusEffects_)
         if (!effect->removeFlag) m += effect->defendingDynamicStatMults[kind];
     if (m > 0.0f) value *= 1.0f + m;
     if (m < 0.0f) value /= 1.0f - m;
-    if (defender->skills) defender->skills->sumDefendingDynamicStatChange(defender, value, kind, 2);
+    if (defender->skills_) defender->skills_->sumDefendingDynamicStatChange(defender, value, kind, 2);
     return value;
 }
 

@@ -147,7 +147,7 @@ bool Skill::isValidUseTarget(const Entity* entity, const Skill* skill) {
     if (d.needsFriend) {
         if (const auto* actor = dynamic_cast<const Actor*>(entity)) {
             const Covenant* covenant = actor->getCovenant();
-            if (actor->npc && (!covenant || (owner && covenant == owner->getCovenant()))) return true;
+            if (actor->npc() && (!covenant || (owner && covenant == owner->getCovenant()))) return true;
         }
         return owner && owner->isAlly(entity);
     }
@@ -197,7 +197,7 @@ void Skill::reportUseFailure(int32_t code, Entity* user) {
     if (!sentient || code < 3 || code > 19) return;
     const int32_t kind = (code == SkillUseCode::NotEnoughPower || code == SkillUseCode::NotEnoughStamina) ? 4 : 5;
     if (code == SkillUseCode::NotEnoughPower) {
-        const std::string power = sentient->characterClass ? sentient->characterClass->powerName : std::string();
+        const std::string power = sentient->characterClass() ? sentient->characterClass()->powerName : std::string();
         sentient->showMessage(makeLocToken("NotEnoughPower", "%s", power.c_str()), kind);
         return;
     }
@@ -292,8 +292,8 @@ int32_t Skill::perform(Skill* skill, Entity* user, Entity* target, int32_t stage
                 loop = AnimationLoopMode::Once;
                 force = true;
                 if (sentient)
-                    sentient->stats.set(CharacterStat::SkillSpeed,
-                                        int32_t(std::ceil(1000.0f * getAnimationTime(skill, user))));
+                    sentient->stats().set(CharacterStat::SkillSpeed,
+                                          int32_t(std::ceil(1000.0f * getAnimationTime(skill, user))));
             }
             delay = Entity::getAnimationTime(attackAnimation, user, "skillMarker");
         }
@@ -335,10 +335,10 @@ int32_t Skill::perform(Skill* skill, Entity* user, Entity* target, int32_t stage
     }
     if (sentient) {
         if (d.useAllRage)
-            sentient->stats.set(CharacterStat::Power, 0);
+            sentient->stats().set(CharacterStat::Power, 0);
         else
-            sentient->stats.subtractFloored(CharacterStat::Power, cost);
-        sentient->stats.subtractFloored(CharacterStat::Stamina, d.stamina);
+            sentient->stats().subtractFloored(CharacterStat::Power, cost);
+        sentient->stats().subtractFloored(CharacterStat::Stamina, d.stamina);
     }
     ::clearRequiredStates(d, user);
     return Performed;

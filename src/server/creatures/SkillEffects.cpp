@@ -62,8 +62,8 @@ void scaleList(const Entity* user, const Skill* skill, DamageRangeList& list) {
 float criticalPercent(const Entity* user, const Skill* skill, int32_t dynamicStat) {
     const Sentient* sentient = sentientOf(user);
     if (!sentient) return 0.0f;
-    const float perInt = sentient->characterClass ? sentient->characterClass->criticalPerInt : 0.0f;
-    const float base = perInt * float(sentient->stats.get(CharacterStat::Intelligence)) + 5.0f;
+    const float perInt = sentient->characterClass() ? sentient->characterClass()->criticalPerInt : 0.0f;
+    const float base = perInt * float(sentient->stats().get(CharacterStat::Intelligence)) + 5.0f;
     return sentient->getDynamicStatValue(base, dynamicStat, const_cast<Skill*>(skill));
 }
 
@@ -252,11 +252,11 @@ bool Skill::performMelee(Skill* skill, Entity* user, Entity* target, bool& steal
         if (userSentient && gain > 0 && (!d.powerAddedOnKill || (s && s->isDead()))) {
             userSentient->addPowerCapped(gain);
             userSentient->restartPowerTimer();
-            userSentient->stats.set(CharacterStat::PowerRising, 1);
+            userSentient->stats().set(CharacterStat::PowerRising, 1);
         }
         if (userSentient && d.haltsPowerDrop) {
             userSentient->restartPowerTimer();
-            userSentient->stats.set(CharacterStat::PowerRising, 1);
+            userSentient->stats().set(CharacterStat::PowerRising, 1);
         }
         if (d.noiseRange > 0.0f && gGame) gGame->alertNearby(e, user, d.noiseRange);
         const int32_t steal = stealAtLevel(d, level);
@@ -292,7 +292,7 @@ void Skill::collectFriendTargets(Skill* skill, Entity* user, Entity* target, std
         for (Entity* ally : allies) addUnique(out, ally);
     }
     if (d.allPets && userSentient)
-        for (Sentient* follower : userSentient->followers)
+        for (Sentient* follower : userSentient->followers())
             if (dynamic_cast<Actor*>(follower) && follower->isPet()) addUnique(out, follower);
 }
 
@@ -325,8 +325,8 @@ bool Skill::performArea(Skill* skill, Entity* user, Entity* target) {
             if (userSentient) userSentient->recordMaxHealthHealed(h);
         }
         if (d.refresh > 0 && s) {
-            const int32_t stamina = s->stats.get(CharacterStat::Stamina) + d.refresh;
-            s->stats.set(CharacterStat::Stamina, std::min(stamina, s->stats.get(CharacterStat::MaxStamina)));
+            const int32_t stamina = s->stats().get(CharacterStat::Stamina) + d.refresh;
+            s->stats().set(CharacterStat::Stamina, std::min(stamina, s->stats().get(CharacterStat::MaxStamina)));
         }
         if (!d.dispelEffectName.empty() && s) s->weakenStatusEffectByName(d.dispelEffectName, d.dispelEffectStrength);
         const float cure = d.getCureEffectStrength(level);
@@ -478,14 +478,14 @@ void Skill::clearRequiredStates(const Skill* skill, Entity* user, Entity* entity
         if (!(required & (1u << i))) continue;
         if (userSentient) {
             if (entity) {
-                for (Sentient::EntityStateMark& mark : userSentient->entityStateMarks)
+                for (Sentient::EntityStateMark& mark : userSentient->entityStateMarks())
                     if (mark.state == i && mark.entityNumber == entity->entityNumber) mark.entityNumber = -1;
             } else {
                 userSentient->clearEntityStateMarks(i);
             }
         }
         if (i >= 13 && i <= 25 && other && user)
-            for (Sentient::EntityStateMark& mark : other->entityStateMarks)
+            for (Sentient::EntityStateMark& mark : other->entityStateMarks())
                 if (mark.state == i - 13 && mark.entityNumber == user->entityNumber) mark.entityNumber = -1;
     }
 }

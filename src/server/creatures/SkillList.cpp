@@ -37,7 +37,7 @@ const StatusEffectBase* skillEffect(const SkillDefinition& d) {
 StatusEffect* findPassiveEffect(const Sentient* owner, const SkillDefinition& d) {
     if (!owner || !d.statusEffectEntry) return nullptr;
     const StatusEffectBase* effect = skillEffect(d);
-    for (StatusEffect* active : owner->statusEffects) {
+    for (StatusEffect* active : owner->statusEffects()) {
         if (active->ended || active->removeFlag ||
             !(effect ? active->matches(effect) : active->getEntry() == d.statusEffectEntry))
             continue;
@@ -118,7 +118,7 @@ void Skill::applyLevel(int32_t level) {
     if (d.applyStatsOnIncrease)
         for (int32_t stat = 0; stat < SkillDefinition::kStatCount && stat < Sentient::kStatCount; ++stat) {
             const int32_t change = d.statChange.get(stat);
-            if (change > 0) ownerSentient->stats.set(stat, ownerSentient->stats.get(stat) + change);
+            if (change > 0) ownerSentient->stats().set(stat, ownerSentient->stats().get(stat) + change);
         }
 }
 
@@ -188,7 +188,7 @@ Entity* Skill::findBuffTarget(const Skill* skill, Entity* actor) {
     Sentient* sentient = sentientOf(actor);
     if (!sentient || !skill || !skill->definition || !skill->definition->statusEffectEntry) return nullptr;
     std::vector<Sentient*> candidates;
-    if (sentient->helpsAllies) sentient->collectAllies(candidates, skill->definition->maxRange);
+    if (sentient->helpsAllies()) sentient->collectAllies(candidates, skill->definition->maxRange);
     if (std::find(candidates.begin(), candidates.end(), sentient) == candidates.end()) candidates.push_back(sentient);
     for (Sentient* candidate : candidates)
         if (candidate && !candidate->isDead() &&
@@ -205,7 +205,7 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
     Entity* target = actor->getCurrentTarget();
     if (d->saveForToughEnemies && !(target && gGame && gGame->diplomacy().isCovenantAligned(target))) return 0.0f;
     const auto* asActor = dynamic_cast<const Actor*>(actor);
-    if (d->maxUserRarity < MonsterRarity::Boss && asActor && asActor->monsterRarity > d->maxUserRarity) return 0.0f;
+    if (d->maxUserRarity < MonsterRarity::Boss && asActor && asActor->monsterRarity() > d->maxUserRarity) return 0.0f;
     if (checkUse(skill, actor, target, 0, false) != SkillUseCode::None) return 0.0f;
     const float p = d->basePriority;
     float reduction = 0.0f;

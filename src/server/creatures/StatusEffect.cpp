@@ -140,7 +140,7 @@ void StatusEffect::start() {
 void StatusEffect::restartLifetime() {
     if (forever) return;
     if (strengthTime > 0.0f && holder)
-        totalTime = entryTotalTime * timeMultiplierForLevel(strengthTime, holder->stats.get(CharacterStat::Level));
+        totalTime = entryTotalTime * timeMultiplierForLevel(strengthTime, holder->stats().get(CharacterStat::Level));
     durationTimer.min = durationTimer.max = totalTime;
     durationTimer.start();
 }
@@ -162,10 +162,10 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
             owner->showMessage(checkSuccess && !succeeded ? "$$InViewOfEnemies$$" : "$$SpottedByEnemy$$", 5);
         return true;
     }
-    if (mustHavePower && owner->stats.get(CharacterStat::Power) < 1) return true;
+    if (mustHavePower && owner->stats().get(CharacterStat::Power) < 1) return true;
     if (mustHaveNoEnemy && owner->getCurrentTarget()) return true;
     if (mustHaveLeader) {
-        const Sentient* head = owner->leader.get();
+        const Sentient* head = owner->leader();
         if (!head || head->isDead()) return true;
     }
     if ((mustFocus || mustPartiallyFocus) && owner->breaksFocus()) return true;
@@ -195,7 +195,8 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
 
 void StatusEffect::changeHealth() {
     if (!holder || !isActive()) return;
-    float x = scaleByStrength(healthChange) + healthChangePercent * float(holder->stats.get(CharacterStat::MaxHealth));
+    float x =
+        scaleByStrength(healthChange) + healthChangePercent * float(holder->stats().get(CharacterStat::MaxHealth));
     const int32_t n = randomRound(inflate(x, healthChangeInflation));
     if (n < 0 && gCombatSystem)
         gCombatSystem->applyFixedDamage(-n, source(), holder, damageType, true, false);
@@ -217,14 +218,14 @@ void StatusEffect::changeHealthOfOthers() {
 
 void StatusEffect::changePower() {
     if (!holder || !isActive()) return;
-    if (isPowerRegen && holder->characterClass && !holder->characterClass->canRegenPower) return;
-    const float b = powerChange + powerChangePercent * float(holder->stats.get(CharacterStat::MaxPower));
+    if (isPowerRegen && holder->characterClass() && !holder->characterClass()->canRegenPower) return;
+    const float b = powerChange + powerChangePercent * float(holder->stats().get(CharacterStat::MaxPower));
     const int32_t n = randomRound(b);
-    const int32_t power = holder->stats.get(CharacterStat::Power);
+    const int32_t power = holder->stats().get(CharacterStat::Power);
     if (n < 0)
-        holder->stats.set(CharacterStat::Power, std::max(0, power + n));
+        holder->stats().set(CharacterStat::Power, std::max(0, power + n));
     else if (n > 0)
-        holder->stats.set(CharacterStat::Power, std::min(holder->stats.get(CharacterStat::MaxPower), power + n));
+        holder->stats().set(CharacterStat::Power, std::min(holder->stats().get(CharacterStat::MaxPower), power + n));
 }
 
 void StatusEffect::pulseAura() {
@@ -244,7 +245,7 @@ void StatusEffect::pulseAura() {
         bool reached = false;
         if (auraOffensive) {
             reached = !other->isDead() && holder->isEnemy(other);
-        } else if (holder->helpsAllies && other != holder) {
+        } else if (holder->helpsAllies() && other != holder) {
             if (auraFriends || auraPets) {
                 reached = !other->isDead() && relation(other) > 2 && (!auraSentientsOnly || other->isValidTarget());
                 if (auraPets) reached = reached && other->isPet();
@@ -292,9 +293,9 @@ void StatusEffect::onGameEvent(Event* event) {
         if (target && !overTime) {
             if (powerLeechPerHit > 0) holder->addPowerCapped(powerLeechPerHit);
             const auto burn = [target](int32_t stat, float percent) {
-                const int32_t value = target->stats.get(stat);
+                const int32_t value = target->stats().get(stat);
                 if (percent <= 0.0f || value <= 0) return false;
-                target->stats.set(stat, value - int32_t(std::floor(float(value) * percent)));
+                target->stats().set(stat, value - int32_t(std::floor(float(value) * percent)));
                 return true;
             };
             if (burn(CharacterStat::Power, powerBurnPerHitPercent))

@@ -96,7 +96,7 @@ bool Diplomacy::isCovenantAligned(const Entity* entity) const {
     if (!entity) return false;
     if (entity->getCovenant() || dynamic_cast<const Player*>(entity)) return true;
     const auto* actor = dynamic_cast<const Actor*>(entity);
-    return actor && (actor->monsterRarity != 0 || actor->isPet());
+    return actor && (actor->monsterRarity() != 0 || actor->isPet());
 }
 
 bool Diplomacy::isPlayerSideEntity(const Entity* entity) const {
@@ -170,18 +170,18 @@ void Diplomacy::recordSolvedQuest(const Quest* quest) {
 
 void Diplomacy::recordKill(const Actor* victim) {
     if (!victim) return;
-    if (victim->npc) {
+    if (victim->npc()) {
         // A death under a flagged status effect is left out; creatures carry
         // no status effects of their own yet, so none is flagged.
-        const int32_t base = victim->archetype ? victim->archetype->reputationChangeForKill : 0;
+        const int32_t base = victim->archetype() ? victim->archetype()->reputationChangeForKill : 0;
         const float change =
             std::ceil(game_.spawner().applyWorldModifiers(float(base), ModifiedChanceType::NpcKilledReputationChange));
         if (change < 0.0f) ++records_.worldValues[3];
         return;
     }
-    if (!gGameData || !victim->monsterType) return;
-    const MonsterTypeDefinition* type = victim->monsterType;
-    const int32_t rarity = std::clamp(victim->monsterRarity, 0, int32_t(MonsterRarity::Count) - 1);
+    if (!gGameData || !victim->monsterType()) return;
+    const MonsterTypeDefinition* type = victim->monsterType();
+    const int32_t rarity = std::clamp(victim->monsterRarity(), 0, int32_t(MonsterRarity::Count) - 1);
     const int32_t value =
         int32_t(float(gGameData->monsterXpValue(false, victim->getStat(CharacterStat::Level), 1, 0, type)) *
                 gGameData->xpMultMonster[rarity]);

@@ -18,14 +18,14 @@ namespace {
 // copy is deleted when it does not fit. Null when it was not placed.
 Item* placeKeyCopy(const Item* key, Player* player) {
     DatabaseEntry* entry = key ? key->getEntry() : nullptr;
-    if (!entry || !player || !player->inventory || !gGameData) return nullptr;
+    if (!entry || !player || !player->inventory() || !gGameData) return nullptr;
     auto* copy = new Item();
     copy->setEntry(entry);
     copy->applyModifiers();
     copy->finishSetup();
     // The shared placement rule takes every Main slot for a bag holder, so
     // the first empty slot of the key range is filled directly.
-    InventorySlotGroup* main = player->inventory->getGroup(InventoryGroupIndex::Main);
+    InventorySlotGroup* main = player->inventory()->getGroup(InventoryGroupIndex::Main);
     const int32_t start = std::max(gGameData->inventoryKeysStart, 0);
     const int32_t end = main ? std::min(start + std::max(gGameData->inventoryNumKeys, 0), main->slotCount) : 0;
     for (int32_t slot = start; slot < end; ++slot) {
@@ -97,7 +97,7 @@ bool PlayerRoster::anyPlayerHasFlag(int32_t bit) const {
     if (bit < 0 || bit >= 32) return false;
     const std::vector<Player*>& players = game_.players();
     return std::any_of(players.begin(), players.end(),
-                       [bit](const Player* p) { return p && (p->playerFlags & (1u << uint32_t(bit))); });
+                       [bit](const Player* p) { return p && (p->playerFlags() & (1u << uint32_t(bit))); });
 }
 
 bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
@@ -132,8 +132,8 @@ void PlayerRoster::giveSharedKeysToJoiner(Player* joiner) {
     if (!joiner || !gGameData || !gGameData->shouldShareKeys) return;
     const std::vector<Player*> present = game_.players();
     for (const Player* player : present) {
-        if (!player || player == joiner || !player->inventory) continue;
-        const InventorySlotGroup* main = player->inventory->getGroup(InventoryGroupIndex::Main);
+        if (!player || player == joiner || !player->inventory()) continue;
+        const InventorySlotGroup* main = player->inventory()->getGroup(InventoryGroupIndex::Main);
         if (!main) continue;
         // Copies of the joiner's own slots never come back round: the
         // joiner is left out above.
@@ -146,7 +146,7 @@ void PlayerRoster::shareScoreWithPlayers(Entity* member, int32_t amount) {
     if (!gGameData || !gGameData->shouldShareScore || amount == 0) return;
     for (Player* player : game_.players()) {
         if (player == member) continue;
-        const int32_t score = player->stats.get(CharacterStat::Score);
-        player->stats.set(CharacterStat::Score, saturateToInt32(double(int64_t(score) + amount)));
+        const int32_t score = player->stats().get(CharacterStat::Score);
+        player->stats().set(CharacterStat::Score, saturateToInt32(double(int64_t(score) + amount)));
     }
 }

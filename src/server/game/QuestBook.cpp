@@ -115,14 +115,14 @@ bool QuestBook::offerItemToQuests(Player* player, ItemBase* item) {
 }
 
 void QuestBook::countKillForQuests(Actor* actor) {
-    if (!actor || !actor->monsterType) return;
+    if (!actor || !actor->monsterType()) return;
     // Unique monsters count for no quest.
-    const int32_t rarity = actor->monsterRarity;
+    const int32_t rarity = actor->monsterRarity();
     if (rarity == MonsterRarity::Unique || rarity == MonsterRarity::Legend || rarity == MonsterRarity::Boss) return;
     for (size_t i = 0; i < quests_.size(); ++i) {
         Quest* quest = questAt(quests_, i);
         if (!quest || quest->level == -1) continue;
-        if (!quest->countKill(actor->monsterType, actor->position)) continue;
+        if (!quest->countKill(actor->monsterType(), actor->position)) continue;
         syncQuestProgressToPlayers(quest);
         if (quest->isComplete()) completeQuest(quest);
     }

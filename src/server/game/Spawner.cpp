@@ -191,7 +191,7 @@ Actor* Spawner::spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level,
 
 // ---- Monsters ----
 MonsterTypeDefinition* Spawner::baseMonsterTypeOf(const Actor* actor) const {
-    MonsterTypeDefinition* type = actor ? actor->monsterType : nullptr;
+    MonsterTypeDefinition* type = actor ? actor->monsterType() : nullptr;
     if (!type) return nullptr;
     const int32_t rarity = type->rarity;
     if ((rarity == MonsterRarity::Unique || rarity == MonsterRarity::Legend || rarity == MonsterRarity::Boss) &&
@@ -200,14 +200,14 @@ MonsterTypeDefinition* Spawner::baseMonsterTypeOf(const Actor* actor) const {
     return type;
 }
 
-bool Spawner::isLevelMonster(const Actor* actor) const { return actor && !actor->isInanimate() && !actor->npc; }
+bool Spawner::isLevelMonster(const Actor* actor) const { return actor && !actor->isInanimate() && !actor->npc(); }
 
 bool Spawner::areAllMonstersDead() const {
     for (const EntitySlot& slot : game_.entityTable()) {
         const auto* actor = dynamic_cast<const Actor*>(slot.entity);
-        if (!actor || !isAlive(actor) || actor->isNonCombatant() || actor->npc) continue;
-        if ((actor->archetype && actor->archetype->secretMonster) ||
-            (actor->monsterType && actor->monsterType->secretMonster))
+        if (!actor || !isAlive(actor) || actor->isNonCombatant() || actor->npc()) continue;
+        if ((actor->archetype() && actor->archetype()->secretMonster) ||
+            (actor->monsterType() && actor->monsterType()->secretMonster))
             continue;
         return false;
     }
@@ -354,7 +354,7 @@ EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosit
     if (modelFile.empty() || !entry) return nullptr;
     auto* object = new Entity();
     // Set first: a restored object's hazards never start spreading.
-    object->restoredFromSave = loading;
+    object->setRestoredFromSave(loading);
     object->setEntry(entry);
     object->setModel(modelFile);
     WorldPosition place = position;
@@ -364,7 +364,7 @@ EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosit
     object->setPosition(place);
     object->setOrigin(place);
     object->facing = facing;
-    object->movable = false;
+    object->setMovable(false);
     object->setupForLevel(place.level);
     if (game_.addEntity(object, 0, true) < 0 && !loading) {
         delete object;
@@ -380,18 +380,18 @@ void Spawner::setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* mon
 void Spawner::setMonsterMark(EntityBase*) {}
 int32_t Spawner::getMonsterRarity(const EntityBase* monster) const {
     const auto* actor = dynamic_cast<const Actor*>(monster);
-    return actor ? actor->monsterRarity : 0;
+    return actor ? actor->monsterRarity() : 0;
 }
 void Spawner::setMonsterRarity(EntityBase* monster, int32_t rarity) {
-    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->monsterRarity = rarity;
+    if (auto* actor = dynamic_cast<Actor*>(monster)) actor->setMonsterRarity(rarity);
 }
 MonsterTypeDefinition* Spawner::getMonsterType(const EntityBase* entity) const {
     const auto* actor = dynamic_cast<const Actor*>(entity);
-    return actor ? actor->monsterType : nullptr;
+    return actor ? actor->monsterType() : nullptr;
 }
 bool Spawner::isNpc(const EntityBase* monster) const {
     const auto* actor = dynamic_cast<const Actor*>(monster);
-    return actor && actor->npc;
+    return actor && actor->npc();
 }
 bool Spawner::isCreature(const EntityBase* entity) const { return dynamic_cast<const Sentient*>(entity) != nullptr; }
 bool Spawner::isGargoyleStatue(const EntityBase*) const { return false; }

@@ -219,7 +219,7 @@ Actor* Town::placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* 
     npc->health = npc->maxHealth;
     const float money =
         game_.spawner().applyWorldModifiers(gGameData->rollNpcStartingMoney(worldLevel), ModifiedChanceType::NpcMoney);
-    npc->stats.set(CharacterStat::Money, int32_t(std::floor(money)));
+    npc->stats().set(CharacterStat::Money, int32_t(std::floor(money)));
     if (game_.addEntity(npc, 0, true) < 0) {
         delete npc;
         return nullptr;
@@ -302,7 +302,8 @@ Actor* Town::pickRandomNpcForQuest(int32_t npcType) const {
 Actor* Town::findNormalNpcLike(int32_t nameIndex, bool male) const {
     for (const SafePointer<Actor>& entry : townNpcs_) {
         Actor* npc = entry.get();
-        if (npc && npc->male == male && npc->nameIndex == nameIndex && npc->getNpcType() == NpcType::Normal) return npc;
+        if (npc && npc->male() == male && npc->nameIndex() == nameIndex && npc->getNpcType() == NpcType::Normal)
+            return npc;
     }
     return nullptr;
 }
@@ -341,7 +342,7 @@ void Town::placeNpcBeside(Entity* anchor, Entity* entity, int32_t tries) {
 void Town::checkTutor(const Player* player) {
     if (tutor_.get()) return;
     const int32_t slot = findNpcSlotByType(NpcType::Tutor);
-    if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || (player->playerFlags & 1u)) return;
+    if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || (player->playerFlags() & 1u)) return;
     // The town may have placed the tutor already: a second one would empty
     // the slot of the first.
     Actor* present = getNpc(slot);

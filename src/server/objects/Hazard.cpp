@@ -75,7 +75,7 @@ Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
         owner->maxHealth = 1;
         owner->health = 1;
     }
-    if (!owner->restoredFromSave && randomChance(entry->getFloat("SpreadChance")) && gGame && gEventSystem &&
+    if (!owner->restoredFromSave() && randomChance(entry->getFloat("SpreadChance")) && gGame && gEventSystem &&
         Entity::spreadEventType) {
         Event* event = gEventSystem->newEvent(Entity::spreadEventType);
         event->arguments.writeFloat(entry->getFloat("SpreadFadeIn"));
@@ -137,12 +137,12 @@ void Entity::createHazard(Entity* entity, DatabaseEntry* definition) {
     std::vector<std::string> names;
     definition->getStringList("Hazard", names);
     for (const std::string& hazardName : names)
-        if (Hazard* hazard = Hazard::create(findEntryOrNull(hazardName), entity)) entity->hazards.push_back(hazard);
+        if (Hazard* hazard = Hazard::create(findEntryOrNull(hazardName), entity)) entity->hazards_.push_back(hazard);
 }
 
 int32_t Entity::getHazardSourceStrengthOfType(const Entity* entity, int32_t damageType) {
     if (!entity) return 0;
-    for (const Hazard* hazard : entity->hazards) {
+    for (const Hazard* hazard : entity->hazards_) {
         if (hazard->sourceType != damageType) continue;
         const int32_t strength = hazard->roundedSourceStrength();
         if (strength > 0) return strength;
@@ -156,7 +156,7 @@ int32_t Entity::getHazardSourceStrength(const Entity* entity) {
 
 bool Entity::isFlammable(const Entity* entity) {
     if (!entity) return false;
-    for (const Hazard* hazard : entity->hazards)
+    for (const Hazard* hazard : entity->hazards_)
         if (hazard->flammable) return true;
     return false;
 }

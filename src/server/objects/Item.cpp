@@ -62,7 +62,7 @@ void useItemSkill(Skill* skill, Entity* target, Sentient* owner) {
 
 void gainPowerCapped(Sentient* owner, float amount) {
     if (amount <= 0.0f) return;
-    owner->stats.addCapped(CS::Power, randomRound(amount), owner->stats.get(CS::MaxPower));
+    owner->stats().addCapped(CS::Power, randomRound(amount), owner->stats().get(CS::MaxPower));
 }
 
 // The gain of a range drawn from stream 0 times the multiplier, rounded down.
@@ -115,17 +115,17 @@ float Item::getDynamicStatMult(int32_t kind) const {
 
 bool Item::takeFromContainer(Item* item, Sentient* user, Sentient* owner) {
     Sentient* holder = owner ? owner : user;
-    if (!item || !user || !user->inventory || !holder || !holder->inventory) return false;
-    const InventoryLocation from = holder->inventory->findItem(item);
+    if (!item || !user || !user->inventory() || !holder || !holder->inventory()) return false;
+    const InventoryLocation from = holder->inventory()->findItem(item);
     if (from.group >= InventoryGroupIndex::None || from.slot < 0) return false;
-    InventorySlotGroup* bag = user->inventory->getGroup(InventoryGroupIndex::Bag1);
+    InventorySlotGroup* bag = user->inventory()->getGroup(InventoryGroupIndex::Bag1);
     bool placed = bag && bag->placeItem(item, 0, 0) == 0;
-    if (!placed) placed = user->inventory->addItem(item, InventoryGroupIndex::Bag2, 0, 0) == 0;
+    if (!placed) placed = user->inventory()->addItem(item, InventoryGroupIndex::Bag2, 0, 0) == 0;
     if (!placed) {
         tell(user, 4, "$$NoRoomInInventory$$");
         return false;
     }
-    holder->inventory->clearSlot(from.slot, from.group);
+    holder->inventory()->clearSlot(from.slot, from.group);
     return true;
 }
 
@@ -138,14 +138,14 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
     }
     if (item->needsIdentify()) {
         if (user && gGame)
-            user->startIdentifyItem(item,
-                                    gGame->rules().getIdentifyTime(item->levelRequirement, user->stats.get(CS::Level)));
+            user->startIdentifyItem(
+                item, gGame->rules().getIdentifyTime(item->levelRequirement, user->stats().get(CS::Level)));
         return false;
     }
     Sentient* holder = owner ? owner : user;
     if (item->isEquipmentInBag()) {
-        if (!holder || !holder->inventory) return false;
-        Inventory* inventory = holder->inventory;
+        if (!holder || !holder->inventory()) return false;
+        Inventory* inventory = holder->inventory();
         if (item->itemType == ItemType::Bag) {
             const InventoryLocation from = inventory->findItem(item);
             InventorySlotGroup* main = inventory->getGroup(InventoryGroupIndex::Main);
@@ -171,7 +171,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
     if (!user->isItemTimerReady(item)) return false;
     user->startItemTimer(item, item->itemTimerTime);
 
-    const int32_t maxHealth = user->stats.get(CS::MaxHealth);
+    const int32_t maxHealth = user->stats().get(CS::MaxHealth);
     if (item->maxHealthGain >= 1) {
         if (user->health >= maxHealth) return false;
         const float mult = user->getDynamicStatValue(1.0f, DynamicStat::ItemHealMult, nullptr);
@@ -183,18 +183,18 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
         const int32_t amount = ceilToInt32(float(maxHealth) * item->healthGainPercent);
         user->heal(floorToInt32(float(amount) * mult), user, false);
     }
-    const auto powerFull = [user] { return user->stats.get(CS::Power) >= user->stats.get(CS::MaxPower); };
+    const auto powerFull = [user] { return user->stats().get(CS::Power) >= user->stats().get(CS::MaxPower); };
     if (item->maxPowerGain >= 1) {
         if (powerFull()) return false;
         const float mult = user->getDynamicStatValue(1.0f, DynamicStat::ItemPowerGainMult, nullptr);
-        user->stats.addCapped(CS::Power, drawnGain(item->minPowerGain, item->maxPowerGain, mult),
-                              user->stats.get(CS::MaxPower));
+        user->stats().addCapped(CS::Power, drawnGain(item->minPowerGain, item->maxPowerGain, mult),
+                                user->stats().get(CS::MaxPower));
     }
     if (item->powerGainPercent > 0.0f) {
         if (powerFull()) return false;
         const float mult = user->getDynamicStatValue(1.0f, DynamicStat::ItemPowerGainMult, nullptr);
-        const int32_t amount = ceilToInt32(float(user->stats.get(CS::MaxPower)) * item->powerGainPercent);
-        user->stats.addCapped(CS::Power, floorToInt32(float(amount) * mult), user->stats.get(CS::MaxPower));
+        const int32_t amount = ceilToInt32(float(user->stats().get(CS::MaxPower)) * item->powerGainPercent);
+        user->stats().addCapped(CS::Power, floorToInt32(float(amount) * mult), user->stats().get(CS::MaxPower));
     }
     if (!item->statusEffectName.empty())
         user->addStatusEffectByName(item->statusEffectName, user,
@@ -219,15 +219,15 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
                 std::snprintf(line, sizeof line, "dmg %d ^f%03d+%d$$ScorePrint$$", user->entityNumber, 6, v);
                 user->sendTextToClient(line);
             }
-            if (v > 0) user->stats.add(stat, v);
-            if (v < 0) user->stats.subtractFloored(stat, -v);
+            if (v > 0) user->stats().add(stat, v);
+            if (v < 0) user->stats().subtractFloored(stat, -v);
             if (stat >= CS::Skill1 && stat <= CS::Skill60)
                 if (Skill* skill = user->findSkill((stat - CS::Skill1) / 20, (stat - CS::Skill1) % 20))
-                    skill->applyLevel(user->stats.get(stat));
+                    skill->applyLevel(user->stats().get(stat));
         }
     }
     if (item->disappear) {
-        const std::vector<Entity*> opponents = user->combatOpponents;
+        const std::vector<Entity*> opponents = user->combatOpponents();
         for (Entity* opponent : opponents)
             if (auto* actor = dynamic_cast<Actor*>(opponent)) actor->removeFromHateList(user);
     }
@@ -341,20 +341,20 @@ void Item::onOwnerGameEvent(const std::string& name, Entity* other, Entity* vict
     }
     const auto* actor = dynamic_cast<const Actor*>(victim);
     if (!gPlatformSystem || !gPlatformSystem->expansionPresent || !item->ego || !item->isWeapon() || !actor ||
-        other != owner || item->egoLevelRequirement >= owner->stats.get(CS::Level))
+        other != owner || item->egoLevelRequirement >= owner->stats().get(CS::Level))
         return;
     if (!melee) {
         // The event names the skill by its definition's registry index.
         const SkillBase* skill = nullptr;
-        if (owner->skills && value >= 0)
-            for (const SkillBase* own : owner->skills->skills)
+        if (owner->skills() && value >= 0)
+            for (const SkillBase* own : owner->skills()->skills)
                 if (own && skillIndexOf(own) == value) skill = own;
         if (!skill || !skill->weaponTypeAllowed(item->basicType)) return;
     }
     float chance = 0.0f;
-    const int32_t xpNeeded = owner->stats.get(CS::XpNeeded);
+    const int32_t xpNeeded = owner->stats().get(CS::XpNeeded);
     if (xpNeeded >= 1 && gGameData)
-        chance = gGameData->levelDifferenceMult(actor->stats.get(CS::Level), owner->stats.get(CS::Level), false) *
+        chance = gGameData->levelDifferenceMult(actor->stats().get(CS::Level), owner->stats().get(CS::Level), false) *
                  100.0f / float(xpNeeded);
     if (gGameData && chance < gGameData->minEgoWeaponLevelChance) chance = gGameData->minEgoWeaponLevelChance;
     const float bonus = egoBonusAgainst(victim, item);
@@ -391,7 +391,7 @@ float Item::egoBonusAgainst(const Entity* victim, const Item* item) {
     const auto* actor = dynamic_cast<const Actor*>(victim);
     if (!actor || !item || (item->enemyTypes.empty() && item->friendTypes.empty())) return 0.0f;
     const auto holds = [actor](const std::vector<MonsterArchetypeDefinition*>& list) {
-        return actor->archetype && std::find(list.begin(), list.end(), actor->archetype) != list.end();
+        return actor->archetype() && std::find(list.begin(), list.end(), actor->archetype()) != list.end();
     };
     if (holds(item->enemyTypes)) return item->enemyDamageMult;
     if (holds(item->friendTypes)) return item->friendDamageMult;

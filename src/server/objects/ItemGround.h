@@ -36,7 +36,7 @@ public:
     void update(float seconds) override;
     void writeNetworkState(BitStream& stream, Player* receivingPlayer) override;
     bool canBePurged() const override { return false; }
-    bool isSavedWithWorld() const override { return !dontSave; }
+    bool isSavedWithWorld() const override { return !dontSave(); }
     void save(BitStream& stream) override;
     // False when the item record is broken or names no entry this data holds.
     bool load(int32_t version, BitStream& stream) override;

@@ -153,7 +153,7 @@ void Projectile::loadFromDatabase(DatabaseEntry* entry) {
         if (!beamEntry) printWarning("Unknown beam - %s!\n", beamName.c_str());
     }
     // The entity's reader took "LightColor" already.
-    if (projectileLightIntensity > 0.0f) lightIntensity = projectileLightIntensity;
+    if (projectileLightIntensity > 0.0f) setLightIntensity(projectileLightIntensity);
     ringRadius = startDistance;
     if (life > 0.0f) startTimer(lifeTimer, life);
     if (chainTime > 0.0f) startTimer(chainTimer, chainTime);
@@ -486,7 +486,8 @@ void Projectile::sweepRing(float seconds) {
         if (!e || !isInCone(e) || contains(hitList, e)) continue;
         Entity* blocker = nullptr;
         const bool blocked =
-            gGame->isLineBlocked(position, e->position, uint32_t(collisionMask), this, source, blocker) && blocker != e;
+            gGame->isLineBlocked(position, e->position, uint32_t(collisionMask()), this, source, blocker) &&
+            blocker != e;
         if (blocked)
             hitList.emplace_back(e);
         else
@@ -512,7 +513,7 @@ bool Projectile::findVictim(const WorldPosition& from, const WorldPosition& to, 
     victim = nullptr;
     if (dontFindVictims || !gGame) return false;
     Entity* blocker = nullptr;
-    if (gGame->isLineBlocked(from, to, uint32_t(collisionMask), this, source, blocker)) {
+    if (gGame->isLineBlocked(from, to, uint32_t(collisionMask()), this, source, blocker)) {
         victim = blocker;
         return true;
     }

@@ -31,6 +31,10 @@ SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed) {
 
 FixtureScene::FixtureScene(GraphicsSystem* graphics, uint32_t seed)
     : env(std::make_unique<SystemsEnvironment>(sceneSetup(graphics, seed))) {
+    if (!gGameClientContract) {
+        gGameClientContract = &game_;
+        installedGame_ = true;
+    }
     gWorld->seed = int32_t(seed);
     gWorld->worldSizeEntry = kNoDatabaseIndex;
     gWorld->build("World", 0, 0, "Standard", 1);
@@ -49,6 +53,7 @@ FixtureScene::~FixtureScene() {
     GraphicsSystem::frameHooks.localView = nullptr;
     if (gWorld && gWorld->getLevel(0)) gWorld->getLevel(0)->releaseLayout(-1);
     env.reset();
+    if (installedGame_) gGameClientContract = nullptr;
 }
 
 float FixtureScene::levelWidth() const { return gGameData->levelWidth; }

@@ -4,7 +4,8 @@
 // tile and two props) built with a fixed seed, the level held and generated, a
 // look-at point on it answered through the frame's local-view hook, and the
 // graphics (the given one), the lighting and the world's ground source made
-// through the system table's rows.
+// through the system table's rows. Where no client answers, the scene answers
+// that a game runs: every frame is drawn and shown, as in play.
 #include <cstdint>
 #include <memory>
 
@@ -28,4 +29,11 @@ public:
     float levelHeight() const;
 
     std::unique_ptr<SystemsEnvironment> env;
+
+private:
+    struct RunningGame : GameClientContract {
+        bool gameRunning() override { return true; }
+    };
+    RunningGame game_;
+    bool installedGame_ = false;
 };

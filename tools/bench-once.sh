@@ -39,7 +39,18 @@ run_one() {
   fi
 }
 export -f run_one
-if printf '%s\0' "${BENCHES[@]}" | xargs -0 -n 1 -P "$JOBS" bash -c 'run_one "$1"' _; then
+run_all() {
+  printf '%s\0' "$@" | xargs -0 -n 1 -P "$JOBS" bash -c 'run_one "$1"' _
+}
+# The frame benchmarks draw into a real window: give them Xvfb, as the tests get.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  export JOBS
+  # xvfb-run is a plain sh script, which drops exported bash functions.
+  RUN=(xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run_one run_all); export -f run_one; run_all \"\$@\"" run_all)
+else
+  RUN=(run_all)
+fi
+if "${RUN[@]}" "${BENCHES[@]}"; then
   echo "bench-once: all ${#BENCHES[@]} benchmarks ran"
 else
   echo "bench-once: a benchmark failed"

@@ -73,9 +73,9 @@ std::string dumpWorld() {
         if (!entity) continue;
         const std::string entry = entity->entryName();
         if (const auto* gate = dynamic_cast<const Gate*>(entity)) {
-            text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind,
+            text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind(),
                                  positionText(gate->position).c_str());
-            if (const Gate* partner = gate->partner.get()) text += " to " + positionText(partner->position);
+            if (const Gate* partner = gate->partner()) text += " to " + positionText(partner->position);
             if (entity == gGame->town().getMainGate()) text += " main";
             text += "\n";
         } else if (!dynamic_cast<const Actor*>(entity)) {

@@ -93,7 +93,7 @@ ServerConnection* ServerHost::findConnection(const Player* player) {
 
 NetConnection* ServerHost::findConnectionByName(const std::string& name) const {
     for (const auto& slot : slots)
-        if (slot && compareNoCase(slot->name, name) == 0) return slot.get();
+        if (slot && compareNoCase(slot->name(), name) == 0) return slot.get();
     return nullptr;
 }
 
@@ -114,7 +114,7 @@ int32_t ServerHost::getMaxPlayers() {
 
 std::string ServerHost::getPlayerName(const Player* player) const {
     for (const auto& slot : slots)
-        if (slot && player && slot->hero.get() == player) return slot->name;
+        if (slot && player && slot->hero.get() == player) return slot->name();
     return std::string();
 }
 
@@ -351,7 +351,7 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
             connection->silenceTimer = kSilenceSeconds;
             connection->keepAliveTimer = kKeepAliveSeconds;
             connection->state = ServerConnectionState::Joined;
-            connection->name = makeUniqueName(cleanPlayerName(join.name));
+            connection->setName(makeUniqueName(cleanPlayerName(join.name)));
             connection->dataRate = join.dataRate;
             connection->lowBandwidth = join.lowBandwidth;
             connection->clientId = newClientId();
@@ -430,8 +430,8 @@ void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) 
     }
     Player* hero = connection->hero.get();
     if (connection->state != ServerConnectionState::Connected) {
-        for (size_t i = 0; i < sharedNames.size(); ++i)
-            connection->queueText("hnd " + std::to_string(i) + " " + quoteConfigToken(sharedNames[i]));
+        for (size_t i = 0; i < sharedNames_.size(); ++i)
+            connection->queueText("hnd " + std::to_string(i) + " " + quoteConfigToken(sharedNames_[i]));
     }
     ConnectResponseHead head;
     head.sequence = connection->ownSequence;

@@ -187,7 +187,7 @@ void ServerHost::updateNetwork(float seconds) {
         if (c->isLocal()) continue;
         c->silenceTimer -= seconds;
         if (c->silenceTimer < 0.0f) {
-            printMessage("SS - Lost connection to %s\n", c->name.c_str());
+            printMessage("SS - Lost connection to %s\n", c->name().c_str());
             releasePlayer(c);
             removeConnection(c);
         }
@@ -236,5 +236,5 @@ void ServerHost::shutdown() {
         if (socket.isOpen) gNetworkSystem->closeSocket(socket);
     }
     slots.clear();
-    sharedNames.clear();
+    sharedNames_.clear();
 }

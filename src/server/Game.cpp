@@ -279,8 +279,8 @@ void Game::purgeEntities(bool forced) {
     GameClock oldest;
     for (size_t level = 1; level < levelRecords_.size(); ++level) {
         const LevelRecord& record = *levelRecords_[level];
-        if (!record.initialized || record.populatedCount < 1) continue;
-        const GameClock& visit = record.lastVisit;
+        if (!record.initialized() || record.populatedCount() < 1) continue;
+        const GameClock& visit = record.lastVisit();
         const bool current = visit.days == clock_.days && visit.hours == clock_.hours &&
                              visit.minutes == clock_.minutes && visit.seconds == clock_.seconds;
         if (current || isLevelActive(int32_t(level))) continue;

@@ -112,7 +112,7 @@ protected:
     }
 
     static bool hasText(const ServerConnection& connection, const std::string& part) {
-        for (const std::string& text : connection.texts)
+        for (const std::string& text : connection.texts())
             if (text.find(part) != std::string::npos) return true;
         return false;
     }
@@ -169,7 +169,7 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
     EXPECT_TRUE(hasText(heroSeen, "$$DontMeetRequirements$$"));
     EXPECT_EQ(hero_->health, 100);
     // Someone else using the hero's item: the owner hears of it.
-    heroSeen.texts.clear();
+    heroSeen.texts().clear();
     EXPECT_FALSE(Item::use(potion, other, hero_));
     EXPECT_TRUE(hasText(heroSeen, "$$DoesntMeetRequirements$$"));
     EXPECT_FALSE(hasText(otherSeen, "Requirements"));
@@ -321,7 +321,7 @@ TEST_F(ItemTest, SetBonusComesWithTheSecondPiece) {
     EXPECT_EQ(hero_->stats().get(CharacterStat::Armor), armor + 10);
     hero_->update(kTick);  // an only-one effect is not added twice
     int32_t count = 0;
-    for (const StatusEffect* effect : hero_->statusEffects()) count += !effect->removeFlag;
+    for (const StatusEffect* effect : hero_->statusEffects()) count += !effect->removeFlag();
     EXPECT_EQ(count, 1);
 }
 

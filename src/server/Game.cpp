@@ -25,16 +25,14 @@
 
 Game* gGame = nullptr;
 
+// The Game's user variables: member, name, default.
+const UserVarRow<Game> Game::kUserVars[] = {
+    // Non-zero: each tick prints how many actors think.
+    {&Game::numActiveVar_, "ai_numActive", "0"},
+};
+
 namespace {
 void noCallback() {}
-
-// The Game's user variables: name, default.
-struct GameVar {
-    const char* name;
-    const char* defaultText;
-};
-// Non-zero: each tick prints how many actors think.
-constexpr GameVar kNumActiveVar = {"ai_numActive", "0"};
 
 const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
 
@@ -107,7 +105,7 @@ Game::Game()
       spawner_(std::make_unique<Spawner>(*this)),
       announcer_(std::make_unique<Announcer>(*this)),
       roster_(std::make_unique<PlayerRoster>(*this)) {
-    if (gUserVarSystem) numActiveVar_ = gUserVarSystem->getVar(kNumActiveVar.name, kNumActiveVar.defaultText);
+    getVars(*this, kUserVars);
     if (gWorld) {
         // The World outlives a Game; the next one finds the calls in place.
         addOnce(gWorld->callbacks.levelReadyCallbacks, &activateLevel);

@@ -343,7 +343,7 @@ TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     me->setEntityState(EntityState::Block, foe);
     me->setEntityState(EntityState::Block, foe);  // the same record again
     EXPECT_EQ(me->entityStateMarks().size(), 1u);
-    const float life = gCombatSystem->combatEventTime;
+    const float life = gCombatSystem->combatEventTime();
     me->update(0.0f);
     EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
     me->update(life + 0.1f);

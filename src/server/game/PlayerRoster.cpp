@@ -145,7 +145,7 @@ void PlayerRoster::giveSharedKeysToJoiner(Player* joiner) {
 void PlayerRoster::shareScoreWithPlayers(Entity* member, int32_t amount) {
     if (!gGameData || !gGameData->shouldShareScore || amount == 0) return;
     for (Player* player : game_.players()) {
-        if (player == member) continue;
+        if (!player || player == member) continue;
         const int32_t score = player->stats().get(CharacterStat::Score);
         player->stats().set(CharacterStat::Score, saturateToInt32(double(int64_t(score) + amount)));
     }

@@ -21,13 +21,13 @@
 
 namespace {
 SystemsSetup hostsSetup() {
-    SystemsSetup s =
-        databaseSetup(fixturePath("server/world"), {"names", "fieldRecords", "network", "clientHost", "serverHost",
-                                                    "listeners", "events", "gameData", "world", "spawnSystem", "game"});
+    SystemsSetup s = databaseSetup(fixturePath("server/world"),
+                                   {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost",
+                                    "listeners", "events", "gameData", "world", "spawnSystem", "game"});
     s.prefix = "thornvale-nethostbench-";
     s.colors = true;
     s.seed = 7;
-    s.steps = {"listeners", "network", "clientHost", "serverHost"};
+    s.steps = {"listeners", "network", "clientHost", "serverHost", "game"};
     s.startMore = [] {
         gUserVarSystem->setTextByName("PortServer", std::to_string(freeUdpPort()));
         gUserVarSystem->setTextByName("PortClient", std::to_string(freeUdpPort()));

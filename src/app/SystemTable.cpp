@@ -4,7 +4,9 @@
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
+#include "app/WorldGround.h"
 #include "client/ClientSystem.h"
+#include "client/GameClient.h"
 #include "client/InputRouting.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -42,6 +44,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
@@ -336,6 +339,14 @@ const std::vector<SystemRow> kRows = {
                   gGraphicsSystem->initialize(nullptr);
               }),
       startAt(SystemStage::Game, 30, [] { gGraphicsSystem->showCursor(); })}},
+    // The frame's light slots; its falloff and sphere weights come from the
+    // database once it loaded.
+    {"lighting",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) { createSystemOnce(gLightingSystem); },
+     [] { deleteSystem(gLightingSystem); },
+     [] { return gLightingSystem != nullptr; },
+     {startAt(SystemStage::Portal, 30, [] { gLightingSystem->load(); })}},
     {"database",
      SystemStage::Bootstrap,
      [](const SystemOptions&) { createSystemOnce(gDatabase); },
@@ -487,6 +498,9 @@ const std::vector<SystemRow> kRows = {
      [] { return gServerHost != nullptr; },
      {registerAt(220, [] { gServerHost->registerCommands(); }),
       stopAt(SystemStage::Game, kFirstStop - 2, [] { gServerHost->shutdown(); })}},
+    // The client's picture of the game the server sends.
+    {"gameClient", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gGameClient); },
+     [] { deleteSystem(gGameClient); }, [] { return gGameClient != nullptr; }},
     {"portal",
      SystemStage::Portal,
      [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
@@ -524,8 +538,13 @@ const std::vector<SystemRow> kRows = {
      [](const SystemOptions&) {
          createSystemOnce(gWorld);
          gWorldGrid = gWorld;
+         // The frame draws the world's ground.
+         if (!gGroundSource) gGroundSource = new WorldGround(*gWorld);
+         GraphicsSystem::frameHooks.rebuildGroundDetail = &WorldGround::rebuildGroundDetail;
      },
      [] {
+         GraphicsSystem::frameHooks.rebuildGroundDetail = nullptr;
+         deleteSystem(gGroundSource);
          gWorldGrid = nullptr;
          deleteSystem(gWorld);
          clearRandomGeneratorTable();
@@ -545,6 +564,8 @@ const std::vector<SystemRow> kRows = {
     // answers the spawn system's questions from here on, the registry of game
     // systems told about kills, the combat, faction and statistics systems,
     // and the server's listener classes. Naming "game" makes them all.
+    // Its baselines are written once the listener classes stand, so that
+    // the prototypes are whole objects.
     {"game",
      SystemStage::World,
      [](const SystemOptions&) {
@@ -556,7 +577,7 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gGame);
      },
      [] { return gGame != nullptr; },
-     {},
+     {startAt(SystemStage::Game, 12, [] { gGame->buildBaselines(); })},
      "game"},
     {"gameSystems",
      SystemStage::World,
@@ -722,6 +743,27 @@ std::vector<std::string> hooksLeftSet() {
     check(GraphicsSystem::frameHooks.drawDragObjectAndCursor != nullptr,
           "GraphicsSystem::frameHooks.drawDragObjectAndCursor");
     check(GraphicsSystem::frameHooks.updateCursor != nullptr, "GraphicsSystem::frameHooks.updateCursor");
+    {
+        const GraphicsSystem::FrameHooks& f = GraphicsSystem::frameHooks;
+        check(f.localView != nullptr, "GraphicsSystem::frameHooks.localView");
+        check(f.localHeroModel != nullptr, "GraphicsSystem::frameHooks.localHeroModel");
+        check(f.renderEntities != nullptr, "GraphicsSystem::frameHooks.renderEntities");
+        check(f.updateEntityVisuals != nullptr, "GraphicsSystem::frameHooks.updateEntityVisuals");
+        check(f.queueEffects != nullptr, "GraphicsSystem::frameHooks.queueEffects");
+        check(f.fullScreenMenuShown != nullptr, "GraphicsSystem::frameHooks.fullScreenMenuShown");
+        check(f.updateWorldMap != nullptr || f.worldMapOpen != nullptr || f.drawWorldMap != nullptr ||
+                  f.drawMiniMap != nullptr,
+              "GraphicsSystem::frameHooks world map");
+        check(f.areaEditorActive != nullptr || f.editorPasses != nullptr || f.modelEditorActive != nullptr,
+              "GraphicsSystem::frameHooks editors");
+        check(f.queueModel != nullptr, "GraphicsSystem::frameHooks.queueModel");
+        check(f.drawModelImmediate != nullptr, "GraphicsSystem::frameHooks.drawModelImmediate");
+        check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");
+    }
+    check(gGroundSource != nullptr, "gGroundSource");
+    check(gLightingSystem != nullptr, "gLightingSystem");
+    check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,
+          "LightingSystem::hooks");
     check(gGameClientContract != nullptr, "gGameClientContract");
     check(gServerHostContract != nullptr, "gServerHostContract");
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");

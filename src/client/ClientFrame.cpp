@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "client/ClientSystem.h"
+#include "client/GameClient.h"
 #include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
+#include "engine/net/FieldRecord.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -61,11 +64,29 @@ void ClientSystem::sendClientUpdate(float seconds) {
     sendTimer -= seconds;
     if (sendTimer > 0.0f) return;
     BitStream m;
+    m.setStamp(ownSequence);
+    m.setAckStamp(serverAck);
+    m.setTrackAll(true);
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::ClientData);
     writeSequenceHead(m, SequenceHead{lastServerReceived, ownSequence});
-    // The hero's record (position, facing, cursor and target) comes with the
-    // local hero.
+    // The hero's place, facing and cursor; the local hero fills in its
+    // cursor and target once it handles the mouse.
+    ClientUpdate update;
+    if (hero) {
+        update.level = hero->position.level;
+        update.x = hero->position.x;
+        update.y = hero->position.y;
+        update.originLevel = hero->origin.level;
+        update.originX = hero->origin.x;
+        update.originY = hero->origin.y;
+        update.facing = hero->facing & 7;
+    }
+    m.beginRecordWithStamps(baselines.find(NetObjectType::ClientData, -1, gGameClient), false);
+    writeClientUpdate(m, update);
+    m.stopRecording();
+    m.record()->write(false);
+    baselines.store(NetObjectType::ClientData, -1, m.takeRecord());
     channel.writeOutgoing(m);
     sendToServer(m, serverAddress);
     ++ownSequence;
@@ -78,8 +99,10 @@ void ClientSystem::beginFrame() {
 }
 
 void ClientSystem::update(float seconds) {
+    // A new frame's lights (the last ones stay while the game is paused).
+    if (gLightingSystem) gLightingSystem->clear();
     updateConnection(seconds);
-    if (inGame && hero) currentLevel = hero->position.level;
+    if (inGame && hero && hero->position.level >= 0) currentLevel = hero->position.level;
     sendClientUpdate(seconds);
 }
 
@@ -116,5 +139,7 @@ void ClientSystem::shutdown() {
     }
     channel.clear();
     sharedHandleNames.clear();
+    sharedHandles.clear();
+    baselines.clear();
     hero.reset();
 }

@@ -2,13 +2,17 @@
 // the first ServerData, its timers, the receive dispatch and leaving.
 #include "client/ClientSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
@@ -20,6 +24,11 @@ namespace {
 // The client's hero keeps its levels alive under this observer key (the
 // server's heroes use their entity numbers, the town counts down from -2).
 constexpr int32_t kClientObserverKey = -1;
+
+// The live player list read as the join's baseline of kind 15.
+bool readBaselinePlayerList(BitStream& stream) {
+    return gClientSystem && readPlayerList(stream, gClientSystem->playerList);
+}
 
 void showMenu(const char* name) {
     if (gUISystem) gUISystem->setMenuVisible(name, true);
@@ -310,6 +319,10 @@ void ClientSystem::handleJoinResponse(const SocketAddress& sender, BitStream& me
     uint32_t id = 0;
     if (result == JoinResult::Ok) id = message.readUInt(32);
     if (message.hasFailed()) return dropBadMessage(NetMessage::JoinResponse, "cut short");
+    // The type baselines follow the identifier: every record of the game
+    // is read against them.
+    if (result == JoinResult::Ok && gGameClient && !gGameClient->buildBaselines(message, &readBaselinePlayerList))
+        return dropBadMessage(NetMessage::JoinResponse, "bad baselines");
     serverAddress = sender;
     hideMenu("WaitingForServer");
     hideMenu("MultInternet");
@@ -353,10 +366,7 @@ void ClientSystem::handleConnectResponse(const SocketAddress& sender, BitStream&
         if (gWorld->isBuilt() && head.level >= 0 && head.level < gWorld->getLevelCount())
             gWorld->addObserver(kClientObserverKey, head.level);
     }
-    if (head.level >= 0) {
-        currentLevel = head.level;
-        if (hero) hero->position.level = head.level;
-    }
+    if (head.level >= 0) currentLevel = head.level;
     runServerCommands(commands);
     lastServerApplied = lastServerReceived;
     inGame = true;
@@ -379,16 +389,37 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if ((gNetworkSystem && gNetworkSystem->localOnly) || sender.isLoopbackMarker()) message.setBitPacked(false);
     SequenceHead head;
     std::vector<TextCommand> commands;
-    if (!readSequenceHead(message, head) || !readTextCommandBlock(message, commands))
-        return dropBadMessage(NetMessage::ServerData, "cut short");
+    if (!readSequenceHead(message, head)) return dropBadMessage(NetMessage::ServerData, "cut short");
     channel.acknowledge(head.acknowledged);
-    serverAck = head.acknowledged;
+    serverAck = std::max(serverAck, head.acknowledged);
     if (gNetworkSystem) gNetworkSystem->reportSequenceGap(sender, head.sequence, lastServerReceived);
+    // An older or repeated message only acknowledges.
     if (head.sequence <= lastServerReceived) return;
+    if (!readTextCommandBlock(message, commands)) return dropBadMessage(NetMessage::ServerData, "cut short");
     lastServerReceived = head.sequence;
     runServerCommands(commands);
-    // The player list, the game state, the entities, the hero and the sounds
-    // follow with the in-game exchange.
+    const bool delta = message.isBitPacked();
+    if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerList, -1, gGameClient), true);
+    const bool listRead = readPlayerList(message, playerList);
+    if (delta) {
+        message.stopRecording();
+        if (listRead) baselines.store(NetObjectType::PlayerList, -1, message.takeRecord());
+    }
+    if (!listRead) return dropBadMessage(NetMessage::ServerData, "bad player list");
+    if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
+        return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
+    // The covenant's player state comes with the covenant mirror.
+    if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerState, -1, gGameClient), true);
+    PlayerClient stand;
+    PlayerClient& reader = hero ? *hero : stand;
+    const bool stateRead = reader.readPlayerState(message);
+    if (delta) {
+        message.stopRecording();
+        if (stateRead) baselines.store(NetObjectType::PlayerState, -1, message.takeRecord());
+    }
+    std::vector<SoundEventRecord> sounds;
+    if (!stateRead || !readSoundEvents(message, sounds)) return dropBadMessage(NetMessage::ServerData, "cut short");
+    playSoundEvents(sounds);
     lastServerApplied = lastServerReceived;
 }
 
@@ -403,7 +434,10 @@ void ClientSystem::handleNewWorld(BitStream& message) {
         if (gWorld->isBuilt()) gWorld->addObserver(kClientObserverKey, 0);
     }
     currentLevel = 0;
-    if (hero) hero->position = WorldPosition{0, 0.0f, 0.0f, true};
+    if (gGameClient) gGameClient->clearForNewWorld();
+    if (hero) hero->position = WorldPosition{-1, 0.0f, 0.0f, false};
+    // Every record of the next ServerData is read against the type baselines.
+    baselines.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -520,6 +554,8 @@ void ClientSystem::showNetworkMessage(const std::string& text) {
 
 void ClientSystem::clearGameState() {
     hero.reset();
+    if (gGameClient) gGameClient->reset();
+    baselines.clear();
     inGame = false;
     gameStarted = false;
     state = ClientState::Idle;
@@ -545,12 +581,95 @@ void ClientSystem::saveGame(bool withTextExport) {
 }
 
 void ClientSystem::setSharedHandle(int32_t index, const std::string& name) {
-    // The index comes from the server: bounded before anything grows.
-    if (index < 0 || index >= kMaxSharedHandles) return;
-    if (sharedHandleNames.size() <= size_t(index)) sharedHandleNames.resize(size_t(index) + 1);
+    // The index and the name come from the server: bounded before anything
+    // grows, and only a file inside the asset folders.
+    if (index < 0 || index >= kMaxSharedHandles) {
+        printMessage("CR - Refused shared handle %d\n", index);
+        return;
+    }
+    const bool outside = name.empty() || name[0] == '/' || name[0] == '\\' || name.find("..") != std::string::npos ||
+                         name.find(':') != std::string::npos;
+    if (outside) {
+        printMessage("CR - Refused shared handle %d: %s\n", index, name.c_str());
+        return;
+    }
+    if (sharedHandleNames.size() <= size_t(index)) {
+        sharedHandleNames.resize(size_t(index) + 1);
+        sharedHandles.resize(size_t(index) + 1);
+    }
     sharedHandleNames[size_t(index)] = name;
+    if (gResourceSystem) gResourceSystem->request(name, sharedHandles[size_t(index)]);
 }
 
 std::string ClientSystem::getSharedHandleName(int32_t index) const {
     return index >= 0 && size_t(index) < sharedHandleNames.size() ? sharedHandleNames[size_t(index)] : std::string();
+}
+
+int32_t ClientSystem::getLocalHandle(int32_t index) const {
+    return index >= 0 && size_t(index) < sharedHandles.size() ? sharedHandles[size_t(index)].index : -1;
+}
+
+void ClientSystem::playSoundEvents(const std::vector<SoundEventRecord>& events) {
+    for (const SoundEventRecord& e : events) {
+        const int32_t local = getLocalHandle(e.handle);
+        if (local < 0 || !gSoundSystem || !gSoundSystem->driver()) continue;
+        SoundChannel* channel = gSoundSystem->findFreeChannel();
+        if (!channel) continue;
+        // The event holds its own reference while it starts.
+        ResourceHandle sound;
+        sound = sharedHandles[size_t(e.handle)];
+        gSoundSystem->startSound(WorldPosition{e.level, e.x, e.y, true}, channel, sound, e.source, 0, false,
+                                 e.minDistance, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The player list
+
+namespace {
+const PlayerListEntry* slotAt(const PlayerList& list, int32_t i) {
+    return i >= 0 && size_t(i) < list.slots.size() ? &list.slots[size_t(i)] : nullptr;
+}
+}  // namespace
+
+int32_t ClientSystem::getPlayerEntityIndex(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e ? e->entity : -1;
+}
+std::string ClientSystem::getPlayerListName(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e ? e->name : std::string();
+}
+int32_t ClientSystem::getPlayerLevel(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e ? e->heroLevel : 0;
+}
+int32_t ClientSystem::getPlayerBarValue(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e ? e->health : 0;
+}
+int32_t ClientSystem::getPlayerBarMax(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e ? e->maxHealth : 0;
+}
+std::string ClientSystem::getPlayerLocationName(int32_t i) const {
+    const PlayerListEntry* e = slotAt(playerList, i);
+    return e && gWorld ? gWorld->getLevelName(e->level) : std::string();
+}
+int32_t ClientSystem::findPlayerSlot(int32_t entity) const {
+    if (!isNetworkGame() || entity == -1) return -1;
+    for (size_t i = 0; i < playerList.slots.size(); ++i)
+        if (playerList.slots[i].entity == entity) return int32_t(i);
+    return -1;
+}
+std::string ClientSystem::getPlayerNameByEntity(int32_t entity) const {
+    if (entity == -1) return std::string();
+    for (const PlayerListEntry& e : playerList.slots)
+        if (e.entity == entity) return e.name;
+    return std::string();
+}
+int32_t ClientSystem::countPlayers() const {
+    int32_t n = 0;
+    for (const PlayerListEntry& e : playerList.slots) n += e.entity != -1 ? 1 : 0;
+    return n;
 }

@@ -13,6 +13,8 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/net/FragmentAssembler.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/resources/Resource.h"
+#include "netplay/BaselineStore.h"
 #include "netplay/NetProtocol.h"
 #include "netplay/TextCommandChannel.h"
 
@@ -86,8 +88,29 @@ public:
     bool gameRunning() override { return inGame; }
     bool gamePaused() override { return isPaused(); }
     void forwardCommand(const std::string& line) override { sendCommand(line); }
+    // Names a slot of the server's handles and takes the file's local
+    // handle; only relative names inside the asset folders, indices below
+    // kMaxSharedHandles.
     void setSharedHandle(int32_t index, const std::string& name);
     std::string getSharedHandleName(int32_t index) const;
+    // The local resource handle of a server handle; -1 outside the table.
+    int32_t getLocalHandle(int32_t index) const;
+    // Plays each sound at its place, its source entity as the channel's
+    // owner.
+    void playSoundEvents(const std::vector<SoundEventRecord>& events);
+
+    // ---- The player list ----
+    int32_t getPlayerEntityIndex(int32_t i) const;
+    std::string getPlayerListName(int32_t i) const;
+    int32_t getPlayerLevel(int32_t i) const;
+    int32_t getPlayerBarValue(int32_t i) const;
+    int32_t getPlayerBarMax(int32_t i) const;
+    std::string getPlayerLocationName(int32_t i) const;
+    // The slot of a network game's player entity; -1 otherwise.
+    int32_t findPlayerSlot(int32_t entity) const;
+    bool isPlayerInGame(int32_t entity) const { return findPlayerSlot(entity) >= 0; }
+    std::string getPlayerNameByEntity(int32_t entity) const;
+    int32_t countPlayers() const;
 
     // ---- The frame ----
     // Input, then every waiting packet.
@@ -128,6 +151,8 @@ public:
     std::unique_ptr<PlayerClient> hero;
     PlayerList playerList;
     std::vector<std::string> sharedHandleNames;
+    std::vector<ResourceHandle> sharedHandles;
+    BaselineStore baselines;
 
 private:
     void enterState(ClientState next);

@@ -1,6 +1,8 @@
 #pragma once
-// The local hero on the client. Least for now: its name, its class and its
-// position; the client's world mirror makes it an entity mirror.
+// The local hero on the client. Least for now: its name, its class, its
+// position and the state its server sends; the client's world mirror makes
+// it an entity mirror.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/WorldPosition.h"
@@ -12,8 +14,21 @@ public:
     // The new-character part of Connect. Until the character records exist
     // it is the hero's name and class name.
     void writeNewCharacter(BitStream& stream) const;
+    // The hero's state record. Least for now, with the server's least
+    // writer: health, maximum health and level; the hero's full record
+    // replaces both together.
+    bool readPlayerState(BitStream& stream);
 
     std::string name;
     std::string className;
-    WorldPosition position{0, 0.0f, 0.0f, true};
+    // No place (level -1) until the hero's own record gives it one: its
+    // ClientData then leaves the server's hero where it stands.
+    WorldPosition position{-1, 0.0f, 0.0f, false};
+    WorldPosition origin{-1, 0.0f, 0.0f, false};
+    int32_t facing = 0;
+    int32_t health = 0;
+    int32_t maxHealth = 0;
+    int32_t level = 0;
+    // A stand-in read for a baseline: no play-log lines, no files.
+    bool fake = false;
 };

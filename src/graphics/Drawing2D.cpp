@@ -102,7 +102,7 @@ void GraphicsSystem::drawImage(const ResourceHandle& handle, float x1, float y1,
 
 void GraphicsSystem::drawLine2D(const Vec2& p1, const Vec2& p2, float lineWidth, const float color[3],
                                 int32_t stipple) {
-    bindTexture(white_);
+    bindWhiteTexture();
     setTextureWrap(GL_REPEAT, GL_REPEAT);
     gl.polygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (stipple != -1) {
@@ -125,7 +125,7 @@ void GraphicsSystem::drawRect2D(const Vec2& p1, const Vec2& p2, float lineWidth,
 }
 
 void GraphicsSystem::drawLine3D(const float color[3], const Vec3& p1, const Vec3& p2, float lineWidth) {
-    bindTexture(white_);
+    bindWhiteTexture();
     setTextureWrap(GL_REPEAT, GL_REPEAT);
     gl.polygonMode(GL_FRONT_AND_BACK, GL_LINE);
     gl.lineWidth(lineWidth);

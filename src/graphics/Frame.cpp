@@ -1,5 +1,5 @@
-// The frame without a world, the standard resources, the zoom, the loading
-// screen, screenshots and the generated effect textures.
+// The frame, the standard resources, the zoom, the loading screen,
+// screenshots and the generated effect textures.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/NetworkSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
 #include "gamedata/GameData.h"
@@ -19,6 +20,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/TargaFile.h"
 
 namespace {
@@ -57,6 +59,8 @@ void GraphicsSystem::loadStandardResources() {
 }
 
 void GraphicsSystem::releaseStandardResources() {
+    heroModel_.release();
+    groundTile_.detailModel.release();
     loadingScreen_.release();
     for (int32_t i = 3; i >= 0; --i) glows_[i].release();
     for (int32_t i = 5; i >= 0; --i) outlines_[i].release();
@@ -164,6 +168,7 @@ void GraphicsSystem::drawLoadingScreen() {
     loadingScreenShown_ = true;
     bindTexture(GLuint(0));
     swapBuffers();
+    frameRecorder_.forget();
     releaseContextLock();
 }
 
@@ -179,32 +184,89 @@ void GraphicsSystem::renderFrame(float seconds) {
         loadingScreenShown_ = false;
     }
     if (gProfileSystem) gProfileSystem->beginSection(ProfileRender);
+    // The pressed flag is set when the key goes down and cleared after every
+    // frame: one screenshot per press, however long the key is held.
+    bool screenshot = false;
+    if (gInputSystem && gVirtualKeySystem && screenshotKey >= 0 &&
+        gVirtualKeySystem->getBoundDevice(screenshotKey) == DeviceKeyboard) {
+        const int32_t key = gVirtualKeySystem->getBoundKeyCode(screenshotKey);
+        screenshot = key >= 0 && key < 256 && gInputSystem->keyWentDown(key);
+    }
     enterContext();
+    // Without a world the frame is held back to its end: one that would
+    // draw what is on screen already is neither drawn nor shown.
+    const bool held = !gameClient().gameRunning();
+    if (held) frameRecorder_.begin();
     applyFrameSettings();
     gl.drawBuffer(GL_BACK);
     gl.enable(GL_TEXTURE_2D);
     clearRenderQueue();
-    // No world yet: the frame clears what a world view would.
     gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    stateCache->setDepthWrite(true);
+    if (frameHooks.updateWorldMap) frameHooks.updateWorldMap();
+    drawWorld(seconds);
+    if (frameHooks.editorPasses) frameHooks.editorPasses();
+
     resetStateFor2D();
+    if (frameHooks.updateEntityVisuals) frameHooks.updateEntityVisuals();
     if (frameHooks.drawInterface) frameHooks.drawInterface(seconds);
     if (gDebugSystem && gDebugSystem->isOpen()) gDebugSystem->draw();
     drawFrameRate();
+    drawDataRate();
     if (frameHooks.drawDragObjectAndCursor) frameHooks.drawDragObjectAndCursor();
     bindTexture(GLuint(0));
-    presentFrame();
+    if (!held) {
+        presentFrame();
+    } else {
+        // A screenshot reads the frame just drawn.
+        if (screenshot) frameRecorder_.forget();
+        if (frameRecorder_.end()) {
+            frameRecorder_.replay();
+            presentFrame();
+            frameRecorder_.shown();
+        }
+    }
     releaseContextLock();
     if (gProfileSystem) gProfileSystem->endSection(ProfileRender);
     printTextureUsage();
-    // The pressed flag is set when the key goes down and cleared after every
-    // frame: one screenshot per press, however long the key is held.
-    if (gInputSystem && gVirtualKeySystem && screenshotKey >= 0 &&
-        gVirtualKeySystem->getBoundDevice(screenshotKey) == DeviceKeyboard) {
-        const int32_t key = gVirtualKeySystem->getBoundKeyCode(screenshotKey);
-        if (key >= 0 && key < 256 && gInputSystem->keyWentDown(key)) takeScreenshot();
+    if (screenshot) takeScreenshot();
+}
+
+void GraphicsSystem::drawWorld(float seconds) {
+    const GLbitfield cleared = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // The depth buffer clears only while it may be written.
+    stateCache->setDepthWrite(true);
+    if (frameHooks.worldMapOpen && frameHooks.worldMapOpen()) {
+        // The map covers the screen: nothing of the world is queued.
+        gl.clear(cleared);
+        if (frameHooks.drawWorldMap) frameHooks.drawWorldMap();
+        return;
     }
+    const bool menuCovers = frameHooks.fullScreenMenuShown && frameHooks.fullScreenMenuShown();
+    const bool editing = frameHooks.areaEditorActive && frameHooks.areaEditorActive();
+    if (menuCovers || editing) {
+        setupWorldView(getZoom(false), true, false);
+        gl.clear(cleared);
+        return;
+    }
+    WorldPosition hero;
+    const bool viewing = frameHooks.localView && frameHooks.localView(hero);
+    const bool running = viewing || gameClient().gameRunning();
+    if (gLightingSystem) gLightingSystem->setFocus(viewing ? hero : WorldPosition{});
+    setupWorldView(getZoom(false), running || currentCursor != 7, false);
+    if (!viewing) return;
+    queueGround(seconds);
+    if (frameHooks.renderEntities) frameHooks.renderEntities();
+    if (frameHooks.queueEffects) frameHooks.queueEffects();
+    drawRenderQueue();
+    drawDebugGrids();
+    if (frameHooks.drawMiniMap) frameHooks.drawMiniMap();
+}
+
+void GraphicsSystem::drawDataRate() {
+    if (!bps.boolValue() || !gNetworkSystem) return;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    drawText(formatString("%.1f/%.1f Bps", double(gNetworkSystem->serverRate), double(gNetworkSystem->clientRate)),
+             fonts_[1], 10.0f, 20.0f, white, false, 1.0f);
 }
 
 void GraphicsSystem::drawFrameRate() {

@@ -68,6 +68,8 @@ const GlApi kRealGl = {
     &glTexCoord2f,
     &glTexImage2D,
     &glGetError,
+    &glTexParameterf,
+    &glGetFloatv,
 };
 }  // namespace
 

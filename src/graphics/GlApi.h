@@ -55,6 +55,8 @@ struct GlApi {
     void (*texImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border,
                        GLenum format, GLenum type, const GLvoid* pixels);
     GLenum (*getError)();
+    void (*texParameterf)(GLenum target, GLenum name, GLfloat value);
+    void (*getFloatv)(GLenum name, GLfloat* values);
 };
 
 // The table in use.

@@ -20,6 +20,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
@@ -212,6 +213,7 @@ void GraphicsSystem::registerCommands() {
     }
     if (!gUserVarSystem) return;
     getVars(*this, kUserVars);
+    registerOptionLists();
     if (gVirtualKeySystem) screenshotKey = gVirtualKeySystem->findVirtualKey("VirtualTakeScreenshot", true);
 }
 
@@ -235,12 +237,14 @@ void GraphicsSystem::initialize(void* argument) {
     frequency = r_freq.intValue();
 
     setupDisplay();
+    readAnisotropySupport();
 
     if (multisampleActive)
         gl.enable(GL_MULTISAMPLE_ARB);
     else if (multisampleSupported)
         gl.disable(GL_MULTISAMPLE_ARB);
 
+    frameRecorder_.forget();
     // Both buffers black before the first frame.
     for (int i = 0; i < 2; ++i) {
         gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -301,8 +305,8 @@ void GraphicsSystem::initialize(void* argument) {
     }
 
     loadStandardResources();
-    maxLights = r_maxLights.intValue();
-    shadowMode = std::clamp(r_shadows.intValue(), 0, 4);
+    if (gLightingSystem) gLightingSystem->setMaxLights(r_maxLights.intValue());
+    updateShadowMode();
     const float tileSize = gGameData ? gGameData->tileSize : 0.0f;
     tileCullRadius = 1.1f * std::sqrt(2.0f * (tileSize / 2.0f) * (tileSize / 2.0f));
     frameZoom = getZoom(false);
@@ -339,6 +343,8 @@ bool GraphicsSystem::contextHeldByThisThread() const { return contextOwner_.load
 
 void GraphicsSystem::handContextOver() {
     if (!contextHeldByThisThread()) return;
+    // Another thread calls OpenGL now: nothing of the frame waits any more.
+    frameRecorder_.goLive();
     handedOverDepth_ = contextDepth_;
     for (int32_t i = 0; i < handedOverDepth_; ++i) releaseContextLock();
 }
@@ -411,12 +417,13 @@ void GraphicsSystem::applyFrameSettings() {
         return true;
     };
     if (takeChange(monitorSync)) applyVsync();
-    if (takeChange(r_maxLights)) maxLights = r_maxLights.intValue();
-    if (takeChange(r_shadows)) {
-        const int32_t value = r_shadows.intValue();
-        shadowMode = value <= 0 ? 0 : (value > 3 ? 4 : value);
-    }
+    if (takeChange(r_maxLights) && gLightingSystem) gLightingSystem->setMaxLights(r_maxLights.intValue());
+    if (takeChange(r_shadows)) updateShadowMode();
     if (takeChange(zoom)) frameZoom = getZoom(false);
+    // Both marks are taken, so a change of each re-applies once.
+    const bool anisotropic = takeChange(r_anisotropic);
+    if (takeChange(r_anisotropicValue) || anisotropic) applyAnisotropy();
+    if (takeChange(r_groundDetail)) rebuildGroundDetail();
     if (takeChange(r_gamma)) setGamma(r_gamma.floatValue());
 }
 
@@ -514,6 +521,8 @@ void GraphicsSystem::deleteTexture(int32_t name) {
     enterContext();
     const GLuint glName = GLuint(name);
     gl.deleteTextures(1, &glName);
+    // The name may come back with other pixels.
+    frameRecorder_.forget();
     // OpenGL falls back to texture 0 when the bound one goes; the name may
     // come back for another texture, which must then be bound anew.
     if (boundTexture == int64_t(name)) boundTexture = 0;
@@ -526,6 +535,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
                                       int32_t levels) {
     enterContext();
     const int32_t name = allocTextureName();
+    frameRecorder_.forget();
     // Through the graphics system, so the wrap and filter modes kept per
     // texture follow the switch.
     bindTexture(GLuint(name));
@@ -564,6 +574,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (anisotropySupported) gl.texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, textureAnisotropy());
     stateCache->wrapS = GL_REPEAT;
     stateCache->wrapT = GL_REPEAT;
     stateCache->minFilter = GLenum(minFilter);

@@ -14,8 +14,11 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/GameClock.h"
 #include "engine/resources/Resource.h"
+#include "graphics/GlFrameRecorder.h"
 #include "graphics/GlStateCache.h"
+#include "graphics/GroundSource.h"
 #include "graphics/RenderQueue.h"
+#include "graphics/ViewMath.h"
 #include "graphics/textures/TextureResource.h"
 
 class CriticalSection;
@@ -56,6 +59,21 @@ struct DisplayMode {
 struct MultisampleFormat {
     int32_t format = 0;
     int32_t samples = 0;
+};
+
+// One entry of an option list: the shown text (a localisation key between
+// "$$" where it is one) and the value the chosen entry gives its variable.
+struct OptionEntry {
+    std::string text;
+    std::string value;
+};
+
+// A rectangle of the interface space; the empty one holds nothing.
+struct ScreenRect {
+    float left = 10000.0f;
+    float top = 10000.0f;
+    float right = -10000.0f;
+    float bottom = -10000.0f;
 };
 
 struct ViewportRect {
@@ -136,6 +154,9 @@ public:
     uint32_t limitFrameRate(uint32_t lastFrameMilliseconds);
     // The frame's swap.
     void presentFrame();
+    // The window's picture was lost or changed outside the frames (exposed,
+    // resized, shown again): the next frame is drawn and shown whatever it holds.
+    void redrawNextFrame() { frameRecorder_.forget(); }
     // Milliseconds of one display refresh.
     uint32_t refreshPeriodMs() const;
     // Flips r_fullscreen and restarts the video.
@@ -189,6 +210,9 @@ public:
                           const ResourceHandle& shader);
     void queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const TileBlendWeights& blend, bool fullBright,
                           Shader* shader);
+    // The same from the corners' weight lists (a null list: no weights).
+    void queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const std::vector<uint8_t>* const corners[4],
+                          bool fullBright, Shader* shader);
     void queueParticle(const WorldPosition3& position, float rotation, float width, float height, const float color[3],
                        float alpha, float shaderTime, bool flat, const ResourceHandle& shader);
     void queueParticle(const Vec3& position, float rotation, float width, float height, const float color[3],
@@ -218,8 +242,37 @@ public:
     // Culling of a ground tile by its bounding circle; false with r_CullTiles off.
     bool isTileCulled(const Vec3& corner1, const Vec3& corner2) const;
     bool isSphereOutside(const Vec3& centre, float radius) const;
+    // All eight corners of the box in front of one side plane.
+    bool isBoxOutside(const Vec3& low, const Vec3& high) const;
     // A camera-area point of a world position.
     Vec3 toCameraArea(const WorldPosition3& position) const;
+
+    // ---- Camera ----
+    // Places the camera over the followed hero (area -1 at the origin
+    // without one), the shake added to eye and look-at alike; clears the
+    // buffers when asked.
+    void setupWorldView(float zoom, bool clear, bool noPerspective);
+    // Sets the view rotation, loads the modelview and the projection and
+    // rebuilds the frustum.
+    void setCamera(const WorldPosition3& eyePosition, const WorldPosition& lookAtPoint, float zoom, bool noPerspective);
+    // The view the camera would have now: the display, a zoom and the preset
+    // the settings choose.
+    ViewParameters viewParameters(float zoom, bool noPerspective) const;
+    // The eye offset the settings choose: the perspective presets blended by
+    // the zoom, else the steep one with r_overheadView, else the default.
+    Vec3 activeEyeOffset(bool noPerspective) const;
+    // The loaded modelview times the matrix of a rotation and a camera-area
+    // translation.
+    void modelMatrix(const Matrix3& rotation, const Vec3& position, float out[16]) const;
+    // The point lies behind the eye, seen from above.
+    bool isBehindCamera(const WorldPosition& position) const;
+    // The remembered viewport moved so that its centre lies under an
+    // interface point (not remembered).
+    void setViewportAtUIPoint(const Vec2& point);
+    void getViewRotation(float out[9]) const;
+    // A world point at a height through the loaded camera into the interface
+    // space; false behind the eye.
+    bool projectToScreen(const WorldPosition& position, float heightAbove, Vec2& out) const;
 
     // ---- Two-dimensional drawing in the 640 x 480 interface space ----
     // Orthographic (-1, 1, -1, 1, 0, 1), identity modelview, no arrays, no
@@ -278,6 +331,47 @@ public:
     // writable folder.
     void generateTextures();
 
+    // ---- Ground and models ----
+    // The ground tiles and detail models under the camera, while the client
+    // views a level and a ground source is installed.
+    void queueGround(float seconds);
+    // The interface rectangle a model's box covers (its first animation at
+    // the time); left as it is for a model without animation.
+    void getModelScreenRect(const ResourceHandle& model, const WorldPosition& position, float time, float scale,
+                            ScreenRect& rect) const;
+    // A ground model stands between the camera and the hero.
+    bool isModelInTheWay(const ResourceHandle& model, const WorldPosition& position, int32_t direction, float scale,
+                         const WorldPosition& heroPosition, const ScreenRect& heroRect) const;
+    // One model drawn into an interface rectangle, seen from the default
+    // preset.
+    void drawModelPreview(const ResourceHandle& model, const Vec2& origin, int32_t direction, float time,
+                          const Vec2& size);
+    // The collision, sight-collision and sight grids, each while its
+    // variable is on.
+    void drawDebugGrids();
+    // The texture of the white standard shader.
+    void bindWhiteTexture();
+
+    // ---- Options ----
+    // The eight option lists, by provider name; false for another name.
+    bool fillOptionList(const std::string& provider, std::vector<OptionEntry>& list) const;
+    static const std::vector<std::string>& optionListNames();
+    // Registers the eight lists with the command registry.
+    void registerOptionLists();
+    // Anisotropic filtering: the driver's support (after the window opened),
+    // the value r_anisotropicValue asks for, and the value given to every
+    // loaded texture; new textures take it at upload.
+    void readAnisotropySupport();
+    void updateAnisotropy();
+    void applyAnisotropy();
+    // What a texture gets: the current value with r_anisotropic, else 1.
+    float textureAnisotropy() const;
+    // r_shadows held to 0..4; 0 while the model editor runs.
+    void updateShadowMode();
+    int32_t getShadowMode() const;
+    // Every level rebuilds its ground detail models.
+    void rebuildGroundDetail();
+
     void setViewport(float x, float y, float width, float height, bool remember);
     // The client size in pixels.
     int32_t getWindowWidth() const;
@@ -323,13 +417,49 @@ public:
     // Forgets the bound texture (after an explicit unbind: 0).
     void clearBoundTexture(int64_t known) { boundTexture = known; }
 
-    // What the frame asks of the interface once it exists: its menus.
+    // What the frame asks of the systems above it. A hook not installed
+    // draws (and answers) nothing.
     struct FrameHooks {
+        // The interface: its menus, with the help panes (the bottom one
+        // before the menus, the top one after).
         void (*drawInterface)(float seconds) = nullptr;
         // After the console: the dragged widget and the mouse cursor.
         void (*drawDragObjectAndCursor)() = nullptr;
         // The window asks for the cursor when the mouse moves.
         void (*updateCursor)() = nullptr;
+        // The client: connected, a game running and its level known; the
+        // followed hero's position.
+        bool (*localView)(WorldPosition& hero) = nullptr;
+        // The hero's model, position, animation time and scale, for the
+        // in-the-way test; false without a hero.
+        bool (*localHeroModel)(ResourceHandle& model, WorldPosition& position, float& time, float& scale) = nullptr;
+        // The client queues its entities' models; updates their visuals.
+        void (*renderEntities)() = nullptr;
+        void (*updateEntityVisuals)() = nullptr;
+        // The effects queue their live particles, beams and swipes.
+        void (*queueEffects)() = nullptr;
+        // A menu covers the whole screen.
+        bool (*fullScreenMenuShown)() = nullptr;
+        // The world map: updated each frame, drawn full screen while open;
+        // the minimap over the world.
+        void (*updateWorldMap)() = nullptr;
+        bool (*worldMapOpen)() = nullptr;
+        void (*drawWorldMap)() = nullptr;
+        void (*drawMiniMap)() = nullptr;
+        // The editors: the area editor's state, their drawing passes, and
+        // the model editor's state (no shadows while it runs).
+        bool (*areaEditorActive)() = nullptr;
+        void (*editorPasses)() = nullptr;
+        bool (*modelEditorActive)() = nullptr;
+        // A detail model on the ground, drawn with an alpha, a direction and
+        // a camera-area position; as a projected shadow when asked.
+        void (*queueModel)(const ResourceHandle& model, const Vec3& position, int32_t direction, float alpha,
+                           bool projectedShadow) = nullptr;
+        // Every level rebuilds its ground detail (r_groundDetail changed).
+        void (*rebuildGroundDetail)() = nullptr;
+        // One model drawn at once at a camera-area position (the preview).
+        void (*drawModelImmediate)(const ResourceHandle& model, const Vec3& position, int32_t direction,
+                                   float time) = nullptr;
     };
     static FrameHooks frameHooks;
     // Interface settings the graphics read; the interface fills them.
@@ -437,16 +567,25 @@ public:
     UserVarRef ui_textEventsTime;
 
     // Camera: the look-at point, the eye, the view rotation and the side
-    // planes of the view (normal, distance), none until a camera is placed.
+    // planes of the view (normal, distance), none until a camera is placed;
+    // the matrices loaded with it and the view they came from.
     WorldPosition lookAt;
     WorldPosition3 eye;
     Matrix3 viewRotation;
     std::vector<Vec4> frustumPlanes;
+    float modelviewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float projectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ViewParameters cameraView;
+    // The eye offsets: default, steep, perspective close and far.
+    Vec3 presetEyeOffsets[4] = {ViewMath::kDefaultEyeOffset, ViewMath::kOverheadEyeOffset, Vec3{}, Vec3{}};
+    // The client's screen shake, added to the eye and the look-at point.
+    Vec3 cameraShake;
     float frameZoom = 1.0f;
     int32_t shadowMode = 1;
     float tileCullRadius = 0.0f;
-    // Set when frame settings choose the lights; the lighting takes it.
-    int32_t maxLights = 16;
+    bool anisotropySupported = false;
+    float maxAnisotropy = 0.0f;
+    float currentAnisotropy = 0.0f;
     // The virtual-key code of the screenshot action; -1 when unbound.
     int32_t screenshotKey = -1;
     // The last frame's elapsed seconds.
@@ -459,6 +598,8 @@ public:
     bool fpsSampled = false;
 
 protected:
+    void placeCamera(const WorldPosition3& eyePosition, const WorldPosition& lookAtPoint, float lookAtHeight,
+                     float zoomValue, bool noPerspective);
     // Step of setupDisplay: enters the lock and binds the new context
     // whatever the depth.
     void enterContextForNewWindow();
@@ -470,9 +611,18 @@ protected:
     void* initializeArgument_ = nullptr;
     uint32_t lastWait_ = 0;
     uint64_t framesPresented_ = 0;
+    // Holds a frame without a world back until its end (renderFrame).
+    GlFrameRecorder frameRecorder_;
     int32_t nextTextureName_ = 1024;
     // Freed names; the last one is given out first.
     std::vector<int32_t> freeTextureNames_;
+
+    // The world part of the frame: the map, or the camera with the ground,
+    // the entities, the effects and the grids.
+    void drawWorld(float seconds);
+    void drawDataRate();
+    ResourceHandle heroModel_;
+    GroundTile groundTile_;
 
     void loadStandardResources();
     void releaseStandardResources();

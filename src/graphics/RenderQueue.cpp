@@ -12,6 +12,7 @@
 #include "engine/resources/Shader.h"
 #include "graphics/GlApi.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/shaders/StageEvaluation.h"
 
@@ -231,12 +232,24 @@ void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2, 
 
 void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2, const TileBlendWeights& blend,
                                       bool fullBright, Shader* shader) {
+    const std::vector<uint8_t>* corners[4] = {&blend.corners[0], &blend.corners[1], &blend.corners[2],
+                                              &blend.corners[3]};
+    queueBlendedTile(corner1, corner2, corners, fullBright, shader);
+}
+
+void GraphicsSystem::queueBlendedTile(const Vec3& corner1, const Vec3& corner2,
+                                      const std::vector<uint8_t>* const corners[4], bool fullBright, Shader* shader) {
     if (!shader || isTileCulled(corner1, corner2)) return;
     BlendedTileRenderSurface* tile = queue_.blendedTiles.take();
     fillBase(*tile, shader, fullBright, 1.0f);
     tile->corner1 = corner1;
     tile->corner2 = corner2;
-    for (size_t i = 0; i < 4; ++i) tile->blend.corners[i].assign(blend.corners[i].begin(), blend.corners[i].end());
+    for (size_t i = 0; i < 4; ++i) {
+        if (corners[i])
+            tile->blend.corners[i].assign(corners[i]->begin(), corners[i]->end());
+        else
+            tile->blend.corners[i].clear();
+    }
     queue_.surfaces.push_back(tile);
 }
 
@@ -370,6 +383,7 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     frame.betterLighting = r_betterLighting.boolValue();
     frame.detailModelMovement = r_detailModelMovement.boolValue();
     frame.fullBright = fullBright || (surface && surface->fullBright);
+    frame.lighting = gLightingSystem;
 
     b.colors.resize(size_t(vertices) * 4);
     b.savedColors.resize(size_t(vertices) * 3);
@@ -427,9 +441,18 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
     bool colorArray = false;
     const GLsizei indexCount = GLsizei(b.indices.size());
+    int32_t passesDrawn = 0;
     for (int32_t i = 0; i < stageCount; ++i) {
         const ShaderStage& stage = stages[size_t(i)];
         const StagePass pass = evaluateStage(*shader, i, stageBatch, frame, b.scratch);
+        // A layer blended over the ones below with zero opacity at every
+        // vertex changes no pixel; a ground tile lists its own ground again as
+        // such a layer, and drawing it would double the ground's fill.
+        if (i > 0 && stage.alphaGen == AlphaGen::StageGenerated && pass.mode == ColorArrayMode::RgbaArray &&
+            pass.blend.on && pass.blend.source == GlValue::SrcAlpha && pass.blend.dest == GlValue::OneMinusSrcAlpha &&
+            alphaLists[i] && std::all_of(alphaLists[i], alphaLists[i] + vertices, [](uint8_t a) { return a == 0; }))
+            continue;
+        ++passesDrawn;
         gl.texCoordPointer(2, GL_FLOAT, 0, pass.texCoords);
         cache.setBlend(pass.blend.on);
         if (pass.blend.on) cache.setBlendFunc(GLenum(pass.blend.source), GLenum(pass.blend.dest));
@@ -490,7 +513,7 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
 
     debugDrawBatch();
     trianglesDrawn += indexCount / 3;
-    trianglePasses += stageCount * (indexCount / 3);
+    trianglePasses += passesDrawn * (indexCount / 3);
     if (surface) surface->end(*this);
     b.flushing = nullptr;
 }
@@ -499,7 +522,7 @@ void GraphicsSystem::debugDrawBatch() {
     const ShaderBatchArrays& b = batch_;
     const int32_t tris = showTris.intValue();
     if (!showNormals.boolValue() && tris == 0) return;
-    bindTexture(white_);
+    bindWhiteTexture();
     if (showNormals.boolValue() && b.normals.size() >= b.positions.size()) {
         const Color line = gColorSystem ? gColorSystem->getColor(0) : Color{1.0f, 1.0f, 1.0f};
         gl.lineWidth(1.0f);

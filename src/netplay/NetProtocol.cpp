@@ -251,3 +251,98 @@ bool readServerSummary(BitStream& stream, ServerSummary& summary) {
     summary.level = stream.readInt(32);
     return !stream.hasFailed();
 }
+
+void writeRemovals(BitStream& stream, const std::vector<int32_t>& numbers) {
+    stream.writeBool(!numbers.empty());
+    if (numbers.empty()) return;
+    stream.writeInt(12, int32_t(numbers.size()));
+    for (int32_t n : numbers) stream.writeInt(12, n);
+}
+
+bool readRemovals(BitStream& stream, std::vector<int32_t>& numbers) {
+    numbers.clear();
+    const bool any = stream.readBool();
+    if (stream.hasFailed()) return false;
+    if (!any) return true;
+    // 12 bits each in bit-packed mode, 4 bytes in byte form.
+    const int32_t bitsEach = stream.isBitPacked() ? 12 : 32;
+    const int32_t count = stream.readInt(12);
+    if (stream.hasFailed() || count < 0 || count > kEntityNumbers ||
+        !countFits(count, bitsEach, stream.remainingBits())) {
+        stream.markFailed();
+        return false;
+    }
+    numbers.resize(size_t(count));
+    for (int32_t& n : numbers) {
+        n = stream.readInt(12);
+        if (stream.hasFailed() || !isEntityNumber(n)) {
+            numbers.clear();
+            stream.markFailed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeSoundEvents(BitStream& stream, const std::vector<SoundEventRecord>& events) {
+    stream.writeBool(!events.empty());
+    if (events.empty()) return;
+    stream.writeInt(32, int32_t(events.size()));
+    for (const SoundEventRecord& e : events) {
+        stream.writeInt(32, e.handle);
+        stream.writeInt(32, e.source);
+        stream.writeInt(32, e.level);
+        stream.writeFloat(e.x);
+        stream.writeFloat(e.y);
+        stream.writeFloat(e.minDistance);
+    }
+}
+
+bool readSoundEvents(BitStream& stream, std::vector<SoundEventRecord>& events) {
+    events.clear();
+    const bool any = stream.readBool();
+    if (stream.hasFailed()) return false;
+    if (!any) return true;
+    int32_t count = 0;
+    // Three ints and three floats; a float takes at least 17 bits packed.
+    if (!readNetCount(stream, 3 * minIntBits(stream) + 3 * (stream.isBitPacked() ? 17 : 32), kMaxSoundEvents, count))
+        return false;
+    events.resize(size_t(count));
+    for (SoundEventRecord& e : events) {
+        e.handle = stream.readInt(32);
+        e.source = stream.readInt(32);
+        e.level = stream.readInt(32);
+        e.x = stream.readFloat();
+        e.y = stream.readFloat();
+        e.minDistance = stream.readFloat();
+    }
+    if (stream.hasFailed()) events.clear();
+    return !stream.hasFailed();
+}
+
+void writeClientUpdate(BitStream& stream, const ClientUpdate& u) {
+    stream.writeInt(32, u.level);
+    stream.writeFloat(u.x);
+    stream.writeFloat(u.y);
+    stream.writeInt(32, u.originLevel);
+    stream.writeFloat(u.originX);
+    stream.writeFloat(u.originY);
+    stream.writeUInt(3, uint32_t(u.facing) & 7u);
+    stream.writeInt(32, u.cursor);
+    stream.writeInt(12, u.target);
+    stream.writeBool(u.moved);
+}
+
+bool readClientUpdate(BitStream& stream, ClientUpdate& u) {
+    u.level = stream.readInt(32);
+    u.x = stream.readFloat();
+    u.y = stream.readFloat();
+    u.originLevel = stream.readInt(32);
+    u.originX = stream.readFloat();
+    u.originY = stream.readFloat();
+    u.facing = int32_t(stream.readUInt(3));
+    u.cursor = stream.readInt(32);
+    u.target = stream.readInt(12);
+    u.moved = stream.readBool();
+    return !stream.hasFailed();
+}

@@ -14,8 +14,19 @@
 //   ConnectResponse         int32 sequence, int32 hero's level, world
 //                           description with the secret value, text commands
 //   Connect                 string hero name, string class name
-//   ClientData              int32 acknowledged, int32 sequence, text commands
-//   ServerData              int32 acknowledged, int32 sequence, text commands
+//   ClientData              int32 acknowledged, int32 sequence,
+//                           record(ClientData): the hero's position and
+//                           origin, uint3 facing, int32 cursor kind, int12
+//                           target, bool moved; text commands
+//   ServerData              int32 acknowledged, int32 sequence, text commands,
+//                           record(PlayerList), record(GameState), removals
+//                           (bool any; int12 count, int12 numbers), entity
+//                           records (int12 number, uint4 type code,
+//                           record(type)) up to int12 -1, record(PlayerState),
+//                           sound events (bool any; int32 count; per event
+//                           int32 handle, source, level, float x, y, minimum
+//                           distance)
+//   JoinResponse Ok         adds the 16 type baselines after the identifier
 //   OutOfGame...Data        int32 acknowledged, int32 sequence, text commands
 //                           (the server's adds the player list record)
 //   FindServer              int32 request (1)
@@ -87,11 +98,20 @@ enum Value : int32_t {
 // it refuse each other.
 int32_t protocolNumber(bool expansionPresent);
 
-// The longest string any message may carry, and the most text commands and
-// player slots one message may hold.
+// The longest string any message may carry, and the most text commands,
+// sound events, player slots and covenants one message may hold.
 constexpr int32_t kMaxNetString = 256;
-constexpr int32_t kMaxTextCommands = 4096;
+constexpr int32_t kMaxTextCommands = 1024;
+constexpr int32_t kMaxSoundEvents = 1024;
 constexpr int32_t kMaxPlayerSlots = 64;
+constexpr int32_t kMaxCovenants = 32;
+// Entity numbers are slots of the 1500-slot tables; the 12-bit -1 ends the
+// entity records.
+constexpr int32_t kEntityNumbers = 1500;
+inline bool isEntityNumber(int32_t n) { return n >= 0 && n < kEntityNumbers; }
+inline bool isEntityTypeCode(int32_t type) { return type >= 4 && type <= 13; }
+// The hero's facing: one of eight directions.
+constexpr int32_t kFacingCount = 8;
 
 // A string of at most kMaxNetString bytes; false (stream failed) otherwise.
 bool readNetString(BitStream& stream, std::string& out);
@@ -192,3 +212,37 @@ struct ServerSummary {
 };
 void writeServerSummary(BitStream& stream, const ServerSummary& summary);
 bool readServerSummary(BitStream& stream, ServerSummary& summary);
+
+// The removals of ServerData: bool any; int12 count; int12 entity numbers.
+void writeRemovals(BitStream& stream, const std::vector<int32_t>& numbers);
+// False on a count or number outside the entity table.
+bool readRemovals(BitStream& stream, std::vector<int32_t>& numbers);
+
+// One queued sound as it travels.
+struct SoundEventRecord {
+    int32_t handle = -1;
+    int32_t source = -1;
+    int32_t level = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    float minDistance = 0.0f;
+};
+void writeSoundEvents(BitStream& stream, const std::vector<SoundEventRecord>& events);
+bool readSoundEvents(BitStream& stream, std::vector<SoundEventRecord>& events);
+
+// The client's hero as ClientData reports it.
+struct ClientUpdate {
+    int32_t level = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t originLevel = -1;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    int32_t facing = 0;
+    int32_t cursor = 0;
+    int32_t target = -1;
+    bool moved = false;
+};
+// The fields of the ClientData record, recorded or plain as the stream is.
+void writeClientUpdate(BitStream& stream, const ClientUpdate& update);
+bool readClientUpdate(BitStream& stream, ClientUpdate& update);

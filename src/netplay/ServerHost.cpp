@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/console/CommandSystem.h"
@@ -27,6 +28,9 @@ uint32_t newClientId() {
         if (getrandom(&id, sizeof id, 0) != ssize_t(sizeof id)) id = 0;
     return id;
 }
+
+// The cursor kind whose target is an index into the covenants.
+constexpr int32_t kCursorCovenant = 30;
 
 bool isSameAddress(const SocketAddress& a, const SocketAddress& b) {
     return a.family == b.family && a.port == b.port && a.address == b.address;
@@ -208,6 +212,19 @@ void NetConnection::setSendInterval(int32_t bytes) {
     sendTimer = interval;
 }
 
+void NetConnection::acknowledge(int32_t ack) {
+    clientAck = std::max(clientAck, ack);
+    channel.acknowledge(ack);
+    removals.erase(
+        std::remove_if(removals.begin(), removals.end(), [ack](const Removal& r) { return r.sequence <= ack; }),
+        removals.end());
+    if (pendingType == NetMessage::ServerData && pendingServerDataSequence <= ack) {
+        pending.clear();
+        pendingType = NetMessage::None;
+        pendingFragmentId = -1;
+    }
+}
+
 void ServerHost::broadcastText(const std::string& text) {
     for (const auto& slot : slots)
         if (slot && slot->hero.get()) slot->queueText(text);
@@ -367,7 +384,7 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
         return;
     }
     reply.writeUInt(32, connection->clientId);
-    // The type baselines follow the identifier once the game writes them.
+    if (gGame) gGame->writeBaselines(reply);
     sendToConnection(reply, connection);
     logSent("SS - JoinResponse", sender);
     connection->setSendInterval(reply.size());
@@ -429,10 +446,7 @@ void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) 
         return;
     }
     Player* hero = connection->hero.get();
-    if (connection->state != ServerConnectionState::Connected) {
-        for (size_t i = 0; i < sharedNames_.size(); ++i)
-            connection->queueText("hnd " + std::to_string(i) + " " + quoteConfigToken(sharedNames_[i]));
-    }
+    if (connection->state != ServerConnectionState::Connected) sendHandleTable(connection);
     ConnectResponseHead head;
     head.sequence = connection->ownSequence;
     head.level = hero ? hero->position.level : 0;
@@ -466,23 +480,66 @@ void ServerHost::handleReadyToPlay(NetConnection* connection) {
 
 void ServerHost::handleClientData(NetConnection* connection, const SocketAddress& sender, BitStream& message) {
     if (!connection) return;
+    const bool inGame = message.data()[0] == NetMessage::ClientData;
+    const int32_t type = inGame ? NetMessage::ClientData : NetMessage::OutOfGameClientData;
     SequenceHead head;
-    std::vector<TextCommand> commands;
-    // The hero's record comes between the head and the commands once the
-    // in-game exchange carries it.
-    if (!readSequenceHead(message, head) || !readTextCommandBlock(message, commands))
-        return dropBadMessage(connection, sender, NetMessage::ClientData, "cut short");
-    connection->clientAck = std::max(connection->clientAck, head.acknowledged);
-    connection->channel.acknowledge(head.acknowledged);
+    if (!readSequenceHead(message, head)) return dropBadMessage(connection, sender, type, "cut short");
+    connection->acknowledge(head.acknowledged);
     if (gNetworkSystem) gNetworkSystem->reportSequenceGap(sender, head.sequence, connection->lastReceived);
-    if (head.sequence <= connection->lastReceived) return;
+    Player* hero = connection->hero.get();
+    if (head.sequence <= connection->lastReceived || (inGame && !hero)) return;
+    ClientUpdate update;
+    if (inGame) {
+        message.beginReadRecord(connection->baselines.find(NetObjectType::ClientData, -1, gGame), false);
+        readClientUpdate(message, update);
+        message.stopRecording();
+    }
+    std::vector<TextCommand> commands;
+    if (message.hasFailed() || !readTextCommandBlock(message, commands))
+        return dropBadMessage(connection, sender, type, "cut short");
+    if (inGame) {
+        if (const char* fault = checkClientUpdate(update)) {
+            // Nothing of it is taken; the client's next message carries its
+            // changes again, since they stay unacknowledged.
+            printMessage("SR - Dropped ClientData from %s: %s\n", connection->name().c_str(), fault);
+            return;
+        }
+        connection->baselines.store(NetObjectType::ClientData, -1, message.takeRecord());
+        // Positions stay the client's: it moves its hero itself, once it
+        // knows where the hero stands (level -1 until then).
+        if (update.level != -1) {
+            const WorldPosition where{update.level, update.x, update.y, true};
+            hero->setPosition(where);
+            hero->origin = WorldPosition{update.originLevel, update.originX, update.originY, true};
+            if (gWorld && gWorld->isBuilt()) gWorld->updateObserver(hero->entityNumber, where);
+        }
+        hero->facing = update.facing;
+        // The cursor's kind and target, until the hero's own handling.
+        hero->setActionCode(update.cursor);
+        if (update.cursor != kCursorCovenant)
+            hero->setSelectedTarget(gGame ? gGame->getEntity(update.target) : nullptr);
+    }
     connection->lastReceived = head.sequence;
     const int32_t slot = slotOf(connection);
     TextCommandChannel::runNew(commands, connection->lastRun, [&](const std::string& line) {
         // A command may remove this very connection (kick, a new world).
         if (gCommandSystem && slotOf(connection) == slot)
             if (!gCommandSystem->executeFromClient(line, slot, connection->hero.get()))
-                printMessage("Unknown command - %s\n", line.c_str());
+                printMessage("Unknown server command - %s\n", line.c_str());
     });
     if (slotOf(connection) == slot) connection->lastRun = head.sequence;
+}
+
+const char* ServerHost::checkClientUpdate(const ClientUpdate& u) const {
+    const int32_t levels = gWorld && gWorld->isBuilt() ? gWorld->getLevelCount() : 0;
+    if (u.level < -1 || u.level >= levels || u.originLevel < -1 || u.originLevel >= levels)
+        return "a level outside the world";
+    for (float v : {u.x, u.y, u.originX, u.originY})
+        if (!std::isfinite(v)) return "a coordinate that is no number";
+    if (u.cursor == kCursorCovenant) {
+        if (u.target < -1 || u.target >= kMaxCovenants) return "a covenant outside the list";
+    } else if (u.target != -1 && !isEntityNumber(u.target)) {
+        return "a target outside the entity table";
+    }
+    return nullptr;
 }

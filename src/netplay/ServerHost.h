@@ -15,11 +15,21 @@
 #include "engine/data/SafeClass.h"
 #include "engine/net/FragmentAssembler.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/resources/Resource.h"
+#include "netplay/BaselineStore.h"
 #include "netplay/NetProtocol.h"
 #include "netplay/TextCommandChannel.h"
 #include "server/ServerSystem.h"
 
+class Entity;
 class Player;
+
+// One queued sound: it keeps its file's resource slot referenced while it
+// waits to be written.
+struct SoundEvent {
+    ResourceHandle handle;
+    SoundEventRecord record;
+};
 
 enum class ServerConnectionState : int32_t { Joined = 1, ReadyToConnect = 2, Connected = 3, Playing = 4 };
 
@@ -31,6 +41,9 @@ public:
     bool isLocal() const;
     // Seconds to the next message after one of `bytes`, from the data rate.
     void setSendInterval(int32_t bytes);
+    // The client has everything up to ack: its text commands and removals
+    // go, and a first ServerData held for resending is let go.
+    void acknowledge(int32_t ack);
 
     SocketAddress address;
     SafePointer<Player> hero;
@@ -47,10 +60,30 @@ public:
     float sendTimer = 0.0f;
     ServerConnectionState state = ServerConnectionState::Joined;
     uint32_t clientId = 0;
-    // The ConnectResponse held for resending until ReadyToPlay.
+    // The ConnectResponse held for resending until ReadyToPlay, then the
+    // first ServerData until the client acknowledges it.
     BitStream pending;
     int32_t pendingType = NetMessage::None;
     int32_t pendingFragmentId = -1;
+    int32_t pendingServerDataSequence = -1;
+    // The in-game exchange: the records both ends hold, the removals not yet
+    // acknowledged (entity number, the message they were first due in) and
+    // the sounds for the next message.
+    BaselineStore baselines;
+    struct Removal {
+        int32_t entity = -1;
+        int32_t sequence = 0;
+    };
+    std::vector<Removal> removals;
+    std::vector<SoundEvent> sounds;
+    // What the last ServerData built for it held: its entity records and
+    // its bytes by block (head and text commands, player list, game state,
+    // removals, entities, hero and sounds).
+    struct ServerDataShape {
+        int32_t entityRecords = 0;
+        int32_t blockBytes[6] = {};
+        bool byteForm = false;
+    } lastServerData;
 };
 
 class ServerHost : public ServerSystem, public ServerHostContract {
@@ -117,6 +150,39 @@ public:
 
     void broadcastText(const std::string& text) override;
 
+    // ---- The in-game exchange (ServerHostData.cpp) ----
+    // The file's resource handle; a slot newly named goes to every client
+    // as "hnd".
+    int32_t getSharedHandle(const std::string& fileName) override;
+    // "hnd %d %s", the name quoted when it holds a space.
+    static std::string handleCommand(int32_t index, const std::string& name);
+    void sendHandle(int32_t index);
+    // Every named slot, in order, to one connection.
+    void sendHandleTable(NetConnection* connection);
+    void broadcastSound(const std::string& name, int32_t sourceEntity, const WorldPosition& position, float range,
+                        float minimumDistance, bool ownerOnly) override;
+    void queueEntityRemoval(int32_t entityNumber) override;
+    // Never one that another player alone sees; inside the player's
+    // rectangle while its model shows; outside it while it is always
+    // relevant (quest object, relevant parent or beam end) or in the
+    // player's range. Low-bandwidth clients are sent the same.
+    bool isEntityRelevant(const Entity* entity, ServerConnection* connection, const Player* player) override;
+    // The relevant entities in slot order, each followed by its dependants.
+    void collectRelevantEntities(NetConnection* connection, Player* player, std::vector<Entity*>& out);
+    void writePlayerList(BitStream& stream, const Player* receivingPlayer) override;
+    // NewWorld to every connection; their records start over.
+    void sendNewWorld();
+    // A new ServerData for the playing connection (its hero in the game):
+    // built, its records kept as the connection's, not sent.
+    void buildServerData(NetConnection* connection, BitStream& message);
+    // The first ServerData again while unacknowledged, else a new one.
+    void sendServerData(NetConnection* connection);
+
+    // The resource handles' file names by handle, with the table's own
+    // reference on each, so that a handle keeps its file while clients know it.
+    std::vector<std::string> handleNames;
+    std::vector<ResourceHandle> handleRefs;
+
     // The server commands' work: a new world for everyone, and a client
     // turned away by name (never the host's own).
     void newWorld(int32_t startingLevel, const std::string& difficulty, const std::string& worldDifficulty,
@@ -146,7 +212,10 @@ private:
     void handleReadyToPlay(NetConnection* connection);
     void handleClientData(NetConnection* connection, const SocketAddress& sender, BitStream& message);
     void sendConnectResponse(NetConnection* connection, bool firstTime);
-    void sendServerData(NetConnection* connection);
+    void writeEntity(BitStream& message, NetConnection* connection, Entity* entity, Player* player);
+    // A ClientData's hero that cannot be ours: why, or null when it is sound.
+    const char* checkClientUpdate(const ClientUpdate& update) const;
+    std::vector<Entity*> relevant_;
 
     UserVarRef paused_;
     UserVarRef pausedAuto_;

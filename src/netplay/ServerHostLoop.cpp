@@ -70,16 +70,7 @@ void ServerHost::newWorld(int32_t startingLevel, const std::string& difficulty, 
     gGame->startGame(false, startingLevel, covenantDifficultyLevelFromName(difficulty),
                      worldDifficultyLevelFromName(worldDifficulty), numAiCovenants,
                      adventure.empty() ? std::string("World") : adventure, std::string(), monsterStartLevel);
-    const WorldDescription world = describeWorld();
-    for (const auto& slot : slots) {
-        if (!slot) continue;
-        BitStream m;
-        m.setBitPacked(true);
-        m.writeUInt(8, NetMessage::NewWorld);
-        writeWorldDescription(m, world, true);
-        sendToConnection(m, slot.get());
-        logSent("SS - NewWorld", slot->address);
-    }
+    sendNewWorld();
     running = true;
 }
 
@@ -160,21 +151,6 @@ void ServerHost::runTicks(float seconds) {
     }
 }
 
-void ServerHost::sendServerData(NetConnection* connection) {
-    BitStream m;
-    m.setBitPacked(true);
-    m.writeUInt(8, NetMessage::ServerData);
-    // In this process the state goes in byte form, every field in full.
-    if (connection->isLocal()) m.setBitPacked(false);
-    writeSequenceHead(m, SequenceHead{connection->lastReceived, connection->ownSequence});
-    connection->channel.writeOutgoing(m);
-    // The player list, the game state, the entities, the hero and the sounds
-    // follow with the in-game exchange.
-    sendToConnection(m, connection);
-    ++connection->ownSequence;
-    connection->setSendInterval(m.size());
-}
-
 void ServerHost::updateNetwork(float seconds) {
     for (size_t i = 0; i < slots.size(); ++i) {
         NetConnection* c = slots[i].get();
@@ -236,5 +212,6 @@ void ServerHost::shutdown() {
         if (socket.isOpen) gNetworkSystem->closeSocket(socket);
     }
     slots.clear();
-    sharedNames_.clear();
+    handleNames.clear();
+    handleRefs.clear();
 }

@@ -91,6 +91,9 @@ public:
     void gameLost() {}
     bool isLostAndEnded() const;
     bool isWorldLost() const { return worldLost_; }
+    bool isWorldWon() const { return worldWon_; }
+    bool isAlliedVictoryOffered() const { return alliedVictoryOffered_; }
+    bool isAwaitingWinConfirm() const { return awaitingWinConfirm_; }
 
     // ---- Records for the win text ----
     WorldRecords& records() { return records_; }

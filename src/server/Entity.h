@@ -266,6 +266,7 @@ public:
     Entity* owner() const { return owner_.get(); }
     void setOwner(Entity* value) { owner_ = value; }
     bool hiddenFromClients() const { return hiddenFromClients_; }
+    void setHiddenFromClients(bool value) { hiddenFromClients_ = value; }
     int32_t sharedModelIndex() const { return sharedModelIndex_; }
     float lightIntensity() const { return lightIntensity_; }
     void setLightIntensity(float value) { lightIntensity_ = value; }

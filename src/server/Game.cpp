@@ -156,8 +156,6 @@ void Game::clear() {
     town_->clear();
 }
 
-const FieldRecord* Game::getBaseline(int32_t) const { return nullptr; }
-
 // ---- Entity table ----
 int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
     if (!entity) return -1;

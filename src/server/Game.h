@@ -16,6 +16,7 @@
 #include "engine/console/UserVarTable.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/NameTable.h"
+#include "engine/net/BitStream.h"
 #include "server/GameRules.h"
 #include "server/LevelRecord.h"
 #include "shared/CountdownTimer.h"
@@ -62,6 +63,22 @@ public:
     const FieldRecord* getBaseline(int32_t kind) const override;
     // Reads the rules and hands each concern its part.
     void initFromDatabase() override;
+
+    // ---- Baselines and the game-state record (game/GameBaselines.cpp) ----
+    // Kinds of message record: 0 the hero's state, 1 an item, 2 a quest, 3
+    // the game state, 4..13 the entity type codes, 14 ClientData (none), 15
+    // the player list.
+    static constexpr int32_t kBaselineKinds = 16;
+    // One prototype object per kind, written against nothing. A prototype
+    // whose database entry is missing leaves an empty record, with a warning.
+    void buildBaselines();
+    // The 16 baseline records' bytes in kind order, bit-packed (a join's
+    // answer carries them).
+    void writeBaselines(BitStream& message) const;
+    // The game state for one player: clock, world value, the world's end,
+    // covenants, time of day, town people, quests, prices, weather, the
+    // world modifiers shown and the two lighting factors.
+    void writeNetworkState(BitStream& stream, Player* player);
 
     // ---- The concerns ----
     const GameRules& rules() const { return rules_; }
@@ -184,6 +201,7 @@ public:
 
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
+    std::array<BitStream, kBaselineKinds> baselines_{};
     std::vector<Player*> players_;
     std::vector<Event*> timedEvents_;  // owned while queued
     std::vector<std::unique_ptr<LevelRecord>> levelRecords_;

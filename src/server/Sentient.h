@@ -502,6 +502,14 @@ public:
     void showMessage(const std::string& text, int32_t kind) override;
     // Queues the text command on the hero's connection (nothing without one).
     void sendTextToClient(const std::string& text) override;
+    // The hero's state as its own client receives it. Least for now: its
+    // health, maximum health and level; the hero's full record replaces it,
+    // together with the client's reader.
+    void writeCharacter(BitStream& stream) const;
+    // Whether the entity belongs to this hero's view wherever it stands:
+    // a party member, a soul stone, the automatic target. The player's
+    // covenant people join with the players' covenants.
+    bool isInRangeOf(const Entity* entity);
 
     // ---- Fields' accessors ----
     const StatArray& funStats() const { return funStats_; }

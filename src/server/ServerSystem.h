@@ -8,6 +8,7 @@
 
 #include "engine/core/WorldPosition.h"
 
+class BitStream;
 class Entity;
 class Player;
 
@@ -54,13 +55,17 @@ public:
         (void)entity, (void)connection, (void)player;
         return false;
     }
-    // The index by which clients know a shared file (a model), made on first
-    // use; letter case is ignored. The network play tells its clients the
-    // table.
-    virtual int32_t getSharedHandle(const std::string& fileName);
-
-protected:
-    std::vector<std::string> sharedNames_;
+    // The index by which clients know a shared file (a model or a sound):
+    // its resource handle. The network play tells its clients the table;
+    // -1 here.
+    virtual int32_t getSharedHandle(const std::string& fileName) {
+        (void)fileName;
+        return -1;
+    }
+    // The player list as the given player's client sees it: the world's
+    // name, then the slots (a record list while the stream records). The
+    // base has no connections: an empty list.
+    virtual void writePlayerList(BitStream& stream, const Player* receivingPlayer);
 };
 
 // Null until a host is installed: nothing is sent.

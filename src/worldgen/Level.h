@@ -81,6 +81,9 @@ struct TileObjectInstance {
     float scale = 1.0f;
     float scale2 = 1.0f;
     bool initialised = false;
+    // The alpha the model is drawn with now: lowered while it stands
+    // between the camera and the hero.
+    float alpha = 1.0f;
 };
 
 // How a tile's ground blends into the grounds around it: one combined shader

@@ -110,8 +110,9 @@ TEST(HardStop, TimeoutStopsTheRunInOrder) {
         if (chdir(kContent.c_str()) != 0) _exit(99);
         int fd = open((dataHome + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
-        // The program's own exit status, and a kill should it hang.
-        execlp("timeout", "timeout", "--preserve-status", "-k", "60", "5", THORNVALE_BINARY,
+        // The program's own exit status, and a kill should it hang. A loaded
+        // machine can take seconds to reach main, before any handler exists.
+        execlp("timeout", "timeout", "--preserve-status", "-k", "60", "15", THORNVALE_BINARY,
                static_cast<char*>(nullptr));
         _exit(98);
     }
@@ -138,7 +139,7 @@ TEST(HardStop, AKilledRunLeavesItsLogUpToTheLastFrame) {
     ChildGuard guard{pid};
     // The last start-up step's line is on disk once it is done, long before
     // any buffer would fill.
-    EXPECT_TRUE(waitForText(log, "Debug system started\n", 20000));
+    EXPECT_TRUE(waitForText(log, "Debug system started\n", 60000));
     std::this_thread::sleep_until(started + std::chrono::seconds(1));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -85,6 +85,7 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     bool consoleSeen = false, hookInstalled = false;
     std::string maxFpsAfter;
     std::vector<uint32_t> pacedFrames, heldFrames, freeFrames;
+    std::atomic<int> pacedSeen{0};
 
     DriverOptions options;
     options.baseFolder = kContent;
@@ -135,6 +136,8 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
                 pause(600);
                 stage = Paced;
                 pause(1500);
+                // A loaded machine draws fewer frames: wait for enough to judge.
+                for (int i = 0; i < 100 && pacedSeen.load() < 12; ++i) pause(100);
                 stage = Close;
                 EXPECT_TRUE(sendDeleteWindow(window.load()));
                 for (int i = 0; i < 200 && !loopEnded.load(); ++i) pause(100);
@@ -161,6 +164,7 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
         if (now == Paced) {
             maxFpsAfter = gUserVarSystem->textByName("maxFps");
             pacedFrames.push_back(gApp.frameMilliseconds);
+            ++pacedSeen;
         }
         if (now == GiveUp) gApp.running = false;
     };

@@ -19,12 +19,12 @@ class ClientHost : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
         SystemsSetup s = databaseSetup(fixturePath("server/world"),
-                                       {"names", "fieldRecords", "network", "clientHost", "serverHost", "listeners",
-                                        "events", "gameData", "world", "spawnSystem", "game"});
+                                       {"names", "fieldRecords", "network", "clientHost", "serverHost", "gameClient",
+                                        "listeners", "events", "gameData", "world", "spawnSystem", "game"});
         s.prefix = "thornvale-client-";
         s.colors = true;
         s.seed = 7;
-        s.steps = {"listeners", "network", "clientHost", "serverHost"};
+        s.steps = {"listeners", "network", "clientHost", "serverHost", "game"};
         s.startMore = [] {
             gUserVarSystem->setTextByName("logfile", "2");
             gUserVarSystem->setTextByName("n_printMessageNames", "2");
@@ -134,6 +134,14 @@ TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
         m.setBitPacked(false);
         writeSequenceHead(m, SequenceHead{-1, seq});
         writeTextCommandBlock(m, {TextCommand{1, "countOnClient"}, TextCommand{1, "notFromServer"}});
+        // The rest of a whole ServerData: no players, the empty game, no
+        // entities, the hero's state and no sound.
+        writePlayerList(m, PlayerList{});
+        gGame->writeNetworkState(m, nullptr);
+        writeRemovals(m, {});
+        m.writeInt(12, -1);
+        for (int i = 0; i < 3; ++i) m.writeInt(32, 0);
+        writeSoundEvents(m, {});
         client.handleServerMessage(loop, m);
     }
     EXPECT_EQ(runs, 1);

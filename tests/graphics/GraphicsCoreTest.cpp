@@ -175,3 +175,33 @@ TEST(GraphicsCore, TheFrameDrawsTheOpenConsoleAndTheFrameRate) {
     EXPECT_EQ(recorder.count("ortho"), 1);
     gDebugSystem->setOpen(false);
 }
+
+TEST(GraphicsCore, AWorldFreeFrameLikeTheOneShownIsNotDrawnAgain) {
+    CoreRig rig;
+    GlRecorder recorder;
+    auto* headless = static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem);
+    gDebugSystem->setOpen(true);
+    // The console's images load after its first frame; a texture made
+    // since the last frame shown has the next one drawn.
+    gGraphicsSystem->renderFrame(0.02f);
+    gResourceSystem->waitUntilLoaded();
+    recorder.reset();
+    gGraphicsSystem->renderFrame(0.02f);
+    const int presented = headless->framesPresented;
+    const int drawn = recorder.drawElements;
+    EXPECT_GE(drawn, 1);
+    recorder.reset();
+    gGraphicsSystem->renderFrame(0.02f);
+    EXPECT_EQ(headless->framesPresented, presented);
+    EXPECT_EQ(recorder.drawElements, 0);
+    EXPECT_TRUE(recorder.calls.empty());
+    // A window exposed again is drawn whatever the frame holds.
+    gGraphicsSystem->redrawNextFrame();
+    gGraphicsSystem->renderFrame(0.02f);
+    EXPECT_EQ(headless->framesPresented, presented + 1);
+    EXPECT_EQ(recorder.drawElements, drawn);
+    // Something else on screen: the console closed.
+    gDebugSystem->setOpen(false);
+    gGraphicsSystem->renderFrame(0.02f);
+    EXPECT_EQ(headless->framesPresented, presented + 2);
+}

@@ -34,7 +34,7 @@ private:
     static SystemsSetup setup() {
         SystemsSetup s = databaseSetup(
             fixturePath("worldgen/base"),
-            {"fieldRecords", "network", "serverHost", "listeners", "events", "gameData", "world", "game"});
+            {"fieldRecords", "resources", "network", "serverHost", "listeners", "events", "gameData", "world", "game"});
         s.prefix = "thornvale-nethost-";
         s.startMore = [] {
             gUserVarSystem->setTextByName("logfile", "2");

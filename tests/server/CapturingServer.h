@@ -28,6 +28,14 @@ public:
         sounds.push_back({name, source, range, ownerOnly});
     }
     void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
+    // Files numbered by first use, as a host's handles would be.
+    int32_t getSharedHandle(const std::string& fileName) override {
+        if (fileName.empty()) return -1;
+        for (size_t i = 0; i < sharedNames.size(); ++i)
+            if (sharedNames[i] == fileName) return int32_t(i);
+        sharedNames.push_back(fileName);
+        return int32_t(sharedNames.size() - 1);
+    }
 
     ServerConnection& connect(const Player* player) {
         players.push_back(player);
@@ -40,4 +48,5 @@ public:
     std::vector<std::string> broadcast;
     std::vector<Sound> sounds;
     std::vector<int32_t> removals;
+    std::vector<std::string> sharedNames;
 };

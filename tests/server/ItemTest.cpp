@@ -434,6 +434,8 @@ TEST_F(ItemTest, GroundRecordTellsWhatLiesThereByEntryType) {
         ASSERT_NE(ground, nullptr);
         BitStream common, full;
         Entity::writeCommonNetworkState(common, ground, false, nullptr);
+        // The host writes the common state, then the kind's own.
+        Entity::writeCommonNetworkState(full, ground, false, nullptr);
         ground->writeNetworkState(full, nullptr);
         ASSERT_EQ(full.size() - common.size(), 8);  // two more fields
         full.rewind();

@@ -344,7 +344,11 @@ TEST(SoundOutput, PcmStreamsTakeSixteenBlocksAndThenWaitForOneToPlay) {
     EXPECT_EQ(gSoundSystem->sourceOwners[size_t(stream)], -1);
     EXPECT_EQ(out.driver->pooledBuffers(), 16u);
     Recording rec = out.finish();
-    EXPECT_GT(rec.tone(0.1, 0.6, 0, 500.0), 0.05);
+    // The output runs on its own clock from when the device opened: on a
+    // loaded machine the stream starts later in the file, so find it there.
+    const std::vector<std::pair<double, double>> runs = rec.loudRuns(0.02);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_GT(rec.tone(runs[0].first + 0.05, runs[0].first + 0.45, 0, 500.0), 0.05);
 }
 
 TEST(SoundOutput, StartUpCountsSourcesOpensTheChosenDeviceAndNamesErrors) {

@@ -1,5 +1,6 @@
 #include "support/GlRecorder.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -23,10 +24,15 @@ GlRecorder& rec() { return *GlRecorder::current; }
 void stateValue(const char* name, std::initializer_list<double> values) {
     GlRecorder& r = rec();
     ++r.stateCalls;
-    std::vector<double> v(values);
+    // Compared and kept in place: a benchmark's frames count their own
+    // allocations, not the recorder's.
     auto found = gState.lastValues.find(name);
-    if (found != gState.lastValues.end() && found->second == v) ++r.redundant;
-    gState.lastValues[name] = v;
+    if (found == gState.lastValues.end()) {
+        gState.lastValues.emplace(name, std::vector<double>(values));
+        return;
+    }
+    if (std::equal(found->second.begin(), found->second.end(), values.begin(), values.end())) ++r.redundant;
+    found->second.assign(values.begin(), values.end());
 }
 
 void setEnabled(GLenum cap, bool on) {
@@ -109,7 +115,10 @@ const GlApi kRecordingGl = {
     },
     [](GLenum mode) { rec().record("matrixMode", {double(mode)}); },
     [] { rec().record("loadIdentity", {}); },
-    [](const GLfloat*) { rec().record("loadMatrixf", {}); },
+    [](const GLfloat* m) {
+        rec().record("loadMatrixf", {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12],
+                                     m[13], m[14], m[15]});
+    },
     [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
         rec().record("ortho", {l, r, b, t, n, f});
     },
@@ -169,6 +178,14 @@ const GlApi kRecordingGl = {
                                     double(format), double(type)});
     },
     []() -> GLenum { return GL_NO_ERROR; },
+    [](GLenum target, GLenum name, GLfloat value) {
+        rec().record("texParameterf", {double(target), double(name), value});
+    },
+    [](GLenum name, GLfloat* values) {
+        GlRecorder& r = rec();
+        r.record("getFloatv", {double(name)});
+        values[0] = r.floatAnswer;
+    },
 };
 }  // namespace
 

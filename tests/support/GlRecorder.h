@@ -35,6 +35,8 @@ public:
     int redundant = 0;
     int drawElements = 0;
     int stateCalls = 0;
+    // What getFloatv answers (a driver's largest anisotropy, say).
+    float floatAnswer = 0.0f;
     // Filled into readPixels: the byte at i is pattern(i).
     uint8_t (*pixelPattern)(size_t index) = nullptr;
 

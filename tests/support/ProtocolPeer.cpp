@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/PlatformSystem.h"
+#include "engine/net/FieldRecord.h"
 
 int32_t freeUdpPort() {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -86,6 +87,12 @@ void ProtocolPeer::sendClientData(int32_t acknowledged, int32_t sequence, const 
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::ClientData);
     writeSequenceHead(m, SequenceHead{acknowledged, sequence});
+    // A hero with no place yet: every field sent, so that whatever the
+    // server holds as its baseline the record reads the same.
+    m.beginRecordWithStamps(nullptr, false);
+    writeClientUpdate(m, ClientUpdate{});
+    m.stopRecording();
+    m.record()->write(true);
     writeTextCommandBlock(m, commands);
     send(m);
 }

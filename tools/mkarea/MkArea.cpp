@@ -4,6 +4,10 @@
 //   mkarea OUT          writes the files under OUT
 //   mkarea --check DIR  compares what it would write with the files in DIR
 //
+// With --scene (before the folder) it writes the graphics tests' scene
+// instead: one small level of plain grounds, a marker tile and two props
+// (tests/fixtures/graphics/scene/Assets).
+//
 // A picture is eight rows of eight tiles, top row first; each character
 // stands for a ground texture, or for an object on a ground (its area's
 // legend). A side's openness follows its edge: doors, bottlenecks and level
@@ -662,12 +666,56 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
+// ---------------------------------------------------------------------------
+// The graphics tests' scene: blocks of flat grass, earth and stone, closed
+// all round so that any block fits any slot. One block, used once, holds
+// the marker tile, whose colour no other ground has, so that a picture of
+// the frame can find it; a wall and a pillar stand in the fields.
+
+const std::vector<Legend> kSceneLegend = {
+    {'.', "sceneGrass", nullptr, 0},  {',', "sceneEarth", nullptr, 0},  {'=', "sceneStone", nullptr, 0},
+    {'M', "sceneMarker", nullptr, 0}, {'P', "sceneGrass", "pillar", 0}, {'W', "sceneGrass", "wall", 0},
+};
+
+std::vector<BlockArt> sceneBlocks() {
+    return {
+        {"sceneMarked",
+         "CCCC",
+         100.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"........", "..,,,...", ".,,,,,..", "..,,....", "....===.", "...==M=.", "....===.", "........"}},
+        {"sceneField",
+         "CCCC",
+         1.0f,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {"........", ".P......", "....,,..", "...,,,,.", "........", "..===...", "..===.W.", "........"}},
+    };
+}
+
+std::map<std::string, std::string> generateScene() {
+    return {{"Levels/scene.ara", writeArea(kSceneLegend, sceneBlocks())}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool scene = argc >= 3 && std::strcmp(argv[argc - 2], "--scene") == 0;
+    if (scene) {
+        argv[argc - 2] = argv[argc - 1];
+        --argc;
+    }
+    const std::map<std::string, std::string> files = scene ? generateScene() : generate();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         int differences = 0;
-        for (const auto& [path, bytes] : generate()) {
+        for (const auto& [path, bytes] : files) {
             std::vector<char> onDisk;
             if (!readFileBytes(std::string(argv[2]) + "/" + path, onDisk)) {
                 std::fprintf(stderr, "missing: %s\n", path.c_str());
@@ -682,10 +730,10 @@ int main(int argc, char** argv) {
         return differences ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkarea OUT | mkarea --check DIR\n");
+        std::fprintf(stderr, "usage: mkarea [--scene] OUT | mkarea --check [--scene] DIR\n");
         return 2;
     }
-    for (const auto& [path, bytes] : generate()) {
+    for (const auto& [path, bytes] : files) {
         const std::string full = std::string(argv[1]) + "/" + path;
         createFolders(parentFolder(full));
         std::ofstream out(full, std::ios::binary | std::ios::trunc);

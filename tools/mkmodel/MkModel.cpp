@@ -7,7 +7,8 @@
 //
 // With --fixture (before the folder) it writes the test fixture's rig instead:
 // a two-bone stick whose animations have the frame counts the entity tests
-// count on (tests/fixtures/shared/Assets).
+// count on (tests/fixtures/shared/Assets); with --scene, the props of the
+// graphics tests' scene (tests/fixtures/graphics/scene/Assets).
 //
 // Output is deterministic to the byte on every machine: the only maths are
 // IEEE additions, multiplications, divisions and square roots (sine and
@@ -555,6 +556,67 @@ struct ModelMesh {
 };
 
 // Every file, by path under the asset folder.
+// The props that area files place on tiles: walls, stones, reeds, and the
+// objects the spawn system turns into doors, torches, chests and gates; with
+// names, only those.
+void addProps(std::map<std::string, std::string>& files, const std::vector<std::string>& only = {}) {
+    Rig prop = propRig();
+    files["Models/Rigs/Prop/prop.mds"] = writeSkeletonFile({{-1, "root"}});
+    Clip still{"idle.mda"};
+    still.frames.push_back(prop.rest());
+    files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
+    struct Prop {
+        const char* name;
+        std::vector<PropBox> boxes;
+        uint32_t colour;
+    };
+    static const std::vector<Prop> kProps = {
+        {"wall", {{{0, 0, 28}, {15, 46, 28}}}, 0x8a8478},
+        {"pillar", {{{0, 0, 44}, {9, 9, 44}}}, 0x9a968c},
+        {"reedScreen", {{{0, 0, 26}, {30, 5, 26}}}, 0x9aa04a},
+        {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
+        {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
+        {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
+        {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
+        // An arch over a way, wide enough to walk under.
+        {"gateArch", {{{0, -56, 56}, {7, 7, 56}}, {{0, 56, 56}, {7, 7, 56}}, {{0, 0, 116}, {9, 63, 6}}}, 0x7a6652},
+        // The town's stashes: an iron-bound chest on a low plinth.
+        {"stash", {{{0, 0, 4}, {20, 14, 4}}, {{0, 0, 18}, {16, 11, 10}}}, 0x4a5a6a},
+        // World objects that burn, spread and stand about.
+        {"crate", {{{0, 0, 12}, {12, 12, 12}}}, 0x9a7a4a},
+        {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},
+        {"bramble", {{{0, 0, 8}, {10, 10, 8}}, {{-4, 3, 16}, {5, 5, 4}}}, 0x6a5a2a},
+        {"signpost", {{{0, 0, 30}, {2, 2, 30}}, {{8, 0, 50}, {10, 1, 5}}}, 0x8a6a3a},
+        // The bursts shown where elemental damage lands.
+        {"fireExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xe8601c},
+        {"iceExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x8ad0f0},
+        {"poisonExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x6ac02a},
+        {"lightningExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xf0e860},
+        {"smokeExplosion", {{{0, 0, 16}, {16, 16, 12}}, {{0, 0, 34}, {10, 10, 8}}}, 0x6a6a6a},
+        {"emberExplosion", {{{0, 0, 8}, {10, 10, 8}}, {{0, 0, 20}, {5, 5, 5}}}, 0xf0902a},
+        // What the skills throw and shoot, pointing along +x.
+        {"arrow", {{{0, 0, 0}, {12, 1, 1}}, {{13, 0, 0}, {2, 2, 2}}}, 0x8a6a3a},
+        {"firebolt", {{{0, 0, 0}, {6, 4, 4}}, {{-7, 0, 0}, {4, 2, 2}}}, 0xf07020},
+        {"frostShard", {{{0, 0, 0}, {8, 2, 2}}, {{-4, 0, 0}, {3, 3, 3}}}, 0xa0e0ff},
+        {"smokePot", {{{0, 0, 0}, {5, 5, 5}}, {{0, 0, 6}, {2, 2, 2}}}, 0x5a4a3a},
+        {"arrowVolley",
+         {{{0, 0, 20}, {1, 1, 10}},
+          {{20, 10, 20}, {1, 1, 10}},
+          {{-15, 15, 20}, {1, 1, 10}},
+          {{10, -20, 20}, {1, 1, 10}}},
+         0x8a6a3a},
+        {"cinderRing",
+         {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
+         0xe0501a},
+        {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+    };
+    for (const Prop& p : kProps) {
+        if (!only.empty() && std::find(only.begin(), only.end(), p.name) == only.end()) continue;
+        files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);
+        files[std::string("Textures/Models/") + p.name + ".tga"] = skinTexture(p.colour);
+    }
+}
+
 std::map<std::string, std::string> generate() {
     std::map<std::string, std::string> files;
     struct RigSet {
@@ -593,60 +655,7 @@ std::map<std::string, std::string> generate() {
             files[std::string("Textures/Models/") + m.name + ".tga"] = skinTexture(m.colour);
         }
     }
-    // The props that area files place on tiles: walls, stones, reeds, and the
-    // objects the spawn system turns into doors, torches, chests and gates.
-    Rig prop = propRig();
-    files["Models/Rigs/Prop/prop.mds"] = writeSkeletonFile({{-1, "root"}});
-    Clip still{"idle.mda"};
-    still.frames.push_back(prop.rest());
-    files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
-    struct Prop {
-        const char* name;
-        std::vector<PropBox> boxes;
-        uint32_t colour;
-    };
-    const std::vector<Prop> propList = {
-        {"wall", {{{0, 0, 28}, {15, 46, 28}}}, 0x8a8478},
-        {"pillar", {{{0, 0, 44}, {9, 9, 44}}}, 0x9a968c},
-        {"reedScreen", {{{0, 0, 26}, {30, 5, 26}}}, 0x9aa04a},
-        {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
-        {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
-        {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
-        {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
-        // The town's stashes: an iron-bound chest on a low plinth.
-        {"stash", {{{0, 0, 4}, {20, 14, 4}}, {{0, 0, 18}, {16, 11, 10}}}, 0x4a5a6a},
-        // World objects that burn, spread and stand about.
-        {"crate", {{{0, 0, 12}, {12, 12, 12}}}, 0x9a7a4a},
-        {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},
-        {"bramble", {{{0, 0, 8}, {10, 10, 8}}, {{-4, 3, 16}, {5, 5, 4}}}, 0x6a5a2a},
-        {"signpost", {{{0, 0, 30}, {2, 2, 30}}, {{8, 0, 50}, {10, 1, 5}}}, 0x8a6a3a},
-        // The bursts shown where elemental damage lands.
-        {"fireExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xe8601c},
-        {"iceExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x8ad0f0},
-        {"poisonExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0x6ac02a},
-        {"lightningExplosion", {{{0, 0, 16}, {12, 12, 12}}, {{0, 0, 32}, {6, 6, 6}}}, 0xf0e860},
-        {"smokeExplosion", {{{0, 0, 16}, {16, 16, 12}}, {{0, 0, 34}, {10, 10, 8}}}, 0x6a6a6a},
-        {"emberExplosion", {{{0, 0, 8}, {10, 10, 8}}, {{0, 0, 20}, {5, 5, 5}}}, 0xf0902a},
-        // What the skills throw and shoot, pointing along +x.
-        {"arrow", {{{0, 0, 0}, {12, 1, 1}}, {{13, 0, 0}, {2, 2, 2}}}, 0x8a6a3a},
-        {"firebolt", {{{0, 0, 0}, {6, 4, 4}}, {{-7, 0, 0}, {4, 2, 2}}}, 0xf07020},
-        {"frostShard", {{{0, 0, 0}, {8, 2, 2}}, {{-4, 0, 0}, {3, 3, 3}}}, 0xa0e0ff},
-        {"smokePot", {{{0, 0, 0}, {5, 5, 5}}, {{0, 0, 6}, {2, 2, 2}}}, 0x5a4a3a},
-        {"arrowVolley",
-         {{{0, 0, 20}, {1, 1, 10}},
-          {{20, 10, 20}, {1, 1, 10}},
-          {{-15, 15, 20}, {1, 1, 10}},
-          {{10, -20, 20}, {1, 1, 10}}},
-         0x8a6a3a},
-        {"cinderRing",
-         {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
-         0xe0501a},
-        {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
-    };
-    for (const Prop& p : propList) {
-        files[std::string("Models/Rigs/Prop/") + p.name + ".mdm"] = propMesh(p.boxes);
-        files[std::string("Textures/Models/") + p.name + ".tga"] = skinTexture(p.colour);
-    }
+    addProps(files);
     static const char* const kDirectionParts[8] = {"_u_", "_ur_", "_r_", "_dr_", "_d_", "_dl_", "_l_", "_ul_"};
     for (int32_t d = 0; d < 8; ++d)
         for (int32_t f = 0; f < 4; ++f)
@@ -687,6 +696,13 @@ std::map<std::string, std::string> generateFixture() {
     return files;
 }
 
+// The graphics tests' scene: the props its level places, and the arch.
+std::map<std::string, std::string> generateScene() {
+    std::map<std::string, std::string> files;
+    addProps(files, {"wall", "pillar", "gateArch"});
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -695,12 +711,14 @@ int main(int argc, char** argv) {
     if (check) args.erase(args.begin());
     const bool fixture = !args.empty() && args.front() == "--fixture";
     if (fixture) args.erase(args.begin());
+    const bool scene = !fixture && !args.empty() && args.front() == "--scene";
+    if (scene) args.erase(args.begin());
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: mkmodel [--fixture] OUT | mkmodel --check [--fixture] DIR\n");
+        std::fprintf(stderr, "usage: mkmodel [--fixture|--scene] OUT | mkmodel --check [--fixture|--scene] DIR\n");
         return 2;
     }
     const std::string folder = args.front();
-    const std::map<std::string, std::string> files = fixture ? generateFixture() : generate();
+    const std::map<std::string, std::string> files = fixture ? generateFixture() : scene ? generateScene() : generate();
     if (check) {
         int differences = 0;
         for (const auto& [path, bytes] : files) {
@@ -715,7 +733,10 @@ int main(int argc, char** argv) {
         }
         if (differences)
             std::fprintf(stderr, "%d files are not what mkmodel writes; run mkmodel %s%s\n", differences,
-                         fixture ? "--fixture " : "", folder.c_str());
+                         fixture ? "--fixture "
+                         : scene ? "--scene "
+                                 : "",
+                         folder.c_str());
         return differences ? 1 : 0;
     }
     for (const auto& [path, bytes] : files) {

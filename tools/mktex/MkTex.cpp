@@ -10,6 +10,10 @@
 //                      checks that every Targa image under DIR is readable and
 //                      has power-of-two sides
 //
+// With --scene (before the folder) it writes the graphics tests' scene
+// instead (tests/fixtures/graphics/scene/Assets): white, and four flat
+// grounds, one of them a magenta marker that no other image comes near.
+//
 // Output is deterministic to the byte: integer arithmetic only.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -546,6 +550,16 @@ std::map<std::string, std::string> generate() {
     return files;
 }
 
+std::map<std::string, std::string> generateScene() {
+    return {
+        {"Textures/white.tga", solid(8, Rgb{255, 255, 255}).tga()},
+        {"Textures/Tiles/sceneGrass.tga", solid(32, Rgb{92, 128, 72}).tga()},
+        {"Textures/Tiles/sceneEarth.tga", solid(32, Rgb{120, 96, 70}).tga()},
+        {"Textures/Tiles/sceneStone.tga", solid(32, Rgb{118, 118, 112}).tga()},
+        {"Textures/Tiles/sceneMarker.tga", solid(32, Rgb{255, 0, 255}).tga()},
+    };
+}
+
 // Every .tga under folder (relative to root), in name order.
 void findTargaFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
     DIR* dir = opendir((root + "/" + relative).c_str());
@@ -593,16 +607,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool check = !args.empty() && args.front() == "--check";
     if (check) args.erase(args.begin());
+    const bool scene = !args.empty() && args.front() == "--scene";
+    if (scene) args.erase(args.begin());
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: mktex OUT | mktex --check DIR\n");
+        std::fprintf(stderr, "usage: mktex [--scene] OUT | mktex --check [--scene] DIR\n");
         return 2;
     }
     const std::string folder = args.front();
-    const std::map<std::string, std::string> files = generate();
+    const std::map<std::string, std::string> files = scene ? generateScene() : generate();
     if (check) {
         const int differences = countDifferingFiles(folder, files);
         if (differences)
-            std::fprintf(stderr, "%d files are not what mktex writes; run mktex %s\n", differences, folder.c_str());
+            std::fprintf(stderr, "%d files are not what mktex writes; run mktex %s%s\n", differences,
+                         scene ? "--scene " : "", folder.c_str());
         return differences + checkEveryTarga(folder) ? 1 : 0;
     }
     return writeFiles(folder, files) ? 0 : 1;

@@ -317,16 +317,17 @@ GameSystem {
     // ---- Music (under Sounds/): the theme plays outside a game.
     ThemeMusicName "Music/theme.ogg"
 
-    // ---- Combat. Hit sounds (under Sounds/) per hit kind; effects only for
-    // the elemental damage types (a kind without a CombatEffect shows none).
-    AttackSoundDeadlyHit "Combat/deadlyHit.wav"
-    AttackSoundCriticalHit "Combat/criticalHit.wav"
-    AttackSoundCrushingBlow "Combat/crushingBlow.wav"
-    AttackSoundDeepWounds "Combat/deepWounds.wav"
-    AttackSoundNormalHit "Combat/normalHit.wav"
-    AttackSoundBlock "Combat/block.wav"
-    AttackSoundParry "Combat/parry.wav"
-    AttackSoundNormalMiss "Combat/miss.wav"
+    // ---- Combat. Hit sounds per hit kind, from the generated sounds;
+    // effects only for the elemental damage types (a kind without a
+    // CombatEffect shows none).
+    AttackSoundDeadlyHit "Sounds/Combat/swordHit2.wav"
+    AttackSoundCriticalHit "Sounds/Combat/swordHit2.wav"
+    AttackSoundCrushingBlow "Sounds/Combat/swordHit2.wav"
+    AttackSoundDeepWounds "Sounds/Combat/swordHit1.wav"
+    AttackSoundNormalHit "Sounds/Combat/swordHit1.wav"
+    AttackSoundBlock "Sounds/Combat/swing.wav"
+    AttackSoundParry "Sounds/Combat/swing.wav"
+    AttackSoundNormalMiss "Sounds/Combat/swing.wav"
     CombatElementalEffectFire "Models/Effects/fireExplosion.mdl"
     CombatElementalEffectCold "Models/Effects/iceExplosion.mdl"
     CombatElementalEffectPoison "Models/Effects/poisonExplosion.mdl"

@@ -32,6 +32,18 @@ TrapEmberVent {
     MaxLevel 30
 }
 
+// The bases every chest and door stands on; their world objects give them
+// their keys.
+ChestBase {
+    Type Chest
+    BaseOnly 1
+}
+
+ObjectBaseDoor {
+    Type Door
+    BaseOnly 1
+}
+
 ObjectBaseTorch {
     SpawnChance 1
     MinLevel 1

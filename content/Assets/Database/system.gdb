@@ -94,7 +94,17 @@ SpawnSystem {
     SecretMinLevel 4
 }
 
+// The light falloff: full light within a light's radius (times the minimum
+// multiplier), falling linearly to nothing at the maximum multiplier; the
+// weights of a model's light sphere.
 LightingSystem {
+    linearFalloff 1
+    falloffMinMultiplier 1.0
+    falloffMaxMultiplier 2.0
+    TopSphereColorMult 0.35
+    BottomSphereColorMult 0.5
+    AmbientSphereColorMult 0.6
+    DirectSphereColorMult 0.8
 }
 
 // The interface's layout constants, in the 640 x 480 interface space.

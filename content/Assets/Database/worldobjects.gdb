@@ -65,6 +65,12 @@ HazardHallowedGround {
     SourceStrength 3
 }
 
+// The base every trap on the ground stands on.
+TrapBase {
+    Type Trap
+    BaseOnly 1
+}
+
 // ---- Gates and stashes the Game places with every world ----
 // A level's own gate: found once, it brings a hero home.
 ObjectGate {

@@ -2,19 +2,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #if THORNVALE_HEAP_MIMALLOC
 #include <mimalloc.h>
 #endif
 
-// Block layout. The charged size is the classic one ((request + 11) & ~3), but
-// the real header is 16 bytes so that every block keeps the 16-byte alignment
-// operator new must give on x86-64:
-//   offset 0  u64  charged size
-//   offset 8  i32  category
-//   offset 12 u32  distance from the heap block's start to this header
-//   offset 16      user data
 namespace {
 
 // The heap under the counters: mimalloc in the normal builds, the system
@@ -26,7 +20,10 @@ namespace {
 __attribute__((constructor(101))) void configureHeap() { mi_option_enable(mi_option_large_os_pages); }
 
 inline void* heapAllocate(size_t size) { return mi_malloc(size); }
-inline void* heapAllocateAligned(size_t size, size_t alignment) { return mi_malloc_aligned(size, alignment); }
+// A block whose address plus `offset` is aligned.
+inline void* heapAllocateAlignedAt(size_t size, size_t alignment, size_t offset) {
+    return mi_malloc_aligned_at(size, alignment, offset);
+}
 inline void heapRelease(void* block) { mi_free(block); }
 #else
 inline void* heapAllocate(size_t size) { return std::malloc(size); }
@@ -37,113 +34,182 @@ inline void* heapAllocateAligned(size_t size, size_t alignment) {
 inline void heapRelease(void* block) { std::free(block); }
 #endif
 
+// Block layout. The charged size is the classic one ((request + 11) & ~3), but
+// the real header is 16 bytes so that every block keeps the 16-byte alignment
+// operator new must give on x86-64:
+//   offset 0  u64  tally: (charged size << kCountBits) + 1
+//   offset 8  i32  category (always a valid one)
+//   offset 12 u32  distance from the heap block's start to this header
+//   offset 16      user data
+// Over mimalloc the header is where the heap's block starts (aligned blocks
+// are asked for with the header's room in front of the alignment), so a free
+// hands the header straight back without waiting on a read of it.
 struct BlockHeader {
-    uint64_t charged;
+    uint64_t tally;
     int32_t category;
     uint32_t offset;
 };
 static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
 
-// Counters are kept per thread so the hot path needs no locked instruction:
-// each slot has a single writer, readers sum the slots. Bytes are flushed to a
-// shared counter in batches so the peak ("max bytes") stays close to exact.
-constexpr int kSlots = 128;
+// Each thread counts into words of its own, one per category for
+// allocations and one for releases: the byte count in the high bits, the
+// number of blocks in the low kCountBits, so one add counts both. Past
+// kFlushBytes (either way) the thread folds its words into the shared
+// counters, which keeps the peak ("max bytes") close to exact; a report
+// folds in every thread's words as it reads them.
+constexpr int kCountBits = 24;
+constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
 constexpr int64_t kFlushBytes = 16 * 1024;
+constexpr uint64_t kFlushAt = uint64_t(kFlushBytes) << kCountBits;
+// A thread not yet in the list of counting threads (or gone from it at its
+// exit) keeps its words at kParked or above, so that its next count takes
+// the slow road, which lists it (or, at exit, folds the count at once).
+constexpr uint64_t kParked = uint64_t(1) << 63;
+// No heap gives this much; the bound keeps a block's tally under kParked.
+constexpr size_t kMaxRequest = size_t(1) << 38;
+// Fewer than 2^24 of the smallest blocks fit in kFlushBytes, so the block
+// count never spills into the bytes.
+static_assert(kFlushBytes / int64_t(chargedSize(0)) < int64_t(kCountMask), "a count must not spill into the bytes");
 
-struct alignas(64) ThreadSlot {
-    std::atomic<int64_t> pendingBytes[MemoryCategoryCount];
-    std::atomic<int64_t> allocations[MemoryCategoryCount];
-    std::atomic<int64_t> deallocations[MemoryCategoryCount];
-    std::atomic<bool> shared;  // the overflow slot, written by many threads
+struct ThreadTally {
+    std::atomic<uint64_t> allocated[MemoryCategoryCount];
+    std::atomic<uint64_t> released[MemoryCategoryCount];
+    ThreadTally* next;
+    ThreadTally* prev;
 };
+enum class TallyState : uint8_t { Fresh, Listed, Gone };
+
+constinit thread_local ThreadTally tTally = {
+    {kParked, kParked, kParked, kParked, kParked}, {kParked, kParked, kParked, kParked, kParked}, nullptr, nullptr};
+constinit thread_local TallyState tState = TallyState::Fresh;
 
 struct alignas(64) SharedCounters {
     std::atomic<int64_t> bytes[MemoryCategoryCount];
     std::atomic<int64_t> maxBytes[MemoryCategoryCount];
+    std::atomic<int64_t> allocations[MemoryCategoryCount];
+    std::atomic<int64_t> deallocations[MemoryCategoryCount];
 };
 
-ThreadSlot gSlots[kSlots + 1];  // the last one is the overflow slot
-std::atomic<int> gSlotsUsed{0};
 SharedCounters gShared;
+// Guards the list of counting threads: a thread joins and leaves it, a
+// report reads it.
+std::mutex gTallyLock;
+ThreadTally* gTallies = nullptr;
 std::atomic<bool> gTracking{true};
 std::atomic<int64_t> gBudget{0};
-thread_local ThreadSlot* tSlot = nullptr;
 
 const char* const kCategoryNames[MemoryCategoryCount] = {"Total", "General", "Sound", "Graphics", "Music"};
-
-// A thread's first count claims a slot; past kSlots threads share the last.
-__attribute__((noinline)) ThreadSlot* claimSlot() {
-    int index = gSlotsUsed.fetch_add(1, std::memory_order_relaxed);
-    ThreadSlot* slot;
-    if (index >= kSlots) {
-        slot = &gSlots[kSlots];
-        slot->shared.store(true, std::memory_order_relaxed);
-    } else {
-        slot = &gSlots[index];
-    }
-    tSlot = slot;
-    return slot;
-}
 
 void raiseMax(std::atomic<int64_t>& maxValue, int64_t value) {
     int64_t seen = maxValue.load(std::memory_order_relaxed);
     while (value > seen && !maxValue.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
-int64_t pendingSum(int32_t category) {
-    int64_t sum = 0;
-    for (auto& slot : gSlots) sum += slot.pendingBytes[category].load(std::memory_order_relaxed);
-    return sum;
-}
+int64_t blocksOf(uint64_t word) { return int64_t(word & kCountMask); }
+int64_t bytesOf(uint64_t word) { return int64_t(word >> kCountBits); }
 
-__attribute__((noinline)) void flush(ThreadSlot* slot, int32_t category) {
-    int64_t delta = slot->pendingBytes[category].exchange(0, std::memory_order_relaxed);
+// Moves one category's words (already without kParked) to the shared counters.
+void fold(int category, uint64_t allocated, uint64_t released) {
+    gShared.allocations[category].fetch_add(blocksOf(allocated), std::memory_order_relaxed);
+    gShared.deallocations[category].fetch_add(blocksOf(released), std::memory_order_relaxed);
+    int64_t delta = bytesOf(allocated) - bytesOf(released);
     int64_t now = gShared.bytes[category].fetch_add(delta, std::memory_order_relaxed) + delta;
     raiseMax(gShared.maxBytes[category], now);
     int64_t total = gShared.bytes[MemoryTotal].fetch_add(delta, std::memory_order_relaxed) + delta;
     raiseMax(gShared.maxBytes[MemoryTotal], total);
 }
 
-// The overflow slot has many writers: every update is an atomic add.
-__attribute__((noinline)) void countShared(ThreadSlot* slot, int32_t category, int64_t delta, bool allocation) {
-    (allocation ? slot->allocations : slot->deallocations)[category].fetch_add(1, std::memory_order_relaxed);
-    int64_t pending = slot->pendingBytes[category].fetch_add(delta, std::memory_order_relaxed) + delta;
-    if (pending >= kFlushBytes || pending <= -kFlushBytes) flush(slot, category);
+// At the thread's exit: its counts go to the shared counters and it leaves
+// the list before its words are freed. Anything it frees later (other
+// thread-local objects going) is folded one by one.
+void leaveTallies() {
+    std::lock_guard<std::mutex> lock(gTallyLock);
+    for (int c = MemoryGeneral; c < MemoryCategoryCount; ++c) {
+        fold(c, tTally.allocated[c].load(std::memory_order_relaxed),
+             tTally.released[c].load(std::memory_order_relaxed));
+        tTally.allocated[c].store(kParked, std::memory_order_relaxed);
+        tTally.released[c].store(kParked, std::memory_order_relaxed);
+    }
+    if (tTally.prev) {
+        tTally.prev->next = tTally.next;
+    } else {
+        gTallies = tTally.next;
+    }
+    if (tTally.next) tTally.next->prev = tTally.prev;
+    tState = TallyState::Gone;
 }
 
-// delta: the block's charged size, negative for a release. A slot of its
-// own is written by this thread alone: plain loads and stores suffice.
-inline void count(int32_t category, int64_t delta, bool allocation) {
-    if (!gTracking.load(std::memory_order_relaxed)) return;
-    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
-    ThreadSlot* slot = tSlot;
-    if (!slot) slot = claimSlot();
-    if (slot->shared.load(std::memory_order_relaxed)) {
-        countShared(slot, category, delta, allocation);
+struct TallyLeaver {
+    ~TallyLeaver() { leaveTallies(); }
+};
+
+void joinTallies() {
+    static thread_local TallyLeaver leaver;
+    (void)&leaver;
+    std::lock_guard<std::mutex> lock(gTallyLock);
+    for (int c = MemoryGeneral; c < MemoryCategoryCount; ++c) {
+        tTally.allocated[c].store(tTally.allocated[c].load(std::memory_order_relaxed) - kParked,
+                                  std::memory_order_relaxed);
+        tTally.released[c].store(tTally.released[c].load(std::memory_order_relaxed) - kParked,
+                                 std::memory_order_relaxed);
+    }
+    tTally.prev = nullptr;
+    tTally.next = gTallies;
+    if (gTallies) gTallies->prev = &tTally;
+    gTallies = &tTally;
+    tState = TallyState::Listed;
+}
+
+// A count that reached kFlushAt: the thread's first, a batch to fold, or one
+// after the thread left the list.
+__attribute__((noinline)) void settle(int category) {
+    if (tState == TallyState::Fresh) joinTallies();
+    uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
+    uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
+    if (tState == TallyState::Gone) {
+        fold(category, allocated - kParked, released - kParked);
+        tTally.allocated[category].store(kParked, std::memory_order_relaxed);
+        tTally.released[category].store(kParked, std::memory_order_relaxed);
         return;
     }
-    std::atomic<int64_t>& events = (allocation ? slot->allocations : slot->deallocations)[category];
-    events.store(events.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    int64_t pending = slot->pendingBytes[category].load(std::memory_order_relaxed) + delta;
-    slot->pendingBytes[category].store(pending, std::memory_order_relaxed);
-    if (uint64_t(pending + kFlushBytes) > uint64_t(2 * kFlushBytes)) flush(slot, category);
+    if (allocated < kFlushAt && released < kFlushAt) return;
+    tTally.allocated[category].store(0, std::memory_order_relaxed);
+    tTally.released[category].store(0, std::memory_order_relaxed);
+    fold(category, allocated, released);
+}
+
+// This thread alone writes its words: a plain load and store suffice.
+inline void count(std::atomic<uint64_t>& word, uint64_t tally, int32_t category) {
+    uint64_t sum = word.load(std::memory_order_relaxed) + tally;
+    word.store(sum, std::memory_order_relaxed);
+    if (sum >= kFlushAt) settle(category);
 }
 
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
+    if (size > kMaxRequest) return nullptr;
     if (alignment < alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
+#if THORNVALE_HEAP_MIMALLOC
+    void* raw = alignment == alignof(std::max_align_t)
+                    ? heapAllocate(size + sizeof(BlockHeader))
+                    : heapAllocateAlignedAt(size + sizeof(BlockHeader), alignment, sizeof(BlockHeader));
+    if (!raw) return nullptr;
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->offset = 0;
+#else
     // Room for the header in front of an aligned user pointer.
     size_t lead = alignment > sizeof(BlockHeader) ? alignment : sizeof(BlockHeader);
-    if (size > SIZE_MAX - lead - alignment) return nullptr;
-    void* raw = alignment <= alignof(std::max_align_t) ? heapAllocate(size + lead)
+    void* raw = alignment == alignof(std::max_align_t) ? heapAllocate(size + lead)
                                                        : heapAllocateAligned(size + lead, alignment);
     if (!raw) return nullptr;
-    char* user = static_cast<char*>(raw) + lead;
-    auto* header = reinterpret_cast<BlockHeader*>(user) - 1;
-    header->charged = chargedSize(size);
-    header->category = category;
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(raw) + lead) - 1;
     header->offset = static_cast<uint32_t>(lead - sizeof(BlockHeader));
-    count(category, static_cast<int64_t>(header->charged), true);
-    return user;
+#endif
+    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
+    uint64_t tally = (uint64_t(chargedSize(size)) << kCountBits) + 1;
+    header->tally = tally;
+    header->category = category;
+    if (gTracking.load(std::memory_order_relaxed)) count(tTally.allocated[category], tally, category);
+    return header + 1;
 }
 
 }  // namespace
@@ -157,8 +223,13 @@ void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
-    count(header->category, -static_cast<int64_t>(header->charged), false);
+    if (gTracking.load(std::memory_order_relaxed))
+        count(tTally.released[header->category], header->tally, header->category);
+#if THORNVALE_HEAP_MIMALLOC
+    heapRelease(header);
+#else
     heapRelease(reinterpret_cast<char*>(header) - header->offset);
+#endif
 }
 
 namespace MemorySystem {
@@ -173,26 +244,29 @@ MemoryStats stats(int32_t category) {
     s.name = kCategoryNames[category];
     int first = category == MemoryTotal ? MemoryGeneral : category;
     int last = category == MemoryTotal ? MemoryCategoryCount - 1 : category;
-    for (int c = first; c <= last; ++c) {
-        for (auto& slot : gSlots) {
-            s.allocations += slot.allocations[c].load(std::memory_order_relaxed);
-            s.deallocations += slot.deallocations[c].load(std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(gTallyLock);
+        for (int c = first; c <= last; ++c) {
+            s.allocations += gShared.allocations[c].load(std::memory_order_relaxed);
+            s.deallocations += gShared.deallocations[c].load(std::memory_order_relaxed);
+            s.bytes += gShared.bytes[c].load(std::memory_order_relaxed);
+            for (const ThreadTally* t = gTallies; t; t = t->next) {
+                uint64_t allocated = t->allocated[c].load(std::memory_order_relaxed);
+                uint64_t released = t->released[c].load(std::memory_order_relaxed);
+                s.allocations += blocksOf(allocated);
+                s.deallocations += blocksOf(released);
+                s.bytes += bytesOf(allocated) - bytesOf(released);
+            }
         }
-        s.bytes += gShared.bytes[c].load(std::memory_order_relaxed) + pendingSum(c);
     }
     s.blocks = s.allocations - s.deallocations;
-    // Unflushed bytes may sit above the recorded peak; fold them in.
+    // Unfolded bytes may sit above the recorded peak; fold them in.
     raiseMax(gShared.maxBytes[category], s.bytes);
     s.maxBytes = gShared.maxBytes[category].load(std::memory_order_relaxed);
     return s;
 }
 
-int64_t totalBytes() {
-    int64_t sum = 0;
-    for (int c = MemoryGeneral; c < MemoryCategoryCount; ++c)
-        sum += gShared.bytes[c].load(std::memory_order_relaxed) + pendingSum(c);
-    return sum;
-}
+int64_t totalBytes() { return stats(MemoryTotal).bytes; }
 
 int64_t budget() { return gBudget.load(std::memory_order_relaxed); }
 void setBudget(int64_t bytes) { gBudget.store(bytes, std::memory_order_relaxed); }

@@ -36,6 +36,7 @@ BitStream& BitStream::operator=(const BitStream& other) {
     recording_ = false;
     recordingPaused_ = false;
     failed_ = other.failed_;
+    trackAll_ = other.trackAll_;
     stamp_ = other.stamp_;
     ackStamp_ = other.ackStamp_;
     updateActive();
@@ -55,6 +56,7 @@ BitStream& BitStream::operator=(BitStream&& other) noexcept {
     recording_ = other.recording_;
     recordingPaused_ = other.recordingPaused_;
     failed_ = other.failed_;
+    trackAll_ = other.trackAll_;
     record_ = std::exchange(other.record_, nullptr);
     if (record_) record_->setOwnerAll(this);
     stamp_ = other.stamp_;
@@ -302,7 +304,7 @@ void BitStream::writeStringRaw(const std::string& text) {
 
 void BitStream::writeString(const std::string& text, bool tracked) {
     if (isRecordingActive()) {
-        record_->logString(text, tracked);
+        record_->logString(text, tracked || trackAll_);
         return;
     }
     writeStringRaw(text);
@@ -379,7 +381,7 @@ int32_t BitStream::readCount(int32_t minBitsPerElement) {
 
 void BitStream::writeStringList(const std::vector<std::string>& list, bool tracked) {
     if (isRecordingActive()) {
-        record_->logStringList(list, tracked);
+        record_->logStringList(list, tracked || trackAll_);
         return;
     }
     writeCount(int32_t(list.size()));
@@ -406,7 +408,7 @@ void BitStream::readStringList(std::vector<std::string>& list) {
 
 void BitStream::writeIntList(const std::vector<int32_t>& list, bool tracked) {
     if (isRecordingActive()) {
-        record_->logIntList(list, tracked);
+        record_->logIntList(list, tracked || trackAll_);
         return;
     }
     writeCount(int32_t(list.size()));
@@ -428,7 +430,7 @@ void BitStream::readIntList(std::vector<int32_t>& list) {
 
 void BitStream::writeBitSet(const BitSet& bits, bool tracked) {
     if (isRecordingActive()) {
-        record_->logBitSet(bits, tracked);
+        record_->logBitSet(bits, tracked || trackAll_);
         return;
     }
     writeCount(int32_t(bits.size()));

@@ -128,6 +128,11 @@ public:
         updateActive();
     }
     FieldRecord* record() const { return record_; }
+    // Every field logged from now on is stamp-tracked: resent until the peer
+    // acknowledges the message that changed it, so that no change is lost
+    // with a lost message.
+    void setTrackAll(bool on) { trackAll_ = on; }
+    bool isTrackingAll() const { return trackAll_; }
     // Hands the record to the caller; the stream then has none.
     FieldRecord* takeRecord();
 
@@ -225,6 +230,7 @@ private:
     bool recording_ = false;
     bool recordingPaused_ = false;
     bool failed_ = false;
+    bool trackAll_ = false;
     FieldRecord* record_ = nullptr;
     // recording_ && !recordingPaused_ && record_, kept up to date by every
     // change of the three: every typed value asks it.

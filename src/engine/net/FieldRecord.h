@@ -415,7 +415,7 @@ inline bool FieldRecord::readBool() {
 
 inline void BitStream::writeInt(int32_t bits, int32_t value, bool tracked) {
     if (isRecordingActive())
-        record_->logInt(value, bits, true, tracked);
+        record_->logInt(value, bits, true, tracked || trackAll_);
     else
         writeIntPlain(bits, value);
 }
@@ -426,7 +426,7 @@ inline int32_t BitStream::readInt(int32_t bits) {
 
 inline void BitStream::writeUInt(int32_t bits, uint32_t value, bool tracked) {
     if (isRecordingActive())
-        record_->logInt(int32_t(value), bits, false, tracked);
+        record_->logInt(int32_t(value), bits, false, tracked || trackAll_);
     else
         writeUIntPlain(bits, value);
 }
@@ -437,7 +437,7 @@ inline uint32_t BitStream::readUInt(int32_t bits) {
 
 inline void BitStream::writeBool(bool value, bool tracked) {
     if (isRecordingActive())
-        record_->logBool(value, tracked);
+        record_->logBool(value, tracked || trackAll_);
     else
         writeBoolPlain(value);
 }
@@ -446,7 +446,7 @@ inline bool BitStream::readBool() { return isRecordingActive() ? record_->readBo
 
 inline void BitStream::writeFloat(float value, bool tracked) {
     if (isRecordingActive())
-        record_->logFloat(value, tracked);
+        record_->logFloat(value, tracked || trackAll_);
     else
         writeFloatPlain(value);
 }

@@ -287,9 +287,11 @@ Resource* ResourceSystem::getResourceChecked(int32_t index, bool missingIsFatal)
     {
         CriticalSectionGuard guard(lock_);
         const ResourceSlot& slot = slots_[size_t(index)];
-        name = slot.name;
         missing = slot.missing;
         resource = slot.resource;
+        // Only a message needs the name: the frame's look-ups of loaded
+        // slots allocate nothing.
+        if ((missing && missingIsFatal) || waited) name = slot.name;
     }
     if (missing && missingIsFatal && gPlatformSystem)
         gPlatformSystem->fatalError(formatString("Critical file %s not found!", name.c_str()));

@@ -33,8 +33,13 @@ void windowEvent(const SDL_WindowEvent& event) {
             if (gGraphicsSystem) {
                 gGraphicsSystem->enterContext();
                 gGraphicsSystem->setViewport(0.0f, 0.0f, float(event.data1), float(event.data2), true);
+                gGraphicsSystem->redrawNextFrame();
                 gGraphicsSystem->releaseContextLock();
             }
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (gGraphicsSystem) gGraphicsSystem->redrawNextFrame();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (LinuxInputSystem* input = linuxInput()) input->onFocus(true);
@@ -49,6 +54,7 @@ void windowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+            if (gGraphicsSystem) gGraphicsSystem->redrawNextFrame();
             if (minimised) activationChanged(active, false);
             break;
         case SDL_WINDOWEVENT_CLOSE:

@@ -147,7 +147,8 @@ void Sentient::getPublicStatusEffects(std::vector<PublicStatusEffect>& out) cons
 }
 
 void Sentient::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
-    writeCommonNetworkState(stream, this, false, receivingPlayer);
+    (void)receivingPlayer;
+    // After the common state, which the host writes first.
     static constexpr int32_t kShownSlots[] = {
         EquipedLocation::Head,        EquipedLocation::Shoulders,    EquipedLocation::Chest, EquipedLocation::Wrists,
         EquipedLocation::Hands,       EquipedLocation::Waist,        EquipedLocation::Legs,  EquipedLocation::Feet,

@@ -99,7 +99,8 @@ void ItemGround::update(float seconds) {
 }
 
 void ItemGround::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
-    writeCommonNetworkState(stream, this, false, receivingPlayer);
+    (void)receivingPlayer;
+    // After the common state, which the host writes first.
     const DatabaseEntry* entry = getEntry();
     const int32_t type = entry ? entry->getType() : EntryTypeNone;
     if (type == EntryTypeItem) {

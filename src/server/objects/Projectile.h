@@ -100,6 +100,7 @@ public:
 
     // ---- Fields' accessors ----
     int32_t projectileType() const { return projectileType_; }
+    void setProjectileType(int32_t type) { projectileType_ = type; }
     const std::vector<SafePointer<Entity>>& chainList() const { return chainList_; }
     const WorldPosition3& aimPoint() const { return aimPoint_; }
     DatabaseEntry* beamEntry() const { return beamEntry_; }

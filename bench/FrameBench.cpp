@@ -1,0 +1,155 @@
+// The world frame's hot paths through the recording GL table, on the graphics
+// tests' scene (tests/fixtures/graphics/scene): the ground under an 800 x 600
+// view at zoom 1.4
+// (target: 0.3 ms), 50,000 light queries over 18 used slots (2 ms), the
+// light spheres of 300 models (0.2 ms), and whole frames that allocate
+// nothing after the first (the benchmark fails itself otherwise).
+//
+// Under a display (xvfb-run with Mesa), the same ground in a real 800 x 600
+// window: the median and the 95th percentile of the frame time are reported
+// (target: 95th percentile at most 12 ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/Memory.h"
+#include "engine/resources/ResourceSystem.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/lighting/LightingSystem.h"
+#include "support/FixtureScene.h"
+#include "support/GlRecorder.h"
+
+namespace {
+// Graphics without a window: the platform's part does nothing.
+class WindowlessGraphics : public GraphicsSystem {
+public:
+    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
+    void setupDisplay() override {
+        enterContextForNewWindow();
+        setViewport(0.0f, 0.0f, float(width), float(height), true);
+    }
+    void shutdown() override {}
+    void* windowHandle() override { return nullptr; }
+    int32_t makeCurrent() override { return 0; }
+    void releaseContext() override {}
+    void activate(bool) override {}
+    void setCursor(int32_t kind) override { currentCursor = kind; }
+    bool hasCursor(int32_t) override { return false; }
+    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
+    void swapBuffers() override {}
+    void applyVsync() override {}
+    void enumDisplayModes() override {}
+    void findMultisampleFormats() override {}
+    void saveGammaRamp() override {}
+    void setGamma(float) override {}
+    void restoreGammaRamp() override {}
+    void loadCursors() override {}
+    void freeCursors() override {}
+};
+
+// The lights of a busy frame: 16 ordinary ones around the point of view and
+// the two extra slots' ambient ones.
+void fillLights(LightingSystem& lighting) {
+    lighting.linearFalloff = true;
+    lighting.falloffMinMultiplier = 1.0f;
+    lighting.falloffMaxMultiplier = 2.0f;
+    lighting.topSphereColorMult = 0.35f;
+    lighting.bottomSphereColorMult = 0.5f;
+    lighting.ambientSphereColorMult = 0.6f;
+    lighting.directSphereColorMult = 0.8f;
+    lighting.setMaxLights(16);
+    lighting.setFocus(WorldPosition{-1, 0.0f, 0.0f, true});
+    lighting.clear();
+    for (int i = 0; i < 16; ++i)
+        lighting.addLight(LightKind::Normal, WorldPosition{-1, float(i % 4) * 150.0f, float(i / 4) * 150.0f, true},
+                          Vec3{0.8f, 0.6f, 0.4f}, 160.0f);
+    lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.2f, 0.2f, 0.25f}, 0.0f);
+    lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.1f, 0.05f, 0.0f}, 0.0f);
+}
+}  // namespace
+
+static void BM_QueueGroundZoomedOut(benchmark::State& state) {
+    GlRecorder recorder(false);
+    FixtureScene scene(new WindowlessGraphics());
+    gGraphicsSystem->setZoom(1.4f);
+    gGraphicsSystem->setupWorldView(gGraphicsSystem->getZoom(false), false, false);
+    size_t queued = 0;
+    for (auto _ : state) {
+        gGraphicsSystem->clearRenderQueue();
+        gGraphicsSystem->queueGround(0.016f);
+        queued = gGraphicsSystem->queuedSurfaces();
+    }
+    state.counters["tiles"] = double(queued);
+}
+BENCHMARK(BM_QueueGroundZoomedOut)->Unit(benchmark::kMillisecond);
+
+static void BM_LightAt50000Points(benchmark::State& state) {
+    LightingSystem lighting;
+    fillLights(lighting);
+    if (lighting.usedCount() != 18) state.SkipWithError("the slots are not all used");
+    for (auto _ : state) {
+        Vec3 sum;
+        for (int i = 0; i < 50000; ++i) sum = sum + lighting.lightAt(float(i % 250) * 2.4f, float(i / 250) * 3.0f);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_LightAt50000Points)->Unit(benchmark::kMillisecond);
+
+static void BM_LightSpheresOf300Models(benchmark::State& state) {
+    LightingSystem lighting;
+    fillLights(lighting);
+    LightSphere sphere;
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {
+            lighting.computeLightSphere(WorldPosition{-1, float(i % 20) * 30.0f, float(i / 20) * 40.0f, true},
+                                        Vec2{i % 2 ? 1.0f : 0.0f, i % 2 ? 0.0f : 1.0f}, sphere);
+            benchmark::DoNotOptimize(sphere);
+        }
+    }
+}
+BENCHMARK(BM_LightSpheresOf300Models)->Unit(benchmark::kMillisecond);
+
+static void BM_WorldFrameAllocatesNothing(benchmark::State& state) {
+    GlRecorder recorder(false);
+    FixtureScene scene(new WindowlessGraphics());
+    // The first frames size the pools and arrays and ask for the ground's
+    // blend shaders, which the loader thread then reads.
+    for (int i = 0; i < 3; ++i) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
+    gGraphicsSystem->renderFrame(0.016f);
+    int64_t allocations = 0;
+    for (auto _ : state) {
+        const int64_t before = MemorySystem::stats(MemoryTotal).allocations;
+        gGraphicsSystem->renderFrame(0.016f);
+        allocations += MemorySystem::stats(MemoryTotal).allocations - before;
+    }
+    state.counters["allocations"] = double(allocations);
+    if (allocations != 0) state.SkipWithError("a frame after the first allocated");
+}
+BENCHMARK(BM_WorldFrameAllocatesNothing)->Unit(benchmark::kMillisecond);
+
+// A real window: only with a display.
+static void BM_WorldFrameInAWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    unsetenv("THORNVALE_HEADLESS");
+    FixtureScene scene(nullptr);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        gGraphicsSystem->renderFrame(0.016f);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    if (times.empty()) return;
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+BENCHMARK(BM_WorldFrameInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);

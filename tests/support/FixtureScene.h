@@ -1,0 +1,31 @@
+#pragma once
+// A world the frame can draw before the client exists: the scene of
+// tests/fixtures/graphics/scene (one level of plain grounds with a marker
+// tile and two props) built with a fixed seed, the level held and generated, a
+// look-at point on it answered through the frame's local-view hook, and the
+// graphics (the given one), the lighting and the world's ground source made
+// through the system table's rows.
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/WorldPosition.h"
+#include "support/TestSupport.h"
+
+class GraphicsSystem;
+
+class FixtureScene {
+public:
+    // The graphics system is taken over by the "graphics" row.
+    explicit FixtureScene(GraphicsSystem* graphics, uint32_t seed = 2);
+    ~FixtureScene();
+    FixtureScene(const FixtureScene&) = delete;
+    FixtureScene& operator=(const FixtureScene&) = delete;
+
+    // The followed point, level 0 unless moved; the hook answers it.
+    static WorldPosition lookAt;
+    // Level 0's tile size times its tile count.
+    float levelWidth() const;
+    float levelHeight() const;
+
+    std::unique_ptr<SystemsEnvironment> env;
+};

@@ -187,7 +187,7 @@ void BM_ChooseAISkill(benchmark::State& state) {
     if (actor->skills()->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
     for (auto _ : state) {
         actor->skills()->chooseAISkill(actor);
-        benchmark::DoNotOptimize(actor->skills()->aiChoice);
+        benchmark::DoNotOptimize(actor->skills()->aiChoice());
     }
     delete actor;
     delete target;

@@ -51,7 +51,7 @@ Scene makeScene(bool bytes) {
     c->address = scene.address;
     c->clientId = kClientId;
     c->state = ServerConnectionState::Playing;
-    c->name = "Ann";
+    c->setName("Ann");
     auto* hero = new Player();
     gGame->addEntity(hero, 0, true);
     hero->setPosition(WorldPosition{0, 500.0f, 500.0f, true});

@@ -97,7 +97,7 @@ ServerConnection* ServerHost::findConnection(const Player* player) {
 
 NetConnection* ServerHost::findConnectionByName(const std::string& name) const {
     for (const auto& slot : slots)
-        if (slot && compareNoCase(slot->name, name) == 0) return slot.get();
+        if (slot && compareNoCase(slot->name(), name) == 0) return slot.get();
     return nullptr;
 }
 
@@ -118,7 +118,7 @@ int32_t ServerHost::getMaxPlayers() {
 
 std::string ServerHost::getPlayerName(const Player* player) const {
     for (const auto& slot : slots)
-        if (slot && player && slot->hero.get() == player) return slot->name;
+        if (slot && player && slot->hero.get() == player) return slot->name();
     return std::string();
 }
 
@@ -368,7 +368,7 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
             connection->silenceTimer = kSilenceSeconds;
             connection->keepAliveTimer = kKeepAliveSeconds;
             connection->state = ServerConnectionState::Joined;
-            connection->name = makeUniqueName(cleanPlayerName(join.name));
+            connection->setName(makeUniqueName(cleanPlayerName(join.name)));
             connection->dataRate = join.dataRate;
             connection->lowBandwidth = join.lowBandwidth;
             connection->clientId = newClientId();
@@ -501,7 +501,7 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         if (const char* fault = checkClientUpdate(update)) {
             // Nothing of it is taken; the client's next message carries its
             // changes again, since they stay unacknowledged.
-            printMessage("SR - Dropped ClientData from %s: %s\n", connection->name.c_str(), fault);
+            printMessage("SR - Dropped ClientData from %s: %s\n", connection->name().c_str(), fault);
             return;
         }
         connection->baselines.store(NetObjectType::ClientData, -1, message.takeRecord());

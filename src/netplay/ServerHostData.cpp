@@ -147,7 +147,7 @@ void ServerHost::writePlayerList(BitStream& stream, const Player* receivingPlaye
         if (!hero) continue;
         PlayerListEntry& e = list.slots[i];
         e.entity = hero->entityNumber;
-        e.name = slots[i]->name;
+        e.name = slots[i]->name();
         // A client places its own hero itself.
         if (hero != receivingPlayer) {
             e.level = hero->origin.level;

@@ -163,7 +163,7 @@ void ServerHost::updateNetwork(float seconds) {
         if (c->isLocal()) continue;
         c->silenceTimer -= seconds;
         if (c->silenceTimer < 0.0f) {
-            printMessage("SS - Lost connection to %s\n", c->name.c_str());
+            printMessage("SS - Lost connection to %s\n", c->name().c_str());
             releasePlayer(c);
             removeConnection(c);
         }

@@ -4,15 +4,15 @@
 #include "engine/data/DatabaseEntry.h"
 
 void BehaviorStack::load(MonsterArchetypeDefinition* archetype, BehaviorStack& stack, const std::string& entryName) {
-    stack.archetype = archetype;
-    stack.entry = gDatabase ? gDatabase->findEntry(entryName) : nullptr;
-    stack.behaviorNames.clear();
-    if (stack.entry) stack.entry->getStringList("Behavior", stack.behaviorNames);
+    stack.archetype_ = archetype;
+    stack.entry_ = gDatabase ? gDatabase->findEntry(entryName) : nullptr;
+    stack.behaviorNames_.clear();
+    if (stack.entry_) stack.entry_->getStringList("Behavior", stack.behaviorNames_);
 }
 
 void BehaviorStack::clone(const BehaviorStack& source, Actor* actor, BehaviorStack& destination) {
-    destination.archetype = source.archetype;
-    destination.entry = source.entry;
-    destination.behaviorNames = source.behaviorNames;
-    destination.owner = actor;
+    destination.archetype_ = source.archetype_;
+    destination.entry_ = source.entry_;
+    destination.behaviorNames_ = source.behaviorNames_;
+    destination.owner_ = actor;
 }

@@ -17,8 +17,16 @@ public:
     // Copies the template into the destination for the actor.
     static void clone(const BehaviorStack& source, Actor* actor, BehaviorStack& destination);
 
-    MonsterArchetypeDefinition* archetype = nullptr;
-    DatabaseEntry* entry = nullptr;
-    std::vector<std::string> behaviorNames;
-    Actor* owner = nullptr;
+    // ---- Fields' accessors ----
+    MonsterArchetypeDefinition* archetype() const { return archetype_; }
+    DatabaseEntry* entry() const { return entry_; }
+    const std::vector<std::string>& behaviorNames() const { return behaviorNames_; }
+    Actor* owner() const { return owner_; }
+    void setOwner(Actor* owner) { owner_ = owner; }
+
+private:
+    MonsterArchetypeDefinition* archetype_ = nullptr;
+    DatabaseEntry* entry_ = nullptr;
+    std::vector<std::string> behaviorNames_;
+    Actor* owner_ = nullptr;
 };

@@ -234,7 +234,7 @@ void Entity::onFadeRemoveEvent(Event*) { fadeOutAndRemove(this, 1.0f); }
 void Entity::onDeleteEvent(Event*) {
     for (size_t i = 0; i < hazards_.size(); ++i) {
         Hazard* hazard = hazards_[i];
-        if (hazard->owner) Hazard::spawnProduct(hazard->onDeleteSpawn, hazard, nullptr);
+        if (hazard->owner()) Hazard::spawnProduct(hazard->onDeleteSpawn(), hazard, nullptr);
     }
     if (gGame)
         gGame->deleteEntity(this, true);

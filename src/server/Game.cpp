@@ -25,16 +25,14 @@
 
 Game* gGame = nullptr;
 
+// The Game's user variables: member, name, default.
+const UserVarRow<Game> Game::kUserVars[] = {
+    // Non-zero: each tick prints how many actors think.
+    {&Game::numActiveVar_, "ai_numActive", "0"},
+};
+
 namespace {
 void noCallback() {}
-
-// The Game's user variables: name, default.
-struct GameVar {
-    const char* name;
-    const char* defaultText;
-};
-// Non-zero: each tick prints how many actors think.
-constexpr GameVar kNumActiveVar = {"ai_numActive", "0"};
 
 const char* const kProjectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
 
@@ -107,7 +105,7 @@ Game::Game()
       spawner_(std::make_unique<Spawner>(*this)),
       announcer_(std::make_unique<Announcer>(*this)),
       roster_(std::make_unique<PlayerRoster>(*this)) {
-    if (gUserVarSystem) numActiveVar_ = gUserVarSystem->getVar(kNumActiveVar.name, kNumActiveVar.defaultText);
+    getVars(*this, kUserVars);
     if (gWorld) {
         // The World outlives a Game; the next one finds the calls in place.
         addOnce(gWorld->callbacks.levelReadyCallbacks, &activateLevel);
@@ -277,8 +275,8 @@ void Game::purgeEntities(bool forced) {
     GameClock oldest;
     for (size_t level = 1; level < levelRecords_.size(); ++level) {
         const LevelRecord& record = *levelRecords_[level];
-        if (!record.initialized || record.populatedCount < 1) continue;
-        const GameClock& visit = record.lastVisit;
+        if (!record.initialized() || record.populatedCount() < 1) continue;
+        const GameClock& visit = record.lastVisit();
         const bool current = visit.days == clock_.days && visit.hours == clock_.hours &&
                              visit.minutes == clock_.minutes && visit.seconds == clock_.seconds;
         if (current || isLevelActive(int32_t(level))) continue;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/NameTable.h"
 #include "engine/net/BitStream.h"
@@ -212,6 +212,8 @@ private:
     bool started_ = false;
     int32_t startLevel_ = -1;
     CountdownTimer purgeTimer_;  // both ends "PurgeEntitiesTime"
+    // The user variables, made in this order.
+    static const UserVarRow<Game> kUserVars[];
     UserVarRef numActiveVar_;
     NameTable projectileTypes_;
     NameTable modifiedChanceTypes_;

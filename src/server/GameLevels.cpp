@@ -31,13 +31,13 @@ LevelRecord* Game::getLevelRecord(int32_t level) {
 void Game::addToLevelIndex(Entity* entity) {
     if (!entity || entity->entityNumber == -1) return;
     if (LevelRecord* record = getLevelRecord(entity->position.level))
-        record->index->insert(new QuadItem{entity->entityNumber, entity->position.x, entity->position.y});
+        record->index()->insert(new QuadItem{entity->entityNumber, entity->position.x, entity->position.y});
 }
 
 void Game::removeFromLevelIndex(Entity* entity) {
     if (!entity || entity->entityNumber == -1) return;
     if (LevelRecord* record = getLevelRecord(entity->position.level))
-        record->index->remove(entity->position.x, entity->position.y, entity->entityNumber, true);
+        record->index()->remove(entity->position.x, entity->position.y, entity->entityNumber, true);
 }
 
 void Game::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
@@ -47,11 +47,12 @@ void Game::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
     LevelRecord* newRecord = getLevelRecord(to.level);
     if (!oldRecord && !newRecord) return;
     if (!oldRecord) {
-        newRecord->index->insert(new QuadItem{entity->entityNumber, to.x, to.y});
+        newRecord->index()->insert(new QuadItem{entity->entityNumber, to.x, to.y});
     } else if (newRecord) {
-        EntityQuadTree::move(from.x, from.y, *oldRecord->index, to.x, to.y, *newRecord->index, entity->entityNumber);
+        EntityQuadTree::move(from.x, from.y, *oldRecord->index(), to.x, to.y, *newRecord->index(),
+                             entity->entityNumber);
     } else {
-        oldRecord->index->remove(from.x, from.y, entity->entityNumber, true);
+        oldRecord->index()->remove(from.x, from.y, entity->entityNumber, true);
     }
 }
 
@@ -62,20 +63,20 @@ void Game::queryLevelEntities(const WorldPosition& center, float radius, bool wi
     if (level < 0 || size_t(level) >= levelRecords_.size()) return;
     WorldPosition local = center;
     local.convertToArea(level);
-    levelRecords_[size_t(level)]->index->query(local.x, local.y, radius, out);
+    levelRecords_[size_t(level)]->index()->query(local.x, local.y, radius, out);
     if (!gWorld) return;
     for (int32_t direction = 0; direction < 8; ++direction) {
         const int32_t neighbour = gWorld->getNeighbourLevel(level, direction);
         if (neighbour < 0 || size_t(neighbour) >= levelRecords_.size()) continue;
         WorldPosition there = center;
         there.convertToArea(neighbour);
-        levelRecords_[size_t(neighbour)]->index->query(there.x, there.y, radius, out);
+        levelRecords_[size_t(neighbour)]->index()->query(there.x, there.y, radius, out);
     }
 }
 
 void Game::collectLevelEntities(int32_t level, std::vector<int32_t>& out) const {
     if (level < 0 || size_t(level) >= levelRecords_.size()) return;
-    levelRecords_[size_t(level)]->index->collectAll(out);
+    levelRecords_[size_t(level)]->index()->collectAll(out);
 }
 
 void Game::onLevelActivated(int32_t level) {
@@ -108,7 +109,7 @@ void Game::keepLevelCell(int32_t level, int32_t cell) {
     LevelRecord* record = getLevelRecord(level);
     if (!record) return;
     record->initialize();
-    if (cell >= 0 && size_t(cell) < record->keep.size()) record->keep[size_t(cell)] = true;
+    if (cell >= 0 && size_t(cell) < record->keep().size()) record->keep()[size_t(cell)] = true;
 }
 
 namespace {
@@ -173,9 +174,9 @@ bool Game::isLevelCleared(int32_t level) const {
 }
 
 bool Game::isLevelClearedAnnounced(int32_t level) const {
-    return level >= 0 && size_t(level) < levelRecords_.size() && levelRecords_[size_t(level)]->clearedAnnounced;
+    return level >= 0 && size_t(level) < levelRecords_.size() && levelRecords_[size_t(level)]->clearedAnnounced();
 }
 
 void Game::markLevelClearedAnnounced(int32_t level) {
-    if (level >= 0 && size_t(level) < levelRecords_.size()) levelRecords_[size_t(level)]->clearedAnnounced = true;
+    if (level >= 0 && size_t(level) < levelRecords_.size()) levelRecords_[size_t(level)]->setClearedAnnounced(true);
 }

@@ -41,4 +41,4 @@ void StatSystem::onKill(Entity* killer, Entity* victim, int32_t suppressed) {
 
 FactionSystem::FactionSystem() { registerSystem(this); }
 FactionSystem::~FactionSystem() { unregisterSystem(this); }
-void FactionSystem::onKill(Entity*, Entity*, int32_t) { ++killsSeen; }
+void FactionSystem::onKill(Entity*, Entity*, int32_t) { ++killsSeen_; }

@@ -44,7 +44,12 @@ public:
     }
     void clearFactions() {}
     void loadFactions() {}
-    int32_t killsSeen = 0;
+
+    // ---- Fields' accessors ----
+    int32_t killsSeen() const { return killsSeen_; }
+
+private:
+    int32_t killsSeen_ = 0;
 };
 
 extern StatSystem* gStatSystem;

@@ -16,57 +16,63 @@
 // ---- EntityQuadTree ----
 EntityQuadTree::EntityQuadTree(float minX_, float minY_, float maxX_, float maxY_, int32_t capacity_, int32_t depth_,
                                int32_t maxDepth_)
-    : minX(minX_), minY(minY_), maxX(maxX_), maxY(maxY_), capacity(capacity_), depth(depth_), maxDepth(maxDepth_) {}
+    : minX_(minX_),
+      minY_(minY_),
+      maxX_(maxX_),
+      maxY_(maxY_),
+      capacity_(capacity_),
+      depth_(depth_),
+      maxDepth_(maxDepth_) {}
 
 EntityQuadTree::~EntityQuadTree() { destroy(); }
 
 int32_t EntityQuadTree::childFor(float x, float y) const {
-    const float midX = (minX + maxX) / 2.0f;
-    const float midY = (minY + maxY) / 2.0f;
+    const float midX = (minX_ + maxX_) / 2.0f;
+    const float midY = (minY_ + maxY_) / 2.0f;
     if (midX > x) return midY > y ? 2 : 0;
     return midY > y ? 3 : 1;
 }
 
 void EntityQuadTree::split() {
-    const float midX = (minX + maxX) / 2.0f;
-    const float midY = (minY + maxY) / 2.0f;
-    children[0] = std::make_unique<EntityQuadTree>(minX, midY, midX, maxY, capacity, depth + 1, maxDepth);
-    children[1] = std::make_unique<EntityQuadTree>(midX, midY, maxX, maxY, capacity, depth + 1, maxDepth);
-    children[2] = std::make_unique<EntityQuadTree>(minX, minY, midX, midY, capacity, depth + 1, maxDepth);
-    children[3] = std::make_unique<EntityQuadTree>(midX, minY, maxX, midY, capacity, depth + 1, maxDepth);
+    const float midX = (minX_ + maxX_) / 2.0f;
+    const float midY = (minY_ + maxY_) / 2.0f;
+    children_[0] = std::make_unique<EntityQuadTree>(minX_, midY, midX, maxY_, capacity_, depth_ + 1, maxDepth_);
+    children_[1] = std::make_unique<EntityQuadTree>(midX, midY, maxX_, maxY_, capacity_, depth_ + 1, maxDepth_);
+    children_[2] = std::make_unique<EntityQuadTree>(minX_, minY_, midX, midY, capacity_, depth_ + 1, maxDepth_);
+    children_[3] = std::make_unique<EntityQuadTree>(midX, minY_, maxX_, midY, capacity_, depth_ + 1, maxDepth_);
 }
 
 void EntityQuadTree::redistribute() {
     std::vector<QuadItem*> held;
-    held.swap(items);
-    itemCount = 0;
-    for (QuadItem* item : held) children[childFor(item->x, item->y)]->insert(item);
+    held.swap(items_);
+    itemCount_ = 0;
+    for (QuadItem* item : held) children_[childFor(item->x, item->y)]->insert(item);
 }
 
 void EntityQuadTree::insert(QuadItem* item) {
     if (isLeaf()) {
-        if (itemCount + 1 < capacity || depth >= maxDepth) {
-            items.push_back(item);
-            ++itemCount;
+        if (itemCount_ + 1 < capacity_ || depth_ >= maxDepth_) {
+            items_.push_back(item);
+            ++itemCount_;
             return;
         }
         split();
     }
-    children[childFor(item->x, item->y)]->insert(item);
-    if (!items.empty()) redistribute();
+    children_[childFor(item->x, item->y)]->insert(item);
+    if (!items_.empty()) redistribute();
 }
 
 QuadItem* EntityQuadTree::remove(float x, float y, int32_t id, bool free) {
     EntityQuadTree* node = this;
-    while (node->items.empty()) {
+    while (node->items_.empty()) {
         if (node->isLeaf()) return nullptr;
-        node = node->children[node->childFor(x, y)].get();
+        node = node->children_[node->childFor(x, y)].get();
     }
-    for (size_t i = 0; i < node->items.size(); ++i) {
-        QuadItem* item = node->items[i];
+    for (size_t i = 0; i < node->items_.size(); ++i) {
+        QuadItem* item = node->items_[i];
         if (item->id != id) continue;
-        node->items.erase(node->items.begin() + std::ptrdiff_t(i));
-        --node->itemCount;
+        node->items_.erase(node->items_.begin() + std::ptrdiff_t(i));
+        --node->itemCount_;
         if (free) {
             delete item;
             return nullptr;
@@ -88,34 +94,34 @@ void EntityQuadTree::move(float oldX, float oldY, EntityQuadTree& oldRoot, float
 void EntityQuadTree::query(float x, float y, float radius, std::vector<int32_t>& out) const {
     // An inner node whose bounds miss the square holds no leaf that meets it,
     // so skipping it keeps the result and its order.
-    if (minX > x + radius || minY > y + radius || maxX < x - radius || maxY < y - radius) return;
+    if (minX_ > x + radius || minY_ > y + radius || maxX_ < x - radius || maxY_ < y - radius) return;
     if (!isLeaf()) {
-        for (const auto& child : children) child->query(x, y, radius, out);
+        for (const auto& child : children_) child->query(x, y, radius, out);
         return;
     }
-    for (const QuadItem* item : items) out.push_back(item->id);
+    for (const QuadItem* item : items_) out.push_back(item->id);
 }
 
 void EntityQuadTree::collectAll(std::vector<int32_t>& out) const {
     if (!isLeaf()) {
-        for (const auto& child : children) child->collectAll(out);
+        for (const auto& child : children_) child->collectAll(out);
         return;
     }
-    for (const QuadItem* item : items) out.push_back(item->id);
+    for (const QuadItem* item : items_) out.push_back(item->id);
 }
 
 void EntityQuadTree::destroy() {
-    for (auto& child : children) child.reset();
-    for (QuadItem* item : items) delete item;
-    items.clear();
-    itemCount = 0;
+    for (auto& child : children_) child.reset();
+    for (QuadItem* item : items_) delete item;
+    items_.clear();
+    itemCount_ = 0;
 }
 
 // ---- LevelRecord ----
 LevelRecord::LevelRecord() {
     const float width = gGameData ? gGameData->levelWidth : 0.0f;
     const float height = gGameData ? gGameData->levelHeight : 0.0f;
-    index = std::make_unique<EntityQuadTree>(0.0f, 0.0f, width, height, 10, 0, 4);
+    index_ = std::make_unique<EntityQuadTree>(0.0f, 0.0f, width, height, 10, 0, 4);
 }
 
 int32_t LevelRecord::cellCount() {
@@ -124,32 +130,32 @@ int32_t LevelRecord::cellCount() {
 }
 
 void LevelRecord::initialize() {
-    if (initialized) return;
+    if (initialized_) return;
     const size_t cells = size_t(cellCount());
-    populated.assign(cells, false);
-    everPopulated.assign(cells, false);
-    keep.assign(cells, false);
-    initialized = true;
+    populated_.assign(cells, false);
+    everPopulated_.assign(cells, false);
+    keep_.assign(cells, false);
+    initialized_ = true;
 }
 
 bool LevelRecord::isPopulated(int32_t cell) {
     initialize();
-    return bitSetGet(populated, cell);
+    return bitSetGet(populated_, cell);
 }
 
 bool LevelRecord::wasEverPopulated(int32_t cell) {
     initialize();
-    return bitSetGet(everPopulated, cell);
+    return bitSetGet(everPopulated_, cell);
 }
 
 void LevelRecord::markPopulated(int32_t cell) {
     initialize();
-    if (cell >= 0 && size_t(cell) < populated.size() && !populated[size_t(cell)]) {
-        populated[size_t(cell)] = true;
-        everPopulated[size_t(cell)] = true;
-        ++populatedCount;
+    if (cell >= 0 && size_t(cell) < populated_.size() && !populated_[size_t(cell)]) {
+        populated_[size_t(cell)] = true;
+        everPopulated_[size_t(cell)] = true;
+        ++populatedCount_;
     }
-    if (gGame) lastVisit = gGame->clock();
+    if (gGame) lastVisit_ = gGame->clock();
 }
 
 void LevelRecord::queueRespawn(const WorldPosition& position, float delay, bool countKill) {
@@ -161,23 +167,23 @@ void LevelRecord::queueRespawn(const WorldPosition& position, float delay, bool 
     entry.timer.running = true;
     entry.timer.length = value;
     entry.timer.remaining = value;
-    respawnQueue.push_back(entry);
-    if (countKill) ++pendingKills;
+    respawnQueue_.push_back(entry);
+    if (countKill) ++pendingKills_;
 }
 
 void LevelRecord::processRespawns(float seconds) {
-    if (pendingKills > 0) {
-        seconds += float(pendingKills) * (gGameData ? gGameData->respawnTimeChangePerKill : 0.0f);
-        pendingKills = 0;
+    if (pendingKills_ > 0) {
+        seconds += float(pendingKills_) * (gGameData ? gGameData->respawnTimeChangePerKill : 0.0f);
+        pendingKills_ = 0;
     }
     std::vector<RespawnEntry> entries;
-    entries.swap(respawnQueue);
+    entries.swap(respawnQueue_);
     size_t i = 0;
     for (; i < entries.size(); ++i) {
         RespawnEntry& entry = entries[i];
         entry.timer.tick(seconds);
         if (!entry.timer.isExpired()) {
-            respawnQueue.push_back(entry);
+            respawnQueue_.push_back(entry);
             continue;
         }
         bool respawned = false;
@@ -202,39 +208,39 @@ void LevelRecord::processRespawns(float seconds) {
 
 bool LevelRecord::clearForPurge() {
     initialize();
-    populatedCount = 0;
-    for (size_t cell = 0; cell < populated.size(); ++cell) {
-        if (!populated[cell]) continue;
-        if (cell < keep.size() && keep[cell])
-            ++populatedCount;
+    populatedCount_ = 0;
+    for (size_t cell = 0; cell < populated_.size(); ++cell) {
+        if (!populated_[cell]) continue;
+        if (cell < keep_.size() && keep_[cell])
+            ++populatedCount_;
         else
-            populated[cell] = false;
+            populated_[cell] = false;
     }
-    respawnQueue.clear();
+    respawnQueue_.clear();
     bool scheduled = false;
     std::vector<int32_t> numbers;
-    index->collectAll(numbers);
+    index_->collectAll(numbers);
     for (int32_t number : numbers) {
         Entity* entity = gGame ? gGame->getEntity(number) : nullptr;
         if (!entity || !entity->canBePurged()) continue;
         int32_t level = -1, cell = -1;
         if (gWorld) gWorld->positionToBlock(entity->position, level, cell);
-        if (bitSetGet(keep, cell)) continue;
+        if (bitSetGet(keep_, cell)) continue;
         gGame->deleteEntity(entity, false);
         scheduled = true;
     }
-    if (gGame) lastVisit = gGame->clock();
+    if (gGame) lastVisit_ = gGame->clock();
     return scheduled;
 }
 
 void LevelRecord::write(BitStream& stream) const {
-    stream.writeBitSet(populated);
-    stream.writeInt(32, populatedCount);
-    stream.writeBool(clearedAnnounced);
-    stream.writeBitSet(keep);
-    stream.writeBitSet(everPopulated);
-    stream.writeInt(32, int32_t(respawnQueue.size()));
-    for (const RespawnEntry& entry : respawnQueue) {
+    stream.writeBitSet(populated_);
+    stream.writeInt(32, populatedCount_);
+    stream.writeBool(clearedAnnounced_);
+    stream.writeBitSet(keep_);
+    stream.writeBitSet(everPopulated_);
+    stream.writeInt(32, int32_t(respawnQueue_.size()));
+    for (const RespawnEntry& entry : respawnQueue_) {
         stream.writeInt(32, entry.position.level);
         stream.writeFloat(entry.position.x);
         stream.writeFloat(entry.position.y);
@@ -259,17 +265,17 @@ bool readCellSet(BitStream& stream, BitSet& bits, int32_t cells) {
 
 bool LevelRecord::read(BitStream& stream, int32_t version) {
     initialize();
-    const int32_t cells = int32_t(populated.size());
-    if (!readCellSet(stream, populated, cells)) return false;
-    populatedCount = stream.readInt(32);
-    if (version >= 98) clearedAnnounced = stream.readBool();
-    if (version >= 99 && !readCellSet(stream, keep, cells)) return false;
-    if (version >= 100 && !readCellSet(stream, everPopulated, cells)) return false;
-    if (stream.hasFailed() || populatedCount < 0 || populatedCount > cells) {
+    const int32_t cells = int32_t(populated_.size());
+    if (!readCellSet(stream, populated_, cells)) return false;
+    populatedCount_ = stream.readInt(32);
+    if (version >= 98) clearedAnnounced_ = stream.readBool();
+    if (version >= 99 && !readCellSet(stream, keep_, cells)) return false;
+    if (version >= 100 && !readCellSet(stream, everPopulated_, cells)) return false;
+    if (stream.hasFailed() || populatedCount_ < 0 || populatedCount_ > cells) {
         stream.markFailed();
         return false;
     }
-    respawnQueue.clear();
+    respawnQueue_.clear();
     if (version >= 61) {
         const int32_t count = stream.readInt(32);
         // Each entry takes four 32-bit fields, which a packed stream writes
@@ -289,7 +295,7 @@ bool LevelRecord::read(BitStream& stream, int32_t version) {
             entry.timer.running = true;
             entry.timer.length = left;
             entry.timer.remaining = left;
-            respawnQueue.push_back(entry);
+            respawnQueue_.push_back(entry);
         }
     }
     return !stream.hasFailed();

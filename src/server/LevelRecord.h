@@ -41,16 +41,27 @@ public:
     void redistribute();
     void destroy();
 
-    bool isLeaf() const { return !children[0]; }
+    bool isLeaf() const { return !children_[0]; }
     int32_t childFor(float x, float y) const;
 
-    float minX, minY, maxX, maxY;
-    std::unique_ptr<EntityQuadTree> children[4];
-    std::vector<QuadItem*> items;  // owned
-    int32_t itemCount = 0;
-    int32_t capacity;
-    int32_t depth;
-    int32_t maxDepth;
+    // ---- Fields' accessors ----
+    float minX() const { return minX_; }
+    float minY() const { return minY_; }
+    float maxX() const { return maxX_; }
+    float maxY() const { return maxY_; }
+    const EntityQuadTree* child(int32_t index) const { return children_[index].get(); }
+    const std::vector<QuadItem*>& items() const { return items_; }
+    int32_t itemCount() const { return itemCount_; }
+    int32_t depth() const { return depth_; }
+
+private:
+    float minX_, minY_, maxX_, maxY_;
+    std::unique_ptr<EntityQuadTree> children_[4];
+    std::vector<QuadItem*> items_;  // owned
+    int32_t itemCount_ = 0;
+    int32_t capacity_;
+    int32_t depth_;
+    int32_t maxDepth_;
 };
 
 struct RespawnEntry {
@@ -76,14 +87,34 @@ public:
     // Cells of a level, from the game data.
     static int32_t cellCount();
 
-    bool initialized = false;
-    BitSet populated;
-    int32_t populatedCount = 0;
-    BitSet everPopulated;
-    BitSet keep;
-    std::unique_ptr<EntityQuadTree> index;
-    std::vector<RespawnEntry> respawnQueue;
-    GameClock lastVisit;
-    int32_t pendingKills = 0;
-    bool clearedAnnounced = false;
+    // ---- Fields' accessors ----
+    bool initialized() const { return initialized_; }
+    void setInitialized(bool initialized) { initialized_ = initialized; }
+    const BitSet& populated() const { return populated_; }
+    BitSet& populated() { return populated_; }
+    int32_t populatedCount() const { return populatedCount_; }
+    const BitSet& everPopulated() const { return everPopulated_; }
+    BitSet& everPopulated() { return everPopulated_; }
+    const BitSet& keep() const { return keep_; }
+    BitSet& keep() { return keep_; }
+    EntityQuadTree* index() const { return index_.get(); }
+    const std::vector<RespawnEntry>& respawnQueue() const { return respawnQueue_; }
+    std::vector<RespawnEntry>& respawnQueue() { return respawnQueue_; }
+    const GameClock& lastVisit() const { return lastVisit_; }
+    GameClock& lastVisit() { return lastVisit_; }
+    int32_t pendingKills() const { return pendingKills_; }
+    bool clearedAnnounced() const { return clearedAnnounced_; }
+    void setClearedAnnounced(bool announced) { clearedAnnounced_ = announced; }
+
+private:
+    bool initialized_ = false;
+    BitSet populated_;
+    int32_t populatedCount_ = 0;
+    BitSet everPopulated_;
+    BitSet keep_;
+    std::unique_ptr<EntityQuadTree> index_;
+    std::vector<RespawnEntry> respawnQueue_;
+    GameClock lastVisit_;
+    int32_t pendingKills_ = 0;
+    bool clearedAnnounced_ = false;
 };

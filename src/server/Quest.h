@@ -35,7 +35,8 @@ public:
         return false;
     }
 
-    SafePointer<Entity> questChest;
+    // ---- Fields' accessors ----
+    Entity* questChest() const { return questChest_.get(); }
 
 protected:
     // The town's people come with the quest work: none to read yet.
@@ -44,4 +45,7 @@ protected:
         (void)index;
         return 0;
     }
+
+private:
+    SafePointer<Entity> questChest_;
 };

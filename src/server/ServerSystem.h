@@ -17,10 +17,18 @@ class ServerConnection {
 public:
     virtual ~ServerConnection() = default;
     // Appends a text command to the connection's outgoing list.
-    virtual void queueText(const std::string& text) { texts.push_back(text); }
+    virtual void queueText(const std::string& text) { texts_.push_back(text); }
 
-    std::string name;
-    std::vector<std::string> texts;
+    // ---- Fields' accessors ----
+    const std::string& name() const { return name_; }
+    void setName(const std::string& name) { name_ = name; }
+    // The text commands queued and not yet sent.
+    const std::vector<std::string>& texts() const { return texts_; }
+    std::vector<std::string>& texts() { return texts_; }
+
+private:
+    std::string name_;
+    std::vector<std::string> texts_;
 };
 
 class ServerSystem {

@@ -240,9 +240,9 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     ItemGround coins;
     coins.setEntry(gDatabase->findEntry("TestCoins"));
     coins.loadFromDatabase(gDatabase->findEntry("TestCoins"));
-    coins.item = new Item();
-    coins.item->loadFromDatabase(gDatabase->findEntry("TestCoins"));
-    coins.item->setStackCount(250);
+    coins.setItem(new Item());
+    coins.item()->loadFromDatabase(gDatabase->findEntry("TestCoins"));
+    coins.item()->setStackCount(250);
     EXPECT_EQ(roundTrip(coins, false).money, 250);
     Projectile arrow;
     arrow.setEntry(gDatabase->findEntry("BaseProj"));
@@ -342,8 +342,8 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     Sentient::attachFollower(-1, follower, hero_);
     check("party member", follower, true);
     Projectile beam;
-    beam.projectileType = ProjectileKind::Beam;
-    beam.target = shown;
+    beam.setProjectileType(ProjectileKind::Beam);
+    beam.setTarget(shown);
     beam.position = hero_->position;
     beam.position.x += 4000;
     check("beam with a relevant end", &beam, true);
@@ -534,7 +534,7 @@ TEST_F(GameExchange, NewWorldStartsEveryRecordOverAndBadClientDataIsDropped) {
         gServerHost->handleClientMessage(connection_->address, d);
     }
     EXPECT_EQ(hero_->position.x, before.x);
-    EXPECT_NE(log().find("SR - Dropped ClientData from " + connection_->name), std::string::npos) << log();
+    EXPECT_NE(log().find("SR - Dropped ClientData from " + connection_->name()), std::string::npos) << log();
     EXPECT_EQ(gServerHost->getConnectionCount(), 1) << "the connection stays";
 }
 

@@ -71,7 +71,7 @@ NetConnection* playingConnection() {
     made->address = udpSender();
     made->clientId = kClientId;
     made->state = ServerConnectionState::Playing;
-    made->name = "Ann";
+    made->setName("Ann");
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
         delete hero;

@@ -69,20 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItemGround fresh;
     BitStream stream = streamOf(data + 2, size - 2, packed);
     const bool read = fresh.load(version, stream);
-    if (version < ItemGround::kFirstVersionWithItem && (!read || fresh.item))
+    if (version < ItemGround::kFirstVersionWithItem && (!read || fresh.item()))
         fuzzFail("an old record changed the ground entity");
     ItemGround made;
-    made.item = makeItem("GemLasting");
+    made.setItem(makeItem("GemLasting"));
     BitStream again = streamOf(data + 2, size - 2, packed);
     made.load(version, again);
-    if (!read || !fresh.item) return 0;
+    if (!read || !fresh.item()) return 0;
     BitStream saved;
     saved.setBitPacked(packed);
     fresh.save(saved);
     saved.rewind();
     ItemGround copy;
-    if (!copy.load(103, saved) || !copy.item) fuzzFail("a saved ground item does not load back");
-    if (copy.item->getEntry() != fresh.item->getEntry()) fuzzFail("a ground item loads back with another entry");
+    if (!copy.load(103, saved) || !copy.item()) fuzzFail("a saved ground item does not load back");
+    if (copy.item()->getEntry() != fresh.item()->getEntry()) fuzzFail("a ground item loads back with another entry");
     return 0;
 }
 
@@ -93,7 +93,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
         for (uint8_t mode : {0, 1}) {
             for (uint8_t version : {103, 56, 55}) {
                 ItemGround ground;
-                ground.item = makeItem(name);
+                ground.setItem(makeItem(name));
                 BitStream stream;
                 stream.setBitPacked(mode != 0);
                 ground.save(stream);

@@ -20,23 +20,23 @@ constexpr int32_t kCells = 16;
 
 // A record as the Game makes it for a level of kCells cells.
 void prepare(LevelRecord& record) {
-    record.initialized = true;
-    record.populated.assign(kCells, false);
-    record.everPopulated.assign(kCells, false);
-    record.keep.assign(kCells, false);
+    record.setInitialized(true);
+    record.populated().assign(kCells, false);
+    record.everPopulated().assign(kCells, false);
+    record.keep().assign(kCells, false);
 }
 
 // Floats as the stream keeps them: a packed stream writes -0 as 0.
 bool sameFloat(float a, float b) { return a == b || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 bool sameRecord(const LevelRecord& a, const LevelRecord& b) {
-    if (a.populated != b.populated || a.populatedCount != b.populatedCount || a.keep != b.keep ||
-        a.everPopulated != b.everPopulated || a.clearedAnnounced != b.clearedAnnounced ||
-        a.respawnQueue.size() != b.respawnQueue.size())
+    if (a.populated() != b.populated() || a.populatedCount() != b.populatedCount() || a.keep() != b.keep() ||
+        a.everPopulated() != b.everPopulated() || a.clearedAnnounced() != b.clearedAnnounced() ||
+        a.respawnQueue().size() != b.respawnQueue().size())
         return false;
-    for (size_t i = 0; i < a.respawnQueue.size(); ++i) {
-        const RespawnEntry& x = a.respawnQueue[i];
-        const RespawnEntry& y = b.respawnQueue[i];
+    for (size_t i = 0; i < a.respawnQueue().size(); ++i) {
+        const RespawnEntry& x = a.respawnQueue()[i];
+        const RespawnEntry& y = b.respawnQueue()[i];
         if (x.position.level != y.position.level || !sameFloat(x.position.x, y.position.x) ||
             !sameFloat(x.position.y, y.position.y) || x.timer.running != y.timer.running ||
             !sameFloat(x.timer.remaining, y.timer.remaining) || !sameFloat(x.timer.length, y.timer.length))
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelRecord record;
     prepare(record);
     if (!record.read(stream, version)) return 0;
-    if (record.populated.size() != size_t(kCells) || record.keep.size() != size_t(kCells) ||
-        record.everPopulated.size() != size_t(kCells))
+    if (record.populated().size() != size_t(kCells) || record.keep().size() != size_t(kCells) ||
+        record.everPopulated().size() != size_t(kCells))
         fuzzFail("a record that read holds sets of another size");
     BitStream again;
     again.setBitPacked(packed);

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto made = std::make_unique<NetConnection>();
         made->address = sender;
         made->clientId = kClientId;
-        made->name = "Fuzz";
+        made->setName("Fuzz");
         made->state = ServerConnectionState(state);
         host.slots.push_back(std::move(made));
     }

@@ -97,7 +97,7 @@ TEST(ServerHost, JoinResultsAndNames) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(joinResult(*peers[size_t(i)]), JoinResult::Ok) << i;
     EXPECT_EQ(joinResult(*peers[4]), JoinResult::ServerFull) << "a fifth player";
     std::vector<std::string> names;
-    for (const auto& slot : gServerHost->slots) names.push_back(slot->name);
+    for (const auto& slot : gServerHost->slots) names.push_back(slot->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "ann2", "ANN3", "Bob"}));
 
     // A repeated Join is answered again with the same identifier.

@@ -178,11 +178,11 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
         const uint32_t before = gRandomSystem->state(0);
         const Predicted p = predictAttack(30, 20, 40, 1, health <= 0);
         gRandomSystem->seed(0, before);
-        seen.texts.clear();
+        seen.texts().clear();
         const int32_t dealt = gCombatSystem->attack(target, fighter, nullptr, false, 1.0f);
         EXPECT_EQ(dealt, p.damage) << "attack " << i;
         if (p.dead) {
-            EXPECT_TRUE(seen.texts.empty());
+            EXPECT_TRUE(seen.texts().empty());
             continue;
         }
         if (p.hit) {
@@ -191,10 +191,10 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
             if (health == 0 && killedAt < 0) killedAt = i;
         } else if (p.avoidance > 0) {
             const std::string line = "dmg " + std::to_string(target->entityNumber) + " $$" + names[p.avoidance] + "$$";
-            ASSERT_FALSE(seen.texts.empty()) << "attack " << i;
-            EXPECT_EQ(seen.texts.front(), line);
+            ASSERT_FALSE(seen.texts().empty()) << "attack " << i;
+            EXPECT_EQ(seen.texts().front(), line);
         } else {
-            EXPECT_TRUE(seen.texts.empty());
+            EXPECT_TRUE(seen.texts().empty());
         }
     }
     ASSERT_GE(killedAt, 0) << "the target dies within ten attacks";
@@ -239,7 +239,7 @@ TEST_F(CombatTest, RecalculationRules) {
     sentient->recalculateStats(false);
     EXPECT_EQ(sentient->maxHealth, 13);
     EXPECT_EQ(sentient->health, 13);
-    effect->removeFlag = true;
+    effect->setRemoveFlag(true);
     sentient->recalculateStats(false);
     EXPECT_EQ(sentient->maxHealth, 26);
 }
@@ -417,11 +417,11 @@ TEST_F(CombatTest, DamagePipelineCases) {
     ServerConnection& seen = server_.connect(a);
     const int32_t health = b->health;
     gCombatSystem->dealDamage(b, 0, a, 2, false, false, false, false, false, false, true, nullptr);
-    ASSERT_EQ(seen.texts.size(), 1u);
-    EXPECT_EQ(seen.texts[0], "dmg " + std::to_string(b->entityNumber) + " 0");
+    ASSERT_EQ(seen.texts().size(), 1u);
+    EXPECT_EQ(seen.texts()[0], "dmg " + std::to_string(b->entityNumber) + " 0");
     EXPECT_EQ(b->health, health);
     gCombatSystem->dealDamage(b, 3, a, 2, true, false, false, false, false, false, true, nullptr);
-    EXPECT_EQ(seen.texts.back(), "dmg " + std::to_string(b->entityNumber) + " $$CritHitPrint~<3@@>~$$");
+    EXPECT_EQ(seen.texts().back(), "dmg " + std::to_string(b->entityNumber) + " $$CritHitPrint~<3@@>~$$");
     EXPECT_EQ(b->health, health - 3);
     // A target that cannot move never avoids: a miss prints nothing.
     Entity post;
@@ -440,13 +440,13 @@ TEST_F(CombatTest, StealGoldAndPartyShares) {
     auto* victim = make<Player>("ClassFixtureFighter", 1, 130.0f);
     ServerConnection& seen = server_.connect(victim);
     EXPECT_FALSE(thief->stealGold(victim, 10));
-    EXPECT_TRUE(seen.texts.empty());
+    EXPECT_TRUE(seen.texts().empty());
     victim->stats().set(CharacterStat::Money, 7);
     EXPECT_TRUE(thief->stealGold(victim, 10));
     EXPECT_EQ(victim->stats().get(CharacterStat::Money), 0);
     EXPECT_EQ(thief->stats().get(CharacterStat::Money), 7);
-    ASSERT_EQ(seen.texts.size(), 1u);
-    EXPECT_EQ(seen.texts[0].rfind("msg 2 \"$$GoldStolen~<", 0), 0u) << seen.texts[0];
+    ASSERT_EQ(seen.texts().size(), 1u);
+    EXPECT_EQ(seen.texts()[0].rfind("msg 2 \"$$GoldStolen~<", 0), 0u) << seen.texts()[0];
     for (int32_t n : {1, 3}) {
         std::vector<Sentient*> members;
         auto* head = new Player();
@@ -480,11 +480,11 @@ TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
             if (now < nextAttack[i]) continue;
             nextAttack[i] += float(fighters[i]->stats().get(CharacterStat::AttackSpeed)) / 1000.0f;
             Player* target = fighters[1 - i];
-            connections[i]->texts.clear();
+            connections[i]->texts().clear();
             const int32_t dealt = gCombatSystem->attack(target, fighters[i], nullptr, false, 1.0f);
             std::string kind = "miss";
             const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
-            for (const std::string& text : connections[i]->texts)
+            for (const std::string& text : connections[i]->texts())
                 if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
             log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << dealt << " "
                 << target->health << "\n";
@@ -521,13 +521,13 @@ TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
             Player* target = fighters[1 - i];
             Skill* attack = fighters[i]->findSkill(0, 0);
             ASSERT_NE(attack, nullptr);
-            connections[i]->texts.clear();
+            connections[i]->texts().clear();
             const int32_t before = target->health;
             Skill::use(attack, target, fighters[i], 0, false);
             std::string kind = "miss";
             std::string used = "none";
             const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
-            for (const std::string& text : connections[i]->texts) {
+            for (const std::string& text : connections[i]->texts()) {
                 if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
                 if (text.rfind("usedSkill ", 0) == 0) used = text.substr(10);
             }
@@ -552,9 +552,9 @@ public:
     void recordDamageDealt(int32_t dealt) override {
         std::string kind = "miss";
         const std::string prefix = "dmg " + std::to_string(foe->entityNumber) + " ";
-        for (const std::string& text : seen->texts)
+        for (const std::string& text : seen->texts())
             if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
-        seen->texts.clear();
+        seen->texts().clear();
         *log << *tick << " " << label << " " << foe->label << " " << kind << " " << dealt << " " << foe->health << "\n";
         if (foe->isDead()) {
             *log << "kill " << label << " " << foe->label << "\n";

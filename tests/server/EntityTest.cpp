@@ -293,15 +293,15 @@ TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
              {0, 50, true, 0, 0, false},  // dead
          }) {
         sign->health = c.health;
-        server.connections[0].texts.clear();
+        server.connections[0].texts().clear();
         EXPECT_EQ(sign->heal(c.amount, nullptr, c.text), c.gain) << c.health << "+" << c.amount;
         EXPECT_EQ(sign->health, c.after);
         const std::vector<std::string> expected =
             c.sent ? std::vector<std::string>{"dmg " + std::to_string(sign->entityNumber) + " +" +
                                               std::to_string(c.amount)}
                    : std::vector<std::string>{};
-        EXPECT_EQ(server.connections[0].texts, expected);
-        EXPECT_TRUE(server.connections[1].texts.empty());
+        EXPECT_EQ(server.connections[0].texts(), expected);
+        EXPECT_TRUE(server.connections[1].texts().empty());
     }
 
     // Using: the sound goes to the user alone, the object fades away.

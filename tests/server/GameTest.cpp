@@ -223,7 +223,7 @@ TEST_F(GameTest, PersistentEventsStayOutOfThePool) {
 TEST_F(GameTest, KillsReachTheFactionAndStatSystemsOnly) {
     Player victim;
     notifyGameSystems(nullptr, &victim);
-    EXPECT_EQ(gFactionSystem->killsSeen, 1);
+    EXPECT_EQ(gFactionSystem->killsSeen(), 1);
     EXPECT_EQ(victim.funStats().get(CharacterFunStat::Deaths), 1);
     EXPECT_EQ(gGameSystems->size(), 2u);
     EXPECT_EQ(gFactionSystem->getRelationLevel(nullptr, nullptr), 2);
@@ -285,8 +285,8 @@ TEST_F(GameTest, MessagesReachTheRightConnections) {
     gGame->announcer().sendToPlayersNear("x", WorldPosition{0, 0.0f, 10.0f, true}, 100.0f, far);
     gGame->announcer().sendToPlayersNear("y", WorldPosition{0, 0.0f, 10.0f, true}, 10.0f, nullptr);
     gGame->announcer().announceCovenantNews(0, "news", nullptr);  // no covenant: nothing
-    EXPECT_EQ(server.connections[0].texts, (std::vector<std::string>{"msg 2 \"$$LockPicked$$\" 1", "x"}));
-    EXPECT_EQ(server.connections[1].texts, (std::vector<std::string>{"shake 1.0 2.0", "x"}));
+    EXPECT_EQ(server.connections[0].texts(), (std::vector<std::string>{"msg 2 \"$$LockPicked$$\" 1", "x"}));
+    EXPECT_EQ(server.connections[1].texts(), (std::vector<std::string>{"shake 1.0 2.0", "x"}));
     EXPECT_EQ(server.broadcast, (std::vector<std::string>{"msg 7 \"PlayerJoinedGame\" 1"}));
     gGame->clear();
     gServerSystem = nullptr;

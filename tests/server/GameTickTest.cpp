@@ -94,12 +94,12 @@ TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     player->position.level = 1;
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
-    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit.seconds, 0.05f);
+    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit().seconds, 0.05f);
     player->position.level = 0;
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
-    EXPECT_FLOAT_EQ(gGame->levelRecords()[0]->lastVisit.seconds, 0.1f);
-    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit.seconds, 0.05f);
+    EXPECT_FLOAT_EQ(gGame->levelRecords()[0]->lastVisit().seconds, 0.1f);
+    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit().seconds, 0.05f);
     gGame->clear();
 }
 

@@ -95,8 +95,8 @@ uint64_t stateHash() {
         hash = mix(hash, floatBits(entity->position.y));
     }
     for (const auto& record : gGame->levelRecords()) {
-        hash = mix(hash, uint64_t(uint32_t(record->populatedCount)));
-        for (bool bit : record->populated) hash = mix(hash, bit ? 1u : 0u);
+        hash = mix(hash, uint64_t(uint32_t(record->populatedCount())));
+        for (bool bit : record->populated()) hash = mix(hash, bit ? 1u : 0u);
     }
     for (int32_t level : gGame->activeLevels()) hash = mix(hash, uint64_t(uint32_t(level)));
     hash = mix(hash, uint64_t(uint32_t(gGame->clock().minutes)));
@@ -173,7 +173,7 @@ WalkResult walk() {
         const int32_t live = gGame->countLiveEntities();
         EXPECT_LE(live, Game::kEntitySlots);
         for (int32_t level = 0; level < levels; ++level) {
-            const int32_t count = gGame->levelRecords()[size_t(level)]->populatedCount;
+            const int32_t count = gGame->levelRecords()[size_t(level)]->populatedCount();
             if (count < lastCounts[size_t(level)]) {
                 ++purges;
                 result.record +=
@@ -231,7 +231,7 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
         LevelRecord& record = *gGame->levelRecords()[size_t(level)];
         record.markPopulated(0);
         record.markPopulated(1);
-        record.lastVisit = GameClock{0, 0, 0, float(level)};
+        record.lastVisit() = GameClock{0, 0, 0, float(level)};
         for (int32_t cell = 0; cell < 2; ++cell) {
             auto* entity = new Entity();
             entity->position = WorldPosition{level, gGameData->blockWidth * (float(cell) + 0.5f), 10.0f, true};
@@ -249,10 +249,10 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     // Level 0 is the oldest but the town; level 1 is active and level 2 has
     // a player on it now, so level 3 goes.
     gGame->activeLevels().push_back(1);
-    gGame->levelRecords()[2]->lastVisit = gGame->clock();
+    gGame->levelRecords()[2]->lastVisit() = gGame->clock();
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount, 0);
-    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount, 2);
+    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount(), 0);
+    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount(), 2);
     gGame->processTimedEvents(0.05f);
     for (int32_t level = 0; level < 5; ++level) {
         EXPECT_EQ(inCell0[size_t(level)].get() == nullptr, level == 3) << level;
@@ -262,7 +262,7 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     // Level 3 has no populated cell left, so level 4 is next: its kept cell
     // and the entity in it stay.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount, 1);
+    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount(), 1);
     gGame->processTimedEvents(0.05f);
     EXPECT_EQ(inCell0[4].get(), nullptr);
     EXPECT_NE(inCell1[4].get(), nullptr);
@@ -286,9 +286,9 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     gGame->setStarted(gGame->startLevel());
     gGame->clock() = GameClock{0, 0, 5, 0.0f};
     for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
-        gGame->levelRecords()[size_t(level)]->lastVisit = gGame->clock();
+        gGame->levelRecords()[size_t(level)]->lastVisit() = gGame->clock();
     gGame->levelRecords()[3]->markPopulated(0);
-    gGame->levelRecords()[3]->lastVisit = GameClock{};
+    gGame->levelRecords()[3]->lastVisit() = GameClock{};
 
     struct Case {
         const char* name;
@@ -330,7 +330,7 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     }
     // Level 3 was visited longest ago: the forced purge clears it.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount, 0);
+    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount(), 0);
     gGame->processTimedEvents(0.05f);
     for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i].get() != nullptr, cases[i].stays) << cases[i].name;
 }

@@ -73,9 +73,9 @@ std::string dumpWorld() {
         if (!entity) continue;
         const std::string entry = entity->entryName();
         if (const auto* gate = dynamic_cast<const Gate*>(entity)) {
-            text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind,
+            text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind(),
                                  positionText(gate->position).c_str());
-            if (const Gate* partner = gate->partner.get()) text += " to " + positionText(partner->position);
+            if (const Gate* partner = gate->partner()) text += " to " + positionText(partner->position);
             if (entity == gGame->town().getMainGate()) text += " main";
             text += "\n";
         } else if (!dynamic_cast<const Actor*>(entity)) {
@@ -253,12 +253,12 @@ TEST_F(GameWorldRules, ModifierArithmeticAndAnnouncements) {
     gGame->spawner().clear();
     gGame->spawner().addWorldModifier("WorldModifierHiddenHoard");
     gGame->spawner().announceWorldStart();
-    ASSERT_EQ(connection.texts.size(), 2u);
-    EXPECT_EQ(connection.texts[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
-    EXPECT_EQ(connection.texts[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
+    ASSERT_EQ(connection.texts().size(), 2u);
+    EXPECT_EQ(connection.texts()[0], "msg 3 \"$$StartGameText1~<" + gWorld->getLevelName(0) + "@@>~$$\" 1");
+    EXPECT_EQ(connection.texts()[1], "msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1");
     gGame->spawner().addWorldModifier("WorldModifierRichTown");
     gGame->spawner().announceWorldStart();
-    EXPECT_EQ(connection.texts.back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
+    EXPECT_EQ(connection.texts().back(), "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierRichTown$$\" 1");
     // A user variable set to 0 adds nothing; an unknown name adds nothing.
     const size_t before = gGame->spawner().worldModifiers().size();
     setVar("WorldModifier_WorldModifierLeanHarvest", 0);

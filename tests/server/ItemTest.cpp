@@ -112,7 +112,7 @@ protected:
     }
 
     static bool hasText(const ServerConnection& connection, const std::string& part) {
-        for (const std::string& text : connection.texts)
+        for (const std::string& text : connection.texts())
             if (text.find(part) != std::string::npos) return true;
         return false;
     }
@@ -169,7 +169,7 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
     EXPECT_TRUE(hasText(heroSeen, "$$DontMeetRequirements$$"));
     EXPECT_EQ(hero_->health, 100);
     // Someone else using the hero's item: the owner hears of it.
-    heroSeen.texts.clear();
+    heroSeen.texts().clear();
     EXPECT_FALSE(Item::use(potion, other, hero_));
     EXPECT_TRUE(hasText(heroSeen, "$$DoesntMeetRequirements$$"));
     EXPECT_FALSE(hasText(otherSeen, "Requirements"));
@@ -321,7 +321,7 @@ TEST_F(ItemTest, SetBonusComesWithTheSecondPiece) {
     EXPECT_EQ(hero_->stats().get(CharacterStat::Armor), armor + 10);
     hero_->update(kTick);  // an only-one effect is not added twice
     int32_t count = 0;
-    for (const StatusEffect* effect : hero_->statusEffects()) count += !effect->removeFlag;
+    for (const StatusEffect* effect : hero_->statusEffects()) count += !effect->removeFlag();
     EXPECT_EQ(count, 1);
 }
 
@@ -355,7 +355,7 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
         dynamic_cast<Entity*>(gGame->spawner().spawnDropped(spot_, false, gem, false, true, false));
     ASSERT_NE(ground.get(), nullptr);
     EXPECT_EQ(ground->getEntityType(), EntityTypeCode::ItemGround);
-    EXPECT_EQ(gem->groundEntity.get(), ground.get());
+    EXPECT_EQ(gem->groundEntity(), ground.get());
     EXPECT_EQ(ground->getEntry(), gem->getEntry());
     const int32_t number = ground->entityNumber;
     for (int32_t tick = 1; tick <= 600; ++tick) gGame->update(kTick);
@@ -375,8 +375,8 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     auto* stays = dynamic_cast<ItemGround*>(gGame->spawner().spawnDropped(spot_, true, lasting, false, false, false));
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(stays, nullptr);
-    EXPECT_EQ(kept->timeOnGround, 0.0f);
-    EXPECT_EQ(stays->timeOnGround, 0.0f);
+    EXPECT_EQ(kept->timeOnGround(), 0.0f);
+    EXPECT_EQ(stays->timeOnGround(), 0.0f);
     EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, kept), nullptr);
     EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, stays), nullptr);
     // Each lies on a cell of its own.
@@ -387,7 +387,7 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     EXPECT_EQ(
         gGame->spawner().spawnDropped(WorldPosition{-1, 0.0f, 0.0f, true}, false, held.get(), false, false, false),
         nullptr);
-    EXPECT_EQ(held->groundEntity.get(), nullptr);
+    EXPECT_EQ(held->groundEntity(), nullptr);
 }
 
 TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
@@ -402,15 +402,15 @@ TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
     EXPECT_FALSE(ground->solid);
     EXPECT_FALSE(ground->canBePurged());
     EXPECT_TRUE(ItemGround::canBePickedUp(ground));
-    ground->pickedUp = true;
+    ground->setPickedUp(true);
     EXPECT_FALSE(ItemGround::canBePickedUp(ground));
 
     // A relic on its pedestal belongs elsewhere and outlives the entity.
     std::unique_ptr<Item> relic(makeItem("GemFleeting"));
     auto* pedestal = new ItemGround();
-    pedestal->item = relic.get();
-    pedestal->itemNotOwned = true;
-    pedestal->timeOnGround = 30.0f;
+    pedestal->setItem(relic.get());
+    pedestal->setItemNotOwned(true);
+    pedestal->setTimeOnGround(30.0f);
     delete pedestal;
     EXPECT_EQ(relic->getEntry()->name, "GemFleeting");
     for (const CapturingServer::Sound& sound : server_.sounds) EXPECT_NE(sound.name, "Sounds/Items/vanish.wav");
@@ -461,10 +461,10 @@ TEST_F(ItemTest, DropFromTheInventoryLeavesTheItemOnTheGround) {
     Item* sword = give("SwordWorn", InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
     hero_->dropItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, nullptr);
     EXPECT_EQ(hero_->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary), nullptr);
-    ASSERT_NE(sword->groundEntity.get(), nullptr);
-    auto* ground = dynamic_cast<ItemGround*>(sword->groundEntity.get());
+    ASSERT_NE(sword->groundEntity(), nullptr);
+    auto* ground = dynamic_cast<ItemGround*>(sword->groundEntity());
     ASSERT_NE(ground, nullptr);
-    EXPECT_EQ(ground->item, sword);
+    EXPECT_EQ(ground->item(), sword);
     EXPECT_EQ(countType(EntityTypeCode::ItemGround), 1);
 }
 
@@ -480,16 +480,16 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     ItemGround restored;
     stream.rewind();
     EXPECT_TRUE(restored.load(ItemGround::kFirstVersionWithItem, stream));
-    ASSERT_NE(restored.item, nullptr);
-    EXPECT_EQ(restored.item->getEntry(), sword->getEntry());
-    EXPECT_EQ(restored.item->durability, 4);
+    ASSERT_NE(restored.item(), nullptr);
+    EXPECT_EQ(restored.item()->getEntry(), sword->getEntry());
+    EXPECT_EQ(restored.item()->durability, 4);
 
     // An older file keeps the item the loader made.
     ItemGround older;
-    older.item = makeItem("GemLasting");
+    older.setItem(makeItem("GemLasting"));
     stream.rewind();
     EXPECT_TRUE(older.load(ItemGround::kFirstVersionWithItem - 1, stream));
-    EXPECT_EQ(older.item->getEntry()->name, "GemLasting");
+    EXPECT_EQ(older.item()->getEntry()->name, "GemLasting");
 
     // A record that breaks off fails the load.
     BitStream cut;

@@ -18,12 +18,12 @@ TEST(EntityQuadTreeTest, SplitsOnTheTenthItemAndStopsAtItsDepth) {
     EntityQuadTree root(0.0f, 0.0f, 100.0f, 100.0f, 10, 0, 4);
     for (int32_t i = 0; i < 9; ++i) root.insert(new QuadItem{i, 10.0f + float(i), 10.0f});
     EXPECT_TRUE(root.isLeaf());
-    EXPECT_EQ(root.itemCount, 9);
+    EXPECT_EQ(root.itemCount(), 9);
     root.insert(new QuadItem{9, 90.0f, 90.0f});
     ASSERT_FALSE(root.isLeaf());
-    EXPECT_TRUE(root.items.empty());
-    EXPECT_EQ(root.children[2]->itemCount, 9);  // low x, low y
-    EXPECT_EQ(root.children[1]->itemCount, 1);  // high x, high y
+    EXPECT_TRUE(root.items().empty());
+    EXPECT_EQ(root.child(2)->itemCount(), 9);  // low x, low y
+    EXPECT_EQ(root.child(1)->itemCount(), 1);  // high x, high y
     // The middle goes to child 1.
     EXPECT_EQ(root.childFor(50.0f, 50.0f), 1);
     EXPECT_EQ(root.childFor(49.9f, 50.0f), 0);
@@ -33,9 +33,9 @@ TEST(EntityQuadTreeTest, SplitsOnTheTenthItemAndStopsAtItsDepth) {
     EntityQuadTree deep(0.0f, 0.0f, 100.0f, 100.0f, 10, 0, 4);
     for (int32_t i = 0; i < 40; ++i) deep.insert(new QuadItem{i, 1.0f, 1.0f});
     const EntityQuadTree* node = &deep;
-    while (!node->isLeaf()) node = node->children[node->childFor(1.0f, 1.0f)].get();
-    EXPECT_EQ(node->depth, 4);
-    EXPECT_EQ(node->itemCount, 40);
+    while (!node->isLeaf()) node = node->child(node->childFor(1.0f, 1.0f));
+    EXPECT_EQ(node->depth(), 4);
+    EXPECT_EQ(node->itemCount(), 40);
 
     QuadItem* taken = deep.remove(1.0f, 1.0f, 7, false);
     ASSERT_NE(taken, nullptr);
@@ -50,11 +50,11 @@ TEST(EntityQuadTreeTest, SplitsOnTheTenthItemAndStopsAtItsDepth) {
 // The pruned query against the visit-every-leaf form and against brute force.
 void fullQuery(const EntityQuadTree& node, float x, float y, float r, std::vector<int32_t>& out) {
     if (!node.isLeaf()) {
-        for (const auto& child : node.children) fullQuery(*child, x, y, r, out);
+        for (int32_t i = 0; i < 4; ++i) fullQuery(*node.child(i), x, y, r, out);
         return;
     }
-    if (node.minX > x + r || node.minY > y + r || node.maxX < x - r || node.maxY < y - r) return;
-    for (const QuadItem* item : node.items) out.push_back(item->id);
+    if (node.minX() > x + r || node.minY() > y + r || node.maxX() < x - r || node.maxY() < y - r) return;
+    for (const QuadItem* item : node.items()) out.push_back(item->id);
 }
 
 TEST(EntityQuadTreeTest, QueriesMatchEveryLeafAndBruteForce) {
@@ -116,11 +116,11 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
     record.markPopulated(3);
     record.markPopulated(3);
     record.markPopulated(5);
-    record.keep[5] = true;
-    record.clearedAnnounced = true;
+    record.keep()[5] = true;
+    record.setClearedAnnounced(true);
     record.queueRespawn(WorldPosition{2, 10.0f, 20.0f, true}, 30.0f, true);
-    EXPECT_EQ(record.populatedCount, 2);
-    EXPECT_EQ(record.pendingKills, 1);
+    EXPECT_EQ(record.populatedCount(), 2);
+    EXPECT_EQ(record.pendingKills(), 1);
 
     struct Case {
         int32_t version;
@@ -132,11 +132,11 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
         SCOPED_TRACE(c.version);
         // Write only the fields of that version, as an older file holds them.
         BitStream stream;
-        stream.writeBitSet(record.populated);
-        stream.writeInt(32, record.populatedCount);
-        if (c.version >= 98) stream.writeBool(record.clearedAnnounced);
-        if (c.version >= 99) stream.writeBitSet(record.keep);
-        if (c.version >= 100) stream.writeBitSet(record.everPopulated);
+        stream.writeBitSet(record.populated());
+        stream.writeInt(32, record.populatedCount());
+        if (c.version >= 98) stream.writeBool(record.clearedAnnounced());
+        if (c.version >= 99) stream.writeBitSet(record.keep());
+        if (c.version >= 100) stream.writeBitSet(record.everPopulated());
         if (c.version >= 61) {
             stream.writeInt(32, 1);
             stream.writeInt(32, 2);
@@ -148,16 +148,16 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
         LevelRecord loaded;
         ASSERT_TRUE(loaded.read(stream, c.version));
         EXPECT_TRUE(loaded.isPopulated(3));
-        EXPECT_EQ(loaded.populatedCount, 2);
-        EXPECT_EQ(loaded.clearedAnnounced, c.cleared);
-        EXPECT_EQ(bitSetGet(loaded.keep, 5), c.keepSet);
+        EXPECT_EQ(loaded.populatedCount(), 2);
+        EXPECT_EQ(loaded.clearedAnnounced(), c.cleared);
+        EXPECT_EQ(bitSetGet(loaded.keep(), 5), c.keepSet);
         EXPECT_EQ(loaded.wasEverPopulated(3), c.everSet);
-        EXPECT_EQ(loaded.keep.size(), size_t(cells));
-        ASSERT_EQ(loaded.respawnQueue.size(), c.respawns);
+        EXPECT_EQ(loaded.keep().size(), size_t(cells));
+        ASSERT_EQ(loaded.respawnQueue().size(), c.respawns);
         if (c.respawns) {
-            EXPECT_EQ(loaded.respawnQueue[0].timer.remaining, 12.5f);
+            EXPECT_EQ(loaded.respawnQueue()[0].timer.remaining, 12.5f);
         }
-        EXPECT_EQ(loaded.pendingKills, 0);
+        EXPECT_EQ(loaded.pendingKills(), 0);
     }
 
     BitStream whole;
@@ -165,9 +165,9 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
     whole.rewind();
     LevelRecord again;
     ASSERT_TRUE(again.read(whole, 100));
-    EXPECT_EQ(again.populated, record.populated);
-    EXPECT_EQ(again.keep, record.keep);
-    EXPECT_EQ(again.everPopulated, record.everPopulated);
+    EXPECT_EQ(again.populated(), record.populated());
+    EXPECT_EQ(again.keep(), record.keep());
+    EXPECT_EQ(again.everPopulated(), record.everPopulated());
 }
 
 TEST_F(LevelRecordTest, DamagedCountsFailTheStream) {
@@ -223,12 +223,12 @@ TEST_F(LevelRecordTest, EveryCorpusRecordThatReadsWritesBackToItself) {
         first.rewind();
         LevelRecord again;
         ASSERT_TRUE(again.read(first, 100));
-        EXPECT_EQ(again.populated, record.populated);
-        EXPECT_EQ(again.populatedCount, record.populatedCount);
-        EXPECT_EQ(again.keep, record.keep);
-        EXPECT_EQ(again.everPopulated, record.everPopulated);
-        EXPECT_EQ(again.clearedAnnounced, record.clearedAnnounced);
-        EXPECT_EQ(again.respawnQueue.size(), record.respawnQueue.size());
+        EXPECT_EQ(again.populated(), record.populated());
+        EXPECT_EQ(again.populatedCount(), record.populatedCount());
+        EXPECT_EQ(again.keep(), record.keep());
+        EXPECT_EQ(again.everPopulated(), record.everPopulated());
+        EXPECT_EQ(again.clearedAnnounced(), record.clearedAnnounced());
+        EXPECT_EQ(again.respawnQueue().size(), record.respawnQueue().size());
         EXPECT_EQ(write(again, packed).bytes(), first.bytes());
     }
     EXPECT_TRUE(sawFinding);
@@ -239,9 +239,9 @@ TEST_F(LevelRecordTest, RespawnsWithoutAQuestAreQueuedAgain) {
     LevelRecord record;
     record.queueRespawn(WorldPosition{1, 5.0f, 5.0f, true}, 1.0f, false);
     for (int32_t tick = 0; tick < 30; ++tick) record.processRespawns(0.05f);
-    ASSERT_EQ(record.respawnQueue.size(), 1u);
+    ASSERT_EQ(record.respawnQueue().size(), 1u);
     const float again = gGameData->monsterRespawnTime;
-    EXPECT_NEAR(record.respawnQueue[0].timer.length, again, again * 0.05f + 1e-4f);
+    EXPECT_NEAR(record.respawnQueue()[0].timer.length, again, again * 0.05f + 1e-4f);
 }
 
 TEST_F(LevelRecordTest, IndexFollowsEntitiesAcrossLevels) {

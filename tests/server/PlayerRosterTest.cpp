@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
@@ -73,3 +74,26 @@ TEST_F(PlayerRosterTest, LeavingTheTownIsNotedByTheTickAndForgottenWithTheWorld)
 }
 
 }  // namespace
+
+// With "ShouldShareScore" (set in the combat fixture) every other player gains
+// the points; a leaver's empty place is passed over.
+TEST(PlayerRosterScore, SharedScorePassesOverALeaversPlace) {
+    SystemsEnvironment env(databaseSetup(fixturePath("server/combat"), {"listeners", "events", "gameData", "game"}));
+    ASSERT_TRUE(gGameData && gGameData->shouldShareScore);
+    auto addPlayer = [](int32_t score) {
+        auto* player = new Player();
+        player->stats().set(CharacterStat::Score, score);
+        EXPECT_GE(gGame->addEntity(player, 0, false), 0);
+        return player;
+    };
+    Player* leaver = addPlayer(0);
+    Player* scorer = addPlayer(10);
+    Player* other = addPlayer(20);
+    gGame->deleteEntity(leaver, true);
+    ASSERT_EQ(gGame->players().front(), nullptr);
+
+    gGame->roster().shareScoreWithPlayers(scorer, 5);
+    EXPECT_EQ(scorer->stats().get(CharacterStat::Score), 10);  // its own points are the caller's
+    EXPECT_EQ(other->stats().get(CharacterStat::Score), 25);
+    gGame->clear();
+}

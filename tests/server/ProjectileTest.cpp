@@ -170,7 +170,7 @@ TEST_F(ProjectileTest, ABeamOfThreeChainsHitsThreeDistinctEntities) {
     EXPECT_EQ(d->blows, 0);
     EXPECT_EQ(caster->blows, 0);
     ASSERT_NE(first.get(), nullptr);
-    EXPECT_EQ(first->chainList.size(), 3u);
+    EXPECT_EQ(first->chainList().size(), 3u);
 
     // The second link's record names the first victim's follower as its
     // start and the third as its end.
@@ -258,11 +258,11 @@ TEST_F(ProjectileTest, AStraightLobLandsAtItsRandomForwardDistanceAndArcs) {
     SafePointer<Projectile> pot = fire("TestPot", thrower, aimedAt);
     ASSERT_NE(pot.get(), nullptr);
     EXPECT_EQ(pot->getTarget(), nullptr);
-    EXPECT_FLOAT_EQ(pot->aimPoint.x, 200.0f);
-    EXPECT_FLOAT_EQ(pot->aimPoint.y, 100.0f);
+    EXPECT_FLOAT_EQ(pot->aimPoint().x, 200.0f);
+    EXPECT_FLOAT_EQ(pot->aimPoint().y, 100.0f);
     // Half of the 300 to where it was first aimed, over LobSpeed, times the
     // default vertical deceleration.
-    EXPECT_FLOAT_EQ(pot->verticalSpeed, 150.0f / 2.0f * 20.0f);
+    EXPECT_FLOAT_EQ(pot->verticalSpeed(), 150.0f / 2.0f * 20.0f);
     tick();
     EXPECT_GT(pot->height, 0.0f);
     tick(11);  // arrives on the 11th tick, gone on the 12th
@@ -288,9 +288,9 @@ TEST_F(ProjectileTest, TheReaderMapsOddKeysAndUnknownNamesGiveNothing) {
     EXPECT_EQ(fire("NoSuchProjectile", source, nullptr), nullptr);
     Projectile* odd = fire("TestOddKeys", source, nullptr);
     ASSERT_NE(odd, nullptr);
-    EXPECT_EQ(odd->projectileType, ProjectileKind::Normal);
-    EXPECT_EQ(odd->beamEntry, nullptr);
-    EXPECT_FLOAT_EQ(odd->lobVerticalAccel, 20.0f);
+    EXPECT_EQ(odd->projectileType(), ProjectileKind::Normal);
+    EXPECT_EQ(odd->beamEntry(), nullptr);
+    EXPECT_FLOAT_EQ(odd->lobVerticalAccel(), 20.0f);
     EXPECT_FLOAT_EQ(odd->lightIntensity(), 40.0f);
     EXPECT_FLOAT_EQ(odd->lightColor.green, 0.5f);
     EXPECT_EQ(projectileTypeFromName("movingring"), ProjectileKind::MovingRing);

@@ -120,27 +120,27 @@ TEST_F(SkillTest, HealPaysPowerStartsItsCooldownAndReportsEachUse) {
     EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40);
     EXPECT_EQ(priest->health, std::min(30, priest->maxHealth));
     EXPECT_FLOAT_EQ(heal->getCooldownLeft(), 2.0f);
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 1 1"));
 
-    connection.texts.clear();
+    connection.texts().clear();
     priest->useSkillByIndex(0, 1, nullptr);
-    EXPECT_TRUE(has(connection.texts, "msg 5 \"$$CantUseYet$$\" 1"));
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 0"));
+    EXPECT_TRUE(has(connection.texts(), "msg 5 \"$$CantUseYet$$\" 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 1 0"));
     EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40);
 
     tick(41);
-    connection.texts.clear();
+    connection.texts().clear();
     priest->useSkillByIndex(0, 1, nullptr);
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 1 1"));
     EXPECT_EQ(priest->stats().get(CharacterStat::Power), 30);
 
     // Without power the use is refused with the class's power name.
     tick(41);
-    connection.texts.clear();
+    connection.texts().clear();
     priest->stats().set(CharacterStat::Power, 5);
     priest->useSkillByIndex(0, 1, nullptr);
-    EXPECT_TRUE(has(connection.texts, "msg 4 \"" + makeLocToken("NotEnoughPower", "%s", "$$PowerFaith$$") + "\" 1"));
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 1 0"));
+    EXPECT_TRUE(has(connection.texts(), "msg 4 \"" + makeLocToken("NotEnoughPower", "%s", "$$PowerFaith$$") + "\" 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 1 0"));
     EXPECT_EQ(priest->stats().get(CharacterStat::Power), 5);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SkillTest, FireboltCastsThenWaitsForTheMarkerStretchedBySkillSpeed) {
     Skill::use(firebolt, target, mage, 0, false);
     EXPECT_FLOAT_EQ(queuedDelay(mage), 1.0f - 0.6f);
     EXPECT_EQ(mage->animationName, "cast");
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 2 0"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 2 0"));
     // A second fresh use while the pass is queued is silently busy.
     EXPECT_EQ(Skill::checkUse(firebolt, mage, target, 0, false), SkillUseCode::Busy);
 
@@ -170,11 +170,11 @@ TEST_F(SkillTest, FireboltCastsThenWaitsForTheMarkerStretchedBySkillSpeed) {
     EXPECT_EQ(countProjectiles(), 0);
     EXPECT_EQ(mage->stats().get(CharacterStat::Power), 50);
 
-    connection.texts.clear();
+    connection.texts().clear();
     for (int32_t i = 0; i < 10 && countProjectiles() == 0; ++i) tick();
     EXPECT_EQ(countProjectiles(), 1);
     EXPECT_EQ(mage->stats().get(CharacterStat::Power), 45);
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 2 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 2 1"));
     EXPECT_GT(firebolt->getCooldownLeft(), -1.0f);
 }
 
@@ -186,13 +186,13 @@ TEST_F(SkillTest, ATargetDeadDuringTheCastReturnsTheUserToIdleUnpaid) {
     Skill::use(firebolt, target, mage, 0, false);
     ASSERT_TRUE(mage->isSkillTimerPending(firebolt));
     target->health = 0;
-    connection.texts.clear();
+    connection.texts().clear();
     tick(12);
     EXPECT_FALSE(mage->isSkillTimerPending(nullptr));
     EXPECT_EQ(mage->animationName, "idle");
     EXPECT_EQ(mage->stats().get(CharacterStat::Power), 50);
     EXPECT_TRUE(firebolt->isReady());
-    EXPECT_TRUE(has(connection.texts, "usedSkill 0 2 0"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 0 2 0"));
     EXPECT_EQ(countProjectiles(), 0);
 }
 
@@ -241,7 +241,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {
     const auto auraEffects = [hero] {
         std::vector<const StatusEffect*> found;
         for (const StatusEffect* effect : hero->statusEffects())
-            if (!effect->ended && !effect->removeFlag && effect->getEntry() == gDatabase->findEntry("EffectAuraTest"))
+            if (!effect->ended && !effect->removeFlag() && effect->getEntry() == gDatabase->findEntry("EffectAuraTest"))
                 found.push_back(effect);
         return found;
     };
@@ -271,7 +271,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
         const auto copies = [hero, entry] {
             std::vector<const StatusEffect*> found;
             for (const StatusEffect* effect : hero->statusEffects())
-                if (!effect->ended && !effect->removeFlag && effect->getEntry() == entry) found.push_back(effect);
+                if (!effect->ended && !effect->removeFlag() && effect->getEntry() == entry) found.push_back(effect);
             return found;
         };
         aura->fixedLevel = 1;
@@ -296,10 +296,10 @@ TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, true), SkillUseCode::None);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::NotLearned);
     learn(hero, 0, 1, 1);
-    heal->useCheckPassed = false;
+    heal->setUseCheckPassed(false);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::NotPossible);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 1, false), SkillUseCode::None);
-    heal->useCheckPassed = true;
+    heal->setUseCheckPassed(true);
     EXPECT_EQ(Skill::checkUse(strike, hero, nullptr, 0, false), SkillUseCode::NeedAnEnemy);
     EXPECT_EQ(Skill::checkUse(strike, hero, other, 0, false), SkillUseCode::None);
     other->position.x = 400.0f;
@@ -353,7 +353,7 @@ TEST_F(SkillTest, AFailedSuccessRollStillPaysButDoesNothing) {
     EXPECT_EQ(hero->health, 10);
     EXPECT_EQ(hero->stats().get(CharacterStat::Power), 47);
     EXPECT_FALSE(lucky->isReady());
-    EXPECT_TRUE(has(connection.texts, "usedSkill 1 2 1"));
+    EXPECT_TRUE(has(connection.texts(), "usedSkill 1 2 1"));
 }
 
 TEST_F(SkillTest, ExtraEnemiesHitTheTargetAndEachCandidateOnce) {
@@ -420,14 +420,14 @@ TEST_F(SkillTest, AIScoresAndChoosesTheFirstBest) {
     // The firebolt (DirectDamage, BasePriority 0.6) is the only one left.
     learn(monster, 0, 2, 1);
     monster->skills()->chooseAISkill(monster);
-    EXPECT_EQ(monster->skills()->aiChoice, monster->findSkill(0, 2));
+    EXPECT_EQ(monster->skills()->aiChoice(), monster->findSkill(0, 2));
     EXPECT_EQ(Skill::chooseAITarget(monster->findSkill(0, 2), monster), victim);
     // A cooling skill scores nothing; a list of zeros has no choice.
     monster->findSkill(0, 2)->startCooldown();
     monster->findSkill(0, 2)->cooling = true;
     monster->findSkill(0, 2)->cooldownLeft = 1.0f;
     monster->skills()->chooseAISkill(monster);
-    EXPECT_EQ(monster->skills()->aiChoice, nullptr);
+    EXPECT_EQ(monster->skills()->aiChoice(), nullptr);
 }
 
 TEST_F(SkillTest, StageZeroUsesWhileAPassIsQueuedAreBusyAndANewSkillReplacesIt) {

@@ -61,7 +61,7 @@ protected:
     static int32_t countNamed(const Sentient* s, const char* name) {
         int32_t n = 0;
         for (const StatusEffect* e : s->statusEffects())
-            if (!e->removeFlag && e->getEntry() && e->getEntry()->name == name) ++n;
+            if (!e->removeFlag() && e->getEntry() && e->getEntry()->name == name) ++n;
         return n;
     }
 
@@ -343,7 +343,7 @@ TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     me->setEntityState(EntityState::Block, foe);
     me->setEntityState(EntityState::Block, foe);  // the same record again
     EXPECT_EQ(me->entityStateMarks().size(), 1u);
-    const float life = gCombatSystem->combatEventTime;
+    const float life = gCombatSystem->combatEventTime();
     me->update(0.0f);
     EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
     me->update(life + 0.1f);
@@ -381,16 +381,16 @@ TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
     ASSERT_NE(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
     hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);  // already pending: ignored
     const std::string number = std::to_string(hero->entityNumber);
-    ASSERT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 2.000000 6"});
-    host_.connection.texts.clear();
+    ASSERT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 2.000000 6"});
+    host_.connection.texts().clear();
     hero->startIdentifyItem(nullptr, 1.5f);
-    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 1.500000 2"});
+    EXPECT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 1.500000 2"});
     EXPECT_EQ(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
     EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
     // Cancelling the identify clears the bar.
-    host_.connection.texts.clear();
+    host_.connection.texts().clear();
     hero->cancelTimedActions();
-    EXPECT_EQ(host_.connection.texts, std::vector<std::string>{"timer " + number + " 0.000000 0"});
+    EXPECT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 0.000000 0"});
     EXPECT_EQ(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
 }
 

@@ -30,17 +30,14 @@
 
 CombatSystem* gCombatSystem = nullptr;
 
-namespace {
-
-// The combat system's user variables: name, default, kept in the user's
-// configuration.
-struct CombatVar {
-    const char* name;
-    const char* defaultText;
-    bool save;
+// The combat system's user variables: member, name, default, kept in the
+// user's configuration.
+const UserVarRow<CombatSystem> CombatSystem::kUserVars[] = {
+    // Non-zero: hits show their effect models.
+    {&CombatSystem::showCombatEffects_, "ShowCombatEffects", "1", true},
 };
-// Non-zero: hits show their effect models.
-constexpr CombatVar kShowCombatEffectsVar = {"ShowCombatEffects", "1", true};
+
+namespace {
 
 // Masks of the area search: every living entity, or the living ones the
 // source is hostile to and living torches.
@@ -87,14 +84,10 @@ void CombatSystem::create() {
     gCombatSystem = new CombatSystem();
     DatabaseEntry* entry = gDatabase ? gDatabase->findEntry("CombatSystem") : nullptr;
     if (entry)
-        gCombatSystem->combatEventTime = entry->getFloat("CombatEventTime");
+        gCombatSystem->combatEventTime_ = entry->getFloat("CombatEventTime");
     else
         printError("CombatSystem database entry no found!\n");
-    if (gUserVarSystem) {
-        UserVar* var = gUserVarSystem->getVar(kShowCombatEffectsVar.name, kShowCombatEffectsVar.defaultText);
-        var->save = kShowCombatEffectsVar.save;
-        gCombatSystem->showCombatEffects = var;
-    }
+    getVars(*gCombatSystem, kUserVars);
 }
 
 void CombatSystem::destroy() {
@@ -155,7 +148,8 @@ int32_t CombatSystem::chooseAvoidance(Entity* target) const {
 }
 
 void CombatSystem::spawnHitEffect(Entity* target, int32_t kind, const CombatSystem* source) const {
-    if (!source || !target || !gGame || !showCombatEffects.isValid(false) || showCombatEffects.intValue() == 0) return;
+    if (!source || !target || !gGame || !showCombatEffects_.isValid(false) || showCombatEffects_.intValue() == 0)
+        return;
     std::string name;
     target->getHitEffectName(kind, name);
     if (name.empty() && gGameData && kind >= 0 && kind < AttackSoundType::Count) name = gGameData->combatEffect[kind];
@@ -163,7 +157,7 @@ void CombatSystem::spawnHitEffect(Entity* target, int32_t kind, const CombatSyst
 }
 
 void CombatSystem::spawnElementalEffect(Entity* target, int32_t damageType) const {
-    if (!target || !gGame || !showCombatEffects.isValid(false) || showCombatEffects.intValue() == 0) return;
+    if (!target || !gGame || !showCombatEffects_.isValid(false) || showCombatEffects_.intValue() == 0) return;
     if (!gGameData || damageType < 0 || damageType >= DamageType::Count) return;
     spawnMarkedEffect(gGameData->combatElementalEffect[damageType], target->position);
 }

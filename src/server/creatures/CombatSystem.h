@@ -6,7 +6,7 @@
 // time), deals the sum and settles a kill with its rewards.
 #include <cstdint>
 
-#include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/core/WorldPosition.h"
 
 class DamageRangeList;
@@ -75,10 +75,14 @@ public:
     void awardKillRewards(Sentient* credited, Entity* victim);
 
     // How long an entity-state mark lasts ("CombatEventTime").
-    float combatEventTime = 0.0f;
-    UserVarRef showCombatEffects;
+    float combatEventTime() const { return combatEventTime_; }
 
 private:
+    float combatEventTime_ = 0.0f;
+    // The user variables, made in this order.
+    static const UserVarRow<CombatSystem> kUserVars[];
+    UserVarRef showCombatEffects_;
+
     // One entry's amount through absorption, resistance, armour (weapon
     // hits' physical damage), the covenant factor and the split.
     int32_t runPipeline(Entity* attacker, Entity* target, int32_t damageType, int32_t amount, bool armor, bool split);

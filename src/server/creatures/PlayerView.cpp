@@ -18,7 +18,7 @@ bool Player::isInRangeOf(const Entity* entity) {
     if (isPartyMember(entity)) return true;
     // A soul stone: a ground item bound to a character class.
     if (const auto* ground = dynamic_cast<const ItemGround*>(entity)) {
-        const Item* item = ground->item;
+        const Item* item = ground->item();
         if (item && item->linkedMonster && item->linkedMonster->getType() == EntryTypeClass) return true;
     }
     return entity == autoTarget();

@@ -34,7 +34,7 @@ void Sentient::addStatusEffectByName(const std::string& effectName, Entity* infl
 StatusEffect* Sentient::findMatchingStatusEffect(const StatusEffect* effect, const Entity* inflicter) const {
     for (StatusEffect* active : statusEffects_) {
         if (!active->matches(effect)) continue;
-        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != inflicter) continue;
+        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter() != inflicter) continue;
         return active;
     }
     return nullptr;
@@ -44,7 +44,7 @@ int32_t Sentient::countMatchingStatusEffects(const StatusEffect* effect, const E
     int32_t n = 0;
     for (const StatusEffect* active : statusEffects_) {
         if (!active->matches(effect)) continue;
-        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != inflicter) continue;
+        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter() != inflicter) continue;
         ++n;
     }
     return n;
@@ -88,7 +88,7 @@ void Sentient::stackStatusEffect(StatusEffect* effect, Entity* inflicter) {
         case StatusEffectType::OnlyOne:
         case StatusEffectType::OnePerInflicter:
         case StatusEffectType::OnlyOneExact:
-            if (match) match->removeFlag = true;
+            if (match) match->setRemoveFlag(true);
             break;
         case StatusEffectType::OnlyOneKeepOld:
             keepNew = !match;
@@ -98,7 +98,7 @@ void Sentient::stackStatusEffect(StatusEffect* effect, Entity* inflicter) {
             keepNew = !match;
             break;
         case StatusEffectType::Cancel:
-            if (match) match->removeFlag = true;
+            if (match) match->setRemoveFlag(true);
             keepNew = !match;
             break;
         case StatusEffectType::MaxCount:
@@ -122,7 +122,7 @@ void Sentient::tickStatusEffects(float seconds) {
     // By index: an ending effect may add another.
     for (size_t i = 0; i < statusEffects_.size();) {
         StatusEffect* effect = statusEffects_[i];
-        if (!effect->removeFlag && !effect->think(this, seconds)) {
+        if (!effect->removeFlag() && !effect->think(this, seconds)) {
             ++i;
             continue;
         }
@@ -136,7 +136,7 @@ void Sentient::tickStatusEffects(float seconds) {
 
 void Sentient::removeStatusEffectsByDefinition(const DatabaseEntry* definition) {
     for (StatusEffect* effect : statusEffects_)
-        if (effect->getEntry() == definition) effect->removeFlag = true;
+        if (effect->getEntry() == definition) effect->setRemoveFlag(true);
     recalculateStats(false);
 }
 
@@ -145,7 +145,7 @@ void Sentient::discardStatusEffects(const DatabaseEntry* definition, const Entit
     // By index: an ending effect may add another.
     for (size_t i = 0; i < statusEffects_.size();) {
         StatusEffect* effect = statusEffects_[i];
-        if (effect->getEntry() != definition || effect->inflicter.get() != inflicter) {
+        if (effect->getEntry() != definition || effect->inflicter() != inflicter) {
             ++i;
             continue;
         }
@@ -158,7 +158,7 @@ void Sentient::discardStatusEffects(const DatabaseEntry* definition, const Entit
 }
 
 void Sentient::removeAllStatusEffects() {
-    for (StatusEffect* effect : statusEffects_) effect->removeFlag = true;
+    for (StatusEffect* effect : statusEffects_) effect->setRemoveFlag(true);
     recalculateStats(false);
 }
 
@@ -167,7 +167,7 @@ void Sentient::weakenStatusEffectByName(const std::string& effectName, int32_t p
         const DatabaseEntry* entry = effect->getEntry();
         if (!entry || entry->name != effectName) continue;
         const int32_t r = std::max(0, effect->strength - power);
-        if (r == 0) effect->removeFlag = true;
+        if (r == 0) effect->setRemoveFlag(true);
         if (r < effect->strengthLeft) {
             effect->strengthLeft = r;
             if (r > 0) break;
@@ -190,7 +190,7 @@ void Sentient::absorbHealingOfType(int32_t type, float amount) {
 StatusEffect* Sentient::findStatusEffectByName(const std::string& effectName) const {
     for (StatusEffect* effect : statusEffects_) {
         const DatabaseEntry* entry = effect->getEntry();
-        if (!effect->removeFlag && entry && strcasecmp(entry->name.c_str(), effectName.c_str()) == 0) return effect;
+        if (!effect->removeFlag() && entry && strcasecmp(entry->name.c_str(), effectName.c_str()) == 0) return effect;
     }
     return nullptr;
 }
@@ -242,7 +242,7 @@ bool Sentient::hasFactionChangeEffect() const {
 }
 bool Sentient::hasHarmfulEffectFrom(const Entity* entity) const {
     return anyEffect(statusEffects_, [entity](const StatusEffect& e) {
-        return e.inflicter.get() == entity && (e.healthChange < 0.0f || e.healthChangePercent < 0.0f);
+        return e.inflicter() == entity && (e.healthChange < 0.0f || e.healthChangePercent < 0.0f);
     });
 }
 

@@ -216,7 +216,7 @@ void Sentient::setEntityState(int32_t state, Entity* other) {
 }
 
 void Sentient::setEntityStateMark(int32_t state, int32_t entityNumber) {
-    const float life = gCombatSystem ? gCombatSystem->combatEventTime : 0.0f;
+    const float life = gCombatSystem ? gCombatSystem->combatEventTime() : 0.0f;
     EntityStateMark* slot = nullptr;
     for (EntityStateMark& mark : entityStateMarks_)
         if (mark.entityNumber != -1 && mark.state == state && mark.entityNumber == entityNumber) slot = &mark;

@@ -71,7 +71,7 @@ void Sentient::getAttackDamage(SkillBase* skillBase, Entity* target, DamageRange
             if (weapon && targetIsActor) m += weapon->egoBonusAgainst(target);
         }
         for (const StatusEffect* effect : statusEffects_) {
-            if (effect->removeFlag) continue;
+            if (effect->removeFlag()) continue;
             m += effect->damageMults[type];
             if (type == DamageType::Physical) m += float(effect->statMults.get(CS::MaxDamage)) / 1000.0f;
         }

@@ -31,7 +31,7 @@ bool isFixedStat(int32_t stat) {
 }  // namespace
 
 // Flagged effects no longer count; the effect answers the rest.
-static bool effectCounts(const StatusEffect* effect) { return !effect->removeFlag; }
+static bool effectCounts(const StatusEffect* effect) { return !effect->removeFlag(); }
 
 struct SentientStatPasses {
     Sentient& s;
@@ -341,7 +341,7 @@ float Sentient::getDynamicStatValue(float value, int32_t kind, Skill* skill) con
     float m = skill ? skill->getDynamicStatMult(kind) : 0.0f;
     if (skills_) m += skills_->sumDynamicStatMult(this, kind);
     for (const StatusEffect* effect : statusEffects_)
-        if (!effect->removeFlag) m += effect->dynamicStatMults[kind];
+        if (!effect->removeFlag()) m += effect->dynamicStatMults[kind];
     for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
         if (const Item* item = equipped(slot)) m += item->getDynamicStatMult(kind);
     if (m > 0.0f) value *= 1.0f + m;
@@ -358,7 +358,7 @@ float Sentient::adjustDefendingDynamicStat(const Sentient* defender, int32_t kin
         if (effect->isValid()) value += effect->defendingDynamicStatChanges[kind];
     float m = defender->skills_ ? defender->skills_->sumDefendingDynamicStatMult(defender, kind) : 0.0f;
     for (const StatusEffect* effect : defender->statusEffects_)
-        if (!effect->removeFlag) m += effect->defendingDynamicStatMults[kind];
+        if (!effect->removeFlag()) m += effect->defendingDynamicStatMults[kind];
     if (m > 0.0f) value *= 1.0f + m;
     if (m < 0.0f) value /= 1.0f - m;
     if (defender->skills_) defender->skills_->sumDefendingDynamicStatChange(defender, value, kind, 2);

@@ -89,8 +89,8 @@ void switchToIdle(Entity* user) {
 void Skill::setOwner(EntityBase* entity) {
     owner = entity;
     auto* e = dynamic_cast<Entity*>(entity);
-    ownerSentient = dynamic_cast<Sentient*>(e);
-    ownerPlayer = dynamic_cast<Player*>(e);
+    ownerSentient_ = dynamic_cast<Sentient*>(e);
+    ownerPlayer_ = dynamic_cast<Player*>(e);
 }
 
 Entity* Skill::ownerEntity() const { return dynamic_cast<Entity*>(owner); }
@@ -169,7 +169,7 @@ int32_t Skill::checkUse(Skill* skill, Entity* user, Entity* target, int32_t stag
     if (!skill->isLearned(user)) return NotLearned;
     if (blockedByEffects(user, d, d.spell))
         return d.spell && !blockedByEffects(user, d, false) ? BlockedSpells : Blocked;
-    if (stage == 0 && !skill->useCheckPassed) return NotPossible;
+    if (stage == 0 && !skill->useCheckPassed_) return NotPossible;
     if ((d.needsEnemy || d.needsDeadBody) && target && !user->hasLineOfSight(target)) return CantSee;
     if (!d.projectile.empty() && d.alwaysWorks && d.checkMousePosition && gGame) {
         Entity* blocker = nullptr;

@@ -97,11 +97,16 @@ public:
     bool isUsable() const;
     Entity* ownerEntity() const;
 
-    float desirability = 0.0f;
-    CountdownTimer useCheckTimer;
-    bool useCheckPassed = true;
-    Sentient* ownerSentient = nullptr;
-    Player* ownerPlayer = nullptr;
+    // ---- Fields' accessors ----
+    bool useCheckPassed() const { return useCheckPassed_; }
+    void setUseCheckPassed(bool passed) { useCheckPassed_ = passed; }
+
+private:
+    float desirability_ = 0.0f;
+    CountdownTimer useCheckTimer_;
+    bool useCheckPassed_ = true;
+    Sentient* ownerSentient_ = nullptr;
+    Player* ownerPlayer_ = nullptr;
 };
 
 class SkillList : public SkillListBase {
@@ -110,7 +115,6 @@ public:
 
     // Scores every skill and keeps the best above 0 as aiChoice.
     void chooseAISkill(Entity* actor);
-    Skill* aiChoice = nullptr;
 
     // Sums over the usable skills (a definition, the weapon, learned).
     int32_t sumStatChange(const EntityBase* owner, int32_t stat) const;
@@ -136,4 +140,10 @@ public:
     float sumKillPowerBonus(const EntityBase* owner) const { return sumPowerGainOnKill(owner); }
     // A summoned creature takes the passive skills' monster effects.
     void applyEnhancements(Entity* owner, Entity* summoned, const Skill* summoningSkill) const;
+
+    // ---- Fields' accessors ----
+    Skill* aiChoice() const { return aiChoice_; }
+
+private:
+    Skill* aiChoice_ = nullptr;
 };

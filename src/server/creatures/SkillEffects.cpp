@@ -463,7 +463,7 @@ void Skill::reverseProjectiles(const Skill* skill, Entity* user) {
             projectile->setTarget(source);
             projectile->setSource(owner);
         }
-        projectile->damageMultiplier += growth;
+        projectile->setDamageMultiplier(projectile->damageMultiplier() + growth);
     }
 }
 

@@ -38,10 +38,10 @@ StatusEffect* findPassiveEffect(const Sentient* owner, const SkillDefinition& d)
     if (!owner || !d.statusEffectEntry) return nullptr;
     const StatusEffectBase* effect = skillEffect(d);
     for (StatusEffect* active : owner->statusEffects()) {
-        if (active->ended || active->removeFlag ||
+        if (active->ended || active->removeFlag() ||
             !(effect ? active->matches(effect) : active->getEntry() == d.statusEffectEntry))
             continue;
-        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter.get() != owner) continue;
+        if (active->effectType == StatusEffectType::OnePerInflicter && active->inflicter() != owner) continue;
         return active;
     }
     return nullptr;
@@ -57,46 +57,46 @@ void Skill::update(float seconds) {
     if (getEffectiveLevel(false) == 0) return;
     if (cooling) cooldownLeft = cooldownLeft > seconds ? cooldownLeft - seconds : 0.0f;
     updateUseCheck(this, seconds);
-    if (!definition || !definition->passive || !definition->statusEffectEntry || !ownerSentient) return;
+    if (!definition || !definition->passive || !definition->statusEffectEntry || !ownerSentient_) return;
     const int32_t level = getEffectiveLevel(false);
     if (level < 0) {
-        ownerSentient->removeStatusEffectsByDefinition(definition->statusEffectEntry);
+        ownerSentient_->removeStatusEffectsByDefinition(definition->statusEffectEntry);
         return;
     }
-    const StatusEffect* active = findPassiveEffect(ownerSentient, *definition);
+    const StatusEffect* active = findPassiveEffect(ownerSentient_, *definition);
     if (active && active->count == level) return;
     // One copy at the skill's level: the stale copies go before the fresh
     // one is stacked, so no stacking rule keeps them or piles it on top.
-    ownerSentient->discardStatusEffects(definition->statusEffectEntry, ownerSentient);
-    ownerSentient->addStatusEffect(definition->statusEffectEntry, ownerSentient, float(level));
+    ownerSentient_->discardStatusEffects(definition->statusEffectEntry, ownerSentient_);
+    ownerSentient_->addStatusEffect(definition->statusEffectEntry, ownerSentient_, float(level));
 }
 
 void Skill::restartUseCheck(Skill* skill) {
     if (!skill) return;
-    if (skill->ownerPlayer) {
-        skill->useCheckPassed = true;
+    if (skill->ownerPlayer_) {
+        skill->useCheckPassed_ = true;
         return;
     }
     const float t = skill->definition ? skill->definition->getUseCheckTime(levelOf(skill)) : 0.0f;
     if (t <= 0.0f) return;
-    skill->useCheckTimer.min = skill->useCheckTimer.max = randomVary(t, 0.1f);
-    skill->useCheckTimer.start();
-    skill->useCheckPassed = false;
+    skill->useCheckTimer_.min = skill->useCheckTimer_.max = randomVary(t, 0.1f);
+    skill->useCheckTimer_.start();
+    skill->useCheckPassed_ = false;
 }
 
 void Skill::updateUseCheck(Skill* skill, float seconds) {
     if (!skill) return;
-    if (skill->ownerPlayer) {
-        skill->useCheckPassed = true;
+    if (skill->ownerPlayer_) {
+        skill->useCheckPassed_ = true;
         return;
     }
     Entity* owner = skill->ownerEntity();
-    if (skill->useCheckPassed && skill->ownerSentient &&
+    if (skill->useCheckPassed_ && skill->ownerSentient_ &&
         checkUse(skill, owner, owner->getCurrentTarget(), 0, false) != SkillUseCode::None)
         restartUseCheck(skill);
     const float t = skill->definition ? skill->definition->getUseCheckTime(levelOf(skill)) : 0.0f;
     if (t <= 0.0f) return;
-    CountdownTimer& timer = skill->useCheckTimer;
+    CountdownTimer& timer = skill->useCheckTimer_;
     if (!timer.running) {
         timer.min = timer.max = t;
         timer.start();
@@ -104,29 +104,29 @@ void Skill::updateUseCheck(Skill* skill, float seconds) {
     }
     timer.tick(seconds);
     if (!timer.isExpired()) return;
-    skill->useCheckPassed = randomChance(skill->definition->getUseCheckChance(levelOf(skill)));
+    skill->useCheckPassed_ = randomChance(skill->definition->getUseCheckChance(levelOf(skill)));
     timer.min = timer.max = randomVary(t, 0.1f);
     timer.start();
 }
 
 void Skill::applyLevel(int32_t level) {
-    if (!definition || !ownerSentient) return;
+    if (!definition || !ownerSentient_) return;
     const SkillDefinition& d = *definition;
     if (d.upgradeItemType != ItemType::Other && level > 1)
-        ownerSentient->replaceEquippedWithFallback(d.upgradeItemType);
-    if (d.addItemInList && level > 1) ownerSentient->equipWithFallback(d.addItemInList);
+        ownerSentient_->replaceEquippedWithFallback(d.upgradeItemType);
+    if (d.addItemInList && level > 1) ownerSentient_->equipWithFallback(d.addItemInList);
     if (d.applyStatsOnIncrease)
         for (int32_t stat = 0; stat < SkillDefinition::kStatCount && stat < Sentient::kStatCount; ++stat) {
             const int32_t change = d.statChange.get(stat);
-            if (change > 0) ownerSentient->stats().set(stat, ownerSentient->stats().get(stat) + change);
+            if (change > 0) ownerSentient_->stats().set(stat, ownerSentient_->stats().get(stat) + change);
         }
 }
 
 void Skill::onUnlearned(int32_t newLevel) {
-    if (!ownerSentient || !definition || !definition->passive || !definition->statusEffectEntry || newLevel != 0)
+    if (!ownerSentient_ || !definition || !definition->passive || !definition->statusEffectEntry || newLevel != 0)
         return;
-    if (findPassiveEffect(ownerSentient, *definition))
-        ownerSentient->removeStatusEffectsByDefinition(definition->statusEffectEntry);
+    if (findPassiveEffect(ownerSentient_, *definition))
+        ownerSentient_->removeStatusEffectsByDefinition(definition->statusEffectEntry);
 }
 
 // ---- Dynamic stats of the skill in use ----
@@ -199,9 +199,9 @@ Entity* Skill::findBuffTarget(const Skill* skill, Entity* actor) {
 
 float Skill::scoreForAI(Skill* skill, Entity* actor) {
     if (!skill) return 0.0f;
-    skill->desirability = 0.0f;
+    skill->desirability_ = 0.0f;
     const SkillDefinition* d = skill->definition;
-    if (!d || !skill->useCheckPassed || !actor || !skill->isReady() || d->passive) return 0.0f;
+    if (!d || !skill->useCheckPassed_ || !actor || !skill->isReady() || d->passive) return 0.0f;
     Entity* target = actor->getCurrentTarget();
     if (d->saveForToughEnemies && !(target && gGame && gGame->diplomacy().isCovenantAligned(target))) return 0.0f;
     const auto* asActor = dynamic_cast<const Actor*>(actor);
@@ -260,7 +260,7 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
     else if (d->hide)
         score = hidden ? 0.0f : 1.0f;
     if (score > 0.0f) score += randomScaled(1.0f) * 0.05f * score;
-    skill->desirability = score;
+    skill->desirability_ = score;
     return score;
 }
 
@@ -273,7 +273,7 @@ Entity* Skill::chooseAITarget(Skill* skill, Entity* actor) {
 }
 
 void SkillList::chooseAISkill(Entity* actor) {
-    aiChoice = nullptr;
+    aiChoice_ = nullptr;
     float best = 0.0f;
     for (SkillBase* base : skills) {
         if (!base) continue;
@@ -281,7 +281,7 @@ void SkillList::chooseAISkill(Entity* actor) {
         const float score = Skill::scoreForAI(skill, actor);
         if (score > best) {
             best = score;
-            aiChoice = skill;
+            aiChoice_ = skill;
         }
     }
 }

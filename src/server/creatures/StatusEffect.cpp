@@ -63,11 +63,11 @@ StatusEffect::~StatusEffect() {
 }
 
 void StatusEffect::deleteSkills() {
-    delete onHitSkillObject;
-    delete whenHitSkillObject;
-    delete whenMissedSkillObject;
-    delete whenKilledSkillObject;
-    onHitSkillObject = whenHitSkillObject = whenMissedSkillObject = whenKilledSkillObject = nullptr;
+    delete onHitSkillObject_;
+    delete whenHitSkillObject_;
+    delete whenMissedSkillObject_;
+    delete whenKilledSkillObject_;
+    onHitSkillObject_ = whenHitSkillObject_ = whenMissedSkillObject_ = whenKilledSkillObject_ = nullptr;
 }
 
 void StatusEffect::setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase* giver) {
@@ -90,64 +90,64 @@ void StatusEffect::setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase
             StatusEffectBase::absorbDamage = truncScaled(StatusEffectBase::absorbDamage, m);
         }
     }
-    entryTotalTime = totalTime;
+    entryTotalTime_ = totalTime;
     deleteSkills();
-    onHitSkillObject = makeHitSkill(onHitSkill);
-    whenHitSkillObject = makeHitSkill(whenHitSkill);
-    whenMissedSkillObject = makeHitSkill(whenMissedSkill);
-    whenKilledSkillObject = makeHitSkill(whenKilledSkill);
+    onHitSkillObject_ = makeHitSkill(onHitSkill);
+    whenHitSkillObject_ = makeHitSkill(whenHitSkill);
+    whenMissedSkillObject_ = makeHitSkill(whenMissedSkill);
+    whenKilledSkillObject_ = makeHitSkill(whenKilledSkill);
 }
 
-void StatusEffect::setInflicter(Entity* entity) { inflicter = entity; }
+void StatusEffect::setInflicter(Entity* entity) { inflicter_ = entity; }
 
 Entity* StatusEffect::source() const {
-    Entity* giver = inflicter.get();
-    return giver ? giver : holder;
+    Entity* giver = inflicter_.get();
+    return giver ? giver : holder_;
 }
 
 void StatusEffect::removeEffectModels() {
-    if (!holder) return;
+    if (!holder_) return;
     for (size_t i = 0; i < effectModelNames.size() && i < effectTagNames.size(); ++i)
-        Entity::removeAttachedModel(effectModelNames[i], effectTagNames[i], holder);
+        Entity::removeAttachedModel(effectModelNames[i], effectTagNames[i], holder_);
 }
 
 void StatusEffect::attach(Sentient* newHolder) {
     removeEffectModels();
-    holder = newHolder;
-    if (!holder) return;
+    holder_ = newHolder;
+    if (!holder_) return;
     for (size_t i = 0; i < effectModelNames.size() && i < effectTagNames.size(); ++i)
-        Entity::spawnEffectEntityAt(holder, effectModelNames[i], effectTagNames[i], 1.0f, nullptr);
-    for (Skill* skill : {onHitSkillObject, whenHitSkillObject, whenMissedSkillObject, whenKilledSkillObject})
-        if (skill) skill->setOwner(holder);
+        Entity::spawnEffectEntityAt(holder_, effectModelNames[i], effectTagNames[i], 1.0f, nullptr);
+    for (Skill* skill : {onHitSkillObject_, whenHitSkillObject_, whenMissedSkillObject_, whenKilledSkillObject_})
+        if (skill) skill->setOwner(holder_);
 }
 
 void StatusEffect::start() {
-    if (!holder) return;
-    if (!canAffect(holder)) {
+    if (!holder_) return;
+    if (!canAffect(holder_)) {
         ended = true;
         return;
     }
-    if (alpha < 1.0f) Entity::fadeTo(holder, alpha, kFadeSeconds);
+    if (alpha < 1.0f) Entity::fadeTo(holder_, alpha, kFadeSeconds);
     tickTimer.min = tickTimer.max = randomVary(tickTime, randomizeTickTime);
     tickTimer.start();
     restartLifetime();
     // Factions answer through their least form: no faction to join yet.
-    if (!modelChange.empty()) holder->setModel(modelChange);
-    switchSurfaces(holder, showSurfaces, true);
-    playAt(holder, startSound, kSoundRange);
+    if (!modelChange.empty()) holder_->setModel(modelChange);
+    switchSurfaces(holder_, showSurfaces, true);
+    playAt(holder_, startSound, kSoundRange);
 }
 
 void StatusEffect::restartLifetime() {
     if (forever) return;
-    if (strengthTime > 0.0f && holder)
-        totalTime = entryTotalTime * timeMultiplierForLevel(strengthTime, holder->stats().get(CharacterStat::Level));
+    if (strengthTime > 0.0f && holder_)
+        totalTime = entryTotalTime_ * timeMultiplierForLevel(strengthTime, holder_->stats().get(CharacterStat::Level));
     durationTimer.min = durationTimer.max = totalTime;
     durationTimer.start();
 }
 
 bool StatusEffect::isActive() const {
     if (!onlyWhenRaiding && !onlyWhenBeingRaided) return true;
-    const Covenant* covenant = holder ? holder->getCovenant() : nullptr;
+    const Covenant* covenant = holder_ ? holder_->getCovenant() : nullptr;
     if (onlyWhenRaiding && !(covenant && covenant->isRaiding())) return false;
     if (onlyWhenBeingRaided && !(covenant && covenant->isUnderAttack())) return false;
     return true;
@@ -159,7 +159,7 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
     if (ended || (removeOnDeath && owner->isDead())) return true;
     if (mustRemainUnknown && owner->inCombatNearby()) {
         if (printFailure)
-            owner->showMessage(checkSuccess && !succeeded ? "$$InViewOfEnemies$$" : "$$SpottedByEnemy$$", 5);
+            owner->showMessage(checkSuccess && !succeeded_ ? "$$InViewOfEnemies$$" : "$$SpottedByEnemy$$", 5);
         return true;
     }
     if (mustHavePower && owner->stats().get(CharacterStat::Power) < 1) return true;
@@ -182,7 +182,7 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
         if (staminaChange != 0.0f) owner->changeStamina(float(randomRound(staminaChange)));
         if (basicRegen) owner->regenerateTick();
         if (aura) pulseAura();
-        if (checkSuccess) succeeded = true;
+        if (checkSuccess) succeeded_ = true;
         if (itemDamageChance > 0.0f && randomFloatRange(0.0f, 1.0f) < itemDamageChance) {
             auto* item = static_cast<Item*>(owner->getItem(InventoryGroupIndex::Equipment, randomInt(kEquipmentSlots)));
             Item::loseDurability(item, owner);
@@ -194,44 +194,44 @@ bool StatusEffect::think(Sentient* owner, float seconds) {
 }
 
 void StatusEffect::changeHealth() {
-    if (!holder || !isActive()) return;
+    if (!holder_ || !isActive()) return;
     float x =
-        scaleByStrength(healthChange) + healthChangePercent * float(holder->stats().get(CharacterStat::MaxHealth));
+        scaleByStrength(healthChange) + healthChangePercent * float(holder_->stats().get(CharacterStat::MaxHealth));
     const int32_t n = randomRound(inflate(x, healthChangeInflation));
     if (n < 0 && gCombatSystem)
-        gCombatSystem->applyFixedDamage(-n, source(), holder, damageType, true, false);
+        gCombatSystem->applyFixedDamage(-n, source(), holder_, damageType, true, false);
     else if (n > 0)
-        holder->heal(n, source(), informOthers);
+        holder_->heal(n, source(), informOthers);
 }
 
 void StatusEffect::changeHealthOfOthers() {
-    if (!holder || !isActive() || !gGame || !gCombatSystem) return;
+    if (!holder_ || !isActive() || !gGame || !gCombatSystem) return;
     const int32_t n = randomRound(scaleByStrength(healthChange));
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(holder->position, damageOthersRange, true, found);
+    gGame->queryEntitiesNear(holder_->position, damageOthersRange, true, found);
     for (Entity* other : found) {
-        if (other == holder || other->isDead() || !holder->isEnemy(other)) continue;
-        if (gFactionSystem && gFactionSystem->getRelationLevel(holder, other) >= 3) continue;
-        gCombatSystem->applyFixedDamage(-n, holder, other, damageType, true, false);
+        if (other == holder_ || other->isDead() || !holder_->isEnemy(other)) continue;
+        if (gFactionSystem && gFactionSystem->getRelationLevel(holder_, other) >= 3) continue;
+        gCombatSystem->applyFixedDamage(-n, holder_, other, damageType, true, false);
     }
 }
 
 void StatusEffect::changePower() {
-    if (!holder || !isActive()) return;
-    if (isPowerRegen && holder->characterClass() && !holder->characterClass()->canRegenPower) return;
-    const float b = powerChange + powerChangePercent * float(holder->stats().get(CharacterStat::MaxPower));
+    if (!holder_ || !isActive()) return;
+    if (isPowerRegen && holder_->characterClass() && !holder_->characterClass()->canRegenPower) return;
+    const float b = powerChange + powerChangePercent * float(holder_->stats().get(CharacterStat::MaxPower));
     const int32_t n = randomRound(b);
-    const int32_t power = holder->stats().get(CharacterStat::Power);
+    const int32_t power = holder_->stats().get(CharacterStat::Power);
     if (n < 0)
-        holder->stats().set(CharacterStat::Power, std::max(0, power + n));
+        holder_->stats().set(CharacterStat::Power, std::max(0, power + n));
     else if (n > 0)
-        holder->stats().set(CharacterStat::Power, std::min(holder->stats().get(CharacterStat::MaxPower), power + n));
+        holder_->stats().set(CharacterStat::Power, std::min(holder_->stats().get(CharacterStat::MaxPower), power + n));
 }
 
 void StatusEffect::pulseAura() {
-    if (!holder || !isActive() || !gGame) return;
+    if (!holder_ || !isActive() || !gGame) return;
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(holder->position, auraDistance, false, found);
+    gGame->queryEntitiesNear(holder_->position, auraDistance, false, found);
     if (auraProjectileSpeedMult > 0.0f) {
         for (Entity* other : found)
             if (auto* projectile = dynamic_cast<Projectile*>(other))
@@ -239,13 +239,13 @@ void StatusEffect::pulseAura() {
         return;
     }
     const auto relation = [this](const Entity* other) {
-        return gFactionSystem ? gFactionSystem->getRelationLevel(holder, other) : 2;
+        return gFactionSystem ? gFactionSystem->getRelationLevel(holder_, other) : 2;
     };
     for (Entity* other : found) {
         bool reached = false;
         if (auraOffensive) {
-            reached = !other->isDead() && holder->isEnemy(other);
-        } else if (holder->helpsAllies() && other != holder) {
+            reached = !other->isDead() && holder_->isEnemy(other);
+        } else if (holder_->helpsAllies() && other != holder_) {
             if (auraFriends || auraPets) {
                 reached = !other->isDead() && relation(other) > 2 && (!auraSentientsOnly || other->isValidTarget());
                 if (auraPets) reached = reached && other->isPet();
@@ -255,25 +255,25 @@ void StatusEffect::pulseAura() {
                 reached = relation(other) > 1;
             }
         }
-        if (reached && dynamic_cast<Sentient*>(other)) other->addStatusEffect(auraStatusEffect, holder, float(count));
+        if (reached && dynamic_cast<Sentient*>(other)) other->addStatusEffect(auraStatusEffect, holder_, float(count));
     }
 }
 
 void StatusEffect::onEvent(int32_t code, Entity* other) {
-    if (!holder) return;
+    if (!holder_) return;
     if (code == removeOnEvent) ended = true;
     if (mustFocus ? (code == 1 || code == 2) : (mustPartiallyFocus && code == 2)) ended = true;
     if (code == 3 && skillUseBreaks) ended = true;
     if (code == 7) {
         auto* attacker = dynamic_cast<Sentient*>(other);
         if (attacker && damageOnHit != 0 && gCombatSystem)
-            gCombatSystem->applyFixedDamage(damageOnHit, holder, attacker, damageType, false, false);
+            gCombatSystem->applyFixedDamage(damageOnHit, holder_, attacker, damageType, false, false);
         if (attacker && damageOnHitPercent > 0.0f && gCombatSystem &&
-            (damageOnHitRange <= 0.0f || holder->distanceTo(attacker, false) <= damageOnHitRange)) {
+            (damageOnHitRange <= 0.0f || holder_->distanceTo(attacker, false) <= damageOnHitRange)) {
             DamageRangeList list;
-            holder->getAttackDamage(nullptr, nullptr, list);
+            holder_->getAttackDamage(nullptr, nullptr, list);
             list.scale(damageOnHitPercent);
-            gCombatSystem->applyDamage(holder, attacker, list, false, false, nullptr);
+            gCombatSystem->applyDamage(holder_, attacker, list, false, false, nullptr);
         }
         if (damageBreaks) ended = true;
     }
@@ -282,7 +282,7 @@ void StatusEffect::onEvent(int32_t code, Entity* other) {
 }
 
 void StatusEffect::onGameEvent(Event* event) {
-    if (!holder || !event) return;
+    if (!holder_ || !event) return;
     const auto is = [event](const Event* type) { return type && event->type == type->type; };
     if (is(Sentient::successfulHitEventType)) {
         auto* other = dynamic_cast<Entity*>(event->readEntity());
@@ -291,7 +291,7 @@ void StatusEffect::onGameEvent(Event* event) {
         const bool overTime = event->arguments.readBool();
         auto* target = dynamic_cast<Sentient*>(other);
         if (target && !overTime) {
-            if (powerLeechPerHit > 0) holder->addPowerCapped(powerLeechPerHit);
+            if (powerLeechPerHit > 0) holder_->addPowerCapped(powerLeechPerHit);
             const auto burn = [target](int32_t stat, float percent) {
                 const int32_t value = target->stats().get(stat);
                 if (percent <= 0.0f || value <= 0) return false;
@@ -302,34 +302,34 @@ void StatusEffect::onGameEvent(Event* event) {
                 playAt(target, "Sounds/Magic/powerburn.wav", kHitSoundRange);
             burn(CharacterStat::Stamina, staminaBurnPerHitPercent);
             if (lifeSteal > 0.0f && target->canLifeBeStolen()) {
-                holder->heal(randomRound(float(damage) * lifeSteal), holder, true);
-                playAt(holder, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
+                holder_->heal(randomRound(float(damage) * lifeSteal), holder_, true);
+                playAt(holder_, "Sounds/Magic/lifesteal.wav", kHitSoundRange);
             }
-            if (melee) fireHitSkill(onHitSkillObject, other);
-            if (melee) placeHitModel(onHitEffectModelName, target, holder, effectTime);
+            if (melee) fireHitSkill(onHitSkillObject_, other);
+            if (melee) placeHitModel(onHitEffectModelName, target, holder_, effectTime);
         }
         if (melee && extraMaxDamagePercentElemental > 0 && other) {
             static const char* const kModels[] = {"Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
                                                   "Models/Effects/poisonExplosion.mdl",
                                                   "Models/Effects/lightningExplosion.mdl"};
-            if (elementalType >= 1 && elementalType <= 4)
-                placeHitModel(kModels[elementalType - 1], other, nullptr, effectTime);
+            if (elementalType_ >= 1 && elementalType_ <= 4)
+                placeHitModel(kModels[elementalType_ - 1], other, nullptr, effectTime);
         }
     } else if (is(Sentient::whenHitEventType)) {
         auto* other = dynamic_cast<Entity*>(event->readEntity());
         const bool silent = event->arguments.readBool();
-        if (!silent) fireHitSkill(whenHitSkillObject, other);
-        if (!silent) placeHitModel(whenHitEffectModelName, other, holder, effectTime);
+        if (!silent) fireHitSkill(whenHitSkillObject_, other);
+        if (!silent) placeHitModel(whenHitEffectModelName, other, holder_, effectTime);
     } else if (is(Sentient::whenMissedEventType)) {
-        fireHitSkill(whenMissedSkillObject, dynamic_cast<Entity*>(event->readEntity()));
+        fireHitSkill(whenMissedSkillObject_, dynamic_cast<Entity*>(event->readEntity()));
     } else if (is(Sentient::whenKilledEventType)) {
-        fireHitSkill(whenKilledSkillObject, dynamic_cast<Entity*>(event->readEntity()));
+        fireHitSkill(whenKilledSkillObject_, dynamic_cast<Entity*>(event->readEntity()));
     }
 }
 
 void StatusEffect::fireHitSkill(Skill* skill, Entity* other) {
-    if (!skill || !holder || !(skillChance > 0.0f) || !(randomScaled(1.0f) < skillChance)) return;
-    Skill::use(skill, other, holder, 2, true);
+    if (!skill || !holder_ || !(skillChance > 0.0f) || !(randomScaled(1.0f) < skillChance)) return;
+    Skill::use(skill, other, holder_, 2, true);
 }
 
 int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
@@ -339,8 +339,8 @@ int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
         amount -= randomRound(float(amount) * absorbDamagePercent);
         if (amount < 0) return 0;
     }
-    if (absorbDamageAwayFromPlayer > 0.0f && holder && gGame &&
-        gGame->distanceToNearestPlayer(holder->position) > absorbDamageAwayFromPlayer)
+    if (absorbDamageAwayFromPlayer > 0.0f && holder_ && gGame &&
+        gGame->distanceToNearestPlayer(holder_->position) > absorbDamageAwayFromPlayer)
         amount /= 10;
     // The pool is the shared field the method's name hides here.
     int32_t& pool = StatusEffectBase::absorbDamage;
@@ -358,7 +358,7 @@ int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
 }
 
 bool StatusEffect::counts() const {
-    return isActive() && !ended && (!itemSetEffect || (holder && holder->hasItemSetEffect(this)));
+    return isActive() && !ended && (!itemSetEffect || (holder_ && holder_->hasItemSetEffect(this)));
 }
 
 void StatusEffect::addStatChange(int32_t stat, int32_t& total, int32_t mode) const {
@@ -376,7 +376,7 @@ void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
                  statChanges.get(CharacterStat::MaxDamage));
         return;
     }
-    if (pass != 3 || !holder) return;
+    if (pass != 3 || !holder_) return;
     bool extra = extraMinDamagePercentElemental > 0 || extraMaxDamagePercentElemental > 0;
     for (int32_t type = 0; type < DamageType::Count && !extra; ++type)
         extra = extraMinDamagePercent[type] > 0 || extraMaxDamagePercent[type] > 0;
@@ -384,7 +384,7 @@ void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
     // working out for them.
     if (!extra) return;
     DamageRangeList base;
-    holder->addBaseDamage(base);
+    holder_->addBaseDamage(base);
     const DamageTotals totals = base.getTotals();
     const float baseMin = float(totals.min), baseMax = float(totals.max);
     for (int32_t type = 0; type < DamageType::Count; ++type) {
@@ -393,8 +393,8 @@ void StatusEffect::addDamage(DamageRangeList& list, int32_t pass) {
                  int32_t(std::floor(float(extraMaxDamagePercent[type]) * baseMax / 100.0f)));
     }
     if (extraMinDamagePercentElemental > 0 || extraMaxDamagePercentElemental > 0) {
-        elementalType = 1 + randomInt(4);
-        list.add(elementalType, int32_t(std::floor(float(extraMinDamagePercentElemental) * baseMin / 100.0f)),
+        elementalType_ = 1 + randomInt(4);
+        list.add(elementalType_, int32_t(std::floor(float(extraMinDamagePercentElemental) * baseMin / 100.0f)),
                  int32_t(std::floor(float(extraMaxDamagePercentElemental) * baseMax / 100.0f)));
     }
 }
@@ -404,7 +404,7 @@ void StatusEffect::combine(const StatusEffect* fresh) {
     if (!combinedStatusEffect.empty()) {
         if (DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(combinedStatusEffect) : nullptr) {
             StatusEffectBase::setEntry(entry, count, nullptr);
-            entryTotalTime = totalTime;
+            entryTotalTime_ = totalTime;
         }
         return;
     }
@@ -422,12 +422,13 @@ void StatusEffect::combine(const StatusEffect* fresh) {
 }
 
 void StatusEffect::end() {
-    if (!holder) return;
-    if (alpha < 1.0f) Entity::fadeTo(holder, 1.0f, kFadeSeconds);
-    if (checkSuccess && succeeded && successEndEffect) holder->addStatusEffect(successEndEffect, holder, float(count));
-    if (!factionChange.empty()) holder->resetFactionIfMember(factionChange);
-    if (!modelChange.empty() && holder->modelName == modelChange) holder->resetModel();
-    switchSurfaces(holder, showSurfaces, false);
-    playAt(holder, endSound, kSoundRange);
-    if (pet) holder->detachFromLeader();
+    if (!holder_) return;
+    if (alpha < 1.0f) Entity::fadeTo(holder_, 1.0f, kFadeSeconds);
+    if (checkSuccess && succeeded_ && successEndEffect)
+        holder_->addStatusEffect(successEndEffect, holder_, float(count));
+    if (!factionChange.empty()) holder_->resetFactionIfMember(factionChange);
+    if (!modelChange.empty() && holder_->modelName == modelChange) holder_->resetModel();
+    switchSurfaces(holder_, showSurfaces, false);
+    playAt(holder_, endSound, kSoundRange);
+    if (pet) holder_->detachFromLeader();
 }

@@ -37,7 +37,7 @@ public:
     void combine(const StatusEffect* fresh);
 
     // Still counts: neither flagged for removal nor ended.
-    bool isValid() const { return !removeFlag && !ended; }
+    bool isValid() const { return !removeFlag_ && !ended; }
     // Active, not ended, and its item set still worn: its stat answers count.
     bool counts() const;
     // Raiding conditions of the holder's covenant.
@@ -55,21 +55,25 @@ public:
     void addStatChange(int32_t stat, int32_t& total, int32_t mode) const;
     float getStatMult(int32_t stat) const;
 
-    // Set when the effect is to leave the creature at the next pruning.
-    bool removeFlag = false;
-    SafePointer<Entity> inflicter;
-    Sentient* holder = nullptr;
-    Skill* onHitSkillObject = nullptr;       // owned
-    Skill* whenHitSkillObject = nullptr;     // owned
-    Skill* whenMissedSkillObject = nullptr;  // owned
-    Skill* whenKilledSkillObject = nullptr;  // owned
-    int32_t elementalType = 0;
-    bool succeeded = false;
-    // TotalTime as the entry and the inflicter gave it: each renewal's
-    // strength-time scaling starts again from here.
-    float entryTotalTime = 0.0f;
+    // ---- Fields' accessors ----
+    Entity* inflicter() const { return inflicter_.get(); }
+    bool removeFlag() const { return removeFlag_; }
+    void setRemoveFlag(bool remove) { removeFlag_ = remove; }
 
 private:
+    // Set when the effect is to leave the creature at the next pruning.
+    bool removeFlag_ = false;
+    SafePointer<Entity> inflicter_;
+    Sentient* holder_ = nullptr;
+    Skill* onHitSkillObject_ = nullptr;       // owned
+    Skill* whenHitSkillObject_ = nullptr;     // owned
+    Skill* whenMissedSkillObject_ = nullptr;  // owned
+    Skill* whenKilledSkillObject_ = nullptr;  // owned
+    int32_t elementalType_ = 0;
+    bool succeeded_ = false;
+    // TotalTime as the entry and the inflicter gave it: each renewal's
+    // strength-time scaling starts again from here.
+    float entryTotalTime_ = 0.0f;
     void changeHealth();
     void changeHealthOfOthers();
     void changePower();

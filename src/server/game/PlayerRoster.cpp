@@ -43,7 +43,7 @@ void PlayerRoster::update() {
         if (!player) continue;
         const int32_t level = player->position.level;
         if (!playerLeftTown_ && level != -1 && level != 0) playerLeftTown_ = true;
-        if (LevelRecord* record = game_.getLevelRecord(level)) record->lastVisit = game_.clock();
+        if (LevelRecord* record = game_.getLevelRecord(level)) record->lastVisit() = game_.clock();
     }
 }
 
@@ -145,7 +145,7 @@ void PlayerRoster::giveSharedKeysToJoiner(Player* joiner) {
 void PlayerRoster::shareScoreWithPlayers(Entity* member, int32_t amount) {
     if (!gGameData || !gGameData->shouldShareScore || amount == 0) return;
     for (Player* player : game_.players()) {
-        if (player == member) continue;
+        if (!player || player == member) continue;
         const int32_t score = player->stats().get(CharacterStat::Score);
         player->stats().set(CharacterStat::Score, saturateToInt32(double(int64_t(score) + amount)));
     }

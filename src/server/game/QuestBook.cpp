@@ -169,7 +169,7 @@ Quest* QuestBook::findQuestForNpc(const Actor* npc) const {
 bool QuestBook::isChestFreeOfQuests(const Entity* chest) const {
     for (size_t i = 0; i < quests_.size(); ++i) {
         const Quest* quest = questAt(quests_, i);
-        if (quest && !quest->isComplete() && quest->questChest.get() == chest) return false;
+        if (quest && !quest->isComplete() && quest->questChest() == chest) return false;
     }
     return true;
 }

@@ -231,7 +231,7 @@ void Spawner::buildBehaviorStackTemplates() {
 void Spawner::cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor,
                                  BehaviorStack& destination) const {
     for (const auto& stack : behaviorStackTemplates_) {
-        if (stack->archetype != archetype) continue;
+        if (stack->archetype() != archetype) continue;
         BehaviorStack::clone(*stack, actor, destination);
         return;
     }

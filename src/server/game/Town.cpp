@@ -67,7 +67,7 @@ void Town::createGates() {
         const WorldPosition at = gWorld->getTownGatePosition(int32_t(j));
         auto* gate = new Gate();
         gate->setEntry(entryOrNull("ObjectTownGate"));
-        gate->gateKind = GateKind::Town;
+        gate->setGateKind(GateKind::Town);
         gate->setPosition(at);
         gate->setOrigin(at);
         if (game_.addEntity(gate, 0, true) < 0) delete gate;
@@ -115,8 +115,8 @@ void Town::spawnGate(const WorldPosition& a, const WorldPosition& b, int32_t kin
         gates[e]->setEntry(entryOrNull(entryName));
         gates[e]->setPosition(places[e]);
         gates[e]->setOrigin(places[e]);
-        gates[e]->partner = gates[1 - e];
-        gates[e]->gateKind = kind;
+        gates[e]->setPartner(gates[1 - e]);
+        gates[e]->setGateKind(kind);
     }
     if (game_.addEntity(gates[0], 0, true) < 0) {
         delete gates[0];
@@ -379,7 +379,7 @@ Gate* Town::findFreeGateInLevel(int32_t level) const {
     game_.collectLevelEntities(level, numbers);
     for (int32_t number : numbers) {
         auto* gate = dynamic_cast<Gate*>(game_.getEntity(number));
-        if (gate && gate->gateKind == GateKind::Level) return gate;
+        if (gate && gate->gateKind() == GateKind::Level) return gate;
     }
     return nullptr;
 }

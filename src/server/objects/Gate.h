@@ -18,7 +18,14 @@ public:
     // Gates stand for the whole world; a purge never takes them.
     bool canBePurged() const override { return false; }
 
-    int32_t gateKind = GateKind::Level;
+    // ---- Fields' accessors ----
+    int32_t gateKind() const { return gateKind_; }
+    void setGateKind(int32_t kind) { gateKind_ = kind; }
+    Gate* partner() const { return partner_.get(); }
+    void setPartner(Gate* partner) { partner_ = partner; }
+
+private:
+    int32_t gateKind_ = GateKind::Level;
     // The other end of a pair.
-    SafePointer<Gate> partner;
+    SafePointer<Gate> partner_;
 };

@@ -21,56 +21,59 @@
 namespace {
 int32_t damageTypeOfName(std::string_view name) { return damageTypeFromName(name); }
 
-constexpr KeyRow<Hazard> kHazardKeys[] = {
-    {"OnDeathSpawn", &Hazard::onDeathSpawn},
-    {"OnDeathSpawnEffect", &Hazard::onDeathSpawnEffect},
-    {"SpawnInvisible", &Hazard::spawnInvisible},
-    {"TriggerSpawn", &Hazard::triggerSpawn},
-    {"SpawnFadeIn", &Hazard::spawnFadeIn},
-    {"SpawnScaleIn", &Hazard::spawnScaleIn},
-    {"OnDeleteSpawn", &Hazard::onDeleteSpawn},
-    {"OnDeathEarthquake", &Hazard::onDeathEarthquake},
-    {"DamageResponseType", &Hazard::damageResponseTypes, &damageTypeOfName},
-    // DamageResponseDestroy is a list of flags, read below.
-    {"DamageResponseSpawn", &Hazard::damageResponseSpawn},
-    {"FadeTime", &Hazard::fadeTime},
-    {"SourceType", &Hazard::sourceType, &damageTypeOfName, DamageType::Physical, EmptyName::Fallback},
-    {"SourceStrength", &Hazard::sourceStrength},
-    {"SpawnOtherChance", &Hazard::spawnOtherChance},
-    {"SpawnOtherName", &Hazard::spawnOtherName},
-    {"Flammable", &Hazard::flammable},
-};
-
 Entity* spawnNamed(const std::string& objectName, const WorldPosition& position, bool search) {
     if (!gSpawnSystem) return nullptr;
     return dynamic_cast<Entity*>(gSpawnSystem->spawnObject(objectName, position, search));
 }
 }  // namespace
 
+// The hazard's keys, read into its private fields: the class names this table its friend.
+struct HazardKeys {
+    static constexpr KeyRow<Hazard> rows[] = {
+        {"OnDeathSpawn", &Hazard::onDeathSpawn_},
+        {"OnDeathSpawnEffect", &Hazard::onDeathSpawnEffect_},
+        {"SpawnInvisible", &Hazard::spawnInvisible_},
+        {"TriggerSpawn", &Hazard::triggerSpawn_},
+        {"SpawnFadeIn", &Hazard::spawnFadeIn_},
+        {"SpawnScaleIn", &Hazard::spawnScaleIn_},
+        {"OnDeleteSpawn", &Hazard::onDeleteSpawn_},
+        {"OnDeathEarthquake", &Hazard::onDeathEarthquake_},
+        {"DamageResponseType", &Hazard::damageResponseTypes_, &damageTypeOfName},
+        // DamageResponseDestroy is a list of flags, read below.
+        {"DamageResponseSpawn", &Hazard::damageResponseSpawn_},
+        {"FadeTime", &Hazard::fadeTime_},
+        {"SourceType", &Hazard::sourceType_, &damageTypeOfName, DamageType::Physical, EmptyName::Fallback},
+        {"SourceStrength", &Hazard::sourceStrength_},
+        {"SpawnOtherChance", &Hazard::spawnOtherChance_},
+        {"SpawnOtherName", &Hazard::spawnOtherName_},
+        {"Flammable", &Hazard::flammable_},
+    };
+};
+
 Hazard::~Hazard() = default;
 
 void Hazard::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
-    readKeys(r, *this, kHazardKeys);
+    readKeys(r, *this, HazardKeys::rows);
     std::vector<int32_t> destroy;
     r.getIntList("DamageResponseDestroy", destroy);
-    damageResponseDestroy.assign(destroy.size(), false);
-    for (size_t i = 0; i < destroy.size(); ++i) damageResponseDestroy[i] = destroy[i] != 0;
+    damageResponseDestroy_.assign(destroy.size(), false);
+    for (size_t i = 0; i < destroy.size(); ++i) damageResponseDestroy_[i] = destroy[i] != 0;
     // The lists are parallel; a reaction reads a missing flag as false and a
     // missing name as empty, so the data's slip only costs its own effect.
-    const size_t responses = damageResponseTypes.size();
-    if (entry && (damageResponseDestroy.size() != responses || damageResponseSpawn.size() != responses))
+    const size_t responses = damageResponseTypes_.size();
+    if (entry && (damageResponseDestroy_.size() != responses || damageResponseSpawn_.size() != responses))
         printWarning("Hazard %s lists %zu damage responses, %zu destroy flags and %zu spawns\n", entry->name.c_str(),
-                     responses, damageResponseDestroy.size(), damageResponseSpawn.size());
+                     responses, damageResponseDestroy_.size(), damageResponseSpawn_.size());
 }
 
 Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
     if (!entry) return nullptr;
     auto* hazard = new Hazard();
     hazard->setEntry(entry);
-    hazard->owner = owner;
+    hazard->owner_ = owner;
     if (!owner) return hazard;
-    if (!hazard->damageResponseTypes.empty() && owner->maxHealth == 0) {
+    if (!hazard->damageResponseTypes_.empty() && owner->maxHealth == 0) {
         // Something must be there to hit for the responses to happen.
         owner->maxHealth = 1;
         owner->health = 1;
@@ -87,49 +90,49 @@ Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
 }
 
 void Hazard::update(Hazard* hazard) {
-    if (!hazard || !hazard->owner || !(hazard->spawnOtherChance > 0.0f) || !gRandomSystem) return;
-    if (gRandomSystem->randomFloat(RandomGeneral) < hazard->spawnOtherChance)
-        spawnNamed(hazard->spawnOtherName, hazard->owner->position, true);
+    if (!hazard || !hazard->owner_ || !(hazard->spawnOtherChance_ > 0.0f) || !gRandomSystem) return;
+    if (gRandomSystem->randomFloat(RandomGeneral) < hazard->spawnOtherChance_)
+        spawnNamed(hazard->spawnOtherName_, hazard->owner_->position, true);
 }
 
 void Hazard::onDamageTyped(Hazard* hazard, Entity* attacker, int32_t damageType) {
     if (!hazard) return;
-    for (size_t i = 0; i < hazard->damageResponseTypes.size(); ++i) {
-        if (hazard->damageResponseTypes[i] != damageType) continue;
-        const bool destroy = i < hazard->damageResponseDestroy.size() && hazard->damageResponseDestroy[i];
-        if (destroy && hazard->owner) Entity::fadeOutAndRemove(hazard->owner, hazard->fadeTime);
-        if (i < hazard->damageResponseSpawn.size()) spawnProduct(hazard->damageResponseSpawn[i], hazard, attacker);
+    for (size_t i = 0; i < hazard->damageResponseTypes_.size(); ++i) {
+        if (hazard->damageResponseTypes_[i] != damageType) continue;
+        const bool destroy = i < hazard->damageResponseDestroy_.size() && hazard->damageResponseDestroy_[i];
+        if (destroy && hazard->owner_) Entity::fadeOutAndRemove(hazard->owner_, hazard->fadeTime_);
+        if (i < hazard->damageResponseSpawn_.size()) spawnProduct(hazard->damageResponseSpawn_[i], hazard, attacker);
     }
 }
 
 void Hazard::onOwnerDeath(Hazard* hazard, Entity* attacker) {
-    if (!hazard || !hazard->owner) return;
-    spawnProduct(hazard->onDeathSpawn, hazard, attacker);
-    Entity* owner = hazard->owner;
+    if (!hazard || !hazard->owner_) return;
+    spawnProduct(hazard->onDeathSpawn_, hazard, attacker);
+    Entity* owner = hazard->owner_;
     if (!owner || !gGame) return;
-    if (!hazard->onDeathSpawnEffect.empty())
-        gGame->spawnEffectEntity(hazard->onDeathSpawnEffect, owner->position, 5.0f);
-    if (hazard->onDeathEarthquake > 0.0f) gGame->announcer().shakeCamera(owner->position, hazard->onDeathEarthquake);
+    if (!hazard->onDeathSpawnEffect_.empty())
+        gGame->spawnEffectEntity(hazard->onDeathSpawnEffect_, owner->position, 5.0f);
+    if (hazard->onDeathEarthquake_ > 0.0f) gGame->announcer().shakeCamera(owner->position, hazard->onDeathEarthquake_);
 }
 
 Entity* Hazard::spawnProduct(const std::string& productName, Hazard* hazard, Entity* attacker) {
-    if (productName.empty() || !hazard || !hazard->owner) return nullptr;
-    Entity* product = spawnNamed(productName, hazard->owner->position, false);
+    if (productName.empty() || !hazard || !hazard->owner_) return nullptr;
+    Entity* product = spawnNamed(productName, hazard->owner_->position, false);
     if (!product) return nullptr;
-    if (hazard->spawnInvisible) product->opacity = 0.0f;
-    if (hazard->triggerSpawn && product->acceptsSignals()) {
+    if (hazard->spawnInvisible_) product->opacity = 0.0f;
+    if (hazard->triggerSpawn_ && product->acceptsSignals()) {
         char signal[24];
         std::snprintf(signal, sizeof signal, "hazard%d", randomInt(RandomGeneral, 1000));
         product->setUnlockName(signal);
         product->onSignal(attacker, signal);
     }
-    if (hazard->spawnFadeIn > 0.0f) Entity::fadeIn(product, hazard->spawnFadeIn);
-    if (hazard->spawnScaleIn > 0.0f) Entity::growIn(product, hazard->spawnScaleIn);
+    if (hazard->spawnFadeIn_ > 0.0f) Entity::fadeIn(product, hazard->spawnFadeIn_);
+    if (hazard->spawnScaleIn_ > 0.0f) Entity::growIn(product, hazard->spawnScaleIn_);
     if (attacker) Entity::setOwnerOf(attacker, product);
     return product;
 }
 
-int32_t Hazard::roundedSourceStrength() const { return int32_t(std::floor(sourceStrength + 0.5f)); }
+int32_t Hazard::roundedSourceStrength() const { return int32_t(std::floor(sourceStrength_ + 0.5f)); }
 
 // ---- The owner's side ----
 void Entity::createHazard(Entity* entity, DatabaseEntry* definition) {
@@ -143,7 +146,7 @@ void Entity::createHazard(Entity* entity, DatabaseEntry* definition) {
 int32_t Entity::getHazardSourceStrengthOfType(const Entity* entity, int32_t damageType) {
     if (!entity) return 0;
     for (const Hazard* hazard : entity->hazards_) {
-        if (hazard->sourceType != damageType) continue;
+        if (hazard->sourceType() != damageType) continue;
         const int32_t strength = hazard->roundedSourceStrength();
         if (strength > 0) return strength;
     }
@@ -157,7 +160,7 @@ int32_t Entity::getHazardSourceStrength(const Entity* entity) {
 bool Entity::isFlammable(const Entity* entity) {
     if (!entity) return false;
     for (const Hazard* hazard : entity->hazards_)
-        if (hazard->flammable) return true;
+        if (hazard->flammable()) return true;
     return false;
 }
 

@@ -33,24 +33,32 @@ public:
     // floor(strength + 0.5).
     int32_t roundedSourceStrength() const;
 
-    SafePointer<Entity> owner;
-    std::string onDeathSpawn;        // "OnDeathSpawn"
-    std::string onDeathSpawnEffect;  // "OnDeathSpawnEffect"
-    bool spawnInvisible = false;     // "SpawnInvisible"
-    bool triggerSpawn = false;       // "TriggerSpawn"
-    float spawnFadeIn = 0.0f;        // "SpawnFadeIn"
-    float spawnScaleIn = 0.0f;       // "SpawnScaleIn"
-    std::string onDeleteSpawn;       // "OnDeleteSpawn"
-    float onDeathEarthquake = 0.0f;  // "OnDeathEarthquake"
+    // ---- Fields' accessors ----
+    Entity* owner() const { return owner_.get(); }
+    const std::string& onDeleteSpawn() const { return onDeleteSpawn_; }
+    int32_t sourceType() const { return sourceType_; }
+    bool flammable() const { return flammable_; }
+
+private:
+    friend struct HazardKeys;  // its source's key table
+    SafePointer<Entity> owner_;
+    std::string onDeathSpawn_;        // "OnDeathSpawn"
+    std::string onDeathSpawnEffect_;  // "OnDeathSpawnEffect"
+    bool spawnInvisible_ = false;     // "SpawnInvisible"
+    bool triggerSpawn_ = false;       // "TriggerSpawn"
+    float spawnFadeIn_ = 0.0f;        // "SpawnFadeIn"
+    float spawnScaleIn_ = 0.0f;       // "SpawnScaleIn"
+    std::string onDeleteSpawn_;       // "OnDeleteSpawn"
+    float onDeathEarthquake_ = 0.0f;  // "OnDeathEarthquake"
     // Parallel: response i reacts to damageResponseTypes[i]. Entries missing
     // from the shorter lists read false and "".
-    std::vector<int32_t> damageResponseTypes;      // "DamageResponseType"
-    std::vector<bool> damageResponseDestroy;       // "DamageResponseDestroy"
-    std::vector<std::string> damageResponseSpawn;  // "DamageResponseSpawn"
-    float fadeTime = 0.0f;                         // "FadeTime"
-    int32_t sourceType = 0;                        // "SourceType"
-    float sourceStrength = 0.0f;                   // "SourceStrength"
-    float spawnOtherChance = 0.0f;                 // "SpawnOtherChance"
-    std::string spawnOtherName;                    // "SpawnOtherName"
-    bool flammable = false;                        // "Flammable"
+    std::vector<int32_t> damageResponseTypes_;      // "DamageResponseType"
+    std::vector<bool> damageResponseDestroy_;       // "DamageResponseDestroy"
+    std::vector<std::string> damageResponseSpawn_;  // "DamageResponseSpawn"
+    float fadeTime_ = 0.0f;                         // "FadeTime"
+    int32_t sourceType_ = 0;                        // "SourceType"
+    float sourceStrength_ = 0.0f;                   // "SourceStrength"
+    float spawnOtherChance_ = 0.0f;                 // "SpawnOtherChance"
+    std::string spawnOtherName_;                    // "SpawnOtherName"
+    bool flammable_ = false;                        // "Flammable"
 };

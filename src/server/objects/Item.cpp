@@ -76,10 +76,10 @@ int32_t drawnGain(int32_t low, int32_t high, float mult) {
 Item::Item() = default;
 
 Item::~Item() {
-    useSkill.reset();
-    hitSkill.reset();
-    whenHitSkillObject.reset();
-    groundEntity = nullptr;
+    useSkill_.reset();
+    hitSkill_.reset();
+    whenHitSkillObject_.reset();
+    groundEntity_ = nullptr;
 }
 
 float Item::getValueMultiplier() const {
@@ -91,16 +91,16 @@ float Item::getValueMultiplier() const {
 
 void Item::finishSetup() {
     ItemBase::finishSetup();
-    useSkill.reset(makeItemSkill(onUseSkill, -1));
-    hitSkill.reset(makeItemSkill(onHitSkill, onHitSkillLevel));
-    whenHitSkillObject.reset(makeItemSkill(whenHitSkill, whenHitSkillLevel));
+    useSkill_.reset(makeItemSkill(onUseSkill, -1));
+    hitSkill_.reset(makeItemSkill(onHitSkill, onHitSkillLevel));
+    whenHitSkillObject_.reset(makeItemSkill(whenHitSkill, whenHitSkillLevel));
 }
 
 GameBase* Item::getGame() const { return gGame; }
 
 void Item::reset() {
     ItemBase::reset();
-    groundEntity = nullptr;
+    groundEntity_ = nullptr;
 }
 
 float Item::getDynamicStatChange(int32_t kind) const {
@@ -231,7 +231,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
         for (Entity* opponent : opponents)
             if (auto* actor = dynamic_cast<Actor*>(opponent)) actor->removeFromHateList(user);
     }
-    if (item->useSkill) useItemSkill(item->useSkill.get(), user, user);
+    if (item->useSkill_) useItemSkill(item->useSkill_.get(), user, user);
     if (item->itemType == ItemType::Guard) summonGuard(item, user);
     if (user != owner && owner && gGame) gGame->quests().onNpcFed(user, item, owner);
     if (item->stackCount > 1) {
@@ -320,14 +320,14 @@ void Item::onOwnerGameEvent(const std::string& name, Entity* other, Entity* vict
     if (!item || !owner || item->isDestroyedOrBroken()) return;
     if (name == "SuccessfulHit") {
         if (!dynamic_cast<Sentient*>(other) || !melee || flag) return;
-        if (item->hitSkill && randomChance(item->onHitSkillChance)) useItemSkill(item->hitSkill.get(), other, owner);
+        if (item->hitSkill_ && randomChance(item->onHitSkillChance)) useItemSkill(item->hitSkill_.get(), other, owner);
         if (item->lifeStealPerHit > 0.0f) owner->heal(randomRound(item->lifeStealPerHit), owner, false);
         gainPowerCapped(owner, item->manaStealPerHit);
         return;
     }
     if (name == "WhenHit") {
-        if (flag || !item->whenHitSkillObject) return;
-        if (randomChance(item->whenHitSkillChance)) useItemSkill(item->whenHitSkillObject.get(), other, owner);
+        if (flag || !item->whenHitSkillObject_) return;
+        if (randomChance(item->whenHitSkillChance)) useItemSkill(item->whenHitSkillObject_.get(), other, owner);
         return;
     }
     if (name == "WhenMissed") {
@@ -444,7 +444,7 @@ void Item::announcePickup(const Item* item, Player* player) {
 }
 
 void Item::setGroundEntity(Entity* ground, Item* item) {
-    if (item) item->groundEntity = ground;
+    if (item) item->groundEntity_ = ground;
 }
 
 // ---- Inventory ----

@@ -77,10 +77,14 @@ public:
     // Destroyed, or worn down to nothing.
     bool isDestroyedOrBroken() const { return broken || (maxDurability > 0 && durability < 1); }
 
-    SafePointer<Entity> groundEntity;
-    std::unique_ptr<Skill> useSkill;
-    std::unique_ptr<Skill> hitSkill;
-    std::unique_ptr<Skill> whenHitSkillObject;
+    // ---- Fields' accessors ----
+    Entity* groundEntity() const { return groundEntity_.get(); }
+
+private:
+    SafePointer<Entity> groundEntity_;
+    std::unique_ptr<Skill> useSkill_;
+    std::unique_ptr<Skill> hitSkill_;
+    std::unique_ptr<Skill> whenHitSkillObject_;
 };
 
 class Inventory : public InventoryBase {

@@ -24,13 +24,13 @@ constexpr int32_t kNormalRings = 4;
 ItemGround::ItemGround() { solid = false; }
 
 ItemGround::~ItemGround() {
-    if (!itemNotOwned && item) {
-        if (timeOnGround > 0.0f && !pickedUp && !item->disappearSoundName.empty())
-            Entity::playSoundAt(this, item->disappearSoundName, kDisappearSoundRange, 0.0f);
-        delete item;
+    if (!itemNotOwned_ && item_) {
+        if (timeOnGround_ > 0.0f && !pickedUp_ && !item_->disappearSoundName.empty())
+            Entity::playSoundAt(this, item_->disappearSoundName, kDisappearSoundRange, 0.0f);
+        delete item_;
     }
-    item = nullptr;
-    exclusiveViewer = nullptr;
+    item_ = nullptr;
+    exclusiveViewer_ = nullptr;
 }
 
 ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSearch, Item* item, bool noTimeout,
@@ -41,7 +41,7 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
     // Ground items look for cells free of other ground items and chests.
     if (!gGame->findOpenSpot(position, spot, rings, nullptr, true, false, wideSearch, 0)) return nullptr;
     auto* ground = new ItemGround();
-    ground->item = item;
+    ground->item_ = item;
     Item::setGroundEntity(ground, item);
     ground->setPosition(spot);
     ground->setOrigin(spot);
@@ -52,11 +52,11 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
     }
     ground->facing = facing;
     if (!noTimeout) {
-        ground->timeOnGround = item->getTimeOnGround();
-        if (ground->timeOnGround > 0.0f && gEventSystem && Entity::deleteEventType) {
+        ground->timeOnGround_ = item->getTimeOnGround();
+        if (ground->timeOnGround_ > 0.0f && gEventSystem && Entity::deleteEventType) {
             Event* event = gEventSystem->newEvent(Entity::deleteEventType);
             event->name = Entity::deleteEventType->name;
-            gGame->scheduleEvent(event, ground, ground->timeOnGround);
+            gGame->scheduleEvent(event, ground, ground->timeOnGround_);
         }
     }
     ground->setEntry(item->getEntry());
@@ -72,8 +72,8 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
 }
 
 Item* ItemGround::detachItem() {
-    Item* held = item;
-    item = nullptr;
+    Item* held = item_;
+    item_ = nullptr;
     if (held) Item::setGroundEntity(nullptr, held);
     return held;
 }
@@ -84,7 +84,7 @@ void ItemGround::startFall(ItemGround* ground) {
 }
 
 bool ItemGround::canBePickedUp(const ItemGround* ground) {
-    return ground && !ground->pickedUp && !ground->isPlayingAnimation("fall");
+    return ground && !ground->pickedUp_ && !ground->isPlayingAnimation("fall");
 }
 
 void ItemGround::update(float seconds) {
@@ -104,13 +104,13 @@ void ItemGround::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
     const DatabaseEntry* entry = getEntry();
     const int32_t type = entry ? entry->getType() : EntryTypeNone;
     if (type == EntryTypeItem) {
-        stream.writeInt(32, item ? item->rarity : 0, true);
-        stream.writeInt(32, item ? item->getValue(true) : 0, true);
+        stream.writeInt(32, item_ ? item_->rarity : 0, true);
+        stream.writeInt(32, item_ ? item_->getValue(true) : 0, true);
     } else if (type == EntryTypeMoney) {
-        stream.writeInt(32, item ? item->stackCount : 0, true);
+        stream.writeInt(32, item_ ? item_->stackCount : 0, true);
         stream.writeInt(32, 0);
     } else if (type == EntryTypeQuestItem) {
-        const DatabaseEntry* linked = item ? item->linkedMonster : nullptr;
+        const DatabaseEntry* linked = item_ ? item_->linkedMonster : nullptr;
         if (linked)
             stream.writeInt(32, int32_t(linked->index), true);
         else
@@ -120,20 +120,20 @@ void ItemGround::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
 }
 
 void ItemGround::save(BitStream& stream) {
-    if (item) item->write(stream, true);
+    if (item_) item_->write(stream, true);
 }
 
 bool ItemGround::load(int32_t version, BitStream& stream) {
     if (version < kFirstVersionWithItem) return true;
-    if (!item) {
-        item = new Item();
-        Item::setGroundEntity(this, item);
+    if (!item_) {
+        item_ = new Item();
+        Item::setGroundEntity(this, item_);
     }
-    const ItemReadResult result = item->read(stream, true, version);
+    const ItemReadResult result = item_->read(stream, true, version);
     if (result.status == ItemReadStatus::NoEntry) reportUnknownItemEntry(result.unknownEntry);
     return result.status == ItemReadStatus::Read;
 }
 
-void ItemGround::setExclusiveViewer(Player* player) { exclusiveViewer = player; }
+void ItemGround::setExclusiveViewer(Player* player) { exclusiveViewer_ = player; }
 
-Player* ItemGround::getExclusiveViewer() const { return dynamic_cast<Player*>(exclusiveViewer.get()); }
+Player* ItemGround::getExclusiveViewer() const { return dynamic_cast<Player*>(exclusiveViewer_.get()); }

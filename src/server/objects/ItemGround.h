@@ -44,9 +44,21 @@ public:
     void setExclusiveViewer(Player* player) override;
     Player* getExclusiveViewer() const override;
 
-    Item* item = nullptr;  // owned unless itemNotOwned
-    bool itemNotOwned = false;
-    bool pickedUp = false;
-    float timeOnGround = 0.0f;  // seconds; 0 never
-    SafePointer<Entity> exclusiveViewer;
+    // ---- Fields' accessors ----
+    Item* item() const { return item_; }
+    void setItem(Item* item) { item_ = item; }
+    bool itemNotOwned() const { return itemNotOwned_; }
+    void setItemNotOwned(bool notOwned) { itemNotOwned_ = notOwned; }
+    bool pickedUp() const { return pickedUp_; }
+    void setPickedUp(bool picked) { pickedUp_ = picked; }
+    float timeOnGround() const { return timeOnGround_; }
+    void setTimeOnGround(float seconds) { timeOnGround_ = seconds; }
+    Entity* exclusiveViewer() const { return exclusiveViewer_.get(); }
+
+private:
+    Item* item_ = nullptr;  // owned unless itemNotOwned
+    bool itemNotOwned_ = false;
+    bool pickedUp_ = false;
+    float timeOnGround_ = 0.0f;  // seconds; 0 never
+    SafePointer<Entity> exclusiveViewer_;
 };

@@ -27,57 +27,6 @@ namespace {
 const char* const kProjectileTypeNames[ProjectileKind::Count] = {"Normal",   "Ring",        "Beam",      "Lob",
                                                                  "Straight", "StraightLob", "MovingRing"};
 
-constexpr KeyRow<Projectile> kProjectileKeys[] = {
-    {"Speed", &Projectile::speed},
-    {"Life", &Projectile::life},
-    {"RemoveIfNoEnemy", &Projectile::removeIfNoEnemy},
-    {"ChainTime", &Projectile::chainTime},
-    {"Explosion", &Projectile::explosion},
-    {"ProjectileType", &Projectile::projectileType, &projectileTypeFromName, ProjectileKind::Normal,
-     EmptyName::Fallback},
-    {"MaxChains", &Projectile::maxChains},
-    {"ChainDistance", &Projectile::chainDistance},
-    {"ConeDegrees", &Projectile::coneDegrees},
-    {"RandomForwardMinDistance", &Projectile::randomForwardMinDistance},
-    {"RandomForwardMaxDistance", &Projectile::randomForwardMaxDistance},
-    {"StartDistance", &Projectile::startDistance},
-    {"ConstantDamage", &Projectile::constantDamage},
-    {"DamageTime", &Projectile::damageTime},
-    {"DamagePause", &Projectile::damagePause},
-    {"StartsAtTarget", &Projectile::startsAtTarget},
-    {"BeamAttack", &Projectile::beamAttack},
-    {"Beam", &Projectile::beamName},
-    {"LightIntensity", &Projectile::projectileLightIntensity},
-    {"SourceTag", &Projectile::sourceTag},
-    {"DestTag", &Projectile::destTag},
-    {"HitsEverything", &Projectile::hitsEverything},
-    {"CanHitTorches", &Projectile::canHitTorches},
-    {"LobSpeed", &Projectile::lobSpeed},
-    {"LobVerticalAccel", &Projectile::lobVerticalAccel},
-    {"ExplosionProjectile", &Projectile::explosionProjectile},
-    {"ExplosionSpawn", &Projectile::explosionSpawn},
-    {"UseOriginalPositions", &Projectile::useOriginalPositions},
-    {"DirectionChangeChance", &Projectile::directionChangeChance},
-    {"RandomEnemyTarget", &Projectile::randomEnemyTarget},
-    {"RandomStartDirection", &Projectile::randomStartDirection},
-    {"TurnSpeed", &Projectile::turnSpeed},
-    {"NoDamage", &Projectile::noDamage},
-    {"AlwaysHit", &Projectile::alwaysHit},
-    {"TouchDistance", &Projectile::touchDistance},
-    {"HazardObject", &Projectile::hazardObject},
-    {"HazardExplosionObject", &Projectile::hazardExplosionObject},
-    {"HazardChance", &Projectile::hazardChance},
-    {"HazardLifeTime", &Projectile::hazardLifeTime},
-    {"UseDirectionToTarget", &Projectile::useDirectionToTarget},
-    {"DontExpireInView", &Projectile::dontExpireInView},
-    {"FadeOut", &Projectile::fadeOut},
-    {"DontFindVictims", &Projectile::dontFindVictims},
-    {"MaxStack", &Projectile::maxStack},
-    {"ExplodeAtEndOfLife", &Projectile::explodeAtEndOfLife},
-    {"SteppedOnEffect", &Projectile::steppedOnEffect},
-};
-static_assert(std::size(kProjectileKeys) == 46);
-
 constexpr float kDefaultLobVerticalAccel = 20.0f;
 constexpr float kExplosionSeconds = 2.0f;
 constexpr float kFadeSeconds = 1.0f;
@@ -128,6 +77,60 @@ void spawnTimedObject(const std::string& objectName, const WorldPosition& spot, 
 }
 }  // namespace
 
+// The projectile's keys, read into its private fields: the class names this table its friend.
+struct ProjectileKeys {
+    static constexpr KeyRow<Projectile> rows[] = {
+        {"Speed", &Projectile::speed_},
+        {"Life", &Projectile::life_},
+        {"RemoveIfNoEnemy", &Projectile::removeIfNoEnemy_},
+        {"ChainTime", &Projectile::chainTime_},
+        {"Explosion", &Projectile::explosion_},
+        {"ProjectileType", &Projectile::projectileType_, &projectileTypeFromName, ProjectileKind::Normal,
+         EmptyName::Fallback},
+        {"MaxChains", &Projectile::maxChains_},
+        {"ChainDistance", &Projectile::chainDistance_},
+        {"ConeDegrees", &Projectile::coneDegrees_},
+        {"RandomForwardMinDistance", &Projectile::randomForwardMinDistance_},
+        {"RandomForwardMaxDistance", &Projectile::randomForwardMaxDistance_},
+        {"StartDistance", &Projectile::startDistance_},
+        {"ConstantDamage", &Projectile::constantDamage_},
+        {"DamageTime", &Projectile::damageTime_},
+        {"DamagePause", &Projectile::damagePause_},
+        {"StartsAtTarget", &Projectile::startsAtTarget_},
+        {"BeamAttack", &Projectile::beamAttack_},
+        {"Beam", &Projectile::beamName_},
+        {"LightIntensity", &Projectile::projectileLightIntensity_},
+        {"SourceTag", &Projectile::sourceTag_},
+        {"DestTag", &Projectile::destTag_},
+        {"HitsEverything", &Projectile::hitsEverything_},
+        {"CanHitTorches", &Projectile::canHitTorches_},
+        {"LobSpeed", &Projectile::lobSpeed_},
+        {"LobVerticalAccel", &Projectile::lobVerticalAccel_},
+        {"ExplosionProjectile", &Projectile::explosionProjectile_},
+        {"ExplosionSpawn", &Projectile::explosionSpawn_},
+        {"UseOriginalPositions", &Projectile::useOriginalPositions_},
+        {"DirectionChangeChance", &Projectile::directionChangeChance_},
+        {"RandomEnemyTarget", &Projectile::randomEnemyTarget_},
+        {"RandomStartDirection", &Projectile::randomStartDirection_},
+        {"TurnSpeed", &Projectile::turnSpeed_},
+        {"NoDamage", &Projectile::noDamage_},
+        {"AlwaysHit", &Projectile::alwaysHit_},
+        {"TouchDistance", &Projectile::touchDistance_},
+        {"HazardObject", &Projectile::hazardObject_},
+        {"HazardExplosionObject", &Projectile::hazardExplosionObject_},
+        {"HazardChance", &Projectile::hazardChance_},
+        {"HazardLifeTime", &Projectile::hazardLifeTime_},
+        {"UseDirectionToTarget", &Projectile::useDirectionToTarget_},
+        {"DontExpireInView", &Projectile::dontExpireInView_},
+        {"FadeOut", &Projectile::fadeOut_},
+        {"DontFindVictims", &Projectile::dontFindVictims_},
+        {"MaxStack", &Projectile::maxStack_},
+        {"ExplodeAtEndOfLife", &Projectile::explodeAtEndOfLife_},
+        {"SteppedOnEffect", &Projectile::steppedOnEffect_},
+    };
+};
+static_assert(std::size(ProjectileKeys::rows) == 46);
+
 int32_t projectileTypeFromName(std::string_view typeName) {
     if (gGame) return gGame->projectileTypes().indexOf(typeName);
     return enumIndexFromNameArray(kProjectileTypeNames, typeName, ProjectileKind::Count, ProjectileKind::Normal,
@@ -135,9 +138,9 @@ int32_t projectileTypeFromName(std::string_view typeName) {
 }
 
 Projectile::Projectile() {
-    timers.push_back(&lifeTimer);
-    timers.push_back(&damageTimer);
-    timers.push_back(&chainTimer);
+    timers.push_back(&lifeTimer_);
+    timers.push_back(&damageTimer_);
+    timers.push_back(&chainTimer_);
 }
 
 Projectile::~Projectile() = default;
@@ -145,18 +148,18 @@ Projectile::~Projectile() = default;
 void Projectile::loadFromDatabase(DatabaseEntry* entry) {
     Entity::loadFromDatabase(entry);
     const EntryReader r(entry);
-    readKeys(r, *this, kProjectileKeys);
-    if (!r.has("LobVerticalAccel")) lobVerticalAccel = kDefaultLobVerticalAccel;
-    beamEntry = nullptr;
-    if (!beamName.empty()) {
-        beamEntry = findEntryOrNull(beamName);
-        if (!beamEntry) printWarning("Unknown beam - %s!\n", beamName.c_str());
+    readKeys(r, *this, ProjectileKeys::rows);
+    if (!r.has("LobVerticalAccel")) lobVerticalAccel_ = kDefaultLobVerticalAccel;
+    beamEntry_ = nullptr;
+    if (!beamName_.empty()) {
+        beamEntry_ = findEntryOrNull(beamName_);
+        if (!beamEntry_) printWarning("Unknown beam - %s!\n", beamName_.c_str());
     }
     // The entity's reader took "LightColor" already.
-    if (projectileLightIntensity > 0.0f) setLightIntensity(projectileLightIntensity);
-    ringRadius = startDistance;
-    if (life > 0.0f) startTimer(lifeTimer, life);
-    if (chainTime > 0.0f) startTimer(chainTimer, chainTime);
+    if (projectileLightIntensity_ > 0.0f) setLightIntensity(projectileLightIntensity_);
+    ringRadius_ = startDistance_;
+    if (life_ > 0.0f) startTimer(lifeTimer_, life_);
+    if (chainTime_ > 0.0f) startTimer(chainTimer_, chainTime_);
 }
 
 // ---- Making one ----
@@ -172,20 +175,20 @@ Projectile* Projectile::spawn(const std::string& entryName, const DamageRangeLis
     setChainFirst(p, p);
     p->setSource(source);
     p->setTarget(target);
-    p->skill = skill;
-    p->aimPoint = aimPoint;
-    if (damage) p->directDamage.assign(*damage);
-    p->normalAttack = normalAttack;
-    p->magicAttack = magicAttack;
-    p->physicalAttack = physicalAttack;
-    p->statusEffect = statusEffect;
-    p->statusEffectLevel = level;
-    p->damageRadius = radius;
-    if (radiusDamage) p->radiusDamage.assign(*radiusDamage);
-    p->earthquake = earthquake;
+    p->skill_ = skill;
+    p->aimPoint_ = aimPoint;
+    if (damage) p->directDamage_.assign(*damage);
+    p->normalAttack_ = normalAttack;
+    p->magicAttack_ = magicAttack;
+    p->physicalAttack_ = physicalAttack;
+    p->statusEffect_ = statusEffect;
+    p->statusEffectLevel_ = level;
+    p->damageRadius_ = radius;
+    if (radiusDamage) p->radiusDamage_.assign(*radiusDamage);
+    p->earthquake_ = earthquake;
     // Without a launcher a projectile starts where it is aimed rather than
     // nowhere.
-    if (p->projectileType == ProjectileKind::Beam && target)
+    if (p->projectileType_ == ProjectileKind::Beam && target)
         p->position = target->position;
     else if (source)
         p->position = source->position;
@@ -206,32 +209,32 @@ Projectile* Projectile::spawn(const std::string& entryName, const DamageRangeLis
 
 Projectile* Projectile::spawnLinked(Projectile* first, Projectile* from, Entity* victim, bool isChain) {
     if (!victim || !gGame) return nullptr;
-    DatabaseEntry* entry = isChain ? (first ? first->getEntry() : nullptr) : beamEntry;
+    DatabaseEntry* entry = isChain ? (first ? first->getEntry() : nullptr) : beamEntry_;
     if (!entry) return nullptr;
     auto* p = new Projectile();
     p->setEntry(entry);
     setChainFirst(isChain ? first : p, p);
-    p->setSource(source);
-    p->skill = skill;
-    p->setBeamStart(isChain ? (from ? from->target.get() : nullptr) : this);
+    p->setSource(source_);
+    p->skill_ = skill_;
+    p->setBeamStart(isChain ? (from ? from->target_.get() : nullptr) : this);
     p->setTarget(victim);
     p->position = victim->position;
     p->position.valid = true;
     p->origin = p->position;
-    p->directDamage.assign(directDamage);
-    p->normalAttack = normalAttack;
-    p->magicAttack = magicAttack;
-    p->statusEffect = statusEffect;
-    p->statusEffectLevel = statusEffectLevel;
-    p->damageRadius = damageRadius;
-    p->radiusDamage.assign(radiusDamage);
-    if (isChain) p->chainCount = chainCount + 1;
+    p->directDamage_.assign(directDamage_);
+    p->normalAttack_ = normalAttack_;
+    p->magicAttack_ = magicAttack_;
+    p->statusEffect_ = statusEffect_;
+    p->statusEffectLevel_ = statusEffectLevel_;
+    p->damageRadius_ = damageRadius_;
+    p->radiusDamage_.assign(radiusDamage_);
+    if (isChain) p->chainCount_ = chainCount_ + 1;
     p->launch();
     if (gGame->addEntity(p, 0, true) < 0) {
         delete p;
         return nullptr;
     }
-    if (first && !contains(first->chainList, victim)) first->chainList.emplace_back(victim);
+    if (first && !contains(first->chainList_, victim)) first->chainList_.emplace_back(victim);
     return p;
 }
 
@@ -243,86 +246,86 @@ int32_t Projectile::pointOf(const Entity* entity, const std::string& tag) {
 }
 
 void Projectile::setSource(Entity* entity) {
-    source = entity;
-    sourcePoint = projectileType == ProjectileKind::Beam ? pointOf(entity, sourceTag) : -1;
+    source_ = entity;
+    sourcePoint_ = projectileType_ == ProjectileKind::Beam ? pointOf(entity, sourceTag_) : -1;
 }
 
 void Projectile::setTarget(Entity* entity) {
-    target = entity;
-    if (projectileType != ProjectileKind::Beam) return;
-    targetPoint = pointOf(entity, destTag);
-    Projectile* first = chainFirst ? chainFirst.get() : this;
-    if (entity && !contains(first->chainList, entity)) first->chainList.emplace_back(entity);
+    target_ = entity;
+    if (projectileType_ != ProjectileKind::Beam) return;
+    targetPoint_ = pointOf(entity, destTag_);
+    Projectile* first = chainFirst_ ? chainFirst_.get() : this;
+    if (entity && !contains(first->chainList_, entity)) first->chainList_.emplace_back(entity);
 }
 
 void Projectile::setBeamStart(Entity* entity) {
-    beamStart = entity;
-    beamStartPoint = projectileType == ProjectileKind::Beam ? pointOf(entity, destTag) : -1;
+    beamStart_ = entity;
+    beamStartPoint_ = projectileType_ == ProjectileKind::Beam ? pointOf(entity, destTag_) : -1;
 }
 
 WorldPosition3 Projectile::getAimPoint() {
-    if (projectileType == ProjectileKind::Ring && speed == 0.0f && coneDegrees != 0.0f) {
+    if (projectileType_ == ProjectileKind::Ring && speed_ == 0.0f && coneDegrees_ != 0.0f) {
         Vec2 ahead = directionToVec2(facing);
         vec2Normalize(ahead);
         WorldPosition3 point = makeWorldPosition(offsetWorldPosition(position, ahead * kConeAimDistance));
         point.z = height;
-        aimPoint = point;
-        return aimPoint;
+        aimPoint_ = point;
+        return aimPoint_;
     }
-    if (target) return raised(target);
-    return aimPoint;
+    if (target_) return raised(target_);
+    return aimPoint_;
 }
 
 // ---- Launch ----
 void Projectile::launch() {
-    if (randomEnemyTarget) {
+    if (randomEnemyTarget_) {
         if (Entity* enemy = pickRandomEnemy()) {
             setTarget(enemy);
-            aimPoint = raised(enemy);
+            aimPoint_ = raised(enemy);
         }
     }
-    if (projectileType == ProjectileKind::Beam && target && directDamage.hasDamage() && gCombatSystem) {
+    if (projectileType_ == ProjectileKind::Beam && target_ && directDamage_.hasDamage() && gCombatSystem) {
         DamageRangeList damage;
-        damage.assign(directDamage);
-        const int32_t dealt = gCombatSystem->applyDamage(source, target, damage, false, false, nullptr);
-        hitTotal += dealt;
-        if (source) source->recordDamageDealt(dealt);
+        damage.assign(directDamage_);
+        const int32_t dealt = gCombatSystem->applyDamage(source_, target_, damage, false, false, nullptr);
+        hitTotal_ += dealt;
+        if (source_) source_->recordDamageDealt(dealt);
     }
-    switch (projectileType) {
+    switch (projectileType_) {
         case ProjectileKind::Ring:
         case ProjectileKind::MovingRing:
-            if (speed == 0.0f && source)
-                facing = source->facing;
+            if (speed_ == 0.0f && source_)
+                facing = source_->facing;
             else
                 faceTowards(flat(getAimPoint()), false);
             break;
         case ProjectileKind::Lob:
         case ProjectileKind::StraightLob: {
-            lobHalfDistance = vec2Length(position.offsetTo(flat(getAimPoint()))) * 0.5f;
-            if (projectileType != ProjectileKind::StraightLob) break;
-            if (randomForwardMinDistance > 0.0f || randomForwardMaxDistance > 0.0f) {
-                Vec2 ahead = directionToVec2(source ? source->facing : facing);
+            lobHalfDistance_ = vec2Length(position.offsetTo(flat(getAimPoint()))) * 0.5f;
+            if (projectileType_ != ProjectileKind::StraightLob) break;
+            if (randomForwardMinDistance_ > 0.0f || randomForwardMaxDistance_ > 0.0f) {
+                Vec2 ahead = directionToVec2(source_ ? source_->facing : facing);
                 vec2Normalize(ahead);
                 const float distance =
-                    randomFloatRange(RandomGeneral, randomForwardMinDistance, randomForwardMaxDistance);
-                aimPoint = makeWorldPosition(offsetWorldPosition(position, ahead * distance));
-            } else if (target) {
-                aimPoint = raised(target);
+                    randomFloatRange(RandomGeneral, randomForwardMinDistance_, randomForwardMaxDistance_);
+                aimPoint_ = makeWorldPosition(offsetWorldPosition(position, ahead * distance));
+            } else if (target_) {
+                aimPoint_ = raised(target_);
             }
             setTarget(nullptr);
-            if (lobSpeed > 0.0f) verticalSpeed = lobHalfDistance / lobSpeed * lobVerticalAccel;
+            if (lobSpeed_ > 0.0f) verticalSpeed_ = lobHalfDistance_ / lobSpeed_ * lobVerticalAccel_;
             break;
         }
         case ProjectileKind::Straight:
-            if (source) {
-                if (useDirectionToTarget) source->faceTowards(flat(getAimPoint()), false);
-                facing = source->facing;
+            if (source_) {
+                if (useDirectionToTarget_) source_->faceTowards(flat(getAimPoint()), false);
+                facing = source_->facing;
             }
             break;
         default:
             break;
     }
-    if (startsAtTarget) {
+    if (startsAtTarget_) {
         WorldPosition spot = flat(getAimPoint());
         if (spot.level >= 0) {
             if (entityNumber >= 0)
@@ -331,15 +334,15 @@ void Projectile::launch() {
                 position = spot;
         }
     }
-    if (useOriginalPositions && target) {
-        aimPoint = raised(target);
-        launchPosition = position;
+    if (useOriginalPositions_ && target_) {
+        aimPoint_ = raised(target_);
+        launchPosition_ = position;
     }
-    if (constantDamage && lifeTimer.running && life > 0.0f) directDamage.scale(1.0f / life);
-    if (turnSpeed > 0.0f) heading = vec2Angle(directionToVec2(facing));
-    if (randomStartDirection) {
-        heading = randomDraw() * 360.0f;
-        facing = vec2Direction8(vec2FromAngle(heading));
+    if (constantDamage_ && lifeTimer_.running && life_ > 0.0f) directDamage_.scale(1.0f / life_);
+    if (turnSpeed_ > 0.0f) heading_ = vec2Angle(directionToVec2(facing));
+    if (randomStartDirection_) {
+        heading_ = randomDraw() * 360.0f;
+        facing = vec2Direction8(vec2FromAngle(heading_));
     }
 }
 
@@ -348,26 +351,26 @@ void Projectile::update(float seconds) {
     Entity::update(seconds);
     // Its removal is queued: a consumed projectile hits nothing more.
     if (removalQueued) return;
-    if (maxStack > 0) {
-        if (countStacked() > maxStack) {
+    if (maxStack_ > 0) {
+        if (countStacked() > maxStack_) {
             end();
             return;
         }
-        maxStack = 0;
+        maxStack_ = 0;
     }
-    if (projectileType == ProjectileKind::Normal && !target) {
+    if (projectileType_ == ProjectileKind::Normal && !target_) {
         removalQueued = true;
         queueDelete(this, 0.0f);
         return;
     }
-    if (projectileType == ProjectileKind::Beam && chainTimer.isExpired()) chain();
-    if (dontExpireInView && lifeTimer.isExpired() && gGame && gGame->roster().isNearPlayer(position))
-        startTimer(lifeTimer, kInViewExtension);
-    if (lifeTimer.isExpired() || (removeIfNoEnemy && (!target || target->isDead()))) {
+    if (projectileType_ == ProjectileKind::Beam && chainTimer_.isExpired()) chain();
+    if (dontExpireInView_ && lifeTimer_.isExpired() && gGame && gGame->roster().isNearPlayer(position))
+        startTimer(lifeTimer_, kInViewExtension);
+    if (lifeTimer_.isExpired() || (removeIfNoEnemy_ && (!target_ || target_->isDead()))) {
         end();
         if (removalQueued) return;
     }
-    switch (projectileType) {
+    switch (projectileType_) {
         case ProjectileKind::Straight:
             flyStraight(seconds);
             break;
@@ -391,10 +394,10 @@ void Projectile::update(float seconds) {
 void Projectile::end() {
     if (ending) return;
     ending = true;
-    if (explodeAtEndOfLife) explode();
-    if (fadeOut) {
+    if (explodeAtEndOfLife_) explode();
+    if (fadeOut_) {
         fadeOutAndRemove(this, kFadeSeconds);
-        startTimer(lifeTimer, kFadeLifeSeconds);
+        startTimer(lifeTimer_, kFadeLifeSeconds);
         return;
     }
     removalQueued = true;
@@ -402,12 +405,12 @@ void Projectile::end() {
 }
 
 void Projectile::flyStraight(float seconds) {
-    const float step = speed * speedMultiplier * seconds;
+    const float step = speed_ * speedMultiplier_ * seconds;
     Vec2 direction;
-    if (useOriginalPositions) {
-        direction = position.offsetTo(flat(aimPoint));
+    if (useOriginalPositions_) {
+        direction = position.offsetTo(flat(aimPoint_));
     } else {
-        if (directionChangeChance > 0.0f && randomChance(directionChangeChance))
+        if (directionChangeChance_ > 0.0f && randomChance(directionChangeChance_))
             facing = randomDraw() >= 0.5f ? (facing + 1) % 8 : (facing + 7) % 8;
         direction = directionToVec2(facing);
     }
@@ -419,77 +422,77 @@ void Projectile::flyStraight(float seconds) {
         return;
     }
     hit(victim);
-    if (statusEffect && damageRadius > 0.0f && gGame) {
+    if (statusEffect_ && damageRadius_ > 0.0f && gGame) {
         std::vector<Entity*> found;
-        gGame->queryEntitiesNear(position, damageRadius + (source ? source->radius : 0.0f), false, found);
+        gGame->queryEntitiesNear(position, damageRadius_ + (source_ ? source_->radius : 0.0f), false, found);
         std::vector<int32_t> numbers;
         for (Entity* e : found)
-            if (e != source.get() && isLiving(e) && (!source || (source->isEnemy(e) && source->isHostileTo(e))))
+            if (e != source_.get() && isLiving(e) && (!source_ || (source_->isEnemy(e) && source_->isHostileTo(e))))
                 numbers.push_back(e->entityNumber);
         for (int32_t number : numbers)
             if (Entity* e = gGame->getEntity(number))
-                e->addStatusEffect(statusEffect, source, float(statusEffectLevel));
+                e->addStatusEffect(statusEffect_, source_, float(statusEffectLevel_));
     }
-    if (projectileType == ProjectileKind::MovingRing && directionChangeChance > 0.0f && gRandomSystem)
+    if (projectileType_ == ProjectileKind::MovingRing && directionChangeChance_ > 0.0f && gRandomSystem)
         facing = randomInt(RandomGeneral, 8);
 }
 
 void Projectile::flyHoming(float seconds) {
-    const float step = speed * speedMultiplier * seconds;
+    const float step = speed_ * speedMultiplier_ * seconds;
     Vec2 d = position.offsetTo(flat(getAimPoint()));
     const float r = vec2Length(d);
-    if (turnSpeed > 0.0f) {
-        float turn = vec2Angle(d) - heading;
+    if (turnSpeed_ > 0.0f) {
+        float turn = vec2Angle(d) - heading_;
         while (turn > 180.0f) turn -= 360.0f;
         while (turn <= -180.0f) turn += 360.0f;
-        const float most = turnSpeed * seconds;
-        heading += std::clamp(turn, -most, most);
-        d = vec2FromAngle(heading) * r;
+        const float most = turnSpeed_ * seconds;
+        heading_ += std::clamp(turn, -most, most);
+        d = vec2FromAngle(heading_) * r;
     }
     if (r < step) {
-        hit(target);
+        hit(target_);
         return;
     }
     Vec2 direction = d;
     vec2Normalize(direction);
     setPosition(offsetWorldPosition(position, direction * step));
     facing = vec2Direction8(d);
-    if (projectileType == ProjectileKind::Lob) {
-        height += (r > lobHalfDistance ? lobSpeed : -lobSpeed) * seconds;
-    } else if (projectileType == ProjectileKind::StraightLob) {
-        height += verticalSpeed;
-        verticalSpeed -= lobVerticalAccel * seconds;
+    if (projectileType_ == ProjectileKind::Lob) {
+        height += (r > lobHalfDistance_ ? lobSpeed_ : -lobSpeed_) * seconds;
+    } else if (projectileType_ == ProjectileKind::StraightLob) {
+        height += verticalSpeed_;
+        verticalSpeed_ -= lobVerticalAccel_ * seconds;
     }
 }
 
 void Projectile::sweepRing(float seconds) {
-    if (projectileType == ProjectileKind::Ring) ringRadius += speed * speedMultiplier * seconds;
-    if (constantDamage) {
-        if (damageTimer.running && !damageTimer.isExpired()) return;
-        const bool wasRunning = damageTimer.running;
-        startTimer(damageTimer, damageTime);
-        if (damagePause && !wasRunning) return;
+    if (projectileType_ == ProjectileKind::Ring) ringRadius_ += speed_ * speedMultiplier_ * seconds;
+    if (constantDamage_) {
+        if (damageTimer_.running && !damageTimer_.isExpired()) return;
+        const bool wasRunning = damageTimer_.running;
+        startTimer(damageTimer_, damageTime_);
+        if (damagePause_ && !wasRunning) return;
     }
-    if (!hazardObject.empty() && hazardChance > 0.0f && randomChance(hazardChance)) {
+    if (!hazardObject_.empty() && hazardChance_ > 0.0f && randomChance(hazardChance_)) {
         const Vec2 direction = vec2FromAngle(randomDraw() * 360.0f);
-        const float distance = speed <= 0.0f ? ringRadius * randomDraw() : ringRadius;
-        spawnTimedObject(hazardObject, offsetWorldPosition(position, direction * distance), hazardLifeTime);
+        const float distance = speed_ <= 0.0f ? ringRadius_ * randomDraw() : ringRadius_;
+        spawnTimedObject(hazardObject_, offsetWorldPosition(position, direction * distance), hazardLifeTime_);
     }
     std::vector<Entity*> found;
-    collectEnemies(position, ringRadius, canHitTorches, found);
-    if (constantDamage) hitList.clear();
+    collectEnemies(position, ringRadius_, canHitTorches_, found);
+    if (constantDamage_) hitList_.clear();
     std::vector<int32_t> numbers;
     numbers.reserve(found.size());
     for (Entity* e : found) numbers.push_back(e->entityNumber);
     for (int32_t number : numbers) {
         Entity* e = gGame ? gGame->getEntity(number) : nullptr;
-        if (!e || !isInCone(e) || contains(hitList, e)) continue;
+        if (!e || !isInCone(e) || contains(hitList_, e)) continue;
         Entity* blocker = nullptr;
         const bool blocked =
-            gGame->isLineBlocked(position, e->position, uint32_t(collisionMask()), this, source, blocker) &&
+            gGame->isLineBlocked(position, e->position, uint32_t(collisionMask()), this, source_, blocker) &&
             blocker != e;
         if (blocked)
-            hitList.emplace_back(e);
+            hitList_.emplace_back(e);
         else
             hit(e);
         if (removalQueued) return;
@@ -500,31 +503,31 @@ void Projectile::sweepRing(float seconds) {
 void Projectile::collectEnemies(const WorldPosition& center, float distance, bool withTorches,
                                 std::vector<Entity*>& out) {
     out.clear();
-    if (!source || !gGame) return;
+    if (!source_ || !gGame) return;
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(center, distance + source->radius, true, found);
+    gGame->queryEntitiesNear(center, distance + source_->radius, true, found);
     for (Entity* e : found) {
-        if (e == source.get() || e == this || !isLiving(e)) continue;
-        if (source->isEnemy(e) || (withTorches && isTorch(e))) out.push_back(e);
+        if (e == source_.get() || e == this || !isLiving(e)) continue;
+        if (source_->isEnemy(e) || (withTorches && isTorch(e))) out.push_back(e);
     }
 }
 
 bool Projectile::findVictim(const WorldPosition& from, const WorldPosition& to, Entity*& victim) {
     victim = nullptr;
-    if (dontFindVictims || !gGame) return false;
+    if (dontFindVictims_ || !gGame) return false;
     Entity* blocker = nullptr;
-    if (gGame->isLineBlocked(from, to, uint32_t(collisionMask()), this, source, blocker)) {
+    if (gGame->isLineBlocked(from, to, uint32_t(collisionMask()), this, source_, blocker)) {
         victim = blocker;
         return true;
     }
-    if (touchDistance > 0.0f && source) {
+    if (touchDistance_ > 0.0f && source_) {
         std::vector<Entity*> found;
-        gGame->queryEntitiesNear(to, touchDistance, false, found);
+        gGame->queryEntitiesNear(to, touchDistance_, false, found);
         float best = 0.0f;
         for (Entity* e : found) {
-            if (e == source.get() || e == this || !isLiving(e) || !source->isEnemy(e)) continue;
+            if (e == source_.get() || e == this || !isLiving(e) || !source_->isEnemy(e)) continue;
             const float distance = vec2Length(to.offsetTo(e->position));
-            if (distance > touchDistance || (victim && distance >= best)) continue;
+            if (distance > touchDistance_ || (victim && distance >= best)) continue;
             victim = e;
             best = distance;
         }
@@ -534,78 +537,78 @@ bool Projectile::findVictim(const WorldPosition& from, const WorldPosition& to, 
 }
 
 bool Projectile::isInCone(const Entity* entity) {
-    if (coneDegrees <= 0.0f) return true;
+    if (coneDegrees_ <= 0.0f) return true;
     if (!entity) return false;
     Vec2 ahead = position.offsetTo(flat(getAimPoint()));
     Vec2 toward = position.offsetTo(entity->position);
     if (vec2Normalize(ahead) == 0.0f || vec2Normalize(toward) == 0.0f) return false;
-    return vec2Dot(ahead, toward) > std::cos(coneDegrees * 0.5f * kDegreesToRadians);
+    return vec2Dot(ahead, toward) > std::cos(coneDegrees_ * 0.5f * kDegreesToRadians);
 }
 
 Entity* Projectile::pickRandomEnemy() {
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance, false, found);
+    collectEnemies(position, chainDistance_, false, found);
     std::vector<Entity*> seen;
     for (Entity* e : found)
-        if (source->hasLineOfSight(e)) seen.push_back(e);
+        if (source_->hasLineOfSight(e)) seen.push_back(e);
     if (seen.empty()) return nullptr;
     return seen[size_t(randomInt(RandomGeneral, int32_t(seen.size())))];
 }
 
 void Projectile::giveStatusEffect(Entity* victim) {
-    if (!victim || !statusEffect) return;
-    if (source && !source->isHostileTo(victim)) return;
-    victim->addStatusEffect(statusEffect, source, float(statusEffectLevel));
+    if (!victim || !statusEffect_) return;
+    if (source_ && !source_->isHostileTo(victim)) return;
+    victim->addStatusEffect(statusEffect_, source_, float(statusEffectLevel_));
 }
 
 void Projectile::hit(Entity* victimIn) {
     // A torch in the way counts as no victim at all unless it can be hit.
-    if (isTorch(victimIn) && !canHitTorches) victimIn = nullptr;
+    if (isTorch(victimIn) && !canHitTorches_) victimIn = nullptr;
     SafePointer<Entity> victim;
     victim = victimIn;
     int32_t dealt = 0;
-    if (victim && (!source || source->isHostileTo(victim) || isTorch(victim) || alwaysHit) && !noDamage) {
-        if (beamAttack) {
+    if (victim && (!source_ || source_->isHostileTo(victim) || isTorch(victim) || alwaysHit_) && !noDamage_) {
+        if (beamAttack_) {
             spawnLinked(this, this, victim, false);
         } else if (gCombatSystem) {
             DamageRangeList damage;
-            damage.assign(directDamage);
-            if (normalAttack)
-                dealt = gCombatSystem->attack(victim, source, skill, true, damageMultiplier);
-            else if (magicAttack)
-                dealt = gCombatSystem->attackUnavoidable(source, victim, skill, damageMultiplier);
-            else if (directDamage.hasDamage())
-                dealt = physicalAttack
-                            ? gCombatSystem->resolveAttack(source, victim, skill, true, damage)
-                            : gCombatSystem->applyDamage(source, victim, damage, constantDamage, false, skill);
+            damage.assign(directDamage_);
+            if (normalAttack_)
+                dealt = gCombatSystem->attack(victim, source_, skill_, true, damageMultiplier_);
+            else if (magicAttack_)
+                dealt = gCombatSystem->attackUnavoidable(source_, victim, skill_, damageMultiplier_);
+            else if (directDamage_.hasDamage())
+                dealt = physicalAttack_
+                            ? gCombatSystem->resolveAttack(source_, victim, skill_, true, damage)
+                            : gCombatSystem->applyDamage(source_, victim, damage, constantDamage_, false, skill_);
         }
     }
     giveStatusEffect(victim);
-    const WorldPosition impact = isRing(projectileType) && victim ? victim->position : position;
-    if (damageRadius > 0.0f && radiusDamage.hasDamage() && !noDamage && gCombatSystem) {
+    const WorldPosition impact = isRing(projectileType_) && victim ? victim->position : position;
+    if (damageRadius_ > 0.0f && radiusDamage_.hasDamage() && !noDamage_ && gCombatSystem) {
         DamageRangeList damage;
-        damage.assign(radiusDamage);
-        dealt += gCombatSystem->applyAreaDamage(impact, source, damageRadius, damage, hitsEverything);
+        damage.assign(radiusDamage_);
+        dealt += gCombatSystem->applyAreaDamage(impact, source_, damageRadius_, damage, hitsEverything_);
     }
-    hitTotal += dealt;
-    if (!explosion.empty() && gGame && (!victim || !(victim->flags & EntityFlag::TakeNoDamage)))
-        gGame->spawnEffectEntity(explosion, impact, kExplosionSeconds);
-    if (!explodeAtEndOfLife) explode();
-    if (!explosionSpawn.empty()) spawnTimedObject(explosionSpawn, position, 0.0f);
-    if (!hazardExplosionObject.empty() && hazardChance > 0.0f && randomDraw() < hazardChance)
-        spawnTimedObject(hazardExplosionObject, position, hazardLifeTime);
+    hitTotal_ += dealt;
+    if (!explosion_.empty() && gGame && (!victim || !(victim->flags & EntityFlag::TakeNoDamage)))
+        gGame->spawnEffectEntity(explosion_, impact, kExplosionSeconds);
+    if (!explodeAtEndOfLife_) explode();
+    if (!explosionSpawn_.empty()) spawnTimedObject(explosionSpawn_, position, 0.0f);
+    if (!hazardExplosionObject_.empty() && hazardChance_ > 0.0f && randomDraw() < hazardChance_)
+        spawnTimedObject(hazardExplosionObject_, position, hazardLifeTime_);
     // Each hit reports its own share: the running total would count a ring's
     // earlier victims again.
-    if (source) source->recordDamageDealt(dealt);
-    switch (projectileType) {
+    if (source_) source_->recordDamageDealt(dealt);
+    switch (projectileType_) {
         case ProjectileKind::Ring:
         case ProjectileKind::MovingRing:
-            if (victim && !contains(hitList, victim)) hitList.emplace_back(victim.get());
+            if (victim && !contains(hitList_, victim)) hitList_.emplace_back(victim.get());
             break;
         case ProjectileKind::Beam:
             break;
         default:
-            if (earthquake != 0.0f && gGame) gGame->announcer().shakeCamera(position, earthquake);
+            if (earthquake_ != 0.0f && gGame) gGame->announcer().shakeCamera(position, earthquake_);
             removalQueued = true;
             queueDelete(this, 0.0f);
             break;
@@ -613,23 +616,23 @@ void Projectile::hit(Entity* victimIn) {
 }
 
 void Projectile::explode() {
-    if (explosionProjectile.empty() || !source) return;
+    if (explosionProjectile_.empty() || !source_) return;
     WorldPosition3 here = makeWorldPosition(position);
     here.z = height;
-    spawn(explosionProjectile, &directDamage, false, !directDamage.hasDamage(), source, nullptr, here, statusEffect,
-          statusEffectLevel, damageRadius, &radiusDamage, skill, 0.0f, false);
+    spawn(explosionProjectile_, &directDamage_, false, !directDamage_.hasDamage(), source_, nullptr, here,
+          statusEffect_, statusEffectLevel_, damageRadius_, &radiusDamage_, skill_, 0.0f, false);
 }
 
 // ---- Chains ----
 void Projectile::chain() {
-    Projectile* first = chainFirst;
-    if (!first || chainCount >= maxChains - 1 || !source || chained) return;
+    Projectile* first = chainFirst_;
+    if (!first || chainCount_ >= maxChains_ - 1 || !source_ || chained_) return;
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance, canHitTorches, found);
+    collectEnemies(position, chainDistance_, canHitTorches_, found);
     for (Entity* e : found) {
-        if ((isTorch(e) && !canHitTorches) || contains(first->chainList, e)) continue;
+        if ((isTorch(e) && !canHitTorches_) || contains(first->chainList_, e)) continue;
         spawnLinked(first, this, e, true);
-        chained = true;
+        chained_ = true;
         return;
     }
 }
@@ -656,8 +659,8 @@ int32_t Projectile::countStacked() const {
 void Projectile::touch(Player* player) {
     if (isRemovalQueued() || !gGame) return;
     gGame->quests().onPestCrushed(this, player);
-    if (steppedOnEffect.empty()) return;
-    gGame->spawnEffectEntity(steppedOnEffect, position, kExplosionSeconds);
+    if (steppedOnEffect_.empty()) return;
+    gGame->spawnEffectEntity(steppedOnEffect_, position, kExplosionSeconds);
     removalQueued = true;
     queueDelete(this, 0.0f);
 }
@@ -665,27 +668,27 @@ void Projectile::touch(Player* player) {
 // ---- Records and relevance ----
 void Projectile::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
     Entity::writeNetworkState(stream, receivingPlayer);
-    const bool beam = projectileType == ProjectileKind::Beam;
-    const Entity* start = beamStart ? beamStart.get() : source.get();
+    const bool beam = projectileType_ == ProjectileKind::Beam;
+    const Entity* start = beamStart_ ? beamStart_.get() : source_.get();
     stream.writeBool(beam);
     stream.writeInt(12, beam && start ? start->entityNumber : -1);
-    stream.writeInt(32, !beam ? -1 : (beamStart ? beamStartPoint : sourcePoint));
-    stream.writeInt(12, beam && target ? target->entityNumber : -1);
-    stream.writeInt(32, beam ? targetPoint : -1);
+    stream.writeInt(32, !beam ? -1 : (beamStart_ ? beamStartPoint_ : sourcePoint_));
+    stream.writeInt(12, beam && target_ ? target_->entityNumber : -1);
+    stream.writeInt(32, beam ? targetPoint_ : -1);
     stream.writeFloat(height);
 }
 
 bool Projectile::isAlwaysRelevant(ServerConnection* connection, Player* player) const {
-    if (projectileType == ProjectileKind::Beam && gServerSystem &&
-        ((target && gServerSystem->isEntityRelevant(target, connection, player)) ||
-         (source && gServerSystem->isEntityRelevant(source, connection, player))))
+    if (projectileType_ == ProjectileKind::Beam && gServerSystem &&
+        ((target_ && gServerSystem->isEntityRelevant(target_, connection, player)) ||
+         (source_ && gServerSystem->isEntityRelevant(source_, connection, player))))
         return true;
     return Entity::isAlwaysRelevant(connection, player);
 }
 
 void Projectile::collectLinkedEntities(std::vector<Entity*>& out) {
-    if (projectileType != ProjectileKind::Beam) return;
-    for (Entity* linked : {target.get(), source.get()}) {
+    if (projectileType_ != ProjectileKind::Beam) return;
+    for (Entity* linked : {target_.get(), source_.get()}) {
         if (!linked || std::find(out.begin(), out.end(), linked) != out.end()) continue;
         out.push_back(linked);
         linked->collectLinkedEntities(out);

@@ -62,12 +62,12 @@ public:
     // A beam's target also joins its chain's list.
     void setTarget(Entity* entity);
     void setBeamStart(Entity* entity);
-    Entity* getSource() const { return source; }
-    Entity* getTarget() const { return target; }
-    Entity* getBeamStart() const { return beamStart; }
+    Entity* getSource() const { return source_; }
+    Entity* getTarget() const { return target_; }
+    Entity* getBeamStart() const { return beamStart_; }
     // Points the projectile's chain at its first projectile.
     static void setChainFirst(Projectile* first, Projectile* projectile) {
-        if (projectile) projectile->chainFirst = first;
+        if (projectile) projectile->chainFirst_ = first;
     }
     WorldPosition3 getAimPoint();
 
@@ -95,95 +95,107 @@ public:
     // A "delete" is queued for it.
     bool isRemovalQueued() const;
     // Set by speed auras; flight distances are multiplied by it.
-    void setSpeedMultiplier(float multiplier) { speedMultiplier = multiplier; }
-    float getSpeedMultiplier() const { return speedMultiplier; }
+    void setSpeedMultiplier(float multiplier) { speedMultiplier_ = multiplier; }
+    float getSpeedMultiplier() const { return speedMultiplier_; }
 
-    // ---- Fields, in object order ----
-    std::vector<SafePointer<Entity>> hitList;  // rings: already hit
-    SafePointer<Entity> beamStart;
-    int32_t beamStartPoint = -1;
-    SafePointer<Entity> target;
-    int32_t targetPoint = -1;
-    SafePointer<Entity> source;
-    int32_t sourcePoint = -1;
-    Skill* skill = nullptr;  // not owned
-    DatabaseEntry* statusEffect = nullptr;
-    int32_t statusEffectLevel = 0;
-    float damageRadius = 0.0f;  // of the area damage at the impact point
-    DamageRangeList directDamage;
-    DamageRangeList radiusDamage;
-    bool normalAttack = false;
-    bool magicAttack = false;
-    bool physicalAttack = false;
-    std::string explosion;  // "Explosion"
-    int32_t projectileType = ProjectileKind::Normal;
-    CountdownTimer lifeTimer;
-    CountdownTimer damageTimer;
-    CountdownTimer chainTimer;
-    bool removeIfNoEnemy = false;  // "RemoveIfNoEnemy"
-    float ringRadius = 0.0f;
-    std::vector<SafePointer<Entity>> chainList;  // kept on the chain's first projectile
-    SafePointer<Projectile> chainFirst;
-    int32_t maxChains = 0;       // "MaxChains"
-    float chainDistance = 0.0f;  // "ChainDistance"
-    int32_t chainCount = 0;
-    bool chained = false;
-    WorldPosition launchPosition;
-    WorldPosition3 aimPoint{-1, 0.0f, 0.0f, 0.0f, false};
-
-    // The entry's keys.
-    float speed = 0.0f;                     // "Speed"
-    float life = 0.0f;                      // "Life"
-    float chainTime = 0.0f;                 // "ChainTime"
-    float coneDegrees = 0.0f;               // "ConeDegrees"
-    float randomForwardMinDistance = 0.0f;  // "RandomForwardMinDistance"
-    float randomForwardMaxDistance = 0.0f;  // "RandomForwardMaxDistance"
-    float startDistance = 0.0f;             // "StartDistance"
-    bool constantDamage = false;            // "ConstantDamage"
-    float damageTime = 0.0f;                // "DamageTime"
-    bool damagePause = false;               // "DamagePause"
-    bool startsAtTarget = false;            // "StartsAtTarget"
-    bool beamAttack = false;                // "BeamAttack"
-    std::string beamName;                   // "Beam"
-    DatabaseEntry* beamEntry = nullptr;
-    float projectileLightIntensity = 0.0f;  // "LightIntensity"
-    std::string sourceTag;                  // "SourceTag"
-    std::string destTag;                    // "DestTag"
-    bool hitsEverything = false;            // "HitsEverything"
-    bool canHitTorches = false;             // "CanHitTorches"
-    float lobSpeed = 0.0f;                  // "LobSpeed"
-    float lobVerticalAccel = 20.0f;         // "LobVerticalAccel"
-    std::string explosionProjectile;        // "ExplosionProjectile"
-    std::string explosionSpawn;             // "ExplosionSpawn"
-    bool useOriginalPositions = false;      // "UseOriginalPositions"
-    float directionChangeChance = 0.0f;     // "DirectionChangeChance"
-    bool randomEnemyTarget = false;         // "RandomEnemyTarget"
-    bool randomStartDirection = false;      // "RandomStartDirection"
-    float turnSpeed = 0.0f;                 // "TurnSpeed", degrees per second
-    bool noDamage = false;                  // "NoDamage"
-    bool alwaysHit = false;                 // "AlwaysHit"
-    float touchDistance = 0.0f;             // "TouchDistance"
-    std::string hazardObject;               // "HazardObject"
-    std::string hazardExplosionObject;      // "HazardExplosionObject"
-    float hazardChance = 0.0f;              // "HazardChance"
-    float hazardLifeTime = 0.0f;            // "HazardLifeTime"
-    bool useDirectionToTarget = false;      // "UseDirectionToTarget"
-    bool dontExpireInView = false;          // "DontExpireInView"
-    bool fadeOut = false;                   // "FadeOut"
-    bool dontFindVictims = false;           // "DontFindVictims"
-    int32_t maxStack = 0;                   // "MaxStack"
-    bool explodeAtEndOfLife = false;        // "ExplodeAtEndOfLife"
-    std::string steppedOnEffect;            // "SteppedOnEffect"
-
-    int32_t hitTotal = 0;
-    float verticalSpeed = 0.0f;
-    float lobHalfDistance = 0.0f;
-    float damageMultiplier = 1.0f;
-    float heading = 0.0f;  // degrees
-    float speedMultiplier = 1.0f;
-    float earthquake = 0.0f;
+    // ---- Fields' accessors ----
+    int32_t projectileType() const { return projectileType_; }
+    void setProjectileType(int32_t type) { projectileType_ = type; }
+    const std::vector<SafePointer<Entity>>& chainList() const { return chainList_; }
+    const WorldPosition3& aimPoint() const { return aimPoint_; }
+    DatabaseEntry* beamEntry() const { return beamEntry_; }
+    float lobVerticalAccel() const { return lobVerticalAccel_; }
+    float verticalSpeed() const { return verticalSpeed_; }
+    float damageMultiplier() const { return damageMultiplier_; }
+    void setDamageMultiplier(float multiplier) { damageMultiplier_ = multiplier; }
 
 private:
+    // ---- Fields, in object order ----
+    friend struct ProjectileKeys;               // its source's key table
+    std::vector<SafePointer<Entity>> hitList_;  // rings: already hit
+    SafePointer<Entity> beamStart_;
+    int32_t beamStartPoint_ = -1;
+    SafePointer<Entity> target_;
+    int32_t targetPoint_ = -1;
+    SafePointer<Entity> source_;
+    int32_t sourcePoint_ = -1;
+    Skill* skill_ = nullptr;  // not owned
+    DatabaseEntry* statusEffect_ = nullptr;
+    int32_t statusEffectLevel_ = 0;
+    float damageRadius_ = 0.0f;  // of the area damage at the impact point
+    DamageRangeList directDamage_;
+    DamageRangeList radiusDamage_;
+    bool normalAttack_ = false;
+    bool magicAttack_ = false;
+    bool physicalAttack_ = false;
+    std::string explosion_;  // "Explosion"
+    int32_t projectileType_ = ProjectileKind::Normal;
+    CountdownTimer lifeTimer_;
+    CountdownTimer damageTimer_;
+    CountdownTimer chainTimer_;
+    bool removeIfNoEnemy_ = false;  // "RemoveIfNoEnemy"
+    float ringRadius_ = 0.0f;
+    std::vector<SafePointer<Entity>> chainList_;  // kept on the chain's first projectile
+    SafePointer<Projectile> chainFirst_;
+    int32_t maxChains_ = 0;       // "MaxChains"
+    float chainDistance_ = 0.0f;  // "ChainDistance"
+    int32_t chainCount_ = 0;
+    bool chained_ = false;
+    WorldPosition launchPosition_;
+    WorldPosition3 aimPoint_{-1, 0.0f, 0.0f, 0.0f, false};
+
+    // The entry's keys.
+    float speed_ = 0.0f;                     // "Speed"
+    float life_ = 0.0f;                      // "Life"
+    float chainTime_ = 0.0f;                 // "ChainTime"
+    float coneDegrees_ = 0.0f;               // "ConeDegrees"
+    float randomForwardMinDistance_ = 0.0f;  // "RandomForwardMinDistance"
+    float randomForwardMaxDistance_ = 0.0f;  // "RandomForwardMaxDistance"
+    float startDistance_ = 0.0f;             // "StartDistance"
+    bool constantDamage_ = false;            // "ConstantDamage"
+    float damageTime_ = 0.0f;                // "DamageTime"
+    bool damagePause_ = false;               // "DamagePause"
+    bool startsAtTarget_ = false;            // "StartsAtTarget"
+    bool beamAttack_ = false;                // "BeamAttack"
+    std::string beamName_;                   // "Beam"
+    DatabaseEntry* beamEntry_ = nullptr;
+    float projectileLightIntensity_ = 0.0f;  // "LightIntensity"
+    std::string sourceTag_;                  // "SourceTag"
+    std::string destTag_;                    // "DestTag"
+    bool hitsEverything_ = false;            // "HitsEverything"
+    bool canHitTorches_ = false;             // "CanHitTorches"
+    float lobSpeed_ = 0.0f;                  // "LobSpeed"
+    float lobVerticalAccel_ = 20.0f;         // "LobVerticalAccel"
+    std::string explosionProjectile_;        // "ExplosionProjectile"
+    std::string explosionSpawn_;             // "ExplosionSpawn"
+    bool useOriginalPositions_ = false;      // "UseOriginalPositions"
+    float directionChangeChance_ = 0.0f;     // "DirectionChangeChance"
+    bool randomEnemyTarget_ = false;         // "RandomEnemyTarget"
+    bool randomStartDirection_ = false;      // "RandomStartDirection"
+    float turnSpeed_ = 0.0f;                 // "TurnSpeed", degrees per second
+    bool noDamage_ = false;                  // "NoDamage"
+    bool alwaysHit_ = false;                 // "AlwaysHit"
+    float touchDistance_ = 0.0f;             // "TouchDistance"
+    std::string hazardObject_;               // "HazardObject"
+    std::string hazardExplosionObject_;      // "HazardExplosionObject"
+    float hazardChance_ = 0.0f;              // "HazardChance"
+    float hazardLifeTime_ = 0.0f;            // "HazardLifeTime"
+    bool useDirectionToTarget_ = false;      // "UseDirectionToTarget"
+    bool dontExpireInView_ = false;          // "DontExpireInView"
+    bool fadeOut_ = false;                   // "FadeOut"
+    bool dontFindVictims_ = false;           // "DontFindVictims"
+    int32_t maxStack_ = 0;                   // "MaxStack"
+    bool explodeAtEndOfLife_ = false;        // "ExplodeAtEndOfLife"
+    std::string steppedOnEffect_;            // "SteppedOnEffect"
+
+    int32_t hitTotal_ = 0;
+    float verticalSpeed_ = 0.0f;
+    float lobHalfDistance_ = 0.0f;
+    float damageMultiplier_ = 1.0f;
+    float heading_ = 0.0f;  // degrees
+    float speedMultiplier_ = 1.0f;
+    float earthquake_ = 0.0f;
+
     bool removalQueued = false;
     bool ending = false;
     // The end of its life: the explosion at the end, then a fade or removal.

@@ -2,6 +2,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/console/UserVarTable.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "engine/files/FileSystem.h"
 
@@ -11,6 +12,17 @@ std::string fixture(const std::string& name) {
 }
 
 std::vector<std::vector<std::string>> gBindingLines;
+
+// A system's table of user variables: one kept in the user's configuration,
+// one not.
+struct TableOwner {
+    UserVarRef kept;
+    UserVarRef plain;
+};
+const UserVarRow<TableOwner> kTableRows[] = {
+    {&TableOwner::kept, "zz_kept", "4", true},
+    {&TableOwner::plain, "zz_plain", "5"},
+};
 
 class UserVars : public ConsoleTest {
 protected:
@@ -202,6 +214,20 @@ TEST_F(UserVars, SettersAndChangeTracking) {
     EXPECT_EQ(gUserVarSystem->floatByName("speed"), 0.0f);
     gCommandSystem->executeLine("setUserVar R_FOV 75", false);
     EXPECT_EQ(userCfg(), "r_fov 75\n\n");  // the variable's own spelling
+}
+
+TEST_F(UserVars, TableRowsMakeTheirVariablesAndOnlySavedRowsReachUserCfg) {
+    restart();
+    TableOwner owner;
+    getVars(owner, kTableRows);
+    EXPECT_EQ(owner.kept.intValue(), 4);
+    EXPECT_EQ(owner.plain.intValue(), 5);
+    EXPECT_TRUE(owner.kept.get()->save);
+    EXPECT_FALSE(owner.plain.get()->save);
+    std::remove((writableFolder + "/user.cfg").c_str());
+    owner.plain.setText("8");
+    owner.kept.setText("7");
+    EXPECT_EQ(userCfg(), "zz_kept 7\n\n");
 }
 
 TEST_F(UserVars, ReferencesAreValidOnlyWhileTheirSystemIsReady) {

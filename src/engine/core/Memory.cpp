@@ -83,16 +83,18 @@ constinit thread_local ThreadTally tTally = {
     {kParked, kParked, kParked, kParked, kParked}, {kParked, kParked, kParked, kParked, kParked}, nullptr, nullptr};
 constinit thread_local TallyState tState = TallyState::Fresh;
 
-struct alignas(64) SharedCounters {
-    std::atomic<int64_t> bytes[MemoryCategoryCount];
-    std::atomic<int64_t> maxBytes[MemoryCategoryCount];
-    std::atomic<int64_t> allocations[MemoryCategoryCount];
-    std::atomic<int64_t> deallocations[MemoryCategoryCount];
+// Written and read under gTallyLock only: a fold takes the lock once instead
+// of paying an atomic operation per counter.
+struct SharedCounters {
+    int64_t bytes[MemoryCategoryCount];
+    int64_t maxBytes[MemoryCategoryCount];
+    int64_t allocations[MemoryCategoryCount];
+    int64_t deallocations[MemoryCategoryCount];
 };
 
 SharedCounters gShared;
-// Guards the list of counting threads: a thread joins and leaves it, a
-// report reads it.
+// Guards the shared counters and the list of counting threads: a thread
+// joins and leaves the list, a fold and a report read it.
 std::mutex gTallyLock;
 ThreadTally* gTallies = nullptr;
 std::atomic<bool> gTracking{true};
@@ -100,23 +102,21 @@ std::atomic<int64_t> gBudget{0};
 
 const char* const kCategoryNames[MemoryCategoryCount] = {"Total", "General", "Sound", "Graphics", "Music"};
 
-void raiseMax(std::atomic<int64_t>& maxValue, int64_t value) {
-    int64_t seen = maxValue.load(std::memory_order_relaxed);
-    while (value > seen && !maxValue.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
+void raiseMax(int64_t& maxValue, int64_t value) {
+    if (value > maxValue) maxValue = value;
 }
 
 int64_t blocksOf(uint64_t word) { return int64_t(word & kCountMask); }
 int64_t bytesOf(uint64_t word) { return int64_t(word >> kCountBits); }
 
-// Moves one category's words (already without kParked) to the shared counters.
+// Moves one category's words (already without kParked) to the shared
+// counters; the caller holds gTallyLock.
 void fold(int category, uint64_t allocated, uint64_t released) {
-    gShared.allocations[category].fetch_add(blocksOf(allocated), std::memory_order_relaxed);
-    gShared.deallocations[category].fetch_add(blocksOf(released), std::memory_order_relaxed);
-    int64_t delta = bytesOf(allocated) - bytesOf(released);
-    int64_t now = gShared.bytes[category].fetch_add(delta, std::memory_order_relaxed) + delta;
-    raiseMax(gShared.maxBytes[category], now);
-    int64_t total = gShared.bytes[MemoryTotal].fetch_add(delta, std::memory_order_relaxed) + delta;
-    raiseMax(gShared.maxBytes[MemoryTotal], total);
+    gShared.allocations[category] += blocksOf(allocated);
+    gShared.deallocations[category] += blocksOf(released);
+    const int64_t delta = bytesOf(allocated) - bytesOf(released);
+    raiseMax(gShared.maxBytes[category], gShared.bytes[category] += delta);
+    raiseMax(gShared.maxBytes[MemoryTotal], gShared.bytes[MemoryTotal] += delta);
 }
 
 // At the thread's exit: its counts go to the shared counters and it leaves
@@ -167,12 +167,15 @@ __attribute__((noinline)) void settle(int category) {
     uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
     uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
     if (tState == TallyState::Gone) {
+        std::lock_guard<std::mutex> lock(gTallyLock);
         fold(category, allocated - kParked, released - kParked);
         tTally.allocated[category].store(kParked, std::memory_order_relaxed);
         tTally.released[category].store(kParked, std::memory_order_relaxed);
         return;
     }
     if (allocated < kFlushAt && released < kFlushAt) return;
+    // Under the lock, so that a report sees the words either here or folded.
+    std::lock_guard<std::mutex> lock(gTallyLock);
     tTally.allocated[category].store(0, std::memory_order_relaxed);
     tTally.released[category].store(0, std::memory_order_relaxed);
     fold(category, allocated, released);
@@ -185,6 +188,17 @@ inline void count(std::atomic<uint64_t>& word, uint64_t tally, int32_t category)
     if (sum >= kFlushAt) settle(category);
 }
 
+// Fills in the header of a block just taken from the heap and counts it.
+inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {
+    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
+    const uint64_t tally = (uint64_t(chargedSize(size)) << kCountBits) + 1;
+    header->tally = tally;
+    header->category = category;
+    header->offset = offset;
+    if (gTracking.load(std::memory_order_relaxed)) count(tTally.allocated[category], tally, category);
+    return header + 1;
+}
+
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
     if (size > kMaxRequest) return nullptr;
     if (alignment < alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
@@ -193,8 +207,7 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
                     ? heapAllocate(size + sizeof(BlockHeader))
                     : heapAllocateAlignedAt(size + sizeof(BlockHeader), alignment, sizeof(BlockHeader));
     if (!raw) return nullptr;
-    auto* header = static_cast<BlockHeader*>(raw);
-    header->offset = 0;
+    return startBlock(static_cast<BlockHeader*>(raw), 0, size, category);
 #else
     // Room for the header in front of an aligned user pointer.
     size_t lead = alignment > sizeof(BlockHeader) ? alignment : sizeof(BlockHeader);
@@ -202,29 +215,35 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
                                                        : heapAllocateAligned(size + lead, alignment);
     if (!raw) return nullptr;
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(raw) + lead) - 1;
-    header->offset = static_cast<uint32_t>(lead - sizeof(BlockHeader));
+    return startBlock(header, static_cast<uint32_t>(lead - sizeof(BlockHeader)), size, category);
 #endif
-    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
-    uint64_t tally = (uint64_t(chargedSize(size)) << kCountBits) + 1;
-    header->tally = tally;
-    header->category = category;
-    if (gTracking.load(std::memory_order_relaxed)) count(tTally.allocated[category], tally, category);
-    return header + 1;
 }
 
 }  // namespace
 
-void* allocMemory(size_t size, int32_t category) { return allocAligned(size, category, 0); }
+void* allocMemory(size_t size, int32_t category) {
+#if THORNVALE_HEAP_MIMALLOC
+    // The common request, without the aligned road's tests.
+    if (size > kMaxRequest) return nullptr;
+    void* raw = heapAllocate(size + sizeof(BlockHeader));
+    return raw ? startBlock(static_cast<BlockHeader*>(raw), 0, size, category) : nullptr;
+#else
+    return allocAligned(size, category, 0);
+#endif
+}
 
 void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
-    return allocAligned(size, category, alignment);
+    return alignment <= alignof(std::max_align_t) ? allocMemory(size, category)
+                                                  : allocAligned(size, category, alignment);
 }
 
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
-    if (gTracking.load(std::memory_order_relaxed))
-        count(tTally.released[header->category], header->tally, header->category);
+    if (gTracking.load(std::memory_order_relaxed)) {
+        const int32_t category = header->category;
+        count(tTally.released[category], header->tally, category);
+    }
 #if THORNVALE_HEAP_MIMALLOC
     heapRelease(header);
 #else
@@ -247,9 +266,9 @@ MemoryStats stats(int32_t category) {
     {
         std::lock_guard<std::mutex> lock(gTallyLock);
         for (int c = first; c <= last; ++c) {
-            s.allocations += gShared.allocations[c].load(std::memory_order_relaxed);
-            s.deallocations += gShared.deallocations[c].load(std::memory_order_relaxed);
-            s.bytes += gShared.bytes[c].load(std::memory_order_relaxed);
+            s.allocations += gShared.allocations[c];
+            s.deallocations += gShared.deallocations[c];
+            s.bytes += gShared.bytes[c];
             for (const ThreadTally* t = gTallies; t; t = t->next) {
                 uint64_t allocated = t->allocated[c].load(std::memory_order_relaxed);
                 uint64_t released = t->released[c].load(std::memory_order_relaxed);
@@ -258,11 +277,11 @@ MemoryStats stats(int32_t category) {
                 s.bytes += bytesOf(allocated) - bytesOf(released);
             }
         }
+        // Unfolded bytes may sit above the recorded peak; fold them in.
+        raiseMax(gShared.maxBytes[category], s.bytes);
+        s.maxBytes = gShared.maxBytes[category];
     }
     s.blocks = s.allocations - s.deallocations;
-    // Unfolded bytes may sit above the recorded peak; fold them in.
-    raiseMax(gShared.maxBytes[category], s.bytes);
-    s.maxBytes = gShared.maxBytes[category].load(std::memory_order_relaxed);
     return s;
 }
 

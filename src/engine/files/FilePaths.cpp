@@ -98,7 +98,31 @@ std::string makeSaveFileName(const std::string& folder, const std::string& name,
     return folder + "/" + clean + "." + extension;
 }
 
+namespace {
+// A path that normalizing leaves as it is: forward slashes only, and no part
+// that is empty, "." or "..". Most paths the program asks for are.
+bool alreadyNormal(const std::string& path) {
+    size_t partStart = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            if (path[i] == '\\' || path[i] == '\0') return false;
+            continue;
+        }
+        const size_t length = i - partStart;
+        if (length == 0 || (path[partStart] == '.' && (length == 1 || (length == 2 && path[partStart + 1] == '.'))))
+            return false;
+        partStart = i + 1;
+    }
+    return true;
+}
+}  // namespace
+
 bool normalizeRelativePath(const std::string& path, std::string& out) {
+    if (!path.empty() && alreadyNormal(path)) {
+        if (hasDrivePrefix(path)) return false;
+        out = path;
+        return true;
+    }
     out.clear();
     if (path.find('\0') != std::string::npos) return false;
     std::string text = slashed(path);

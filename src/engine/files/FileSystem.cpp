@@ -168,21 +168,29 @@ void syncFolderOf(const std::string& path) {
 
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
-bool FileSystem::isTextKind(const std::string& path) {
-    static const char* const kText[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd", "txt",
-                                        "mdl", "tag", "skn", "fnt", "snd", "lsb", "mnu"};
-    std::string extension = getExtension(stripDirectories(path));
-    for (const char* text : kText)
-        if (compareNoCase(extension, text) == 0) return true;
+namespace {
+// Whether a file's extension is one of the listed ones, in any letter case.
+template <size_t N>
+bool extensionIn(const std::string& extension, const char* const (&list)[N]) {
+    for (const char* listed : list)
+        if (compareNoCaseC(extension, listed) == 0) return true;
     return false;
 }
 
+const char* const kTextExtensions[] = {"gdb", "dbl", "cfg", "loc", "trn", "map", "kbd", "txt",
+                                       "mdl", "tag", "skn", "fnt", "snd", "lsb", "mnu"};
+const char* const kStreamedExtensions[] = {"ogg", "ogv", "wav"};
+}  // namespace
+
+bool FileSystem::isTextKind(const std::string& path) {
+    return extensionIn(getExtension(stripDirectories(path)), kTextExtensions);
+}
+
 int64_t FileSystem::sizeBudget(const std::string& path) {
-    if (isTextKind(path)) return kMaxTextSize;
-    static const char* const kStreamed[] = {"ogg", "ogv", "wav"};
-    std::string extension = getExtension(stripDirectories(path));
-    for (const char* streamed : kStreamed)
-        if (compareNoCase(extension, streamed) == 0) return kMaxStreamedSize;
+    // Asked at every whole-file load: the extension is cut out once.
+    const std::string extension = getExtension(stripDirectories(path));
+    if (extensionIn(extension, kTextExtensions)) return kMaxTextSize;
+    if (extensionIn(extension, kStreamedExtensions)) return kMaxStreamedSize;
     return kMaxLoadSize;
 }
 

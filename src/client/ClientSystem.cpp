@@ -10,8 +10,12 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
@@ -672,4 +676,79 @@ int32_t ClientSystem::countPlayers() const {
     int32_t n = 0;
     for (const PlayerListEntry& e : playerList.slots) n += e.entity != -1 ? 1 : 0;
     return n;
+}
+
+void ClientSystem::appendPlayerList(std::string& text) const {
+    for (size_t i = 0; i < playerList.slots.size(); ++i) {
+        const PlayerListEntry& e = playerList.slots[i];
+        // An empty slot is no player: no blank line for it.
+        if (e.entity == -1) continue;
+        text += "  " + e.name;
+        if (e.level != -1) text += " (" + getPlayerLocationName(int32_t(i)) + ")";
+        text += "\n";
+    }
+}
+
+void ClientSystem::appendServerPlayers(std::string& text) const {
+    text += "\n\n";
+    if (!playerList.slots.empty()) text += "$$ServerPlayers$$:\n";
+    appendPlayerList(text);
+}
+
+void ClientSystem::appendPlayerInfo(int32_t entity, bool withName, bool withLevel, std::string& text) const {
+    if (entity == -1) return;
+    const PlayerListEntry* e = nullptr;
+    for (const PlayerListEntry& slot : playerList.slots)
+        if (slot.entity == entity) e = &slot;
+    if (!e) return;
+    if (withName) text += e->name;
+    if (withName && withLevel) text += " - ";
+    if (!withLevel) return;
+    text += "$$LevelAbrev$$ " + std::to_string(e->heroLevel) + " ";
+    // The hero's class is the entry its mirror names.
+    const EntityClient* mirror = getEntityByIndex(entity);
+    const DatabaseEntry* entry =
+        mirror && mirror->definition >= 0 && gDatabase ? gDatabase->getEntry(mirror->definition) : nullptr;
+    const CharacterClass* heroClass = entry && gGameData ? gGameData->findCharacterClass(entry->name) : nullptr;
+    if (heroClass) text += heroClass->getDisplayName(nullptr, e->skillTree1, e->skillTree2);
+}
+
+// ---------------------------------------------------------------------------
+// The hero among the mirrors
+
+EntityClient* ClientSystem::getPlayerEntity() const {
+    return hero && gGameClient ? gGameClient->getEntity(hero->entityNumber) : nullptr;
+}
+
+EntityClient* ClientSystem::getEntityByIndex(int32_t n) const {
+    return gGameClient ? gGameClient->getEntity(n) : nullptr;
+}
+
+WorldPosition ClientSystem::getPlayerPosition() const {
+    const auto& editing = GraphicsSystem::frameHooks.areaEditorActive;
+    if (!inGame || !hero || (editing && editing())) return WorldPosition{-1, 0.0f, 0.0f, false};
+    return hero->position;
+}
+
+int32_t ClientSystem::localPlayerNumber() { return inGame && hero ? hero->entityNumber : -1; }
+
+bool ClientSystem::localPlayer(int32_t& entity, WorldPosition& position) {
+    const WorldPosition at = getPlayerPosition();
+    if (at.level < 0) return false;
+    entity = hero->entityNumber;
+    position = at;
+    return true;
+}
+
+bool ClientSystem::entityPosition(int32_t entity, WorldPosition& position) {
+    if (!inGame) return false;
+    // The hero moves ahead of its mirror: its own place is the one heard.
+    if (hero && entity != -1 && entity == hero->entityNumber && hero->position.level >= 0) {
+        position = hero->position;
+        return true;
+    }
+    const EntityClient* mirror = getEntityByIndex(entity);
+    if (!mirror || mirror->position.level < 0) return false;
+    position = mirror->position;
+    return true;
 }

@@ -18,6 +18,7 @@
 #include "netplay/NetProtocol.h"
 #include "netplay/TextCommandChannel.h"
 
+class EntityClient;
 class PlayerClient;
 
 enum class ClientState : int32_t {
@@ -111,6 +112,27 @@ public:
     bool isPlayerInGame(int32_t entity) const { return findPlayerSlot(entity) >= 0; }
     std::string getPlayerNameByEntity(int32_t entity) const;
     int32_t countPlayers() const;
+    // One line per player: "  name (location)\n", the location only for a
+    // slot placed on a level.
+    void appendPlayerList(std::string& text) const;
+    // "\n\n", the heading when anyone plays, then the list.
+    void appendServerPlayers(std::string& text) const;
+    // A listed player's name and/or "$$LevelAbrev$$ level class".
+    void appendPlayerInfo(int32_t entity, bool withName, bool withLevel, std::string& text) const;
+
+    // ---- The hero among the mirrors ----
+    // The table's mirror of the local hero; none before its first record.
+    EntityClient* getPlayerEntity() const;
+    // The table's mirror of entity n; none outside the table. The hero
+    // itself stands apart from its mirror until it is one.
+    EntityClient* getEntityByIndex(int32_t n) const;
+    // The hero's place while a game runs and the area editor is off, else
+    // level -1.
+    WorldPosition getPlayerPosition() const;
+    // What the sound, the interface and the graphics ask of the client.
+    int32_t localPlayerNumber() override;
+    bool localPlayer(int32_t& entity, WorldPosition& position) override;
+    bool entityPosition(int32_t entity, WorldPosition& position) override;
 
     // ---- The frame ----
     // Input, then every waiting packet.

@@ -3,6 +3,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/FieldRecord.h"
+#include "engine/resources/Shader.h"
 
 namespace {
 // The most status effects one record may name; the bits left bound it
@@ -29,6 +30,9 @@ void EntityClient::readDefinitionKeys() {
     useMapShaderWhenSolid = entry && entry->getInt("UseMapShaderWhenSolid") != 0;
     alwaysUseMapShader = entry && entry->getInt("AlwaysUseMapShader") != 0;
     useDefaultMapShader = entry && entry->getInt("UseDefaultMapShader") != 0;
+    mapShaderHandle = ResourceHandle();
+    if (entry) loadShader(std::string(entry->getString("MapShader")), mapShaderHandle, ShaderLoadKind::Tile);
+    mapShader = mapShaderHandle.index;
 }
 
 bool EntityClient::readFullState(BitStream& s) {

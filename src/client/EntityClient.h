@@ -8,6 +8,7 @@
 
 #include "engine/core/WorldPosition.h"
 #include "engine/net/BitStream.h"
+#include "engine/resources/Resource.h"
 
 struct EntityClientEffect {
     int32_t definition = -1;
@@ -68,9 +69,10 @@ public:
     int32_t beamTargetTag = -1;
     float height = 0.0f;
     // The map-cell shader the entity gives the tile under it: the handle
-    // the client's world mirror loads from "MapShader" (-1 none), and the
-    // entry's flags, read when the definition changes.
+    // of its entry's "MapShader" (-1 none; the mirror keeps a reference on
+    // it) and the entry's flags, read when the definition changes.
     int32_t mapShader = -1;
+    ResourceHandle mapShaderHandle;
     bool useMapShaderWhenSolid = false;
     bool alwaysUseMapShader = false;
     bool useDefaultMapShader = false;

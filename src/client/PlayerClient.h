@@ -15,12 +15,16 @@ public:
     // it is the hero's name and class name.
     void writeNewCharacter(BitStream& stream) const;
     // The hero's state record. Least for now, with the server's least
-    // writer: health, maximum health and level; the hero's full record
-    // replaces both together.
+    // writer: the hero's entity number, health, maximum health and level;
+    // the hero's full record replaces both together, keeping the number
+    // first.
     bool readPlayerState(BitStream& stream);
 
     std::string name;
     std::string className;
+    // The hero's number in the server's entity table; -1 until its first
+    // state record.
+    int32_t entityNumber = -1;
     // No place (level -1) until the hero's own record gives it one: its
     // ClientData then leaves the server's hero where it stands.
     WorldPosition position{-1, 0.0f, 0.0f, false};

@@ -140,7 +140,7 @@ TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
         gGame->writeNetworkState(m, nullptr);
         writeRemovals(m, {});
         m.writeInt(12, -1);
-        for (int i = 0; i < 3; ++i) m.writeInt(32, 0);
+        for (int i = 0; i < 4; ++i) m.writeInt(32, 0);
         writeSoundEvents(m, {});
         client.handleServerMessage(loop, m);
     }

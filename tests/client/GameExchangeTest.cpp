@@ -16,6 +16,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/net/FieldRecord.h"
+#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
@@ -276,6 +277,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     EXPECT_EQ(gGameClient->townNpcs.size(), gGame->town().townNpcs().size());
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
+    EXPECT_EQ(reader.entityNumber, hero_->entityNumber);
     EXPECT_EQ(reader.health, 44);
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
@@ -341,6 +343,16 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     check("far follower", follower, false);
     Sentient::attachFollower(-1, follower, hero_);
     check("party member", follower, true);
+    ItemGround stone;
+    stone.setItem(new Item());
+    stone.position = hero_->position;
+    stone.position.x += 3000;
+    check("far ground item", &stone, false);
+    stone.item()->linkedMonster = gDatabase->findEntry("TestStoneClass");
+    ASSERT_NE(stone.item()->linkedMonster, nullptr);
+    check("soul stone far away", &stone, true);
+    stone.item()->linkedMonster = gDatabase->findEntry("MonsterOrc1");
+    check("a stone bound to a monster is no soul stone", &stone, false);
     Projectile beam;
     beam.setProjectileType(ProjectileKind::Beam);
     beam.setTarget(shown);
@@ -569,4 +581,158 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     c->parentTag = 2;
     EXPECT_EQ(game.findAttachedEntity(b, 2), c);
     EXPECT_EQ(game.findAttachedEntity(nullptr, 2), nullptr);
+}
+
+TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) {
+    gUserVarSystem->setTextByName("n_simulatePacketLoss", "0.2");
+    gUserVarSystem->setTextByName("n_simulateDuplicateMessages", "1");
+    gUserVarSystem->setTextByName("n_simulatePacketReorder", "0.2");
+    gUserVarSystem->setTextByName("n_simulateSeed", "77");
+    join(true);
+    Entity* old = place(100, 0);
+    ASSERT_NE(old, nullptr);
+    old->health = 7;
+    old->maxHealth = 9;
+    old->facing = 5;
+    for (int i = 0; i < 40 && !gGameClient->getEntity(old->entityNumber); ++i) frame(0.05f);
+    const int32_t n = old->entityNumber;
+    ASSERT_NE(gGameClient->getEntity(n), nullptr);
+    // Every other slot taken by entities no client sees: the freed slot is
+    // the only one left, so the game must hand it out again at once.
+    for (int32_t i = 0; i < GameClient::kEntitySlots; ++i) {
+        if (gGame->getEntity(i)) continue;
+        auto* filler = new Entity();
+        filler->position = WorldPosition{hero_->position.level, hero_->position.x + 9000.0f, 0.0f, true};
+        ASSERT_GE(gGame->addEntity(filler, 0, false), 0);
+    }
+    struct Row {
+        const char* name;
+        const char* entry;
+        bool ground;
+    };
+    const Row rows[] = {{"another kind in the slot", "TestCoins", true}, {"the same kind again", "TestRock", false}};
+    Entity* current = old;
+    for (const Row& row : rows) {
+        gGame->deleteEntity(current, true);
+        Entity* next = row.ground ? new ItemGround() : new Entity();
+        next->setEntry(gDatabase->findEntry(row.entry));
+        next->loadFromDatabase(gDatabase->findEntry(row.entry));
+        if (row.ground) {
+            auto* coins = static_cast<ItemGround*>(next);
+            coins->setItem(new Item());
+            coins->item()->loadFromDatabase(gDatabase->findEntry(row.entry));
+            coins->item()->setStackCount(40);
+        }
+        next->setAlwaysRelevant(true);
+        next->position = hero_->position;
+        next->position.x += 60.0f;
+        ASSERT_EQ(gGame->addEntity(next, 0, false), n) << row.name;
+        current = next;
+        for (int i = 0; i < 40; ++i) frame(0.05f);
+        // Clean again: whatever was lost arrives.
+        gUserVarSystem->setTextByName("n_simulatePacketLoss", "0");
+        gUserVarSystem->setTextByName("n_simulateDuplicateMessages", "0");
+        gUserVarSystem->setTextByName("n_simulatePacketReorder", "0");
+        for (int i = 0; i < 20; ++i) frame(0.05f);
+        const EntityClient* mirror = gGameClient->getEntity(n);
+        ASSERT_NE(mirror, nullptr) << row.name;
+        const int32_t type = next->getEntityType();
+        EXPECT_EQ(mirror->typeCode, type) << row.name;
+        EXPECT_EQ(mirror->definition, int32_t(next->getEntry()->index)) << row.name;
+        EXPECT_EQ(mirror->health, next->health) << row.name;
+        EXPECT_EQ(mirror->facing, next->facing) << row.name;
+        EXPECT_EQ(mirror->money, row.ground ? 40 : 0) << row.name;
+        EXPECT_EQ(mirror->position.x, next->position.x) << row.name;
+        EXPECT_EQ(connection_->baselines.entityType(n), type) << row.name;
+        EXPECT_TRUE(sameValues(gClientSystem->baselines.stored(type, n), connection_->baselines.stored(type, n)))
+            << row.name;
+        gUserVarSystem->setTextByName("n_simulatePacketLoss", "0.2");
+        gUserVarSystem->setTextByName("n_simulateDuplicateMessages", "1");
+        gUserVarSystem->setTextByName("n_simulatePacketReorder", "0.2");
+    }
+}
+
+TEST_F(GameExchange, ThePlayerListAndTheHeroAmongTheMirrors) {
+    join(false);
+    hero_->setAlwaysRelevant(true);  // shown as a model would show it
+    for (int i = 0; i < 4; ++i) frame(0.05f);
+    ClientSystem& client = *gClientSystem;
+    const int32_t number = hero_->entityNumber;
+    EXPECT_EQ(client.hero->entityNumber, number) << "the hero's number rides in its state record";
+    ASSERT_NE(client.getPlayerEntity(), nullptr);
+    EXPECT_EQ(client.getPlayerEntity(), gGameClient->getEntity(number));
+    EXPECT_EQ(client.getEntityByIndex(number), client.getPlayerEntity());
+    EXPECT_EQ(client.getEntityByIndex(GameClient::kEntitySlots), nullptr);
+    // The sound and the interface hear of the hero through the contract: its
+    // own place, ahead of its mirror's.
+    client.hero->position.x += 25.0f;
+    int32_t entity = -1;
+    WorldPosition at;
+    ASSERT_TRUE(gameClient().localPlayer(entity, at));
+    EXPECT_EQ(entity, number);
+    EXPECT_EQ(at.x, client.hero->position.x);
+    EXPECT_EQ(gameClient().localPlayerNumber(), number);
+    ASSERT_TRUE(gameClient().entityPosition(number, at));
+    EXPECT_EQ(at.x, client.hero->position.x);
+    EXPECT_FALSE(gameClient().entityPosition(GameClient::kEntitySlots - 1, at)) << "an empty slot";
+
+    // A listed player: name and place, an empty slot left out.
+    client.playerList.slots.resize(3);
+    PlayerListEntry& other = client.playerList.slots[2];
+    other.entity = 1400;
+    other.name = "Bo";
+    other.level = 0;
+    other.heroLevel = 7;
+    client.playerList.slots[0].level = -1;
+    const std::string heroName = client.playerList.slots[0].name;
+    const std::string place = gWorld->getLevelName(0);
+    std::string text;
+    client.appendServerPlayers(text);
+    EXPECT_EQ(text, "\n\n$$ServerPlayers$$:\n  " + heroName + "\n  Bo (" + place + ")\n");
+    client.playerList.slots.clear();
+    text.clear();
+    client.appendServerPlayers(text);
+    EXPECT_EQ(text, "\n\n") << "no heading without players";
+    client.playerList.slots.resize(1);
+    client.playerList.slots[0] = other;
+    const struct {
+        bool withName, withLevel;
+        const char* expected;
+    } rows[] = {{true, false, "Bo"}, {true, true, "Bo - $$LevelAbrev$$ 7 "}, {false, true, "$$LevelAbrev$$ 7 "}};
+    for (const auto& row : rows) {
+        text.clear();
+        client.appendPlayerInfo(1400, row.withName, row.withLevel, text);
+        EXPECT_EQ(text, row.expected);
+    }
+    text.clear();
+    client.appendPlayerInfo(1399, true, true, text);
+    EXPECT_EQ(text, "") << "not a listed player";
+    // With its mirror, the hero's class names itself after the level.
+    EntityClient* mirror = gGameClient->makeEntity(1400);
+    mirror->definition = int32_t(gDatabase->findEntry("TestStoneClass")->index);
+    text.clear();
+    client.appendPlayerInfo(1400, false, true, text);
+    EXPECT_EQ(text, "$$LevelAbrev$$ 7 $$TestStoneClass$$");
+}
+
+TEST_F(GameExchange, AMirrorTakesItsEntrysMapShader) {
+    join(false);
+    Entity* marker = place(0, 0, "TestMapMarker");
+    ASSERT_NE(marker, nullptr);
+    // One unit off the centre of a cell near the hero.
+    const float tile = gGameData->tileSize;
+    ASSERT_GT(tile, 0.0f);
+    const int32_t column = int32_t((hero_->position.x - gGameData->gridWidth) / tile) + 2;
+    const int32_t row = int32_t((hero_->position.y - gGameData->gridHeight) / tile);
+    marker->setPosition(WorldPosition{hero_->position.level, float(column) * tile + gGameData->gridWidth + 1.0f,
+                                      float(row) * tile + gGameData->gridHeight, true});
+    for (int i = 0; i < 4; ++i) frame(0.05f);
+    const EntityClient* mirror = gGameClient->getEntity(marker->entityNumber);
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_TRUE(mirror->alwaysUseMapShader);
+    ASSERT_GE(mirror->mapShader, 0) << log();
+    EXPECT_EQ(mirror->mapShader, mirror->mapShaderHandle.index);
+    const int32_t handle = gGameClient->getMapShaderAt(column, row, marker->position.level);
+    EXPECT_EQ(handle, mirror->mapShader) << "the cell under the marker shows it";
+    if (handle >= 0) gResourceSystem->release(handle);
 }

@@ -231,6 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.appendBytes(data, size);
     m.scramble(kClientId);
     gServerHost->handleClientMessage(c->address, m);
+    // A message cut short disconnects its sender: the connection is gone.
+    if (gServerHost->slotOf(c) < 0) return 0;
     if (Player* hero = c->hero.get()) {
         if (!std::isfinite(hero->position.x) || !std::isfinite(hero->position.y)) fuzzFail("a hero at no number");
         if (hero->position.level < 0 || hero->position.level >= gWorld->getLevelCount())

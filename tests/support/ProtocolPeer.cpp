@@ -103,6 +103,8 @@ int32_t ProtocolPeer::receive() {
         Reply r;
         gNetworkSystem->receivePacket(r.from, r.message, socket);
         if (r.message.empty()) continue;
+        ++packetsReceived;
+        bytesReceived += r.message.size();
         r.message.rewind();
         r.message.setBitPacked(true);
         r.type = int32_t(r.message.readUInt(8));

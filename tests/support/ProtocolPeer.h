@@ -60,6 +60,10 @@ public:
     SocketAddress server;
     uint32_t clientId = 0;
     std::vector<Reply> replies;
+    // Every packet taken from the socket: how many, and their bytes
+    // without the UDP and IP headers.
+    int64_t packetsReceived = 0;
+    int64_t bytesReceived = 0;
 
 private:
     FragmentAssembler assembler_;

@@ -177,6 +177,8 @@ void GameClient::update(float seconds) {
     leaderCooldown.tick(seconds);
     townAttackCooldown.tick(seconds);
     if (playerCovenant_) playerCovenant_->update(seconds);
+    for (auto& e : entities_)
+        if (e) e->update(seconds);
     for (auto& c : covenants_) c->update(seconds);
     runEndOfGame();
     updateAmbientLight(seconds);

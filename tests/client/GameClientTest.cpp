@@ -442,3 +442,120 @@ TEST_F(GameClientTest, ResetLeavesTheGameAndShakeNeedsItsSetting) {
     EXPECT_FLOAT_EQ(game.shakeStrength, 0.0f);
 }
 }  // namespace
+
+namespace {
+// A full-state record of a plain entity (type 6) in byte form.
+void writeEntity(BitStream& s, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f) {
+    s.writeInt(32, -1);
+    s.writeUInt(32, flags);
+    s.writeBool(false);
+    s.writeInt(32, -1);
+    for (const WorldPosition& p : {at, WorldPosition{}}) {
+        s.writeInt(32, p.level);
+        s.writeFloat(p.x);
+        s.writeFloat(p.y);
+    }
+    s.writeInt(12, parent);
+    s.writeInt(32, -1);
+    for (int i = 0; i < 6; ++i) s.writeFloat(0.0f);
+    s.writeBool(false);
+    s.writeInt(32, -1);
+    s.writeInt(32, 5);
+    s.writeInt(32, 5);
+    s.writeInt(32, 0);
+    s.writeUInt(2, 0);
+    s.writeInt(32, 0);
+    s.writeUInt(3, 0);
+    s.writeFloat(1.0f);
+    s.writeFloat(opacity);
+    s.writeBitSet(BitSet{});
+    s.writeBool(false);
+    s.writeInt(32, 0);
+}
+
+void receive(EntityClient& e, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f) {
+    BitStream s;
+    writeEntity(s, at, parent, flags, opacity);
+    s.rewind();
+    ASSERT_TRUE(e.readRecord(s, 6));
+}
+
+TEST_F(GameClientTest, MirrorsGlideOverOneStepAndJumpFurtherThanATile) {
+    GameClient& game = *gGameClient;
+    const float tile = gGameData->tileSize;
+    ASSERT_GT(tile, 0.0f);
+    EntityClient* e = game.makeEntity(4);
+    receive(*e, WorldPosition{0, 100.0f, 100.0f, true});
+    EXPECT_FALSE(e->moving) << "a new mirror stands on its place at once";
+    EXPECT_FLOAT_EQ(e->position.x, 100.0f);
+    game.gameTimeStep = 0.5f;
+    receive(*e, WorldPosition{0, 100.0f + tile * 0.5f, 100.0f, true});
+    EXPECT_TRUE(e->moving);
+    EXPECT_FLOAT_EQ(e->position.x, 100.0f);
+    game.update(0.25f);
+    EXPECT_NEAR(e->position.x, 100.0f + tile * 0.25f, 0.01f) << "half way after half the step";
+    game.update(0.3f);
+    EXPECT_FALSE(e->moving);
+    EXPECT_FLOAT_EQ(e->position.x, 100.0f + tile * 0.5f);
+    // A warp further than a tile shows at once.
+    receive(*e, WorldPosition{0, 400.0f + tile * 1.5f, 100.0f, true});
+    EXPECT_FALSE(e->moving);
+    EXPECT_FLOAT_EQ(e->position.x, 400.0f + tile * 1.5f);
+    // Fading in at 2 a second up to the server's opacity.
+    EntityClient* f = game.makeEntity(5);
+    receive(*f, WorldPosition{0, 0.0f, 0.0f, true}, -1, 0, 0.5f);
+    EXPECT_FLOAT_EQ(f->getOpacity(), 0.0f);
+    game.update(0.1f);
+    EXPECT_FLOAT_EQ(f->getOpacity(), 0.2f);
+    game.update(1.0f);
+    EXPECT_FLOAT_EQ(f->getOpacity(), 0.5f);
+}
+
+TEST_F(GameClientTest, ParentChainsEndAfterEightStepsAndLoopsCountAsNoParent) {
+    GameClient& game = *gGameClient;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> links;  // slot -> parent
+        int32_t asked;
+        int32_t parent;  // -1: none
+        bool warns;
+    } cases[] = {
+        {"plain", {{1, 2}, {2, -1}}, 1, 2, false},
+        {"empty slot", {{1, 9}}, 1, -1, false},
+        {"loop", {{1, 2}, {2, 1}}, 1, -1, true},
+        {"onto itself", {{1, 1}}, 1, -1, true},
+        {"eight deep", {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, -1}}, 1, 2, false},
+        {"nine deep", {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, -1}}, 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        game.reset();
+        for (const auto& [slot, parent] : c.links) game.makeEntity(slot)->parent = parent;
+        const size_t warningsBefore = size_t(countOccurrences(env_.log(), "shown without a parent"));
+        EntityClient* e = game.getEntity(c.asked);
+        for (int frame = 0; frame < 3; ++frame) {
+            const EntityClient* parent = e->getParent();
+            EXPECT_EQ(parent ? parent->entityNumber : -1, c.parent) << c.name;
+            e->getScale();
+            e->getOpacity();
+            e->isHiddenByOwner();
+        }
+        const size_t warnings = size_t(countOccurrences(env_.log(), "shown without a parent")) - warningsBefore;
+        EXPECT_EQ(warnings, c.warns ? 1u : 0u) << c.name << "\n" << env_.log();
+    }
+    // Hidden, scaled and faded through the parent.
+    game.reset();
+    EntityClient* child = game.makeEntity(1);
+    EntityClient* owner = game.makeEntity(2);
+    child->parent = 2;
+    owner->scale = 3.0f;
+    owner->position = WorldPosition{0, 7.0f, 8.0f, true};
+    child->fadeIn = 0.5f;
+    owner->fadeIn = 0.5f;
+    EXPECT_FLOAT_EQ(child->getScale(), 3.0f);
+    EXPECT_FLOAT_EQ(child->getOpacity(), 0.25f);
+    EXPECT_FLOAT_EQ(child->getWorldPosition().x, 7.0f);
+    EXPECT_FALSE(child->isHiddenByOwner());
+    owner->flags = EntityClient::kFlagHidden;
+    EXPECT_TRUE(child->isHiddenByOwner());
+}
+}  // namespace

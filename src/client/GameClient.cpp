@@ -41,7 +41,6 @@ int32_t minIntBits(const BitStream& s) { return s.isBitPacked() ? 17 : 32; }
 }  // namespace
 
 GameBase* QuestClient::getGame() const { return gGameClient; }
-GameBase* ItemClient::getGame() const { return gGameClient; }
 
 GameClient::GameClient()
     : shakeRandom_(gRandomSystem ? gRandomSystem->state(RandomGeneral) : RandomSystem().state(RandomGeneral)) {

@@ -12,6 +12,7 @@
 
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
+#include "client/ItemClient.h"
 #include "engine/core/GameClock.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/resources/Resource.h"
@@ -22,13 +23,6 @@
 class BaselineStore;
 class BitStream;
 class FieldRecord;
-
-// An item as the server's records send it; the item mirror adds its
-// inventory places.
-class ItemClient : public ItemBase {
-public:
-    GameBase* getGame() const override;
-};
 
 // A quest as the game state sends it.
 class QuestClient : public QuestBase {

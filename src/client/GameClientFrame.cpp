@@ -122,13 +122,9 @@ void GameClient::playLocalSound(const ResourceHandle& sound) {
     if (!sound.isSet() || !gSoundSystem || !gSoundSystem->initialised || !gSoundSystem->driver()) return;
     SoundChannel* channel = gSoundSystem->findFreeChannel();
     if (!channel) return;
-    int32_t entity = -1;
-    WorldPosition at;
-    if (!gameClient().localPlayer(entity, at)) {
-        const WorldPosition3 listener = SoundSystem::listenerReference();
-        at = WorldPosition{listener.level, listener.x, listener.y, listener.valid};
-    }
-    gSoundSystem->startSound(at, channel, sound, gameClient().localPlayerNumber(), 0, false, 64.0f, 0.0f);
+    // At no place, the sound's own distance, owned by the local hero.
+    gSoundSystem->startSound(WorldPosition{-1, 0.0f, 0.0f, true}, channel, sound, gameClient().localPlayerNumber(), 0,
+                             false, 0.0f, 0.0f);
 }
 
 void GameClient::playSound(int32_t which) const {

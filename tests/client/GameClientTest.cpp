@@ -11,6 +11,8 @@
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
+#include "client/ItemClient.h"
+#include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
@@ -18,6 +20,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "netplay/BaselineStore.h"
 #include "sound/SoundSystem.h"
 #include "support/TestSupport.h"
@@ -557,5 +560,68 @@ TEST_F(GameClientTest, ParentChainsEndAfterEightStepsAndLoopsCountAsNoParent) {
     EXPECT_FALSE(child->isHiddenByOwner());
     owner->flags = EntityClient::kFlagHidden;
     EXPECT_TRUE(child->isHiddenByOwner());
+}
+}  // namespace
+
+namespace {
+std::unique_ptr<ItemClient> makeItem(const char* entry) {
+    auto item = std::make_unique<ItemClient>();
+    item->loadFromDatabase(gDatabase->findEntry(entry));
+    return item;
+}
+
+TEST_F(GameClientTest, ItemMirrorEdges) {
+    GameClient& game = *gGameClient;
+    game.foodPriceMultiplier = 0.5f;
+    game.drinkPriceMultiplier = 0.25f;
+    game.itemPriceMultiplier = 2.0f;
+    struct Case {
+        const char* entry;
+        float value;
+        bool useSound, dropSound, hint;
+    } cases[] = {
+        {"TestPotion", 2.0f, true, false, false},
+        {"TestBread", 0.5f, false, false, false},
+        {"TestCider", 0.25f, false, false, false},
+        {"TestBlade", 2.0f, false, true, true},
+    };
+    for (const Case& c : cases) {
+        auto item = makeItem(c.entry);
+        EXPECT_FLOAT_EQ(item->getValueMultiplier(), c.value) << c.entry;
+        EXPECT_EQ(item->useSound.isSet(), c.useSound) << c.entry;
+        EXPECT_EQ(item->dropSound.isSet(), c.dropSound) << c.entry;
+        EXPECT_EQ(item->showSkillHint, c.hint) << c.entry;
+    }
+    // A reload with an empty name lets the old sound go.
+    auto potion = makeItem("TestPotion");
+    potion->loadFromDatabase(gDatabase->findEntry("TestQuiet"));
+    EXPECT_FALSE(potion->useSound.isSet());
+}
+
+TEST_F(GameClientTest, ItemsWaitForTheirTimerAndNeedAHero) {
+    ClientSystem client;
+    ClientSystem* before = gClientSystem;
+    gClientSystem = &client;
+    auto potion = makeItem("TestPotion");
+    auto cider = makeItem("TestCider");
+    EXPECT_FALSE(potion->canBeUsed()) << "no hero";
+    client.hero = std::make_unique<PlayerClient>();
+    EXPECT_TRUE(potion->canBeUsed());
+    client.hero->itemTimers[ItemTimer::HealthPotion] = {true, 1.5f};
+    EXPECT_FALSE(potion->canBeUsed());
+    EXPECT_TRUE(cider->canBeUsed()) << "no timer of its own";
+    client.hero->itemTimers[ItemTimer::HealthPotion] = {true, 0.0f};
+    EXPECT_TRUE(potion->canBeUsed());
+    // The commands go to the server; the repair sounds without sounds of the item's own.
+    for (SoundChannel& ch : gSoundSystem->channels)
+        if (ch.inUse) ch.stop();
+    cider->use(3, 4);
+    cider->repair(5, 6);
+    const std::vector<TextCommand>& queued = client.channel.outgoing();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].line, "useItem 3 4");
+    EXPECT_EQ(queued[1].line, "repairItem 5 6");
+    EXPECT_TRUE(playing(GameSound::ItemRepair));
+    gClientSystem = before;
 }
 }  // namespace

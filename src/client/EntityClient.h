@@ -77,6 +77,8 @@ public:
     float lightOffset[2] = {0.0f, 0.0f};
     bool lightKind = false;
     int32_t nameHandle = -1;
+    // Seeds the look of a monster or NPC (its update record's; 0 until read).
+    int32_t appearanceSeed = 0;
     int32_t health = 0;
     int32_t maxHealth = 0;
     int32_t animation = 0;

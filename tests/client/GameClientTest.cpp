@@ -13,6 +13,7 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/RecruitClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
@@ -22,6 +23,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "netplay/BaselineStore.h"
+#include "shared/InventoryBase.h"
 #include "sound/SoundSystem.h"
 #include "support/TestSupport.h"
 
@@ -623,5 +625,55 @@ TEST_F(GameClientTest, ItemsWaitForTheirTimerAndNeedAHero) {
     EXPECT_EQ(queued[1].line, "repairItem 5 6");
     EXPECT_TRUE(playing(GameSound::ItemRepair));
     gClientSystem = before;
+}
+}  // namespace
+
+namespace {
+void writeRecruit(BitStream& s, int32_t entity, int32_t firstCount) {
+    RecruitClient source;
+    s.writeInt(32, -1);
+    source.stats.writeValues(s);
+    source.inventory->write(s, false);
+    s.writeInt(32, entity);
+    s.writeInt(32, firstCount);
+    for (int32_t i = 0; i < firstCount && i < 4; ++i) s.writeInt(32, i);
+    s.writeUInt(32, 9);
+    s.writeInt(32, 0);
+}
+
+TEST_F(GameClientTest, RecruitRecordEdges) {
+    GameClient& game = *gGameClient;
+    EntityClient* mirror = game.makeEntity(4);
+    mirror->definition = int32_t(gDatabase->findEntry("TestBlade")->index);
+    struct Case {
+        const char* name;
+        int32_t entity;
+        int32_t firstCount;
+        bool reads;
+        const char* shown;
+    } cases[] = {
+        {"in the world", 4, 2, true, "Blade"},
+        {"out of the world keeps its name", -1, 0, true, "Blade"},
+        {"an empty slot keeps it too", 7, 0, true, "Blade"},
+        {"a count past the bits left", 4, 100000, false, "Blade"},
+        {"a negative count", 4, -1, false, "Blade"},
+    };
+    RecruitClient recruit;
+    for (const Case& c : cases) {
+        BitStream s;
+        writeRecruit(s, c.entity, c.firstCount);
+        s.rewind();
+        EXPECT_EQ(recruit.readUpdate(s), c.reads) << c.name;
+        EXPECT_EQ(recruit.name, c.shown) << c.name;
+    }
+    // A new look renames it.
+    mirror->definition = int32_t(gDatabase->findEntry("TestPotion")->index);
+    BitStream s;
+    writeRecruit(s, 4, 0);
+    s.rewind();
+    ASSERT_TRUE(recruit.readUpdate(s));
+    EXPECT_EQ(recruit.name, "");
+    EXPECT_EQ(recruit.nameStamp, RecruitClient::nameStampOf(*mirror));
+    EXPECT_EQ(recruit.nameIndex, 9u);
 }
 }  // namespace

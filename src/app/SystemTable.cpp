@@ -498,9 +498,6 @@ const std::vector<SystemRow> kRows = {
      [] { return gServerHost != nullptr; },
      {registerAt(220, [] { gServerHost->registerCommands(); }),
       stopAt(SystemStage::Game, kFirstStop - 2, [] { gServerHost->shutdown(); })}},
-    // The client's picture of the game the server sends.
-    {"gameClient", SystemStage::Bootstrap, [](const SystemOptions&) { createSystemOnce(gGameClient); },
-     [] { deleteSystem(gGameClient); }, [] { return gGameClient != nullptr; }},
     {"portal",
      SystemStage::Portal,
      [](const SystemOptions&) { createSystemOnce(gPortalSystem); },
@@ -579,6 +576,10 @@ const std::vector<SystemRow> kRows = {
      [] { return gGame != nullptr; },
      {startAt(SystemStage::Game, 12, [] { gGame->buildBaselines(); })},
      "game"},
+    // The client's picture of the game the server sends; it reads the rules'
+    // sounds, so it comes with the database, and goes before the Game.
+    {"gameClient", SystemStage::World, [](const SystemOptions&) { GameClient::setup(); },
+     [] { deleteSystem(gGameClient); }, [] { return gGameClient != nullptr; }},
     {"gameSystems",
      SystemStage::World,
      [](const SystemOptions&) {

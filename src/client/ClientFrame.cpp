@@ -102,6 +102,13 @@ void ClientSystem::update(float seconds) {
     // A new frame's lights (the last ones stay while the game is paused).
     if (gLightingSystem) gLightingSystem->clear();
     updateConnection(seconds);
+    if (inGame && gGameClient) {
+        // While paused only the client's timers run.
+        if (!isPaused())
+            gGameClient->update(seconds);
+        else if (GameClient::hooks.updateTimers)
+            GameClient::hooks.updateTimers(seconds);
+    }
     if (inGame && hero && hero->position.level >= 0) currentLevel = hero->position.level;
     sendClientUpdate(seconds);
 }

@@ -1,9 +1,15 @@
 #include "client/EntityClient.h"
 
+#include <cmath>
+#include <string>
+
+#include "client/GameClient.h"
+#include "engine/core/Print.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/Shader.h"
+#include "gamedata/GameData.h"
 
 namespace {
 // The most status effects one record may name; the bits left bound it
@@ -42,7 +48,8 @@ bool EntityClient::readFullState(BitStream& s) {
     flags = s.readUInt(32);
     solid = s.readBool();
     covenant = s.readInt(32);
-    readPosition(s, position);
+    WorldPosition target;
+    readPosition(s, target);
     readPosition(s, origin);
     parent = s.readInt(12);
     parentTag = s.readInt(32);
@@ -61,6 +68,8 @@ bool EntityClient::readFullState(BitStream& s) {
     facing = int32_t(s.readUInt(3));
     scale = s.readFloat();
     opacity = s.readFloat();
+    // Shown again after being gone: it fades in anew.
+    if (!(opacity > 0.0f)) fadeIn = 0.0f;
     s.readBitSet(flagList, true);
     extraFlag = s.readBool();
     FieldRecord* record = s.isRecordingActive() ? s.record() : nullptr;
@@ -86,8 +95,125 @@ bool EntityClient::readFullState(BitStream& s) {
         e.secondsLeft = s.readInt(32);
     }
     if (record) record->endNested();
-    if (s.hasFailed()) effects.clear();
-    return !s.hasFailed();
+    if (s.hasFailed()) {
+        effects.clear();
+        return false;
+    }
+    startNetworkMove(target);
+    return true;
+}
+
+void EntityClient::startNetworkMove(const WorldPosition& target) {
+    const bool first = networkPosition.level == -1 && !networkPosition.valid;
+    moveStart = first ? target : networkPosition;
+    networkPosition = target;
+    if (first || position.level == -1) return placeOnTarget();
+    moving = true;
+    moveSpeed = 0.0f;
+    const float step = gGameClient ? gGameClient->gameTimeStep : 1.0f;
+    if (!(step > 0.0f)) return;
+    WorldPosition from = moveStart;
+    if (from.level != target.level) from.convertToArea(target.level);
+    const float dx = target.x - from.x, dy = target.y - from.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    const float tile = gGameData ? gGameData->tileSize : 0.0f;
+    // A warp or another level: there at once.
+    if (!(distance <= tile) || from.level != target.level) return placeOnTarget();
+    moveSpeed = distance / step;
+}
+
+void EntityClient::placeOnTarget() {
+    position = networkPosition;
+    moveStart = networkPosition;
+    moving = false;
+}
+
+void EntityClient::update(float seconds) {
+    if (moving) {
+        WorldPosition at = position;
+        if (at.level != networkPosition.level) at.convertToArea(networkPosition.level);
+        const float dx = networkPosition.x - at.x, dy = networkPosition.y - at.y;
+        const float left = std::sqrt(dx * dx + dy * dy);
+        const float advance = moveSpeed * seconds;
+        if (!(left > advance) || at.level != networkPosition.level) {
+            placeOnTarget();
+        } else {
+            at.x += dx / left * advance;
+            at.y += dy / left * advance;
+            position = at;
+            position.normalize();
+        }
+    }
+    if (fadeIn < opacity) fadeIn = std::fmin(fadeIn + kFadeRate * seconds, opacity);
+    if (fadeIn > opacity) fadeIn = opacity;
+    appearance = std::fmin(appearance + kFadeRate * seconds, 1.0f);
+}
+
+bool EntityClient::walkParents(const EntityClient** chain, int32_t& count) const {
+    count = 0;
+    const EntityClient* at = this;
+    while (at->parent != -1) {
+        const EntityClient* up = gGameClient ? gGameClient->getEntity(at->parent) : nullptr;
+        if (!up) return true;  // an empty slot ends the chain
+        bool loops = up == this;
+        for (int32_t i = 0; i < count && !loops; ++i) loops = chain[i] == up;
+        if (loops || count == kMaxParentSteps) {
+            if (!parentWarned_) {
+                std::string slots = std::to_string(entityNumber);
+                for (int32_t i = 0; i < count; ++i) slots += " " + std::to_string(chain[i]->entityNumber);
+                printWarning("The parents of entity %d %s (slots %s); shown without a parent\n", entityNumber,
+                             loops ? "loop" : "run deeper than 8", slots.c_str());
+                parentWarned_ = true;
+            }
+            count = 0;
+            return false;
+        }
+        chain[count++] = up;
+        at = up;
+    }
+    parentWarned_ = false;
+    return true;
+}
+
+EntityClient* EntityClient::getParent() const {
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    if (!walkParents(chain, count) || count == 0) return nullptr;
+    return const_cast<EntityClient*>(chain[0]);
+}
+
+float EntityClient::getScale() const {
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    walkParents(chain, count);
+    // Attached: the parent's scale stands in for its own.
+    return count > 0 ? chain[count - 1]->scale : scale;
+}
+
+float EntityClient::getOpacity() const {
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    walkParents(chain, count);
+    float value = fadeIn;
+    for (int32_t i = 0; i < count; ++i) value *= chain[i]->fadeIn;
+    return value;
+}
+
+bool EntityClient::isHiddenByOwner() const {
+    if (flags & kFlagHidden) return true;
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    walkParents(chain, count);
+    for (int32_t i = 0; i < count; ++i)
+        if (chain[i]->flags & kFlagHidden) return true;
+    return false;
+}
+
+WorldPosition EntityClient::getWorldPosition() const {
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    walkParents(chain, count);
+    return count > 0 ? chain[count - 1]->position : position;
 }
 
 void EntityClient::readUpdate(BitStream& s, int32_t type) {

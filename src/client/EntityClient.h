@@ -1,8 +1,7 @@
 #pragma once
 // The client's copy of one server entity, as its records bring it: the
-// common state every entity sends and the values its kind adds. Plain values
-// for now; the client's world mirror makes it a shared entity that moves,
-// turns, animates, draws and answers the interface.
+// common state every entity sends and the values its kind adds; it glides
+// toward the server's position, fades in, and hangs on its parent.
 #include <cstdint>
 #include <vector>
 
@@ -20,12 +19,38 @@ class EntityClient {
 public:
     // Equipment slots an actor or hero shows, in the order of its record.
     static constexpr int32_t kShownSlots = 10;
+    // Flag bits of the server's word.
+    static constexpr uint32_t kFlagNotDrawn = 0x1;
+    static constexpr uint32_t kFlagHidden = 0x400;
+    // The longest parent chain followed; longer ones and loops count as no
+    // parent.
+    static constexpr int32_t kMaxParentSteps = 8;
+    // Fade-in and appearance per second.
+    static constexpr float kFadeRate = 2.0f;
 
     // Reads the full state, then the kind's update record, in the order
     // the server writes them; false when the stream failed.
     bool readRecord(BitStream& stream, int32_t typeCode);
     bool readFullState(BitStream& stream);
     void readUpdate(BitStream& stream, int32_t typeCode);
+
+    // Once a frame: the glide toward the server's position and the fade-in.
+    void update(float seconds);
+    // Puts the mirror on its network position at once.
+    void placeOnTarget();
+
+    // The parent's mirror after a walk of at most kMaxParentSteps; none for
+    // an empty slot, a longer chain or a loop (one warning each time the
+    // chain breaks so).
+    EntityClient* getParent() const;
+    // The server's scale times the parent's when attached.
+    float getScale() const;
+    // The fade-in times the parent's opacity when attached.
+    float getOpacity() const;
+    // Hidden itself, or through one of its parents.
+    bool isHiddenByOwner() const;
+    // Its own place, or the parent's when attached.
+    WorldPosition getWorldPosition() const;
 
     int32_t entityNumber = -1;
     int32_t typeCode = -1;
@@ -34,8 +59,18 @@ public:
     uint32_t flags = 0;
     bool solid = false;
     int32_t covenant = -1;
+    // Where the mirror is shown, and where the server last had it.
     WorldPosition position{-1, 0.0f, 0.0f, false};
+    WorldPosition networkPosition{-1, 0.0f, 0.0f, false};
     WorldPosition origin{-1, 0.0f, 0.0f, false};
+    // Network movement: from start toward the network position at speed.
+    WorldPosition moveStart{-1, 0.0f, 0.0f, false};
+    bool moving = false;
+    float moveSpeed = 0.0f;
+    // Rises to the server's opacity after a record with opacity 0 or at
+    // creation; the appearance to 1.
+    float fadeIn = 0.0f;
+    float appearance = 0.0f;
     int32_t parent = -1;
     int32_t parentTag = -1;
     float lightColor[3] = {0.0f, 0.0f, 0.0f};
@@ -43,6 +78,8 @@ public:
     float lightOffset[2] = {0.0f, 0.0f};
     bool lightKind = false;
     int32_t nameHandle = -1;
+    // Seeds the look of a monster or NPC (its update record's; 0 until read).
+    int32_t appearanceSeed = 0;
     int32_t health = 0;
     int32_t maxHealth = 0;
     int32_t animation = 0;
@@ -79,4 +116,10 @@ public:
 
 private:
     void readDefinitionKeys();
+    void startNetworkMove(const WorldPosition& target);
+    // The chain above this mirror, nearest first; false when it is too long
+    // or loops.
+    bool walkParents(const EntityClient** chain, int32_t& count) const;
+
+    mutable bool parentWarned_ = false;
 };

@@ -7,8 +7,10 @@
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "netplay/BaselineStore.h"
 #include "netplay/NetProtocol.h"
+#include "ui/core/UISystem.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -39,9 +41,12 @@ int32_t minIntBits(const BitStream& s) { return s.isBitPacked() ? 17 : 32; }
 }  // namespace
 
 GameBase* QuestClient::getGame() const { return gGameClient; }
-GameBase* ItemClient::getGame() const { return gGameClient; }
 
-GameClient::GameClient() { reset(); }
+GameClient::GameClient()
+    : shakeRandom_(gRandomSystem ? gRandomSystem->state(RandomGeneral) : RandomSystem().state(RandomGeneral)) {
+    initFromDatabase();
+    reset();
+}
 
 GameClient::~GameClient() {
     reset();
@@ -158,8 +163,10 @@ bool GameClient::readGameState(BitStream& s) {
         else
             present = s.readBool();
         if (present) {
-            if (!quests[size_t(i)]) quests[size_t(i)] = std::make_unique<QuestClient>();
+            const bool fresh = !quests[size_t(i)];
+            if (fresh) quests[size_t(i)] = std::make_unique<QuestClient>();
             quests[size_t(i)]->read(s, true, false, 103);
+            if (fresh && quests[size_t(i)]->questType == QuestType::Recruit && !s.hasFailed()) showHelpTopic("Recruit");
         } else {
             quests[size_t(i)].reset();
         }
@@ -201,7 +208,7 @@ bool GameClient::readServerState(BitStream& s, BaselineStore& store, int32_t seq
         store.removeEntity(n);
     }
     if (!readEntities(s, store)) return false;
-    inGame = true;
+    if (!inGame) enterGame();
     endPending = false;
     appliedSequence = sequence;
     return true;
@@ -243,8 +250,12 @@ EntityClient* GameClient::makeEntity(int32_t n) {
 
 void GameClient::reset() {
     inGame = false;
+    winMenuShown = lossMenuShown = alliedVictoryMenuShown = confirmWinMenuShown = false;
     won = lost = endPending = false;
     clock = GameClock{};
+    covenants_.clear();
+    influenceRanking.clear();
+    powerRanking.clear();
     for (auto& e : entities_) e.reset();
     quests.clear();
     townNpcs.clear();
@@ -255,11 +266,20 @@ void GameClient::reset() {
     ambientMultiplier = 1.0f;
     lightingValue = 1.0f;
     lastTypeCode = 16;
+    playingSoundBank.clear();
+    shakeStrength = shakeDecay = 0.0f;
     mapShaderCandidates_.clear();
     mapShaderSequence_ = -1;
 }
 
-void GameClient::clearForNewWorld() { reset(); }
+void GameClient::clearForNewWorld() {
+    reset();
+    messages.clear();
+    if (gUISystem) {
+        gUISystem->hideAllMenus();
+        gUISystem->showDefaultMenus();
+    }
+}
 
 int32_t GameClient::countEntities() const {
     int32_t n = 0;

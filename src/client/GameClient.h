@@ -1,17 +1,21 @@
 #pragma once
 // The client's picture of the running game, as the server's messages bring
 // it: the type baselines of the join, the 1500-slot table of entity mirrors
-// indexed by the server's entity numbers, and the game state's values. Plain
-// values for now; the client's world mirror gives them their behaviour
-// (ranking, messages, the world's end, ambient light and sounds).
+// indexed by the server's entity numbers, the covenant mirrors and the game
+// state's values; and what the client makes of them each frame (rankings,
+// messages, the world's end, ambient light, the levels' sounds).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
+#include "client/ItemClient.h"
 #include "engine/core/GameClock.h"
+#include "engine/core/RandomSystem.h"
+#include "engine/resources/Resource.h"
 #include "shared/GameBase.h"
 #include "shared/ItemBase.h"
 #include "shared/QuestBase.h"
@@ -19,13 +23,6 @@
 class BaselineStore;
 class BitStream;
 class FieldRecord;
-
-// An item as the server's records send it; the item mirror adds its
-// inventory places.
-class ItemClient : public ItemBase {
-public:
-    GameBase* getGame() const override;
-};
 
 // A quest as the game state sends it.
 class QuestClient : public QuestBase {
@@ -46,6 +43,57 @@ struct TownNpcClient {
     std::string name;
 };
 
+// The sixteen sounds of the "GameSystem" entry, in the order of their keys.
+namespace GameSound {
+enum Value : int32_t {
+    ItemPickup,
+    ItemRepair,
+    QuestComplete,
+    QuestFailed,
+    MessageAlert,
+    ChatAlert,
+    InvalidAction,
+    LostEffect,
+    BuyItem,
+    SellItem,
+    UseSlot,
+    SkillIncrease,
+    AttributeIncrease,
+    WonGame,
+    LostGame,
+    TownAttackWarning,
+    Count
+};
+}
+
+// Where a message shows: the message list, the first and second message
+// lines, or the centre of the screen.
+enum class MessagePlace : int32_t { List, First, Second, Centre };
+
+// One queued message, for the text events to draw: ids 7 and 8 replace
+// their earlier one, id 4 adds.
+struct ClientMessage {
+    int32_t id = 4;
+    std::string text;
+    MessagePlace place = MessagePlace::List;
+    float seconds = 0.0f;
+    bool flagged = false;
+};
+
+// A countdown that may not run.
+struct ClientCooldown {
+    bool running = false;
+    float left = 0.0f;
+    void start(float seconds) {
+        running = true;
+        left = seconds;
+    }
+    void tick(float seconds) {
+        if (running) left = left - seconds > 0.0f ? left - seconds : 0.0f;
+    }
+    bool ready() const { return !running || left <= 0.0f; }
+};
+
 class GameClient final : public GameBase {
 public:
     static constexpr int32_t kEntitySlots = 1500;
@@ -53,14 +101,46 @@ public:
     // Cells whose centre lies closer than this to a candidate take its shader.
     static constexpr float kMapShaderReach = 4.0f;
 
+    static constexpr float kLeaderCooldownSeconds = 30.0f;
+    static constexpr float kTownAttackCooldownSeconds = 5.0f;
+    static constexpr int32_t kUnlocksPerFrame = 6;
+    static const char* const kSoundKeys[GameSound::Count];
+
+    // What later parts of the client answer; each may be unset.
+    struct Hooks {
+        // Shows a help topic to the local player.
+        void (*showHelpTopic)(const std::string& topic) = nullptr;
+        // Plays the dialog voice of a text without its "$$" markers.
+        void (*playVoiceLine)(const std::string& key) = nullptr;
+        // The user profile's bookkeeping: an adventure starts, is won.
+        void (*profileAdventureStarted)() = nullptr;
+        void (*profileAdventureWon)() = nullptr;
+        // Checks unlocks: all of them, or the next `count` from the cursor.
+        void (*checkUnlocks)(int32_t count) = nullptr;
+        // Saves the game (the application's save).
+        void (*saveGame)() = nullptr;
+        // Counts the autosave down.
+        void (*updateTimers)(float seconds) = nullptr;
+        // An open quest of the town-attack kinds exists.
+        bool (*townUnderAttack)() = nullptr;
+        // The area editor is active.
+        bool (*areaEditorActive)() = nullptr;
+    };
+    static Hooks hooks;
+
     GameClient();
     ~GameClient();
+
+    // Once from start-up: the "EntityClient" listener class and the
+    // client's commands.
+    static void setup();
 
     // ---- GameBase ----
     // The type baseline of a kind; none before a join and for kind 14.
     const FieldRecord* getBaseline(int32_t kind) const override;
-    // The game's sounds and music come with the client's world mirror.
-    void initFromDatabase() override {}
+    // The sixteen sounds, the theme music, its fade time and the precache
+    // list of the "GameSystem" entry.
+    void initFromDatabase() override;
 
     // Reads the 16 prototypes of a join's answer into the type baselines:
     // kinds 3 and 15 into the live game state and player list (`playerList`
@@ -76,9 +156,49 @@ public:
     bool readGameState(BitStream& stream);
     // Empties the table and the game state.
     void reset();
-    // Before a new world; the client's world mirror adds the interface's
-    // part (menus, text events, the world map).
+    // Before a new world: a reset, the messages dropped and the default
+    // menus shown.
     void clearForNewWorld();
+
+    // The per-frame update.
+    void update(float seconds);
+    // The game seconds from `earlier` to `later`, normalised.
+    static GameClock clockDifference(const GameClock& later, const GameClock& earlier);
+
+    // ---- Messages ----
+    void addMessage(const std::string& text, int32_t type, bool silent, bool log);
+    void showInvalidAction(const std::string& text, bool silent);
+    bool isGameWon() const { return inGame && won && !endPending; }
+    bool isGameLost() const { return inGame && lost && !endPending; }
+
+    // ---- Covenants ----
+    CovenantClient* getCovenant(int32_t n, bool create);
+    CovenantClient* getLastCovenant() const;
+    int32_t covenantCount() const { return int32_t(covenants_.size()); }
+    // The player's own covenant mirror; none until the player has one.
+    CovenantClient* getPlayerCovenant() const { return playerCovenant_.get(); }
+    void setPlayerCovenant(std::unique_ptr<CovenantClient> covenant);
+    float getCovenantRelation(int32_t i, int32_t j);
+    int32_t getCovenantTreaty(int32_t i, int32_t j);
+    const CovenantRelation* getCovenantTradeRoute(int32_t i, int32_t j);
+    int32_t getLeadingCovenant() const;
+    int32_t getInfluenceRank(int32_t covenant) const;
+    int32_t getPowerRank(int32_t covenant) const;
+    int32_t getPowerRankCovenant(int32_t k) const;
+    void setDiplomacyResponse(int32_t covenant, int32_t kind);
+    int32_t findNearestCovenant(const WorldPosition& position) const;
+
+    // ---- Sounds ----
+    const ResourceHandle& sound(int32_t which) const { return sounds_[size_t(which)]; }
+    // Plays one of the sixteen sounds for the local player.
+    void playSound(int32_t which) const;
+    // Plays a sound at the local player on a free channel; nothing when
+    // sound is off or the handle unset.
+    static void playLocalSound(const ResourceHandle& sound);
+    static void showHelpTopic(const std::string& topic);
+    const ResourceHandle& levelSoundBank(int32_t level) const;
+    void onLevelShown(int32_t level);
+    void onLevelHidden(int32_t level);
 
     EntityClient* getEntity(int32_t n) const {
         return n >= 0 && n < kEntitySlots ? entities_[size_t(n)].get() : nullptr;
@@ -112,14 +232,53 @@ public:
     // The sequence of the last applied state message.
     int32_t appliedSequence = -1;
 
+    // Set by the game's end and by the commands that end it.
+    bool winMenuShown = false;
+    bool lossMenuShown = false;
+    bool alliedVictoryMenuShown = false;
+    bool confirmWinMenuShown = false;
+    std::string themeMusic;
+    float musicFadeTime = 0.0f;
+    std::string diplomacyResponse;
+    ClientCooldown leaderCooldown;
+    ClientCooldown townAttackCooldown;
+    // (covenant, value), highest first; among equals the higher index first.
+    std::vector<std::pair<int32_t, int32_t>> influenceRanking;
+    std::vector<std::pair<int32_t, int32_t>> powerRanking;
+    // The leaders last announced, remembered for the player's covenant.
+    int32_t influenceLeader = -1;
+    int32_t powerLeader = -1;
+    std::string playingSoundBank;
+    float ambientColor[3] = {1.0f, 1.0f, 1.0f};
+    float ambientFadeTime = 0.0f;
+    float shakeStrength = 0.0f;
+    float shakeDecay = 0.0f;
+    // Messages for the text events, oldest first.
+    std::vector<ClientMessage> messages;
+    std::vector<ResourceHandle> precached;
+
 private:
     bool readEntities(BitStream& stream, BaselineStore& store);
     void rebuildMapShaderCandidates();
+    void enterGame();
+    void runEndOfGame();
+    void updateAmbientLight(float seconds);
+    void rebuildRankings();
+    void announceLeaders();
+    void updateLevelSoundBank(float seconds);
+    void updateShake(float seconds);
+    void putMessage(const ClientMessage& message, bool replace);
 
     std::vector<FieldRecord*> baselines_;
     std::array<std::unique_ptr<EntityClient>, kEntitySlots> entities_;
     std::vector<int32_t> mapShaderCandidates_;
     int32_t mapShaderSequence_ = -1;
+    std::array<ResourceHandle, GameSound::Count> sounds_;
+    std::vector<std::unique_ptr<CovenantClient>> covenants_;
+    std::unique_ptr<CovenantClient> playerCovenant_;
+    std::vector<ResourceHandle> levelSoundBanks_;
+    // The client's general stream, apart from the server's.
+    RandomSystem shakeRandom_;
 };
 
 extern GameClient* gGameClient;

@@ -33,6 +33,13 @@ public:
     int32_t health = 0;
     int32_t maxHealth = 0;
     int32_t level = 0;
+    // The item timers by ItemTimer kind (the hero's state record fills
+    // them): a running one with time left keeps items of its kind unused.
+    struct ItemTimerState {
+        bool active = false;
+        float remaining = 0.0f;
+    };
+    ItemTimerState itemTimers[5];
     // A stand-in read for a baseline: no play-log lines, no files.
     bool fake = false;
 };

@@ -214,6 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the server sends it: the client undoes the scrambling.
     if (!bytes) m.scramble(kClientId);
     gClientSystem->handleServerMessage(bytes ? loopSender() : udpSender(), m);
+    // What the mirrors make of it over the next two frames.
+    for (int frame = 0; frame < 2; ++frame) gGameClient->update(0.05f);
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         const EntityClient* e = gGameClient->getEntity(n);
         if (e && e->entityNumber != n) fuzzFail("a mirror in another slot than its number");

@@ -1,7 +1,8 @@
 // mksound: writes the sample pack's sounds under an asset folder: the
 // samples the sample models' events name, the coin and sword-hit samples with
 // their sound banks, a breaking item's clang, the heath's level sound bank
-// with its ambient samples, the console's beep and the theme music.
+// with its ambient samples, the console's beep, the theme music, the
+// interface's sixteen cues and a covenant's elimination.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -467,6 +468,23 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Ambient/crow.wav", wave({crow()}, kRate, 16)},
         {"Sounds/Ambient/cricket.wav", wave({cricket()}, kRate, 16)},
         {"Sounds/Ambient/wind.wav", wave({wind()}, kRate, 16)},
+        // The interface's cues: rings for good news, clangs for bad.
+        {"Sounds/Interface/itemPickup.wav", wave({coin(160000)}, kRate, 16)},
+        {"Sounds/Interface/itemRepair.wav", wave({swordHit(98000, 0x5101u)}, kRate, 16)},
+        {"Sounds/Interface/questComplete.wav", wave({coin(330000)}, kRate, 16)},
+        {"Sounds/Interface/questFailed.wav", wave({swordHit(44000, 0x5102u)}, kRate, 16)},
+        {"Sounds/Interface/messageAlert.wav", wave({coin(280000)}, kRate, 16)},
+        {"Sounds/Interface/chatAlert.wav", wave({coin(360000)}, kRate, 16)},
+        {"Sounds/Interface/invalidAction.wav", wave({swordHit(36000, 0x5103u)}, kRate, 16)},
+        {"Sounds/Interface/lostEffect.wav", wave({coin(120000)}, kRate, 16)},
+        {"Sounds/Interface/buyItem.wav", wave({coin(230000)}, kRate, 16)},
+        {"Sounds/Interface/sellItem.wav", wave({coin(190000)}, kRate, 16)},
+        {"Sounds/Interface/useSlot.wav", wave({cast()}, kRate, 16)},
+        {"Sounds/Interface/skillIncrease.wav", wave({coin(400000)}, kRate, 16)},
+        {"Sounds/Interface/attributeIncrease.wav", wave({coin(440000)}, kRate, 16)},
+        {"Sounds/Interface/wonGame.wav", wave({coin(520000)}, kRate, 16)},
+        {"Sounds/Interface/lostGame.wav", wave({swordHit(30000, 0x5104u)}, kRate, 16)},
+        {"Sounds/Interface/townAttackWarning.wav", wave({swordHit(150000, 0x5105u)}, kRate, 16)},
     };
 }
 
@@ -474,6 +492,7 @@ std::map<std::string, Stream> streams() {
     return {
         {"Sounds/debugBeep.ogg", Stream{beep(), kBeepRate}},
         {"Sounds/Music/theme.ogg", Stream{theme(), kMusicRate}},
+        {"Sounds/covenantEliminated.ogg", Stream{beep(), kBeepRate}},
     };
 }
 

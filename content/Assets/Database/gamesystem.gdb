@@ -316,6 +316,28 @@ GameSystem {
 
     // ---- Music (under Sounds/): the theme plays outside a game.
     ThemeMusicName "Music/theme.ogg"
+    MusicFadeTime 2.0
+
+    // ---- The interface's sounds (tools/mksound writes them).
+    SoundNameItemPickup Sounds/Interface/itemPickup.wav
+    SoundNameItemRepair Sounds/Interface/itemRepair.wav
+    SoundNameQuestComplete Sounds/Interface/questComplete.wav
+    SoundNameQuestFailed Sounds/Interface/questFailed.wav
+    SoundNameMessageAlert Sounds/Interface/messageAlert.wav
+    SoundNameChatAlert Sounds/Interface/chatAlert.wav
+    SoundNameInvalidAction Sounds/Interface/invalidAction.wav
+    SoundNameLostEffect Sounds/Interface/lostEffect.wav
+    SoundNameBuyItem Sounds/Interface/buyItem.wav
+    SoundNameSellItem Sounds/Interface/sellItem.wav
+    SoundNameUseSlot Sounds/Interface/useSlot.wav
+    SoundNameSkillIncrease Sounds/Interface/skillIncrease.wav
+    SoundNameAttributeIncrease Sounds/Interface/attributeIncrease.wav
+    SoundNameWonGame Sounds/Interface/wonGame.wav
+    SoundNameLostGame Sounds/Interface/lostGame.wav
+    SoundNameTownAttackWarning Sounds/Interface/townAttackWarning.wav
+    // Loaded with the client, so the first hit and the first coins don't wait.
+    precache Sounds/swordHit.snd
+    precache Sounds/Items/money.snd
 
     // ---- Combat. Hit sounds per hit kind, from the generated sounds;
     // effects only for the elemental damage types (a kind without a

@@ -388,6 +388,7 @@ Mace1-Crude {
 
 Sword1-Crude {
     Base StarterWeaponBase
+    DropSoundName Sounds/Combat/swordHit1.wav
     Name "$$ItemSword1Crude$$"
     ItemType HandPrimary
     ItemRequirement WeaponSword
@@ -497,6 +498,8 @@ Bag2 {
 
 TomeOfEmbers {
     Base BaseItem
+    // Its slot hints at the skill it teaches.
+    ShowSkillHint 1
     Name "$$ItemTomeOfEmbers$$"
     Desc "$$ItemTomeOfEmbersDesc$$"
     ItemType Tome
@@ -560,6 +563,7 @@ BasePotionHealth {
     Base BaseItem
     BaseOnly 1
     ItemType Potion
+    UseSoundName Sounds/Magic/lifesteal.wav
     CanBeUsed 1
     MaxStack 10
     ItemTimer HealthPotion
@@ -570,6 +574,7 @@ BasePotionMana {
     Base BaseItem
     BaseOnly 1
     ItemType Potion
+    UseSoundName Sounds/Magic/lifesteal.wav
     CanBeUsed 1
     MaxStack 10
     ItemTimer ManaPotion

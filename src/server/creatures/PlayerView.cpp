@@ -8,8 +8,8 @@
 #include "server/objects/ItemGround.h"
 
 void Player::writeCharacter(BitStream& stream) const {
-    stream.writeInt(32, health);
-    stream.writeInt(32, maxHealth);
+    stream.writeInt(32, health());
+    stream.writeInt(32, maxHealth());
     stream.writeInt(32, stats().get(CharacterStat::Level));
 }
 

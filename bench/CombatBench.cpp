@@ -47,7 +47,7 @@ Player* makeHero(const char* className, float x) {
     hero->setClass(index, true);
     const CharacterClass* c = gGameData->getCharacterClass(index);
     for (int32_t i = 0; i < 5; ++i) hero->stats().set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-    hero->position = WorldPosition{0, x, 100.0f, true};
+    hero->storePosition(WorldPosition{0, x, 100.0f, true});
     hero->recalculateStats(true);
     return hero;
 }
@@ -57,7 +57,7 @@ void BM_RecalculateStats(benchmark::State& state) {
     Player* hero = makeHero("WarriorMale", 100.0f);
     for (auto _ : state) {
         hero->recalculateStats(false);
-        benchmark::DoNotOptimize(hero->maxHealth);
+        benchmark::DoNotOptimize(hero->maxHealth());
     }
     delete hero;
 }
@@ -71,9 +71,9 @@ void BM_Attack(benchmark::State& state) {
     target->stats().set(CharacterStat::ResistancePhysical, 15);
     target->stats().set(CharacterStat::ResistanceFire, 15);
     // The target never falls: health goes back after every hit.
-    target->maxHealth = 1000000;
+    target->setMaxHealth(1000000);
     for (auto _ : state) {
-        target->health = target->maxHealth;
+        target->setHealth(target->maxHealth());
         benchmark::DoNotOptimize(gCombatSystem->attack(target, attacker, nullptr, true, 1.0f));
     }
     delete attacker;
@@ -91,12 +91,12 @@ struct EffectsScene {
     Player* foes[2] = {nullptr, nullptr};
     EffectsScene() {
         hero = new Player();
-        hero->position = WorldPosition{0, 100.0f, 100.0f, true};
+        hero->storePosition(WorldPosition{0, 100.0f, 100.0f, true});
         hero->recalculateStats(true);
         gGame->addEntity(hero, 0, false);
         for (int32_t i = 0; i < 2; ++i) {
             foes[i] = new Player();
-            foes[i]->position = WorldPosition{0, 140.0f + 40.0f * float(i), 100.0f, true};
+            foes[i]->storePosition(WorldPosition{0, 140.0f + 40.0f * float(i), 100.0f, true});
             gGame->addEntity(foes[i], 0, false);
             hero->addCombatOpponent(foes[i]);
         }
@@ -110,7 +110,7 @@ void BM_RecalculateStatsWithEffects(benchmark::State& state) {
     if (scene.hero->statusEffects().size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
     for (auto _ : state) {
         scene.hero->recalculateStats(false);
-        benchmark::DoNotOptimize(scene.hero->maxHealth);
+        benchmark::DoNotOptimize(scene.hero->maxHealth());
     }
 }
 BENCHMARK(BM_RecalculateStatsWithEffects);
@@ -120,13 +120,13 @@ void BM_SentientUpdateWithEffects(benchmark::State& state) {
     if (scene.hero->statusEffects().size() != size_t(kEffects)) state.SkipWithError("the effects did not all join");
     Player* hero = scene.hero;
     for (auto _ : state) {
-        hero->health = hero->maxHealth / 2;
+        hero->setHealth(hero->maxHealth() / 2);
         hero->setEntityState(EntityState::Block, scene.foes[0]);
         hero->setEntityState(EntityState::Hit, scene.foes[1]);
         hero->update(0.05f);
         // The update whose tick ended an effect recalculates once.
         hero->recalculateStats(false);
-        benchmark::DoNotOptimize(hero->entityStates);
+        benchmark::DoNotOptimize(hero->entityStates());
     }
 }
 BENCHMARK(BM_SentientUpdateWithEffects);
@@ -157,7 +157,7 @@ void BM_RecalculateStatsGeared(benchmark::State& state) {
     state.counters["skills"] = double(hero->skills() ? hero->skills()->skills.size() : 0);
     for (auto _ : state) {
         hero->recalculateStats(false);
-        benchmark::DoNotOptimize(hero->maxHealth);
+        benchmark::DoNotOptimize(hero->maxHealth());
     }
     delete hero;
 }
@@ -176,12 +176,12 @@ void BM_ChooseAISkill(benchmark::State& state) {
     auto* actor = new ChoosingActor();
     actor->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
     actor->skills()->rebuild(actor, actor->characterClass());
-    actor->position = WorldPosition{0, 100.0f, 100.0f, true};
+    actor->storePosition(WorldPosition{0, 100.0f, 100.0f, true});
     actor->recalculateStats(true);
     actor->stats().set(CharacterStat::Power, 100);
     auto* target = new Player();
     target->setClass(gGameData->findCharacterClassIndex("ClassSkillTest"), true);
-    target->position = WorldPosition{0, 150.0f, 100.0f, true};
+    target->storePosition(WorldPosition{0, 150.0f, 100.0f, true});
     target->recalculateStats(true);
     actor->target = target;
     if (actor->skills()->skills.size() != 8) state.SkipWithError("the fixture class must have 8 skills");
@@ -205,21 +205,21 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
     auto place = [](float x, float y) {
         auto* hero = new Player();
         hero->stats().set(CharacterStat::Level, 1);
-        hero->position = WorldPosition{0, x, y, true};
-        hero->radius = 16.0f;
+        hero->storePosition(WorldPosition{0, x, y, true});
+        hero->setRadius(16.0f);
         hero->recalculateStats(true);
-        hero->maxHealth = 1000000;
-        hero->health = hero->maxHealth;
+        hero->setMaxHealth(1000000);
+        hero->setHealth(hero->maxHealth());
         gGame->addEntity(hero, 0, false);
         return hero;
     };
     Player* source = place(100.0f, 500.0f);
-    source->facing = 2;
+    source->setFacing(2);
     Player* far = place(1000.0f, 500.0f);
     for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f);
     DamageRangeList damage;
     damage.add(DamageType::Physical, 1, 1);
-    const WorldPosition3 aim = makeWorldPosition(far->position);
+    const WorldPosition3 aim = makeWorldPosition(far->position());
     std::vector<Projectile*> flying;
     for (int32_t i = 0; i < 50; ++i) {
         const char* name = i < 30 ? "TestBolt" : i < 40 ? "TestDart" : "TestBenchRing";
@@ -227,7 +227,7 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
                                           nullptr, 0.0f, false);
         if (i < 40) flying.push_back(p);
     }
-    const WorldPosition start = source->position;
+    const WorldPosition start = source->position();
     for (auto _ : state) {
         gGame->update(0.05f);
         for (Projectile* p : flying) p->setPosition(start);

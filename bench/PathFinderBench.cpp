@@ -162,7 +162,7 @@ double percentile(std::vector<double> values, double fraction) {
 void BM_FindPathAgainstPlainAStar(benchmark::State& state) {
     Content& c = content();
     BenchMover mover;
-    mover.radius = 16.0f;
+    mover.setRadius(16.0f);
     PathRecord path;
     PlainAStar plain;
     std::vector<double> times;
@@ -171,7 +171,7 @@ void BM_FindPathAgainstPlainAStar(benchmark::State& state) {
     for (auto _ : state) {
         for (const Query& q : c.queries) {
             mover.setOrigin(q.from);
-            mover.setPosition(mover.origin);
+            mover.setPosition(mover.origin());
             const auto start = std::chrono::steady_clock::now();
             found += gPathFinder->findPath(&mover, q.from, q.to, nullptr, 0xFFFFFFFFu, &path, nullptr);
             const auto end = std::chrono::steady_clock::now();

@@ -65,7 +65,7 @@ Scene makeScene(bool bytes) {
         e->loadFromDatabase(rock);
         e->setAlwaysRelevant(true);
         const bool isNear = i < 299;
-        WorldPosition at = hero->position;
+        WorldPosition at = hero->position();
         at.x += isNear ? float(i % 20) * 30.0f - 300.0f : 3000.0f + float(i);
         at.y += isNear ? float(i / 20) * 30.0f - 200.0f : 0.0f;
         e->setPosition(at);
@@ -77,10 +77,10 @@ Scene makeScene(bool bytes) {
 // A tenth of the fields of every relevant entity: its place and health.
 void changeSome(Scene& scene, int round) {
     for (Entity* e : scene.near) {
-        WorldPosition at = e->position;
+        WorldPosition at = e->position();
         at.x += (round & 1) ? 1.0f : -1.0f;
         e->setPosition(at);
-        e->health = round % 50;
+        e->setHealth(round % 50);
     }
 }
 

@@ -108,18 +108,18 @@ Player* fillWorld(int32_t entities, int32_t levels) {
     std::uniform_real_distribution<float> x(0.0f, gGameData->levelWidth);
     std::uniform_real_distribution<float> y(0.0f, gGameData->levelHeight);
     auto* player = new Player();
-    player->position = WorldPosition{0, x(random), y(random), true};
+    player->storePosition(WorldPosition{0, x(random), y(random), true});
     gGame->addEntity(player, 0, false);
     for (int32_t i = 1; i < entities; ++i) {
         auto* entity = new Entity();
-        entity->position = WorldPosition{i % levels, x(random), y(random), true};
+        entity->storePosition(WorldPosition{i % levels, x(random), y(random), true});
         gGame->addEntity(entity, 0, false);
     }
     return player;
 }
 
 void walk(Player* player) {
-    WorldPosition next = player->position;
+    WorldPosition next = player->position();
     next.x += 3.0f;
     if (next.x >= gGameData->levelWidth) next.x = 0.0f;
     player->setPosition(next);
@@ -171,7 +171,7 @@ void BM_AddEntities(benchmark::State& state) {
         gGame->clear();
         for (Entity*& entity : made) {
             entity = new Entity();
-            entity->position = WorldPosition{0, 10.0f, 10.0f, true};
+            entity->storePosition(WorldPosition{0, 10.0f, 10.0f, true});
         }
         state.ResumeTiming();
         for (Entity* entity : made) gGame->addEntity(entity, 0, false);
@@ -199,9 +199,9 @@ void BM_LineBlocked(benchmark::State& state) {
     std::vector<Entity*> onOpenGround;
     for (int32_t i = 0; i < 300; ++i) {
         auto* entity = new Entity();
-        entity->radius = 10.0f;
-        entity->solid = i % 10 == 0;
-        entity->blocksSight = entity->solid;
+        entity->setRadius(10.0f);
+        entity->setSolid(i % 10 == 0);
+        entity->setBlocksSight(entity->solid());
         const WorldPosition at = cellOf(pick(0, g.levelCellWidth - 21), pick(0, g.levelCellHeight - 1));
         entity->setPosition(at);
         gGame->addEntity(entity, 0, false);
@@ -216,7 +216,7 @@ void BM_LineBlocked(benchmark::State& state) {
     const float gridSize = gGameData->gridWidth;
     for (size_t i = 0; i < 1000 && !onOpenGround.empty(); ++i) {
         Entity* viewer = onOpenGround[i % onOpenGround.size()];
-        WorldPosition to = viewer->position;
+        WorldPosition to = viewer->position();
         to.x += 20.0f * gridSize;
         to.y += float(pick(-5, 5)) * gridSize;
         to.normalize();
@@ -226,7 +226,7 @@ void BM_LineBlocked(benchmark::State& state) {
     for (auto _ : state) {
         for (const Line& line : lines) {
             Entity* blocker = nullptr;
-            blocked += gGame->isLineBlocked(line.viewer->position, line.to, 1, line.viewer, nullptr, blocker);
+            blocked += gGame->isLineBlocked(line.viewer->position(), line.to, 1, line.viewer, nullptr, blocker);
         }
     }
     state.counters["lines"] = double(lines.size());
@@ -274,15 +274,15 @@ Entity* blockLevel() {
         for (float x = gGameData->gridOffsetX; x < gGameData->levelWidth; x += step) {
             auto* blocker = new Entity();
             blocker->setEntry(holder);
-            blocker->radius = step;
-            blocker->solid = true;
+            blocker->setRadius(step);
+            blocker->setSolid(true);
             blocker->setPosition(WorldPosition{kBlockedLevel, x, y, true});
             if (gGame->addEntity(blocker, 0, false) < 0) delete blocker;
         }
     }
     auto* stuck = new Entity();
-    stuck->radius = 16.0f;
-    stuck->solid = true;
+    stuck->setRadius(16.0f);
+    stuck->setSolid(true);
     stuck->setPosition(WorldPosition{kBlockedLevel, gGameData->levelWidth / 2, gGameData->levelHeight / 2, true});
     gGame->addEntity(stuck, 0, false);
     return stuck;
@@ -290,14 +290,14 @@ Entity* blockLevel() {
 
 void BM_RelocateOnBlockedLevel(benchmark::State& state) {
     Entity* stuck = blockLevel();
-    const WorldPosition start = stuck->position;
+    const WorldPosition start = stuck->position();
     for (auto _ : state) {
         gGame->relocateBlockedEntities(kBlockedLevel);
         state.PauseTiming();
         stuck->setPosition(start);
         state.ResumeTiming();
     }
-    state.counters["moved"] = double(stuck->position.x != start.x || stuck->position.y != start.y);
+    state.counters["moved"] = double(stuck->position().x != start.x || stuck->position().y != start.y);
     state.counters["ring_limit"] = double(gGameData->levelGridWidth);
     gGame->clear();
     environment().reset();
@@ -311,7 +311,7 @@ void BM_FiveRingSearch(benchmark::State& state) {
         WorldPosition out;
         for (int32_t ring = 0; ring <= 4; ++ring)
             found +=
-                gGame->findOpenSpotInRing(stuck->position, ring, out, stuck, false, false, CollisionMask::Teleport);
+                gGame->findOpenSpotInRing(stuck->position(), ring, out, stuck, false, false, CollisionMask::Teleport);
     }
     state.counters["found"] = double(found);
     gGame->clear();

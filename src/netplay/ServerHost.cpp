@@ -124,7 +124,7 @@ std::string ServerHost::getPlayerName(const Player* player) const {
 
 int32_t ServerHost::getLocalPlayerIndex() const {
     for (const auto& slot : slots)
-        if (slot && slot->isLocal()) return slot->hero.get() ? slot->hero.get()->entityNumber : -1;
+        if (slot && slot->isLocal()) return slot->hero.get() ? slot->hero.get()->entityNumber() : -1;
     return -1;
 }
 
@@ -418,12 +418,12 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     }
     connection->hero = hero;
     if (gGameData) {
-        hero->position = gGameData->getStartPosition();
-        hero->origin = hero->position;
+        hero->storePosition(gGameData->getStartPosition());
+        hero->storeOrigin(hero->position());
     }
-    if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber, hero->position.level);
+    if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
     // Until the character records exist the hero is its name and class.
-    hero->name = cleanPlayerName(read.name);
+    hero->setName(cleanPlayerName(read.name));
     if (gGameData) {
         const int32_t classIndex = gGameData->findCharacterClassIndex(read.className);
         if (classIndex >= 0) hero->setClass(classIndex, false);
@@ -449,7 +449,7 @@ void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) 
     if (connection->state != ServerConnectionState::Connected) sendHandleTable(connection);
     ConnectResponseHead head;
     head.sequence = connection->ownSequence;
-    head.level = hero ? hero->position.level : 0;
+    head.level = hero ? hero->position().level : 0;
     head.world = describeWorld();
     BitStream reply;
     reply.setBitPacked(true);
@@ -510,10 +510,10 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         if (update.level != -1) {
             const WorldPosition where{update.level, update.x, update.y, true};
             hero->setPosition(where);
-            hero->origin = WorldPosition{update.originLevel, update.originX, update.originY, true};
-            if (gWorld && gWorld->isBuilt()) gWorld->updateObserver(hero->entityNumber, where);
+            hero->storeOrigin(WorldPosition{update.originLevel, update.originX, update.originY, true});
+            if (gWorld && gWorld->isBuilt()) gWorld->updateObserver(hero->entityNumber(), where);
         }
-        hero->facing = update.facing;
+        hero->setFacing(update.facing);
         // The cursor's kind and target, until the hero's own handling.
         hero->setActionCode(update.cursor);
         if (update.cursor != kCursorCovenant)

@@ -80,10 +80,10 @@ void ServerHost::broadcastSound(const std::string& name, int32_t sourceEntity, c
     for (const auto& slot : slots) {
         if (!slot || !slot->hero.get()) continue;
         const Player* hero = slot->hero.get();
-        const bool isSource = hero->entityNumber == sourceEntity;
+        const bool isSource = hero->entityNumber() == sourceEntity;
         if (ownerOnly && !isSource) continue;
         if (!isSource) {
-            const Vec2 offset = hero->position.offsetTo(position);
+            const Vec2 offset = hero->position().offsetTo(position);
             if (!(std::sqrt(offset.x * offset.x + offset.y * offset.y) < range)) continue;
         }
         SoundEvent event;
@@ -108,7 +108,7 @@ bool ServerHost::isEntityRelevant(const Entity* entity, ServerConnection* connec
     if (viewer && viewer != player) return false;
     const float halfX = gGameData ? gGameData->entitySendDistX : 0.0f;
     const float halfY = gGameData ? gGameData->entitySendDistY : 0.0f;
-    const Vec2 offset = player->position.offsetTo(entity->position);
+    const Vec2 offset = player->position().offsetTo(entity->position());
     if (std::fabs(offset.x) < halfX && std::fabs(offset.y) < halfY) return entity->hasModelShown();
     auto* mutablePlayer = const_cast<Player*>(player);
     return entity->isAlwaysRelevant(connection, mutablePlayer) || mutablePlayer->isInRangeOf(entity);
@@ -127,7 +127,7 @@ void ServerHost::collectRelevantEntities(NetConnection* connection, Player* play
         linked.clear();
         entity->collectLinkedEntities(linked);
         for (Entity* dependant : linked) {
-            const int32_t n = dependant ? dependant->entityNumber : -1;
+            const int32_t n = dependant ? dependant->entityNumber() : -1;
             if (!isEntityNumber(n) || listed[size_t(n)] || gGame->getEntity(n) != dependant) continue;
             listed[size_t(n)] = true;
             out.push_back(dependant);
@@ -146,16 +146,16 @@ void ServerHost::writePlayerList(BitStream& stream, const Player* receivingPlaye
         const Player* hero = slots[i] ? slots[i]->hero.get() : nullptr;
         if (!hero) continue;
         PlayerListEntry& e = list.slots[i];
-        e.entity = hero->entityNumber;
+        e.entity = hero->entityNumber();
         e.name = slots[i]->name();
         // A client places its own hero itself.
         if (hero != receivingPlayer) {
-            e.level = hero->origin.level;
-            e.x = hero->origin.x;
-            e.y = hero->origin.y;
+            e.level = hero->origin().level;
+            e.x = hero->origin().x;
+            e.y = hero->origin().y;
         }
-        e.health = hero->health;
-        e.maxHealth = hero->maxHealth;
+        e.health = hero->health();
+        e.maxHealth = hero->maxHealth();
         e.heroLevel = hero->stats().get(CharacterStat::Level);
         e.skillTree1 = hero->stats().get(CharacterStat::SkillTree1);
         e.skillTree2 = hero->stats().get(CharacterStat::SkillTree2);
@@ -164,7 +164,7 @@ void ServerHost::writePlayerList(BitStream& stream, const Player* receivingPlaye
 }
 
 void ServerHost::writeEntity(BitStream& m, NetConnection* connection, Entity* entity, Player* player) {
-    const int32_t number = entity->entityNumber;
+    const int32_t number = entity->entityNumber();
     const int32_t type = entity->getEntityType();
     if (!m.isBitPacked()) {
         ++connection->lastServerData.entityRecords;
@@ -222,7 +222,7 @@ void ServerHost::buildServerData(NetConnection* connection, BitStream& m) {
 
     collectRelevantEntities(connection, player, relevant_);
     std::array<bool, Game::kEntitySlots> relevant{};
-    for (const Entity* e : relevant_) relevant[size_t(e->entityNumber)] = true;
+    for (const Entity* e : relevant_) relevant[size_t(e->entityNumber())] = true;
     for (int32_t n = 0; n < Game::kEntitySlots; ++n)
         if (!relevant[size_t(n)] && connection->baselines.removeEntity(n))
             connection->removals.push_back(NetConnection::Removal{n, connection->ownSequence});
@@ -246,7 +246,7 @@ void ServerHost::buildServerData(NetConnection* connection, BitStream& m) {
 
 void ServerHost::sendServerData(NetConnection* connection) {
     Player* player = connection->hero.get();
-    if (!player || !gGame || gGame->getEntity(player->entityNumber) != player) return;
+    if (!player || !gGame || gGame->getEntity(player->entityNumber()) != player) return;
     if (connection->pendingType == NetMessage::ServerData &&
         connection->clientAck < connection->pendingServerDataSequence) {
         // The first ServerData again, byte for byte, under its first

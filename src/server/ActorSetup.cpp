@@ -21,7 +21,7 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     monsterRarity_ = type->rarity;
     npc_ = archetype_ && archetype_->npc;
     setEntry(type->entry);
-    name = type->name;
+    setName(type->name);
     std::string model = type->modelName;
     if (model.empty() && archetype_) model = archetype_->modelName;
     if (!model.empty()) setModel(model);
@@ -30,7 +30,7 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     if (gGame && archetype_) gGame->spawner().cloneBehaviorStack(archetype_, this, *behaviors_);
     // Health follows the level once stats are recalculated; a new creature
     // starts alive meanwhile.
-    if (setUp && maxHealth < 1) maxHealth = 1;
+    if (setUp && maxHealth() < 1) setMaxHealth(1);
 }
 
 void Actor::raiseToLevel(int32_t level) {

@@ -92,9 +92,9 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
     if (!r.hasEntry()) return;
     if (!skipModelOnLoad_) setModel(r.getString("ModelName"));
-    if (r.has("InitDirection")) facing = lookupNameIndex(r.getString("InitDirection"));
+    if (r.has("InitDirection")) setFacing(lookupNameIndex(r.getString("InitDirection")));
     const float newScale = r.getFloat("Scale");
-    if (newScale != 0.0f) scale = newScale;
+    if (newScale != 0.0f) setScale(newScale);
     useStatusEffect_ = r.getEntry("UseStatusEffect");
     useSoundName_ = r.getString("UseSoundName");
     // Loading again replaces what the former definition made.
@@ -110,9 +110,9 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     stash_ = r.getBool("PlayerStash") || r.getBool("SharedStash");
     disappearAfterUse_ = r.getBool("DisappearAfterUse");
     disappearOnDeath_ = r.getBool("DisappearOnDeath");
-    radius = r.getFloat("Radius");
-    solidType = findSolidType(r.getString("SolidType"));
-    solid = r.getBool("Solid");
+    setRadius(r.getFloat("Radius"));
+    setSolidType(findSolidType(r.getString("SolidType")));
+    setSolid(r.getBool("Solid"));
     const std::string maskName = r.getString("CollisionMask");
     if (!maskName.empty()) {
         const int32_t mask = collisionMaskFromName(maskName);
@@ -122,19 +122,19 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
             collisionMask_ = mask;
     }
     if (r.has("LightColor"))
-        lightColor = parseColor(r.getString("LightColor"));
+        setLightColor(parseColor(r.getString("LightColor")));
     else if (gColorSystem)
-        lightColor = gColorSystem->getColor(kDefaultLightColor);
-    lightFalloff = r.getFloat("LightFalloff");
-    blocksSight = r.getBool("BlocksSight");
-    if (r.getBool("Hidden")) flags |= EntityFlag::Hidden;
-    if (r.getBool("HideModel")) flags |= EntityFlag::NoInteraction;
+        setLightColor(gColorSystem->getColor(kDefaultLightColor));
+    setLightFalloff(r.getFloat("LightFalloff"));
+    setBlocksSight(r.getBool("BlocksSight"));
+    if (r.getBool("Hidden")) setFlags(flags() | EntityFlag::Hidden);
+    if (r.getBool("HideModel")) setFlags(flags() | EntityFlag::NoInteraction);
     if (r.getBool("HoldPosition")) movable_ = false;
     if (r.getBool("DontSave")) dontSave_ = true;
     for (Hazard* hazard : hazards_) delete hazard;
     hazards_.clear();
     createHazard(this, entry);
-    if (r.getBool("TakeNoDamage")) flags |= EntityFlag::TakeNoDamage;
+    if (r.getBool("TakeNoDamage")) setFlags(flags() | EntityFlag::TakeNoDamage);
     const float maxLife = r.getFloat("MaxLife");
     if (maxLife > 0.0f && gGame && gEventSystem && fadeRemoveEventType)
         gGame->scheduleEvent(gEventSystem->newEvent(fadeRemoveEventType), this, maxLife);
@@ -148,10 +148,10 @@ void Entity::setPosition(const WorldPosition& where) {
 }
 
 void Entity::releaseModel() {
-    model.release();
-    model.index = -1;
+    model().release();
+    model().index = -1;
     sharedModelIndex_ = -1;
-    modelName.clear();
+    setModelName(std::string());
 }
 
 void Entity::loadModelResource(const std::string& path, ResourceHandle& handle) {
@@ -161,7 +161,7 @@ void Entity::loadModelResource(const std::string& path, ResourceHandle& handle) 
 
 void Entity::update(float seconds) {
     EntityBase::update(seconds);
-    entityStates = 0;
+    setEntityStates(0);
     // A hazard's spawn may add entities, never hazards of this one.
     for (size_t i = 0; i < hazards_.size(); ++i) Hazard::update(hazards_[i]);
 }
@@ -179,7 +179,7 @@ void Entity::writeNetworkState(BitStream&, Player*) {}
 void Entity::onDamageTyped(Entity* attacker, int32_t, int32_t damageType) {
     for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onDamageTyped(hazards_[i], attacker, damageType);
 }
-bool Entity::showsDamageText() const { return !((flags & EntityFlag::TakeNoDamage) && maxHealth == 1); }
+bool Entity::showsDamageText() const { return !((flags() & EntityFlag::TakeNoDamage) && maxHealth() == 1); }
 void Entity::onAttackedBy(Entity*) {}
 bool Entity::acceptsStatusEffect(DatabaseEntry*, Entity*) const { return false; }
 bool Entity::hasStatusEffectWithId(int32_t) const { return false; }
@@ -193,7 +193,7 @@ void Entity::addCombatOpponent(Entity*) {}
 void Entity::removeCombatOpponent(Entity*) {}
 Entity* Entity::getCurrentTarget() const { return nullptr; }
 bool Entity::isAlwaysRelevant(ServerConnection* connection, Player* player) const {
-    if (questTarget) return true;
+    if (questTarget()) return true;
     const Entity* parent = getParentEntity();
     return parent && gServerSystem && gServerSystem->isEntityRelevant(parent, connection, player);
 }
@@ -216,7 +216,7 @@ void Entity::notifyCovenant(Entity*) {}
 void Entity::onAddedToGame(bool) { relinkAttachedEntities(this); }
 void Entity::onTrapDisarmed(Entity*) {}
 bool Entity::isNonCombatant() const { return false; }
-bool Entity::canBePurged() const { return !questTarget && !stash_; }
+bool Entity::canBePurged() const { return !questTarget() && !stash_; }
 bool Entity::acceptsSignals() const { return false; }
 void Entity::setUnlockName(const std::string&) {}
 void Entity::onSignal(Entity*, const std::string&) {}
@@ -238,9 +238,9 @@ int32_t Entity::awardExperience(int32_t, int32_t, float) { return 0; }
 bool Entity::usesObject(const Entity*) const { return false; }
 
 // ---- Shared queries ----
-Covenant* Entity::getCovenant() const { return gGame ? gGame->diplomacy().getCovenant(covenantIndex) : nullptr; }
+Covenant* Entity::getCovenant() const { return gGame ? gGame->diplomacy().getCovenant(covenantIndex()) : nullptr; }
 
-float Entity::getHealthFraction() const { return maxHealth < 1 ? 1.0f : float(health) / float(maxHealth); }
+float Entity::getHealthFraction() const { return maxHealth() < 1 ? 1.0f : float(health()) / float(maxHealth()); }
 
 bool Entity::isBeingRemoved() const {
     return gGame && gGame->findTimedEvent(deleteEventType, this) && gGame->findTimedEvent(fadeToEventType, this);
@@ -248,7 +248,7 @@ bool Entity::isBeingRemoved() const {
 
 bool Entity::hasModelShown() const {
     if (alwaysRelevant_) return true;
-    return model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index) && !hiddenFromClients_;
+    return model().isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model().index) && !hiddenFromClients_;
 }
 
-Entity* Entity::getParentEntity() const { return gGame ? gGame->getEntity(parentEntity) : nullptr; }
+Entity* Entity::getParentEntity() const { return gGame ? gGame->getEntity(parentEntity()) : nullptr; }

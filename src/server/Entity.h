@@ -166,14 +166,14 @@ public:
     // ---- Shared queries ----
     Covenant* getCovenant() const;
     float getHealthFraction() const;
-    bool isDead() const { return maxHealth >= 1 && health <= 0; }
+    bool isDead() const { return maxHealth() >= 1 && health() <= 0; }
     // Both a "delete" and a "fadeTo" are queued for it.
     bool isBeingRemoved() const;
     // Alive, on the client: sent once the model has loaded.
     bool hasModelShown() const;
     Entity* getParentEntity() const;
     bool hasLineOfSight(const Entity* other) const { return hasLineOfSight(this, other); }
-    bool hasModel() const { return !modelName.empty(); }
+    bool hasModel() const { return !modelName().empty(); }
 
     // ---- Event handlers ----
     void onDeleteEvent(Event* event);

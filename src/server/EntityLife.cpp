@@ -81,29 +81,29 @@ std::string modelPath(const std::string& modelFile) {
 
 // ---- Damage and healing ----
 void Entity::takeDamage(int32_t amount, Entity* attacker, bool, bool, bool, bool, bool, bool) {
-    if (isDead() || (flags & EntityFlag::TakeNoDamage)) return;
-    const int64_t left = int64_t(health) - int64_t(amount);
-    health = int32_t(std::clamp<int64_t>(left, 0, INT32_MAX));
-    if (maxHealth < 1 || health > 0) return;
+    if (isDead() || (flags() & EntityFlag::TakeNoDamage)) return;
+    const int64_t left = int64_t(health()) - int64_t(amount);
+    setHealth(int32_t(std::clamp<int64_t>(left, 0, INT32_MAX)));
+    if (maxHealth() < 1 || health() > 0) return;
     for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onOwnerDeath(hazards_[i], attacker);
     if (disappearOnDeath_) fadeOutAndRemove(this, 5.0f);
 }
 
 int32_t Entity::heal(int32_t amount, Entity*, bool showText) {
     if (isDead()) return 0;
-    const int64_t raised = std::max<int64_t>(int64_t(health) + int64_t(amount), 0);
-    int64_t gain = raised - health;
-    if (raised > maxHealth) {
-        gain -= raised - maxHealth;
-        health = maxHealth;
+    const int64_t raised = std::max<int64_t>(int64_t(health()) + int64_t(amount), 0);
+    int64_t gain = raised - health();
+    if (raised > maxHealth()) {
+        gain -= raised - maxHealth();
+        setHealth(maxHealth());
     } else {
-        health = int32_t(raised);
+        setHealth(int32_t(raised));
     }
     // The floating text shows what was asked for, not what was gained.
     if (showText && gain > 0 && gGame && gGameData) {
         char line[48];
-        std::snprintf(line, sizeof line, "dmg %d +%d", entityNumber, amount);
-        gGame->announcer().sendToPlayersNear(line, position, gGameData->onScreenDistance, nullptr);
+        std::snprintf(line, sizeof line, "dmg %d +%d", entityNumber(), amount);
+        gGame->announcer().sendToPlayersNear(line, position(), gGameData->onScreenDistance, nullptr);
     }
     return int32_t(gain);
 }
@@ -120,7 +120,7 @@ void Entity::use(Entity* user) {
     if (auto* skill = dynamic_cast<Skill*>(useSkill_); skill && user) Skill::use(skill, nullptr, user, 0, true);
     if (disappearAfterUse_) fadeOutAndRemove(this, 5.0f);
     if (user && !useSoundName_.empty() && gServerSystem)
-        gServerSystem->broadcastSound(useSoundName_, user->entityNumber, user->position, 0.0f, 0.0f, false);
+        gServerSystem->broadcastSound(useSoundName_, user->entityNumber(), user->position(), 0.0f, 0.0f, false);
 }
 
 void Entity::stopUse(Entity* user) {
@@ -134,17 +134,17 @@ void Entity::fadeTo(Entity* entity, float target, float seconds) {
     if (!entity) return;
     cancel(fadeToEventType, entity);
     if (seconds <= 0.0f) {
-        entity->opacity = target;
+        entity->setOpacity(target);
         return;
     }
-    const float difference = target - entity->opacity;
+    const float difference = target - entity->opacity();
     if (difference == 0.0f) return;
     queueStep(fadeToEventType, entity, target, difference * kStepSeconds / seconds);
 }
 
 void Entity::fadeIn(Entity* entity, float seconds) {
     if (!entity || seconds <= 0.0f) return;
-    entity->opacity = 0.0f;
+    entity->setOpacity(0.0f);
     fadeTo(entity, 1.0f, seconds);
 }
 
@@ -152,14 +152,14 @@ void Entity::fadeOutAndRemove(Entity* entity, float seconds) {
     if (!entity) return;
     fadeTo(entity, 0.0f, seconds);
     schedule(newEventOf(deleteEventType), entity, seconds);
-    entity->solid = false;
+    entity->setSolid(false);
 }
 
 void Entity::scaleTo(Entity* entity, float target, float seconds) {
     if (!entity) return;
     cancel(scaleToEventType, entity);
     if (seconds <= 0.0f) {
-        entity->scale = target;
+        entity->setScale(target);
         return;
     }
     const float difference = target - entity->getScale();
@@ -170,7 +170,7 @@ void Entity::scaleTo(Entity* entity, float target, float seconds) {
 void Entity::growIn(Entity* entity, float seconds) {
     if (!entity || seconds <= 0.0f) return;
     const float remembered = entity->getScale();
-    entity->scale = 0.0f;
+    entity->setScale(0.0f);
     scaleTo(entity, remembered, seconds);
 }
 
@@ -181,7 +181,7 @@ void Entity::moveTo(Entity* entity, const WorldPosition& target, float seconds) 
         entity->setPosition(target);
         return;
     }
-    const float distance = vec2Length(entity->position.offsetTo(target));
+    const float distance = vec2Length(entity->position().offsetTo(target));
     if (distance == 0.0f) return;
     queueMove(entity, target, distance * kStepSeconds / seconds);
 }
@@ -189,13 +189,13 @@ void Entity::moveTo(Entity* entity, const WorldPosition& target, float seconds) 
 void Entity::onFadeToEvent(Event* event) {
     const float target = event->arguments.readFloat();
     const float step = event->arguments.readFloat();
-    const float next = opacity + step;
+    const float next = opacity() + step;
     if (reached(next, target, step)) {
-        opacity = target;
+        setOpacity(target);
         return;
     }
     queueStep(fadeToEventType, this, target, step);
-    opacity = std::clamp(next, 0.0f, 1.0f);
+    setOpacity(std::clamp(next, 0.0f, 1.0f));
 }
 
 void Entity::onScaleToEvent(Event* event) {
@@ -203,11 +203,11 @@ void Entity::onScaleToEvent(Event* event) {
     const float step = event->arguments.readFloat();
     const float next = getScale() + step;
     if (reached(next, target, step)) {
-        scale = target;
+        setScale(target);
         return;
     }
     queueStep(scaleToEventType, this, target, step);
-    scale = next;
+    setScale(next);
 }
 
 void Entity::onMoveToEvent(Event* event) {
@@ -215,11 +215,11 @@ void Entity::onMoveToEvent(Event* event) {
     target.read(event->arguments);
     const float step = event->arguments.readFloat();
     if (event->arguments.hasFailed()) return;
-    Vec2 toTarget = position.offsetTo(target);
+    Vec2 toTarget = position().offsetTo(target);
     const float length = vec2Length(toTarget);
     WorldPosition next = target;
     if (length > step) {
-        next = position;
+        next = position();
         next.valid = true;
         next.x += toTarget.x / length * step;
         next.y += toTarget.y / length * step;
@@ -248,7 +248,7 @@ Entity* Entity::spawnEffectEntityAt(Entity* parent, const std::string& modelFile
     if (!gGame) return nullptr;
     auto* entity = new Entity();
     entity->setModel(modelFile);
-    entity->scale = effectScale;
+    entity->setScale(effectScale);
     if (definition && definition != entity->getEntry()) entity->setEntry(definition);
     if (gGame->addEntity(entity, 0, true) < 0) {
         delete entity;
@@ -256,8 +256,8 @@ Entity* Entity::spawnEffectEntityAt(Entity* parent, const std::string& modelFile
     }
     detachFromParent(entity);
     if (parent) {
-        entity->parentEntity = parent->entityNumber;
-        entity->parentPoint = parent->findModelPoint(pointName);
+        entity->setParentEntity(parent->entityNumber());
+        entity->setParentPoint(parent->findModelPoint(pointName));
         addAttachedEntity(parent, entity);
     }
     return entity;
@@ -268,7 +268,7 @@ Entity* Entity::spawnTemporaryEffect(const std::string& modelFile, const std::st
     if (modelFile.empty()) return nullptr;
     Entity* entity = spawnEffectEntityAt(parent, modelFile, pointName, 1.0f, nullptr);
     if (!entity) return nullptr;
-    entity->flags |= EntityFlag::NoInteraction;
+    entity->setFlags(entity->flags() | EntityFlag::NoInteraction);
     schedule(newEventOf(deleteEventType), entity, seconds);
     return entity;
 }
@@ -313,30 +313,30 @@ bool Entity::removeAttachedModel(const std::string& modelFile, const std::string
     auto take = [&](auto matches) {
         for (auto it = entity->attachedEntities_.begin(); it != entity->attachedEntities_.end(); ++it) {
             Entity* child = it->get();
-            if (!child || !matches(child) || child->modelName != path) continue;
+            if (!child || !matches(child) || child->modelName() != path) continue;
             entity->attachedEntities_.erase(it);
             schedule(newEventOf(deleteEventType), child, 0.0f);
             return true;
         }
         return false;
     };
-    if (take([&](const Entity* child) { return child->parentPoint == point; })) return true;
-    return take([&](const Entity* child) { return point == -1 || child->parentPoint == -1; });
+    if (take([&](const Entity* child) { return child->parentPoint() == point; })) return true;
+    return take([&](const Entity* child) { return point == -1 || child->parentPoint() == -1; });
 }
 
 void Entity::attachToParent(Entity* entity, Entity* parent, const std::string& pointName) {
     if (!entity) return;
     detachFromParent(entity);
     if (!parent) return;
-    entity->parentEntity = parent->entityNumber;
-    entity->parentPoint = parent->findModelPoint(pointName);
+    entity->setParentEntity(parent->entityNumber());
+    entity->setParentPoint(parent->findModelPoint(pointName));
 }
 
 void Entity::detachFromParent(Entity* entity) {
     if (!entity) return;
     if (Entity* parent = entity->getParentEntity()) removeFromEntityList(parent->attachedEntities_, entity);
-    entity->parentEntity = -1;
-    entity->parentPoint = -1;
+    entity->setParentEntity(-1);
+    entity->setParentPoint(-1);
 }
 
 void Entity::addAttachedEntity(Entity* parent, Entity* entity) {
@@ -349,8 +349,8 @@ void Entity::deleteAttachedEntities(Entity* entity) {
     attached.swap(entity->attachedEntities_);
     for (SafePointer<Entity>& child : attached) {
         if (!child) continue;
-        child->parentEntity = -1;
-        child->parentPoint = -1;
+        child->setParentEntity(-1);
+        child->setParentPoint(-1);
         if (gGame) gGame->removeEntity(child.get());
     }
     for (SafePointer<Entity>& child : attached) delete child.get();
@@ -359,7 +359,7 @@ void Entity::deleteAttachedEntities(Entity* entity) {
 void Entity::relinkAttachedEntities(Entity* entity) {
     if (!entity) return;
     for (SafePointer<Entity>& child : entity->attachedEntities_)
-        if (child && child->parentEntity != entity->entityNumber) child->parentEntity = entity->entityNumber;
+        if (child && child->parentEntity() != entity->entityNumber()) child->setParentEntity(entity->entityNumber());
 }
 
 void Entity::removeFromEntityList(std::vector<SafePointer<Entity>>& list, const Entity* entity) {
@@ -397,8 +397,8 @@ void Entity::setOwnerOf(Entity* ownerEntity, Entity* entity) {
 int32_t Entity::getAttackSector(const Entity* entity, const Entity* attacker) {
     if (!entity || !attacker) return 2;
     static const float kFacingAngles[8] = {90.0f, 45.0f, 0.0f, -45.0f, -90.0f, -135.0f, 180.0f, 135.0f};
-    const float a = kFacingAngles[entity->facing & 7];
-    const Vec2 toAttacker = entity->position.offsetTo(attacker->position);
+    const float a = kFacingAngles[entity->facing() & 7];
+    const Vec2 toAttacker = entity->position().offsetTo(attacker->position());
     const float b = (toAttacker.x == 0.0f && toAttacker.y == 0.0f)
                         ? 0.0f
                         : std::atan2(toAttacker.y, toAttacker.x) * 180.0f / 3.14159265358979f;
@@ -422,13 +422,13 @@ bool Entity::hasLineOfSight(const Entity* viewer, const Entity* target) {
     if (viewer->distanceTo(target, true) < 2.0f * gridSize) return true;
     if (!gGame) return true;
     Entity* blocker = nullptr;
-    return !gGame->isLineBlocked(snappedIntoArea(viewer->position), snappedIntoArea(target->position), 1, viewer,
+    return !gGame->isLineBlocked(snappedIntoArea(viewer->position()), snappedIntoArea(target->position()), 1, viewer,
                                  target, blocker);
 }
 
 void Entity::playSoundAt(const Entity* entity, const std::string& soundName, float range, float volume) {
     if (entity && gServerSystem)
-        gServerSystem->broadcastSound(soundName, entity->entityNumber, entity->position, range, volume, false);
+        gServerSystem->broadcastSound(soundName, entity->entityNumber(), entity->position(), range, volume, false);
 }
 
 void Entity::placeEntityNearPosition(const WorldPosition& position, Entity* entity) {
@@ -478,6 +478,6 @@ float Entity::getAnimationTime(const std::string& animationName, const Entity* e
 }
 
 void Entity::getDebugInfo() const {
-    printMessage("Health %d/%d\n", health, maxHealth);
-    if (animation != -1) printMessage("Anim name: %s\n", animationName.c_str());
+    printMessage("Health %d/%d\n", health(), maxHealth());
+    if (animation() != -1) printMessage("Anim name: %s\n", animationName().c_str());
 }

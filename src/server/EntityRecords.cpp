@@ -33,36 +33,36 @@ void Entity::writeCommonNetworkState(BitStream& stream, Entity* entity, bool bas
     // A player's own client places its hero itself.
     const bool own = receivingPlayer && static_cast<Entity*>(receivingPlayer) == entity;
     stream.writeInt(32, entry ? entry->index : -1, true);
-    stream.writeUInt(32, entity->flags);
-    stream.writeBool(entity->solid, true);
-    stream.writeInt(32, entity->covenantIndex, true);
-    stream.writeInt(32, own ? -1 : entity->position.level, true);
-    stream.writeFloat(own ? 0.0f : entity->position.x, true);
-    stream.writeFloat(own ? 0.0f : entity->position.y, true);
-    stream.writeInt(32, own ? -1 : entity->origin.level, true);
-    stream.writeFloat(own ? 0.0f : entity->origin.x, true);
-    stream.writeFloat(own ? 0.0f : entity->origin.y, true);
-    stream.writeInt(12, entity->parentEntity);
-    stream.writeInt(32, entity->parentPoint);
-    stream.writeFloat(entity->lightColor.red);
-    stream.writeFloat(entity->lightColor.green);
-    stream.writeFloat(entity->lightColor.blue);
-    stream.writeFloat(entity->lightFalloff);
-    stream.writeFloat(entity->lightOffset.x);
-    stream.writeFloat(entity->lightOffset.y);
-    stream.writeBool(entity->negativeLight);
+    stream.writeUInt(32, entity->flags());
+    stream.writeBool(entity->solid(), true);
+    stream.writeInt(32, entity->covenantIndex(), true);
+    stream.writeInt(32, own ? -1 : entity->position().level, true);
+    stream.writeFloat(own ? 0.0f : entity->position().x, true);
+    stream.writeFloat(own ? 0.0f : entity->position().y, true);
+    stream.writeInt(32, own ? -1 : entity->origin().level, true);
+    stream.writeFloat(own ? 0.0f : entity->origin().x, true);
+    stream.writeFloat(own ? 0.0f : entity->origin().y, true);
+    stream.writeInt(12, entity->parentEntity());
+    stream.writeInt(32, entity->parentPoint());
+    stream.writeFloat(entity->lightColor().red);
+    stream.writeFloat(entity->lightColor().green);
+    stream.writeFloat(entity->lightColor().blue);
+    stream.writeFloat(entity->lightFalloff());
+    stream.writeFloat(entity->lightOffset().x);
+    stream.writeFloat(entity->lightOffset().y);
+    stream.writeBool(entity->negativeLight());
     stream.writeInt(32, entity->sharedModelIndex_, true);
-    stream.writeInt(32, entity->health, true);
-    stream.writeInt(32, entity->maxHealth, true);
-    const bool noAnimation = baselineMode && entity->animation == -1;
-    stream.writeInt(32, noAnimation ? 0 : entity->animation);
-    stream.writeUInt(2, noAnimation ? 1u : uint32_t(entity->animationLoopMode) & 3u);
-    stream.writeInt(32, entity->animationStartCount);
-    stream.writeUInt(3, own ? 0u : uint32_t(entity->facing) & 7u);
+    stream.writeInt(32, entity->health(), true);
+    stream.writeInt(32, entity->maxHealth(), true);
+    const bool noAnimation = baselineMode && entity->animation() == -1;
+    stream.writeInt(32, noAnimation ? 0 : entity->animation());
+    stream.writeUInt(2, noAnimation ? 1u : uint32_t(entity->animationLoopMode()) & 3u);
+    stream.writeInt(32, entity->animationStartCount());
+    stream.writeUInt(3, own ? 0u : uint32_t(entity->facing()) & 7u);
     stream.writeFloat(entity->getScale(), true);
     stream.writeFloat(entity->getOpacity());
-    stream.writeBitSet(entity->surfaceMask);
-    stream.writeBool(entity->questTarget, true);
+    stream.writeBitSet(entity->surfaceMask());
+    stream.writeBool(entity->questTarget(), true);
     std::vector<PublicStatusEffect> effects;
     entity->getPublicStatusEffects(effects);
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
@@ -80,14 +80,14 @@ void Entity::writeCommonNetworkState(BitStream& stream, Entity* entity, bool bas
 
 void Entity::writeSaveHeader(BitStream& stream, const Entity* entity) {
     if (!entity) return;
-    stream.writeInt(32, entity->position.level);
-    stream.writeFloat(entity->position.x);
-    stream.writeFloat(entity->position.y);
-    stream.writeInt(32, entity->facing);
-    stream.writeString(entity->modelName);
+    stream.writeInt(32, entity->position().level);
+    stream.writeFloat(entity->position().x);
+    stream.writeFloat(entity->position().y);
+    stream.writeInt(32, entity->facing());
+    stream.writeString(entity->modelName());
     const DatabaseEntry* entry = entity->getEntry();
     stream.writeString(entry ? entry->name : std::string());
-    stream.writeInt(32, entity->entityNumber);
+    stream.writeInt(32, entity->entityNumber());
 }
 
 bool Entity::readSaveHeader(BitStream& stream, int32_t version, WorldPosition& position, int32_t& facing,
@@ -114,7 +114,7 @@ bool Entity::readSaveHeader(BitStream& stream, int32_t version, WorldPosition& p
 }
 
 bool Entity::isSavedWithWorld() const {
-    return !dontSave_ && parentEntity == -1 && hasModel() && getEntry() && !isBeingRemoved();
+    return !dontSave_ && parentEntity() == -1 && hasModel() && getEntry() && !isBeingRemoved();
 }
 
 void Entity::setupForLevel(int32_t levelIndex) {
@@ -126,8 +126,8 @@ void Entity::setupForLevel(int32_t levelIndex) {
     const int32_t level = levelIndex < 0 ? 1 : (gWorld ? gWorld->getLevelMonsterLevel(levelIndex) : 1);
     const float drawn = randomFloatRange(RandomGeneral, float(level) * minPerLevel, float(level) * maxPerLevel);
     const double up = std::ceil(double(drawn));
-    maxHealth = up >= 2147483647.0 ? INT32_MAX : int32_t(up);
-    health = maxHealth;
+    setMaxHealth(up >= 2147483647.0 ? INT32_MAX : int32_t(up));
+    setHealth(maxHealth());
 }
 
 bool Entity::canRespawn(const Entity* entity) {

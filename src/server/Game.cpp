@@ -200,7 +200,7 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
             else
                 players_.push_back(player);
         }
-        entity->entityNumber = chosen;
+        entity->setEntityNumber(chosen);
         entity->onAddedToGame(addArgument != 0);
         addToLevelIndex(entity);
         return chosen;
@@ -213,9 +213,9 @@ int32_t Game::removeEntity(Entity* entity) {
     if (Player* player = dynamic_cast<Player*>(entity)) {
         auto it = std::find(players_.begin(), players_.end(), player);
         if (it != players_.end()) *it = nullptr;
-        if (gWorld && entity->entityNumber >= 0) gWorld->removeObserver(entity->entityNumber);
+        if (gWorld && entity->entityNumber() >= 0) gWorld->removeObserver(entity->entityNumber());
     }
-    const int32_t number = entity->entityNumber;
+    const int32_t number = entity->entityNumber();
     if (number >= 0 && number < kEntitySlots) {
         EntitySlot& slot = entityTable_[size_t(number)];
         if (slot.entity == entity) {
@@ -245,7 +245,7 @@ void Game::deleteEntity(Entity* entity, bool immediately) {
 
 Entity* Game::findEntityBySavedId(int32_t savedId) const {
     for (const EntitySlot& slot : entityTable_)
-        if (slot.entity && slot.entity->savedId == savedId) return slot.entity;
+        if (slot.entity && slot.entity->savedId() == savedId) return slot.entity;
     return nullptr;
 }
 
@@ -372,7 +372,7 @@ void Game::sendEventToEntitiesInRadius(Event* event, Entity* center, float radiu
     if (!event) return;
     if (center) {
         std::vector<Entity*> found;
-        findEntitiesInRadius(center, radius, flags, center->position, false, found);
+        findEntitiesInRadius(center, radius, flags, center->position(), false, found);
         for (Entity* entity : found) deliver(event, entity);
     }
     releaseEvent(event);
@@ -390,18 +390,18 @@ void Game::alertNearby(Entity* source, Entity* subject, float radius) {
 Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds) {
     auto* entity = new Entity();
     entity->setModel(modelFile);
-    entity->position = position;
+    entity->storePosition(position);
     if (addEntity(entity, 0, true) < 0) {
         delete entity;
         return nullptr;
     }
-    entity->flags |= EntityFlag::NoInteraction;
+    entity->setFlags(entity->flags() | EntityFlag::NoInteraction);
     if (gEventSystem && Entity::deleteEventType) {
         Event* event = gEventSystem->newEvent(Entity::deleteEventType);
         event->name = Entity::deleteEventType->name;
         scheduleEvent(event, entity, delaySeconds);
     }
     // Effects never stand in anyone's way.
-    entity->solid = false;
+    entity->setSolid(false);
     return entity;
 }

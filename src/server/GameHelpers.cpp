@@ -20,6 +20,6 @@ int32_t drawIndex(int32_t count) {
 
 DatabaseEntry* entryOrNull(const std::string& name) { return gDatabase ? gDatabase->findEntry(name) : nullptr; }
 
-bool isAlive(const Entity* entity) { return entity && entity->maxHealth > 0 && entity->health > 0; }
+bool isAlive(const Entity* entity) { return entity && entity->maxHealth() > 0 && entity->health() > 0; }
 
 int32_t firstLevelMonsterLevel() { return gWorld && gWorld->getLevelCount() > 0 ? gWorld->getLevelMonsterLevel(0) : 1; }

@@ -29,30 +29,30 @@ LevelRecord* Game::getLevelRecord(int32_t level) {
 }
 
 void Game::addToLevelIndex(Entity* entity) {
-    if (!entity || entity->entityNumber == -1) return;
-    if (LevelRecord* record = getLevelRecord(entity->position.level))
-        record->index()->insert(new QuadItem{entity->entityNumber, entity->position.x, entity->position.y});
+    if (!entity || entity->entityNumber() == -1) return;
+    if (LevelRecord* record = getLevelRecord(entity->position().level))
+        record->index()->insert(new QuadItem{entity->entityNumber(), entity->position().x, entity->position().y});
 }
 
 void Game::removeFromLevelIndex(Entity* entity) {
-    if (!entity || entity->entityNumber == -1) return;
-    if (LevelRecord* record = getLevelRecord(entity->position.level))
-        record->index()->remove(entity->position.x, entity->position.y, entity->entityNumber, true);
+    if (!entity || entity->entityNumber() == -1) return;
+    if (LevelRecord* record = getLevelRecord(entity->position().level))
+        record->index()->remove(entity->position().x, entity->position().y, entity->entityNumber(), true);
 }
 
 void Game::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
-    if (!entity || entity->entityNumber == -1) return;
-    const WorldPosition& from = entity->position;
+    if (!entity || entity->entityNumber() == -1) return;
+    const WorldPosition& from = entity->position();
     LevelRecord* oldRecord = getLevelRecord(from.level);
     LevelRecord* newRecord = getLevelRecord(to.level);
     if (!oldRecord && !newRecord) return;
     if (!oldRecord) {
-        newRecord->index()->insert(new QuadItem{entity->entityNumber, to.x, to.y});
+        newRecord->index()->insert(new QuadItem{entity->entityNumber(), to.x, to.y});
     } else if (newRecord) {
         EntityQuadTree::move(from.x, from.y, *oldRecord->index(), to.x, to.y, *newRecord->index(),
-                             entity->entityNumber);
+                             entity->entityNumber());
     } else {
-        oldRecord->index()->remove(from.x, from.y, entity->entityNumber, true);
+        oldRecord->index()->remove(from.x, from.y, entity->entityNumber(), true);
     }
 }
 
@@ -100,7 +100,7 @@ void Game::checkAreas() {
     if (!started_) return;
     for (Player* player : players_) {
         if (!player) continue;
-        spawner_->populateAround(player->position);
+        spawner_->populateAround(player->position());
         town_->checkTutor(player);
     }
 }
@@ -118,7 +118,7 @@ constexpr int32_t kRelocationMask = CollisionMask::Teleport;
 
 // Rings 0 .. maxRing around the entity's snapped spot; the first free spot.
 void moveToNearestFreeSpot(Game& game, Entity* entity, int32_t maxRing) {
-    WorldPosition center = entity->position;
+    WorldPosition center = entity->position();
     center.valid = true;
     snapToGrid(center.x, center.y);
     center.normalize();
@@ -136,8 +136,8 @@ void Game::relocateBlockedEntities(int32_t level) {
     if (!gWorld || !gGameData) return;
     const int32_t ringLimit = gGameData->levelGridWidth;
     for (Player* player : players_) {
-        if (!player || player->position.level != level) continue;
-        if (isSpotFree(player->position, player, kRelocationMask, false)) continue;
+        if (!player || player->position().level != level) continue;
+        if (isSpotFree(player->position(), player, kRelocationMask, false)) continue;
         if (!gWorld->isLevelLoaded(level)) continue;
         moveToNearestFreeSpot(*this, player, ringLimit);
     }
@@ -146,8 +146,8 @@ void Game::relocateBlockedEntities(int32_t level) {
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);
         if (!entity || dynamic_cast<Player*>(entity)) continue;
-        if (entity->getInt("HoldPosition") != 0 || entity->position.level != level) continue;
-        if (isSpotFree(entity->position, entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level)) continue;
+        if (entity->getInt("HoldPosition") != 0 || entity->position().level != level) continue;
+        if (isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level)) continue;
         moveToNearestFreeSpot(*this, entity, 2 * ringLimit);
     }
 }

@@ -46,7 +46,7 @@ int32_t relationLevel(const Entity* a, const Entity* b) {
 
 bool passesExclusions(const Entity* asker, const Entity* e, uint32_t flags) {
     if ((flags & Query::NotAsker) && e == asker) return false;
-    if ((flags & Query::Living) && !(e->maxHealth > 0 && e->health > 0)) return false;
+    if ((flags & Query::Living) && !(e->maxHealth() > 0 && e->health() > 0)) return false;
     if ((flags & Query::Enemy) && !(asker && asker->isEnemy(e))) return false;
     if ((flags & Query::ValidTarget) && !e->isValidTarget()) return false;
     if ((flags & Query::NotAlly) && asker && asker->isAlly(e)) return false;
@@ -70,7 +70,7 @@ bool matchesInclusion(Entity* asker, const Entity* e, uint32_t flags) {
         }
     }
     if ((flags & Query::NotValidTarget) && !e->isValidTarget()) return true;
-    if ((flags & Query::Dead) && e->maxHealth > 0 && e->health <= 0) return true;
+    if ((flags & Query::Dead) && e->maxHealth() > 0 && e->health() <= 0) return true;
     const int32_t type = e->getEntityType();
     if ((flags & Query::Projectile) && type == EntityTypeCode::Projectile) return true;
     if ((flags & Query::Chest) && type == EntityTypeCode::Chest) return true;
@@ -91,7 +91,7 @@ Player* Game::findNearestPlayer(const WorldPosition& position) const {
     float best = 0.0f;
     for (Player* player : players_) {
         if (!player) continue;
-        const float distance = distanceBetween(position, player->position);
+        const float distance = distanceBetween(position, player->position());
         if (!nearest || distance < best) {
             nearest = player;
             best = distance;
@@ -102,7 +102,7 @@ Player* Game::findNearestPlayer(const WorldPosition& position) const {
 
 float Game::distanceToNearestPlayer(const WorldPosition& position) const {
     const Player* player = findNearestPlayer(position);
-    return player ? distanceBetween(position, player->position) : 10000.0f;
+    return player ? distanceBetween(position, player->position()) : 10000.0f;
 }
 
 void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,
@@ -113,19 +113,19 @@ void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool sub
         Entity* entity = getEntity(number);
         if (!entity) continue;
         // Beyond the square on one level the distance is beyond the radius.
-        const WorldPosition& at = entity->position;
+        const WorldPosition& at = entity->position();
         if (!subtractRadius && at.level == center.level &&
             (std::fabs(at.x - center.x) > radius || std::fabs(at.y - center.y) > radius))
             continue;
         float d = distanceBetween(center, at);
-        if (subtractRadius) d -= entity->radius;
+        if (subtractRadius) d -= entity->radius();
         if (radius >= d) out.push_back(entity);
     }
 }
 
 void Game::findEntitiesInRadius(Entity* asker, float radius, uint32_t flags, const WorldPosition& center, bool widen,
                                 std::vector<Entity*>& out) const {
-    if (widen && asker) radius += asker->radius;
+    if (widen && asker) radius += asker->radius();
     std::vector<Entity*> candidates;
     queryEntitiesNear(center, radius, widen, candidates);
     for (Entity* e : candidates)
@@ -134,7 +134,7 @@ void Game::findEntitiesInRadius(Entity* asker, float radius, uint32_t flags, con
 
 void Game::findEntitiesAroundEntity(Entity* entity, float radius, uint32_t flags, bool widen,
                                     std::vector<Entity*>& out) const {
-    if (entity) findEntitiesInRadius(entity, radius, flags, entity->position, widen, out);
+    if (entity) findEntitiesInRadius(entity, radius, flags, entity->position(), widen, out);
 }
 
 Entity* Game::findNearestEntity(Entity* asker, float radius, uint32_t flags, const WorldPosition& center) const {
@@ -143,7 +143,7 @@ Entity* Game::findNearestEntity(Entity* asker, float radius, uint32_t flags, con
     Entity* nearest = nullptr;
     float best = 0.0f;
     for (Entity* e : found) {
-        const float distance = distanceBetween(center, e->position);
+        const float distance = distanceBetween(center, e->position());
         if (!nearest || distance < best) {
             nearest = e;
             best = distance;
@@ -154,14 +154,14 @@ Entity* Game::findNearestEntity(Entity* asker, float radius, uint32_t flags, con
 
 bool Game::isSpotFree(const WorldPosition& position, Entity* entity, int32_t collisionMask, bool skipTiles) const {
     if (!entity) return false;
-    if (entity->flags & EntityFlag::TakesNoRoom) return true;
+    if (entity->flags() & EntityFlag::TakesNoRoom) return true;
     const uint32_t mask = uint32_t(collisionMask == 0 ? entity->collisionMask() : collisionMask);
     const WorldPosition spot = snapped(position);
-    if (!skipTiles && (mask & 1u) && (!gWorld || gWorld->isAreaBlocked(spot, entity->radius))) return false;
+    if (!skipTiles && (mask & 1u) && (!gWorld || gWorld->isAreaBlocked(spot, entity->radius()))) return false;
     std::vector<Entity*> near;
     findEntitiesInRadius(entity, 0.1f, Query::Every | Query::NotAsker, spot, true, near);
     for (const Entity* other : near)
-        if (other->solid && other->solidType >= 0 && other->solidType < 32 && (mask & (1u << other->solidType)))
+        if (other->solid() && other->solidType() >= 0 && other->solidType() < 32 && (mask & (1u << other->solidType())))
             return false;
     return true;
 }
@@ -233,8 +233,8 @@ Entity* Game::findNearestBreakable(const WorldPosition& position, float radius) 
     Entity* best = nullptr;
     float bestDistance = 0.0f;
     for (Entity* entity : found) {
-        if (!entity->solid || !entity->isBreakable()) continue;
-        const float distance = vec2Length(position.offsetTo(entity->position));
+        if (!entity->solid() || !entity->isBreakable()) continue;
+        const float distance = vec2Length(position.offsetTo(entity->position()));
         if (!best || distance < bestDistance) {
             best = entity;
             bestDistance = distance;

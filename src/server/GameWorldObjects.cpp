@@ -19,7 +19,7 @@ bool cellBlocks(const WorldPosition& point, uint32_t mask) {
 }
 
 bool blocksSightOf(const Entity* entity) {
-    if (entity->blocksSight) return true;
+    if (entity->blocksSight()) return true;
     const ModelResource* resource = entity->getModelResource();
     return resource && resource->blocksSight;
 }
@@ -55,14 +55,14 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
     // a blocker go before the distances.
     const float length = vec2Length(v);
     std::vector<int32_t> numbers;
-    queryLevelEntities(ignore1->position, length, false, numbers);
+    queryLevelEntities(ignore1->position(), length, false, numbers);
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);
-        if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid) continue;
-        if (entity->solidType < 0 || entity->solidType >= 32 || !(mask & (1u << entity->solidType))) continue;
+        if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid()) continue;
+        if (entity->solidType() < 0 || entity->solidType() >= 32 || !(mask & (1u << entity->solidType()))) continue;
         if (mask == 1 && !blocksSightOf(entity)) continue;
-        if (vec2Length(ignore1->position.offsetTo(entity->position)) > length) continue;
-        if (distancePointToSegment(to, entity->position, from) < entity->radius) {
+        if (vec2Length(ignore1->position().offsetTo(entity->position())) > length) continue;
+        if (distancePointToSegment(to, entity->position(), from) < entity->radius()) {
             blocker = entity;
             return true;
         }
@@ -71,9 +71,9 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
 }
 
 void Game::releaseUsersOf(Entity* object) {
-    if (!object || object->position.level < 0) return;
+    if (!object || object->position().level < 0) return;
     std::vector<int32_t> numbers;
-    collectLevelEntities(object->position.level, numbers);
+    collectLevelEntities(object->position().level, numbers);
     for (int32_t number : numbers) {
         Entity* user = getEntity(number);
         if (user && user != object && user->usesObject(object))

@@ -190,9 +190,9 @@ void LevelRecord::processRespawns(float seconds) {
         if (gGame && gGame->quests().hasQuestOnLevel(entry.position.level)) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
             Player* player = gGame->findNearestPlayer(entry.position);
-            bool farEnough = player && vec2Length(entry.position.offsetTo(player->position)) >= minDistance;
+            bool farEnough = player && vec2Length(entry.position.offsetTo(player->position())) >= minDistance;
             const Entity* gate = player ? player->gate() : nullptr;
-            if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position)) >= minDistance;
+            if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position())) >= minDistance;
             // A level monster of any rarity up to a boss, as level population
             // asks for them.
             EntityBase* monster =
@@ -224,7 +224,7 @@ bool LevelRecord::clearForPurge() {
         Entity* entity = gGame ? gGame->getEntity(number) : nullptr;
         if (!entity || !entity->canBePurged()) continue;
         int32_t level = -1, cell = -1;
-        if (gWorld) gWorld->positionToBlock(entity->position, level, cell);
+        if (gWorld) gWorld->positionToBlock(entity->position(), level, cell);
         if (bitSetGet(keep_, cell)) continue;
         gGame->deleteEntity(entity, false);
         scheduled = true;

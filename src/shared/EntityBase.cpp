@@ -9,33 +9,33 @@
 #include "shared/SkillBase.h"
 #include "shared/SkillRules.h"
 
-EntityBase::EntityBase() : surfaceMask(size_t(kSurfaceMaskBits), true) {}
+EntityBase::EntityBase() : surfaceMask_(size_t(kSurfaceMaskBits), true) {}
 
 EntityBase::~EntityBase() = default;
 
 void EntityBase::loadFromDatabase(DatabaseEntry*) {}
 
 void EntityBase::setPosition(const WorldPosition& where) {
-    position.level = where.level;
-    position.x = where.x;
-    position.y = where.y;
+    position_.level = where.level;
+    position_.x = where.x;
+    position_.y = where.y;
 }
 
 void EntityBase::setOrigin(const WorldPosition& where) {
-    origin.level = where.level;
-    origin.x = where.x;
-    origin.y = where.y;
-    snapToGrid(origin.x, origin.y);
-    origin.normalize();
+    origin_.level = where.level;
+    origin_.x = where.x;
+    origin_.y = where.y;
+    snapToGrid(origin_.x, origin_.y);
+    origin_.normalize();
 }
 
 void EntityBase::loadModelResource(const std::string&, ResourceHandle&) {}
 
 void EntityBase::update(float seconds) {
-    CountdownTimer::tickAll(timers, seconds);
+    CountdownTimer::tickAll(timers_, seconds);
     // The idle animation waits for the model; asking must never wait for the
     // loader.
-    if (animation == -1 && model.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model.index))
+    if (animation_ == -1 && model_.isSet() && gResourceSystem && gResourceSystem->isSlotLoaded(model_.index))
         chooseIdleAnimation(0);
     advanceAnimation(seconds);
 }
@@ -58,8 +58,8 @@ float EntityBase::getSkillBonus(int32_t, int32_t) const { return 0.0f; }
 
 float EntityBase::distanceTo(const EntityBase* other, bool edgeToEdge) const {
     if (!other) return kNoDistance;
-    float distance = vec2Length(position.offsetTo(other->position));
-    if (edgeToEdge) distance -= radius + other->radius;
+    float distance = vec2Length(position_.offsetTo(other->position_));
+    if (edgeToEdge) distance -= radius_ + other->radius_;
     return distance;
 }
 
@@ -71,24 +71,24 @@ bool EntityBase::isWithinReach(const SkillBase* skill, const EntityBase* target)
 }
 
 void EntityBase::faceTowards(const WorldPosition& target, bool opposite) {
-    int32_t direction = vec2Direction8(position.offsetTo(target));
+    int32_t direction = vec2Direction8(position_.offsetTo(target));
     if (opposite) direction = direction + 4 < 8 ? direction + 4 : direction - 4;
-    facing = direction;
+    facing_ = direction;
 }
 
 void EntityBase::faceEntity(const EntityBase* other, bool opposite) {
     if (!other || other == this) return;
-    faceTowards(other->position, opposite);
+    faceTowards(other->position_, opposite);
 }
 
 void EntityBase::setLight(const Color& color, float falloff) {
-    lightColor = color;
-    lightFalloff = falloff;
+    lightColor_ = color;
+    lightFalloff_ = falloff;
 }
 
 void EntityBase::getLight(Color& color, float& falloff) const {
-    color = lightColor;
-    falloff = lightFalloff;
+    color = lightColor_;
+    falloff = lightFalloff_;
 }
 
 float EntityBase::getDps() const {

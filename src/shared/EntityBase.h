@@ -61,7 +61,7 @@ public:
     // Copies level, x and y into origin, snaps them to the placement grid and
     // moves the origin into the level that holds it.
     virtual void setOrigin(const WorldPosition& where);
-    virtual float getScale() const { return scale; }
+    virtual float getScale() const { return scale_; }
     virtual void releaseModel() {}
     // Gives the model resource of a path (called by setModel); the server and
     // the client request it from the resource manager.
@@ -90,7 +90,7 @@ public:
     // An animation started, ended or passed a frame (frame -1 for the first
     // two); the client runs the model's frame events here.
     virtual void onAnimationEvent(int32_t animationIndex, int32_t kind, int32_t frame);
-    virtual float getOpacity() const { return opacity; }
+    virtual float getOpacity() const { return opacity_; }
     virtual bool isEnemy(const EntityBase* other) const;
     virtual bool isBreakable() const { return true; }
     virtual bool isWithOwnCovenantNpc() const { return false; }
@@ -119,14 +119,14 @@ public:
     virtual bool canBeStunned() const { return true; }
 
     // What the game data reads of a creature.
-    int32_t getMaxHealth() const override { return maxHealth; }
-    int32_t getHealth() const override { return health; }
+    int32_t getMaxHealth() const override { return maxHealth_; }
+    int32_t getHealth() const override { return health_; }
 
     // ---- Life, distance, facing, light ----
     // Below a maximum health of 1 an entity has no health at all: neither
     // dead nor alive.
-    bool isDead() const { return maxHealth >= 1 && health <= 0; }
-    bool isAlive() const { return maxHealth >= 1 && health >= 1; }
+    bool isDead() const { return maxHealth_ >= 1 && health_ <= 0; }
+    bool isAlive() const { return maxHealth_ >= 1 && health_ >= 1; }
     bool isCorpse() const { return isDead() && !isInanimate() && !isPet(); }
     // The length of the offset between the positions, across level borders;
     // with edgeToEdge both radii are taken off (it may go below 0).
@@ -181,65 +181,148 @@ public:
     const ModelAnimation* getAnimation(int32_t index) const;
     const ModelAnimation* getAnimationByName(const std::string& animationName) const;
     bool isPlayingAnimation(const std::string& animationName) const;
-    int32_t getShownAnimation() const { return dontAnimate ? animation : previousAnimation; }
+    int32_t getShownAnimation() const { return dontAnimate_ ? animation_ : previousAnimation_; }
     // The loaded model; null without one, for a missing file or one that is no
     // model. Waits for the loader while the model is still queued.
     ModelResource* getModelResource() const;
 
+    // ---- Fields' accessors ----
+    const std::vector<CountdownTimer*>& timers() const { return timers_; }
+    std::vector<CountdownTimer*>& timers() { return timers_; }
+    const WorldPosition& position() const { return position_; }
+    // Stores the position as it is (set-ups, records, the client's word);
+    // setPosition moves the entity there.
+    void storePosition(const WorldPosition& value) { position_ = value; }
+    const WorldPosition& origin() const { return origin_; }
+    // Stores the origin as it is; setOrigin snaps it to the grid.
+    void storeOrigin(const WorldPosition& value) { origin_ = value; }
+    int32_t facing() const { return facing_; }
+    void setFacing(int32_t value) { facing_ = value; }
+    float height() const { return height_; }
+    void setHeight(float value) { height_ = value; }
+    bool solid() const { return solid_; }
+    void setSolid(bool value) { solid_ = value; }
+    int32_t solidType() const { return solidType_; }
+    void setSolidType(int32_t value) { solidType_ = value; }
+    const std::string& name() const { return name_; }
+    void setName(const std::string& value) { name_ = value; }
+    int32_t entityNumber() const { return entityNumber_; }
+    void setEntityNumber(int32_t value) { entityNumber_ = value; }
+    int32_t savedId() const { return savedId_; }
+    int32_t maxHealth() const { return maxHealth_; }
+    void setMaxHealth(int32_t value) { maxHealth_ = value; }
+    int32_t health() const { return health_; }
+    void setHealth(int32_t value) { health_ = value; }
+    int32_t covenantIndex() const { return covenantIndex_; }
+    void setCovenantIndex(int32_t value) { covenantIndex_ = value; }
+    const Color& lightColor() const { return lightColor_; }
+    void setLightColor(const Color& value) { lightColor_ = value; }
+    float lightFalloff() const { return lightFalloff_; }
+    void setLightFalloff(float value) { lightFalloff_ = value; }
+    const Vec2& lightOffset() const { return lightOffset_; }
+    bool negativeLight() const { return negativeLight_; }
+    float scale() const { return scale_; }
+    void setScale(float value) { scale_ = value; }
+    const ResourceHandle& model() const { return model_; }
+    ResourceHandle& model() { return model_; }
+    const std::string& modelName() const { return modelName_; }
+    void setModelName(const std::string& value) { modelName_ = value; }
+    int32_t previousAnimation() const { return previousAnimation_; }
+    float previousAnimationTime() const { return previousAnimationTime_; }
+    int32_t animation() const { return animation_; }
+    void setAnimation(int32_t value) { animation_ = value; }
+    const std::string& animationName() const { return animationName_; }
+    float animationTime() const { return animationTime_; }
+    int32_t animationFrames() const { return animationFrames_; }
+    int32_t animationPriority() const { return animationPriority_; }
+    float animationSpeed() const { return animationSpeed_; }
+    bool animationMatchesMovement() const { return animationMatchesMovement_; }
+    float animationMoveRate() const { return animationMoveRate_; }
+    bool animationJustStarted() const { return animationJustStarted_; }
+    int32_t animationLoopMode() const { return animationLoopMode_; }
+    void setAnimationLoopMode(int32_t value) { animationLoopMode_ = value; }
+    int32_t firedAnimation() const { return firedAnimation_; }
+    float firedAnimationTime() const { return firedAnimationTime_; }
+    bool dontAnimate() const { return dontAnimate_; }
+    void setDontAnimate(bool value) { dontAnimate_ = value; }
+    bool animationFinished() const { return animationFinished_; }
+    bool animationHolding() const { return animationHolding_; }
+    int32_t animationStartCount() const { return animationStartCount_; }
+    const Vec2& modelSize() const { return modelSize_; }
+    float radius() const { return radius_; }
+    void setRadius(float value) { radius_ = value; }
+    uint32_t entityStates() const { return entityStates_; }
+    void setEntityStates(uint32_t value) { entityStates_ = value; }
+    uint32_t flags() const { return flags_; }
+    void setFlags(uint32_t value) { flags_ = value; }
+    float opacity() const { return opacity_; }
+    void setOpacity(float value) { opacity_ = value; }
+    int32_t parentEntity() const { return parentEntity_; }
+    void setParentEntity(int32_t value) { parentEntity_ = value; }
+    int32_t parentPoint() const { return parentPoint_; }
+    void setParentPoint(int32_t value) { parentPoint_ = value; }
+    const BitSet& surfaceMask() const { return surfaceMask_; }
+    BitSet& surfaceMask() { return surfaceMask_; }
+    bool questTarget() const { return questTarget_; }
+    void setQuestTarget(bool value) { questTarget_ = value; }
+    bool blocksSight() const { return blocksSight_; }
+    void setBlocksSight(bool value) { blocksSight_ = value; }
+
+private:
     // ---- Fields ----
     // Timers that parts of the entity registered; ticked by update, owned by
     // those parts.
-    std::vector<CountdownTimer*> timers;
-    WorldPosition position{-1, 0.0f, 0.0f, true};
+    std::vector<CountdownTimer*> timers_;
+    WorldPosition position_{-1, 0.0f, 0.0f, true};
     // Set when the entity is placed or warped; sent with the position.
-    WorldPosition origin{-1, 0.0f, 0.0f, true};
-    int32_t facing = 6;         // eight-way direction: 0 +y, 2 +x, 4 -y, 6 -x
-    float height = 0.0f;        // above the ground
-    bool solid = true;          // "Solid"
-    int32_t solidType = 0;      // SolidType
-    std::string name;           // its own name, where the kind has no better one
-    int32_t entityNumber = -1;  // slot in the entity table
-    int32_t savedId = -1;       // entityNumber when its world was saved
-    int32_t maxHealth = 0;
-    int32_t health = 0;
-    int32_t covenantIndex = -1;
-    Color lightColor{0.0f, 0.0f, 0.0f};  // "LightColor"
-    float lightFalloff = 0.0f;           // "LightFalloff"
-    Vec2 lightOffset{0.0f, 0.0f};
-    bool negativeLight = false;  // the light darkens
-    float scale = 1.0f;          // "Scale"
-    ResourceHandle model;
-    std::string modelName;  // with the "Models" folder in front
+    WorldPosition origin_{-1, 0.0f, 0.0f, true};
+    int32_t facing_ = 6;         // eight-way direction: 0 +y, 2 +x, 4 -y, 6 -x
+    float height_ = 0.0f;        // above the ground
+    bool solid_ = true;          // "Solid"
+    int32_t solidType_ = 0;      // SolidType
+    std::string name_;           // its own name, where the kind has no better one
+    int32_t entityNumber_ = -1;  // slot in the entity table
+    int32_t savedId_ = -1;       // entityNumber when its world was saved
+    int32_t maxHealth_ = 0;
+    int32_t health_ = 0;
+    int32_t covenantIndex_ = -1;
+    Color lightColor_{0.0f, 0.0f, 0.0f};  // "LightColor"
+    float lightFalloff_ = 0.0f;           // "LightFalloff"
+    Vec2 lightOffset_{0.0f, 0.0f};
+    bool negativeLight_ = false;  // the light darkens
+    float scale_ = 1.0f;          // "Scale"
+    ResourceHandle model_;
+    std::string modelName_;  // with the "Models" folder in front
     // The animation that showed before the current one began, or that just
     // ended, and its frame position then.
-    int32_t previousAnimation = -1;
-    float previousAnimationTime = 0.0f;
-    int32_t animation = -1;  // index in the model; -1 none
-    std::string animationName;
-    float animationTime = 0.0f;  // frame position
-    int32_t animationFrames = 0;
-    int32_t animationPriority = 0;  // AnimationPriority
-    float animationSpeed = 0.0f;    // frames per second
-    bool animationMatchesMovement = false;
-    float animationMoveRate = 0.0f;  // movement speed at which it plays at its own rate
-    bool animationJustStarted = false;
-    int32_t animationLoopMode = AnimationLoopMode::Once;
-    int32_t firedAnimation = -1;  // whose frame events were fired last
-    float firedAnimationTime = -1.0f;
-    bool dontAnimate = false;         // "DontAnimate"
-    bool animationFinished = false;   // reached its end in this update
-    bool animationHolding = false;    // a Hold animation on its last frame
-    int32_t animationStartCount = 0;  // every successful playAnimationIndex
-    Vec2 modelSize{0.0f, 0.0f};       // 64 x 64 after every model change
-    float radius = 0.0f;              // "Radius"
-    uint32_t entityStates = 0;        // EntityState bits of this server tick
-    uint32_t flags = 0;               // bits the server and the client define
-    float opacity = 1.0f;
-    int32_t parentEntity = -1;  // the entity this one hangs on
-    int32_t parentPoint = -1;   // at that model point of the parent
-    BitSet surfaceMask;         // a cleared bit hides that surface
-    bool questTarget = false;
-    bool blocksSight = false;  // "BlocksSight"
+    int32_t previousAnimation_ = -1;
+    float previousAnimationTime_ = 0.0f;
+    int32_t animation_ = -1;  // index in the model; -1 none
+    std::string animationName_;
+    float animationTime_ = 0.0f;  // frame position
+    int32_t animationFrames_ = 0;
+    int32_t animationPriority_ = 0;  // AnimationPriority
+    float animationSpeed_ = 0.0f;    // frames per second
+    bool animationMatchesMovement_ = false;
+    float animationMoveRate_ = 0.0f;  // movement speed at which it plays at its own rate
+    bool animationJustStarted_ = false;
+    int32_t animationLoopMode_ = AnimationLoopMode::Once;
+    int32_t firedAnimation_ = -1;  // whose frame events were fired last
+    float firedAnimationTime_ = -1.0f;
+    bool dontAnimate_ = false;         // "DontAnimate"
+    bool animationFinished_ = false;   // reached its end in this update
+    bool animationHolding_ = false;    // a Hold animation on its last frame
+    int32_t animationStartCount_ = 0;  // every successful playAnimationIndex
+    Vec2 modelSize_{0.0f, 0.0f};       // 64 x 64 after every model change
+    float radius_ = 0.0f;              // "Radius"
+    uint32_t entityStates_ = 0;        // EntityState bits of this server tick
+    uint32_t flags_ = 0;               // bits the server and the client define
+    float opacity_ = 1.0f;
+    int32_t parentEntity_ = -1;  // the entity this one hangs on
+    int32_t parentPoint_ = -1;   // at that model point of the parent
+    BitSet surfaceMask_;         // a cleared bit hides that surface
+    bool questTarget_ = false;
+    bool blocksSight_ = false;  // "BlocksSight"
 };
 
 // The SolidType of a name (letter case ignored). An empty name gives the

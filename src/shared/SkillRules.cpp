@@ -85,7 +85,7 @@ void clearRequiredStates(const SkillDefinition& skill, EntityBase* entity) {
     const uint32_t required = skill.requiredEntityStateOne | skill.requiredEntityStateAll;
     if (required == 0) return;
     const uint32_t states = (1u << EntityState::Count) - 1;
-    entity->entityStates &= ~(required & states & ~kKeptStates);
+    entity->setEntityStates(entity->entityStates() & (~(required & states & ~kKeptStates)));
 }
 
 int32_t checkUseConditions(const SkillDefinition& skill, int32_t level, const StatArray& stats, const EntityBase* user,
@@ -112,12 +112,12 @@ bool isTargetValid(const SkillDefinition& skill, const EntityBase* user, const E
         if (skill.maxRange > 0.0f && distance > skill.maxRange) return false;
     }
     if (!(skill.lineOfSightDegrees > 0.0f)) return true;
-    const Vec2 step = directionToVec2(user->facing) * 32.0f;
-    WorldPosition ahead = user->position;
+    const Vec2 step = directionToVec2(user->facing()) * 32.0f;
+    WorldPosition ahead = user->position();
     ahead.x += step.x;
     ahead.y += step.y;
-    Vec2 facing = user->position.offsetTo(ahead);
-    Vec2 toTarget = user->position.offsetTo(target->position);
+    Vec2 facing = user->position().offsetTo(ahead);
+    Vec2 toTarget = user->position().offsetTo(target->position());
     vec2Normalize(facing);
     vec2Normalize(toTarget);
     const float halfAngle = skill.lineOfSightDegrees * 0.5f * std::numbers::pi_v<float> / 180.0f;

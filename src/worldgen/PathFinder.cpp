@@ -79,12 +79,12 @@ bool PathFinder::findPath(EntityBase* mover, const WorldPosition& from, const Wo
     std::memset(cells_, Untested, sizeof(cells_));
     obstacles_.clear();
     mover_ = mover;
-    moverRadius_ = mover->radius;
+    moverRadius_ = mover->radius();
     collisionMask_ = collisionMask;
-    origin_ = mover->origin;
+    origin_ = mover->origin();
     snapToGrid(origin_.x, origin_.y);
     origin_.normalize();
-    if (!(mover->flags & kIgnoresObstaclesFlag)) mover->findEntitiesNear(*this, Vec2{320.0f, 240.0f}, collisionMask);
+    if (!(mover->flags() & kIgnoresObstaclesFlag)) mover->findEntitiesNear(*this, Vec2{320.0f, 240.0f}, collisionMask);
 
     const Vec2 offset = from.offsetTo(to);
     int32_t cellX = 0, cellY = 0;
@@ -100,7 +100,7 @@ bool PathFinder::findPath(EntityBase* mover, const WorldPosition& from, const Wo
     }
 
     maxDistance_ = 1.9f * gridX_;
-    if (target) maxDistance_ += mover->radius + target->radius;
+    if (target) maxDistance_ += mover->radius() + target->radius();
     exactGoal_ = !target || target->isDead();
     expansions_ = 0;
 
@@ -263,10 +263,10 @@ bool PathFinder::isGoalEnclosed() {
 void PathFinder::addObstacle(EntityBase* entity) {
     if (!entity) return;
     if (mover_ && gridX_ > 0.0f && gridY_ > 0.0f) {
-        WorldPosition where = entity->origin;
+        WorldPosition where = entity->origin();
         snapToGrid(where.x, where.y);
         where.normalize();
-        const Vec2 offset = where.offsetTo(mover_->position);
+        const Vec2 offset = where.offsetTo(mover_->position());
         int32_t cellX = 0, cellY = 0;
         if (cellsAcross(offset.x, gridX_, cellX) && cellsAcross(offset.y, gridY_, cellY) &&
             inside(kCentre - cellX, kCentre - cellY))
@@ -276,7 +276,7 @@ void PathFinder::addObstacle(EntityBase* entity) {
 }
 
 bool PathFinder::isCellBlocked(int32_t x, int32_t y, bool recursive) {
-    if ((mover_ && (mover_->flags & kIgnoresObstaclesFlag)) || collisionMask_ == 0) return false;
+    if ((mover_ && (mover_->flags() & kIgnoresObstaclesFlag)) || collisionMask_ == 0) return false;
     if (!inside(x, y)) return true;
     uint8_t& state = cells_[index(x, y)];
     if (state == Free) return false;
@@ -294,8 +294,8 @@ bool PathFinder::isCellBlocked(int32_t x, int32_t y, bool recursive) {
     if (!recursive) return false;
 
     for (EntityBase* obstacle : obstacles_) {
-        const Vec2 offset = p.offsetTo(obstacle->origin);
-        if (std::sqrt(offset.x * offset.x + offset.y * offset.y) <= obstacle->radius + moverRadius_ + 0.5f) {
+        const Vec2 offset = p.offsetTo(obstacle->origin());
+        if (std::sqrt(offset.x * offset.x + offset.y * offset.y) <= obstacle->radius() + moverRadius_ + 0.5f) {
             state = Blocked;
             return true;
         }

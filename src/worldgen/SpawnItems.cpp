@@ -357,7 +357,7 @@ void SpawnSystem::dropMonsterLoot(EntityBase* monster, float groundChance, float
         saturateToInt32(double(monster->getStat(CharacterStat::Level)) + monsterLevelIncrease[size_t(r)]);
     std::vector<EntityBase*> dropped;
     dropItems(drops.itemChance, drops.minItems, drops.maxItems, baseLevel, moneyBonus, itemsPercent, magicPercent,
-              groundChance, monster->position, monster, monster, dropped);
+              groundChance, monster->position(), monster, monster, dropped);
     if (groundChance > 0.0f) dropQuestItem(monster);
 }
 
@@ -366,7 +366,7 @@ void SpawnSystem::dropQuestItem(EntityBase* monster) const {
     const MonsterTypeDefinition* type = gSpawnHost->getMonsterType(monster);
     const MonsterArchetypeDefinition* archetype = type ? type->archetype : nullptr;
     if (!archetype) return;
-    const WorldPosition& position = monster->position;
+    const WorldPosition& position = monster->position();
     if (position.level < 0 || !gWorld || !gWorld->getLevel(position.level)) return;
     if (!randomChance(archetype->questItemDropChance)) return;
     if (!gSpawnHost->playerCollectsFromMonster(type)) return;

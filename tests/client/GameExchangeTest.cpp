@@ -73,8 +73,8 @@ protected:
         hero_ = connection_->hero.get();
         ASSERT_NE(hero_, nullptr);
         // The client's hero stands where the server's does.
-        client.hero->position = hero_->position;
-        client.hero->origin = hero_->origin;
+        client.hero->position = hero_->position();
+        client.hero->origin = hero_->origin();
     }
     // A shown rock at an offset from the hero.
     Entity* place(float dx, float dy, const char* entry = "TestRock") {
@@ -82,7 +82,7 @@ protected:
         e->setEntry(gDatabase->findEntry(entry));
         e->loadFromDatabase(gDatabase->findEntry(entry));
         e->setAlwaysRelevant(true);
-        WorldPosition at = hero_->position;
+        WorldPosition at = hero_->position();
         at.x += dx;
         at.y += dy;
         e->setPosition(at);
@@ -93,7 +93,7 @@ protected:
         return e;
     }
     void moveTo(Entity* e, float dx, float dy) {
-        WorldPosition at = hero_->position;
+        WorldPosition at = hero_->position();
         at.x += dx;
         at.y += dy;
         e->setPosition(at);
@@ -102,7 +102,7 @@ protected:
         std::vector<Entity*> list;
         gServerHost->collectRelevantEntities(connection_, hero_, list);
         std::vector<int32_t> out;
-        for (const Entity* e : list) out.push_back(e->entityNumber);
+        for (const Entity* e : list) out.push_back(e->entityNumber());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -211,16 +211,16 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     joinBaselines();
     Entity* rock = place(10, 20);
     ASSERT_NE(rock, nullptr);
-    rock->health = 7;
-    rock->maxHealth = 9;
-    rock->facing = 3;
-    rock->parentPoint = 2;
-    rock->lightFalloff = 0.5f;
+    rock->setHealth(7);
+    rock->setMaxHealth(9);
+    rock->setFacing(3);
+    rock->setParentPoint(2);
+    rock->setLightFalloff(0.5f);
     for (bool bytes : {false, true}) {
         const EntityClient m = roundTrip(*rock, bytes);
         EXPECT_EQ(m.definition, int32_t(rock->getEntry()->index));
-        EXPECT_EQ(m.position.x, rock->position.x);
-        EXPECT_EQ(m.position.y, rock->position.y);
+        EXPECT_EQ(m.position.x, rock->position().x);
+        EXPECT_EQ(m.position.y, rock->position().y);
         EXPECT_EQ(m.health, 7);
         EXPECT_EQ(m.maxHealth, 9);
         EXPECT_EQ(m.facing, 3);
@@ -248,13 +248,13 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     Projectile arrow;
     arrow.setEntry(gDatabase->findEntry("BaseProj"));
     arrow.loadFromDatabase(gDatabase->findEntry("BaseProj"));
-    arrow.height = 12.5f;
+    arrow.setHeight(12.5f);
     EXPECT_EQ(roundTrip(arrow, false).height, 12.5f);
     Gate gate;
     gate.setEntry(gDatabase->findEntry("ObjectGate"));
     gate.loadFromDatabase(gDatabase->findEntry("ObjectGate"));
-    gate.health = 3;
-    gate.maxHealth = 3;
+    gate.setHealth(3);
+    gate.setMaxHealth(3);
     EXPECT_EQ(roundTrip(gate, true).health, 3);
     // The game state and the hero's state.
     gGame->clock().hours = 5;
@@ -265,7 +265,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     gGame->writeNetworkState(s, hero_);
     s.stopRecording();
     s.record()->write(false);
-    hero_->health = 44;
+    hero_->setHealth(44);
     hero_->writeCharacter(s);
     s.rewind();
     s.beginReadRecord(gGameClient->getBaseline(3), true);
@@ -290,11 +290,11 @@ TEST_F(GameExchange, LocalGameSendsEveryRelevantEntityInByteForm) {
     for (int i = 0; i < 4; ++i) frame(0.05f);
     const std::vector<int32_t> relevant = relevantNumbers();
     EXPECT_EQ(mirroredNumbers(), relevant);
-    EXPECT_EQ(std::find(relevant.begin(), relevant.end(), far->entityNumber), relevant.end());
+    EXPECT_EQ(std::find(relevant.begin(), relevant.end(), far->entityNumber()), relevant.end());
     // Nothing coded against anything in byte form: every field comes whole.
     EXPECT_EQ(gClientSystem->baselines.stored(NetObjectType::GameState, -1), nullptr);
     EXPECT_EQ(gClientSystem->playerList.slots.size(), 1u);
-    EXPECT_EQ(gClientSystem->getPlayerEntityIndex(0), hero_->entityNumber);
+    EXPECT_EQ(gClientSystem->getPlayerEntityIndex(0), hero_->entityNumber());
     EXPECT_EQ(gClientSystem->getPlayerEntityIndex(1), -1);
 }
 
@@ -302,7 +302,7 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     join(false);
     auto* other = new Player();
     gGame->addEntity(other, 0, false);
-    other->setPosition(hero_->position);
+    other->setPosition(hero_->position());
     auto check = [&](const char* name, Entity* e, bool expected) {
         EXPECT_EQ(gServerHost->isEntityRelevant(e, connection_, hero_), expected) << name;
     };
@@ -323,14 +323,14 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     ItemGround mine;
     mine.setExclusiveViewer(other);
     mine.setAlwaysRelevant(true);
-    mine.position = hero_->position;
+    mine.storePosition(hero_->position());
     check("another player's own item", &mine, false);
     Entity* questObject = place(3000, 0);
-    questObject->questTarget = true;
+    questObject->setQuestTarget(true);
     check("quest object far away", questObject, true);
     Entity* parent = place(20, 0);
     Entity* child = place(3000, 0);
-    child->parentEntity = parent->entityNumber;
+    child->setParentEntity(parent->entityNumber());
     check("attached to a relevant parent", child, true);
     Entity* farAway = place(3000, 0);
     check("far away", farAway, false);
@@ -356,8 +356,9 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     Projectile beam;
     beam.setProjectileType(ProjectileKind::Beam);
     beam.setTarget(shown);
-    beam.position = hero_->position;
-    beam.position.x += 4000;
+    WorldPosition far = hero_->position();
+    far.x += 4000;
+    beam.storePosition(far);
     check("beam with a relevant end", &beam, true);
     connection_->lowBandwidth = true;
     check("low bandwidth changes nothing", shown, true);
@@ -421,7 +422,7 @@ TEST_F(GameExchange, LeavingTheRectangleRemovesAndComingBackStartsFromTheTypeBas
     join(true);
     Entity* rock = place(100, 0);
     for (int i = 0; i < 10; ++i) frame(0.05f);
-    const int32_t n = rock->entityNumber;
+    const int32_t n = rock->entityNumber();
     ASSERT_NE(gGameClient->getEntity(n), nullptr);
     // An unchanged world: nothing of any entity once all is acknowledged.
     EXPECT_EQ(connection_->lastServerData.entityRecords, 0);
@@ -436,7 +437,7 @@ TEST_F(GameExchange, LeavingTheRectangleRemovesAndComingBackStartsFromTheTypeBas
     frame(0.05f);
     frame(0.05f);
     ASSERT_NE(gGameClient->getEntity(n), nullptr);
-    EXPECT_EQ(gGameClient->getEntity(n)->position.x, rock->position.x) << "whole again against the type baseline";
+    EXPECT_EQ(gGameClient->getEntity(n)->position.x, rock->position().x) << "whole again against the type baseline";
     // Deleted on the server: removed on the client.
     gGame->deleteEntity(rock, true);
     for (int i = 0; i < 3; ++i) frame(0.05f);
@@ -476,14 +477,14 @@ TEST_F(GameExchange, SoundsReachTheSourceAndThoseInRange) {
     second->hero = other;
     gServerHost->slots.push_back(std::move(second));
     NetConnection* near = gServerHost->slots.back().get();
-    other->setPosition(hero_->position);
-    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber, hero_->position, 100.0f, 0.0f, true);
+    other->setPosition(hero_->position());
+    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber(), hero_->position(), 100.0f, 0.0f, true);
     EXPECT_EQ(connection_->sounds.size(), 1u) << "owner only: the source";
     EXPECT_EQ(near->sounds.size(), 0u);
-    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber, hero_->position, 100.0f, 0.0f, false);
+    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber(), hero_->position(), 100.0f, 0.0f, false);
     EXPECT_EQ(near->sounds.size(), 1u) << "in range";
     moveTo(other, 500, 0);
-    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber, hero_->position, 100.0f, 0.0f, false);
+    gServerHost->broadcastSound("Sounds/hit.wav", hero_->entityNumber(), hero_->position(), 100.0f, 0.0f, false);
     EXPECT_EQ(near->sounds.size(), 1u) << "out of range";
     EXPECT_EQ(connection_->sounds.size(), 3u);
     EXPECT_EQ(connection_->sounds[0].record.handle, gServerHost->getSharedHandle("Sounds/hit.wav"));
@@ -526,7 +527,7 @@ TEST_F(GameExchange, NewWorldStartsEveryRecordOverAndBadClientDataIsDropped) {
 
     // A hero outside the world, at no number or with a target beyond the
     // table: the message is dropped, the hero stays.
-    const WorldPosition before = hero_->position;
+    const WorldPosition before = hero_->position();
     for (int bad = 0; bad < 3; ++bad) {
         ClientUpdate u;
         u.level = bad == 0 ? 999 : before.level;
@@ -545,7 +546,7 @@ TEST_F(GameExchange, NewWorldStartsEveryRecordOverAndBadClientDataIsDropped) {
         d.scramble(connection_->clientId);  // as the client sends it
         gServerHost->handleClientMessage(connection_->address, d);
     }
-    EXPECT_EQ(hero_->position.x, before.x);
+    EXPECT_EQ(hero_->position().x, before.x);
     EXPECT_NE(log().find("SR - Dropped ClientData from " + connection_->name()), std::string::npos) << log();
     EXPECT_EQ(gServerHost->getConnectionCount(), 1) << "the connection stays";
 }

@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (model.size() > size || definition.size() > size) fuzzFail("a header read names longer than its input");
     // Written through an entity without a definition: the name comes back "".
     Entity entity;
-    entity.position = position;
-    entity.facing = facing;
-    entity.modelName = model;
-    entity.entityNumber = number;
+    entity.storePosition(position);
+    entity.setFacing(facing);
+    entity.setModelName(model);
+    entity.setEntityNumber(number);
     BitStream again;
     again.setBitPacked(packed);
     Entity::writeSaveHeader(again, &entity);

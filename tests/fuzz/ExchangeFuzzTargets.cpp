@@ -112,13 +112,13 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     for (int i = 0; i < 3; ++i) {
         auto* rock = new Entity();
         rock->setAlwaysRelevant(true);
-        WorldPosition at = c->hero.get()->position;
+        WorldPosition at = c->hero.get()->position();
         at.x += float(i * 40);
         rock->setPosition(at);
         if (gGame->addEntity(rock, 0, false) < 0) delete rock;
     }
     c->queueText("hnd 1 Sounds/a.wav");
-    gServerHost->broadcastSound("Sounds/a.wav", c->hero.get()->entityNumber, c->hero.get()->position, 100.0f, 0.0f,
+    gServerHost->broadcastSound("Sounds/a.wav", c->hero.get()->entityNumber(), c->hero.get()->position(), 100.0f, 0.0f,
                                 false);
     for (bool bytes : {false, true}) {
         c->address = bytes ? loopSender() : udpSender();
@@ -236,8 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A message cut short disconnects its sender: the connection is gone.
     if (gServerHost->slotOf(c) < 0) return 0;
     if (Player* hero = c->hero.get()) {
-        if (!std::isfinite(hero->position.x) || !std::isfinite(hero->position.y)) fuzzFail("a hero at no number");
-        if (hero->position.level < 0 || hero->position.level >= gWorld->getLevelCount())
+        if (!std::isfinite(hero->position().x) || !std::isfinite(hero->position().y)) fuzzFail("a hero at no number");
+        if (hero->position().level < 0 || hero->position().level >= gWorld->getLevelCount())
             fuzzFail("a hero outside the world");
     }
 #elif EXCHANGE_TARGET == 3

@@ -12,7 +12,7 @@ inline Player* addClassedHero(const char* className, const WorldPosition& where)
     hero->setClass(index, false);
     if (const CharacterClass* c = gGameData->getCharacterClass(index))
         for (int32_t i = 0; i < 5; ++i) hero->stats().set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
-    hero->position = where;
+    hero->storePosition(where);
     hero->recalculateStats(true);
     gGame->addEntity(hero, 0, false);
     return hero;

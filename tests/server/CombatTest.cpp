@@ -99,8 +99,8 @@ protected:
         const CharacterClass* c = gGameData->getCharacterClass(index);
         for (int32_t i = 0; i < 5; ++i) sentient->stats().set(CharacterStat::BaseStrength + i, c->baseAttributes[i]);
         sentient->stats().set(CharacterStat::Level, level);
-        sentient->position = WorldPosition{0, x, 100.0f, true};
-        sentient->radius = 16.0f;
+        sentient->storePosition(WorldPosition{0, x, 100.0f, true});
+        sentient->setRadius(16.0f);
         sentient->recalculateStats(true);
         gGame->addEntity(sentient, 0, false);
         return sentient;
@@ -162,7 +162,7 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
     server_.connect(target);
     target->stats().set(CharacterStat::BaseVitality, 5);
     target->recalculateStats(true);
-    ASSERT_EQ(target->maxHealth, 2 * 5 + 3 * 10);
+    ASSERT_EQ(target->maxHealth(), 2 * 5 + 3 * 10);
     fighter->stats().set(CharacterStat::Xp, 150);
     fighter->stats().set(CharacterStat::XpDebt, 10);
     const int32_t strength = fighter->stats().get(CharacterStat::BaseStrength);
@@ -171,7 +171,7 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
     ASSERT_EQ(fighter->stats().get(CharacterStat::XpNeeded), 200);
 
     gRandomSystem->seed(0, 12345u);
-    int32_t health = target->health;
+    int32_t health = target->health();
     int32_t killedAt = -1;
     const char* names[] = {"", "Block", "Parry", "Deflection", "Dodge", "Evade"};
     for (int32_t i = 0; i < 10; ++i) {
@@ -187,10 +187,11 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
         }
         if (p.hit) {
             health = std::max(0, health - p.damage);
-            EXPECT_EQ(target->health, health) << "attack " << i;
+            EXPECT_EQ(target->health(), health) << "attack " << i;
             if (health == 0 && killedAt < 0) killedAt = i;
         } else if (p.avoidance > 0) {
-            const std::string line = "dmg " + std::to_string(target->entityNumber) + " $$" + names[p.avoidance] + "$$";
+            const std::string line =
+                "dmg " + std::to_string(target->entityNumber()) + " $$" + names[p.avoidance] + "$$";
             ASSERT_FALSE(seen.texts().empty()) << "attack " << i;
             EXPECT_EQ(seen.texts().front(), line);
         } else {
@@ -199,14 +200,14 @@ TEST_F(CombatTest, TenAttacksFollowTheFormulasAndTheKillPaysTheFighter) {
     }
     ASSERT_GE(killedAt, 0) << "the target dies within ten attacks";
     EXPECT_TRUE(target->isDead());
-    EXPECT_FALSE(target->solid);
+    EXPECT_FALSE(target->solid());
     // 100 x 1.15^2 = 132 points; the debt of 10 takes 5: 127 on 150 of 200.
     EXPECT_EQ(fighter->stats().get(CharacterStat::XpDebt), 0);
     EXPECT_EQ(fighter->stats().get(CharacterStat::Level), 2);
     EXPECT_EQ(fighter->stats().get(CharacterStat::Xp), 150 + 127 - 200);
     EXPECT_EQ(fighter->stats().get(CharacterStat::XpNeeded), gGameData->xpSpanOfLevel(2));
     EXPECT_EQ(fighter->stats().get(CharacterStat::BaseStrength), strength + 3);
-    EXPECT_EQ(fighter->health, fighter->maxHealth);
+    EXPECT_EQ(fighter->health(), fighter->maxHealth());
     EXPECT_EQ(fighter->funStats().get(CharacterFunStat::Kills), 1);
     EXPECT_EQ(target->funStats().get(CharacterFunStat::Deaths), 1);
 }
@@ -215,8 +216,8 @@ TEST_F(CombatTest, RecalculationRules) {
     auto* sentient = make<Fragile>("ClassFixtureFighter", 1, 100.0f);
     sentient->stats().set(CharacterStat::BaseVitality, 20);
     sentient->recalculateStats(true);
-    EXPECT_EQ(sentient->maxHealth, 50);
-    EXPECT_EQ(sentient->scale, 1.0f);
+    EXPECT_EQ(sentient->maxHealth(), 50);
+    EXPECT_EQ(sentient->scale(), 1.0f);
 
     // A multiplier sum of -1 halves (rounding up), +1 doubles; Size 150
     // scales the entity by 1.5.
@@ -228,20 +229,20 @@ TEST_F(CombatTest, RecalculationRules) {
     const int32_t attack = sentient->getBaseAttack();
     sentient->stats().set(CharacterStat::BaseVitality, 21);
     sentient->recalculateStats(false);
-    EXPECT_EQ(sentient->maxHealth, 26);  // ceil(52 / 2)
+    EXPECT_EQ(sentient->maxHealth(), 26);  // ceil(52 / 2)
     EXPECT_EQ(sentient->stats().get(CharacterStat::Attack), 2 * attack);
     EXPECT_EQ(sentient->stats().get(CharacterStat::Size), 150);
-    EXPECT_FLOAT_EQ(sentient->scale, 1.5f);
+    EXPECT_FLOAT_EQ(sentient->scale(), 1.5f);
 
     // Fragile halves the maximum after every modifier, and health follows.
     sentient->fragile = true;
-    sentient->health = 26;
+    sentient->setHealth(26);
     sentient->recalculateStats(false);
-    EXPECT_EQ(sentient->maxHealth, 13);
-    EXPECT_EQ(sentient->health, 13);
+    EXPECT_EQ(sentient->maxHealth(), 13);
+    EXPECT_EQ(sentient->health(), 13);
     effect->setRemoveFlag(true);
     sentient->recalculateStats(false);
-    EXPECT_EQ(sentient->maxHealth, 26);
+    EXPECT_EQ(sentient->maxHealth(), 26);
 }
 
 TEST_F(CombatTest, HostileModifiersSaturateInsteadOfWrapping) {
@@ -254,7 +255,7 @@ TEST_F(CombatTest, HostileModifiersSaturateInsteadOfWrapping) {
     sentient->recalculateStats(false);
     EXPECT_EQ(sentient->stats().get(CharacterStat::Attack), INT32_MAX);
     EXPECT_EQ(sentient->stats().get(CharacterStat::Defense), INT32_MIN);
-    EXPECT_GT(sentient->maxHealth, 0);
+    EXPECT_GT(sentient->maxHealth(), 0);
 }
 
 TEST_F(CombatTest, ExperienceDebtTakesHalfOfWhatItCovers) {
@@ -330,10 +331,10 @@ TEST_F(CombatTest, HitEffectsAreShownBeforeTheirModelsLoad) {
     ASSERT_EQ(effects().size(), 3u);
     for (Entity* effect : effects()) {
         EXPECT_TRUE(effect->hasModelShown());
-        EXPECT_FALSE(effect->solid);
+        EXPECT_FALSE(effect->solid());
     }
     // A plain entity with the same model waits for it.
-    EXPECT_FALSE(gGame->spawnEffectEntity("Effects/hitFixture.eff", target->position, 1.0f)->hasModelShown());
+    EXPECT_FALSE(gGame->spawnEffectEntity("Effects/hitFixture.eff", target->position(), 1.0f)->hasModelShown());
 }
 
 TEST_F(CombatTest, SentientBasicsAndUnknownClass) {
@@ -415,17 +416,18 @@ TEST_F(CombatTest, DamagePipelineCases) {
     EXPECT_EQ(gCombatSystem->splitDamageOverTime(DamageType::Fire, b, a, 10), 5);
     // A hit of 0 prints "0" but takes nothing.
     ServerConnection& seen = server_.connect(a);
-    const int32_t health = b->health;
+    const int32_t health = b->health();
     gCombatSystem->dealDamage(b, 0, a, 2, false, false, false, false, false, false, true, nullptr);
     ASSERT_EQ(seen.texts().size(), 1u);
-    EXPECT_EQ(seen.texts()[0], "dmg " + std::to_string(b->entityNumber) + " 0");
-    EXPECT_EQ(b->health, health);
+    EXPECT_EQ(seen.texts()[0], "dmg " + std::to_string(b->entityNumber()) + " 0");
+    EXPECT_EQ(b->health(), health);
     gCombatSystem->dealDamage(b, 3, a, 2, true, false, false, false, false, false, true, nullptr);
-    EXPECT_EQ(seen.texts().back(), "dmg " + std::to_string(b->entityNumber) + " $$CritHitPrint~<3@@>~$$");
-    EXPECT_EQ(b->health, health - 3);
+    EXPECT_EQ(seen.texts().back(), "dmg " + std::to_string(b->entityNumber()) + " $$CritHitPrint~<3@@>~$$");
+    EXPECT_EQ(b->health(), health - 3);
     // A target that cannot move never avoids: a miss prints nothing.
     Entity post;
-    post.maxHealth = post.health = 10;
+    post.setMaxHealth(10);
+    post.setHealth(10);
     EXPECT_EQ(gCombatSystem->chooseAvoidance(&post), CombatSystem::Miss);
     // Attack 0 always misses; Defense 0 is always hit.
     a->stats().set(CharacterStat::Attack, 0);
@@ -483,11 +485,11 @@ TEST_F(CombatTest, WarriorAndRogueFightToTheEnd) {
             connections[i]->texts().clear();
             const int32_t dealt = gCombatSystem->attack(target, fighters[i], nullptr, false, 1.0f);
             std::string kind = "miss";
-            const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
+            const std::string prefix = "dmg " + std::to_string(target->entityNumber()) + " ";
             for (const std::string& text : connections[i]->texts())
                 if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
             log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << dealt << " "
-                << target->health << "\n";
+                << target->health() << "\n";
             if (target->isDead()) {
                 log << "kill " << names[i] << " " << names[1 - i] << "\n";
                 log << "xp " << names[i] << " " << fighters[i]->stats().get(CharacterStat::Xp) << " level "
@@ -522,17 +524,17 @@ TEST_F(CombatTest, WarriorAndRogueFightWithTheirClassSkills) {
             Skill* attack = fighters[i]->findSkill(0, 0);
             ASSERT_NE(attack, nullptr);
             connections[i]->texts().clear();
-            const int32_t before = target->health;
+            const int32_t before = target->health();
             Skill::use(attack, target, fighters[i], 0, false);
             std::string kind = "miss";
             std::string used = "none";
-            const std::string prefix = "dmg " + std::to_string(target->entityNumber) + " ";
+            const std::string prefix = "dmg " + std::to_string(target->entityNumber()) + " ";
             for (const std::string& text : connections[i]->texts()) {
                 if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
                 if (text.rfind("usedSkill ", 0) == 0) used = text.substr(10);
             }
-            log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << before - target->health
-                << " " << target->health << " used " << used << "\n";
+            log << tick << " " << names[i] << " " << names[1 - i] << " " << kind << " " << before - target->health()
+                << " " << target->health() << " used " << used << "\n";
             if (target->isDead()) {
                 log << "kill " << names[i] << " " << names[1 - i] << "\n";
                 log << "xp " << names[i] << " " << fighters[i]->stats().get(CharacterStat::Xp) << " level "
@@ -551,11 +553,12 @@ class Duelist : public Player {
 public:
     void recordDamageDealt(int32_t dealt) override {
         std::string kind = "miss";
-        const std::string prefix = "dmg " + std::to_string(foe->entityNumber) + " ";
+        const std::string prefix = "dmg " + std::to_string(foe->entityNumber()) + " ";
         for (const std::string& text : seen->texts())
             if (text.rfind(prefix, 0) == 0) kind = text.substr(prefix.size());
         seen->texts().clear();
-        *log << *tick << " " << label << " " << foe->label << " " << kind << " " << dealt << " " << foe->health << "\n";
+        *log << *tick << " " << label << " " << foe->label << " " << kind << " " << dealt << " " << foe->health()
+             << "\n";
         if (foe->isDead()) {
             *log << "kill " << label << " " << foe->label << "\n";
             *log << "xp " << label << " " << stats().get(CharacterStat::Xp) << " level "

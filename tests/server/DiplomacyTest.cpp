@@ -36,7 +36,7 @@ TEST_F(DiplomacyTest, CovenantsAreFoundByIndexAndGoWithTheWorld) {
 
     auto* member = new Player();
     ASSERT_GE(gGame->addEntity(member, 0, false), 0);
-    member->covenantIndex = 1;
+    member->setCovenantIndex(1);
     EXPECT_EQ(member->getCovenant(), second);
     EXPECT_TRUE(diplomacy.isCovenantAligned(member));
     EXPECT_TRUE(diplomacy.isPlayerSideEntity(member));

@@ -39,7 +39,7 @@ TEST(EntityDriver, KindlingHitByFireLeavesAshes) {
         }
         if (frame == 5) {
             const Entity* ash = gGame->findEntityByEntry(gDatabase->findEntry("ObjectAshPile"));
-            ashesStand = ash && ash->position.x == where.x && ash->position.y == where.y;
+            ashesStand = ash && ash->position().x == where.x && ash->position().y == where.y;
             EXPECT_TRUE(crate) << "the crate fades over two seconds";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -88,7 +88,7 @@ protected:
     }
     Entity* place(const WorldPosition& where, float radius = 4.0f) {
         auto* entity = new Entity();
-        entity->radius = radius;
+        entity->setRadius(radius);
         entity->setPosition(where);
         entity->setOrigin(where);
         EXPECT_GE(gGame->addEntity(entity, 0, false), 0);
@@ -105,7 +105,7 @@ TEST_F(EntitySightTest, WallsHideUnlessTheEdgesNearlyTouch) {
     Entity* a = place(cell(wx, wy));
     Entity* b = place(cell(wx + 8, wy));
     Entity* blocker = nullptr;
-    EXPECT_TRUE(gGame->isLineBlocked(a->position, b->position, 1, a, b, blocker));
+    EXPECT_TRUE(gGame->isLineBlocked(a->position(), b->position(), 1, a, b, blocker));
     EXPECT_EQ(blocker, nullptr) << "the wall, not an entity";
     EXPECT_FALSE(Entity::hasLineOfSight(a, b));
     EXPECT_TRUE(Entity::hasLineOfSight(a, a));
@@ -113,7 +113,7 @@ TEST_F(EntitySightTest, WallsHideUnlessTheEdgesNearlyTouch) {
     // Inside two grid sizes edge to edge, through the wall all the same.
     Entity* c = place(cell(wx + 3, wy), 10.0f);
     Entity* d = place(cell(wx + 5, wy), 10.0f);
-    EXPECT_TRUE(gGame->isLineBlocked(c->position, d->position, 1, c, d, blocker));
+    EXPECT_TRUE(gGame->isLineBlocked(c->position(), d->position(), 1, c, d, blocker));
     EXPECT_TRUE(Entity::hasLineOfSight(c, d));
 }
 
@@ -124,17 +124,17 @@ TEST_F(EntitySightTest, SightBlockingEntitiesHideWhatIsBehind) {
     Entity* b = place(cell(ox + 8, oy));
     EXPECT_TRUE(Entity::hasLineOfSight(a, b));
     Entity* screen = place(cell(ox + 4, oy), 12.0f);
-    screen->solid = true;
+    screen->setSolid(true);
     EXPECT_TRUE(Entity::hasLineOfSight(a, b)) << "solid but not blocking sight";
-    screen->blocksSight = true;
+    screen->setBlocksSight(true);
     EXPECT_FALSE(Entity::hasLineOfSight(a, b));
     Entity* blocker = nullptr;
-    EXPECT_TRUE(gGame->isLineBlocked(a->position, b->position, 1, a, b, blocker));
+    EXPECT_TRUE(gGame->isLineBlocked(a->position(), b->position(), 1, a, b, blocker));
     EXPECT_EQ(blocker, screen);
     // The movement mask asks the solid type's bit: type 0 is in mask 53.
-    screen->blocksSight = false;
-    EXPECT_TRUE(gGame->isLineBlocked(a->position, b->position, 53, a, b, blocker));
-    EXPECT_FALSE(gGame->isLineBlocked(a->position, b->position, 2, a, b, blocker));
+    screen->setBlocksSight(false);
+    EXPECT_TRUE(gGame->isLineBlocked(a->position(), b->position(), 53, a, b, blocker));
+    EXPECT_FALSE(gGame->isLineBlocked(a->position(), b->position(), 2, a, b, blocker));
 }
 
 TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {
@@ -143,9 +143,9 @@ TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {
     ASSERT_FALSE(gWorld->isLevelLoaded(5));
     Entity* e = place(cell(3, 3));
     Entity::placeEntityNearPosition(away, e);
-    EXPECT_EQ(e->position.level, 5);
-    EXPECT_FLOAT_EQ(e->position.x, 100.3f);
-    EXPECT_FLOAT_EQ(e->position.y, 200.7f);
+    EXPECT_EQ(e->position().level, 5);
+    EXPECT_FLOAT_EQ(e->position().x, 100.3f);
+    EXPECT_FLOAT_EQ(e->position().y, 200.7f);
     // A blocked cell of a loaded level: a free spot nearby.
     const LevelGeometry& g = level_->geometry();
     WorldPosition blocked;
@@ -158,18 +158,18 @@ TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {
             }
     ASSERT_TRUE(found);
     Entity::placeEntityNearPosition(blocked, e);
-    EXPECT_EQ(e->position.level, kHeath);
-    EXPECT_TRUE(gGame->isSpotFree(e->position, e, 0, false));
-    EXPECT_EQ(e->origin.x, e->position.x);
+    EXPECT_EQ(e->position().level, kHeath);
+    EXPECT_TRUE(gGame->isSpotFree(e->position(), e, 0, false));
+    EXPECT_EQ(e->origin().x, e->position().x);
     // The spawn system's search lands objects on free ground too.
     auto* sign = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectSignpost", blocked, true));
     ASSERT_NE(sign, nullptr);
-    EXPECT_TRUE(gGame->isSpotFree(sign->position, sign, 0, false));
+    EXPECT_TRUE(gGame->isSpotFree(sign->position(), sign, 0, false));
     EXPECT_FALSE(sign->movable());
     // Its health follows the level's monster level.
     const int32_t monsterLevel = gWorld->getLevelMonsterLevel(kHeath);
-    EXPECT_GE(sign->maxHealth, 3 * monsterLevel);
-    EXPECT_LE(sign->maxHealth, 5 * monsterLevel);
+    EXPECT_GE(sign->maxHealth(), 3 * monsterLevel);
+    EXPECT_LE(sign->maxHealth(), 5 * monsterLevel);
 }
 
 // A creature's straight way counts only the tiles: a blocked cell between
@@ -185,7 +185,7 @@ TEST_F(EntitySightTest, AStraightPathIsClearUnlessATileOnItBlocks) {
             for (int32_t k = 1; k < kSpan; ++k) blocked += gWorld->isPositionBlocked(cell(cx + k, cy)) ? 1 : 0;
             if ((blocked == 0 && sawOpen) || (blocked > 0 && sawBlocked)) continue;
             Player walker;
-            walker.origin = cell(cx, cy);
+            walker.storeOrigin(cell(cx, cy));
             EXPECT_EQ(walker.isPathClear(cell(cx + kSpan, cy)), blocked == 0) << cx << "," << cy;
             // A step of less than two cells tests nothing.
             EXPECT_TRUE(walker.isPathClear(cell(cx + 1, cy)));

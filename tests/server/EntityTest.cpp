@@ -34,7 +34,7 @@ constexpr float kTick = 0.05f;
 class WatchedCrate : public Entity {
 public:
     explicit WatchedCrate(float* opacityAtEnd) : opacityAtEnd_(opacityAtEnd) {}
-    ~WatchedCrate() override { *opacityAtEnd_ = opacity; }
+    ~WatchedCrate() override { *opacityAtEnd_ = opacity(); }
 
 private:
     float* opacityAtEnd_;
@@ -111,33 +111,33 @@ TEST_F(EntityTest, EveryKeyLoadsInOrderAndMissingKeysKeepTheDefaults) {
     auto* every = new Entity();
     every->setEntry(entry("ObjectEveryKey"));
     ASSERT_GE(gGame->addEntity(every, 0, false), 0);
-    EXPECT_EQ(every->facing, Direction::East);
-    EXPECT_FLOAT_EQ(every->scale, 2.0f);
+    EXPECT_EQ(every->facing(), Direction::East);
+    EXPECT_FLOAT_EQ(every->scale(), 2.0f);
     EXPECT_EQ(every->useSoundName(), "Sounds/creak.wav");
     EXPECT_TRUE(every->disappearAfterUse());
     EXPECT_TRUE(every->disappearOnDeath());
-    EXPECT_FLOAT_EQ(every->radius, 5.0f);
-    EXPECT_EQ(every->solidType, SolidType::Liquid);
-    EXPECT_TRUE(every->solid);
+    EXPECT_FLOAT_EQ(every->radius(), 5.0f);
+    EXPECT_EQ(every->solidType(), SolidType::Liquid);
+    EXPECT_TRUE(every->solid());
     EXPECT_EQ(every->collisionMask(), CollisionMask::Ghost);
-    EXPECT_FLOAT_EQ(every->lightColor.green, 0.5f);
-    EXPECT_FLOAT_EQ(every->lightFalloff, 3.0f);
-    EXPECT_TRUE(every->blocksSight);
-    EXPECT_EQ(every->flags, EntityFlag::Hidden | EntityFlag::NoInteraction | EntityFlag::TakeNoDamage);
+    EXPECT_FLOAT_EQ(every->lightColor().green, 0.5f);
+    EXPECT_FLOAT_EQ(every->lightFalloff(), 3.0f);
+    EXPECT_TRUE(every->blocksSight());
+    EXPECT_EQ(every->flags(), EntityFlag::Hidden | EntityFlag::NoInteraction | EntityFlag::TakeNoDamage);
     EXPECT_FALSE(every->movable());
     EXPECT_TRUE(every->dontSave());
-    EXPECT_EQ(every->modelName, "Models/Test/box.mdl");
+    EXPECT_EQ(every->modelName(), "Models/Test/box.mdl");
 
     auto* plain = new Entity();
     plain->setEntry(entry("ObjectPlain"));
-    EXPECT_FLOAT_EQ(plain->scale, 1.0f);
+    EXPECT_FLOAT_EQ(plain->scale(), 1.0f);
     EXPECT_EQ(plain->collisionMask(), CollisionMask::Normal);
-    EXPECT_FALSE(plain->solid);
+    EXPECT_FALSE(plain->solid());
     const Color ten = gColorSystem->getColor(10);
-    EXPECT_EQ(plain->lightColor.red, ten.red);
-    EXPECT_EQ(plain->lightColor.blue, ten.blue);
+    EXPECT_EQ(plain->lightColor().red, ten.red);
+    EXPECT_EQ(plain->lightColor().blue, ten.blue);
     EXPECT_TRUE(plain->movable());
-    EXPECT_EQ(plain->flags, 0u);
+    EXPECT_EQ(plain->flags(), 0u);
     delete plain;
 
     auto* odd = new Entity();
@@ -174,8 +174,8 @@ TEST_F(EntityTest, MaxLifeFadesOutOverTheTicksAndTheDeleteComesFirst) {
         tick();
         ASSERT_TRUE(watched) << t;
         if (t >= firstStepTick) expected = expected - 0.05f;
-        EXPECT_FLOAT_EQ(watched->opacity, expected) << "tick " << t;
-        EXPECT_EQ(watched->solid, t < fadeRemoveTick) << "tick " << t;
+        EXPECT_FLOAT_EQ(watched->opacity(), expected) << "tick " << t;
+        EXPECT_EQ(watched->solid(), t < fadeRemoveTick) << "tick " << t;
     }
     EXPECT_NEAR(expected, 0.05f, 1e-5f);
     tick();
@@ -190,8 +190,8 @@ TEST_F(EntityTest, FireBurnsTheCrateAwayAndLeavesAshesColdDoesNothing) {
     Entity* crate = spawn("CrateLasting");
     ASSERT_NE(crate, nullptr);
     // A decoration with a damage response becomes something to hit.
-    EXPECT_EQ(crate->maxHealth, 1);
-    EXPECT_EQ(crate->health, 1);
+    EXPECT_EQ(crate->maxHealth(), 1);
+    EXPECT_EQ(crate->health(), 1);
     const SafePointer<Entity> watched(crate);
 
     crate->onDamageTyped(nullptr, 5, DamageType::Cold);
@@ -201,17 +201,17 @@ TEST_F(EntityTest, FireBurnsTheCrateAwayAndLeavesAshesColdDoesNothing) {
     Player attacker;
     crate->onDamageTyped(&attacker, 5, DamageType::Fire);
     EXPECT_TRUE(crate->isBeingRemoved());
-    EXPECT_FALSE(crate->solid);
+    EXPECT_FALSE(crate->solid());
     ASSERT_EQ(countOf("ObjectAshTest"), 1);
     const Entity* ash = gGame->findEntityByEntry(gDatabase->findEntry("ObjectAshTest"));
-    EXPECT_EQ(ash->position.x, at_.x);
-    EXPECT_EQ(ash->position.y, at_.y);
+    EXPECT_EQ(ash->position().x, at_.x);
+    EXPECT_EQ(ash->position().y, at_.y);
     EXPECT_EQ(ash->owner(), &attacker);
     // Two seconds of ticks: the fade steps 40 times, the delete comes due.
     tick(ticksUntilDue(2.0f) - 1);
     ASSERT_TRUE(watched);
-    EXPECT_GT(watched->opacity, 0.0f);
-    EXPECT_LT(watched->opacity, 0.1f);
+    EXPECT_GT(watched->opacity(), 0.0f);
+    EXPECT_LT(watched->opacity(), 0.1f);
     tick();
     EXPECT_FALSE(watched);
     EXPECT_EQ(countOf("ObjectAshTest"), 1);
@@ -240,11 +240,11 @@ TEST_F(EntityTest, HazardsReportSourcesAndUnevenListsReadFalseAndEmpty) {
 
 TEST_F(EntityTest, DeathAndDeletionLeaveTheirProducts) {
     Entity* remains = spawn("ObjectRemains");
-    remains->maxHealth = 4;
-    remains->health = 4;
+    remains->setMaxHealth(4);
+    remains->setHealth(4);
     const SafePointer<Entity> watched(remains);
     remains->takeDamage(10, nullptr, false, false, false, false, false, false);
-    EXPECT_EQ(remains->health, 0);
+    EXPECT_EQ(remains->health(), 0);
     EXPECT_EQ(countOf("ObjectAshTest"), 1);
     EXPECT_TRUE(remains->isBeingRemoved()) << "DisappearOnDeath fades out over 5 s";
     // Dead things take no more damage and gain nothing.
@@ -267,18 +267,16 @@ TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
     installServer();
     CapturingServer& server = server_;
     auto* near = new Player();
-    near->position = at_;
-    near->position.x += 100.0f;
+    near->storePosition(WorldPosition{at_.level, at_.x + 100.0f, at_.y, at_.valid});
     auto* far = new Player();
-    far->position = at_;
-    far->position.x += 900.0f;
+    far->storePosition(WorldPosition{at_.level, at_.x + 900.0f, at_.y, at_.valid});
     ASSERT_GE(gGame->addEntity(near, 0, false), 0);
     ASSERT_GE(gGame->addEntity(far, 0, false), 0);
     server.players = {near, far};
     server.connections.resize(2);
 
     Entity* sign = spawn("ObjectSignTest");
-    sign->maxHealth = 100;
+    sign->setMaxHealth(100);
     struct Case {
         int32_t health, amount;
         bool text;
@@ -292,12 +290,12 @@ TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
              {100, 10, true, 0, 100, false},
              {0, 50, true, 0, 0, false},  // dead
          }) {
-        sign->health = c.health;
+        sign->setHealth(c.health);
         server.connections[0].texts().clear();
         EXPECT_EQ(sign->heal(c.amount, nullptr, c.text), c.gain) << c.health << "+" << c.amount;
-        EXPECT_EQ(sign->health, c.after);
+        EXPECT_EQ(sign->health(), c.after);
         const std::vector<std::string> expected =
-            c.sent ? std::vector<std::string>{"dmg " + std::to_string(sign->entityNumber) + " +" +
+            c.sent ? std::vector<std::string>{"dmg " + std::to_string(sign->entityNumber()) + " +" +
                                               std::to_string(c.amount)}
                    : std::vector<std::string>{};
         EXPECT_EQ(server.connections[0].texts(), expected);
@@ -309,19 +307,19 @@ TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
     every->use(near);
     ASSERT_EQ(server.sounds.size(), 1u);
     EXPECT_EQ(server.sounds[0].name, "Sounds/creak.wav");
-    EXPECT_EQ(server.sounds[0].source, near->entityNumber);
+    EXPECT_EQ(server.sounds[0].source, near->entityNumber());
     EXPECT_EQ(server.sounds[0].range, 0.0f);
     EXPECT_TRUE(every->isBeingRemoved());
     every->use(near);
     EXPECT_EQ(server.sounds.size(), 1u) << "an object on its way out is not used";
     // TakeNoDamage shows no numbers only on an object of health 1.
-    every->maxHealth = 1;
+    every->setMaxHealth(1);
     EXPECT_FALSE(every->showsDamageText());
-    every->maxHealth = 2;
+    every->setMaxHealth(2);
     EXPECT_TRUE(every->showsDamageText());
-    every->health = 2;
+    every->setHealth(2);
     every->takeDamage(5, nullptr, false, false, false, false, false, false);
-    EXPECT_EQ(every->health, 2);
+    EXPECT_EQ(every->health(), 2);
 }
 
 TEST_F(EntityTest, FadesScalesAndMovesStepAndCancel) {
@@ -329,32 +327,32 @@ TEST_F(EntityTest, FadesScalesAndMovesStepAndCancel) {
     Entity::fadeTo(e, 1.0f, 1.0f);
     EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, e), nullptr) << "already there";
     Entity::fadeTo(e, 0.5f, 0.0f);
-    EXPECT_FLOAT_EQ(e->opacity, 0.5f);
+    EXPECT_FLOAT_EQ(e->opacity(), 0.5f);
     // Beyond the target values are clamped only for opacity.
-    e->opacity = 0.98f;
+    e->setOpacity(0.98f);
     Entity::fadeTo(e, 1.0f, 0.05f);
     tick();
-    EXPECT_FLOAT_EQ(e->opacity, 1.0f);
+    EXPECT_FLOAT_EQ(e->opacity(), 1.0f);
     Entity::scaleTo(e, 3.0f, 0.1f);
     tick();
-    EXPECT_FLOAT_EQ(e->scale, 2.0f);
+    EXPECT_FLOAT_EQ(e->scale(), 2.0f);
     Entity::scaleTo(e, 0.5f, 0.0f);  // cancels the running chain
     tick(3);
-    EXPECT_FLOAT_EQ(e->scale, 0.5f);
+    EXPECT_FLOAT_EQ(e->scale(), 0.5f);
     Entity::growIn(e, 0.1f);
-    EXPECT_FLOAT_EQ(e->scale, 0.0f);
+    EXPECT_FLOAT_EQ(e->scale(), 0.0f);
     tick(2);
-    EXPECT_FLOAT_EQ(e->scale, 0.5f);
+    EXPECT_FLOAT_EQ(e->scale(), 0.5f);
 
-    WorldPosition target = e->position;
+    WorldPosition target = e->position();
     Entity::moveTo(e, target, 1.0f);
     EXPECT_EQ(gGame->findTimedEvent(Entity::moveToEventType, e), nullptr);
     target.x += 10.0f;
     Entity::moveTo(e, target, 0.1f);
     tick();
-    EXPECT_FLOAT_EQ(e->position.x, at_.x + 5.0f);
+    EXPECT_FLOAT_EQ(e->position().x, at_.x + 5.0f);
     tick();
-    EXPECT_FLOAT_EQ(e->position.x, target.x);
+    EXPECT_FLOAT_EQ(e->position().x, target.x);
     EXPECT_EQ(gGame->findTimedEvent(Entity::moveToEventType, e), nullptr);
 }
 
@@ -378,8 +376,8 @@ TEST_F(EntityTest, AttackSectorsAroundAFacingEntity) {
                                            {0, 0, -10, 6},
                                            {6, -10, 0, 2},
                                            {2, 0, 0, 2}}) {
-        e->facing = c.facing;
-        attacker->position = WorldPosition{at_.level, at_.x + c.dx, at_.y + c.dy, true};
+        e->setFacing(c.facing);
+        attacker->storePosition(WorldPosition{at_.level, at_.x + c.dx, at_.y + c.dy, true});
         EXPECT_EQ(Entity::getAttackSector(e, attacker), c.sector) << c.facing << " " << c.dx << "," << c.dy;
     }
 }
@@ -390,13 +388,13 @@ TEST_F(EntityTest, AttachedModelsHangOnPointsAndGoWithTheirParent) {
     ASSERT_GE(top, 0);
     Entity* lid = Entity::spawnEffectEntityAt(crate, "Test/box.mdl", "tag_top", 0.5f, nullptr);
     ASSERT_NE(lid, nullptr);
-    EXPECT_EQ(lid->parentEntity, crate->entityNumber);
-    EXPECT_EQ(lid->parentPoint, top);
-    EXPECT_FLOAT_EQ(lid->scale, 0.5f);
+    EXPECT_EQ(lid->parentEntity(), crate->entityNumber());
+    EXPECT_EQ(lid->parentPoint(), top);
+    EXPECT_FLOAT_EQ(lid->scale(), 0.5f);
     EXPECT_EQ(lid->getParentEntity(), crate);
     EXPECT_FALSE(lid->isSavedWithWorld()) << "an attached model is never saved";
     Entity* loose = Entity::spawnEffectEntityAt(crate, "Test/box.mdl", "no_such_point", 1.0f, nullptr);
-    EXPECT_EQ(loose->parentPoint, -1);
+    EXPECT_EQ(loose->parentPoint(), -1);
     ASSERT_EQ(crate->attachedEntities().size(), 2u);
 
     EXPECT_FALSE(Entity::removeAttachedModel("Test/other.mdl", "tag_top", crate));
@@ -409,9 +407,9 @@ TEST_F(EntityTest, AttachedModelsHangOnPointsAndGoWithTheirParent) {
 
     Entity* flash = Entity::spawnTemporaryEffect("Test/box.mdl", "tag_top", crate, 0.1f);
     ASSERT_NE(flash, nullptr);
-    EXPECT_TRUE(flash->flags & EntityFlag::NoInteraction);
+    EXPECT_TRUE(flash->flags() & EntityFlag::NoInteraction);
     EXPECT_EQ(Entity::spawnTemporaryEffect("", "tag_top", crate, 0.1f), nullptr);
-    const int32_t looseSlot = loose->entityNumber;
+    const int32_t looseSlot = loose->entityNumber();
     gGame->deleteEntity(crate, true);
     EXPECT_FALSE(looseWatch);
     EXPECT_EQ(gGame->getEntity(looseSlot), nullptr);
@@ -444,13 +442,13 @@ TEST_F(EntityTest, SavedWithWorldRespawnAndLevelHealth) {
     EXPECT_FALSE(Entity::canRespawn(spawn("ObjectNoRespawn")));
     for (int32_t i = 0; i < 20; ++i) {
         sign->setupForLevel(-1);
-        EXPECT_GE(sign->maxHealth, 3);
-        EXPECT_LE(sign->maxHealth, 5);
-        EXPECT_EQ(sign->health, sign->maxHealth);
+        EXPECT_GE(sign->maxHealth(), 3);
+        EXPECT_LE(sign->maxHealth(), 5);
+        EXPECT_EQ(sign->health(), sign->maxHealth());
     }
-    sign->health = 2;
+    sign->setHealth(2);
     sign->getDebugInfo();
-    EXPECT_NE(env_.log().find("Health 2/" + std::to_string(sign->maxHealth) + "\n"), std::string::npos);
+    EXPECT_NE(env_.log().find("Health 2/" + std::to_string(sign->maxHealth()) + "\n"), std::string::npos);
 }
 
 TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {
@@ -462,14 +460,14 @@ TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {
         gSpawnSystem->createObject("Models/Test/box.mdl", at_, 3, "ObjectSpreading", true, false));
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->restoredFromSave());
-    EXPECT_EQ(restored->facing, 3);
+    EXPECT_EQ(restored->facing(), 3);
     EXPECT_EQ(gGame->findTimedEvent(Entity::spreadEventType, restored), nullptr);
 }
 
 // ---- Records ----
 TEST_F(EntityTest, SaveHeaderRoundTripsAndOldVersionsLackTheNumber) {
     Entity* sign = spawn("ObjectSignTest");
-    sign->facing = 5;
+    sign->setFacing(5);
     for (const bool packed : {false, true}) {
         BitStream stream;
         stream.setBitPacked(packed);
@@ -485,7 +483,7 @@ TEST_F(EntityTest, SaveHeaderRoundTripsAndOldVersionsLackTheNumber) {
         EXPECT_EQ(facing, 5);
         EXPECT_EQ(model, "Models/Test/box.mdl");
         EXPECT_EQ(definition, "ObjectSignTest");
-        EXPECT_EQ(number, sign->entityNumber);
+        EXPECT_EQ(number, sign->entityNumber());
     }
     // A version-53 file ends the header after the definition name.
     BitStream old;
@@ -567,9 +565,9 @@ TEST_F(EntityTest, CommonRecordHidesAPlayersOwnPlaceAndFillsBaselines) {
     installServer();
     auto* hero = new Player();
     hero->setModel("Test/box.mdl");
-    hero->position = at_;
-    hero->origin = at_;
-    hero->facing = 3;
+    hero->storePosition(at_);
+    hero->storeOrigin(at_);
+    hero->setFacing(3);
     ASSERT_GE(gGame->addEntity(hero, 0, false), 0);
     auto* other = new Player();
     ASSERT_GE(gGame->addEntity(other, 0, false), 0);
@@ -578,8 +576,8 @@ TEST_F(EntityTest, CommonRecordHidesAPlayersOwnPlaceAndFillsBaselines) {
     BitStream own, seen, baseline;
     Entity::writeCommonNetworkState(own, hero, false, hero);
     Entity::writeCommonNetworkState(seen, hero, false, other);
-    hero->animation = -1;
-    hero->animationLoopMode = 2;
+    hero->setAnimation(-1);
+    hero->setAnimationLoopMode(2);
     Entity::writeCommonNetworkState(baseline, hero, true, nullptr);
     const CommonRecord a = readCommon(own);
     EXPECT_FALSE(own.hasFailed());

@@ -35,11 +35,9 @@ protected:
     ~GameQueriesTest() override { gGame->clear(); }
 
     Entity* place(Entity* entity, float dx, float dy, int32_t maxHealth = 0, int32_t health = 0) {
-        entity->position = center_;
-        entity->position.x += dx;
-        entity->position.y += dy;
-        entity->maxHealth = maxHealth;
-        entity->health = health;
+        entity->storePosition(WorldPosition{center_.level, center_.x + dx, center_.y + dy, center_.valid});
+        entity->setMaxHealth(maxHealth);
+        entity->setHealth(health);
         EXPECT_GE(gGame->addEntity(entity, 0, false), 0);
         return entity;
     }
@@ -84,7 +82,7 @@ TEST_F(GameQueriesTest, RadiusFlags) {
 
 TEST_F(GameQueriesTest, WideningCountsTheBodies) {
     Entity* far = place(new Entity(), 10.5f, 0.0f);
-    far->radius = 1.0f;
+    far->setRadius(1.0f);
     std::vector<Entity*> found;
     gGame->findEntitiesInRadius(nullptr, 10.0f, 0x01, center_, false, found);
     EXPECT_TRUE(found.empty());
@@ -108,8 +106,8 @@ TEST_F(GameQueriesTest, RingsGoFromTheHighestRowLeftToRight) {
         float x = center_.x + dx, y = center_.y + stepY;
         snapToGrid(x, y);
         Entity* blocker = place(new Entity(), x - center_.x, y - center_.y);
-        blocker->solid = true;
-        blocker->solidType = 1;
+        blocker->setSolid(true);
+        blocker->setSolidType(1);
     }
     ASSERT_TRUE(gGame->findOpenSpotInRing(center_, 1, spot, mover, false, false, 0));
     EXPECT_FLOAT_EQ(spot.x, center_.x + stepX);

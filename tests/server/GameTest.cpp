@@ -113,7 +113,7 @@ TEST_F(GameTest, SlotChoiceFollowsTheAgeOfFreedSlots) {
         gGame->clock() = c.now;
         auto* entity = new Entity();
         EXPECT_EQ(gGame->addEntity(entity, 0, false), c.expected);
-        EXPECT_EQ(entity->entityNumber, c.expected);
+        EXPECT_EQ(entity->entityNumber(), c.expected);
     }
     gGame->clear();
 }
@@ -122,7 +122,7 @@ TEST_F(GameTest, FullTableRefusesAndLogs) {
     fillAllBut({});
     auto* entity = new Entity();
     EXPECT_EQ(gGame->addEntity(entity, 0, true), -1);
-    EXPECT_EQ(entity->entityNumber, -1);
+    EXPECT_EQ(entity->entityNumber(), -1);
     delete entity;
     EXPECT_EQ(gGame->countLiveEntities(), Game::kEntitySlots);
 }
@@ -237,13 +237,13 @@ TEST_F(GameTest, EntityBaseAnswers) {
     EXPECT_EQ(entity.collisionMask(), CollisionMask::Normal);
     EXPECT_TRUE(entity.movable());
     EXPECT_EQ(entity.getHealthFraction(), 1.0f);
-    entity.flags |= EntityFlag::TakeNoDamage;
-    entity.maxHealth = 1;
+    entity.setFlags(entity.flags() | EntityFlag::TakeNoDamage);
+    entity.setMaxHealth(1);
     EXPECT_FALSE(entity.showsDamageText());
-    entity.maxHealth = 2;
+    entity.setMaxHealth(2);
     EXPECT_TRUE(entity.showsDamageText());
     EXPECT_TRUE(entity.canBePurged());
-    entity.questTarget = true;
+    entity.setQuestTarget(true);
     EXPECT_FALSE(entity.canBePurged());
     EXPECT_TRUE(entity.isAlwaysRelevant(nullptr, nullptr));
     EXPECT_EQ(entity.adjustIncomingDamage(nullptr, 17, 0), 17);
@@ -273,8 +273,8 @@ TEST_F(GameTest, MessagesReachTheRightConnections) {
     gServerSystem = &server;
     auto* near = new Player();
     auto* far = new Player();
-    near->position = WorldPosition{0, 10.0f, 10.0f, true};
-    far->position = WorldPosition{0, 500.0f, 10.0f, true};
+    near->storePosition(WorldPosition{0, 10.0f, 10.0f, true});
+    far->storePosition(WorldPosition{0, 500.0f, 10.0f, true});
     gGame->addEntity(near, 0, false);
     gGame->addEntity(far, 0, false);
     server.players = {near, far};
@@ -298,8 +298,8 @@ namespace {
 TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
     Entity* effect = gGame->spawnEffectEntity("Models/none.mdl", WorldPosition{0, 1.0f, 2.0f, true}, 0.0f);
     ASSERT_NE(effect, nullptr);
-    EXPECT_TRUE(effect->flags & EntityFlag::NoInteraction);
-    EXPECT_FALSE(effect->solid);
+    EXPECT_TRUE(effect->flags() & EntityFlag::NoInteraction);
+    EXPECT_FALSE(effect->solid());
     EXPECT_EQ(gGame->countLiveEntities(), 1);
     gGame->processTimedEvents(0.05f);
     EXPECT_EQ(gGame->countLiveEntities(), 0);

@@ -84,18 +84,18 @@ TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     // The town and one level beyond it.
     for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto* player = new Player();
-    player->position = WorldPosition{0, 10.0f, 10.0f, true};
+    player->storePosition(WorldPosition{0, 10.0f, 10.0f, true});
     gGame->addEntity(player, 0, false);
     auto* ticking = new Ticking();
     gGame->addEntity(ticking, 0, false);
     gGame->update(0.05f);
     EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
     EXPECT_EQ(ticking->updates, 1);
-    player->position.level = 1;
+    player->storePosition(withPositionLevel(player->position(), 1));
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
     EXPECT_EQ(gGame->levelRecords()[1]->lastVisit().seconds, 0.05f);
-    player->position.level = 0;
+    player->storePosition(withPositionLevel(player->position(), 0));
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
     EXPECT_FLOAT_EQ(gGame->levelRecords()[0]->lastVisit().seconds, 0.1f);

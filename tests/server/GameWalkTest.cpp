@@ -65,8 +65,8 @@ bool fillCell(int32_t level, int32_t cell) {
     const float left = float(cell % across) * width, bottom = float(cell / across) * height;
     for (int32_t i = 0; i < kPerCell; ++i) {
         auto* entity = new Entity();
-        entity->position = WorldPosition{level, left + width * float(1 + i % 3) / 4.0f,
-                                         bottom + height * float(1 + i / 3) / 3.0f, true};
+        entity->storePosition(WorldPosition{level, left + width * float(1 + i % 3) / 4.0f,
+                                            bottom + height * float(1 + i / 3) / 3.0f, true});
         if (gGame->addEntity(entity, 0, true) < 0) delete entity;
     }
     return true;
@@ -90,9 +90,9 @@ uint64_t stateHash() {
         const Entity* entity = gGame->getEntity(i);
         if (!entity) continue;
         hash = mix(hash, uint64_t(i));
-        hash = mix(hash, uint64_t(uint32_t(entity->position.level)));
-        hash = mix(hash, floatBits(entity->position.x));
-        hash = mix(hash, floatBits(entity->position.y));
+        hash = mix(hash, uint64_t(uint32_t(entity->position().level)));
+        hash = mix(hash, floatBits(entity->position().x));
+        hash = mix(hash, floatBits(entity->position().y));
     }
     for (const auto& record : gGame->levelRecords()) {
         hash = mix(hash, uint64_t(uint32_t(record->populatedCount())));
@@ -133,7 +133,7 @@ WalkResult walk() {
     constexpr int32_t kLegTicks = kTicks / 3;
 
     auto* hero = new Player();
-    hero->position = stops[0];
+    hero->storePosition(stops[0]);
     const int32_t number = gGame->addEntity(hero, 0, false);
     EXPECT_EQ(number, 0);
     gWorld->addObserver(number, 0);
@@ -179,16 +179,16 @@ WalkResult walk() {
                 result.record +=
                     formatString("tick %d purged level %d (%d cells)\n", tick, level, lastCounts[size_t(level)]);
                 EXPECT_NE(level, 0) << tick;
-                EXPECT_NE(level, hero->position.level) << tick;
+                EXPECT_NE(level, hero->position().level) << tick;
             }
             lastCounts[size_t(level)] = count;
         }
         result.hashes.push_back(stateHash());
         if (tick % kReportEvery) continue;
         // The World keeps the hero's level active.
-        EXPECT_TRUE(gGame->isLevelActive(hero->position.level)) << tick;
+        EXPECT_TRUE(gGame->isLevelActive(hero->position().level)) << tick;
         result.record +=
-            formatString("tick %d level %d live %d purges %d cells", tick, hero->position.level, live, purges);
+            formatString("tick %d level %d live %d purges %d cells", tick, hero->position().level, live, purges);
         for (int32_t count : lastCounts) result.record += formatString(" %d", count);
         result.record += "\n";
     }
@@ -234,7 +234,7 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
         record.lastVisit() = GameClock{0, 0, 0, float(level)};
         for (int32_t cell = 0; cell < 2; ++cell) {
             auto* entity = new Entity();
-            entity->position = WorldPosition{level, gGameData->blockWidth * (float(cell) + 0.5f), 10.0f, true};
+            entity->storePosition(WorldPosition{level, gGameData->blockWidth * (float(cell) + 0.5f), 10.0f, true});
             ASSERT_GE(gGame->addEntity(entity, 0, false), 0);
             (cell ? inCell1 : inCell0).emplace_back(entity);
         }
@@ -324,7 +324,7 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     };
     std::vector<SafePointer<Entity>> placed;
     for (const Case& c : cases) {
-        c.entity->position = WorldPosition{3, gGameData->blockWidth * 0.5f, 10.0f + float(placed.size()), true};
+        c.entity->storePosition(WorldPosition{3, gGameData->blockWidth * 0.5f, 10.0f + float(placed.size()), true});
         ASSERT_GE(gGame->addEntity(c.entity, 0, false), 0) << c.name;
         placed.emplace_back(c.entity);
     }

@@ -74,20 +74,20 @@ std::string dumpWorld() {
         const std::string entry = entity->entryName();
         if (const auto* gate = dynamic_cast<const Gate*>(entity)) {
             text += formatString("gate %s kind %d at %s", entry.c_str(), gate->gateKind(),
-                                 positionText(gate->position).c_str());
-            if (const Gate* partner = gate->partner()) text += " to " + positionText(partner->position);
+                                 positionText(gate->position()).c_str());
+            if (const Gate* partner = gate->partner()) text += " to " + positionText(partner->position());
             if (entity == gGame->town().getMainGate()) text += " main";
             text += "\n";
         } else if (!dynamic_cast<const Actor*>(entity)) {
-            text += formatString("object %s at %s\n", entry.c_str(), positionText(entity->position).c_str());
+            text += formatString("object %s at %s\n", entry.c_str(), positionText(entity->position()).c_str());
         }
     }
     for (size_t slot = 0; slot < gGame->town().townNpcs().size(); ++slot) {
         const Actor* npc = gGame->town().townNpcs()[slot].get();
         if (!npc) continue;
-        text += formatString("slot %d %s type %d house %s at %s facing %d\n", int32_t(slot), npc->name.c_str(),
+        text += formatString("slot %d %s type %d house %s at %s facing %d\n", int32_t(slot), npc->name().c_str(),
                              npc->getNpcType(), positionText(gWorld->getNpcPosition(int32_t(slot))).c_str(),
-                             positionText(npc->position).c_str(), npc->facing);
+                             positionText(npc->position()).c_str(), npc->facing());
     }
     text += formatString("modifiers %d food %.3f item %.3f day %d\n", int32_t(gGame->spawner().worldModifiers().size()),
                          gGame->foodPriceMultiplier, gGame->itemPriceMultiplier, gGame->dayOfYear);
@@ -147,8 +147,8 @@ TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     auto place = [&](const char* entry, float radius) {
         auto* entity = new Entity();
         if (entry) entity->setEntry(gDatabase->findEntry(entry));
-        entity->radius = radius;
-        entity->solid = true;
+        entity->setRadius(radius);
+        entity->setSolid(true);
         entity->setPosition(middle);
         gGame->addEntity(entity, 0, false);
         return entity;
@@ -157,11 +157,11 @@ TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     Entity* holder = place("ObjectPlayerStash", 16.0f);
     Entity* stuck = place(nullptr, 16.0f);
     gGame->relocateBlockedEntities(1);
-    EXPECT_EQ(holder->position.x, middle.x);
-    EXPECT_EQ(holder->position.y, middle.y);
-    EXPECT_TRUE(stuck->position.x != middle.x || stuck->position.y != middle.y);
-    EXPECT_EQ(stuck->position.level, 1);
-    EXPECT_TRUE(gGame->isSpotFree(stuck->position, stuck, CollisionMask::Teleport, false));
+    EXPECT_EQ(holder->position().x, middle.x);
+    EXPECT_EQ(holder->position().y, middle.y);
+    EXPECT_TRUE(stuck->position().x != middle.x || stuck->position().y != middle.y);
+    EXPECT_EQ(stuck->position().level, 1);
+    EXPECT_TRUE(gGame->isSpotFree(stuck->position(), stuck, CollisionMask::Teleport, false));
     gGame->clear();
 }
 
@@ -512,7 +512,7 @@ TEST_F(GameWorldRules, TownSlotsAndSites) {
     EXPECT_TRUE(gGame->town().isNpcAvailable(npc));
     // A living NPC holds its slot; a dead one frees it.
     EXPECT_EQ(gGame->town().findFreeNpcSlotForType(NpcType::Warmaster), -1);
-    npc->health = 0;
+    npc->setHealth(0);
     EXPECT_EQ(gGame->town().findFreeNpcSlotForType(NpcType::Warmaster), warmaster);
     EXPECT_FALSE(gGame->town().isNpcAvailable(npc));
     // A named kind is there once: no second warmaster can be placed.

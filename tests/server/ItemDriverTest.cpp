@@ -58,15 +58,15 @@ TEST(ItemDriver, DroppedGearLiesInTownAndPotionsHeal) {
             hero.stats().set(CharacterStat::BaseVitality, 60);
             hero.inventory()->setGroupSize(InventoryGroupIndex::Main, 48);
             hero.recalculateStats(true);
-            ASSERT_GT(hero.maxHealth, 120);  // room for three potions
-            hero.health = 1;
+            ASSERT_GT(hero.maxHealth(), 120);  // room for three potions
+            hero.setHealth(1);
             auto* ground = static_cast<ItemGround*>(potions.get());
             hero.inventory()->putItem(InventoryGroupIndex::Main, 0, ground->detachItem());
             gGame->deleteEntity(ground, true);
             for (int32_t i = 0; i < 3; ++i) {
-                const int32_t before = hero.health;
+                const int32_t before = hero.health();
                 Inventory::useItem(0, hero.inventory(), InventoryGroupIndex::Main, &hero, &hero);
-                heals += hero.health > before;
+                heals += hero.health() > before;
             }
             EXPECT_EQ(hero.getItem(InventoryGroupIndex::Main, 0), nullptr);
             auto* blade = static_cast<ItemGround*>(sword.get())->detachItem();

@@ -64,7 +64,7 @@ protected:
         gGame->setStarted(0);
         const WorldPosition middle{0, gGameData->levelWidth * 0.5f, gGameData->levelHeight * 0.5f, true};
         hero_ = makeHero(middle);
-        gWorld->addObserver(hero_->entityNumber, 0);
+        gWorld->addObserver(hero_->entityNumber(), 0);
         gWorld->generatePendingLevels();
         EXPECT_TRUE(gGame->findOpenSpot(middle, spot_, gGameData->levelTileWidth, nullptr, true, false, false, 0));
         hero_->setPosition(spot_);
@@ -77,8 +77,8 @@ protected:
     Player* makeHero(const WorldPosition& where) {
         auto* hero = new Sturdy();
         hero->stats().set(CharacterStat::Level, 5);
-        hero->position = where;
-        hero->radius = 16.0f;
+        hero->storePosition(where);
+        hero->setRadius(16.0f);
         for (int32_t group : {InventoryGroupIndex::Main, InventoryGroupIndex::Stash})
             hero->inventory()->setGroupSize(group, 48);
         hero->recalculateStats(true);
@@ -125,10 +125,10 @@ protected:
 
 TEST_F(ItemTest, StackedPotionsHealThreeTimesAndTheThirdUseRemovesIt) {
     Item* potion = give("PotionSip", InventoryGroupIndex::Main, 3, 3);
-    hero_->health = 500;
+    hero_->setHealth(500);
     for (int32_t use = 1; use <= 3; ++use) {
         Inventory::useItem(3, hero_->inventory(), InventoryGroupIndex::Main, hero_, hero_);
-        EXPECT_EQ(hero_->health, 500 + 10 * use);
+        EXPECT_EQ(hero_->health(), 500 + 10 * use);
         if (use < 3) {
             EXPECT_EQ(potion->stackCount, 3 - use);
         }
@@ -137,7 +137,7 @@ TEST_F(ItemTest, StackedPotionsHealThreeTimesAndTheThirdUseRemovesIt) {
 
     // At full health and full power nothing is spent.
     Item* sip = give("PotionSip", InventoryGroupIndex::Main, 4, 2);
-    hero_->health = hero_->maxHealth;
+    hero_->setHealth(hero_->maxHealth());
     EXPECT_FALSE(Item::use(sip, hero_, hero_));
     EXPECT_EQ(sip->stackCount, 2);
     Item* power = give("PotionPower", InventoryGroupIndex::Main, 5, 2);
@@ -164,10 +164,10 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
 
     Item* potion = give("PotionSip", InventoryGroupIndex::Main, 0);
     potion->levelRequirement = 50;
-    hero_->health = 100;
+    hero_->setHealth(100);
     EXPECT_FALSE(Item::use(potion, hero_, hero_));
     EXPECT_TRUE(hasText(heroSeen, "$$DontMeetRequirements$$"));
-    EXPECT_EQ(hero_->health, 100);
+    EXPECT_EQ(hero_->health(), 100);
     // Someone else using the hero's item: the owner hears of it.
     heroSeen.texts().clear();
     EXPECT_FALSE(Item::use(potion, other, hero_));
@@ -179,7 +179,7 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
     potion->identified = false;
     potion->prefixCount = 1;
     EXPECT_FALSE(Item::use(potion, hero_, hero_));
-    EXPECT_EQ(hero_->health, 100);
+    EXPECT_EQ(hero_->health(), 100);
     EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero_), nullptr);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
     EXPECT_EQ(sword->durability, 10);
 
     auto* target = new Entity();
-    target->position = spot_;
+    target->storePosition(spot_);
     ASSERT_GE(gGame->addEntity(target, 0, false), 0);
     for (int32_t i = 0; i < 9; ++i) Item::wearOnHit(target, hero_, sword);
     EXPECT_EQ(sword->durability, 1);
@@ -250,13 +250,13 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     sword->manaStealPerBlock = 4.0f;
     hero_->recalculateStats(false);
     Player* victim = makeHero(spot_);
-    hero_->health = 100;
+    hero_->setHealth(100);
     hero_->stats().set(CharacterStat::MaxPower, 50);
     hero_->stats().set(CharacterStat::Power, 0);
     broadcastHit(hero_, victim, 10, true);
-    EXPECT_EQ(hero_->health, 103);
+    EXPECT_EQ(hero_->health(), 103);
     broadcastHit(hero_, victim, 10, false);  // not melee
-    EXPECT_EQ(hero_->health, 103);
+    EXPECT_EQ(hero_->health(), 103);
     broadcastMissed(hero_, victim, 1);
     EXPECT_EQ(hero_->stats().get(CharacterStat::Power), 4);
     broadcastMissed(hero_, victim, 2);  // a parry
@@ -270,12 +270,12 @@ TEST_F(ItemTest, EquippedItemsHearTheOwnersCombatEvents) {
     kill->arguments.writeBool(true);
     kill->arguments.writeInt(32, -1);
     hero_->broadcastEvent(kill, true);
-    EXPECT_EQ(hero_->health, 108);
+    EXPECT_EQ(hero_->health(), 108);
 
     // A broken item hears nothing.
     sword->durability = 0;
     broadcastHit(hero_, victim, 10, true);
-    EXPECT_EQ(hero_->health, 108);
+    EXPECT_EQ(hero_->health(), 108);
 }
 
 TEST_F(ItemTest, EgoWeaponGrowsWithKillsBelowItsOwnersLevel) {
@@ -288,7 +288,7 @@ TEST_F(ItemTest, EgoWeaponGrowsWithKillsBelowItsOwnersLevel) {
     sword->egoLevelRequirement = 5;             // the hero's level
     gGameData->minEgoWeaponLevelChance = 2.0f;  // every chance succeeds
     auto* victim = new Actor();
-    victim->position = spot_;
+    victim->storePosition(spot_);
     ASSERT_GE(gGame->addEntity(victim, 0, false), 0);
     const int32_t before = sword->maxDamage[DamageType::Physical];
     const auto kill = [&](bool melee) {
@@ -357,7 +357,7 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     EXPECT_EQ(ground->getEntityType(), EntityTypeCode::ItemGround);
     EXPECT_EQ(gem->groundEntity(), ground.get());
     EXPECT_EQ(ground->getEntry(), gem->getEntry());
-    const int32_t number = ground->entityNumber;
+    const int32_t number = ground->entityNumber();
     for (int32_t tick = 1; tick <= 600; ++tick) gGame->update(kTick);
     EXPECT_NE(ground.get(), nullptr);
     gGame->update(kTick);
@@ -380,7 +380,7 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, kept), nullptr);
     EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, stays), nullptr);
     // Each lies on a cell of its own.
-    EXPECT_FALSE(kept->position.x == stays->position.x && kept->position.y == stays->position.y);
+    EXPECT_FALSE(kept->position().x == stays->position().x && kept->position().y == stays->position().y);
 
     // No area: nothing is dropped and the item stays the caller's.
     std::unique_ptr<Item> held(makeItem("GemLasting"));
@@ -399,7 +399,7 @@ TEST_F(ItemTest, GroundItemForOnePlayerNamesOnlyThatViewer) {
     ground->setExclusiveViewer(hero_);
     EXPECT_EQ(ground->getExclusiveViewer(), hero_);
     EXPECT_NE(ground->getExclusiveViewer(), other);
-    EXPECT_FALSE(ground->solid);
+    EXPECT_FALSE(ground->solid());
     EXPECT_FALSE(ground->canBePurged());
     EXPECT_TRUE(ItemGround::canBePickedUp(ground));
     ground->setPickedUp(true);

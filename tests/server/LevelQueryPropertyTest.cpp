@@ -56,7 +56,7 @@ TEST(LevelQueryProperty, IndexQueriesCoverBruteForceNearEdges) {
     std::vector<Entity*> entities;
     for (int32_t i = 0; i < 800; ++i) {
         auto* entity = new Entity();
-        entity->position = WorldPosition{level(random), nearEdge(i, width), nearEdge(i + 1, height), true};
+        entity->storePosition(WorldPosition{level(random), nearEdge(i, width), nearEdge(i + 1, height), true});
         ASSERT_GE(gGame->addEntity(entity, 0, false), 0);
         entities.push_back(entity);
     }
@@ -67,11 +67,11 @@ TEST(LevelQueryProperty, IndexQueriesCoverBruteForceNearEdges) {
         gGame->queryLevelEntities(center, radius, false, ids);
         std::vector<int32_t> brute, exact;
         for (const Entity* e : entities)
-            if (vec2Length(center.offsetTo(e->position)) <= radius) brute.push_back(e->entityNumber);
+            if (vec2Length(center.offsetTo(e->position())) <= radius) brute.push_back(e->entityNumber());
         for (int32_t id : ids) {
             const Entity* e = gGame->getEntity(id);
             ASSERT_NE(e, nullptr);
-            if (vec2Length(center.offsetTo(e->position)) <= radius) exact.push_back(id);
+            if (vec2Length(center.offsetTo(e->position())) <= radius) exact.push_back(id);
         }
         std::sort(exact.begin(), exact.end());
         exact.erase(std::unique(exact.begin(), exact.end()), exact.end());

@@ -248,7 +248,7 @@ TEST_F(LevelRecordTest, IndexFollowsEntitiesAcrossLevels) {
     gGame->levelRecords().clear();
     for (int32_t i = 0; i < 3; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
     auto* entity = new Entity();
-    entity->position = WorldPosition{1, 10.0f, 10.0f, true};
+    entity->storePosition(WorldPosition{1, 10.0f, 10.0f, true});
     const int32_t number = gGame->addEntity(entity, 0, false);
     std::vector<int32_t> ids;
     gGame->collectLevelEntities(1, ids);

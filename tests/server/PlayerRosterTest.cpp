@@ -19,7 +19,7 @@ protected:
         auto* player = new Player();
         player->stats().set(CharacterStat::Level, level);
         player->setPlayerFlags(flags);
-        player->position.level = area;
+        player->storePosition(withPositionLevel(player->position(), area));
         EXPECT_GE(gGame->addEntity(player, 0, false), 0);
         return player;
     }
@@ -66,7 +66,7 @@ TEST_F(PlayerRosterTest, LeavingTheTownIsNotedByTheTickAndForgottenWithTheWorld)
     Player* player = add(1, 0u, 0);
     gGame->update(0.05f);
     EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
-    player->position.level = 2;
+    player->storePosition(withPositionLevel(player->position(), 2));
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
     gGame->clear();

@@ -74,17 +74,17 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
             Player* mage = addClassedHero("MageMale", from);
             Player* target = addClassedHero("WarriorMale", to);
             mage->faceEntity(target, false);
-            const int32_t before = target->health;
+            const int32_t before = target->health();
             Projectile* p =
-                Projectile::spawn(name, &damage, false, false, mage, target, makeWorldPosition(target->position),
+                Projectile::spawn(name, &damage, false, false, mage, target, makeWorldPosition(target->position()),
                                   nullptr, 1, 60.0f, &damage, nullptr, 0.0f, false);
             EXPECT_NE(p, nullptr) << name;
             if (p) ++launched;
             for (int32_t tick = 0; tick < 200 && countProjectiles() > 0; ++tick) gGame->update(0.05f);
-            if (target->health < before && !target->isDead())
+            if (target->health() < before && !target->isDead())
                 ++hurt;
             else
-                ADD_FAILURE() << name << ": health " << before << " -> " << target->health;
+                ADD_FAILURE() << name << ": health " << before << " -> " << target->health();
             gGame->deleteEntity(mage, true);
             gGame->deleteEntity(target, true);
         }

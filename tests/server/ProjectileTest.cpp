@@ -54,8 +54,8 @@ protected:
     Counted* make(float x, float y) {
         auto* sentient = new Counted();
         sentient->stats().set(CharacterStat::Level, 1);
-        sentient->position = WorldPosition{0, x, y, true};
-        sentient->radius = 16.0f;
+        sentient->storePosition(WorldPosition{0, x, y, true});
+        sentient->setRadius(16.0f);
         sentient->recalculateStats(true);
         gGame->addEntity(sentient, 0, false);
         return sentient;
@@ -64,7 +64,7 @@ protected:
     Projectile* fire(const char* name, Entity* source, Entity* target, float radius = 0.0f,
                      const DamageRangeList* radiusDamage = nullptr) {
         WorldPosition3 aim;
-        if (target) aim = makeWorldPosition(target->position);
+        if (target) aim = makeWorldPosition(target->position());
         return Projectile::spawn(name, &damage_, false, false, source, target, aim, nullptr, 1, radius, radiusDamage,
                                  nullptr, 0.0f, false);
     }
@@ -85,7 +85,7 @@ protected:
     static int32_t countModel(const std::string& modelFile) {
         int32_t n = 0;
         for (const EntitySlot& slot : gGame->entityTable())
-            if (slot.entity && slot.entity->modelName.find(modelFile) != std::string::npos) ++n;
+            if (slot.entity && slot.entity->modelName().find(modelFile) != std::string::npos) ++n;
         return n;
     }
 
@@ -114,7 +114,7 @@ TEST_F(ProjectileTest, ANormalBoltHitsOnTheEleventhTickAndBurstsOverTwo) {
     EXPECT_EQ(beside->blows, 1);
     EXPECT_EQ(outside->blows, 0);
     EXPECT_EQ(archer->blows, 0);
-    EXPECT_LT(target->health, target->maxHealth);
+    EXPECT_LT(target->health(), target->maxHealth());
     EXPECT_EQ(countModel("testBurst"), 1);
     EXPECT_TRUE(bolt->isRemovalQueued());
     tick();
@@ -137,7 +137,7 @@ TEST_F(ProjectileTest, ANormalBoltWhoseTargetIsGoneGoesToo) {
 
 TEST_F(ProjectileTest, AConeRingHitsOnlyInsideItsConeAndEachOnce) {
     Counted* mage = make(500.0f, 500.0f);
-    mage->facing = 2;  // +x
+    mage->setFacing(2);  // +x
     Counted* ahead = make(580.0f, 500.0f);
     Counted* aside = make(580.0f, 550.0f);   // 32 degrees off
     Counted* flank = make(500.0f, 580.0f);   // 90 degrees off
@@ -182,9 +182,9 @@ TEST_F(ProjectileTest, ABeamOfThreeChainsHitsThreeDistinctEntities) {
     last->writeNetworkState(stream, nullptr);
     stream.rewind();
     EXPECT_TRUE(stream.readBool());
-    EXPECT_EQ(stream.readInt(12), b->entityNumber);
+    EXPECT_EQ(stream.readInt(12), b->entityNumber());
     EXPECT_EQ(stream.readInt(32), -1);  // the fixture's heroes have no model
-    EXPECT_EQ(stream.readInt(12), c->entityNumber);
+    EXPECT_EQ(stream.readInt(12), c->entityNumber());
     EXPECT_EQ(stream.readInt(32), -1);
     EXPECT_EQ(stream.readFloat(), 0.0f);
     std::vector<Entity*> linked;
@@ -242,7 +242,7 @@ TEST_F(ProjectileTest, ACloudStaysInOneSecondStepsWhileAPlayerIsNear) {
 
 TEST_F(ProjectileTest, AStraightDartTouchesTheFirstEnemyBesideItsPath) {
     Counted* thrower = make(100.0f, 100.0f);
-    thrower->facing = 2;
+    thrower->setFacing(2);
     Counted* near = make(200.0f, 125.0f);
     SafePointer<Projectile> dart = fire("TestDart", thrower, nullptr);
     ASSERT_NE(dart.get(), nullptr);
@@ -253,7 +253,7 @@ TEST_F(ProjectileTest, AStraightDartTouchesTheFirstEnemyBesideItsPath) {
 
 TEST_F(ProjectileTest, AStraightLobLandsAtItsRandomForwardDistanceAndArcs) {
     Counted* thrower = make(100.0f, 100.0f);
-    thrower->facing = 2;
+    thrower->setFacing(2);
     Counted* aimedAt = make(100.0f, 400.0f);
     SafePointer<Projectile> pot = fire("TestPot", thrower, aimedAt);
     ASSERT_NE(pot.get(), nullptr);
@@ -264,7 +264,7 @@ TEST_F(ProjectileTest, AStraightLobLandsAtItsRandomForwardDistanceAndArcs) {
     // default vertical deceleration.
     EXPECT_FLOAT_EQ(pot->verticalSpeed(), 150.0f / 2.0f * 20.0f);
     tick();
-    EXPECT_GT(pot->height, 0.0f);
+    EXPECT_GT(pot->height(), 0.0f);
     tick(11);  // arrives on the 11th tick, gone on the 12th
     EXPECT_EQ(pot.get(), nullptr);
     EXPECT_EQ(aimedAt->blows, 0);
@@ -292,7 +292,7 @@ TEST_F(ProjectileTest, TheReaderMapsOddKeysAndUnknownNamesGiveNothing) {
     EXPECT_EQ(odd->beamEntry(), nullptr);
     EXPECT_FLOAT_EQ(odd->lobVerticalAccel(), 20.0f);
     EXPECT_FLOAT_EQ(odd->lightIntensity(), 40.0f);
-    EXPECT_FLOAT_EQ(odd->lightColor.green, 0.5f);
+    EXPECT_FLOAT_EQ(odd->lightColor().green, 0.5f);
     EXPECT_EQ(projectileTypeFromName("movingring"), ProjectileKind::MovingRing);
     // A Normal projectile without a target leaves on its first tick.
     SafePointer<Projectile> gone = odd;

@@ -42,17 +42,17 @@ TEST(SkillDriver, PriestMendsItsWoundedFollower) {
         ASSERT_NE(mend->definition, nullptr);
         EXPECT_EQ(mend->definition->name, "$$SkillMend$$");
         priest->stats().set(CharacterStat::Power, 40);
-        follower->health = follower->maxHealth / 2;
-        const int32_t before = follower->health;
+        follower->setHealth(follower->maxHealth() / 2);
+        const int32_t before = follower->health();
         const int32_t cost = Skill::getPowerCost(mend, priest);
         const int32_t heal = mend->definition->getHeal(mend->getEffectiveLevel(false), nullptr) +
-                             int32_t(std::floor(mend->definition->healPercent * float(follower->maxHealth)));
+                             int32_t(std::floor(mend->definition->healPercent * float(follower->maxHealth())));
         ASSERT_GT(cost, 0);
         ASSERT_GT(heal, 0);
         ASSERT_TRUE(priest->useSkillByIndex(0, 1, follower));
-        const int32_t gained = follower->health - before;
+        const int32_t gained = follower->health() - before;
         // A critical heal doubles it; health stops at its maximum.
-        const int32_t room = follower->maxHealth - before;
+        const int32_t room = follower->maxHealth() - before;
         EXPECT_TRUE(gained == std::min(heal, room) || gained == std::min(2 * heal, room))
             << gained << " of " << heal << ", room " << room;
         EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40 - cost);

@@ -74,8 +74,8 @@ protected:
         sentient->skills()->rebuild(sentient, sentient->characterClass());
         sentient->stats().set(CharacterStat::Level, 1);
         sentient->stats().set(CharacterStat::BaseVitality, 20);
-        sentient->position = WorldPosition{0, x, 100.0f, true};
-        sentient->radius = 16.0f;
+        sentient->storePosition(WorldPosition{0, x, 100.0f, true});
+        sentient->setRadius(16.0f);
         if (withModel) sentient->setModel("Test/caster.mdl");
         sentient->recalculateStats(true);
         sentient->stats().set(CharacterStat::Power, 50);
@@ -114,11 +114,11 @@ TEST_F(SkillTest, HealPaysPowerStartsItsCooldownAndReportsEachUse) {
     Player* priest = make<Player>(100.0f, false);
     ServerConnection& connection = server_.connect(priest);
     Skill* heal = learn(priest, 0, 1, 1);
-    priest->health = 10;
+    priest->setHealth(10);
 
     ASSERT_TRUE(priest->useSkillByIndex(0, 1, nullptr));
     EXPECT_EQ(priest->stats().get(CharacterStat::Power), 40);
-    EXPECT_EQ(priest->health, std::min(30, priest->maxHealth));
+    EXPECT_EQ(priest->health(), std::min(30, priest->maxHealth()));
     EXPECT_FLOAT_EQ(heal->getCooldownLeft(), 2.0f);
     EXPECT_TRUE(has(connection.texts(), "usedSkill 0 1 1"));
 
@@ -154,7 +154,7 @@ TEST_F(SkillTest, FireboltCastsThenWaitsForTheMarkerStretchedBySkillSpeed) {
 
     Skill::use(firebolt, target, mage, 0, false);
     EXPECT_FLOAT_EQ(queuedDelay(mage), 1.0f - 0.6f);
-    EXPECT_EQ(mage->animationName, "cast");
+    EXPECT_EQ(mage->animationName(), "cast");
     EXPECT_TRUE(has(connection.texts(), "usedSkill 0 2 0"));
     // A second fresh use while the pass is queued is silently busy.
     EXPECT_EQ(Skill::checkUse(firebolt, mage, target, 0, false), SkillUseCode::Busy);
@@ -185,11 +185,11 @@ TEST_F(SkillTest, ATargetDeadDuringTheCastReturnsTheUserToIdleUnpaid) {
     Skill* firebolt = learn(mage, 0, 2, 1);
     Skill::use(firebolt, target, mage, 0, false);
     ASSERT_TRUE(mage->isSkillTimerPending(firebolt));
-    target->health = 0;
+    target->setHealth(0);
     connection.texts().clear();
     tick(12);
     EXPECT_FALSE(mage->isSkillTimerPending(nullptr));
-    EXPECT_EQ(mage->animationName, "idle");
+    EXPECT_EQ(mage->animationName(), "idle");
     EXPECT_EQ(mage->stats().get(CharacterStat::Power), 50);
     EXPECT_TRUE(firebolt->isReady());
     EXPECT_TRUE(has(connection.texts(), "usedSkill 0 2 0"));
@@ -302,11 +302,11 @@ TEST_F(SkillTest, FailureCodesFollowTheirOrder) {
     heal->setUseCheckPassed(true);
     EXPECT_EQ(Skill::checkUse(strike, hero, nullptr, 0, false), SkillUseCode::NeedAnEnemy);
     EXPECT_EQ(Skill::checkUse(strike, hero, other, 0, false), SkillUseCode::None);
-    other->position.x = 400.0f;
+    other->storePosition(withPositionX(other->position(), 400.0f));
     EXPECT_EQ(Skill::checkUse(strike, hero, other, 0, false), SkillUseCode::OutOfRange);
     hero->stats().set(CharacterStat::Power, 0);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::NotEnoughPower);
-    hero->health = 0;
+    hero->setHealth(0);
     EXPECT_EQ(Skill::checkUse(heal, hero, nullptr, 0, false), SkillUseCode::Dead);
     // A forced use by an item still goes ahead, and pays what it can.
     Skill::use(heal, nullptr, hero, 2, true);
@@ -348,9 +348,9 @@ TEST_F(SkillTest, AFailedSuccessRollStillPaysButDoesNothing) {
     Player* hero = make<Player>(100.0f, false);
     ServerConnection& connection = server_.connect(hero);
     Skill* lucky = learn(hero, 1, 2, 1);
-    hero->health = 10;
+    hero->setHealth(10);
     Skill::use(lucky, nullptr, hero, 0, false);
-    EXPECT_EQ(hero->health, 10);
+    EXPECT_EQ(hero->health(), 10);
     EXPECT_EQ(hero->stats().get(CharacterStat::Power), 47);
     EXPECT_FALSE(lucky->isReady());
     EXPECT_TRUE(has(connection.texts(), "usedSkill 1 2 1"));
@@ -368,11 +368,11 @@ TEST_F(SkillTest, ExtraEnemiesHitTheTargetAndEachCandidateOnce) {
     EXPECT_EQ(list[0], first);
     EXPECT_NE(std::find(list.begin(), list.end(), second), list.end());
     EXPECT_NE(std::find(list.begin(), list.end(), third), list.end());
-    const int32_t healths[3] = {first->health, second->health, third->health};
+    const int32_t healths[3] = {first->health(), second->health(), third->health()};
     Skill::use(cleave, first, hero, 2, false);
-    EXPECT_EQ(first->health, healths[0] - 5);
-    EXPECT_EQ(second->health, healths[1] - 5);
-    EXPECT_EQ(third->health, healths[2] - 5);
+    EXPECT_EQ(first->health(), healths[0] - 5);
+    EXPECT_EQ(second->health(), healths[1] - 5);
+    EXPECT_EQ(third->health(), healths[2] - 5);
 }
 
 // A teleport lands only on the teleported creature's own level within the
@@ -391,19 +391,19 @@ TEST_F(SkillTest, TeleportStaysOnTheOwnLevelWithinReach) {
         {{0, 200.0f, 100.0f, true}, true},
     };
     for (const Case& c : cases) {
-        friendOf->position = WorldPosition{0, 140.0f, 100.0f, true};
+        friendOf->storePosition(WorldPosition{0, 140.0f, 100.0f, true});
         hero->aim = c.aim;
         Skill::teleport(blink, friendOf);
-        EXPECT_EQ(friendOf->position.x != 140.0f, c.moves) << c.aim.level << " " << c.aim.x;
-        EXPECT_EQ(friendOf->position.level, 0);
+        EXPECT_EQ(friendOf->position().x != 140.0f, c.moves) << c.aim.level << " " << c.aim.x;
+        EXPECT_EQ(friendOf->position().level, 0);
     }
     // An owner that is no hero warps nobody.
     FightingActor* monster = make<FightingActor>(300.0f, false);
     Skill* monsterBlink = monster->findSkill(1, 1);
     ASSERT_NE(monsterBlink, nullptr);
-    friendOf->position = WorldPosition{0, 140.0f, 100.0f, true};
+    friendOf->storePosition(WorldPosition{0, 140.0f, 100.0f, true});
     Skill::teleport(monsterBlink, friendOf);
-    EXPECT_EQ(friendOf->position.x, 140.0f);
+    EXPECT_EQ(friendOf->position().x, 140.0f);
 }
 
 TEST_F(SkillTest, AIScoresAndChoosesTheFirstBest) {
@@ -411,11 +411,11 @@ TEST_F(SkillTest, AIScoresAndChoosesTheFirstBest) {
     Player* victim = make<Player>(140.0f, false);
     monster->target = victim;
     Skill* finish = learn(monster, 1, 3, 1);
-    victim->health = victim->maxHealth * 15 / 100;
+    victim->setHealth(victim->maxHealth() * 15 / 100);
     const float score = Skill::scoreForAI(finish, monster);
     EXPECT_GE(score, 0.75f);
     EXPECT_LE(score, 0.75f * 1.05f);
-    victim->health = victim->maxHealth;
+    victim->setHealth(victim->maxHealth());
     EXPECT_EQ(Skill::scoreForAI(finish, monster), 0.0f);
     // The firebolt (DirectDamage, BasePriority 0.6) is the only one left.
     learn(monster, 0, 2, 1);
@@ -459,9 +459,9 @@ TEST_F(SkillTest, AWorldObjectsUseSkillIsPerformedByItsUser) {
     shrineSkill->setOwner(shrine);
     shrine->setUseSkill(shrineSkill);
     ASSERT_GE(gGame->addEntity(shrine, 0, false), 0);
-    mage->health = 10;
+    mage->setHealth(10);
     shrine->use(mage);
-    EXPECT_EQ(mage->health, 30);
+    EXPECT_EQ(mage->health(), 30);
     EXPECT_TRUE(mage->isSkillTimerPending(firebolt));
 }
 

@@ -51,8 +51,8 @@ protected:
     Player* make(float x) {
         auto* sentient = new Sturdy();
         sentient->stats().set(CharacterStat::Level, 1);
-        sentient->position = WorldPosition{0, x, 100.0f, true};
-        sentient->radius = 16.0f;
+        sentient->storePosition(WorldPosition{0, x, 100.0f, true});
+        sentient->setRadius(16.0f);
         sentient->recalculateStats(true);
         gGame->addEntity(sentient, 0, false);
         return sentient;
@@ -179,9 +179,9 @@ TEST_F(StatusEffectTest, HealthTicksFollowInflationAndDispels) {
         Player* holder = make(100.0f);
         holder->addStatusEffectByName(c.effect, nullptr, 1.0f);
         if (c.weaken) holder->weakenStatusEffectByName(c.effect, c.weaken);
-        const int32_t before = holder->health;
+        const int32_t before = holder->health();
         holder->update(1.0f);
-        EXPECT_EQ(before - holder->health, c.damage);
+        EXPECT_EQ(before - holder->health(), c.damage);
         gGame->clear();
     }
 }
@@ -248,7 +248,7 @@ TEST_F(PowerTest, PowerDecaysAfterATimerPeriodWithoutAGain) {
     fury->regenerateTick();
     EXPECT_EQ(fury->stats().get(CharacterStat::Power), 26);
     // The dead neither regenerate nor decay.
-    fury->health = 0;
+    fury->setHealth(0);
     fury->regenerateTick();
     EXPECT_EQ(fury->stats().get(CharacterStat::Power), 26);
 }
@@ -345,9 +345,9 @@ TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     EXPECT_EQ(me->entityStateMarks().size(), 1u);
     const float life = gCombatSystem->combatEventTime();
     me->update(0.0f);
-    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_NE(me->entityStates() & (1u << EntityState::Block), 0u);
     me->update(life + 0.1f);
-    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_EQ(me->entityStates() & (1u << EntityState::Block), 0u);
     EXPECT_EQ(me->entityStateMarks()[0].entityNumber, -1);
 }
 
@@ -380,7 +380,7 @@ TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
     hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);
     ASSERT_NE(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
     hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);  // already pending: ignored
-    const std::string number = std::to_string(hero->entityNumber);
+    const std::string number = std::to_string(hero->entityNumber());
     ASSERT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 2.000000 6"});
     host_.connection.texts().clear();
     hero->startIdentifyItem(nullptr, 1.5f);
@@ -408,15 +408,15 @@ public:
 TEST_F(TimedActionTest, OnlyANearbyEntityOfTheSameLevelCanBeUsedByNumber) {
     Player* hero = make(100.0f);
     auto* lever = new Lever();
-    lever->radius = 16.0f;
-    lever->position = WorldPosition{0, 150.0f, 100.0f, true};
+    lever->setRadius(16.0f);
+    lever->storePosition(WorldPosition{0, 150.0f, 100.0f, true});
     gGame->addEntity(lever, 0, false);
     for (int32_t number : {-1, Game::kEntitySlots, 1 << 30}) hero->requestUseEntity(number);
     EXPECT_TRUE(lever->users.empty());
-    hero->requestUseEntity(lever->entityNumber);
+    hero->requestUseEntity(lever->entityNumber());
     EXPECT_EQ(lever->users, std::vector<Entity*>{hero});
     lever->setPosition(WorldPosition{0, 1000.0f, 100.0f, true});
-    hero->requestUseEntity(lever->entityNumber);
+    hero->requestUseEntity(lever->entityNumber());
     EXPECT_EQ(lever->users.size(), 1u);  // out of reach
 }
 
@@ -433,8 +433,8 @@ public:
 
 TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) {
     auto* hero = new Swinger();
-    hero->position = WorldPosition{0, 100.0f, 100.0f, true};
-    hero->radius = 16.0f;
+    hero->storePosition(WorldPosition{0, 100.0f, 100.0f, true});
+    hero->setRadius(16.0f);
     hero->recalculateStats(true);
     gGame->addEntity(hero, 0, false);
     hero->setModel("Test/hero.mdl");
@@ -445,16 +445,16 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     hero->startAttack();
     EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
     hero->setSelectedTarget(foe);
-    hero->facing = 6;
+    hero->setFacing(6);
     hero->startAttack();
-    EXPECT_EQ(hero->animationName, "attack");
-    EXPECT_EQ(hero->animationPriority, AnimationPriority::Attak);
-    EXPECT_EQ(hero->facing, 2);  // towards +x
+    EXPECT_EQ(hero->animationName(), "attack");
+    EXPECT_EQ(hero->animationPriority(), AnimationPriority::Attak);
+    EXPECT_EQ(hero->facing(), 2);  // towards +x
     // 20 frames in 1000 ms: the marker at frame 8 comes 0.4 s later.
     Event* blow = gGame->findTimedEvent(Sentient::attackEventType, hero);
     ASSERT_NE(blow, nullptr);
     EXPECT_NEAR(blow->delay, 0.4f, 1e-5f);
-    EXPECT_NEAR(hero->animationSpeed, 20.0f, 1e-4f);
+    EXPECT_NEAR(hero->animationSpeed(), 20.0f, 1e-4f);
     // Starting again replaces the pending blow rather than adding one.
     hero->startAttack();
     int32_t pending = 0;
@@ -467,15 +467,15 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     EXPECT_EQ(hero->blows.size(), 1u);
     // A swinger that dies before its marker lands nothing.
     hero->startAttack();
-    hero->health = 0;
+    hero->setHealth(0);
     for (int32_t i = 0; i < 10; ++i) gGame->update(0.05f);
     EXPECT_EQ(hero->blows.size(), 1u);
-    hero->health = hero->maxHealth;
+    hero->setHealth(hero->maxHealth());
     // A hidden target or a creature that cannot attack does not swing.
-    foe->flags |= EntityFlag::Hidden;
+    foe->setFlags(foe->flags() | EntityFlag::Hidden);
     hero->startAttack();
     EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
-    foe->flags &= ~EntityFlag::Hidden;
+    foe->setFlags(foe->flags() & (~EntityFlag::Hidden));
     hero->addStatusEffectByName("EffectStun", nullptr, 1.0f);
     ASSERT_FALSE(hero->canAttack());
     hero->startAttack();
@@ -547,18 +547,18 @@ TEST_F(EventTest, AHitLeechesLifeAndPowerThroughTheHoldersEffects) {
     ASSERT_EQ(countNamed(thief, "EffectLifeSteal"), 1);
     thief->stats().set(CharacterStat::MaxPower, 100);
     thief->stats().set(CharacterStat::Power, 0);
-    thief->health = 500;
+    thief->setHealth(500);
     const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
     const int32_t dealt = gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, false, false);
     ASSERT_GT(dealt, 0);
     // Half the damage comes back, with randomRound's rounding of an odd half.
-    EXPECT_GE(thief->health, 500 + dealt / 2);
-    EXPECT_LE(thief->health, 500 + (dealt + 1) / 2);
+    EXPECT_GE(thief->health(), 500 + dealt / 2);
+    EXPECT_LE(thief->health(), 500 + (dealt + 1) / 2);
     EXPECT_EQ(thief->stats().get(CharacterStat::Power), 3);
     // Damage over time neither leeches nor steals.
-    const int32_t before = thief->health;
+    const int32_t before = thief->health();
     gCombatSystem->applyFixedDamage(20, thief, victim, DamageType::Magic, true, false);
-    EXPECT_EQ(thief->health, before);
+    EXPECT_EQ(thief->health(), before);
     EXPECT_EQ(thief->stats().get(CharacterStat::Power), 3);
     // Every event went back to the pool.
     EXPECT_EQ(gEventSystem->eventsOwned() - gEventSystem->poolSize(), inUse);
@@ -577,7 +577,7 @@ TEST_F(EventTest, APartyEventReachesTheHeadAndEveryFollowerOnce) {
     EXPECT_EQ(followers, (std::vector<Sentient*>{a, b}));
     std::vector<int32_t> numbers;
     head->collectFollowerNumbers(numbers);
-    EXPECT_EQ(numbers, (std::vector<int32_t>{a->entityNumber, b->entityNumber}));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{a->entityNumber(), b->entityNumber()}));
     const size_t inUse = gEventSystem->eventsOwned() - gEventSystem->poolSize();
     Event* event = gEventSystem->newEvent(Sentient::successfulKillEventType);
     event->writeEntity(head);
@@ -620,14 +620,14 @@ TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
     gGameData->enemySpecificCombatEvents = true;
     me->setSelectedTarget(near);
     me->update(0.0f);
-    EXPECT_EQ(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_EQ(me->entityStates() & (1u << EntityState::Block), 0u);
     me->setSelectedTarget(other);
     me->update(0.0f);
-    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_NE(me->entityStates() & (1u << EntityState::Block), 0u);
     gGameData->enemySpecificCombatEvents = false;
     me->setSelectedTarget(near);
     me->update(0.0f);
-    EXPECT_NE(me->entityStates & (1u << EntityState::Block), 0u);
+    EXPECT_NE(me->entityStates() & (1u << EntityState::Block), 0u);
 }
 
 TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
@@ -689,7 +689,7 @@ TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
     auto* target = new Covenant();
     gGame->diplomacy().addCovenant(own);
     gGame->diplomacy().addCovenant(target);
-    raider->covenantIndex = 0;
+    raider->setCovenantIndex(0);
     target->townPosition = WorldPosition{0, 800.0f, 100.0f, true};
     EXPECT_FALSE(raider->isNearRaidTarget());  // no target covenant
     own->raidTarget = 1;
@@ -710,12 +710,12 @@ TEST_F(EventTest, HalfOfAFireHitBurnsOnOverTheEffectsTime) {
     const StatusEffect* burn = victim->findStatusEffectByName("StatusEffectBasicFire");
     ASSERT_NE(burn, nullptr);
     EXPECT_EQ(burn->count, 5);
-    const int32_t health = victim->health;
+    const int32_t health = victim->health();
     for (int32_t i = 0; i < 8; ++i) victim->update(0.5f);
     EXPECT_EQ(victim->findStatusEffectByName("StatusEffectBasicFire"), nullptr);
     // Five sixths a tick, randomly rounded, over six ticks.
-    EXPECT_GE(health - victim->health, 4);
-    EXPECT_LE(health - victim->health, 6);
+    EXPECT_GE(health - victim->health(), 4);
+    EXPECT_LE(health - victim->health(), 6);
 }
 
 }  // namespace
@@ -767,7 +767,7 @@ TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
     EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength);  // no covenant
     auto* covenant = new RaidStateCovenant();
     gGame->diplomacy().addCovenant(covenant);
-    holder->covenantIndex = 0;
+    holder->setCovenantIndex(0);
     struct Case {
         bool raiding, raided;
         int32_t gain;
@@ -785,13 +785,13 @@ TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
 TEST_F(EffectRulesTest, HitModelsStandWhereTheOtherStandsFacingTheHolder) {
     Player* holder = make(100.0f);
     Player* other = make(164.0f);
-    other->position.y = 164.0f;
+    other->storePosition(withPositionY(other->position(), 164.0f));
     holder->addStatusEffectByName("EffectHitMarks", nullptr, 1.0f);
     StatusEffect* marks = holder->findStatusEffectByName("EffectHitMarks");
     ASSERT_NE(marks, nullptr);
     const auto modelAt = [](const char* name) -> Entity* {
         for (const EntitySlot& slot : gGame->entityTable())
-            if (slot.entity && slot.entity->modelName.find(name) != std::string::npos) return slot.entity;
+            if (slot.entity && slot.entity->modelName().find(name) != std::string::npos) return slot.entity;
         return nullptr;
     };
     Event* hit = gEventSystem->newEvent(Sentient::successfulHitEventType);
@@ -810,11 +810,11 @@ TEST_F(EffectRulesTest, HitModelsStandWhereTheOtherStandsFacingTheHolder) {
         SCOPED_TRACE(name);
         Entity* model = modelAt(name);
         ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->parentEntity, -1);
-        EXPECT_EQ(model->position.x, other->position.x);
-        EXPECT_EQ(model->position.y, other->position.y);
-        EXPECT_EQ(model->facing, vec2Direction8(other->position.offsetTo(holder->position)));
-        EXPECT_NE(model->facing, other->facing);
+        EXPECT_EQ(model->parentEntity(), -1);
+        EXPECT_EQ(model->position().x, other->position().x);
+        EXPECT_EQ(model->position().y, other->position().y);
+        EXPECT_EQ(model->facing(), vec2Direction8(other->position().offsetTo(holder->position())));
+        EXPECT_NE(model->facing(), other->facing());
         EXPECT_NE(gGame->findTimedEvent(Entity::deleteEventType, model), nullptr);
     }
 }

@@ -61,34 +61,34 @@ protected:
 
 TEST_F(EntityBaseTest, ANewEntityHoldsTheInitialValues) {
     EntityBase e;
-    EXPECT_TRUE(e.timers.empty());
-    for (const WorldPosition* p : {&e.position, &e.origin}) {
+    EXPECT_TRUE(e.timers().empty());
+    for (const WorldPosition* p : {&e.position(), &e.origin()}) {
         EXPECT_EQ(p->level, -1);
         EXPECT_EQ(p->x, 0.0f);
         EXPECT_EQ(p->y, 0.0f);
         EXPECT_TRUE(p->valid);
     }
-    EXPECT_EQ(e.facing, 6);
-    EXPECT_TRUE(e.solid);
-    EXPECT_EQ(e.solidType, SolidType::Normal);
-    EXPECT_EQ(e.entityNumber, -1);
-    EXPECT_EQ(e.savedId, -1);
-    EXPECT_EQ(e.covenantIndex, -1);
-    EXPECT_EQ(e.scale, 1.0f);
-    EXPECT_EQ(e.opacity, 1.0f);
-    EXPECT_FALSE(e.model.isSet());
-    EXPECT_EQ(e.animation, -1);
-    EXPECT_EQ(e.previousAnimation, -1);
-    EXPECT_EQ(e.firedAnimation, -1);
-    EXPECT_EQ(e.firedAnimationTime, -1.0f);
-    EXPECT_EQ(e.animationPriority, AnimationPriority::None);
-    EXPECT_EQ(e.animationLoopMode, AnimationLoopMode::Once);
-    EXPECT_EQ(e.animationStartCount, 0);
-    EXPECT_EQ(e.parentEntity, -1);
-    EXPECT_EQ(e.parentPoint, -1);
-    EXPECT_EQ(e.surfaceMask, BitSet(8, true));
-    EXPECT_EQ(e.flags, 0u);
-    EXPECT_EQ(e.entityStates, 0u);
+    EXPECT_EQ(e.facing(), 6);
+    EXPECT_TRUE(e.solid());
+    EXPECT_EQ(e.solidType(), SolidType::Normal);
+    EXPECT_EQ(e.entityNumber(), -1);
+    EXPECT_EQ(e.savedId(), -1);
+    EXPECT_EQ(e.covenantIndex(), -1);
+    EXPECT_EQ(e.scale(), 1.0f);
+    EXPECT_EQ(e.opacity(), 1.0f);
+    EXPECT_FALSE(e.model().isSet());
+    EXPECT_EQ(e.animation(), -1);
+    EXPECT_EQ(e.previousAnimation(), -1);
+    EXPECT_EQ(e.firedAnimation(), -1);
+    EXPECT_EQ(e.firedAnimationTime(), -1.0f);
+    EXPECT_EQ(e.animationPriority(), AnimationPriority::None);
+    EXPECT_EQ(e.animationLoopMode(), AnimationLoopMode::Once);
+    EXPECT_EQ(e.animationStartCount(), 0);
+    EXPECT_EQ(e.parentEntity(), -1);
+    EXPECT_EQ(e.parentPoint(), -1);
+    EXPECT_EQ(e.surfaceMask(), BitSet(8, true));
+    EXPECT_EQ(e.flags(), 0u);
+    EXPECT_EQ(e.entityStates(), 0u);
     // No health at all: neither dead nor alive.
     EXPECT_FALSE(e.isDead());
     EXPECT_FALSE(e.isAlive());
@@ -98,8 +98,8 @@ TEST_F(EntityBaseTest, ANewEntityHoldsTheInitialValues) {
 TEST_F(EntityBaseTest, EveryVirtualOperationHasItsDefault) {
     EntityBase e;
     EntityBase other;
-    e.scale = 2.5f;
-    e.opacity = 0.25f;
+    e.setScale(2.5f);
+    e.setOpacity(0.25f);
     EXPECT_EQ(e.getInt("Anything"), 0);
     EXPECT_FALSE(e.getBool("Anything"));
     EXPECT_EQ(e.getFloat("Anything"), 0.0f);
@@ -141,13 +141,13 @@ TEST_F(EntityBaseTest, EveryVirtualOperationHasItsDefault) {
     e.loadModelResource("Models/x.mdl", handle);
     EXPECT_FALSE(handle.isSet());
     e.setModel("x.mdl");
-    EXPECT_FALSE(e.model.isSet());
-    EXPECT_EQ(e.modelName, "Models/x.mdl");
+    EXPECT_FALSE(e.model().isSet());
+    EXPECT_EQ(e.modelName(), "Models/x.mdl");
     e.chooseIdleAnimation(0);
-    EXPECT_EQ(e.animation, -1);
+    EXPECT_EQ(e.animation(), -1);
     // What the game data reads through its interface.
-    e.maxHealth = 40;
-    e.health = 12;
+    e.setMaxHealth(40);
+    e.setHealth(12);
     const StatSource& source = e;
     EXPECT_EQ(source.getMaxHealth(), 40);
     EXPECT_EQ(source.getHealth(), 12);
@@ -170,8 +170,8 @@ TEST_F(EntityBaseTest, LifeTestsAndDamagePerSecond) {
         EntityBase thing;
         EntityBase& e = c.inanimate ? thing : static_cast<EntityBase&>(creature);
         creature.pet = c.pet;
-        e.maxHealth = c.maxHealth;
-        e.health = c.health;
+        e.setMaxHealth(c.maxHealth);
+        e.setHealth(c.health);
         EXPECT_EQ(e.isDead(), c.dead);
         EXPECT_EQ(e.isAlive(), c.alive);
         EXPECT_EQ(e.isCorpse(), c.corpse);
@@ -192,28 +192,28 @@ TEST_F(EntityBaseTest, DistanceAcrossLevelBordersAndFacing) {
     b.setPosition({1, 5.0f, 50.0f, true});
     EXPECT_FLOAT_EQ(a.distanceTo(&b, false), 10.0f);
     EXPECT_FLOAT_EQ(b.distanceTo(&a, false), 10.0f);
-    a.radius = 4.0f;
-    b.radius = 6.0f;
+    a.setRadius(4.0f);
+    b.setRadius(6.0f);
     EXPECT_LE(a.distanceTo(&b, true), 0.0f);  // touching
-    b.radius = 8.0f;
+    b.setRadius(8.0f);
     EXPECT_FLOAT_EQ(a.distanceTo(&b, true), -2.0f);
 
     // b lies in direction 2 (+x) of a, and a in direction 6 of b.
     a.faceEntity(&b, false);
-    EXPECT_EQ(a.facing, 2);
+    EXPECT_EQ(a.facing(), 2);
     a.faceEntity(&b, true);
-    EXPECT_EQ(a.facing, 6);
+    EXPECT_EQ(a.facing(), 6);
     b.faceEntity(&a, false);
-    EXPECT_EQ(b.facing, 6);
+    EXPECT_EQ(b.facing(), 6);
     b.faceEntity(&a, true);
-    EXPECT_EQ(b.facing, 2);
+    EXPECT_EQ(b.facing(), 2);
     a.faceTowards({0, 95.0f, 90.0f, true}, false);
-    EXPECT_EQ(a.facing, 0);
+    EXPECT_EQ(a.facing(), 0);
     a.faceTowards({0, 95.0f, 90.0f, true}, true);
-    EXPECT_EQ(a.facing, 4);
+    EXPECT_EQ(a.facing(), 4);
     a.faceEntity(&a, false);
     a.faceEntity(nullptr, false);
-    EXPECT_EQ(a.facing, 4);
+    EXPECT_EQ(a.facing(), 4);
 
     Color color;
     float falloff = 0.0f;
@@ -227,23 +227,23 @@ TEST_F(EntityBaseTest, OriginsSnapToThePlacementGridAndNormalise) {
     EntityBase e;
     // Without a placement grid nothing snaps.
     e.setOrigin({1, 17.3f, 40.6f, true});
-    EXPECT_EQ(e.origin.level, 1);
-    EXPECT_EQ(e.origin.x, 17.3f);
-    EXPECT_EQ(e.origin.y, 40.6f);
+    EXPECT_EQ(e.origin().level, 1);
+    EXPECT_EQ(e.origin().x, 17.3f);
+    EXPECT_EQ(e.origin().y, 40.6f);
     // A grid of 32 from 16: the nearest crossing, then into the level that
     // holds it.
     setGridSettings(32.0f, 32.0f, 16.0f);
     e.setOrigin({1, 17.3f, 40.6f, true});
-    EXPECT_EQ(e.origin.x, 16.0f);
-    EXPECT_EQ(e.origin.y, 48.0f);
+    EXPECT_EQ(e.origin().x, 16.0f);
+    EXPECT_EQ(e.origin().y, 48.0f);
     e.setOrigin({1, 110.0f, 50.0f, true});
-    EXPECT_EQ(e.origin.level, 2);
-    EXPECT_FLOAT_EQ(e.origin.x, 12.0f);
-    EXPECT_EQ(e.origin.y, 48.0f);
+    EXPECT_EQ(e.origin().level, 2);
+    EXPECT_FLOAT_EQ(e.origin().x, 12.0f);
+    EXPECT_EQ(e.origin().y, 48.0f);
     // The position is only copied.
     e.setPosition({1, 110.0f, 50.0f, true});
-    EXPECT_EQ(e.position.level, 1);
-    EXPECT_EQ(e.position.x, 110.0f);
+    EXPECT_EQ(e.position().level, 1);
+    EXPECT_EQ(e.position().x, 110.0f);
 }
 
 TEST_F(EntityBaseTest, CountdownTimers) {
@@ -271,7 +271,7 @@ TEST_F(EntityBaseTest, CountdownTimers) {
     EntityBase e;
     CountdownTimer running{true, 1.0f, 1.0f, 1.0f, 1.0f};
     CountdownTimer stopped{false, 1.0f, 1.0f, 1.0f, 1.0f};
-    e.timers = {&running, nullptr, &stopped};
+    e.timers() = {&running, nullptr, &stopped};
     e.update(0.25f);
     EXPECT_EQ(running.remaining, 0.75f);
     EXPECT_EQ(stopped.remaining, 1.0f);

@@ -78,9 +78,9 @@ TEST(SharedModelsDriver, EveryContentAttackPlaysForTheAttackSpeed) {
             ASSERT_LT(float(attack->frameCount()) / 0.5f * 0.02f, 1.0f);
             runAttackScenario(entity, AttackTiming{0.02f, 25, 1});
             // The prefix is put in front once: the same model again does nothing.
-            const int32_t slot = entity.model.index;
+            const int32_t slot = entity.model().index;
             entity.setModel("Models/" + name);
-            EXPECT_EQ(entity.model.index, slot);
+            EXPECT_EQ(entity.model().index, slot);
         }
         setPrintSink(gConsoleSink);
     };

@@ -342,19 +342,20 @@ TEST_F(Skills, ALinkedCircleIsBroken) {
 // Within reach: by the skill's target test, else two grid cells edge to edge.
 TEST_F(Skills, WithinReach) {
     TestHero target;
-    hero.position = {0, 100.0f, 100.0f, true};
-    target.position = {0, 163.0f, 100.0f, true};
+    hero.storePosition({0, 100.0f, 100.0f, true});
+    target.storePosition({0, 163.0f, 100.0f, true});
     EXPECT_FALSE(hero.isWithinReach(nullptr, nullptr));
     EXPECT_TRUE(hero.isWithinReach(nullptr, &target));  // 63 < 2 x 32
-    target.position.x = 165.0f;
+    target.storePosition(withPositionX(target.position(), 165.0f));
     EXPECT_FALSE(hero.isWithinReach(nullptr, &target));
-    hero.radius = target.radius = 2.0f;
+    target.setRadius(2.0f);
+    hero.setRadius(2.0f);
     EXPECT_TRUE(hero.isWithinReach(nullptr, &target));
     SkillBase sweep;                                   // "MaxRange" 100
     EXPECT_TRUE(hero.isWithinReach(&sweep, &target));  // no definition: the grid rule
     sweep.definition = &fixtureSkill("Sweep");
-    target.position.x = 200.0f;
+    target.storePosition(withPositionX(target.position(), 200.0f));
     EXPECT_TRUE(hero.isWithinReach(&sweep, &target));
-    target.position.x = 210.0f;
+    target.storePosition(withPositionX(target.position(), 210.0f));
     EXPECT_FALSE(hero.isWithinReach(&sweep, &target));
 }

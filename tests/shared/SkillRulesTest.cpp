@@ -19,14 +19,14 @@ protected:
     TestHero target;
 
     void SetUp() override {
-        user.position = {0, 100.0f, 100.0f, true};
-        target.position = {0, 150.0f, 100.0f, true};
-        user.facing = 2;  // +x
+        user.storePosition({0, 100.0f, 100.0f, true});
+        target.storePosition({0, 150.0f, 100.0f, true});
+        user.setFacing(2);  // +x
     }
     // The target at a distance and an angle (degrees) from the user's +x.
     void placeTarget(float distance, float degrees) {
         const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
-        target.position = {0, 100.0f + distance * std::cos(radians), 100.0f + distance * std::sin(radians), true};
+        target.storePosition({0, 100.0f + distance * std::cos(radians), 100.0f + distance * std::sin(radians), true});
     }
 };
 
@@ -73,24 +73,25 @@ TEST_F(SkillRules, RequiredStates) {
     EXPECT_TRUE(entityStateMatches(fixtureSkill("Empty"), 0));
     EXPECT_TRUE(entityStateMatches(fixtureSkill("Empty"), bits({EntityState::Hit})));
 
-    user.entityStates = bits({EntityState::EnemyBlock, EntityState::HasEnemies, EntityState::Hit});
+    user.setEntityStates(bits({EntityState::EnemyBlock, EntityState::HasEnemies, EntityState::Hit}));
     clearRequiredStates(fixtureSkill("Clearing"), &user);
-    EXPECT_EQ(user.entityStates, bits({EntityState::HasEnemies, EntityState::Hit}));
+    EXPECT_EQ(user.entityStates(), bits({EntityState::HasEnemies, EntityState::Hit}));
     clearRequiredStates(fixtureSkill("Empty"), &user);
-    EXPECT_EQ(user.entityStates, bits({EntityState::HasEnemies, EntityState::Hit}));
+    EXPECT_EQ(user.entityStates(), bits({EntityState::HasEnemies, EntityState::Hit}));
 }
 
 // The codes in their order: power before the enemy, the state test before
 // the range.
 TEST_F(SkillRules, UseConditions) {
     TestHero corpse, chest;
-    corpse.position = chest.position = target.position;
-    corpse.health = 0;
+    chest.storePosition(target.position());
+    corpse.storePosition(chest.position());
+    corpse.setHealth(0);
     chest.chestOrDoor = true;
     chest.inanimate = true;
     TestHero deadEnemy;
-    deadEnemy.position = target.position;
-    deadEnemy.health = 0;
+    deadEnemy.storePosition(target.position());
+    deadEnemy.setHealth(0);
     struct Case {
         const char* skill;
         int32_t power;
@@ -127,7 +128,7 @@ TEST_F(SkillRules, UseConditions) {
     user.hostile = false;
     EXPECT_EQ(checkUseConditions(fixtureSkill("Strike"), 1, user.stats, &user, &target, 0, false), 8);
     // Out of range, with the state test failing first or skipped.
-    target.position.x = 500.0f;
+    target.storePosition(withPositionX(target.position(), 500.0f));
     EXPECT_EQ(checkUseConditions(fixtureSkill("Reach"), 1, user.stats, &user, &target, 0, false), 13);
     EXPECT_EQ(checkUseConditions(fixtureSkill("Reach"), 1, user.stats, &user, &target, 0, true), 12);
 }
@@ -149,7 +150,8 @@ TEST_F(SkillRules, TargetValidity) {
     EXPECT_TRUE(isTargetValid(fixtureSkill("Empty"), &user, &target));
 
     const SkillDefinition& reach = fixtureSkill("Reach");  // 10 to 100
-    user.radius = target.radius = 10.0f;
+    target.setRadius(10.0f);
+    user.setRadius(10.0f);
     for (auto [distance, valid] :
          {std::pair{25.0f, false}, std::pair{35.0f, true}, std::pair{120.0f, true}, std::pair{125.0f, false}}) {
         placeTarget(distance, 0.0f);

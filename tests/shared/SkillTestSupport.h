@@ -25,7 +25,10 @@ const SkillDefinition& fixtureSkill(const std::string& name);
 
 class TestHero : public EntityBase {
 public:
-    TestHero() { maxHealth = health = 100; }
+    TestHero() {
+        setHealth(100);
+        setMaxHealth(100);
+    }
 
     const StatArray* getStats() const override { return &stats; }
     int32_t getStat(int32_t stat) const override { return stat >= 0 && stat < stats.count ? stats.get(stat) : 0; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/console/HostContracts.h"
+#include "engine/core/WorldPosition.h"
 
 class FileSystem;
 class GraphicsSystem;
@@ -20,6 +21,21 @@ class NetworkSystem;
 class PlatformSystem;
 class SystemTable;
 class TimerSystem;
+
+// A copy of the position with one coordinate changed, for moving an entity
+// through storePosition.
+inline WorldPosition withPositionLevel(WorldPosition p, int32_t level) {
+    p.level = level;
+    return p;
+}
+inline WorldPosition withPositionX(WorldPosition p, float x) {
+    p.x = x;
+    return p;
+}
+inline WorldPosition withPositionY(WorldPosition p, float y) {
+    p.y = y;
+    return p;
+}
 
 // A new empty folder under $TMPDIR (or /tmp) named prefix + six letters; ""
 // when it cannot be made.

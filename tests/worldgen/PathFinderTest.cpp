@@ -25,8 +25,8 @@ public:
     void findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t mask) override {
         if (!others) return;
         for (EntityBase* other : *others) {
-            if (other == this || !other->solid || !((mask >> other->solidType) & 1u)) continue;
-            const Vec2 d = position.offsetTo(other->position);
+            if (other == this || !other->solid() || !((mask >> other->solidType()) & 1u)) continue;
+            const Vec2 d = position().offsetTo(other->position());
             if (anyDistance || (std::fabs(d.x) <= offset.x && std::fabs(d.y) <= offset.y)) list.addObstacle(other);
         }
     }
@@ -35,7 +35,7 @@ public:
 // An entity standing at a position.
 void place(EntityBase& entity, const WorldPosition& where) {
     entity.setOrigin(where);
-    entity.setPosition(entity.origin);
+    entity.setPosition(entity.origin());
 }
 
 // The search as written: a free list, an open list kept newest first and
@@ -56,18 +56,18 @@ public:
         std::fill(std::begin(cells_), std::end(cells_), 0);
         obstacles_.clear();
         mover_ = mover;
-        radius_ = mover->radius;
+        radius_ = mover->radius();
         mask_ = mask;
-        origin_ = mover->origin;
+        origin_ = mover->origin();
         snapToGrid(origin_.x, origin_.y);
         origin_.normalize();
-        if (!(mover->flags & 0x80)) mover->findEntitiesNear(*this, Vec2{320.0f, 240.0f}, mask);
+        if (!(mover->flags() & 0x80)) mover->findEntitiesNear(*this, Vec2{320.0f, 240.0f}, mask);
         const Vec2 offset = from.offsetTo(to);
         gx_ = int32_t(std::floor(offset.x / grid_ + 0.5f)) + 25;
         gy_ = int32_t(std::floor(offset.y / gridY_ + 0.5f)) + 25;
         if (gx_ < 0 || gx_ > 50 || gy_ < 0 || gy_ > 50) return false;
         maxDistance_ = 1.9f * grid_;
-        if (target) maxDistance_ += mover->radius + target->radius;
+        if (target) maxDistance_ += mover->radius() + target->radius();
         exact_ = !target || target->isDead();
         expansions = 0;
 
@@ -139,10 +139,10 @@ public:
     }
 
     void addObstacle(EntityBase* entity) override {
-        WorldPosition where = entity->origin;
+        WorldPosition where = entity->origin();
         snapToGrid(where.x, where.y);
         where.normalize();
-        const Vec2 d = where.offsetTo(mover_->position);
+        const Vec2 d = where.offsetTo(mover_->position());
         const int32_t x = 25 - int32_t(std::floor(d.x / grid_ + 0.5f));
         const int32_t y = 25 - int32_t(std::floor(d.y / gridY_ + 0.5f));
         if (x >= 0 && x <= 50 && y >= 0 && y <= 50) cells_[y * 51 + x] = 2;
@@ -255,7 +255,7 @@ private:
         return true;
     }
     bool blocked(int32_t x, int32_t y, bool recursive) {
-        if ((mover_->flags & 0x80) || mask_ == 0) return false;
+        if ((mover_->flags() & 0x80) || mask_ == 0) return false;
         if (x < 0 || x > 50 || y < 0 || y > 50) return true;
         uint8_t& state = cells_[y * 51 + x];
         if (state == 1) return false;
@@ -271,7 +271,7 @@ private:
         }
         if (!recursive) return false;
         for (EntityBase* obstacle : obstacles_) {
-            if (length(p.offsetTo(obstacle->origin)) <= obstacle->radius + radius_ + 0.5f) {
+            if (length(p.offsetTo(obstacle->origin())) <= obstacle->radius() + radius_ + 0.5f) {
                 state = 2;
                 return true;
             }
@@ -389,17 +389,17 @@ TEST_F(PathFinderTest, PathsGoRoundTheWallsOfTheSampleLevels) {
         SCOPED_TRACE(c.name);
         Mover mover;
         place(mover, c.start);
-        const WorldPosition goal = freeNear(moved(mover.origin, 0, -20));
+        const WorldPosition goal = freeNear(moved(mover.origin(), 0, -20));
         // The straight way is walled.
-        ASSERT_TRUE(gWorld->isPositionBlocked(cell(c.start.level, int32_t(mover.origin.x / grid_), c.wallCellY)));
+        ASSERT_TRUE(gWorld->isPositionBlocked(cell(c.start.level, int32_t(mover.origin().x / grid_), c.wallCellY)));
         PathRecord path;
-        ASSERT_TRUE(gPathFinder->findPath(&mover, mover.position, goal, nullptr, 1u, &path, nullptr));
-        const std::vector<WorldPosition> cells = walk(mover.origin, path);
+        ASSERT_TRUE(gPathFinder->findPath(&mover, mover.position(), goal, nullptr, 1u, &path, nullptr));
+        const std::vector<WorldPosition> cells = walk(mover.origin(), path);
         bool wentRound = false;
         for (const WorldPosition& p : cells) {
             EXPECT_FALSE(gWorld->isPositionBlocked(p)) << p.level << " " << p.x << " " << p.y;
             // The wall is 16 cells long, the start 7 from its nearer end.
-            if (int32_t(p.y / grid_) == c.wallCellY) wentRound = std::fabs(p.x - mover.origin.x) >= 8.0f * grid_;
+            if (int32_t(p.y / grid_) == c.wallCellY) wentRound = std::fabs(p.x - mover.origin().x) >= 8.0f * grid_;
         }
         EXPECT_TRUE(wentRound);
         const Vec2 end = cells.back().offsetTo(goal);
@@ -420,7 +420,7 @@ struct Outcome {
 Outcome runFinder(EntityBase& mover, const WorldPosition& to, EntityBase* target, uint32_t mask, bool wantClosest) {
     Outcome out;
     out.path.stepCount = 77;
-    out.found = gPathFinder->findPath(&mover, mover.position, to, target, mask, &out.path,
+    out.found = gPathFinder->findPath(&mover, mover.position(), to, target, mask, &out.path,
                                       wantClosest ? &out.closest : nullptr);
     out.expansions = gPathFinder->expansionCount();
     for (int32_t y = 0; y < PathFinder::kGridSide; ++y)
@@ -433,7 +433,7 @@ Outcome runList(ListPathFinder& list, EntityBase& mover, const WorldPosition& to
     Outcome out;
     out.path.stepCount = 77;
     out.found =
-        list.findPath(&mover, mover.position, to, target, mask, &out.path, wantClosest ? &out.closest : nullptr);
+        list.findPath(&mover, mover.position(), to, target, mask, &out.path, wantClosest ? &out.closest : nullptr);
     out.expansions = list.expansions;
     out.cells.assign(std::begin(list.cells_), std::end(list.cells_));
     return out;
@@ -469,31 +469,31 @@ TEST_F(PathFinderTest, SearchEqualsTheListSearchStepForStep) {
         const LevelGeometry& g = gWorld->getLevel(level)->geometry();
         Mover mover;
         place(mover, cell(level, pick(2, g.levelCellWidth - 3), pick(2, g.levelCellHeight - 3)));
-        mover.radius = radii[pick(0, 8)];
-        if (pick(0, 19) == 0) mover.flags |= PathFinder::kIgnoresObstaclesFlag;
+        mover.setRadius(radii[pick(0, 8)]);
+        if (pick(0, 19) == 0) mover.setFlags(mover.flags() | PathFinder::kIgnoresObstaclesFlag);
         std::vector<std::unique_ptr<EntityBase>> entities;
         std::vector<EntityBase*> others;
         for (int32_t i = pick(0, 8); i > 0; --i) {
             entities.push_back(std::make_unique<EntityBase>());
             EntityBase& other = *entities.back();
-            place(other, moved(mover.origin, pick(-12, 12), pick(-9, 9)));
-            other.radius = float(pick(0, 40));
-            other.solidType = pick(0, 3);
-            other.solid = pick(0, 9) != 0;
+            place(other, moved(mover.origin(), pick(-12, 12), pick(-9, 9)));
+            other.setRadius(float(pick(0, 40)));
+            other.setSolidType(pick(0, 3));
+            other.setSolid(pick(0, 9) != 0);
             others.push_back(&other);
         }
         mover.others = &others;
         EntityBase* target = nullptr;
         const int32_t reach = pick(0, 9) == 0 ? 27 : 20;
         const WorldPosition to =
-            offsetWorldPosition(mover.position, Vec2{float(pick(-reach, reach)) * grid_ + float(pick(-15, 15)),
-                                                     float(pick(-reach, reach)) * grid_ + float(pick(-15, 15))});
+            offsetWorldPosition(mover.position(), Vec2{float(pick(-reach, reach)) * grid_ + float(pick(-15, 15)),
+                                                       float(pick(-reach, reach)) * grid_ + float(pick(-15, 15))});
         EntityBase chased;
         if (pick(0, 2) == 0) {
             place(chased, to);
-            chased.radius = float(pick(0, 30));
-            chased.maxHealth = 10;
-            chased.health = pick(0, 3) == 0 ? 0 : 10;
+            chased.setRadius(float(pick(0, 30)));
+            chased.setMaxHealth(10);
+            chased.setHealth(pick(0, 3) == 0 ? 0 : 10);
             target = &chased;
             approached += !chased.isDead();
         }
@@ -544,13 +544,13 @@ TEST_F(PathFinderTest, Cases) {
         SCOPED_TRACE(c.name);
         Mover mover;
         place(mover, start);
-        mover.radius = 16.0f;
-        mover.flags = c.flags;
-        const WorldPosition to = offsetWorldPosition(moved(mover.position, c.dx, c.dy), Vec2{c.extraX, 0.0f});
+        mover.setRadius(16.0f);
+        mover.setFlags(c.flags);
+        const WorldPosition to = offsetWorldPosition(moved(mover.position(), c.dx, c.dy), Vec2{c.extraX, 0.0f});
         EntityBase chased;
-        chased.radius = 20.0f;
-        chased.maxHealth = 10;
-        chased.health = c.target == 2 ? 0 : 10;
+        chased.setRadius(20.0f);
+        chased.setMaxHealth(10);
+        chased.setHealth(c.target == 2 ? 0 : 10);
         place(chased, to);
         const Outcome out = runFinder(mover, to, c.target ? &chased : nullptr, c.mask, true);
         EXPECT_EQ(out.found, c.found);
@@ -564,7 +564,7 @@ TEST_F(PathFinderTest, Cases) {
             EXPECT_EQ(out.closest.level, -7);  // not written
             continue;
         }
-        const std::vector<WorldPosition> cells = walk(mover.origin, out.path);
+        const std::vector<WorldPosition> cells = walk(mover.origin(), out.path);
         const Vec2 left = cells.back().offsetTo(cell(1, 55 + c.dx, 61 + c.dy));
         const float distance = std::sqrt(left.x * left.x + left.y * left.y);
         const bool straight = c.flags || !c.mask;
@@ -591,13 +591,13 @@ TEST_F(PathFinderTest, Cases) {
 TEST_F(PathFinderTest, NoPathStillGivesTheClosestPoint) {
     Mover mover;
     place(mover, WorldPosition{0, 1536.0f, 208.0f, true});
-    const WorldPosition goal = moved(mover.position, 0, -10);
+    const WorldPosition goal = moved(mover.position(), 0, -10);
     EXPECT_EQ(goal.y, 208.0f - 320.0f);  // nowhere: the town has no southern neighbour
     const Outcome out = runFinder(mover, goal, nullptr, 1u, true);
     EXPECT_FALSE(out.found);
     EXPECT_EQ(out.expansions, PathFinder::kMaxPops);
     EXPECT_EQ(out.closest.level, 0);
-    EXPECT_EQ(out.closest.x, mover.origin.x);
+    EXPECT_EQ(out.closest.x, mover.origin().x);
     EXPECT_LT(out.closest.y, 2.0f * grid_);
     EXPECT_FALSE(gWorld->isPositionBlocked(out.closest));
 }
@@ -611,7 +611,7 @@ TEST_F(PathFinderTest, GoalsBeyondAnyCellAreRefused) {
         for (bool alongX : {true, false}) {
             Mover mover;
             place(mover, WorldPosition{1, 27.5f * 64.0f, 30.5f * 64.0f, true});
-            WorldPosition goal = mover.position;
+            WorldPosition goal = mover.position();
             (alongX ? goal.x : goal.y) = value;
             const Outcome out = runFinder(mover, goal, nullptr, 1u, true);
             EXPECT_FALSE(out.found) << value << alongX;
@@ -628,7 +628,7 @@ TEST_F(PathFinderTest, TurnsCostAndTiesGoToTheNewest) {
     place(mover, WorldPosition{1, 27.5f * 64.0f, 30.5f * 64.0f, true});
     PathRecord path;
     ASSERT_TRUE(
-        gPathFinder->findPath(&mover, mover.position, moved(mover.position, 3, 1), nullptr, 0u, &path, nullptr));
+        gPathFinder->findPath(&mover, mover.position(), moved(mover.position(), 3, 1), nullptr, 0u, &path, nullptr));
     ASSERT_EQ(path.stepCount, 3);
     int32_t turns = 0;
     for (int32_t i = 1; i < path.stepCount; ++i) turns += path.steps[i] != path.steps[i - 1];
@@ -636,7 +636,7 @@ TEST_F(PathFinderTest, TurnsCostAndTiesGoToTheNewest) {
     // With no cell tested every way is open: the expansion order alone
     // decides, so the list search must agree.
     ListPathFinder list;
-    const Outcome slow = runList(list, mover, moved(mover.position, 3, 1), nullptr, 0u, false);
+    const Outcome slow = runList(list, mover, moved(mover.position(), 3, 1), nullptr, 0u, false);
     EXPECT_EQ(std::vector<int32_t>(path.steps, path.steps + 3),
               std::vector<int32_t>(slow.path.steps, slow.path.steps + 3));
 }
@@ -681,7 +681,7 @@ TEST(PathFinderLong, PathLongerThanTheRecordKeepsItsFirstSteps) {
     std::vector<EntityBase*> others;
     auto wall = [&](int32_t x, int32_t y) {
         walls.push_back(std::make_unique<EntityBase>());
-        place(*walls.back(), offsetWorldPosition(mover.origin, Vec2{float(x - 25) * grid, float(y - 25) * grid}));
+        place(*walls.back(), offsetWorldPosition(mover.origin(), Vec2{float(x - 25) * grid, float(y - 25) * grid}));
         others.push_back(walls.back().get());
     };
     for (int32_t y = 24; y <= 40; y += 2) {
@@ -695,7 +695,7 @@ TEST(PathFinderLong, PathLongerThanTheRecordKeepsItsFirstSteps) {
     }
     mover.others = &others;
     mover.anyDistance = true;
-    const WorldPosition goal = offsetWorldPosition(mover.origin, Vec2{20.0f * grid, 12.0f * grid});  // (45, 37)
+    const WorldPosition goal = offsetWorldPosition(mover.origin(), Vec2{20.0f * grid, 12.0f * grid});  // (45, 37)
 
     const Outcome fast = runFinder(mover, goal, nullptr, 1u, false);
     ASSERT_TRUE(fast.found);

@@ -76,8 +76,8 @@ TEST_F(SpawnMonsters, EverySampleTypeLandsOnAFreeCell) {
             gSpawnSystem->spawnMonster(-1, type(name), middle, MonsterRarity::Normal, MonsterRarity::Boss);
         ASSERT_NE(placed, nullptr);
         auto* m = static_cast<SpawnTestMonster*>(placed);
-        EXPECT_EQ(m->position.level, kLevel);
-        EXPECT_FALSE(gWorld->isPositionBlocked(m->position));
+        EXPECT_EQ(m->position().level, kLevel);
+        EXPECT_FALSE(gWorld->isPositionBlocked(m->position()));
         const bool effect = m->rarity != MonsterRarity::Normal && !m->npc;
         EXPECT_EQ(m->ownEffects.size(), effect ? 1u : 0u);
         if (effect) {
@@ -91,8 +91,8 @@ TEST_F(SpawnMonsters, EverySampleTypeLandsOnAFreeCell) {
     // No two on one cell.
     for (size_t i = 0; i < host_->entities.size(); ++i)
         for (size_t j = i + 1; j < host_->entities.size(); ++j)
-            EXPECT_FALSE(host_->entities[i]->position.x == host_->entities[j]->position.x &&
-                         host_->entities[i]->position.y == host_->entities[j]->position.y);
+            EXPECT_FALSE(host_->entities[i]->position().x == host_->entities[j]->position().x &&
+                         host_->entities[i]->position().y == host_->entities[j]->position().y);
 }
 
 // At level 10 every enhancement table has entries: each rarity gets exactly
@@ -176,8 +176,8 @@ TEST_F(SpawnMonsters, PlacementOutsideLoadedLevelsAndFullTable) {
     ASSERT_FALSE(gWorld->isLevelLoaded(0));
     EntityBase* m = gSpawnSystem->spawnMonster(5, type("MonsterHusk1"), far, 0, 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->position.x, 123.0f);
-    EXPECT_EQ(m->position.y, 456.0f);
+    EXPECT_EQ(m->position().x, 123.0f);
+    EXPECT_EQ(m->position().y, 456.0f);
     host_->tableSize = host_->entities.size();
     EXPECT_EQ(gSpawnSystem->spawnMonster(5, type("MonsterHusk1"), far, 0, 0), nullptr);
     EXPECT_NE(gSpawnSystem->pickMonsterTypeInRange(1, 10), nullptr);

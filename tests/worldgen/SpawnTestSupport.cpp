@@ -123,8 +123,8 @@ int32_t RecordingSpawnHost::addEntity(EntityBase* entity, int32_t) {
 bool RecordingSpawnHost::occupied(const WorldPosition& position) const {
     const float cell = gGameData ? gGameData->gridWidth : 1.0f;
     for (const auto& e : entities)
-        if (e->position.level == position.level && std::fabs(e->position.x - position.x) < cell * 0.5f &&
-            std::fabs(e->position.y - position.y) < cell * 0.5f)
+        if (e->position().level == position.level && std::fabs(e->position().x - position.x) < cell * 0.5f &&
+            std::fabs(e->position().y - position.y) < cell * 0.5f)
             return true;
     return false;
 }
@@ -147,7 +147,8 @@ bool RecordingSpawnHost::findOpenSpotInRing(const WorldPosition& position, int32
 void RecordingSpawnHost::findEntitiesInRadius(EntityBase*, float radius, uint32_t, const WorldPosition& position,
                                               std::vector<EntityBase*>& out) {
     for (const auto& e : entities)
-        if (e->position.level == position.level && position.withinDistance(e->position, radius)) out.push_back(e.get());
+        if (e->position().level == position.level && position.withinDistance(e->position(), radius))
+            out.push_back(e.get());
 }
 
 float RecordingSpawnHost::applyWorldModifiers(float value, int32_t kind) {

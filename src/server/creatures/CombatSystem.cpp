@@ -153,13 +153,13 @@ void CombatSystem::spawnHitEffect(Entity* target, int32_t kind, const CombatSyst
     std::string name;
     target->getHitEffectName(kind, name);
     if (name.empty() && gGameData && kind >= 0 && kind < AttackSoundType::Count) name = gGameData->combatEffect[kind];
-    spawnMarkedEffect(name, target->position);
+    spawnMarkedEffect(name, target->position());
 }
 
 void CombatSystem::spawnElementalEffect(Entity* target, int32_t damageType) const {
     if (!target || !gGame || !showCombatEffects_.isValid(false) || showCombatEffects_.intValue() == 0) return;
     if (!gGameData || damageType < 0 || damageType >= DamageType::Count) return;
-    spawnMarkedEffect(gGameData->combatElementalEffect[damageType], target->position);
+    spawnMarkedEffect(gGameData->combatElementalEffect[damageType], target->position());
 }
 
 int32_t CombatSystem::resolveAttack(Entity* attacker, Entity* target, SkillBase* skill, bool forced,
@@ -184,8 +184,8 @@ int32_t CombatSystem::resolveAttack(Entity* attacker, Entity* target, SkillBase*
             attacker->setEntityState(k + 12, target);
             if (gGame) {
                 char line[64];
-                std::snprintf(line, sizeof line, "dmg %d $$%s$$", target->entityNumber, avoidanceName(k));
-                gGame->announcer().sendToPlayersNear(line, target->position, onScreenDistance(), nullptr);
+                std::snprintf(line, sizeof line, "dmg %d $$%s$$", target->entityNumber(), avoidanceName(k));
+                gGame->announcer().sendToPlayersNear(line, target->position(), onScreenDistance(), nullptr);
             }
         }
         const int32_t soundKind = k == Block ? BlockSound : (k == Parry || k == Deflection) ? ParrySound : MissSound;
@@ -312,7 +312,7 @@ int32_t CombatSystem::applyAreaDamage(const WorldPosition& position, Entity* sou
     // Numbers, not pointers: a blast may remove what it kills.
     std::vector<int32_t> numbers;
     for (Entity* entity : found)
-        if (entity != source) numbers.push_back(entity->entityNumber);
+        if (entity != source) numbers.push_back(entity->entityNumber());
     int32_t total = 0;
     for (int32_t number : numbers)
         if (Entity* entity = gGame->getEntity(number))
@@ -376,8 +376,8 @@ void CombatSystem::dealDamage(Entity* target, int32_t total, Entity* attacker, i
         } else {
             text = std::to_string(total);
         }
-        const std::string line = "dmg " + std::to_string(target->entityNumber) + " " + text;
-        gGame->announcer().sendToPlayersNear(line, target->position, onScreenDistance(),
+        const std::string line = "dmg " + std::to_string(target->entityNumber()) + " " + text;
+        gGame->announcer().sendToPlayersNear(line, target->position(), onScreenDistance(),
                                              dynamic_cast<Player*>(attacker));
     }
     if (total == 0) return;
@@ -445,7 +445,8 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         member->stats().set(CharacterStat::Score, saturatedAdd(member->stats().get(CharacterStat::Score), points));
         if (gGame) gGame->roster().shareScoreWithPlayers(member, points);
         char line[96];
-        std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber, '^', 'f', 6, points);
+        std::snprintf(line, sizeof line, "dmg %d %c%c%03d+%d$$ScorePrint$$", member->entityNumber(), '^', 'f', 6,
+                      points);
         member->sendTextToClient(line);
     }
 }

@@ -8,9 +8,9 @@
 #include "server/objects/ItemGround.h"
 
 void Player::writeCharacter(BitStream& stream) const {
-    stream.writeInt(32, entityNumber);
-    stream.writeInt(32, health);
-    stream.writeInt(32, maxHealth);
+    stream.writeInt(32, entityNumber());
+    stream.writeInt(32, health());
+    stream.writeInt(32, maxHealth());
     stream.writeInt(32, stats().get(CharacterStat::Level));
 }
 

@@ -78,8 +78,8 @@ Sentient::Sentient() {
     stats_.set(CharacterStat::LastSkillRaised, -1);
     inventory_ = new Inventory(this);
     skills_ = new SkillList();
-    timers.push_back(&actionTimer_);
-    timers.push_back(&powerTimer_);
+    timers().push_back(&actionTimer_);
+    timers().push_back(&powerTimer_);
 }
 
 Sentient::~Sentient() {
@@ -479,7 +479,7 @@ void Sentient::dropItem(int32_t group, int32_t slot, Entity* receiver) {
         sendTextToClient(line);
         return;
     }
-    if (!gGame || !gGame->spawner().spawnDropped(position, false, item, false, true, false)) return;
+    if (!gGame || !gGame->spawner().spawnDropped(position(), false, item, false, true, false)) return;
     inventory_->clearSlot(slot, group);
     recalculateStats(false);
     refreshAfterEquipmentChange();

@@ -26,7 +26,7 @@ constexpr int32_t kActionAttack = 3;
 constexpr float kWarpProjectileRange = 500.0f;
 constexpr float kWarpShortDistance = 100.0f;
 
-bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth < 1 || entity->health > 0); }
+bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth() < 1 || entity->health() > 0); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void Sentient::sendTimer(float seconds, int32_t kind) {
     if (!connection) return;
     char line[96];
     // %f in the "C" locale: the program never switches the numeric locale.
-    std::snprintf(line, sizeof line, "timer %d %f %d", entityNumber, double(seconds), kind);
+    std::snprintf(line, sizeof line, "timer %d %f %d", entityNumber(), double(seconds), kind);
     connection->queueText(line);
 }
 
@@ -109,7 +109,7 @@ void Sentient::onAttackEvent(Event* event) {
 void Sentient::requestUseEntity(int32_t entityNumber) {
     if (!gGame || entityNumber < 0 || entityNumber >= Game::kEntitySlots) return;
     Entity* target = gGame->getEntity(entityNumber);
-    if (!target || target->position.level != position.level) return;
+    if (!target || target->position().level != position().level) return;
     const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
     if (distanceTo(target, true) > reach) return;
     target->use(this);
@@ -189,16 +189,16 @@ void Sentient::startAttack() {
     if (!canAttack()) return;
     Entity* target = getCurrentTarget();
     // Nothing to swing at: a blow without a target would land on nothing.
-    if (!target || (target->flags & EntityFlag::Hidden)) return;
+    if (!target || (target->flags() & EntityFlag::Hidden)) return;
     const std::string name = getAttackAnimationName();
     if (getModelResource()) {
-        if (animation != -1 && compareNoCase(animationName, name) == 0) {
-            raiseAnimationPriority(AnimationPriority::Attak, animationLoopMode);
+        if (animation() != -1 && compareNoCase(animationName(), name) == 0) {
+            raiseAnimationPriority(AnimationPriority::Attak, animationLoopMode());
         } else {
             const int32_t index = findAnimation(name);
             // playAnimationIndex rescales attack- and skill-speed animations.
-            if (index >= 0 && (animation == -1 || animationPriority < AnimationPriority::Attak ||
-                               animationPriority == AnimationPriority::ServerControlled))
+            if (index >= 0 && (animation() == -1 || animationPriority() < AnimationPriority::Attak ||
+                               animationPriority() == AnimationPriority::ServerControlled))
                 playAnimationIndex(index, AnimationPriority::Attak, AnimationLoopMode::Once, true, false);
         }
     }
@@ -212,9 +212,9 @@ void Sentient::startAttack() {
 }
 
 void Sentient::warpTo(const WorldPosition& where) {
-    if (gGame && vec2Length(position.offsetTo(where)) > kWarpShortDistance) {
+    if (gGame && vec2Length(position().offsetTo(where)) > kWarpShortDistance) {
         std::vector<Entity*> near;
-        gGame->queryEntitiesNear(position, kWarpProjectileRange, false, near);
+        gGame->queryEntitiesNear(position(), kWarpProjectileRange, false, near);
         // A removal may take others with it: each one is asked for while it lives.
         std::vector<SafePointer<Entity>> shots;
         for (Entity* e : near)

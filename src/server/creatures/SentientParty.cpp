@@ -82,7 +82,7 @@ void Sentient::collectFollowers(std::vector<Sentient*>& out) const {
 
 void Sentient::collectFollowerNumbers(std::vector<int32_t>& out) const {
     for (Sentient* follower : followers_)
-        if (follower) out.push_back(follower->entityNumber);
+        if (follower) out.push_back(follower->entityNumber());
 }
 
 void Sentient::notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t value) {
@@ -101,19 +101,19 @@ bool Sentient::isNearRaidTarget() const {
     if (!own || !gGame) return false;
     const Covenant* target = gGame->diplomacy().getCovenant(own->raidTarget);
     if (!target || !own->isRaiding(this)) return false;
-    return vec2Length(position.offsetTo(target->townPosition)) <= kRaidTargetRange;
+    return vec2Length(position().offsetTo(target->townPosition)) <= kRaidTargetRange;
 }
 
 bool Sentient::isPathClear(const WorldPosition& destination) const {
     const float grid = gGameData ? gGameData->gridWidth : 0.0f;
     if (!gWorld || !(grid > 0.0f)) return true;
-    const Vec2 d = origin.offsetTo(destination);
+    const Vec2 d = origin().offsetTo(destination);
     const float g = (std::fabs(d.y) <= std::fabs(d.x) ? std::fabs(d.x) : std::fabs(d.y)) / grid;
     // A way that is no number has no points to test.
     if (!std::isfinite(g)) return true;
     const int32_t n = int32_t(std::floor(g + 0.5f));
     for (int32_t k = 1; k < n; ++k) {
-        WorldPosition p = origin;
+        WorldPosition p = origin();
         p.x += float(k) * d.x / g;
         p.y += float(k) * d.y / g;
         p.valid = true;
@@ -139,7 +139,7 @@ void Sentient::collectAllies(std::vector<Sentient*>& out, float radius) {
     Sentient* head = leader_.get();
     if (!head) return;
     const auto near = [this, radius](const Entity* e) {
-        const float dx = e->position.x - position.x, dy = e->position.y - position.y;
+        const float dx = e->position().x - position().x, dy = e->position().y - position().y;
         return dx * dx + dy * dy <= radius * radius;
     };
     for (Sentient* follower : head->followers_)
@@ -156,7 +156,7 @@ bool Sentient::isAlly(const Entity* other) const {
 }
 
 bool Sentient::isHostileTo(const Entity* other) const {
-    if (!other || other == this || refusesToFight(other) || isAlly(other) || other->maxHealth == 0) return false;
+    if (!other || other == this || refusesToFight(other) || isAlly(other) || other->maxHealth() == 0) return false;
     return isEnemy(other);
 }
 
@@ -201,8 +201,8 @@ Entity* Sentient::nearestOpponent() const {
     Entity* nearest = nullptr;
     float best = 0.0f;
     for (Entity* e : combatOpponents_) {
-        if (!e || e->isDead() || e->isInanimate() || (e->flags & EntityFlag::Hidden)) continue;
-        if (e->entityStates & (1u << EntityState::Stealthed)) continue;
+        if (!e || e->isDead() || e->isInanimate() || (e->flags() & EntityFlag::Hidden)) continue;
+        if (e->entityStates() & (1u << EntityState::Stealthed)) continue;
         const auto* other = dynamic_cast<const Sentient*>(e);
         if (other && other->hasBreakOnDamageEffect()) continue;
         const float d = distanceTo(e, false);
@@ -212,7 +212,7 @@ Entity* Sentient::nearestOpponent() const {
 }
 
 void Sentient::setEntityState(int32_t state, Entity* other) {
-    setEntityStateMark(state, other ? other->entityNumber : -1);
+    setEntityStateMark(state, other ? other->entityNumber() : -1);
 }
 
 void Sentient::setEntityStateMark(int32_t state, int32_t entityNumber) {
@@ -242,19 +242,20 @@ void Sentient::updateEntityStates(float seconds) {
         if (mark.secondsLeft <= 0.0f) mark.entityNumber = -1;
     }
     for (const StatusEffect* effect : statusEffects_)
-        if (effect->isValid() && effect->isActive()) entityStates |= effect->entityStates;
+        if (effect->isValid() && effect->isActive()) setEntityStates(entityStates() | effect->entityStates);
     if (inCombatNearby())
-        entityStates |= 1u << EntityState::HasEnemies;
+        setEntityStates(entityStates() | (1u << EntityState::HasEnemies));
     else
-        entityStates &= ~(1u << EntityState::HasEnemies);
+        setEntityStates(entityStates() & (~(1u << EntityState::HasEnemies)));
     const Entity* target = getCurrentTarget();
     const bool specific = gGameData && gGameData->enemySpecificCombatEvents;
     for (const EntityStateMark& mark : entityStateMarks_) {
         if (mark.entityNumber == -1 || mark.state == kNoEntityState || mark.state < 0 || mark.state > 31) continue;
-        if (specific && !(target && target->entityNumber == mark.entityNumber)) continue;
-        entityStates |= 1u << mark.state;
+        if (specific && !(target && target->entityNumber() == mark.entityNumber)) continue;
+        setEntityStates(entityStates() | (1u << mark.state));
     }
     if (const auto* other = dynamic_cast<const Sentient*>(target))
         for (int32_t bit = EntityState::Block; bit <= EntityState::Stealthed; ++bit)
-            if (other->entityStates & (1u << bit)) entityStates |= 1u << (bit + EntityState::EnemyBlock);
+            if (other->entityStates() & (1u << bit))
+                setEntityStates(entityStates() | (1u << (bit + EntityState::EnemyBlock)));
 }

@@ -157,7 +157,7 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
     }
     if (x >= 1) {
         char line[96];
-        std::snprintf(line, sizeof line, "dmg %d %s+%s$$xp$$", entityNumber, rewardColor().c_str(),
+        std::snprintf(line, sizeof line, "dmg %d %s+%s$$xp$$", entityNumber(), rewardColor().c_str(),
                       formatGroupedNumber(x).c_str());
         sendTextToClient(line);
     }
@@ -182,7 +182,7 @@ bool Sentient::levelUp() {
     }
     recalculateStats(false);
     if (!isDead()) {
-        health = maxHealth;
+        setHealth(maxHealth());
         if (characterClass_ && characterClass_->maxPowerOnLevelUp) stats_.set(CS::Power, stats_.get(CS::MaxPower));
     }
     if (getCovenant() && gGameData && !gGameData->modelNameLevelUp.empty())
@@ -278,7 +278,7 @@ bool Sentient::stealGold(Sentient* victim, int32_t amount) {
                   makeLocToken("GoldStolen", "%s", formatMoney(c, false).c_str()).c_str(), 0);
     victim->sendTextToClient(line);
     if (gServerSystem)
-        gServerSystem->broadcastSound("Sounds/Items/money.wav", entityNumber, position, 100.0f, 1.0f, false);
+        gServerSystem->broadcastSound("Sounds/Items/money.wav", entityNumber(), position(), 100.0f, 1.0f, false);
     return true;
 }
 
@@ -287,7 +287,7 @@ void Sentient::die(Entity* killer) {
     stopAttack();
     cancelTimer();
     cancelTimedActions();
-    solid = false;
+    setSolid(false);
     if (Event* event = newEventOf(whenKilledEventType)) {
         event->writeEntity(killer);
         broadcastEvent(event, true);

@@ -222,21 +222,21 @@ void Sentient::recalculateStats(bool initialise) {
     passes.modifyRest(3);
     if (hasFragileChallenge()) stats_.set(CharacterStat::MaxHealth, stats_.get(CharacterStat::MaxHealth) / 2);
     if (hasClumsyChallenge()) stats_.set(CharacterStat::Dexterity, stats_.get(CharacterStat::Dexterity) / 2);
-    maxHealth = stats_.get(CharacterStat::MaxHealth);
-    if (health > maxHealth) health = maxHealth;
+    setMaxHealth(stats_.get(CharacterStat::MaxHealth));
+    if (health() > maxHealth()) setHealth(maxHealth());
     if (stats_.get(CharacterStat::Power) > stats_.get(CharacterStat::MaxPower))
         stats_.set(CharacterStat::Power, stats_.get(CharacterStat::MaxPower));
-    if (initialise) health = maxHealth;
+    if (initialise) setHealth(maxHealth());
     DamageRangeList own;
     getAttackDamage(nullptr, nullptr, own);
     const DamageTotals totals = own.getTotals();
     stats_.set(CharacterStat::MinDamage, totals.min);
     stats_.set(CharacterStat::MaxDamage, totals.max);
     if (stats_.get(CharacterStat::LightIntensity) > 100) stats_.set(CharacterStat::LightIntensity, 100);
-    lightColor = Color{baseLightColor_[0], baseLightColor_[1], baseLightColor_[2]};
+    setLightColor(Color{baseLightColor_[0], baseLightColor_[1], baseLightColor_[2]});
     setLightIntensity(float(stats_.get(CharacterStat::LightIntensity)));
     const int32_t size = stats_.get(CharacterStat::Size);
-    scale = size == 100 ? 1.0f : float(size) / 100.0f;
+    setScale(size == 100 ? 1.0f : float(size) / 100.0f);
     if (Covenant* covenant = getCovenant()) covenant->recalculateStats(this);
 }
 

@@ -165,7 +165,7 @@ int32_t Skill::checkUse(Skill* skill, Entity* user, Entity* target, int32_t stag
     if (!user || !skill || !skill->definition) return NotPossible;
     if (forced) return None;
     const SkillDefinition& d = *skill->definition;
-    if (user->maxHealth > 0 && user->health <= 0) return Dead;
+    if (user->maxHealth() > 0 && user->health() <= 0) return Dead;
     if (!skill->isLearned(user)) return NotLearned;
     if (blockedByEffects(user, d, d.spell))
         return d.spell && !blockedByEffects(user, d, false) ? BlockedSpells : Blocked;
@@ -173,23 +173,24 @@ int32_t Skill::checkUse(Skill* skill, Entity* user, Entity* target, int32_t stag
     if ((d.needsEnemy || d.needsDeadBody) && target && !user->hasLineOfSight(target)) return CantSee;
     if (!d.projectile.empty() && d.alwaysWorks && d.checkMousePosition && gGame) {
         Entity* blocker = nullptr;
-        if (gGame->isLineBlocked(user->position, user->getTargetPosition(), 1, user, nullptr, blocker)) return CantSee;
+        if (gGame->isLineBlocked(user->position(), user->getTargetPosition(), 1, user, nullptr, blocker))
+            return CantSee;
     }
     if (!skill->isReady()) return CoolingDown;
     if (stage == 0 && d.waitForAnim && user->isPlayingAnimation(getAttackAnimation(skill, user))) return Busy;
     if (stage == 0) {
         if (queuedSkillEvent(user, skill)) return Busy;
         if (d.lowPriority &&
-            (queuedSkillEvent(user, nullptr) || user->animationPriority == AnimationPriority::SpecialAttack))
+            (queuedSkillEvent(user, nullptr) || user->animationPriority() == AnimationPriority::SpecialAttack))
             return Busy;
     }
     Sentient* sentient = sentientOf(user);
     if (d.noAttackers && sentient && sentient->inCombatNearby()) return InViewOfEnemies;
     const float morale = sentient ? sentient->getMorale() : 0.0f;
     if (!moraleInRange(d, morale)) return Busy;
-    if (!healthInRange(d, user->health, user->maxHealth)) return Busy;
+    if (!healthInRange(d, user->health(), user->maxHealth())) return Busy;
     if (d.targetMustBeEdible && (!target || !target->isEdible())) return MustBeEdible;
-    return skill->SkillBase::checkUse(user, statsOf(user), target, user->entityStates, stage != 0);
+    return skill->SkillBase::checkUse(user, statsOf(user), target, user->entityStates(), stage != 0);
 }
 
 void Skill::reportUseFailure(int32_t code, Entity* user) {

@@ -80,7 +80,7 @@ int32_t stealAtLevel(const SkillDefinition& d, int32_t level) {
 }
 
 void spawnTargetEffect(const SkillDefinition& d, const Entity* at) {
-    if (!d.targetEffect.empty() && at && gGame) gGame->spawnEffectEntity(d.targetEffect, at->position, d.effectTime);
+    if (!d.targetEffect.empty() && at && gGame) gGame->spawnEffectEntity(d.targetEffect, at->position(), d.effectTime);
 }
 
 // The attack damage of the user retyped to the projectile's damage type.
@@ -125,7 +125,7 @@ int32_t Skill::getHealAmount(const Skill* skill, const Entity* user, const Entit
     if (!skill || !skill->definition) return 0;
     const SkillDefinition& d = *skill->definition;
     int32_t heal = d.getHeal(levelOf(skill), nullptr);
-    if (d.healPercent > 0.0f && target) heal += int32_t(std::floor(d.healPercent * float(target->maxHealth)));
+    if (d.healPercent > 0.0f && target) heal += int32_t(std::floor(d.healPercent * float(target->maxHealth())));
     if (user && sentientOf(user) && 100.0f * draw() < criticalPercent(user, skill, DynamicStat::CriticalHeal))
         heal *= 2;
     return heal;
@@ -159,7 +159,7 @@ void Skill::collectEnemyTargets(Skill* skill, Entity* user, Entity* target, std:
         addUnique(out, first);
     }
     if (!(d.extraEnemies > 0 || d.allEnemies) || !gGame) return;
-    const WorldPosition aim = d.useMousePosition ? user->getTargetPosition() : user->position;
+    const WorldPosition aim = d.useMousePosition ? user->getTargetPosition() : user->position();
     std::vector<Entity*> candidates;
     gGame->findEntitiesInRadius(user, d.maxRange, kEnemyMask, aim, true, candidates);
     if (d.allObjects) {
@@ -214,7 +214,7 @@ bool Skill::performMelee(Skill* skill, Entity* user, Entity* target, bool& steal
                 Entity* hated = user;
                 if (d.randomHateVictim && gGame) {
                     std::vector<Entity*> victims;
-                    gGame->findEntitiesInRadius(a, d.maxRange, kVictimMask, a->position, true, victims);
+                    gGame->findEntitiesInRadius(a, d.maxRange, kVictimMask, a->position(), true, victims);
                     victims.erase(std::remove(victims.begin(), victims.end(), user), victims.end());
                     if (!victims.empty()) hated = victims[pick(victims.size())];
                 }
@@ -239,11 +239,11 @@ bool Skill::performMelee(Skill* skill, Entity* user, Entity* target, bool& steal
             const int32_t extras = d.getProjExtras(level);
             for (int32_t i = 0; i < extras; ++i) performProjectile(skill, user, e, user->getTargetPosition(), true);
             for (int32_t n : d.projAdditionalDir) {
-                const int32_t saved = user->facing;
+                const int32_t saved = user->facing();
                 const int32_t steps = n < 0 ? -n : n;
-                user->facing = ((saved + (n < 0 ? -steps : steps)) % 8 + 8) % 8;
+                user->setFacing(((saved + (n < 0 ? -steps : steps)) % 8 + 8) % 8);
                 performProjectile(skill, user, e, user->getTargetPosition(), true);
-                user->facing = saved;
+                user->setFacing(saved);
             }
         }
         spawnTargetEffect(d, e);
@@ -288,7 +288,7 @@ void Skill::collectFriendTargets(Skill* skill, Entity* user, Entity* target, std
     }
     if (d.allAllies && gGame) {
         std::vector<Entity*> allies;
-        gGame->findEntitiesInRadius(user, d.maxRange, kAllyMask, user->position, true, allies);
+        gGame->findEntitiesInRadius(user, d.maxRange, kAllyMask, user->position(), true, allies);
         for (Entity* ally : allies) addUnique(out, ally);
     }
     if (d.allPets && userSentient)
@@ -340,8 +340,8 @@ bool Skill::performArea(Skill* skill, Entity* user, Entity* target) {
         if (gain > 0 && userSentient) userSentient->addPowerCapped(gain);
         spawnTargetEffect(d, e);
         if (s) {
-            if (d.unhide) s->flags &= ~EntityFlag::Hidden;
-            if (d.hide) s->flags |= EntityFlag::Hidden;
+            if (d.unhide) s->setFlags(s->flags() & (~EntityFlag::Hidden));
+            if (d.hide) s->setFlags(s->flags() | EntityFlag::Hidden);
             if (d.identifyAll) s->identifyAll(true);
             if (d.repairAll) s->repairAll(true);
             if (d.teleport || d.teleportDown || d.teleportRandom || d.blink) {
@@ -359,7 +359,7 @@ bool Skill::performArea(Skill* skill, Entity* user, Entity* target) {
 void Skill::teleport(const Skill* skill, Entity* entity) {
     if (!skill || !skill->definition || !entity) return;
     const SkillDefinition& d = *skill->definition;
-    WorldPosition destination = entity->position;
+    WorldPosition destination = entity->position();
     if (d.blink) {
         const float distance = randomFloatRange(d.blinkMinDist, d.blinkMaxDist);
         float dx = 0.0f, dy = 0.0f;
@@ -374,29 +374,29 @@ void Skill::teleport(const Skill* skill, Entity* entity) {
         const Entity* owner = skill->ownerEntity();
         if (!dynamic_cast<const Player*>(owner)) return;
         destination = owner->getTargetPosition();
-        if (destination.level != entity->position.level) return;
-        const float dx = destination.x - entity->position.x, dy = destination.y - entity->position.y;
+        if (destination.level != entity->position().level) return;
+        const float dx = destination.x - entity->position().x, dy = destination.y - entity->position().y;
         if (!(std::sqrt(dx * dx + dy * dy) <= d.maxRange)) return;
     } else if (d.teleportDown) {
         if (!gWorld) return;
         const int32_t n = randomIntRange(0, d.teleportDownMinLevels, d.teleportDownMaxLevels);
-        int32_t level = entity->position.level;
+        int32_t level = entity->position().level;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t next = gWorld->getLevelExitLevel(level);
             if (next < 0) break;
             level = next;
         }
-        if (level < 0 || level == entity->position.level) return;
+        if (level < 0 || level == entity->position().level) return;
         destination.level = level;
         if (gGame && gGameData && !gGameData->sendOnlyChatMessages) {
             const std::string text =
-                makeLocToken("XFellToLevelY", "%s %s", entity->name.c_str(), gWorld->getLevelName(level).c_str());
+                makeLocToken("XFellToLevelY", "%s %s", entity->name().c_str(), gWorld->getLevelName(level).c_str());
             for (Player* player : gGame->players())
                 if (player) gGame->announcer().sendMessage(player, 3, text, true);
         }
     } else if (d.teleportRandom) {
         if (!gWorld) return;
-        destination = gWorld->getLevelStartPosition(entity->position.level);
+        destination = gWorld->getLevelStartPosition(entity->position().level);
     } else {
         return;
     }
@@ -454,7 +454,7 @@ void Skill::reverseProjectiles(const Skill* skill, Entity* user) {
     const SkillDefinition& d = *skill->definition;
     Entity* owner = skill->ownerEntity();
     std::vector<Entity*> found;
-    gGame->findEntitiesInRadius(user, d.maxRange, kProjectiles, user->position, true, found);
+    gGame->findEntitiesInRadius(user, d.maxRange, kProjectiles, user->position(), true, found);
     const float growth = d.getDamageMultAll(levelOf(skill));
     for (Entity* entity : found) {
         auto* projectile = dynamic_cast<Projectile*>(entity);
@@ -479,13 +479,13 @@ void Skill::clearRequiredStates(const Skill* skill, Entity* user, Entity* entity
         if (userSentient) {
             if (entity) {
                 for (Sentient::EntityStateMark& mark : userSentient->entityStateMarks())
-                    if (mark.state == i && mark.entityNumber == entity->entityNumber) mark.entityNumber = -1;
+                    if (mark.state == i && mark.entityNumber == entity->entityNumber()) mark.entityNumber = -1;
             } else {
                 userSentient->clearEntityStateMarks(i);
             }
         }
         if (i >= 13 && i <= 25 && other && user)
             for (Sentient::EntityStateMark& mark : other->entityStateMarks())
-                if (mark.state == i - 13 && mark.entityNumber == user->entityNumber) mark.entityNumber = -1;
+                if (mark.state == i - 13 && mark.entityNumber == user->entityNumber()) mark.entityNumber = -1;
     }
 }

@@ -47,7 +47,7 @@ StatusEffect* findPassiveEffect(const Sentient* owner, const SkillDefinition& d)
     return nullptr;
 }
 
-float healthFraction(const Entity* e) { return e->maxHealth < 1 ? 1.0f : float(e->health) / float(e->maxHealth); }
+float healthFraction(const Entity* e) { return e->maxHealth() < 1 ? 1.0f : float(e->health()) / float(e->maxHealth()); }
 
 }  // namespace
 
@@ -234,8 +234,9 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
             break;
         case SkillType::Heal:
             if (Entity* ally = findMostWoundedAlly(actor, skill))
-                score = ally->maxHealth - ally->health < getHealAmount(skill, actor, ally) ? 0.0f
-                                                                                           : p - healthFraction(ally);
+                score = ally->maxHealth() - ally->health() < getHealAmount(skill, actor, ally)
+                            ? 0.0f
+                            : p - healthFraction(ally);
             break;
         case SkillType::Buff:
             if (findBuffTarget(skill, actor)) score = p;
@@ -245,7 +246,7 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
             if (d->statusEffectEntry && target->acceptsStatusEffect(d->statusEffectEntry, actor)) score = p;
             break;
         case SkillType::Stealth:
-            score = actor->entityStates & (1u << EntityState::Stealthed) ? 0.0f : p;
+            score = actor->entityStates() & (1u << EntityState::Stealthed) ? 0.0f : p;
             if (asActor && !asActor->isCommonNpc()) score = 0.0f;
             break;
         case SkillType::Simple:
@@ -254,7 +255,7 @@ float Skill::scoreForAI(Skill* skill, Entity* actor) {
         default:
             break;
     }
-    const bool hidden = (actor->flags & EntityFlag::Hidden) != 0;
+    const bool hidden = (actor->flags() & EntityFlag::Hidden) != 0;
     if (d->unhide)
         score = hidden ? 1.0f : 0.0f;
     else if (d->hide)

@@ -32,7 +32,7 @@ int32_t truncScaled(int32_t value, float m) { return int32_t(float(value) * m); 
 
 void playAt(const Entity* entity, const std::string& sound, float range) {
     if (!entity || sound.empty() || !gServerSystem) return;
-    gServerSystem->broadcastSound(sound, entity->entityNumber, entity->position, range, 1.0f, false);
+    gServerSystem->broadcastSound(sound, entity->entityNumber(), entity->position(), range, 1.0f, false);
 }
 
 Skill* makeHitSkill(const std::string& name) {
@@ -44,15 +44,15 @@ Skill* makeHitSkill(const std::string& name) {
 
 void switchSurfaces(Entity* entity, const std::vector<int32_t>& surfaces, bool on) {
     for (int32_t index : surfaces)
-        if (index >= 0 && size_t(index) < entity->surfaceMask.size()) entity->surfaceMask[size_t(index)] = on;
+        if (index >= 0 && size_t(index) < entity->surfaceMask().size()) entity->surfaceMask()[size_t(index)] = on;
 }
 
 // A hit's model stands where the creature stands (it does not follow it),
 // turned towards the holder when one is given.
 void placeHitModel(const std::string& model, const Entity* at, const Entity* facing, float seconds) {
     if (model.empty() || !at || !gGame) return;
-    Entity* effect = gGame->spawnEffectEntity(model, at->position, seconds);
-    if (effect && facing) effect->faceTowards(facing->position, false);
+    Entity* effect = gGame->spawnEffectEntity(model, at->position(), seconds);
+    if (effect && facing) effect->faceTowards(facing->position(), false);
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ void StatusEffect::changeHealthOfOthers() {
     if (!holder_ || !isActive() || !gGame || !gCombatSystem) return;
     const int32_t n = randomRound(scaleByStrength(healthChange));
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(holder_->position, damageOthersRange, true, found);
+    gGame->queryEntitiesNear(holder_->position(), damageOthersRange, true, found);
     for (Entity* other : found) {
         if (other == holder_ || other->isDead() || !holder_->isEnemy(other)) continue;
         if (gFactionSystem && gFactionSystem->getRelationLevel(holder_, other) >= 3) continue;
@@ -231,7 +231,7 @@ void StatusEffect::changePower() {
 void StatusEffect::pulseAura() {
     if (!holder_ || !isActive() || !gGame) return;
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(holder_->position, auraDistance, false, found);
+    gGame->queryEntitiesNear(holder_->position(), auraDistance, false, found);
     if (auraProjectileSpeedMult > 0.0f) {
         for (Entity* other : found)
             if (auto* projectile = dynamic_cast<Projectile*>(other))
@@ -340,7 +340,7 @@ int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
         if (amount < 0) return 0;
     }
     if (absorbDamageAwayFromPlayer > 0.0f && holder_ && gGame &&
-        gGame->distanceToNearestPlayer(holder_->position) > absorbDamageAwayFromPlayer)
+        gGame->distanceToNearestPlayer(holder_->position()) > absorbDamageAwayFromPlayer)
         amount /= 10;
     // The pool is the shared field the method's name hides here.
     int32_t& pool = StatusEffectBase::absorbDamage;
@@ -427,7 +427,7 @@ void StatusEffect::end() {
     if (checkSuccess && succeeded_ && successEndEffect)
         holder_->addStatusEffect(successEndEffect, holder_, float(count));
     if (!factionChange.empty()) holder_->resetFactionIfMember(factionChange);
-    if (!modelChange.empty() && holder_->modelName == modelChange) holder_->resetModel();
+    if (!modelChange.empty() && holder_->modelName() == modelChange) holder_->resetModel();
     switchSurfaces(holder_, showSurfaces, false);
     playAt(holder_, endSound, kSoundRange);
     if (pet) holder_->detachFromLeader();

@@ -24,14 +24,15 @@ void Announcer::sendToAllPlayers(const std::string& line) {
 void Announcer::sendToPlayersNear(const std::string& line, const WorldPosition& center, float radius, Player* alsoTo) {
     for (Player* player : game_.players()) {
         if (!player) continue;
-        if (player == alsoTo || radius > vec2Length(center.offsetTo(player->position))) sendToPlayer(player, line);
+        if (player == alsoTo || radius > vec2Length(center.offsetTo(player->position()))) sendToPlayer(player, line);
     }
 }
 
 void Announcer::playSoundForEachPlayer(const std::string& sound, float range, float value) {
     if (!gServerSystem) return;
     for (Player* player : game_.players())
-        if (player) gServerSystem->broadcastSound(sound, player->entityNumber, player->position, range, value, true);
+        if (player)
+            gServerSystem->broadcastSound(sound, player->entityNumber(), player->position(), range, value, true);
 }
 
 void Announcer::announce(int32_t kind, const std::string& text, bool log) {

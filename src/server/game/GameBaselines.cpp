@@ -188,7 +188,7 @@ void Game::writeNetworkState(BitStream& stream, Player* player) {
     for (const auto& npc : npcs) {
         const Actor* actor = npc.get();
         stream.writeInt(32, actor ? actor->getNpcType() : 0);
-        stream.writeString(actor ? actor->name : std::string());
+        stream.writeString(actor ? actor->name() : std::string());
     }
     endList();
     const auto& quests = quests_->all();

@@ -41,7 +41,7 @@ Item* placeKeyCopy(const Item* key, Player* player) {
 void PlayerRoster::update() {
     for (Player* player : game_.players()) {
         if (!player) continue;
-        const int32_t level = player->position.level;
+        const int32_t level = player->position().level;
         if (!playerLeftTown_ && level != -1 && level != 0) playerLeftTown_ = true;
         if (LevelRecord* record = game_.getLevelRecord(level)) record->lastVisit() = game_.clock();
     }
@@ -59,7 +59,7 @@ bool PlayerRoster::hasAnyPlayer() const {
 
 bool PlayerRoster::isAnyPlayerInTown() const {
     const std::vector<Player*>& players = game_.players();
-    return std::any_of(players.begin(), players.end(), [](const Player* p) { return p && p->position.level == 0; });
+    return std::any_of(players.begin(), players.end(), [](const Player* p) { return p && p->position().level == 0; });
 }
 
 Player* PlayerRoster::pickRandomPlayer() const {
@@ -102,7 +102,7 @@ bool PlayerRoster::anyPlayerHasFlag(int32_t bit) const {
 
 bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
     const Player* nearest = game_.findNearestPlayer(position);
-    return nearest && gGameData && vec2Length(position.offsetTo(nearest->position)) < gGameData->onScreenDistance;
+    return nearest && gGameData && vec2Length(position.offsetTo(nearest->position())) < gGameData->onScreenDistance;
 }
 
 bool PlayerRoster::isActionTargetOfAnyPlayer(const Entity* entity) const {

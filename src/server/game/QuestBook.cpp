@@ -122,7 +122,7 @@ void QuestBook::countKillForQuests(Actor* actor) {
     for (size_t i = 0; i < quests_.size(); ++i) {
         Quest* quest = questAt(quests_, i);
         if (!quest || quest->level == -1) continue;
-        if (!quest->countKill(actor->monsterType(), actor->position)) continue;
+        if (!quest->countKill(actor->monsterType(), actor->position())) continue;
         syncQuestProgressToPlayers(quest);
         if (quest->isComplete()) completeQuest(quest);
     }

@@ -339,7 +339,7 @@ EntityBase* Spawner::spawnDropped(const WorldPosition& position, bool wideSearch
 }
 void Spawner::playSoundAt(EntityBase* entity, const std::string& soundFile, float range) {
     if (gServerSystem && entity)
-        gServerSystem->broadcastSound(soundFile, entity->entityNumber, entity->position, range, 1.0f, false);
+        gServerSystem->broadcastSound(soundFile, entity->entityNumber(), entity->position(), range, 1.0f, false);
 }
 void Spawner::spawnEffectEntityAt(EntityBase*, const std::string&, const std::string&) {}
 void Spawner::removeEffectAt(EntityBase*, const std::string&, const std::string&) {}
@@ -363,7 +363,7 @@ EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosit
     }
     object->setPosition(place);
     object->setOrigin(place);
-    object->facing = facing;
+    object->setFacing(facing);
     object->setMovable(false);
     object->setupForLevel(place.level);
     if (game_.addEntity(object, 0, true) < 0 && !loading) {

@@ -211,12 +211,12 @@ Actor* Town::placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* 
                           ? 0.0f
                           : float(std::atan2(double(dy), double(dx)) * 180.0 / 3.14159265358979323846);
         normalizeAngle180(angle);
-        npc->facing = angleToDirection(angle);
+        npc->setFacing(angleToDirection(angle));
     } else {
-        npc->facing = gWorld ? gWorld->getNpcDirection(slot) : 0;
+        npc->setFacing(gWorld ? gWorld->getNpcDirection(slot) : 0);
     }
     npc->addStatusEffectByName("EnhancementTownNpc", nullptr, 1.0f);
-    npc->health = npc->maxHealth;
+    npc->setHealth(npc->maxHealth());
     const float money =
         game_.spawner().applyWorldModifiers(gGameData->rollNpcStartingMoney(worldLevel), ModifiedChanceType::NpcMoney);
     npc->stats().set(CharacterStat::Money, int32_t(std::floor(money)));
@@ -263,7 +263,7 @@ int32_t Town::findFreeNpcSlotForType(int32_t npcType) const {
     for (size_t i = 0; i < game_.rules().npcSlotTypes.size(); ++i) {
         if (game_.rules().npcSlotTypes[i] != npcType || !isNpcSlotUsable(int32_t(i))) continue;
         const Actor* npc = getNpc(int32_t(i));
-        if (npc && (npc->maxHealth < 1 || npc->health > 0)) continue;
+        if (npc && (npc->maxHealth() < 1 || npc->health() > 0)) continue;
         return int32_t(i);
     }
     return -1;
@@ -331,10 +331,10 @@ void Town::placeNpcBeside(Entity* anchor, Entity* entity, int32_t tries) {
     SafePointer<Entity> held = entity;
     while (held.get() && tries-- > 0) {
         int32_t anchorLevel = -1, anchorCell = -1, level = -1, cell = -1;
-        gWorld->positionToBlock(anchor->position, anchorLevel, anchorCell);
-        gWorld->positionToBlock(held->position, level, cell);
+        gWorld->positionToBlock(anchor->position(), anchorLevel, anchorCell);
+        gWorld->positionToBlock(held->position(), level, cell);
         if (anchorLevel == level && anchorCell == cell) break;
-        Entity::placeEntityNearPosition(anchor->position, held.get());
+        Entity::placeEntityNearPosition(anchor->position(), held.get());
         // An actor's home follows once homes arrive with the creatures.
     }
 }
@@ -386,7 +386,7 @@ Gate* Town::findFreeGateInLevel(int32_t level) const {
 
 WorldPosition Town::getLevelEntryPosition(int32_t level) const {
     if (const Gate* gate = findFreeGateInLevel(level)) {
-        WorldPosition at = gate->position;
+        WorldPosition at = gate->position();
         at.valid = true;
         return at;
     }

@@ -73,10 +73,10 @@ Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
     hazard->setEntry(entry);
     hazard->owner_ = owner;
     if (!owner) return hazard;
-    if (!hazard->damageResponseTypes_.empty() && owner->maxHealth == 0) {
+    if (!hazard->damageResponseTypes_.empty() && owner->maxHealth() == 0) {
         // Something must be there to hit for the responses to happen.
-        owner->maxHealth = 1;
-        owner->health = 1;
+        owner->setMaxHealth(1);
+        owner->setHealth(1);
     }
     if (!owner->restoredFromSave() && randomChance(entry->getFloat("SpreadChance")) && gGame && gEventSystem &&
         Entity::spreadEventType) {
@@ -92,7 +92,7 @@ Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
 void Hazard::update(Hazard* hazard) {
     if (!hazard || !hazard->owner_ || !(hazard->spawnOtherChance_ > 0.0f) || !gRandomSystem) return;
     if (gRandomSystem->randomFloat(RandomGeneral) < hazard->spawnOtherChance_)
-        spawnNamed(hazard->spawnOtherName_, hazard->owner_->position, true);
+        spawnNamed(hazard->spawnOtherName_, hazard->owner_->position(), true);
 }
 
 void Hazard::onDamageTyped(Hazard* hazard, Entity* attacker, int32_t damageType) {
@@ -111,15 +111,16 @@ void Hazard::onOwnerDeath(Hazard* hazard, Entity* attacker) {
     Entity* owner = hazard->owner_;
     if (!owner || !gGame) return;
     if (!hazard->onDeathSpawnEffect_.empty())
-        gGame->spawnEffectEntity(hazard->onDeathSpawnEffect_, owner->position, 5.0f);
-    if (hazard->onDeathEarthquake_ > 0.0f) gGame->announcer().shakeCamera(owner->position, hazard->onDeathEarthquake_);
+        gGame->spawnEffectEntity(hazard->onDeathSpawnEffect_, owner->position(), 5.0f);
+    if (hazard->onDeathEarthquake_ > 0.0f)
+        gGame->announcer().shakeCamera(owner->position(), hazard->onDeathEarthquake_);
 }
 
 Entity* Hazard::spawnProduct(const std::string& productName, Hazard* hazard, Entity* attacker) {
     if (productName.empty() || !hazard || !hazard->owner_) return nullptr;
-    Entity* product = spawnNamed(productName, hazard->owner_->position, false);
+    Entity* product = spawnNamed(productName, hazard->owner_->position(), false);
     if (!product) return nullptr;
-    if (hazard->spawnInvisible_) product->opacity = 0.0f;
+    if (hazard->spawnInvisible_) product->setOpacity(0.0f);
     if (hazard->triggerSpawn_ && product->acceptsSignals()) {
         char signal[24];
         std::snprintf(signal, sizeof signal, "hazard%d", randomInt(RandomGeneral, 1000));
@@ -170,7 +171,7 @@ void Entity::spreadCopy(Entity* owner, float fadeInSeconds, float growInSeconds,
                    2.0f * gRandomSystem->randomFloat(RandomGeneral) - 1.0f};
     vec2Normalize(direction);
     const float gridSize = gGameData ? gGameData->gridWidth : 0.0f;
-    WorldPosition spot = owner->position;
+    WorldPosition spot = owner->position();
     spot.valid = true;
     spot.x += direction.x * gridSize;
     spot.y += direction.y * gridSize;
@@ -182,11 +183,11 @@ void Entity::spreadCopy(Entity* owner, float fadeInSeconds, float growInSeconds,
     const DatabaseEntry* entry = owner->getEntry();
     Entity* copy = entry ? spawnNamed(entry->name, free, false) : nullptr;
     if (!copy) return;
-    copy->facing = owner->facing;
+    copy->setFacing(owner->facing());
     if (fadeInSeconds > 0.0f) fadeIn(copy, fadeInSeconds);
     if (growInSeconds > 0.0f) growIn(copy, growInSeconds);
     if (moveTime > 0.0f) {
-        copy->setPosition(owner->position);
+        copy->setPosition(owner->position());
         moveTo(copy, free, moveTime);
     }
 }

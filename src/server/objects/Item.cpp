@@ -173,12 +173,12 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
 
     const int32_t maxHealth = user->stats().get(CS::MaxHealth);
     if (item->maxHealthGain >= 1) {
-        if (user->health >= maxHealth) return false;
+        if (user->health() >= maxHealth) return false;
         const float mult = user->getDynamicStatValue(1.0f, DynamicStat::ItemHealMult, nullptr);
         user->heal(drawnGain(item->minHealthGain, item->maxHealthGain, mult), user, false);
     }
     if (item->healthGainPercent > 0.0f) {
-        if (user->health >= maxHealth) return false;
+        if (user->health() >= maxHealth) return false;
         const float mult = user->getDynamicStatValue(1.0f, DynamicStat::ItemHealMult, nullptr);
         const int32_t amount = ceilToInt32(float(maxHealth) * item->healthGainPercent);
         user->heal(floorToInt32(float(amount) * mult), user, false);
@@ -216,7 +216,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
                 v = floorToInt32(float(v) * user->getDynamicStatValue(1.0f, DynamicStat::ScoreItemMult, nullptr));
                 if (gGame) gGame->roster().shareScoreWithPlayers(user, v);
                 char line[96];
-                std::snprintf(line, sizeof line, "dmg %d ^f%03d+%d$$ScorePrint$$", user->entityNumber, 6, v);
+                std::snprintf(line, sizeof line, "dmg %d ^f%03d+%d$$ScorePrint$$", user->entityNumber(), 6, v);
                 user->sendTextToClient(line);
             }
             if (v > 0) user->stats().add(stat, v);

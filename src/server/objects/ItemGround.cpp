@@ -21,7 +21,7 @@ constexpr float kDisappearSoundRange = 300.0f;
 constexpr int32_t kNormalRings = 4;
 }  // namespace
 
-ItemGround::ItemGround() { solid = false; }
+ItemGround::ItemGround() { setSolid(false); }
 
 ItemGround::~ItemGround() {
     if (!itemNotOwned_ && item_) {
@@ -50,7 +50,7 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
         facing = int32_t(gRandomSystem->randomFloat(0) * 8.0f);
         if (facing > 7) facing = 7;
     }
-    ground->facing = facing;
+    ground->setFacing(facing);
     if (!noTimeout) {
         ground->timeOnGround_ = item->getTimeOnGround();
         if (ground->timeOnGround_ > 0.0f && gEventSystem && Entity::deleteEventType) {
@@ -93,8 +93,8 @@ void ItemGround::update(float seconds) {
         raiseAnimationPriority(AnimationPriority::Idle, AnimationLoopMode::Loop);
         return;
     }
-    if (animation == -1 || animationPriority < AnimationPriority::Idle ||
-        animationPriority == AnimationPriority::ServerControlled)
+    if (animation() == -1 || animationPriority() < AnimationPriority::Idle ||
+        animationPriority() == AnimationPriority::ServerControlled)
         playAnimation("idle", AnimationPriority::Idle, AnimationLoopMode::Loop, false);
 }
 

@@ -34,7 +34,7 @@ constexpr float kFadeLifeSeconds = 1.1f;
 constexpr float kInViewExtension = 1.0f;
 
 bool isTorch(const Entity* entity) { return entity && entity->getEntityType() == EntityTypeCode::Torch; }
-bool isLiving(const Entity* entity) { return entity && entity->maxHealth > 0 && entity->health > 0; }
+bool isLiving(const Entity* entity) { return entity && entity->maxHealth() > 0 && entity->health() > 0; }
 bool isRing(int32_t type) { return type == ProjectileKind::Ring || type == ProjectileKind::MovingRing; }
 
 void startTimer(CountdownTimer& timer, float seconds) {
@@ -50,8 +50,8 @@ WorldPosition flat(const WorldPosition3& position) {
 }
 
 WorldPosition3 raised(const Entity* entity) {
-    WorldPosition3 result = makeWorldPosition(entity->position);
-    result.z = entity->height;
+    WorldPosition3 result = makeWorldPosition(entity->position());
+    result.z = entity->height();
     return result;
 }
 
@@ -138,9 +138,9 @@ int32_t projectileTypeFromName(std::string_view typeName) {
 }
 
 Projectile::Projectile() {
-    timers.push_back(&lifeTimer_);
-    timers.push_back(&damageTimer_);
-    timers.push_back(&chainTimer_);
+    timers().push_back(&lifeTimer_);
+    timers().push_back(&damageTimer_);
+    timers().push_back(&chainTimer_);
 }
 
 Projectile::~Projectile() = default;
@@ -188,17 +188,19 @@ Projectile* Projectile::spawn(const std::string& entryName, const DamageRangeLis
     p->earthquake_ = earthquake;
     // Without a launcher a projectile starts where it is aimed rather than
     // nowhere.
+    WorldPosition start;
     if (p->projectileType_ == ProjectileKind::Beam && target)
-        p->position = target->position;
+        start = target->position();
     else if (source)
-        p->position = source->position;
+        start = source->position();
     else if (target)
-        p->position = target->position;
+        start = target->position();
     else
-        p->position = flat(aimPoint);
-    p->position.valid = true;
-    p->origin = p->position;
-    if (source) p->facing = source->facing;
+        start = flat(aimPoint);
+    start.valid = true;
+    p->storePosition(start);
+    p->storeOrigin(p->position());
+    if (source) p->setFacing(source->facing());
     p->launch();
     if (gGame->addEntity(p, 0, true) < 0) {
         delete p;
@@ -218,9 +220,10 @@ Projectile* Projectile::spawnLinked(Projectile* first, Projectile* from, Entity*
     p->skill_ = skill_;
     p->setBeamStart(isChain ? (from ? from->target_.get() : nullptr) : this);
     p->setTarget(victim);
-    p->position = victim->position;
-    p->position.valid = true;
-    p->origin = p->position;
+    WorldPosition start = victim->position();
+    start.valid = true;
+    p->storePosition(start);
+    p->storeOrigin(p->position());
     p->directDamage_.assign(directDamage_);
     p->normalAttack_ = normalAttack_;
     p->magicAttack_ = magicAttack_;
@@ -265,10 +268,10 @@ void Projectile::setBeamStart(Entity* entity) {
 
 WorldPosition3 Projectile::getAimPoint() {
     if (projectileType_ == ProjectileKind::Ring && speed_ == 0.0f && coneDegrees_ != 0.0f) {
-        Vec2 ahead = directionToVec2(facing);
+        Vec2 ahead = directionToVec2(facing());
         vec2Normalize(ahead);
-        WorldPosition3 point = makeWorldPosition(offsetWorldPosition(position, ahead * kConeAimDistance));
-        point.z = height;
+        WorldPosition3 point = makeWorldPosition(offsetWorldPosition(position(), ahead * kConeAimDistance));
+        point.z = height();
         aimPoint_ = point;
         return aimPoint_;
     }
@@ -295,20 +298,20 @@ void Projectile::launch() {
         case ProjectileKind::Ring:
         case ProjectileKind::MovingRing:
             if (speed_ == 0.0f && source_)
-                facing = source_->facing;
+                setFacing(source_->facing());
             else
                 faceTowards(flat(getAimPoint()), false);
             break;
         case ProjectileKind::Lob:
         case ProjectileKind::StraightLob: {
-            lobHalfDistance_ = vec2Length(position.offsetTo(flat(getAimPoint()))) * 0.5f;
+            lobHalfDistance_ = vec2Length(position().offsetTo(flat(getAimPoint()))) * 0.5f;
             if (projectileType_ != ProjectileKind::StraightLob) break;
             if (randomForwardMinDistance_ > 0.0f || randomForwardMaxDistance_ > 0.0f) {
-                Vec2 ahead = directionToVec2(source_ ? source_->facing : facing);
+                Vec2 ahead = directionToVec2(source_ ? source_->facing() : facing());
                 vec2Normalize(ahead);
                 const float distance =
                     randomFloatRange(RandomGeneral, randomForwardMinDistance_, randomForwardMaxDistance_);
-                aimPoint_ = makeWorldPosition(offsetWorldPosition(position, ahead * distance));
+                aimPoint_ = makeWorldPosition(offsetWorldPosition(position(), ahead * distance));
             } else if (target_) {
                 aimPoint_ = raised(target_);
             }
@@ -319,7 +322,7 @@ void Projectile::launch() {
         case ProjectileKind::Straight:
             if (source_) {
                 if (useDirectionToTarget_) source_->faceTowards(flat(getAimPoint()), false);
-                facing = source_->facing;
+                setFacing(source_->facing());
             }
             break;
         default:
@@ -328,21 +331,21 @@ void Projectile::launch() {
     if (startsAtTarget_) {
         WorldPosition spot = flat(getAimPoint());
         if (spot.level >= 0) {
-            if (entityNumber >= 0)
+            if (entityNumber() >= 0)
                 setPosition(spot);
             else
-                position = spot;
+                storePosition(spot);
         }
     }
     if (useOriginalPositions_ && target_) {
         aimPoint_ = raised(target_);
-        launchPosition_ = position;
+        launchPosition_ = position();
     }
     if (constantDamage_ && lifeTimer_.running && life_ > 0.0f) directDamage_.scale(1.0f / life_);
-    if (turnSpeed_ > 0.0f) heading_ = vec2Angle(directionToVec2(facing));
+    if (turnSpeed_ > 0.0f) heading_ = vec2Angle(directionToVec2(facing()));
     if (randomStartDirection_) {
         heading_ = randomDraw() * 360.0f;
-        facing = vec2Direction8(vec2FromAngle(heading_));
+        setFacing(vec2Direction8(vec2FromAngle(heading_)));
     }
 }
 
@@ -364,7 +367,7 @@ void Projectile::update(float seconds) {
         return;
     }
     if (projectileType_ == ProjectileKind::Beam && chainTimer_.isExpired()) chain();
-    if (dontExpireInView_ && lifeTimer_.isExpired() && gGame && gGame->roster().isNearPlayer(position))
+    if (dontExpireInView_ && lifeTimer_.isExpired() && gGame && gGame->roster().isNearPlayer(position()))
         startTimer(lifeTimer_, kInViewExtension);
     if (lifeTimer_.isExpired() || (removeIfNoEnemy_ && (!target_ || target_->isDead()))) {
         end();
@@ -408,38 +411,38 @@ void Projectile::flyStraight(float seconds) {
     const float step = speed_ * speedMultiplier_ * seconds;
     Vec2 direction;
     if (useOriginalPositions_) {
-        direction = position.offsetTo(flat(aimPoint_));
+        direction = position().offsetTo(flat(aimPoint_));
     } else {
         if (directionChangeChance_ > 0.0f && randomChance(directionChangeChance_))
-            facing = randomDraw() >= 0.5f ? (facing + 1) % 8 : (facing + 7) % 8;
-        direction = directionToVec2(facing);
+            setFacing(randomDraw() >= 0.5f ? (facing() + 1) % 8 : (facing() + 7) % 8);
+        direction = directionToVec2(facing());
     }
     vec2Normalize(direction);
-    const WorldPosition next = offsetWorldPosition(position, direction * step);
+    const WorldPosition next = offsetWorldPosition(position(), direction * step);
     Entity* victim = nullptr;
-    if (!findVictim(position, next, victim)) {
+    if (!findVictim(position(), next, victim)) {
         setPosition(next);
         return;
     }
     hit(victim);
     if (statusEffect_ && damageRadius_ > 0.0f && gGame) {
         std::vector<Entity*> found;
-        gGame->queryEntitiesNear(position, damageRadius_ + (source_ ? source_->radius : 0.0f), false, found);
+        gGame->queryEntitiesNear(position(), damageRadius_ + (source_ ? source_->radius() : 0.0f), false, found);
         std::vector<int32_t> numbers;
         for (Entity* e : found)
             if (e != source_.get() && isLiving(e) && (!source_ || (source_->isEnemy(e) && source_->isHostileTo(e))))
-                numbers.push_back(e->entityNumber);
+                numbers.push_back(e->entityNumber());
         for (int32_t number : numbers)
             if (Entity* e = gGame->getEntity(number))
                 e->addStatusEffect(statusEffect_, source_, float(statusEffectLevel_));
     }
     if (projectileType_ == ProjectileKind::MovingRing && directionChangeChance_ > 0.0f && gRandomSystem)
-        facing = randomInt(RandomGeneral, 8);
+        setFacing(randomInt(RandomGeneral, 8));
 }
 
 void Projectile::flyHoming(float seconds) {
     const float step = speed_ * speedMultiplier_ * seconds;
-    Vec2 d = position.offsetTo(flat(getAimPoint()));
+    Vec2 d = position().offsetTo(flat(getAimPoint()));
     const float r = vec2Length(d);
     if (turnSpeed_ > 0.0f) {
         float turn = vec2Angle(d) - heading_;
@@ -455,12 +458,12 @@ void Projectile::flyHoming(float seconds) {
     }
     Vec2 direction = d;
     vec2Normalize(direction);
-    setPosition(offsetWorldPosition(position, direction * step));
-    facing = vec2Direction8(d);
+    setPosition(offsetWorldPosition(position(), direction * step));
+    setFacing(vec2Direction8(d));
     if (projectileType_ == ProjectileKind::Lob) {
-        height += (r > lobHalfDistance_ ? lobSpeed_ : -lobSpeed_) * seconds;
+        setHeight(height() + ((r > lobHalfDistance_ ? lobSpeed_ : -lobSpeed_) * seconds));
     } else if (projectileType_ == ProjectileKind::StraightLob) {
-        height += verticalSpeed_;
+        setHeight(height() + verticalSpeed_);
         verticalSpeed_ -= lobVerticalAccel_ * seconds;
     }
 }
@@ -476,20 +479,20 @@ void Projectile::sweepRing(float seconds) {
     if (!hazardObject_.empty() && hazardChance_ > 0.0f && randomChance(hazardChance_)) {
         const Vec2 direction = vec2FromAngle(randomDraw() * 360.0f);
         const float distance = speed_ <= 0.0f ? ringRadius_ * randomDraw() : ringRadius_;
-        spawnTimedObject(hazardObject_, offsetWorldPosition(position, direction * distance), hazardLifeTime_);
+        spawnTimedObject(hazardObject_, offsetWorldPosition(position(), direction * distance), hazardLifeTime_);
     }
     std::vector<Entity*> found;
-    collectEnemies(position, ringRadius_, canHitTorches_, found);
+    collectEnemies(position(), ringRadius_, canHitTorches_, found);
     if (constantDamage_) hitList_.clear();
     std::vector<int32_t> numbers;
     numbers.reserve(found.size());
-    for (Entity* e : found) numbers.push_back(e->entityNumber);
+    for (Entity* e : found) numbers.push_back(e->entityNumber());
     for (int32_t number : numbers) {
         Entity* e = gGame ? gGame->getEntity(number) : nullptr;
         if (!e || !isInCone(e) || contains(hitList_, e)) continue;
         Entity* blocker = nullptr;
         const bool blocked =
-            gGame->isLineBlocked(position, e->position, uint32_t(collisionMask()), this, source_, blocker) &&
+            gGame->isLineBlocked(position(), e->position(), uint32_t(collisionMask()), this, source_, blocker) &&
             blocker != e;
         if (blocked)
             hitList_.emplace_back(e);
@@ -505,7 +508,7 @@ void Projectile::collectEnemies(const WorldPosition& center, float distance, boo
     out.clear();
     if (!source_ || !gGame) return;
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(center, distance + source_->radius, true, found);
+    gGame->queryEntitiesNear(center, distance + source_->radius(), true, found);
     for (Entity* e : found) {
         if (e == source_.get() || e == this || !isLiving(e)) continue;
         if (source_->isEnemy(e) || (withTorches && isTorch(e))) out.push_back(e);
@@ -526,7 +529,7 @@ bool Projectile::findVictim(const WorldPosition& from, const WorldPosition& to, 
         float best = 0.0f;
         for (Entity* e : found) {
             if (e == source_.get() || e == this || !isLiving(e) || !source_->isEnemy(e)) continue;
-            const float distance = vec2Length(to.offsetTo(e->position));
+            const float distance = vec2Length(to.offsetTo(e->position()));
             if (distance > touchDistance_ || (victim && distance >= best)) continue;
             victim = e;
             best = distance;
@@ -539,15 +542,15 @@ bool Projectile::findVictim(const WorldPosition& from, const WorldPosition& to, 
 bool Projectile::isInCone(const Entity* entity) {
     if (coneDegrees_ <= 0.0f) return true;
     if (!entity) return false;
-    Vec2 ahead = position.offsetTo(flat(getAimPoint()));
-    Vec2 toward = position.offsetTo(entity->position);
+    Vec2 ahead = position().offsetTo(flat(getAimPoint()));
+    Vec2 toward = position().offsetTo(entity->position());
     if (vec2Normalize(ahead) == 0.0f || vec2Normalize(toward) == 0.0f) return false;
     return vec2Dot(ahead, toward) > std::cos(coneDegrees_ * 0.5f * kDegreesToRadians);
 }
 
 Entity* Projectile::pickRandomEnemy() {
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance_, false, found);
+    collectEnemies(position(), chainDistance_, false, found);
     std::vector<Entity*> seen;
     for (Entity* e : found)
         if (source_->hasLineOfSight(e)) seen.push_back(e);
@@ -584,19 +587,19 @@ void Projectile::hit(Entity* victimIn) {
         }
     }
     giveStatusEffect(victim);
-    const WorldPosition impact = isRing(projectileType_) && victim ? victim->position : position;
+    const WorldPosition impact = isRing(projectileType_) && victim ? victim->position() : position();
     if (damageRadius_ > 0.0f && radiusDamage_.hasDamage() && !noDamage_ && gCombatSystem) {
         DamageRangeList damage;
         damage.assign(radiusDamage_);
         dealt += gCombatSystem->applyAreaDamage(impact, source_, damageRadius_, damage, hitsEverything_);
     }
     hitTotal_ += dealt;
-    if (!explosion_.empty() && gGame && (!victim || !(victim->flags & EntityFlag::TakeNoDamage)))
+    if (!explosion_.empty() && gGame && (!victim || !(victim->flags() & EntityFlag::TakeNoDamage)))
         gGame->spawnEffectEntity(explosion_, impact, kExplosionSeconds);
     if (!explodeAtEndOfLife_) explode();
-    if (!explosionSpawn_.empty()) spawnTimedObject(explosionSpawn_, position, 0.0f);
+    if (!explosionSpawn_.empty()) spawnTimedObject(explosionSpawn_, position(), 0.0f);
     if (!hazardExplosionObject_.empty() && hazardChance_ > 0.0f && randomDraw() < hazardChance_)
-        spawnTimedObject(hazardExplosionObject_, position, hazardLifeTime_);
+        spawnTimedObject(hazardExplosionObject_, position(), hazardLifeTime_);
     // Each hit reports its own share: the running total would count a ring's
     // earlier victims again.
     if (source_) source_->recordDamageDealt(dealt);
@@ -608,7 +611,7 @@ void Projectile::hit(Entity* victimIn) {
         case ProjectileKind::Beam:
             break;
         default:
-            if (earthquake_ != 0.0f && gGame) gGame->announcer().shakeCamera(position, earthquake_);
+            if (earthquake_ != 0.0f && gGame) gGame->announcer().shakeCamera(position(), earthquake_);
             removalQueued = true;
             queueDelete(this, 0.0f);
             break;
@@ -617,8 +620,8 @@ void Projectile::hit(Entity* victimIn) {
 
 void Projectile::explode() {
     if (explosionProjectile_.empty() || !source_) return;
-    WorldPosition3 here = makeWorldPosition(position);
-    here.z = height;
+    WorldPosition3 here = makeWorldPosition(position());
+    here.z = height();
     spawn(explosionProjectile_, &directDamage_, false, !directDamage_.hasDamage(), source_, nullptr, here,
           statusEffect_, statusEffectLevel_, damageRadius_, &radiusDamage_, skill_, 0.0f, false);
 }
@@ -628,7 +631,7 @@ void Projectile::chain() {
     Projectile* first = chainFirst_;
     if (!first || chainCount_ >= maxChains_ - 1 || !source_ || chained_) return;
     std::vector<Entity*> found;
-    collectEnemies(position, chainDistance_, canHitTorches_, found);
+    collectEnemies(position(), chainDistance_, canHitTorches_, found);
     for (Entity* e : found) {
         if ((isTorch(e) && !canHitTorches_) || contains(first->chainList_, e)) continue;
         spawnLinked(first, this, e, true);
@@ -645,12 +648,12 @@ bool Projectile::isRemovalQueued() const {
 int32_t Projectile::countStacked() const {
     if (!gGame) return 0;
     std::vector<Entity*> found;
-    gGame->queryEntitiesNear(position, kStackDistance, false, found);
+    gGame->queryEntitiesNear(position(), kStackDistance, false, found);
     int32_t count = 0;
     for (Entity* e : found) {
         auto* other = dynamic_cast<Projectile*>(e);
         if (other && other->getEntry() == getEntry() &&
-            vec2Length(position.offsetTo(other->position)) <= kStackDistance && !other->isRemovalQueued())
+            vec2Length(position().offsetTo(other->position())) <= kStackDistance && !other->isRemovalQueued())
             ++count;
     }
     return count;
@@ -660,7 +663,7 @@ void Projectile::touch(Player* player) {
     if (isRemovalQueued() || !gGame) return;
     gGame->quests().onPestCrushed(this, player);
     if (steppedOnEffect_.empty()) return;
-    gGame->spawnEffectEntity(steppedOnEffect_, position, kExplosionSeconds);
+    gGame->spawnEffectEntity(steppedOnEffect_, position(), kExplosionSeconds);
     removalQueued = true;
     queueDelete(this, 0.0f);
 }
@@ -671,11 +674,11 @@ void Projectile::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
     const bool beam = projectileType_ == ProjectileKind::Beam;
     const Entity* start = beamStart_ ? beamStart_.get() : source_.get();
     stream.writeBool(beam);
-    stream.writeInt(12, beam && start ? start->entityNumber : -1);
+    stream.writeInt(12, beam && start ? start->entityNumber() : -1);
     stream.writeInt(32, !beam ? -1 : (beamStart_ ? beamStartPoint_ : sourcePoint_));
-    stream.writeInt(12, beam && target_ ? target_->entityNumber : -1);
+    stream.writeInt(12, beam && target_ ? target_->entityNumber() : -1);
     stream.writeInt(32, beam ? targetPoint_ : -1);
-    stream.writeFloat(height);
+    stream.writeFloat(height());
 }
 
 bool Projectile::isAlwaysRelevant(ServerConnection* connection, Player* player) const {

@@ -246,6 +246,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
         return;
     }
     (link == Overrides ? found->overriders : found->adders).push_back(entry);
+    entry->isLinked_ = true;
 }
 
 void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_view value) {
@@ -314,7 +315,9 @@ DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated) {
     if ((place >> kEntryChunkBits) == entryChunks_.size())
         entryChunks_.push_back(static_cast<DatabaseEntry*>(
             ::operator new(sizeof(DatabaseEntry) * kEntryChunkSize, std::align_val_t(alignof(DatabaseEntry)))));
-    DatabaseEntry* entry = new (slotAt(place)) DatabaseEntry();
+    // Default-initialised: every member has its initialiser, and clearing
+    // the whole entry first would only write its memory twice.
+    DatabaseEntry* entry = new (slotAt(place)) DatabaseEntry;
     ++constructed_;
     entry->owner_ = this;
     entry->name.assign(name);

@@ -339,6 +339,9 @@ bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const {
 }
 
 bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
+    // No road leads to an entry that is nobody's base, overrider or adder:
+    // a new entry given its base is answered without a walk.
+    if (target && target != this && !target->isBase_ && !target->isLinked_) return false;
     std::vector<const DatabaseEntry*> stack{this};
     std::unordered_set<const DatabaseEntry*> seen{this};
     while (!stack.empty()) {

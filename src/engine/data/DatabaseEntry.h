@@ -150,6 +150,7 @@ private:
     uint32_t valueCount_ = 0;
     uint32_t valueCapacity_ = 0;  // room in the block, for values set later
     int32_t resolvedType_ = 0;
-    uint32_t nameKey_ = 0;  // mixedHashNoCase(name), the name table's key
-    bool isBase_ = false;   // some entry names this one as its base
+    uint32_t nameKey_ = 0;   // mixedHashNoCase(name), the name table's key
+    bool isBase_ = false;    // some entry names this one as its base
+    bool isLinked_ = false;  // some entry lists this one among its overriders or adders
 };

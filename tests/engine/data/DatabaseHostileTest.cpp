@@ -96,6 +96,28 @@ TEST(SharedBases, ListsCountASharedEntryOnceAndNoEntryTwice) {
     EXPECT_EQ(numbers.size(), 2u);  // o, y: the typed lists end at D, whose overrider has been
 }
 
+TEST(SharedBases, ABaseThatLeadsBackThroughAnOverridingOrAddingEntryIsRefused) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb 0\n");
+    env.writeFile("Assets/Database/a.gdb",
+                  "P { Tag p }\n"
+                  "O overrides P { Tag o }\n"
+                  "A addsTo P { Tag a }\n"
+                  "Free { Tag f }\n");
+    gDatabase->load();
+    // P reaches O and A through its lists only: no base names them.
+    entry("O")->setValue("Base", "P");
+    entry("A")->setValue("Base", "P");
+    EXPECT_EQ(entry("O")->base, nullptr);
+    EXPECT_EQ(entry("A")->base, nullptr);
+    EXPECT_NE(env.log().find("Entry O can't use P as its base"), std::string::npos) << env.log();
+    EXPECT_NE(env.log().find("Entry A can't use P as its base"), std::string::npos) << env.log();
+    // Nothing leads to Free.
+    entry("Free")->setValue("Base", "P");
+    EXPECT_EQ(entry("Free")->base, entry("P"));
+    EXPECT_EQ(entry("Free")->getString("Tag"), "f");
+}
+
 TEST(DatabaseFiles, WhatIsLeftOutIsReported) {
     DataTestEnvironment env;
     env.writeFile("Assets/Database/database.dbl", "a.gdb 0\nmissing.gdb 1\n");

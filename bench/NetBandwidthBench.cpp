@@ -86,7 +86,7 @@ struct Fight {
         const float t = float(frame) * kFrameSeconds;
         for (size_t i = 0; i < orcs.size(); ++i) {
             Actor* orc = orcs[i];
-            if (gGame->getEntity(orc->entityNumber) != orc) continue;
+            if (gGame->getEntity(orc->entityNumber()) != orc) continue;
             const float angle = float(i) * 0.157f + t * 0.8f;
             const float radius = 120.0f + float(i % 4) * 40.0f;
             orc->setPosition(WorldPosition{centre.level, centre.x + radius * std::cos(angle),
@@ -96,15 +96,15 @@ struct Fight {
             // An arrow from every fourth orc, a volley a second.
             if (i % 4 == 0 && frame % 20 == int64_t(i % 20))
                 if (Projectile* arrow = Projectile::spawn("BaseProj", &arrowDamage, false, false, orc, hero,
-                                                          makeWorldPosition(hero->position), nullptr, 1, 0.0f, nullptr,
-                                                          nullptr, 0.0f, false))
+                                                          makeWorldPosition(hero->position()), nullptr, 1, 0.0f,
+                                                          nullptr, nullptr, 0.0f, false))
                     arrow->setAlwaysRelevant(true);
         }
         for (Player* hero : heroes) {
-            hero->health = hero->maxHealth;
-            hero->facing = int32_t(frame / 10 % 8);
+            hero->setHealth(hero->maxHealth());
+            hero->setFacing(int32_t(frame / 10 % 8));
         }
-        for (auto& orc : orcs) orc->health = orc->maxHealth;
+        for (auto& orc : orcs) orc->setHealth(orc->maxHealth());
         gServerHost->update(uint32_t(kFrameSeconds * 1000.0f), false);
         gServerHost->runTicks(kFrameSeconds);
         for (Client& c : clients) c.acknowledge();
@@ -138,12 +138,12 @@ bool join(Fight& fight) {
         if (!c || !c->hero.get() || c->state != ServerConnectionState::Playing) return false;
         fight.heroes.push_back(c->hero.get());
     }
-    fight.centre = fight.heroes[0]->position;
+    fight.centre = fight.heroes[0]->position();
     for (int i = 0; i < kPlayers; ++i) {
         Player* hero = fight.heroes[size_t(i)];
         hero->setPosition(WorldPosition{fight.centre.level, fight.centre.x + float(i % 2) * 60.0f,
                                         fight.centre.y + float(i / 2) * 60.0f, true});
-        hero->maxHealth = 1000000;
+        hero->setMaxHealth(1000000);
         hero->setAlwaysRelevant(true);
     }
     MonsterTypeDefinition* orcType = gGameData->findMonsterType("MonsterOrc1");
@@ -155,7 +155,7 @@ bool join(Fight& fight) {
             delete orc;
             return false;
         }
-        orc->maxHealth = 1000000;
+        orc->setMaxHealth(1000000);
         orc->setAlwaysRelevant(true);
         fight.orcs.push_back(orc);
     }

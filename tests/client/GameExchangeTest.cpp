@@ -277,7 +277,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     EXPECT_EQ(gGameClient->townNpcs.size(), gGame->town().townNpcs().size());
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
-    EXPECT_EQ(reader.entityNumber, hero_->entityNumber);
+    EXPECT_EQ(reader.entityNumber, hero_->entityNumber());
     EXPECT_EQ(reader.health, 44);
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
@@ -345,8 +345,9 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     check("party member", follower, true);
     ItemGround stone;
     stone.setItem(new Item());
-    stone.position = hero_->position;
-    stone.position.x += 3000;
+    WorldPosition stoneAt = hero_->position();
+    stoneAt.x += 3000;
+    stone.storePosition(stoneAt);
     check("far ground item", &stone, false);
     stone.item()->linkedMonster = gDatabase->findEntry("TestStoneClass");
     ASSERT_NE(stone.item()->linkedMonster, nullptr);
@@ -592,18 +593,18 @@ TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) 
     join(true);
     Entity* old = place(100, 0);
     ASSERT_NE(old, nullptr);
-    old->health = 7;
-    old->maxHealth = 9;
-    old->facing = 5;
-    for (int i = 0; i < 40 && !gGameClient->getEntity(old->entityNumber); ++i) frame(0.05f);
-    const int32_t n = old->entityNumber;
+    old->setHealth(7);
+    old->setMaxHealth(9);
+    old->setFacing(5);
+    for (int i = 0; i < 40 && !gGameClient->getEntity(old->entityNumber()); ++i) frame(0.05f);
+    const int32_t n = old->entityNumber();
     ASSERT_NE(gGameClient->getEntity(n), nullptr);
     // Every other slot taken by entities no client sees: the freed slot is
     // the only one left, so the game must hand it out again at once.
     for (int32_t i = 0; i < GameClient::kEntitySlots; ++i) {
         if (gGame->getEntity(i)) continue;
         auto* filler = new Entity();
-        filler->position = WorldPosition{hero_->position.level, hero_->position.x + 9000.0f, 0.0f, true};
+        filler->storePosition(WorldPosition{hero_->position().level, hero_->position().x + 9000.0f, 0.0f, true});
         ASSERT_GE(gGame->addEntity(filler, 0, false), 0);
     }
     struct Row {
@@ -625,8 +626,9 @@ TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) 
             coins->item()->setStackCount(40);
         }
         next->setAlwaysRelevant(true);
-        next->position = hero_->position;
-        next->position.x += 60.0f;
+        WorldPosition near = hero_->position();
+        near.x += 60.0f;
+        next->storePosition(near);
         ASSERT_EQ(gGame->addEntity(next, 0, false), n) << row.name;
         current = next;
         for (int i = 0; i < 40; ++i) frame(0.05f);
@@ -640,10 +642,10 @@ TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) 
         const int32_t type = next->getEntityType();
         EXPECT_EQ(mirror->typeCode, type) << row.name;
         EXPECT_EQ(mirror->definition, int32_t(next->getEntry()->index)) << row.name;
-        EXPECT_EQ(mirror->health, next->health) << row.name;
-        EXPECT_EQ(mirror->facing, next->facing) << row.name;
+        EXPECT_EQ(mirror->health, next->health()) << row.name;
+        EXPECT_EQ(mirror->facing, next->facing()) << row.name;
         EXPECT_EQ(mirror->money, row.ground ? 40 : 0) << row.name;
-        EXPECT_EQ(mirror->position.x, next->position.x) << row.name;
+        EXPECT_EQ(mirror->position.x, next->position().x) << row.name;
         EXPECT_EQ(connection_->baselines.entityType(n), type) << row.name;
         EXPECT_TRUE(sameValues(gClientSystem->baselines.stored(type, n), connection_->baselines.stored(type, n)))
             << row.name;
@@ -658,7 +660,7 @@ TEST_F(GameExchange, ThePlayerListAndTheHeroAmongTheMirrors) {
     hero_->setAlwaysRelevant(true);  // shown as a model would show it
     for (int i = 0; i < 4; ++i) frame(0.05f);
     ClientSystem& client = *gClientSystem;
-    const int32_t number = hero_->entityNumber;
+    const int32_t number = hero_->entityNumber();
     EXPECT_EQ(client.hero->entityNumber, number) << "the hero's number rides in its state record";
     ASSERT_NE(client.getPlayerEntity(), nullptr);
     EXPECT_EQ(client.getPlayerEntity(), gGameClient->getEntity(number));
@@ -723,17 +725,17 @@ TEST_F(GameExchange, AMirrorTakesItsEntrysMapShader) {
     // One unit off the centre of a cell near the hero.
     const float tile = gGameData->tileSize;
     ASSERT_GT(tile, 0.0f);
-    const int32_t column = int32_t((hero_->position.x - gGameData->gridWidth) / tile) + 2;
-    const int32_t row = int32_t((hero_->position.y - gGameData->gridHeight) / tile);
-    marker->setPosition(WorldPosition{hero_->position.level, float(column) * tile + gGameData->gridWidth + 1.0f,
+    const int32_t column = int32_t((hero_->position().x - gGameData->gridWidth) / tile) + 2;
+    const int32_t row = int32_t((hero_->position().y - gGameData->gridHeight) / tile);
+    marker->setPosition(WorldPosition{hero_->position().level, float(column) * tile + gGameData->gridWidth + 1.0f,
                                       float(row) * tile + gGameData->gridHeight, true});
     for (int i = 0; i < 4; ++i) frame(0.05f);
-    const EntityClient* mirror = gGameClient->getEntity(marker->entityNumber);
+    const EntityClient* mirror = gGameClient->getEntity(marker->entityNumber());
     ASSERT_NE(mirror, nullptr);
     EXPECT_TRUE(mirror->alwaysUseMapShader);
     ASSERT_GE(mirror->mapShader, 0) << log();
     EXPECT_EQ(mirror->mapShader, mirror->mapShaderHandle.index);
-    const int32_t handle = gGameClient->getMapShaderAt(column, row, marker->position.level);
+    const int32_t handle = gGameClient->getMapShaderAt(column, row, marker->position().level);
     EXPECT_EQ(handle, mirror->mapShader) << "the cell under the marker shows it";
     if (handle >= 0) gResourceSystem->release(handle);
 }

@@ -14,6 +14,8 @@
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
+#include "client/SkillClient.h"
+#include "client/StatusEffectClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
@@ -22,6 +24,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "gamedata/SkillDefinition.h"
 #include "netplay/BaselineStore.h"
 #include "shared/InventoryBase.h"
 #include "sound/SoundSystem.h"
@@ -675,5 +678,71 @@ TEST_F(GameClientTest, RecruitRecordEdges) {
     EXPECT_EQ(recruit.name, "");
     EXPECT_EQ(recruit.nameStamp, RecruitClient::nameStampOf(*mirror));
     EXPECT_EQ(recruit.nameIndex, 9u);
+}
+}  // namespace
+
+namespace {
+TEST_F(GameClientTest, SkillTreesSpreadRowsAndSkillsEvenly) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> costs;  // one skill per cost, in list order
+        std::vector<std::pair<float, float>> places;
+    } cases[] = {
+        {"one skill", {1}, {{0.5f, 0.5f}}},
+        {"a row of three", {2, 2, 2}, {{0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}}},
+        {"rows by cost, not by list order", {5, 1, 5}, {{1.0f / 3, 2.0f / 3}, {0.5f, 1.0f / 3}, {2.0f / 3, 2.0f / 3}}},
+    };
+    for (const Case& c : cases) {
+        SkillListClient list;
+        std::vector<std::unique_ptr<SkillDefinition>> definitions;
+        for (int32_t cost : c.costs) {
+            definitions.push_back(std::make_unique<SkillDefinition>());
+            definitions.back()->baseCost = cost;
+            SkillBase* skill = list.createSkill();
+            skill->definition = definitions.back().get();
+            skill->treeIndex = 1;
+            list.skills.push_back(skill);
+        }
+        // A skill of another tree does not count.
+        SkillBase* other = list.createSkill();
+        other->treeIndex = 0;
+        list.skills.push_back(other);
+        list.layout();
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const auto* skill = dynamic_cast<const SkillClient*>(list.skills[i]);
+            ASSERT_NE(skill, nullptr);
+            EXPECT_FLOAT_EQ(skill->x, c.places[i].first) << c.name << " " << i;
+            EXPECT_FLOAT_EQ(skill->y, c.places[i].second) << c.name << " " << i;
+        }
+        const auto* alone = dynamic_cast<const SkillClient*>(other);
+        EXPECT_FLOAT_EQ(alone->x, 0.5f);
+        EXPECT_FLOAT_EQ(alone->y, 0.5f);
+    }
+}
+
+TEST_F(GameClientTest, StatusEffectsReadTheirClientKeysEveryTime) {
+    DatabaseEntry* freeze = gDatabase->findEntry("TestFreeze");
+    DatabaseEntry* plain = gDatabase->findEntry("TestPlain");
+    ASSERT_NE(freeze, nullptr);
+    StatusEffectClient effect;
+    effect.setEntry(freeze, 1, nullptr);
+    EXPECT_TRUE(effect.victimShader.isSet());
+    EXPECT_NE(effect.victimShader.name().find("Shaders/frozen"), std::string::npos);
+    EXPECT_TRUE(effect.freezeAnim);
+    EXPECT_TRUE(effect.victimShaderOnChild);
+    EXPECT_FALSE(effect.showHunger);
+    // The same entry again with a new stack: the count changes, the keys are read again.
+    effect.freezeAnim = false;
+    effect.setEntry(freeze, 3, nullptr);
+    EXPECT_EQ(effect.count, 3);
+    EXPECT_TRUE(effect.freezeAnim);
+    // Another entry without a shader keeps the handle.
+    const int32_t shader = effect.victimShader.index;
+    effect.setEntry(plain, 1, nullptr);
+    EXPECT_EQ(effect.victimShader.index, shader);
+    EXPECT_FALSE(effect.freezeAnim);
+    EXPECT_TRUE(effect.showHunger);
+    effect.timeLeft = 2.5f;
+    EXPECT_FLOAT_EQ(effect.getTimeLeft(), 2.5f);
 }
 }  // namespace

@@ -13,6 +13,7 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/QuestClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
 #include "client/StatusEffectClient.h"
@@ -24,6 +25,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "gamedata/QuestDefinition.h"
 #include "gamedata/SkillDefinition.h"
 #include "netplay/BaselineStore.h"
 #include "shared/InventoryBase.h"
@@ -744,5 +746,80 @@ TEST_F(GameClientTest, StatusEffectsReadTheirClientKeysEveryTime) {
     EXPECT_TRUE(effect.showHunger);
     effect.timeLeft = 2.5f;
     EXPECT_FLOAT_EQ(effect.getTimeLeft(), 2.5f);
+}
+}  // namespace
+
+namespace {
+std::vector<std::string> announcements() {
+    std::vector<std::string> out;
+    for (const ClientMessage& m : gGameClient->messages)
+        if (m.place == MessagePlace::Announcement) {
+            EXPECT_FLOAT_EQ(m.seconds, 5.0f);
+            out.push_back(m.text);
+        }
+    return out;
+}
+
+TEST_F(GameClientTest, QuestAnnouncementEdges) {
+    QuestDefinition definition;
+    struct Case {
+        const char* name;
+        bool reached, failed, obsolete;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"complete", true, false, false, {"$$AnnounceQuestCompleted$$"}},
+        {"complete and failed", true, true, false, {"$$AnnounceQuestCompleted$$"}},
+        {"failed, empty title", false, true, false, {" $$AnnounceQuestFailed$$"}},
+        {"obsolete", false, true, true, {" $$AnnounceQuestObsolete$$"}},
+    };
+    for (const Case& c : cases) {
+        gGameClient->messages.clear();
+        QuestClient quest;
+        quest.definition = &definition;
+        quest.goal = 3;
+        quest.progress = c.reached ? 3 : 0;
+        quest.lastShownProgress = quest.progress;
+        quest.failed = c.failed;
+        quest.obsolete = c.obsolete;
+        quest.updateAnnouncements();
+        quest.updateAnnouncements();
+        EXPECT_EQ(announcements(), c.shown) << c.name;
+    }
+    // Progress shows once per change, and not once complete.
+    gGameClient->messages.clear();
+    QuestClient quest;
+    quest.definition = &definition;
+    quest.goal = 3;
+    quest.lastShownProgress = 0;
+    quest.progress = 1;
+    quest.updateAnnouncements();
+    quest.updateAnnouncements();
+    EXPECT_EQ(announcements().size(), 1u);
+    EXPECT_EQ(quest.lastShownProgress, 1);
+}
+
+TEST_F(GameClientTest, TheUseSlotTutorialNeedsASkillBeyondTheDefaultAndAnItem) {
+    ClientSystem client;
+    ClientSystem* before = gClientSystem;
+    gClientSystem = &client;
+    client.hero = std::make_unique<PlayerClient>();
+    QuestDefinition definition;
+    QuestClient quest;
+    quest.definition = &definition;
+    quest.questType = QuestType::TutorialUseSlot;
+    quest.questId = 12;
+    quest.goal = 1;
+    using Slot = PlayerClient::UseSlot;
+    client.hero->useSlots = {Slot{1, 0, 0}, Slot{0, 0, 0}};
+    quest.updateAnnouncements();
+    EXPECT_FALSE(quest.isComplete()) << "the first slot's default skill alone";
+    EXPECT_TRUE(client.channel.outgoing().empty());
+    client.hero->useSlots.push_back(Slot{1, 2, 3});
+    quest.updateAnnouncements();
+    EXPECT_TRUE(quest.isComplete());
+    ASSERT_EQ(client.channel.outgoing().size(), 1u);
+    EXPECT_EQ(client.channel.outgoing()[0].line, "completeQuest 12");
+    EXPECT_TRUE(playing(GameSound::QuestComplete));
+    gClientSystem = before;
 }
 }  // namespace

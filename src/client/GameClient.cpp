@@ -40,8 +40,6 @@ void endList(BitStream& s) {
 int32_t minIntBits(const BitStream& s) { return s.isBitPacked() ? 17 : 32; }
 }  // namespace
 
-GameBase* QuestClient::getGame() const { return gGameClient; }
-
 GameClient::GameClient()
     : shakeRandom_(gRandomSystem ? gRandomSystem->state(RandomGeneral) : RandomSystem().state(RandomGeneral)) {
     initFromDatabase();

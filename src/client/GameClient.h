@@ -13,30 +13,16 @@
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/ItemClient.h"
+#include "client/QuestClient.h"
 #include "engine/core/GameClock.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/resources/Resource.h"
 #include "shared/GameBase.h"
 #include "shared/ItemBase.h"
-#include "shared/QuestBase.h"
 
 class BaselineStore;
 class BitStream;
 class FieldRecord;
-
-// A quest as the game state sends it.
-class QuestClient : public QuestBase {
-public:
-    GameBase* getGame() const override;
-    int32_t getNpcCount() const override { return 0; }
-
-protected:
-    void readNpcName(std::string& out, int32_t index) const override { (void)index, out.clear(); }
-    int32_t readNpcType(int32_t index) const override {
-        (void)index;
-        return 0;
-    }
-};
 
 struct TownNpcClient {
     int32_t npcType = 0;
@@ -67,8 +53,8 @@ enum Value : int32_t {
 }
 
 // Where a message shows: the message list, the first and second message
-// lines, or the centre of the screen.
-enum class MessagePlace : int32_t { List, First, Second, Centre };
+// lines, the centre of the screen, or the quests' announcement place.
+enum class MessagePlace : int32_t { List, First, Second, Centre, Announcement };
 
 // One queued message, for the text events to draw: ids 7 and 8 replace
 // their earlier one, id 4 adds.
@@ -168,6 +154,8 @@ public:
     // ---- Messages ----
     void addMessage(const std::string& text, int32_t type, bool silent, bool log);
     void showInvalidAction(const std::string& text, bool silent);
+    // A quest's news: five seconds at (320, 200).
+    void showAnnouncement(const std::string& text);
     bool isGameWon() const { return inGame && won && !endPending; }
     bool isGameLost() const { return inGame && lost && !endPending; }
 

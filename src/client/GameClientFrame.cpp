@@ -386,6 +386,10 @@ void GameClient::addMessage(const std::string& text, int32_t type, bool silent, 
     if (log && gClientSystem && gClientSystem->hero) printMessage("%s\n", shown.c_str());
 }
 
+void GameClient::showAnnouncement(const std::string& text) {
+    putMessage(ClientMessage{0, text, MessagePlace::Announcement, 5.0f, false}, false);
+}
+
 void GameClient::showInvalidAction(const std::string& text, bool silent) {
     if (!silent) playSound(GameSound::InvalidAction);
     putMessage(ClientMessage{0, text, MessagePlace::Centre, 0.0f, false}, false);

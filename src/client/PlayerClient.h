@@ -4,6 +4,7 @@
 // it an entity mirror.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/WorldPosition.h"
 
@@ -40,6 +41,13 @@ public:
         float remaining = 0.0f;
     };
     ItemTimerState itemTimers[5];
+    // The use slots: kind 0 an item, 1 a skill of a tree (-1 empty).
+    struct UseSlot {
+        int32_t kind = -1;
+        int32_t tree = 0;
+        int32_t skill = 0;
+    };
+    std::vector<UseSlot> useSlots;
     // A stand-in read for a baseline: no play-log lines, no files.
     bool fake = false;
 };

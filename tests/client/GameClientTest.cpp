@@ -13,7 +13,10 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/QuestClient.h"
 #include "client/RecruitClient.h"
+#include "client/SkillClient.h"
+#include "client/StatusEffectClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
@@ -22,6 +25,8 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "gamedata/QuestDefinition.h"
+#include "gamedata/SkillDefinition.h"
 #include "netplay/BaselineStore.h"
 #include "shared/InventoryBase.h"
 #include "sound/SoundSystem.h"
@@ -675,5 +680,146 @@ TEST_F(GameClientTest, RecruitRecordEdges) {
     EXPECT_EQ(recruit.name, "");
     EXPECT_EQ(recruit.nameStamp, RecruitClient::nameStampOf(*mirror));
     EXPECT_EQ(recruit.nameIndex, 9u);
+}
+}  // namespace
+
+namespace {
+TEST_F(GameClientTest, SkillTreesSpreadRowsAndSkillsEvenly) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> costs;  // one skill per cost, in list order
+        std::vector<std::pair<float, float>> places;
+    } cases[] = {
+        {"one skill", {1}, {{0.5f, 0.5f}}},
+        {"a row of three", {2, 2, 2}, {{0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}}},
+        {"rows by cost, not by list order", {5, 1, 5}, {{1.0f / 3, 2.0f / 3}, {0.5f, 1.0f / 3}, {2.0f / 3, 2.0f / 3}}},
+    };
+    for (const Case& c : cases) {
+        SkillListClient list;
+        std::vector<std::unique_ptr<SkillDefinition>> definitions;
+        for (int32_t cost : c.costs) {
+            definitions.push_back(std::make_unique<SkillDefinition>());
+            definitions.back()->baseCost = cost;
+            SkillBase* skill = list.createSkill();
+            skill->definition = definitions.back().get();
+            skill->treeIndex = 1;
+            list.skills.push_back(skill);
+        }
+        // A skill of another tree does not count.
+        SkillBase* other = list.createSkill();
+        other->treeIndex = 0;
+        list.skills.push_back(other);
+        list.layout();
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const auto* skill = dynamic_cast<const SkillClient*>(list.skills[i]);
+            ASSERT_NE(skill, nullptr);
+            EXPECT_FLOAT_EQ(skill->x, c.places[i].first) << c.name << " " << i;
+            EXPECT_FLOAT_EQ(skill->y, c.places[i].second) << c.name << " " << i;
+        }
+        const auto* alone = dynamic_cast<const SkillClient*>(other);
+        EXPECT_FLOAT_EQ(alone->x, 0.5f);
+        EXPECT_FLOAT_EQ(alone->y, 0.5f);
+    }
+}
+
+TEST_F(GameClientTest, StatusEffectsReadTheirClientKeysEveryTime) {
+    DatabaseEntry* freeze = gDatabase->findEntry("TestFreeze");
+    DatabaseEntry* plain = gDatabase->findEntry("TestPlain");
+    ASSERT_NE(freeze, nullptr);
+    StatusEffectClient effect;
+    effect.setEntry(freeze, 1, nullptr);
+    EXPECT_TRUE(effect.victimShader.isSet());
+    EXPECT_NE(effect.victimShader.name().find("Shaders/frozen"), std::string::npos);
+    EXPECT_TRUE(effect.freezeAnim);
+    EXPECT_TRUE(effect.victimShaderOnChild);
+    EXPECT_FALSE(effect.showHunger);
+    // The same entry again with a new stack: the count changes, the keys are read again.
+    effect.freezeAnim = false;
+    effect.setEntry(freeze, 3, nullptr);
+    EXPECT_EQ(effect.count, 3);
+    EXPECT_TRUE(effect.freezeAnim);
+    // Another entry without a shader keeps the handle.
+    const int32_t shader = effect.victimShader.index;
+    effect.setEntry(plain, 1, nullptr);
+    EXPECT_EQ(effect.victimShader.index, shader);
+    EXPECT_FALSE(effect.freezeAnim);
+    EXPECT_TRUE(effect.showHunger);
+    effect.timeLeft = 2.5f;
+    EXPECT_FLOAT_EQ(effect.getTimeLeft(), 2.5f);
+}
+}  // namespace
+
+namespace {
+std::vector<std::string> announcements() {
+    std::vector<std::string> out;
+    for (const ClientMessage& m : gGameClient->messages)
+        if (m.place == MessagePlace::Announcement) {
+            EXPECT_FLOAT_EQ(m.seconds, 5.0f);
+            out.push_back(m.text);
+        }
+    return out;
+}
+
+TEST_F(GameClientTest, QuestAnnouncementEdges) {
+    QuestDefinition definition;
+    struct Case {
+        const char* name;
+        bool reached, failed, obsolete;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"complete", true, false, false, {"$$AnnounceQuestCompleted$$"}},
+        {"complete and failed", true, true, false, {"$$AnnounceQuestCompleted$$"}},
+        {"failed, empty title", false, true, false, {" $$AnnounceQuestFailed$$"}},
+        {"obsolete", false, true, true, {" $$AnnounceQuestObsolete$$"}},
+    };
+    for (const Case& c : cases) {
+        gGameClient->messages.clear();
+        QuestClient quest;
+        quest.definition = &definition;
+        quest.goal = 3;
+        quest.progress = c.reached ? 3 : 0;
+        quest.lastShownProgress = quest.progress;
+        quest.failed = c.failed;
+        quest.obsolete = c.obsolete;
+        quest.updateAnnouncements();
+        quest.updateAnnouncements();
+        EXPECT_EQ(announcements(), c.shown) << c.name;
+    }
+    // Progress shows once per change, and not once complete.
+    gGameClient->messages.clear();
+    QuestClient quest;
+    quest.definition = &definition;
+    quest.goal = 3;
+    quest.lastShownProgress = 0;
+    quest.progress = 1;
+    quest.updateAnnouncements();
+    quest.updateAnnouncements();
+    EXPECT_EQ(announcements().size(), 1u);
+    EXPECT_EQ(quest.lastShownProgress, 1);
+}
+
+TEST_F(GameClientTest, TheUseSlotTutorialNeedsASkillBeyondTheDefaultAndAnItem) {
+    ClientSystem client;
+    ClientSystem* before = gClientSystem;
+    gClientSystem = &client;
+    client.hero = std::make_unique<PlayerClient>();
+    QuestDefinition definition;
+    QuestClient quest;
+    quest.definition = &definition;
+    quest.questType = QuestType::TutorialUseSlot;
+    quest.questId = 12;
+    quest.goal = 1;
+    using Slot = PlayerClient::UseSlot;
+    client.hero->useSlots = {Slot{1, 0, 0}, Slot{0, 0, 0}};
+    quest.updateAnnouncements();
+    EXPECT_FALSE(quest.isComplete()) << "the first slot's default skill alone";
+    EXPECT_TRUE(client.channel.outgoing().empty());
+    client.hero->useSlots.push_back(Slot{1, 2, 3});
+    quest.updateAnnouncements();
+    EXPECT_TRUE(quest.isComplete());
+    ASSERT_EQ(client.channel.outgoing().size(), 1u);
+    EXPECT_EQ(client.channel.outgoing()[0].line, "completeQuest 12");
+    EXPECT_TRUE(playing(GameSound::QuestComplete));
+    gClientSystem = before;
 }
 }  // namespace

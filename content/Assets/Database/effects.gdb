@@ -34,6 +34,9 @@ StatusEffectStunningBlow {
     StrengthEffectHard 0.8
     EffectModelName "Models/Sprites/wisp.mdl"
     EffectTagName tag_head
+    // Held still under a pale wash (Shaders/effects.sdr).
+    VictimShader VictimStunned
+    FreezeAnim 1
 }
 
 StatusEffectStunningBlowPerLevel {

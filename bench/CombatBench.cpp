@@ -20,10 +20,10 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
-#include "server/objects/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
 

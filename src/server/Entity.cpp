@@ -11,13 +11,12 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
 #include "gamedata/NameTables.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Skill.h"
-#include "server/objects/Hazard.h"
 #include "shared/SkillBase.h"
 
 ListenerClass* Entity::listenerClass = nullptr;
@@ -42,6 +41,18 @@ constexpr MaskName kCollisionMasks[] = {
     {"Ghost", CollisionMask::Ghost},
 };
 }  // namespace
+
+// The plain keys of an object's entry, read into its private fields: the
+// class names this table its friend. The shared half's keys ("Radius",
+// "Solid", "LightFalloff", "BlocksSight") go through its setters beside it.
+struct EntityKeys {
+    static constexpr KeyRow<Entity> rows[] = {
+        {"UseStatusEffect", &Entity::useStatusEffect_},
+        {"UseSoundName", &Entity::useSoundName_},
+        {"DisappearAfterUse", &Entity::disappearAfterUse_},
+        {"DisappearOnDeath", &Entity::disappearOnDeath_},
+    };
+};
 
 int32_t collisionMaskFromName(const std::string& maskName) {
     for (const MaskName& row : kCollisionMasks)
@@ -81,8 +92,7 @@ Entity::~Entity() {
     }
     delete useSkill_;
     useSkill_ = nullptr;
-    for (Hazard* hazard : hazards_) delete hazard;
-    hazards_.clear();
+    deleteHazards();
     owner_ = nullptr;
     attachedEntities_.clear();
     useSoundName_.clear();
@@ -95,24 +105,15 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     if (r.has("InitDirection")) setFacing(lookupNameIndex(r.getString("InitDirection")));
     const float newScale = r.getFloat("Scale");
     if (newScale != 0.0f) setScale(newScale);
-    useStatusEffect_ = r.getEntry("UseStatusEffect");
-    useSoundName_ = r.getString("UseSoundName");
-    // Loading again replaces what the former definition made.
-    delete useSkill_;
-    useSkill_ = nullptr;
-    const std::string skillName = r.getString("UseSkill");
-    if (const SkillDefinition* definition =
-            gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
-        useSkill_ = new Skill();
-        useSkill_->definition = definition;
-        useSkill_->setOwner(this);
-    }
-    stash_ = r.getBool("PlayerStash") || r.getBool("SharedStash");
-    disappearAfterUse_ = r.getBool("DisappearAfterUse");
-    disappearOnDeath_ = r.getBool("DisappearOnDeath");
+    // Reading a key says nothing, so the plain ones are read together.
+    readKeys(r, *this, EntityKeys::rows);
     setRadius(r.getFloat("Radius"));
-    setSolidType(findSolidType(r.getString("SolidType")));
     setSolid(r.getBool("Solid"));
+    setLightFalloff(r.getFloat("LightFalloff"));
+    setBlocksSight(r.getBool("BlocksSight"));
+    loadUseSkill(r.getString("UseSkill"));
+    stash_ = r.getBool("PlayerStash") || r.getBool("SharedStash");
+    setSolidType(findSolidType(r.getString("SolidType")));
     const std::string maskName = r.getString("CollisionMask");
     if (!maskName.empty()) {
         const int32_t mask = collisionMaskFromName(maskName);
@@ -125,14 +126,11 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
         setLightColor(parseColor(r.getString("LightColor")));
     else if (gColorSystem)
         setLightColor(gColorSystem->getColor(kDefaultLightColor));
-    setLightFalloff(r.getFloat("LightFalloff"));
-    setBlocksSight(r.getBool("BlocksSight"));
     if (r.getBool("Hidden")) setFlags(flags() | EntityFlag::Hidden);
     if (r.getBool("HideModel")) setFlags(flags() | EntityFlag::NoInteraction);
     if (r.getBool("HoldPosition")) movable_ = false;
     if (r.getBool("DontSave")) dontSave_ = true;
-    for (Hazard* hazard : hazards_) delete hazard;
-    hazards_.clear();
+    deleteHazards();
     createHazard(this, entry);
     if (r.getBool("TakeNoDamage")) setFlags(flags() | EntityFlag::TakeNoDamage);
     const float maxLife = r.getFloat("MaxLife");
@@ -162,8 +160,7 @@ void Entity::loadModelResource(const std::string& path, ResourceHandle& handle) 
 void Entity::update(float seconds) {
     EntityBase::update(seconds);
     setEntityStates(0);
-    // A hazard's spawn may add entities, never hazards of this one.
-    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::update(hazards_[i]);
+    updateHazards();
 }
 
 int32_t Entity::getStat(int32_t stat) const {
@@ -176,9 +173,7 @@ int32_t Entity::getStat(int32_t stat) const {
 bool Entity::canStandAt(const WorldPosition&) const { return false; }
 void Entity::getPublicStatusEffects(std::vector<PublicStatusEffect>&) const {}
 void Entity::writeNetworkState(BitStream&, Player*) {}
-void Entity::onDamageTyped(Entity* attacker, int32_t, int32_t damageType) {
-    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onDamageTyped(hazards_[i], attacker, damageType);
-}
+void Entity::onDamageTyped(Entity* attacker, int32_t, int32_t damageType) { passDamageToHazards(attacker, damageType); }
 bool Entity::showsDamageText() const { return !((flags() & EntityFlag::TakeNoDamage) && maxHealth() == 1); }
 void Entity::onAttackedBy(Entity*) {}
 bool Entity::acceptsStatusEffect(DatabaseEntry*, Entity*) const { return false; }

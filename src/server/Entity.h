@@ -272,6 +272,23 @@ public:
     void setLightIntensity(float value) { lightIntensity_ = value; }
 
 private:
+    // ---- Hazards, defined with them (objects/Hazard.cpp) ----
+    void deleteHazards();
+    // A hazard's spawn may add entities, never hazards of this one.
+    void updateHazards();
+    void passDamageToHazards(Entity* attacker, int32_t damageType);
+    void passDeathToHazards(Entity* attacker);
+    // Each hazard that still has its owner spawns its "on delete" product.
+    void spawnHazardsOnDelete();
+    // ---- The use skill, defined with the skills (creatures/Skill.cpp) ----
+    // Replaces the skill with one of the definition named; none for an empty
+    // or unknown name.
+    void loadUseSkill(const std::string& skillName);
+    // The user performs the object's skill; its pending actions stay.
+    void performUseSkill(Entity* user);
+
+    friend struct EntityKeys;  // its source's key table
+
     // ---- Fields ----
     int32_t objectLevel_ = 0;
     DatabaseEntry* useStatusEffect_ = nullptr;  // "UseStatusEffect"

@@ -25,8 +25,6 @@
 #include "server/GameHelpers.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
-#include "server/creatures/Skill.h"
-#include "server/objects/Hazard.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -85,7 +83,7 @@ void Entity::takeDamage(int32_t amount, Entity* attacker, bool, bool, bool, bool
     const int64_t left = int64_t(health()) - int64_t(amount);
     setHealth(int32_t(std::clamp<int64_t>(left, 0, INT32_MAX)));
     if (maxHealth() < 1 || health() > 0) return;
-    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onOwnerDeath(hazards_[i], attacker);
+    passDeathToHazards(attacker);
     if (disappearOnDeath_) fadeOutAndRemove(this, 5.0f);
 }
 
@@ -116,8 +114,7 @@ void Entity::startUse(Entity* user) {
 void Entity::use(Entity* user) {
     if (isBeingRemoved()) return;
     if (useStatusEffect_ && user) user->addStatusEffect(useStatusEffect_, nullptr, 1.0f);
-    // The user performs the object's skill; its pending actions stay.
-    if (auto* skill = dynamic_cast<Skill*>(useSkill_); skill && user) Skill::use(skill, nullptr, user, 0, true);
+    if (user) performUseSkill(user);
     if (disappearAfterUse_) fadeOutAndRemove(this, 5.0f);
     if (user && !useSoundName_.empty() && gServerSystem)
         gServerSystem->broadcastSound(useSoundName_, user->entityNumber(), user->position(), 0.0f, 0.0f, false);
@@ -232,10 +229,7 @@ void Entity::onMoveToEvent(Event* event) {
 void Entity::onFadeRemoveEvent(Event*) { fadeOutAndRemove(this, 1.0f); }
 
 void Entity::onDeleteEvent(Event*) {
-    for (size_t i = 0; i < hazards_.size(); ++i) {
-        Hazard* hazard = hazards_[i];
-        if (hazard->owner()) Hazard::spawnProduct(hazard->onDeleteSpawn(), hazard, nullptr);
-    }
+    spawnHazardsOnDelete();
     if (gGame)
         gGame->deleteEntity(this, true);
     else

@@ -203,6 +203,11 @@ TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
         R"(\bSystemTable\s+\w+\s*[;{(]|\bg[A-Z]\w*\s*=\s*new\b|\bcreateSystemOnce\(|\breplaceSystem\()"
         R"(|ModelResource::registerTypes\(\)|gWorld->registerResources\(\)|MusicResource::registerType\(\))"
         R"(|gListenerClassRegistry->runRegistrationPasses\(\))");
+    // A line without one of these words cannot match: the regular expression
+    // (slow in the sanitizer build) runs only on the few lines that have one.
+    const char* const words[] = {
+        "SystemTable",       "new",           "createSystemOnce(",    "replaceSystem(", "registerTypes",
+        "registerResources", "registerType(", "runRegistrationPasses"};
     // What they measure or test: the registry's passes over classes of the
     // test's own, and making and deleting the loaded database row over and
     // over.
@@ -222,9 +227,12 @@ TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
             ++files[folder];
             std::ifstream in(entry.path());
             std::string line;
-            for (int number = 1; std::getline(in, line); ++number)
-                if (std::regex_search(line, building))
+            for (int number = 1; std::getline(in, line); ++number) {
+                const bool worded = std::any_of(std::begin(words), std::end(words),
+                                                [&](const char* word) { return line.find(word) != std::string::npos; });
+                if (worded && std::regex_search(line, building))
                     found.push_back(path + ":" + std::to_string(number) + ": " + line);
+            }
         }
     }
     EXPECT_GT(files["tests"], 100);

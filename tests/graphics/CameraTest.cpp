@@ -17,8 +17,11 @@ namespace {
 WorldPosition gHero;
 
 struct CameraRig {
-    CameraRig() : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(), .console = true, .rows = {"graphics"}}) {
-        gGraphicsSystem->registerCommands();
+    CameraRig()
+        : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+                           .console = true,
+                           .rows = {"graphics"},
+                           .steps = {"graphics.register"}}) {
         GraphicsSystem::frameHooks.localView = [](WorldPosition& hero) {
             hero = gHero;
             return true;

@@ -52,9 +52,8 @@ TEST(Fonts, LoadedAsAResourceWithTheImageShader) {
     SystemsEnvironment env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
                                         .console = true,
                                         .registerCommands = true,
-                                        .rows = {"resources", "shaders", "graphics"}});
-    gShaderSystem->registerCommands();
-    gGraphicsSystem->registerCommands();
+                                        .rows = {"resources", "shaders", "graphics"},
+                                        .steps = {"shaders.register", "graphics.register"}});
     ASSERT_TRUE(env.writeFile("Assets/Fonts/Big.fnt", fontText()));
     ResourceHandle handle;
     gResourceSystem->request("Fonts/Big.fnt", handle);

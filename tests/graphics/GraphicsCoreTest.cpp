@@ -63,9 +63,8 @@ struct CoreRig {
                            .registerConsoleCommands = true,
                            .database = true,
                            .loadDatabase = true,
-                           .rows = {"resources", "shaders", "graphics", "gameData"}}) {
-        gShaderSystem->registerCommands();
-        gGraphicsSystem->registerCommands();
+                           .rows = {"resources", "shaders", "graphics", "gameData"},
+                           .steps = {"shaders.register", "graphics.register"}}) {
         gUserVarSystem->setTextByName("autoBuildTextures", "0");
         gGraphicsSystem->initialize(nullptr);
         gResourceSystem->waitUntilLoaded();

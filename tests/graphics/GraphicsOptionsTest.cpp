@@ -16,8 +16,11 @@
 
 namespace {
 struct OptionsRig {
-    OptionsRig() : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(), .console = true, .rows = {"graphics"}}) {
-        gGraphicsSystem->registerCommands();
+    OptionsRig()
+        : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+                           .console = true,
+                           .rows = {"graphics"},
+                           .steps = {"graphics.register"}}) {
         gGraphicsSystem->displayModes = {
             {32, 640, 480, 60}, {16, 800, 600, 60}, {32, 800, 600, 60}, {32, 800, 600, 75}, {32, 1024, 768, 60},
         };

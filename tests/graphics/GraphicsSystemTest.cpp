@@ -68,13 +68,12 @@ struct GraphicsRows {
     explicit GraphicsRows(bool withInput = false)
         : graphics(new RecordingGraphics()),
           input(withInput ? new CountingInput() : nullptr),
-          env(SystemsSetup{.graphics = graphics,
-                           .input = input,
-                           .console = true,
-                           .rows = withInput ? std::vector<std::string>{"graphics", "input"}
-                                             : std::vector<std::string>{"graphics"}}) {
-        gGraphicsSystem->registerCommands();
-    }
+          env(SystemsSetup{
+              .graphics = graphics,
+              .input = input,
+              .console = true,
+              .rows = withInput ? std::vector<std::string>{"graphics", "input"} : std::vector<std::string>{"graphics"},
+              .steps = {"graphics.register"}}) {}
     void set(const char* name, const char* value) { gUserVarSystem->setTextByName(name, value); }
     std::string text(const char* name) { return gUserVarSystem->textByName(name); }
 
@@ -240,11 +239,11 @@ TEST(ContextLock, NestsBindsOnceAndHandsOverToAnotherThread) {
 
 TEST(ContextLock, TheRowGivesTheResourceManagerItsHandOver) {
     {
-        SystemsEnvironment env(SystemsSetup{.console = true, .rows = {"resources", "graphics"}});
+        SystemsEnvironment env(
+            SystemsSetup{.console = true, .rows = {"resources", "graphics"}, .steps = {"graphics.register"}});
         const RenderContextHooks& hooks = gResourceSystem->contextHooks();
         ASSERT_TRUE(hooks.heldByThisThread && hooks.leave && hooks.enter);
         EXPECT_FALSE(hooks.heldByThisThread());
-        gGraphicsSystem->registerCommands();
         gGraphicsSystem->enterContext();
         EXPECT_TRUE(hooks.heldByThisThread());
         hooks.leave();

@@ -188,9 +188,10 @@ TEST(Lighting, LoadsItsEntryAndSaysWhenItIsMissing) {
 }
 
 TEST(Lighting, TheFlushLightsVertexColouredTilesThroughTheSlots) {
-    SystemsEnvironment env(
-        SystemsSetup{.graphics = new HeadlessGraphicsSystem(), .console = true, .rows = {"graphics", "lighting"}});
-    gGraphicsSystem->registerCommands();
+    SystemsEnvironment env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+                                        .console = true,
+                                        .rows = {"graphics", "lighting"},
+                                        .steps = {"graphics.register"}});
     GlRecorder recorder;
     configure(*gLightingSystem, true);
     gLightingSystem->addLight(LightKind::Ambient, at(0.0f, 0.0f), Vec3{0.5f, 0.25f, 1.0f}, 0.0f);

@@ -33,9 +33,11 @@ std::unique_ptr<Shader> makeShader(int32_t number, int32_t sortType, int32_t sta
 }
 
 struct QueueRig {
-    QueueRig() : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(), .console = true, .rows = {"graphics"}}) {
-        gGraphicsSystem->registerCommands();
-    }
+    QueueRig()
+        : env(SystemsSetup{.graphics = new HeadlessGraphicsSystem(),
+                           .console = true,
+                           .rows = {"graphics"},
+                           .steps = {"graphics.register"}}) {}
     void tile(float x, Shader* shader) {
         const float white[3] = {1.0f, 1.0f, 1.0f};
         gGraphicsSystem->queueTile(Vec3{x, 0.0f, 0.0f}, Vec3{x + 64.0f, 64.0f, 0.0f}, false, false, white, 1.0f,

@@ -33,8 +33,8 @@ struct ShotRig {
                            .console = true,
                            .registerCommands = true,
                            .random = true,
-                           .rows = {"graphics"}}) {
-        gGraphicsSystem->registerCommands();
+                           .rows = {"graphics"},
+                           .steps = {"graphics.register"}}) {
         gGraphicsSystem->viewport = ViewportRect{0.0f, 0.0f, 800.0f, 600.0f};
         recorder.pixelPattern = &pattern;
     }

@@ -170,10 +170,9 @@ private:
                            .graphics = graphics,
                            .console = true,
                            .registerCommands = true,
-                           .rows = {"resources", "graphics"}}) {
+                           .rows = {"resources", "graphics"},
+                           .steps = {"resources.register", "graphics.register"}}) {
         createFolders(root + "/Assets");
-        gResourceSystem->init();
-        gGraphicsSystem->registerCommands();
     }
 };
 

@@ -60,9 +60,8 @@ struct TextRig {
                            .colors = true,
                            .database = true,
                            .loadDatabase = true,
-                           .rows = {"resources", "shaders", "graphics", "gameData"}}) {
-        gShaderSystem->registerCommands();
-        gGraphicsSystem->registerCommands();
+                           .rows = {"resources", "shaders", "graphics", "gameData"},
+                           .steps = {"shaders.register", "graphics.register"}}) {
         env.writeFile("Assets/Fonts/Small.fnt", fontText(10, 6));
         env.writeFile("Assets/Fonts/Wide.fnt", fontText(10, 9));
         // Entries 3 to 10; the standard classes are entries 3, 4, 8, 9, 10.

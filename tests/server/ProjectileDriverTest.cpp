@@ -14,7 +14,7 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
-#include "server/objects/Projectile.h"
+#include "server/creatures/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"

@@ -499,9 +499,8 @@ TEST(UISystemTest, DrawingPlacesTextHoversAndStopsBelowAFullScreenMenu) {
                                         .colors = true,
                                         .database = true,
                                         .loadDatabase = true,
-                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"}});
-    gShaderSystem->registerCommands();
-    gGraphicsSystem->registerCommands();
+                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"shaders.register", "graphics.register"}});
     gUserVarSystem->setTextByName("autoBuildTextures", "0");
     gUserVarSystem->setTextByName("r_higherResFonts", "0");
     gGraphicsSystem->initialize(nullptr);

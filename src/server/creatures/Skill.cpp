@@ -344,3 +344,20 @@ int32_t Skill::perform(Skill* skill, Entity* user, Entity* target, int32_t stage
     ::clearRequiredStates(d, user);
     return Performed;
 }
+
+// ---- An object's use skill ----
+void Entity::loadUseSkill(const std::string& skillName) {
+    // Loading again replaces what the former definition made.
+    delete useSkill_;
+    useSkill_ = nullptr;
+    if (const SkillDefinition* definition =
+            gGameData && !skillName.empty() ? gGameData->findSkill(skillName) : nullptr) {
+        useSkill_ = new Skill();
+        useSkill_->definition = definition;
+        useSkill_->setOwner(this);
+    }
+}
+
+void Entity::performUseSkill(Entity* user) {
+    if (auto* skill = dynamic_cast<Skill*>(useSkill_)) Skill::use(skill, nullptr, user, 0, true);
+}

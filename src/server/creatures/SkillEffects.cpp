@@ -16,9 +16,9 @@
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
-#include "server/objects/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "worldgen/World.h"
 

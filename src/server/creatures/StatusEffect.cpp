@@ -13,9 +13,9 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
-#include "server/objects/Projectile.h"
 #include "shared/DamageRangeList.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Projectile.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
-#include "server/objects/Projectile.h"
 #include "worldgen/SpawnHost.h"
 #include "worldgen/WorldModifier.h"
 

@@ -144,6 +144,30 @@ void Entity::createHazard(Entity* entity, DatabaseEntry* definition) {
         if (Hazard* hazard = Hazard::create(findEntryOrNull(hazardName), entity)) entity->hazards_.push_back(hazard);
 }
 
+void Entity::deleteHazards() {
+    for (Hazard* hazard : hazards_) delete hazard;
+    hazards_.clear();
+}
+
+void Entity::updateHazards() {
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::update(hazards_[i]);
+}
+
+void Entity::passDamageToHazards(Entity* attacker, int32_t damageType) {
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onDamageTyped(hazards_[i], attacker, damageType);
+}
+
+void Entity::passDeathToHazards(Entity* attacker) {
+    for (size_t i = 0; i < hazards_.size(); ++i) Hazard::onOwnerDeath(hazards_[i], attacker);
+}
+
+void Entity::spawnHazardsOnDelete() {
+    for (size_t i = 0; i < hazards_.size(); ++i) {
+        Hazard* hazard = hazards_[i];
+        if (hazard->owner()) Hazard::spawnProduct(hazard->onDeleteSpawn(), hazard, nullptr);
+    }
+}
+
 int32_t Entity::getHazardSourceStrengthOfType(const Entity* entity, int32_t damageType) {
     if (!entity) return 0;
     for (const Hazard* hazard : entity->hazards_) {

@@ -1,4 +1,4 @@
-#include "server/objects/Projectile.h"
+#include "server/creatures/Projectile.h"
 
 #include <algorithm>
 #include <cmath>

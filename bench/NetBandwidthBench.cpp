@@ -20,7 +20,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/objects/Projectile.h"
+#include "server/creatures/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"

@@ -5,16 +5,70 @@
 
 #include "client/GameClient.h"
 #include "engine/core/Print.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/Shader.h"
+#include "gamedata/EntryReader.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "gamedata/KeyTable.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "shared/EntityBase.h"
 
 namespace {
 // The most status effects one record may name; the bits left bound it
 // first.
 constexpr int32_t kMaxEffects = 1024;
+
+using K = EntityClientKeys;
+constexpr KeyRow<K> kDefinitionKeys[] = {
+    {"Archetype", &K::archetype},
+    {"Vendor", &K::vendor},
+    {"GuardVendor", &K::guardVendor},
+    {"Gambler", &K::gambler},
+    {"Talks", &K::talks},
+    {"ItemType", &K::itemType, itemTypeFromName, ItemType::Other, EmptyName::Fallback},
+    {"Stash", &K::stash},
+    {"PlayerStash", &K::playerStash},
+    {"SharedStash", &K::sharedStash},
+    {"Bookshelf", &K::bookshelf},
+    {"Pedestal", &K::pedestal},
+    {"NpcList", &K::npcList},
+    {"UsableObject", &K::usableObject},
+    {"ToggleUsableObject", &K::toggleUsableObject},
+    {"UseOnlyWhenSolid", &K::useOnlyWhenSolid},
+    {"CanAlwaysUseFromHelp", &K::canAlwaysUseFromHelp},
+    {"Gate", &K::gate},
+    {"TownGate", &K::townGate},
+    {"LifeStone", &K::lifeStone},
+    {"HideFromMiniMap", &K::hideFromMiniMap},
+    {"HideFromWorldMap", &K::hideFromWorldMap},
+    {"ShowAltHelp", &K::showAltHelp},
+    {"CanAttack", &K::canAttack},
+    {"NoDirectAttack", &K::noDirectAttack},
+    {"SkinName", &K::skinName},
+    {"IconHeight", &K::iconHeight},
+    {"Radius", &K::radius},
+    {"SelectRadius", &K::selectRadius},
+    {"SelectSize", &K::selectSize},
+    {"SelectSizeMult", &K::selectSizeMult},
+    {"NoBlip", &K::noBlip},
+    {"NoShadow", &K::noShadow},
+    {"DontDrawIcons", &K::dontDrawIcons},
+    {"FakeAttach", &K::fakeAttach},
+    {"Secret", &K::secret},
+    {"DontHighlight", &K::dontHighlight},
+    {"BlocksSight", &K::blocksSight},
+    {"HideWhenOutOfSight", &K::hideWhenOutOfSight},
+    {"MapShader", &K::mapShader},
+    {"UseMapShaderWhenSolid", &K::useMapShaderWhenSolid},
+    {"AlwaysUseMapShader", &K::alwaysUseMapShader},
+    {"UseDefaultMapShader", &K::useDefaultMapShader},
+    {"TurnSpeed", &K::turnSpeed},
+    {"DontAnimate", &K::dontAnimate},
+};
 
 void readPosition(BitStream& s, WorldPosition& p) {
     p.level = s.readInt(32);
@@ -32,12 +86,15 @@ bool EntityClient::readRecord(BitStream& stream, int32_t type) {
 }
 
 void EntityClient::readDefinitionKeys() {
+    // An index outside the database names no entry: every key keeps its
+    // default.
     const DatabaseEntry* entry = gDatabase && definition >= 0 ? gDatabase->getEntry(definition) : nullptr;
-    useMapShaderWhenSolid = entry && entry->getInt("UseMapShaderWhenSolid") != 0;
-    alwaysUseMapShader = entry && entry->getInt("AlwaysUseMapShader") != 0;
-    useDefaultMapShader = entry && entry->getInt("UseDefaultMapShader") != 0;
+    const EntryReader r(entry);
+    keys = EntityClientKeys();
+    readKeys(r, keys, kDefinitionKeys);
+    if (entry) keys.solidType = findSolidType(r.getString("SolidType"));
     mapShaderHandle = ResourceHandle();
-    if (entry) loadShader(std::string(entry->getString("MapShader")), mapShaderHandle, ShaderLoadKind::Tile);
+    if (!keys.mapShader.empty()) loadShader(keys.mapShader, mapShaderHandle, ShaderLoadKind::Tile);
     mapShader = mapShaderHandle.index;
 }
 
@@ -66,6 +123,7 @@ bool EntityClient::readFullState(BitStream& s) {
     loopMode = int32_t(s.readUInt(2));
     animationSerial = s.readInt(32);
     facing = int32_t(s.readUInt(3));
+    if (!hasOrientation) turn(0.0f);
     scale = s.readFloat();
     opacity = s.readFloat();
     // Shown again after being gone: it fades in anew.
@@ -128,7 +186,47 @@ void EntityClient::placeOnTarget() {
     moving = false;
 }
 
+void EntityClient::setAppearanceSeed(int32_t seed) {
+    if (seed == appearanceSeed) return;
+    appearanceSeed = seed;
+    const MonsterArchetypeDefinition* archetype =
+        keys.archetype && gGameData ? gGameData->findMonsterArchetype(keys.archetype->name) : nullptr;
+    if (!archetype) return;
+    RandomSystem own;
+    RandomSystem& random = gGameClient ? gGameClient->clientRandom() : own;
+    random.seed(RandomSeeded, uint32_t(seed));
+    const std::vector<std::string>& textures = archetype->randomHeadTextures;
+    if (!textures.empty()) {
+        const size_t pick = size_t(random.randomFloat(RandomSeeded) * float(textures.size()));
+        appearanceTexture = textures[pick < textures.size() ? pick : textures.size() - 1];
+    }
+    if (archetype->randomScale)
+        appearanceScale = archetype->minRandomScale +
+                          random.randomFloat(RandomSeeded) * (archetype->maxRandomScale - archetype->minRandomScale);
+}
+
+void EntityClient::turn(float seconds) {
+    const float target = float(facing) * 45.0f;
+    // The shorter way round, in (-180, 180].
+    float left = std::fmod(target - orientation, 360.0f);
+    if (left > 180.0f) left -= 360.0f;
+    if (left <= -180.0f) left += 360.0f;
+    float rate = 0.0f;
+    if (gGameData)
+        rate = std::fabs(left) >= gGameData->clientTurnSpeedThreshold ? gGameData->clientFastTurnSpeed
+                                                                      : gGameData->clientTurnSpeed;
+    const float step = rate * keys.turnSpeed * seconds;
+    if (!hasOrientation || !(keys.turnSpeed > 0.0f) || !(rate > 0.0f) || std::fabs(left) <= step) {
+        orientation = target;
+    } else {
+        orientation += left > 0.0f ? step : -step;
+        orientation = std::fmod(orientation + 360.0f, 360.0f);
+    }
+    hasOrientation = true;
+}
+
 void EntityClient::update(float seconds) {
+    turn(seconds);
     if (moving) {
         WorldPosition at = position;
         if (at.level != networkPosition.level) at.convertToArea(networkPosition.level);
@@ -187,7 +285,7 @@ float EntityClient::getScale() const {
     int32_t count = 0;
     walkParents(chain, count);
     // Attached: the parent's scale stands in for its own.
-    return count > 0 ? chain[count - 1]->scale : scale;
+    return appearanceScale * (count > 0 ? chain[count - 1]->scale : scale);
 }
 
 float EntityClient::getOpacity() const {

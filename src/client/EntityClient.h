@@ -3,6 +3,7 @@
 // common state every entity sends and the values its kind adds; it glides
 // toward the server's position, fades in, and hangs on its parent.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/WorldPosition.h"
@@ -13,6 +14,39 @@ struct EntityClientEffect {
     int32_t definition = -1;
     int32_t strength = 0;  // the float's bits, as sent
     int32_t secondsLeft = 0;
+};
+
+class DatabaseEntry;
+
+// What the definition's entry says about showing, picking and using the
+// entity; without an entry every value keeps its default.
+struct EntityClientKeys {
+    DatabaseEntry* archetype = nullptr;
+    // Roles.
+    bool vendor = false, guardVendor = false, gambler = false, talks = false;
+    int32_t itemType = 0;
+    bool stash = false, playerStash = false, sharedStash = false, bookshelf = false, pedestal = false, npcList = false;
+    bool usableObject = false, toggleUsableObject = false, useOnlyWhenSolid = false, canAlwaysUseFromHelp = false;
+    bool gate = false, townGate = false, lifeStone = false;
+    bool hideFromMiniMap = false, hideFromWorldMap = false, showAltHelp = false;
+    bool canAttack = false, noDirectAttack = false;
+    // Looks and picking.
+    std::string skinName;
+    float iconHeight = 0.0f;
+    float radius = 0.0f, selectRadius = 0.0f;
+    float selectSize = 0.0f, selectSizeMult = 0.0f;
+    bool noBlip = false, noShadow = false, dontDrawIcons = false;
+    int32_t solidType = 0;
+    bool fakeAttach = false, secret = false, dontHighlight = false;
+    bool blocksSight = false, hideWhenOutOfSight = false;
+    std::string mapShader;
+    bool useMapShaderWhenSolid = false, alwaysUseMapShader = false, useDefaultMapShader = false;
+    // 0 or less turns at once.
+    float turnSpeed = 0.0f;
+    bool dontAnimate = false;
+
+    // The select radius where one is set, else the radius.
+    float pickRadius() const { return selectRadius > 0.0f ? selectRadius : radius; }
 };
 
 class EntityClient {
@@ -38,6 +72,12 @@ public:
     void update(float seconds);
     // Puts the mirror on its network position at once.
     void placeOnTarget();
+    // A new seed rolls the look again from the archetype's lists, through
+    // the client's stream 3 seeded with it; the same seed changes nothing.
+    void setAppearanceSeed(int32_t seed);
+    // Turns the shown rotation toward the sent facing by at most the
+    // step's share; the first turn, or one without a speed, is at once.
+    void turn(float seconds);
 
     // The parent's mirror after a walk of at most kMaxParentSteps; none for
     // an empty slot, a longer chain or a loop (one warning each time the
@@ -80,12 +120,20 @@ public:
     int32_t nameHandle = -1;
     // Seeds the look of a monster or NPC (its update record's; 0 until read).
     int32_t appearanceSeed = 0;
+    // What the seed picked: a texture of the archetype's random head list
+    // ("" none) and a factor on the scale.
+    std::string appearanceTexture;
+    float appearanceScale = 1.0f;
     int32_t health = 0;
     int32_t maxHealth = 0;
     int32_t animation = 0;
     int32_t loopMode = 0;
     int32_t animationSerial = 0;
     int32_t facing = 0;
+    // The shown rotation in degrees, 0 along +y and clockwise like the
+    // facing's eight steps of 45; valid once the mirror has turned.
+    float orientation = 0.0f;
+    bool hasOrientation = false;
     float scale = 1.0f;
     float opacity = 1.0f;
     BitSet flagList;
@@ -105,14 +153,13 @@ public:
     int32_t beamTarget = -1;
     int32_t beamTargetTag = -1;
     float height = 0.0f;
+    // The definition's keys, read when the definition changes.
+    EntityClientKeys keys;
     // The map-cell shader the entity gives the tile under it: the handle
     // of its entry's "MapShader" (-1 none; the mirror keeps a reference on
-    // it) and the entry's flags, read when the definition changes.
+    // it).
     int32_t mapShader = -1;
     ResourceHandle mapShaderHandle;
-    bool useMapShaderWhenSolid = false;
-    bool alwaysUseMapShader = false;
-    bool useDefaultMapShader = false;
 
 private:
     void readDefinitionKeys();

@@ -41,8 +41,15 @@ int32_t minIntBits(const BitStream& s) { return s.isBitPacked() ? 17 : 32; }
 }  // namespace
 
 GameClient::GameClient()
-    : shakeRandom_(gRandomSystem ? gRandomSystem->state(RandomGeneral) : RandomSystem().state(RandomGeneral)) {
+    : random_(gRandomSystem ? gRandomSystem->state(RandomGeneral) : RandomSystem().state(RandomGeneral)) {
     initFromDatabase();
+    if (gGameData && gResourceSystem) {
+        for (const std::string& name : gGameData->fontNames) {
+            if (name.empty()) continue;
+            precachedFonts.emplace_back();
+            gResourceSystem->request(name, precachedFonts.back());
+        }
+    }
     reset();
 }
 
@@ -297,7 +304,8 @@ void GameClient::rebuildMapShaderCandidates() {
     mapShaderSequence_ = appliedSequence;
     for (int32_t i = 0; i < kEntitySlots; ++i) {
         const EntityClient* e = entities_[size_t(i)].get();
-        if (e && (e->alwaysUseMapShader || (e->useMapShaderWhenSolid && e->solid))) mapShaderCandidates_.push_back(i);
+        if (e && (e->keys.alwaysUseMapShader || (e->keys.useMapShaderWhenSolid && e->solid)))
+            mapShaderCandidates_.push_back(i);
     }
 }
 
@@ -315,7 +323,7 @@ int32_t GameClient::getMapShaderAt(int32_t column, int32_t row, int32_t area) {
         const float dy = at.y - e->position.y;
         if (!(std::sqrt(dx * dx + dy * dy) < kMapShaderReach)) continue;
         int32_t handle = e->mapShader;
-        if (e->useDefaultMapShader) {
+        if (e->keys.useDefaultMapShader) {
             const Level* level = gWorld ? gWorld->getLevel(e->position.level) : nullptr;
             handle = level && level->area ? level->area->defaultMapShader.index : -1;
         }

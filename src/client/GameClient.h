@@ -199,6 +199,9 @@ public:
     // The shader of one map cell (a reference taken), or -1.
     int32_t getMapShaderAt(int32_t column, int32_t row, int32_t area);
     int32_t countEntities() const;
+    // The client half's generators (never the server's, which must not move
+    // with the client's frames in single player).
+    RandomSystem& clientRandom() { return random_; }
 
     // The game state, as last received.
     GameClock clock;
@@ -244,6 +247,8 @@ public:
     // Messages for the text events, oldest first.
     std::vector<ClientMessage> messages;
     std::vector<ResourceHandle> precached;
+    // The rules' fonts, held from construction on.
+    std::vector<ResourceHandle> precachedFonts;
 
 private:
     bool readEntities(BitStream& stream, BaselineStore& store);
@@ -265,8 +270,9 @@ private:
     std::vector<std::unique_ptr<CovenantClient>> covenants_;
     std::unique_ptr<CovenantClient> playerCovenant_;
     std::vector<ResourceHandle> levelSoundBanks_;
-    // The client's general stream, apart from the server's.
-    RandomSystem shakeRandom_;
+    // The client half's own streams, apart from the server's: the shake
+    // draws from the general one, the mirrors' appearances from stream 3.
+    RandomSystem random_;
 };
 
 extern GameClient* gGameClient;

@@ -333,7 +333,7 @@ void GameClient::updateShake(float seconds) {
         } else if (canShake->intValue != 0) {
             // The client's own stream: the server's must not move with the frames.
             const auto draw = [this] {
-                const float r = float((shakeRandom_.step(RandomGeneral) >> 16) & 0x7FFFu) / 32768.0f;
+                const float r = float((random_.step(RandomGeneral) >> 16) & 0x7FFFu) / 32768.0f;
                 return -shakeStrength + r * 2.0f * shakeStrength;
             };
             offset.x = draw();

@@ -19,7 +19,9 @@
 #include "client/StatusEffectClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
@@ -168,6 +170,26 @@ TEST_F(GameClientTest, ReadsTheRulesSoundsMusicAndPrecacheList) {
     ASSERT_EQ(game.precached.size(), 2u);
     EXPECT_EQ(game.precached[0].name(), "Sounds/covenantEliminated.ogg");
     EXPECT_EQ(countOccurrences(env_.log(), "Couldn't find"), 0) << env_.log();
+}
+
+TEST_F(GameClientTest, TheRulesFontsAreHeldFromConstructionOn) {
+    // Two of the slots set, the others empty as a rules entry may leave them;
+    // files of the fixture stand in for the fonts, the hold is what counts.
+    const std::vector<std::string> before = gGameData->fontNames;
+    gGameData->fontNames.assign(11, std::string());
+    gGameData->fontNames[1] = "Sounds/Interface/useSlot.wav";
+    gGameData->fontNames[4] = "Sounds/Interface/buyItem.wav";
+    {
+        GameClient other;
+        ASSERT_EQ(other.precachedFonts.size(), 2u);
+        EXPECT_EQ(other.precachedFonts[0].name(), "Sounds/Interface/useSlot.wav");
+        EXPECT_EQ(other.precachedFonts[1].name(), "Sounds/Interface/buyItem.wav");
+        // Reading the rules again keeps them.
+        other.initFromDatabase();
+        EXPECT_EQ(other.precachedFonts.size(), 2u);
+    }
+    gGameData->fontNames = before;
+    EXPECT_TRUE(gGameClient->precachedFonts.empty()) << "the fixture's rules name no font";
 }
 
 TEST_F(GameClientTest, WithoutTheRulesEntryEverythingStaysUnset) {
@@ -455,8 +477,9 @@ TEST_F(GameClientTest, ResetLeavesTheGameAndShakeNeedsItsSetting) {
 
 namespace {
 // A full-state record of a plain entity (type 6) in byte form.
-void writeEntity(BitStream& s, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f) {
-    s.writeInt(32, -1);
+void writeEntity(BitStream& s, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f,
+                 int32_t definition = -1, uint32_t facing = 0) {
+    s.writeInt(32, definition);
     s.writeUInt(32, flags);
     s.writeBool(false);
     s.writeInt(32, -1);
@@ -475,7 +498,7 @@ void writeEntity(BitStream& s, const WorldPosition& at, int32_t parent = -1, uin
     s.writeInt(32, 0);
     s.writeUInt(2, 0);
     s.writeInt(32, 0);
-    s.writeUInt(3, 0);
+    s.writeUInt(3, facing);
     s.writeFloat(1.0f);
     s.writeFloat(opacity);
     s.writeBitSet(BitSet{});
@@ -483,9 +506,10 @@ void writeEntity(BitStream& s, const WorldPosition& at, int32_t parent = -1, uin
     s.writeInt(32, 0);
 }
 
-void receive(EntityClient& e, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f) {
+void receive(EntityClient& e, const WorldPosition& at, int32_t parent = -1, uint32_t flags = 0, float opacity = 1.0f,
+             int32_t definition = -1, uint32_t facing = 0) {
     BitStream s;
-    writeEntity(s, at, parent, flags, opacity);
+    writeEntity(s, at, parent, flags, opacity, definition, facing);
     s.rewind();
     ASSERT_TRUE(e.readRecord(s, 6));
 }
@@ -567,6 +591,142 @@ TEST_F(GameClientTest, ParentChainsEndAfterEightStepsAndLoopsCountAsNoParent) {
     EXPECT_FALSE(child->isHiddenByOwner());
     owner->flags = EntityClient::kFlagHidden;
     EXPECT_TRUE(child->isHiddenByOwner());
+}
+
+int32_t indexOf(const char* entry) {
+    const DatabaseEntry* e = entry ? gDatabase->findEntry(entry) : nullptr;
+    return e ? int32_t(e->index) : 987654;  // no entry has that index
+}
+
+TEST_F(GameClientTest, MirrorsReadTheirDefinitionsKeysAndKeepDefaultsWithoutOne) {
+    struct Case {
+        const char* entry;  // null: an index that names no entry
+        bool archetype, vendor, talks, gate, townGate, usable, noShadow, hideFromMiniMap, fakeAttach;
+        bool canAttack, noDirectAttack, dontHighlight, blocksSight, alwaysUseMapShader;
+        float pickRadius, iconHeight, turnSpeed;
+        int32_t itemType;
+        const char* skin;
+    } cases[] = {
+        {"TestTownsman", true,  true,  true,  false, false, false, false, false,           false,
+         false,          false, false, false, false, 10.0f, 40.0f, 1.0f,  ItemType::Other, ""},
+        {"TestGate", false, false,           false, true,  true,  true,  true,
+         true,       true,  false,           false, false, false, false, 32.0f,
+         0.0f,       0.5f,  ItemType::Other, ""},
+        {"TestCrate",
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true,
+         true,
+         true,
+         0.0f,
+         0.0f,
+         0.0f,
+         ItemType::Potion,
+         "Models/crate.skn"},
+        {nullptr, false, false, false, false, false, false, false, false,           false,
+         false,   false, false, false, false, 0.0f,  0.0f,  0.0f,  ItemType::Other, ""},
+    };
+    EntityClient* e = gGameClient->makeEntity(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry ? c.entry : "no entry");
+        // Each record names another definition, so the keys are read anew.
+        receive(*e, WorldPosition{0, 10.0f, 10.0f, true}, -1, 0, 1.0f, indexOf(c.entry));
+        const EntityClientKeys& k = e->keys;
+        EXPECT_EQ(k.archetype != nullptr, c.archetype);
+        EXPECT_EQ(k.vendor, c.vendor);
+        EXPECT_EQ(k.talks, c.talks);
+        EXPECT_EQ(k.gate, c.gate);
+        EXPECT_EQ(k.townGate, c.townGate);
+        EXPECT_EQ(k.usableObject, c.usable);
+        EXPECT_EQ(k.noShadow, c.noShadow);
+        EXPECT_EQ(k.hideFromMiniMap, c.hideFromMiniMap);
+        EXPECT_EQ(k.fakeAttach, c.fakeAttach);
+        EXPECT_EQ(k.canAttack, c.canAttack);
+        EXPECT_EQ(k.noDirectAttack, c.noDirectAttack);
+        EXPECT_EQ(k.dontHighlight, c.dontHighlight);
+        EXPECT_EQ(k.blocksSight, c.blocksSight);
+        EXPECT_EQ(k.alwaysUseMapShader, c.alwaysUseMapShader);
+        EXPECT_FLOAT_EQ(k.pickRadius(), c.pickRadius);
+        EXPECT_FLOAT_EQ(k.iconHeight, c.iconHeight);
+        EXPECT_FLOAT_EQ(k.turnSpeed, c.turnSpeed);
+        EXPECT_EQ(k.itemType, c.itemType);
+        EXPECT_EQ(k.skinName, c.skin);
+    }
+}
+
+TEST_F(GameClientTest, MirrorsTurnTowardTheirFacingFastFirstThenSlowTheShorterWay) {
+    // Rules: 540 degrees a second, 1080 while 90 or more are left.
+    struct Case {
+        const char* entry;
+        uint32_t from, to;         // facings, 45 degrees each
+        std::vector<float> after;  // the rotation after each 0.05 s
+    } cases[] = {
+        {"TestTownsman", 2, 4, {144.0f, 171.0f, 180.0f}},      // 54 fast, 27 slow, the rest
+        {"TestTownsman", 0, 6, {306.0f, 279.0f, 270.0f}},      // through 0 the shorter way
+        {"TestGate", 2, 3, {103.5f, 117.0f, 130.5f, 135.0f}},  // half the speed
+        {"TestCrate", 0, 4, {180.0f}},                         // no speed: at once
+        {nullptr, 1, 5, {225.0f}},                             // no definition: at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry ? c.entry : "no entry") + " " + std::to_string(c.from) + " to " +
+                     std::to_string(c.to));
+        gGameClient->reset();
+        EntityClient* e = gGameClient->makeEntity(4);
+        const WorldPosition at{0, 10.0f, 10.0f, true};
+        receive(*e, at, -1, 0, 1.0f, indexOf(c.entry), c.from);
+        EXPECT_FLOAT_EQ(e->orientation, float(c.from) * 45.0f) << "a new mirror faces its way at once";
+        receive(*e, at, -1, 0, 1.0f, indexOf(c.entry), c.to);
+        for (float expected : c.after) {
+            e->update(0.05f);
+            EXPECT_NEAR(e->orientation, expected, 0.01f);
+        }
+    }
+}
+
+TEST_F(GameClientTest, TheAppearanceSeedPicksTheLookFromTheClientsOwnStream) {
+    EntityClient* e = gGameClient->makeEntity(4);
+    receive(*e, WorldPosition{0, 10.0f, 10.0f, true}, -1, 0, 1.0f, indexOf("TestTownsman"));
+    const uint32_t serverState = gRandomSystem ? gRandomSystem->state(RandomSeeded) : 0;
+    // What stream 3 seeded with 7 draws: the texture first, then the scale.
+    RandomSystem expected(1);
+    expected.seed(RandomSeeded, 7);
+    const char* textures[] = {"Textures/Heads/townsmanA.tga", "Textures/Heads/townsmanB.tga",
+                              "Textures/Heads/townsmanC.tga"};
+    const size_t pick = size_t(expected.randomFloat(RandomSeeded) * 3.0f);
+    const float factor = 0.8f + expected.randomFloat(RandomSeeded) * 0.4f;
+    e->setAppearanceSeed(7);
+    EXPECT_EQ(e->appearanceTexture, textures[pick]);
+    EXPECT_FLOAT_EQ(e->appearanceScale, factor);
+    EXPECT_FLOAT_EQ(e->getScale(), factor) << "the look's factor on the server's scale";
+    if (gRandomSystem) {
+        EXPECT_EQ(gRandomSystem->state(RandomSeeded), serverState) << "the server's stream moved";
+    }
+    // The same seed rolls nothing; the same seed on another mirror gives the
+    // same look.
+    const uint32_t clientState = gGameClient->clientRandom().state(RandomSeeded);
+    e->setAppearanceSeed(7);
+    EXPECT_EQ(gGameClient->clientRandom().state(RandomSeeded), clientState);
+    EntityClient* twin = gGameClient->makeEntity(5);
+    receive(*twin, WorldPosition{0, 20.0f, 10.0f, true}, -1, 0, 1.0f, indexOf("TestTownsman"));
+    twin->setAppearanceSeed(7);
+    EXPECT_EQ(twin->appearanceTexture, e->appearanceTexture);
+    EXPECT_FLOAT_EQ(twin->appearanceScale, e->appearanceScale);
+    // Without an archetype the seed is kept and the look stays plain.
+    EntityClient* plain = gGameClient->makeEntity(6);
+    receive(*plain, WorldPosition{0, 30.0f, 10.0f, true}, -1, 0, 1.0f, indexOf("TestGate"));
+    plain->setAppearanceSeed(7);
+    EXPECT_EQ(plain->appearanceSeed, 7);
+    EXPECT_EQ(plain->appearanceTexture, "");
+    EXPECT_FLOAT_EQ(plain->getScale(), 1.0f);
 }
 }  // namespace
 

@@ -558,7 +558,7 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     EntityClient* b = game.makeEntity(3);
     EntityClient* c = game.makeEntity(9);
     for (EntityClient* e : {a, b, c}) {
-        e->alwaysUseMapShader = true;
+        e->keys.alwaysUseMapShader = true;
         e->position = WorldPosition{0, 0.0f, 0.0f, true};
     }
     a->mapShader = 70;
@@ -571,9 +571,9 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     a->position.y = b->position.y = c->position.y = gGameData->gridHeight;
     EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 30) << "the lower slot first";
     game.appliedSequence = 5;
-    b->alwaysUseMapShader = false;
+    b->keys.alwaysUseMapShader = false;
     EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 70) << "3.99 units away wins";
-    a->alwaysUseMapShader = false;
+    a->keys.alwaysUseMapShader = false;
     game.appliedSequence = 6;
     EXPECT_EQ(game.getMapShaderAt(0, 0, 0), -1) << "4.0 units away does not";
     // Attached mirrors: tag -1 is never searched.
@@ -732,7 +732,7 @@ TEST_F(GameExchange, AMirrorTakesItsEntrysMapShader) {
     for (int i = 0; i < 4; ++i) frame(0.05f);
     const EntityClient* mirror = gGameClient->getEntity(marker->entityNumber());
     ASSERT_NE(mirror, nullptr);
-    EXPECT_TRUE(mirror->alwaysUseMapShader);
+    EXPECT_TRUE(mirror->keys.alwaysUseMapShader);
     ASSERT_GE(mirror->mapShader, 0) << log();
     EXPECT_EQ(mirror->mapShader, mirror->mapShaderHandle.index);
     const int32_t handle = gGameClient->getMapShaderAt(column, row, marker->position().level);

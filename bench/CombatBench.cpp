@@ -201,7 +201,7 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
     SystemsSetup setup = benchSetup("server/projectiles");
     setup.steps = {"listeners"};
     SystemsEnvironment env(std::move(setup));
-    gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+    gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
     auto place = [](float x, float y) {
         auto* hero = new Player();
         hero->stats().set(CharacterStat::Level, 1);

@@ -125,7 +125,7 @@ void BM_ClientReadsServerData(benchmark::State& state) {
     NetConnection* c = scene.connection;
     ClientSystem& client = *gClientSystem;
     BitStream baselines;
-    gGame->writeBaselines(baselines);
+    gGame->netRecords().writeBaselines(baselines);
     baselines.rewind();
     gGameClient->buildBaselines(baselines, nullptr);
     client.loadGame(false);

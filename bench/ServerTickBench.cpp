@@ -96,7 +96,7 @@ void contentSystems() {
 // with nothing made in them.
 void makeLevels() {
     gGame->clear();
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     gGame->spawner().setCellPopulator([](int32_t, int32_t, int32_t, bool) { return true; });
     gGame->setStarted(gGame->startLevel());
 }
@@ -192,7 +192,7 @@ WorldPosition cellOf(int32_t cx, int32_t cy) {
 void BM_LineBlocked(benchmark::State& state) {
     contentSystems();
     gGame->clear();
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     const LevelGeometry& g = gWorld->getLevel(kHeath)->geometry();
     std::mt19937 random(3);
     auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
@@ -267,7 +267,7 @@ Entity* blockLevel() {
     environment() = std::make_unique<SystemsEnvironment>(blockedSetup());
     gContentMade = false;
     gGame->clear();
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     DatabaseEntry* holder = gDatabase->findEntry("ObjectGate");
     const float step = 2.0f * gGameData->gridWidth;
     for (float y = gGameData->gridOffsetY; y < gGameData->levelHeight; y += step) {
@@ -292,7 +292,7 @@ void BM_RelocateOnBlockedLevel(benchmark::State& state) {
     Entity* stuck = blockLevel();
     const WorldPosition start = stuck->position();
     for (auto _ : state) {
-        gGame->relocateBlockedEntities(kBlockedLevel);
+        gGame->levels().relocateBlockedEntities(kBlockedLevel);
         state.PauseTiming();
         stuck->setPosition(start);
         state.ResumeTiming();

@@ -574,7 +574,7 @@ const std::vector<SystemRow> kRows = {
          deleteSystem(gGame);
      },
      [] { return gGame != nullptr; },
-     {startAt(SystemStage::Game, 12, [] { gGame->buildBaselines(); })},
+     {startAt(SystemStage::Game, 12, [] { gGame->netRecords().buildBaselines(); })},
      "game"},
     // The client's picture of the game the server sends; it reads the rules'
     // sounds, so it comes with the database, and goes before the Game.

@@ -384,7 +384,7 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
         return;
     }
     reply.writeUInt(32, connection->clientId);
-    if (gGame) gGame->writeBaselines(reply);
+    if (gGame) gGame->netRecords().writeBaselines(reply);
     sendToConnection(reply, connection);
     logSent("SS - JoinResponse", sender);
     connection->setSendInterval(reply.size());

@@ -217,7 +217,8 @@ void ServerHost::buildServerData(NetConnection* connection, BitStream& m) {
     block(0);
     writeObjectRecord(m, connection, NetObjectType::PlayerList, [&] { writePlayerList(m, player); });
     block(1);
-    writeObjectRecord(m, connection, NetObjectType::GameState, [&] { gGame->writeNetworkState(m, player); });
+    writeObjectRecord(m, connection, NetObjectType::GameState,
+                      [&] { gGame->netRecords().writeNetworkState(m, player); });
     block(2);
 
     collectRelevantEntities(connection, player, relevant_);

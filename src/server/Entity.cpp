@@ -135,13 +135,13 @@ void Entity::loadFromDatabase(DatabaseEntry* entry) {
     if (r.getBool("TakeNoDamage")) setFlags(flags() | EntityFlag::TakeNoDamage);
     const float maxLife = r.getFloat("MaxLife");
     if (maxLife > 0.0f && gGame && gEventSystem && fadeRemoveEventType)
-        gGame->scheduleEvent(gEventSystem->newEvent(fadeRemoveEventType), this, maxLife);
+        gGame->events().scheduleEvent(gEventSystem->newEvent(fadeRemoveEventType), this, maxLife);
 }
 
 ListenerClass* Entity::getListenerClass() const { return listenerClass ? listenerClass : Listener::getListenerClass(); }
 
 void Entity::setPosition(const WorldPosition& where) {
-    if (gGame) gGame->updateEntityLevelIndex(this, where);
+    if (gGame) gGame->levels().updateEntityLevelIndex(this, where);
     EntityBase::setPosition(where);
 }
 
@@ -238,7 +238,8 @@ Covenant* Entity::getCovenant() const { return gGame ? gGame->diplomacy().getCov
 float Entity::getHealthFraction() const { return maxHealth() < 1 ? 1.0f : float(health()) / float(maxHealth()); }
 
 bool Entity::isBeingRemoved() const {
-    return gGame && gGame->findTimedEvent(deleteEventType, this) && gGame->findTimedEvent(fadeToEventType, this);
+    return gGame && gGame->events().findTimedEvent(deleteEventType, this) &&
+           gGame->events().findTimedEvent(fadeToEventType, this);
 }
 
 bool Entity::hasModelShown() const {

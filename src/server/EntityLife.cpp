@@ -38,7 +38,7 @@ Event* newEventOf(const Event* type) {
 
 void schedule(Event* event, Entity* entity, float delay) {
     if (event && gGame)
-        gGame->scheduleEvent(event, entity, delay);
+        gGame->events().scheduleEvent(event, entity, delay);
     else if (event && gEventSystem)
         gEventSystem->releaseEvent(event);
 }
@@ -61,7 +61,7 @@ void queueMove(Entity* entity, const WorldPosition& target, float step) {
 }
 
 void cancel(const Event* type, Entity* entity) {
-    if (gGame) gGame->cancelTimedEvent(type, entity);
+    if (gGame) gGame->events().cancelTimedEvent(type, entity);
 }
 
 // The target is reached when the next value passes it in the step's

@@ -13,6 +13,7 @@
 #include "server/Announcer.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
+#include "server/EventQueue.h"
 #include "server/GameLists.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
@@ -43,10 +44,10 @@ void fillNames(NameTable& table, const char* kind, const char* const* names, int
 }
 
 void activateLevel(int32_t level) {
-    if (gGame) gGame->onLevelActivated(level);
+    if (gGame) gGame->levels().onLevelActivated(level);
 }
 void deactivateLevel(int32_t level) {
-    if (gGame) gGame->onLevelDeactivated(level);
+    if (gGame) gGame->levels().onLevelDeactivated(level);
 }
 void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32_t)) {
     for (const LevelCallbackLists::Callback& known : list)
@@ -54,19 +55,6 @@ void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32
     list.emplace_back(call);
 }
 
-void releaseEvent(Event* event) {
-    if (!event || event->persistent) return;
-    event->target = nullptr;
-    event->queued = false;
-    if (gEventSystem)
-        gEventSystem->releaseEvent(event);
-    else
-        event->inUse = false;
-}
-
-void deliver(Event* event, Listener* receiver) {
-    if (receiver) receiver->handleEvent(event);
-}
 }  // namespace
 
 // ---- The server's listener classes ----
@@ -104,7 +92,10 @@ Game::Game()
       town_(std::make_unique<Town>(*this)),
       spawner_(std::make_unique<Spawner>(*this)),
       announcer_(std::make_unique<Announcer>(*this)),
-      roster_(std::make_unique<PlayerRoster>(*this)) {
+      roster_(std::make_unique<PlayerRoster>(*this)),
+      levels_(std::make_unique<LevelIndex>(*this)),
+      events_(std::make_unique<EventQueue>()),
+      netRecords_(std::make_unique<NetRecords>(*this)) {
     getVars(*this, kUserVars);
     if (gWorld) {
         // The World outlives a Game; the next one finds the calls in place.
@@ -134,9 +125,8 @@ void Game::clear() {
     started_ = false;
     startLevel_ = -1;
     clock_ = GameClock{};
-    activeLevels_.clear();
-    levelRecords_.clear();
-    clearTimedEvents();
+    levels_->clear();
+    events_->clearTimedEvents();
     for (EntitySlot& slot : entityTable_) {
         Entity* entity = slot.entity;
         if (entity) {
@@ -145,7 +135,7 @@ void Game::clear() {
         }
         slot = EntitySlot{};
     }
-    clearTimedEvents();
+    events_->clearTimedEvents();
     players_.clear();
     roster_->clear();
     diplomacy_->clear();
@@ -155,6 +145,8 @@ void Game::clear() {
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
 }
+
+const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }
 
 // ---- Entity table ----
 int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
@@ -202,7 +194,7 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
         }
         entity->setEntityNumber(chosen);
         entity->onAddedToGame(addArgument != 0);
-        addToLevelIndex(entity);
+        levels_->addToLevelIndex(entity);
         return chosen;
     }
     return -1;
@@ -226,8 +218,8 @@ int32_t Game::removeEntity(Entity* entity) {
             slot.freedSeconds = clock_.seconds;
         }
     }
-    cancelTimedEventsFor(entity);
-    removeFromLevelIndex(entity);
+    events_->cancelTimedEventsFor(entity);
+    levels_->removeFromLevelIndex(entity);
     if (gServerSystem) gServerSystem->queueEntityRemoval(number);
     return 1;
 }
@@ -240,7 +232,7 @@ void Game::deleteEntity(Entity* entity, bool immediately) {
         return;
     }
     if (!gEventSystem || !Entity::deleteEventType) return;
-    scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, 0.0f);
+    events_->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, 0.0f);
 }
 
 Entity* Game::findEntityBySavedId(int32_t savedId) const {
@@ -273,13 +265,13 @@ void Game::purgeEntities(bool forced) {
     if (!forced && float(live) < rules_.purgeEntitiesThreshold * float(kEntitySlots)) return;
     int32_t chosen = -1;
     GameClock oldest;
-    for (size_t level = 1; level < levelRecords_.size(); ++level) {
-        const LevelRecord& record = *levelRecords_[level];
+    for (size_t level = 1; level < levels_->levelRecords().size(); ++level) {
+        const LevelRecord& record = *levels_->levelRecords()[level];
         if (!record.initialized() || record.populatedCount() < 1) continue;
         const GameClock& visit = record.lastVisit();
         const bool current = visit.days == clock_.days && visit.hours == clock_.hours &&
                              visit.minutes == clock_.minutes && visit.seconds == clock_.seconds;
-        if (current || isLevelActive(int32_t(level))) continue;
+        if (current || levels_->isLevelActive(int32_t(level))) continue;
         if (!gWorld || !gWorld->canLevelBePurged(int32_t(level))) continue;
         if (chosen < 0 || !visit.isAfter(oldest)) {
             chosen = int32_t(level);
@@ -287,85 +279,15 @@ void Game::purgeEntities(bool forced) {
         }
     }
     if (chosen < 0) return;
-    if (!levelRecords_[size_t(chosen)]->clearForPurge()) purgeEntities(forced);
+    if (!levels_->levelRecords()[size_t(chosen)]->clearForPurge()) purgeEntities(forced);
     purgeTimer_.start();
 }
 
-// ---- Timed events ----
-void Game::scheduleEvent(Event* event, Listener* target, float delay) {
-    if (!event) return;
-    event->delay = delay;
-    event->target = target;
-    event->queued = true;
-    timedEvents_.push_back(event);
-}
-
-bool Game::cancelTimedEvent(const Event* type, const Listener* target) {
-    if (!type) return false;
-    bool any = false;
-    for (Event* event : timedEvents_) {
-        if (event->target.get() != target || event->cancelled || event->type != type->type) continue;
-        event->cancelled = true;
-        any = true;
-    }
-    return any;
-}
-
-Event* Game::findTimedEvent(const Event* type, const Listener* target) const {
-    if (!type) return nullptr;
-    for (Event* event : timedEvents_) {
-        if (event->target.get() != target || event->cancelled || event->type != type->type) continue;
-        event->arguments.rewind();
-        return event;
-    }
-    return nullptr;
-}
-
-void Game::cancelTimedEventsFor(const Listener* target) {
-    for (Event* event : timedEvents_)
-        if (event->target.get() == target) event->cancelled = true;
-}
-
-void Game::processTimedEvents(float seconds) {
-    std::vector<Event*> kept;
-    kept.reserve(timedEvents_.size());
-    for (Event* event : timedEvents_) {
-        if (event->cancelled)
-            releaseEvent(event);
-        else
-            kept.push_back(event);
-    }
-    timedEvents_.swap(kept);
-    for (Event* event : timedEvents_) event->queued = false;
-    // Handlers may schedule (appending) or cancel; new events carry the
-    // queued mark and wait for the next processing.
-    for (size_t i = 0; i < timedEvents_.size();) {
-        Event* event = timedEvents_[i];
-        if (event->queued) {
-            ++i;
-            continue;
-        }
-        event->delay -= seconds;
-        if (event->delay > 0.0f || event->cancelled) {
-            ++i;
-            continue;
-        }
-        timedEvents_.erase(timedEvents_.begin() + std::ptrdiff_t(i));
-        deliver(event, static_cast<Listener*>(event->target.get()));
-        releaseEvent(event);
-    }
-}
-
-void Game::clearTimedEvents() {
-    std::vector<Event*> events;
-    events.swap(timedEvents_);
-    for (Event* event : events) releaseEvent(event);
-}
-
+// ---- Events ----
 void Game::sendEventToList(Event* event, const std::vector<Listener*>& list) {
     if (!event) return;
-    for (Listener* receiver : list) deliver(event, receiver);
-    releaseEvent(event);
+    for (Listener* receiver : list) EventQueue::deliver(event, receiver);
+    EventQueue::releaseEvent(event);
 }
 
 void Game::sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags) {
@@ -373,9 +295,9 @@ void Game::sendEventToEntitiesInRadius(Event* event, Entity* center, float radiu
     if (center) {
         std::vector<Entity*> found;
         findEntitiesInRadius(center, radius, flags, center->position(), false, found);
-        for (Entity* entity : found) deliver(event, entity);
+        for (Entity* entity : found) EventQueue::deliver(event, entity);
     }
-    releaseEvent(event);
+    EventQueue::releaseEvent(event);
 }
 
 void Game::alertNearby(Entity* source, Entity* subject, float radius) {
@@ -399,7 +321,7 @@ Entity* Game::spawnEffectEntity(const std::string& modelFile, const WorldPositio
     if (gEventSystem && Entity::deleteEventType) {
         Event* event = gEventSystem->newEvent(Entity::deleteEventType);
         event->name = Entity::deleteEventType->name;
-        scheduleEvent(event, entity, delaySeconds);
+        events_->scheduleEvent(event, entity, delaySeconds);
     }
     // Effects never stand in anyone's way.
     entity->setSolid(false);

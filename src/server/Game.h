@@ -17,8 +17,10 @@
 #include "engine/core/GameClock.h"
 #include "engine/data/NameTable.h"
 #include "engine/net/BitStream.h"
+#include "server/EventQueue.h"
 #include "server/GameRules.h"
-#include "server/LevelRecord.h"
+#include "server/LevelIndex.h"
+#include "server/NetRecords.h"
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
 
@@ -64,22 +66,6 @@ public:
     // Reads the rules and hands each concern its part.
     void initFromDatabase() override;
 
-    // ---- Baselines and the game-state record (game/GameBaselines.cpp) ----
-    // Kinds of message record: 0 the hero's state, 1 an item, 2 a quest, 3
-    // the game state, 4..13 the entity type codes, 14 ClientData (none), 15
-    // the player list.
-    static constexpr int32_t kBaselineKinds = 16;
-    // One prototype object per kind, written against nothing. A prototype
-    // whose database entry is missing leaves an empty record, with a warning.
-    void buildBaselines();
-    // The 16 baseline records' bytes in kind order, bit-packed (a join's
-    // answer carries them).
-    void writeBaselines(BitStream& message) const;
-    // The game state for one player: clock, world value, the world's end,
-    // covenants, time of day, town people, quests, prices, weather, the
-    // world modifiers shown and the two lighting factors.
-    void writeNetworkState(BitStream& stream, Player* player);
-
     // ---- The concerns ----
     const GameRules& rules() const { return rules_; }
     QuestBook& quests() const { return *quests_; }
@@ -88,6 +74,9 @@ public:
     Spawner& spawner() const { return *spawner_; }
     Announcer& announcer() const { return *announcer_; }
     PlayerRoster& roster() const { return *roster_; }
+    LevelIndex& levels() const { return *levels_; }
+    EventQueue& events() const { return *events_; }
+    NetRecords& netRecords() const { return *netRecords_; }
 
     // ---- Entity table ----
     int32_t addEntity(Entity* entity, int32_t addArgument, bool allowPurge);
@@ -107,41 +96,11 @@ public:
     // null until the next joins.
     const std::vector<Player*>& players() const { return players_; }
 
-    // ---- Timed events ----
-    void scheduleEvent(Event* event, Listener* target, float delay);
-    bool cancelTimedEvent(const Event* type, const Listener* target);
-    Event* findTimedEvent(const Event* type, const Listener* target) const;
-    void cancelTimedEventsFor(const Listener* target);
-    void processTimedEvents(float seconds);
-    void clearTimedEvents();
-    const std::vector<Event*>& timedEvents() const { return timedEvents_; }
+    // ---- Events ----
     void sendEventToList(Event* event, const std::vector<Listener*>& list);
     void sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags);
     // Makes the living entities around the source hear the subject.
     void alertNearby(Entity* source, Entity* subject, float radius);
-
-    // ---- Levels and their spatial indexes ----
-    void createLevelRecords();
-    LevelRecord* getLevelRecord(int32_t level);
-    std::vector<std::unique_ptr<LevelRecord>>& levelRecords() { return levelRecords_; }
-    void addToLevelIndex(Entity* entity);
-    void removeFromLevelIndex(Entity* entity);
-    // Called before the entity's position changes to to.
-    void updateEntityLevelIndex(Entity* entity, const WorldPosition& to);
-    void queryLevelEntities(const WorldPosition& center, float radius, bool widen, std::vector<int32_t>& out) const;
-    void collectLevelEntities(int32_t level, std::vector<int32_t>& out) const;
-    void onLevelActivated(int32_t level);
-    void onLevelDeactivated(int32_t level);
-    bool isLevelActive(int32_t level) const;
-    std::vector<int32_t>& activeLevels() { return activeLevels_; }
-    // Fills the blocks around each player and brings the tutor.
-    void checkAreas();
-    void keepLevelCell(int32_t level, int32_t cell);
-    // Moves the players and entities standing in walls to free spots.
-    void relocateBlockedEntities(int32_t level);
-    bool isLevelCleared(int32_t level) const;
-    bool isLevelClearedAnnounced(int32_t level) const;
-    void markLevelClearedAnnounced(int32_t level);
 
     // ---- A world's start and the tick ----
     void startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
@@ -201,11 +160,7 @@ public:
 
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
-    std::array<BitStream, kBaselineKinds> baselines_{};
     std::vector<Player*> players_;
-    std::vector<Event*> timedEvents_;  // owned while queued
-    std::vector<std::unique_ptr<LevelRecord>> levelRecords_;
-    std::vector<int32_t> activeLevels_;
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;
@@ -224,6 +179,9 @@ private:
     std::unique_ptr<Spawner> spawner_;
     std::unique_ptr<Announcer> announcer_;
     std::unique_ptr<PlayerRoster> roster_;
+    std::unique_ptr<LevelIndex> levels_;
+    std::unique_ptr<EventQueue> events_;
+    std::unique_ptr<NetRecords> netRecords_;
 };
 
 // The module's game; null outside the row's life.

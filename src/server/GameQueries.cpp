@@ -108,7 +108,7 @@ float Game::distanceToNearestPlayer(const WorldPosition& position) const {
 void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,
                              std::vector<Entity*>& out) const {
     std::vector<int32_t> numbers;
-    queryLevelEntities(center, radius, subtractRadius, numbers);
+    levels_->queryLevelEntities(center, radius, subtractRadius, numbers);
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);
         if (!entity) continue;

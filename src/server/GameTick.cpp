@@ -29,12 +29,12 @@ void Game::update(float seconds) {
     diplomacy_->tickTimers(seconds);
     quests_->tickTimers(seconds);
     purgeTimer_.tick(seconds);
-    processTimedEvents(seconds);
+    events_->processTimedEvents(seconds);
 
     roster_->update();
-    checkAreas();
+    levels_->checkAreas();
     spawner_->spawnAmbientCreature();
-    for (auto& record : levelRecords_) record->processRespawns(seconds);
+    for (auto& record : levels_->levelRecords()) record->processRespawns(seconds);
     purgeEntities(false);
 
     // Entities added meanwhile take part when their slot lies further on.

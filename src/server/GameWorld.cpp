@@ -72,7 +72,7 @@ void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficulty
     gWorld->build(adventure, worldDifficulty, levelOffset, sizeName, contentMask(expansion));
     gWorld->applySecretSeed(int32_t(gRandomSystem->step(RandomGeneral)));
     gWorld->addTownObserver();
-    createLevelRecords();
+    levels_->createLevelRecords();
 
     spawner_->chooseWorldModifiers(monsterStartingLevel);
 

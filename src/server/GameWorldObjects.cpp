@@ -55,7 +55,7 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
     // a blocker go before the distances.
     const float length = vec2Length(v);
     std::vector<int32_t> numbers;
-    queryLevelEntities(ignore1->position(), length, false, numbers);
+    levels_->queryLevelEntities(ignore1->position(), length, false, numbers);
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);
         if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid()) continue;
@@ -73,7 +73,7 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
 void Game::releaseUsersOf(Entity* object) {
     if (!object || object->position().level < 0) return;
     std::vector<int32_t> numbers;
-    collectLevelEntities(object->position().level, numbers);
+    levels_->collectLevelEntities(object->position().level, numbers);
     for (int32_t number : numbers) {
         Entity* user = getEntity(number);
         if (user && user != object && user->usesObject(object))

@@ -137,7 +137,7 @@ TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
         // The rest of a whole ServerData: no players, the empty game, no
         // entities, the hero's state and no sound.
         writePlayerList(m, PlayerList{});
-        gGame->writeNetworkState(m, nullptr);
+        gGame->netRecords().writeNetworkState(m, nullptr);
         writeRemovals(m, {});
         m.writeInt(12, -1);
         for (int i = 0; i < 4; ++i) m.writeInt(32, 0);

@@ -178,7 +178,7 @@ EntityClient roundTrip(Entity& entity, bool bytes) {
 
 void joinBaselines() {
     BitStream m;
-    gGame->writeBaselines(m);
+    gGame->netRecords().writeBaselines(m);
     m.rewind();
     ASSERT_TRUE(gGameClient->buildBaselines(m, [](BitStream& s) {
         PlayerList list;
@@ -262,7 +262,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     BitStream s;
     s.setBitPacked(true);
     s.beginRecordWithStamps(gGame->getBaseline(3), true);
-    gGame->writeNetworkState(s, hero_);
+    gGame->netRecords().writeNetworkState(s, hero_);
     s.stopRecording();
     s.record()->write(false);
     hero_->setHealth(44);

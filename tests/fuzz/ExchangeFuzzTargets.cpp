@@ -95,7 +95,7 @@ void clientInGame() {
     client.multiplayer = true;
     client.lastServerReceived = client.lastServerApplied = -1;
     BitStream baselines;
-    gGame->writeBaselines(baselines);
+    gGame->netRecords().writeBaselines(baselines);
     baselines.rewind();
     gGameClient->buildBaselines(baselines, nullptr);
 }
@@ -151,7 +151,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     }
 #elif EXCHANGE_TARGET == 3
     BitStream b;
-    gGame->writeBaselines(b);
+    gGame->netRecords().writeBaselines(b);
     seeds.push_back(bytesOf(b));
 #else
     for (uint8_t toServer : {0, 1}) {
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gNetworkSystem->registerVars();
     gClientSystem->registerCommands();
     gServerHost->registerCommands();
-    gGame->buildBaselines();
+    gGame->netRecords().buildBaselines();
     gServerHost->start(false, false, 1, 1, 0, 0, "World", "", 1);
     gNetworkSystem->localOnly = false;
     return 0;

@@ -46,7 +46,7 @@ protected:
         gWorld->worldSizeEntry = -1;
         gWorld->build("World", 0, 0, "Standard", 1);
         gWorld->applySecretSeed(7);
-        gGame->createLevelRecords();
+        gGame->levels().createLevelRecords();
         level_ = gWorld->getLevel(kHeath);
         ASSERT_NE(level_, nullptr);
         level_->acquireLayout(-1);

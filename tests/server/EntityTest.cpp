@@ -62,7 +62,7 @@ protected:
         return s;
     }
     EntityTest() : env_(setup()) {
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
         at_ = WorldPosition{0, 200.0f, 300.0f, true};
     }
     ~EntityTest() override {
@@ -325,7 +325,7 @@ TEST_F(EntityTest, HealingSendsTheAskedAmountToPlayersOnScreen) {
 TEST_F(EntityTest, FadesScalesAndMovesStepAndCancel) {
     Entity* e = spawn("ObjectAshTest");
     Entity::fadeTo(e, 1.0f, 1.0f);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, e), nullptr) << "already there";
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::fadeToEventType, e), nullptr) << "already there";
     Entity::fadeTo(e, 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(e->opacity(), 0.5f);
     // Beyond the target values are clamped only for opacity.
@@ -346,14 +346,14 @@ TEST_F(EntityTest, FadesScalesAndMovesStepAndCancel) {
 
     WorldPosition target = e->position();
     Entity::moveTo(e, target, 1.0f);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::moveToEventType, e), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::moveToEventType, e), nullptr);
     target.x += 10.0f;
     Entity::moveTo(e, target, 0.1f);
     tick();
     EXPECT_FLOAT_EQ(e->position().x, at_.x + 5.0f);
     tick();
     EXPECT_FLOAT_EQ(e->position().x, target.x);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::moveToEventType, e), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::moveToEventType, e), nullptr);
 }
 
 TEST_F(EntityTest, AttackSectorsAroundAFacingEntity) {
@@ -453,7 +453,7 @@ TEST_F(EntityTest, SavedWithWorldRespawnAndLevelHealth) {
 
 TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {
     Entity* fresh = spawn("ObjectSpreading");
-    Event* spread = gGame->findTimedEvent(Entity::spreadEventType, fresh);
+    Event* spread = gGame->events().findTimedEvent(Entity::spreadEventType, fresh);
     ASSERT_NE(spread, nullptr);
     EXPECT_FLOAT_EQ(spread->delay, 1.0f);
     auto* restored = dynamic_cast<Entity*>(
@@ -461,7 +461,7 @@ TEST_F(EntityTest, SpreadingIsRolledForFreshObjectsOnly) {
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->restoredFromSave());
     EXPECT_EQ(restored->facing(), 3);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::spreadEventType, restored), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::spreadEventType, restored), nullptr);
 }
 
 // ---- Records ----

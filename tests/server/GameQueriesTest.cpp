@@ -29,7 +29,7 @@ protected:
         return s;
     }
     GameQueriesTest() : env_(setup()) {
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
         center_ = WorldPosition{0, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
     }
     ~GameQueriesTest() override { gGame->clear(); }

@@ -145,66 +145,6 @@ TEST_F(GameTest, PlayersKeepTheirPlacesAndLeaversAreReported) {
     gServerSystem = nullptr;
 }
 
-TEST_F(GameTest, TimedEventsRunAfterTheirDelay) {
-    ASSERT_NE(Entity::deleteEventType, nullptr);
-    auto* entity = new Entity();
-    ASSERT_GE(gGame->addEntity(entity, 0, false), 0);
-    Event* doomed = gEventSystem->newEvent(Entity::deleteEventType);
-    gGame->scheduleEvent(doomed, entity, 0.12f);
-    gGame->processTimedEvents(0.05f);
-    gGame->processTimedEvents(0.05f);
-    EXPECT_EQ(gGame->countLiveEntities(), 1);
-    gGame->processTimedEvents(0.05f);  // the first tick after 0.12 s
-    EXPECT_EQ(gGame->countLiveEntities(), 0);
-    EXPECT_TRUE(gGame->timedEvents().empty());
-}
-
-TEST_F(GameTest, CancelFindAndRemovalOfTimedEvents) {
-    auto* entity = new Entity();
-    gGame->addEntity(entity, 0, false);
-    Event* first = gEventSystem->newEvent(Entity::fadeToEventType);
-    Event* second = gEventSystem->newEvent(Entity::fadeToEventType);
-    gGame->scheduleEvent(first, entity, 1.0f);
-    gGame->scheduleEvent(second, entity, 0.5f);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, entity), first);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, entity), nullptr);
-    EXPECT_FALSE(entity->isBeingRemoved());
-    gGame->deleteEntity(entity, false);
-    EXPECT_TRUE(entity->isBeingRemoved());
-    EXPECT_TRUE(gGame->cancelTimedEvent(Entity::fadeToEventType, entity));
-    EXPECT_FALSE(gGame->cancelTimedEvent(nullptr, entity));
-    EXPECT_EQ(gGame->findTimedEvent(Entity::fadeToEventType, entity), nullptr);
-    // An event cancelled on the tick it runs out is not delivered.
-    gGame->cancelTimedEvent(Entity::deleteEventType, entity);
-    gGame->processTimedEvents(1.0f);
-    EXPECT_EQ(gGame->countLiveEntities(), 1);
-    gGame->processTimedEvents(0.0f);
-    EXPECT_TRUE(gGame->timedEvents().empty());
-    // Removal cancels whatever waits for the entity.
-    gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, 0.0f);
-    gGame->removeEntity(entity);
-    gGame->processTimedEvents(1.0f);
-    gGame->processTimedEvents(1.0f);
-    EXPECT_TRUE(gGame->timedEvents().empty());
-    delete entity;
-}
-
-TEST_F(GameTest, EventsQueuedByAHandlerWaitForTheNextTick) {
-    auto* first = new Entity();
-    auto* second = new Entity();
-    gGame->addEntity(first, 0, false);
-    gGame->addEntity(second, 0, false);
-    gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), first, 0.0f);
-    gGame->processTimedEvents(0.05f);
-    EXPECT_EQ(gGame->getEntity(0), nullptr);
-    // Scheduled now, as a handler would: the mark keeps it out of this pass.
-    Event* late = gEventSystem->newEvent(Entity::deleteEventType);
-    gGame->scheduleEvent(late, second, 0.0f);
-    EXPECT_TRUE(late->queued);
-    gGame->processTimedEvents(0.05f);
-    EXPECT_EQ(gGame->getEntity(1), nullptr);
-}
-
 TEST_F(GameTest, PersistentEventsStayOutOfThePool) {
     auto* entity = new Entity();
     gGame->addEntity(entity, 0, false);
@@ -301,7 +241,7 @@ TEST_F(GameTest, EffectEntitiesRemoveThemselves) {
     EXPECT_TRUE(effect->flags() & EntityFlag::NoInteraction);
     EXPECT_FALSE(effect->solid());
     EXPECT_EQ(gGame->countLiveEntities(), 1);
-    gGame->processTimedEvents(0.05f);
+    gGame->events().processTimedEvents(0.05f);
     EXPECT_EQ(gGame->countLiveEntities(), 0);
 
     auto* player = new Player();

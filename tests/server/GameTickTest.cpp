@@ -82,7 +82,7 @@ TEST_F(GameTickTest, FirstTickCollectsUpkeepThenEveryPeriod) {
 
 TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     // The town and one level beyond it.
-    for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+    for (int32_t i = 0; i < 2; ++i) gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
     auto* player = new Player();
     player->storePosition(WorldPosition{0, 10.0f, 10.0f, true});
     gGame->addEntity(player, 0, false);
@@ -94,12 +94,12 @@ TEST_F(GameTickTest, PlayersLeavingTownAndEntityUpdates) {
     player->storePosition(withPositionLevel(player->position(), 1));
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
-    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit().seconds, 0.05f);
+    EXPECT_EQ(gGame->levels().levelRecords()[1]->lastVisit().seconds, 0.05f);
     player->storePosition(withPositionLevel(player->position(), 0));
     gGame->update(0.05f);
     EXPECT_TRUE(gGame->roster().hasPlayerLeftTown());
-    EXPECT_FLOAT_EQ(gGame->levelRecords()[0]->lastVisit().seconds, 0.1f);
-    EXPECT_EQ(gGame->levelRecords()[1]->lastVisit().seconds, 0.05f);
+    EXPECT_FLOAT_EQ(gGame->levels().levelRecords()[0]->lastVisit().seconds, 0.1f);
+    EXPECT_EQ(gGame->levels().levelRecords()[1]->lastVisit().seconds, 0.05f);
     gGame->clear();
 }
 

@@ -94,11 +94,11 @@ uint64_t stateHash() {
         hash = mix(hash, floatBits(entity->position().x));
         hash = mix(hash, floatBits(entity->position().y));
     }
-    for (const auto& record : gGame->levelRecords()) {
+    for (const auto& record : gGame->levels().levelRecords()) {
         hash = mix(hash, uint64_t(uint32_t(record->populatedCount())));
         for (bool bit : record->populated()) hash = mix(hash, bit ? 1u : 0u);
     }
-    for (int32_t level : gGame->activeLevels()) hash = mix(hash, uint64_t(uint32_t(level)));
+    for (int32_t level : gGame->levels().activeLevels()) hash = mix(hash, uint64_t(uint32_t(level)));
     hash = mix(hash, uint64_t(uint32_t(gGame->clock().minutes)));
     hash = mix(hash, floatBits(gGame->clock().seconds));
     return hash;
@@ -118,7 +118,7 @@ WalkResult walk() {
     const int32_t levels = gWorld->getLevelCount();
     EXPECT_GE(levels, 3);
     if (levels < 3) return result;
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     gGame->setStarted(0);
     gGame->spawner().setCellPopulator([](int32_t level, int32_t cell, int32_t, bool) { return fillCell(level, cell); });
 
@@ -159,7 +159,8 @@ WalkResult walk() {
             for (int32_t i = 1; i < Game::kEntitySlots && !doomed.get(); ++i) doomed = gGame->getEntity(i);
             EXPECT_NE(doomed.get(), nullptr);
             if (doomed.get())
-                gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), doomed.get(), kDeleteDelay);
+                gGame->events().scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), doomed.get(),
+                                              kDeleteDelay);
         }
         gGame->update(0.05f);
         // Scheduled before its 1st tick, 2.01 s run out within the 41st.
@@ -173,7 +174,7 @@ WalkResult walk() {
         const int32_t live = gGame->countLiveEntities();
         EXPECT_LE(live, Game::kEntitySlots);
         for (int32_t level = 0; level < levels; ++level) {
-            const int32_t count = gGame->levelRecords()[size_t(level)]->populatedCount();
+            const int32_t count = gGame->levels().levelRecords()[size_t(level)]->populatedCount();
             if (count < lastCounts[size_t(level)]) {
                 ++purges;
                 result.record +=
@@ -186,7 +187,7 @@ WalkResult walk() {
         result.hashes.push_back(stateHash());
         if (tick % kReportEvery) continue;
         // The World keeps the hero's level active.
-        EXPECT_TRUE(gGame->isLevelActive(hero->position().level)) << tick;
+        EXPECT_TRUE(gGame->levels().isLevelActive(hero->position().level)) << tick;
         result.record +=
             formatString("tick %d level %d live %d purges %d cells", tick, hero->position().level, live, purges);
         for (int32_t count : lastCounts) result.record += formatString(" %d", count);
@@ -220,7 +221,7 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     gWorld->worldSizeEntry = kNoDatabaseIndex;
     ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
     ASSERT_GE(gWorld->getLevelCount(), 5);
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     gGame->setStarted(gGame->startLevel());
     gGame->clock() = GameClock{0, 0, 5, 0.0f};
 
@@ -228,7 +229,7 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     // in cell 0 and one in cell 1, and cell 1 of level 4 is kept.
     std::vector<SafePointer<Entity>> inCell0, inCell1;
     for (int32_t level = 0; level < 5; ++level) {
-        LevelRecord& record = *gGame->levelRecords()[size_t(level)];
+        LevelRecord& record = *gGame->levels().levelRecords()[size_t(level)];
         record.markPopulated(0);
         record.markPopulated(1);
         record.lastVisit() = GameClock{0, 0, 0, float(level)};
@@ -239,21 +240,21 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
             (cell ? inCell1 : inCell0).emplace_back(entity);
         }
     }
-    gGame->keepLevelCell(4, 1);
+    gGame->levels().keepLevelCell(4, 1);
 
     // Below the threshold nothing happens, but the timer starts.
     gGame->purgeEntities(false);
     EXPECT_TRUE(gGame->purgeTimer().running);
-    EXPECT_TRUE(gGame->timedEvents().empty());
+    EXPECT_TRUE(gGame->events().timedEvents().empty());
 
     // Level 0 is the oldest but the town; level 1 is active and level 2 has
     // a player on it now, so level 3 goes.
-    gGame->activeLevels().push_back(1);
-    gGame->levelRecords()[2]->lastVisit() = gGame->clock();
+    gGame->levels().activeLevels().push_back(1);
+    gGame->levels().levelRecords()[2]->lastVisit() = gGame->clock();
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount(), 0);
-    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount(), 2);
-    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->levels().levelRecords()[3]->populatedCount(), 0);
+    EXPECT_EQ(gGame->levels().levelRecords()[4]->populatedCount(), 2);
+    gGame->events().processTimedEvents(0.05f);
     for (int32_t level = 0; level < 5; ++level) {
         EXPECT_EQ(inCell0[size_t(level)].get() == nullptr, level == 3) << level;
         EXPECT_EQ(inCell1[size_t(level)].get() == nullptr, level == 3) << level;
@@ -262,8 +263,8 @@ TEST(GamePurge, ClearsTheLevelVisitedLongestAgo) {
     // Level 3 has no populated cell left, so level 4 is next: its kept cell
     // and the entity in it stay.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[4]->populatedCount(), 1);
-    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->levels().levelRecords()[4]->populatedCount(), 1);
+    gGame->events().processTimedEvents(0.05f);
     EXPECT_EQ(inCell0[4].get(), nullptr);
     EXPECT_NE(inCell1[4].get(), nullptr);
 
@@ -282,13 +283,13 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     gWorld->worldSizeEntry = kNoDatabaseIndex;
     ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
     ASSERT_GE(gWorld->getLevelCount(), 4);
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     gGame->setStarted(gGame->startLevel());
     gGame->clock() = GameClock{0, 0, 5, 0.0f};
     for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
-        gGame->levelRecords()[size_t(level)]->lastVisit() = gGame->clock();
-    gGame->levelRecords()[3]->markPopulated(0);
-    gGame->levelRecords()[3]->lastVisit() = GameClock{};
+        gGame->levels().levelRecords()[size_t(level)]->lastVisit() = gGame->clock();
+    gGame->levels().levelRecords()[3]->markPopulated(0);
+    gGame->levels().levelRecords()[3]->lastVisit() = GameClock{};
 
     struct Case {
         const char* name;
@@ -330,8 +331,8 @@ TEST(GamePurge, KeepsPlayersPetsStashesAndRareMonsters) {
     }
     // Level 3 was visited longest ago: the forced purge clears it.
     gGame->purgeEntities(true);
-    EXPECT_EQ(gGame->levelRecords()[3]->populatedCount(), 0);
-    gGame->processTimedEvents(0.05f);
+    EXPECT_EQ(gGame->levels().levelRecords()[3]->populatedCount(), 0);
+    gGame->events().processTimedEvents(0.05f);
     for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i].get() != nullptr, cases[i].stays) << cases[i].name;
 }
 

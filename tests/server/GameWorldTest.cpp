@@ -130,41 +130,6 @@ TEST(GameWorld, NewWorldMatchesItsRecordAndRepeats) {
     EXPECT_EQ(first.dump, second.dump);
 }
 
-TEST(GameWorldLevels, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
-    SystemsSetup setup = worldSetup();
-    setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
-    setup.steps = {"resources", "world", "listeners"};
-    SystemsEnvironment env(setup);
-    gWorld->seed = 7;
-    gWorld->worldSizeEntry = kNoDatabaseIndex;
-    ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
-    gWorld->getLevel(1)->acquireLayout(-1);
-    gWorld->getLevel(1)->ensureGenerated();
-    ASSERT_TRUE(gWorld->isLevelLoaded(1));
-    gGame->createLevelRecords();
-    const WorldPosition middle{1, gGameData->levelWidth / 2 + gGameData->gridOffsetX,
-                               gGameData->levelHeight / 2 + gGameData->gridOffsetY, true};
-    auto place = [&](const char* entry, float radius) {
-        auto* entity = new Entity();
-        if (entry) entity->setEntry(gDatabase->findEntry(entry));
-        entity->setRadius(radius);
-        entity->setSolid(true);
-        entity->setPosition(middle);
-        gGame->addEntity(entity, 0, false);
-        return entity;
-    };
-    place("ObjectGate", 40.0f);
-    Entity* holder = place("ObjectPlayerStash", 16.0f);
-    Entity* stuck = place(nullptr, 16.0f);
-    gGame->relocateBlockedEntities(1);
-    EXPECT_EQ(holder->position().x, middle.x);
-    EXPECT_EQ(holder->position().y, middle.y);
-    EXPECT_TRUE(stuck->position().x != middle.x || stuck->position().y != middle.y);
-    EXPECT_EQ(stuck->position().level, 1);
-    EXPECT_TRUE(gGame->isSpotFree(stuck->position(), stuck, CollisionMask::Teleport, false));
-    gGame->clear();
-}
-
 class GameWorldRules : public ::testing::Test {
 protected:
     GameWorldRules() : env_(worldSetup()) {}
@@ -333,7 +298,7 @@ TEST_F(GameWorldRules, TimesNightAndLevelStats) {
     EXPECT_EQ(average, 4);
     EXPECT_EQ(high, 4);
     EXPECT_TRUE(gGame->roster().hasAnyPlayer());
-    EXPECT_FALSE(gGame->isLevelCleared(0));
+    EXPECT_FALSE(gGame->levels().isLevelCleared(0));
 }
 
 // A level made ready reaches the Game once however many Games were made in
@@ -357,14 +322,14 @@ TEST_F(GameWorldRules, LevelActivationRunsOnceAndKeepsResolvedQuestLevels) {
     }
     resolved->worldLevel = 2;
     resolved->secondaryLevel = 4;
-    gGame->activeLevels().clear();
+    gGame->levels().activeLevels().clear();
     gWorld->callbacks.runLevelReadyCallbacks(3, false);
-    EXPECT_EQ(gGame->activeLevels(), std::vector<int32_t>{3});
+    EXPECT_EQ(gGame->levels().activeLevels(), std::vector<int32_t>{3});
     EXPECT_EQ(resolved->worldLevel, 2);
     EXPECT_EQ(resolved->secondaryLevel, 4);
     EXPECT_EQ(unset->worldLevel, 0);
     gWorld->callbacks.runLevelUnloadedCallbacks(3, false);
-    EXPECT_TRUE(gGame->activeLevels().empty());
+    EXPECT_TRUE(gGame->levels().activeLevels().empty());
     gGame->clear();
 }
 
@@ -469,7 +434,7 @@ TEST_F(GameWorldRules, MonstersNearACellAndTheTownsEdge) {
     EXPECT_EQ(given->monsterType(), type);
     EXPECT_EQ(given->getStat(CharacterStat::Level), 3);
     // Every block populated: a random block all the same.
-    LevelRecord* record = gGame->getLevelRecord(2);
+    LevelRecord* record = gGame->levels().getLevelRecord(2);
     ASSERT_NE(record, nullptr);
     for (int32_t b = 0; b < gGameData->blocksAcross * gGameData->blocksDown; ++b) record->markPopulated(b);
     block = -1;

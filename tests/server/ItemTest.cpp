@@ -60,7 +60,7 @@ protected:
         gWorld->seed = 1;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         EXPECT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
-        gGame->createLevelRecords();
+        gGame->levels().createLevelRecords();
         gGame->setStarted(0);
         const WorldPosition middle{0, gGameData->levelWidth * 0.5f, gGameData->levelHeight * 0.5f, true};
         hero_ = makeHero(middle);
@@ -180,7 +180,7 @@ TEST_F(ItemTest, RequirementsAndStorageAnswerWithMessages) {
     potion->prefixCount = 1;
     EXPECT_FALSE(Item::use(potion, hero_, hero_));
     EXPECT_EQ(hero_->health(), 100);
-    EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero_), nullptr);
+    EXPECT_NE(gGame->events().findTimedEvent(Sentient::identifyItemEventType, hero_), nullptr);
 }
 
 TEST_F(ItemTest, BrokenSwordAddsNoDamageUntilRepaired) {
@@ -377,8 +377,8 @@ TEST_F(ItemTest, DroppedItemTimesOutWithItsSound) {
     ASSERT_NE(stays, nullptr);
     EXPECT_EQ(kept->timeOnGround(), 0.0f);
     EXPECT_EQ(stays->timeOnGround(), 0.0f);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, kept), nullptr);
-    EXPECT_EQ(gGame->findTimedEvent(Entity::deleteEventType, stays), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::deleteEventType, kept), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Entity::deleteEventType, stays), nullptr);
     // Each lies on a cell of its own.
     EXPECT_FALSE(kept->position().x == stays->position().x && kept->position().y == stays->position().y);
 

@@ -40,7 +40,7 @@ TEST(LevelQueryProperty, IndexQueriesCoverBruteForceNearEdges) {
     gWorld->seed = 2;
     gWorld->worldSizeEntry = kNoDatabaseIndex;
     ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
-    gGame->createLevelRecords();
+    gGame->levels().createLevelRecords();
     const int32_t levels = gWorld->getLevelCount();
     ASSERT_GT(levels, 3);
     const float width = gLevelWidthUnits, height = gLevelHeightUnits;
@@ -64,7 +64,7 @@ TEST(LevelQueryProperty, IndexQueriesCoverBruteForceNearEdges) {
     for (int32_t q = 0; q < 50000; ++q) {
         const WorldPosition center{level(random), nearEdge(q, width), nearEdge(q / 2, height), true};
         const float radius = 1.0f + unit(random) * 400.0f;
-        gGame->queryLevelEntities(center, radius, false, ids);
+        gGame->levels().queryLevelEntities(center, radius, false, ids);
         std::vector<int32_t> brute, exact;
         for (const Entity* e : entities)
             if (vec2Length(center.offsetTo(e->position())) <= radius) brute.push_back(e->entityNumber());

@@ -244,26 +244,4 @@ TEST_F(LevelRecordTest, RespawnsWithoutAQuestAreQueuedAgain) {
     EXPECT_NEAR(record.respawnQueue()[0].timer.length, again, again * 0.05f + 1e-4f);
 }
 
-TEST_F(LevelRecordTest, IndexFollowsEntitiesAcrossLevels) {
-    gGame->levelRecords().clear();
-    for (int32_t i = 0; i < 3; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
-    auto* entity = new Entity();
-    entity->storePosition(WorldPosition{1, 10.0f, 10.0f, true});
-    const int32_t number = gGame->addEntity(entity, 0, false);
-    std::vector<int32_t> ids;
-    gGame->collectLevelEntities(1, ids);
-    EXPECT_EQ(ids, (std::vector<int32_t>{number}));
-    entity->setPosition(WorldPosition{2, 30.0f, 30.0f, true});
-    ids.clear();
-    gGame->collectLevelEntities(1, ids);
-    EXPECT_TRUE(ids.empty());
-    gGame->collectLevelEntities(2, ids);
-    EXPECT_EQ(ids, (std::vector<int32_t>{number}));
-    gGame->deleteEntity(entity, true);
-    ids.clear();
-    gGame->collectLevelEntities(2, ids);
-    EXPECT_TRUE(ids.empty());
-    gGame->clear();
-}
-
 }  // namespace

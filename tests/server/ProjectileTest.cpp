@@ -43,7 +43,7 @@ protected:
     }
     ProjectileTest() : env_(setup()) {
         gServerSystem = &server_;
-        gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+        gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
         damage_.add(DamageType::Physical, 10, 10);
     }
     ~ProjectileTest() override {

@@ -58,7 +58,7 @@ protected:
         return s;
     }
     SkillTest() : env_(setup()) {
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
         gServerSystem = &server_;
         gRandomSystem->seed(0, 7u);
     }
@@ -102,7 +102,7 @@ protected:
         return n;
     }
     static float queuedDelay(Sentient* sentient) {
-        const Event* event = gGame->findTimedEvent(Sentient::useSkillEventType, sentient);
+        const Event* event = gGame->events().findTimedEvent(Sentient::useSkillEventType, sentient);
         return event ? event->delay : -1.0f;
     }
 
@@ -282,7 +282,7 @@ TEST_F(SkillTest, PassiveUpkeepKeepsOneCopyUnderEveryStackingRule) {
         EXPECT_EQ(copies()[0]->count, 2);
         EXPECT_EQ(hero->stats().get(CharacterStat::Strength), strength + 2);
         gGame->clear();
-        for (int32_t i = 0; i < 2; ++i) gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+        for (int32_t i = 0; i < 2; ++i) gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
     }
 }
 

@@ -378,20 +378,20 @@ TEST_F(TimedActionTest, IdentifyingCancelsAPendingUseAndTellsOnlyItsOwnTimer) {
     host_.hero = hero;
     ASSERT_NE(Sentient::useEntityEventType, nullptr);
     hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);
-    ASSERT_NE(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    ASSERT_NE(gGame->events().findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
     hero->startTimedAction(Sentient::useEntityEventType, 6, 2.0f);  // already pending: ignored
     const std::string number = std::to_string(hero->entityNumber());
     ASSERT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 2.000000 6"});
     host_.connection.texts().clear();
     hero->startIdentifyItem(nullptr, 1.5f);
     EXPECT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 1.500000 2"});
-    EXPECT_EQ(gGame->findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
-    EXPECT_NE(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Sentient::useEntityEventType, hero), nullptr);
+    EXPECT_NE(gGame->events().findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
     // Cancelling the identify clears the bar.
     host_.connection.texts().clear();
     hero->cancelTimedActions();
     EXPECT_EQ(host_.connection.texts(), std::vector<std::string>{"timer " + number + " 0.000000 0"});
-    EXPECT_EQ(gGame->findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Sentient::identifyItemEventType, hero), nullptr);
 }
 
 }  // namespace
@@ -443,7 +443,7 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     Player* foe = make(140.0f);
     // No target: no swing.
     hero->startAttack();
-    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Sentient::attackEventType, hero), nullptr);
     hero->setSelectedTarget(foe);
     hero->setFacing(6);
     hero->startAttack();
@@ -451,14 +451,14 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     EXPECT_EQ(hero->animationPriority(), AnimationPriority::Attak);
     EXPECT_EQ(hero->facing(), 2);  // towards +x
     // 20 frames in 1000 ms: the marker at frame 8 comes 0.4 s later.
-    Event* blow = gGame->findTimedEvent(Sentient::attackEventType, hero);
+    Event* blow = gGame->events().findTimedEvent(Sentient::attackEventType, hero);
     ASSERT_NE(blow, nullptr);
     EXPECT_NEAR(blow->delay, 0.4f, 1e-5f);
     EXPECT_NEAR(hero->animationSpeed(), 20.0f, 1e-4f);
     // Starting again replaces the pending blow rather than adding one.
     hero->startAttack();
     int32_t pending = 0;
-    for (const Event* e : gGame->timedEvents())
+    for (const Event* e : gGame->events().timedEvents())
         if (!e->cancelled && e->type == Sentient::attackEventType->type && e->target.get() == hero) ++pending;
     EXPECT_EQ(pending, 1);
     for (int32_t i = 0; i < 7; ++i) gGame->update(0.05f);
@@ -474,12 +474,12 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     // A hidden target or a creature that cannot attack does not swing.
     foe->setFlags(foe->flags() | EntityFlag::Hidden);
     hero->startAttack();
-    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Sentient::attackEventType, hero), nullptr);
     foe->setFlags(foe->flags() & (~EntityFlag::Hidden));
     hero->addStatusEffectByName("EffectStun", nullptr, 1.0f);
     ASSERT_FALSE(hero->canAttack());
     hero->startAttack();
-    EXPECT_EQ(gGame->findTimedEvent(Sentient::attackEventType, hero), nullptr);
+    EXPECT_EQ(gGame->events().findTimedEvent(Sentient::attackEventType, hero), nullptr);
 }
 
 TEST_F(TimedActionTest, TheWeaponInHandNamesTheAttackAnimation) {
@@ -632,7 +632,7 @@ TEST_F(EventTest, WithEnemySpecificEventsOnlyMarksAboutTheTargetShow) {
 
 TEST_F(EventTest, AnAuraPassesItsEffectToThoseNearOnEachTick) {
     // The level's spatial index finds who stands near.
-    gGame->levelRecords().push_back(std::make_unique<LevelRecord>());
+    gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
     Player* bearer = make(100.0f);
     Player* near = make(150.0f);
     Player* far = make(400.0f);
@@ -815,7 +815,7 @@ TEST_F(EffectRulesTest, HitModelsStandWhereTheOtherStandsFacingTheHolder) {
         EXPECT_EQ(model->position().y, other->position().y);
         EXPECT_EQ(model->facing(), vec2Direction8(other->position().offsetTo(holder->position())));
         EXPECT_NE(model->facing(), other->facing());
-        EXPECT_NE(gGame->findTimedEvent(Entity::deleteEventType, model), nullptr);
+        EXPECT_NE(gGame->events().findTimedEvent(Entity::deleteEventType, model), nullptr);
     }
 }
 

@@ -65,7 +65,7 @@ bool contains(const std::vector<SafePointer<Entity>>& list, const Entity* entity
 
 void queueDelete(Entity* entity, float seconds) {
     if (!entity || !gGame || !gEventSystem || !Entity::deleteEventType) return;
-    gGame->scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, seconds);
+    gGame->events().scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), entity, seconds);
 }
 
 // The object of the entry at the spot; removed again after lifeTime when that
@@ -642,7 +642,7 @@ void Projectile::chain() {
 
 // ---- Stacking and touching ----
 bool Projectile::isRemovalQueued() const {
-    return removalQueued || (gGame && gGame->findTimedEvent(deleteEventType, this));
+    return removalQueued || (gGame && gGame->events().findTimedEvent(deleteEventType, this));
 }
 
 int32_t Projectile::countStacked() const {

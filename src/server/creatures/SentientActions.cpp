@@ -48,11 +48,11 @@ void Sentient::sendTimer(float seconds, int32_t kind) {
 }
 
 void Sentient::startTimedAction(Event* type, int32_t kind, float seconds) {
-    if (!gGame || !gEventSystem || !type || gGame->findTimedEvent(type, this)) return;
+    if (!gGame || !gEventSystem || !type || gGame->events().findTimedEvent(type, this)) return;
     cancelTimedActions();
     Event* event = gEventSystem->newEvent(type);
     if (!event) return;
-    gGame->scheduleEvent(event, this, seconds);
+    gGame->events().scheduleEvent(event, this, seconds);
     sendTimer(seconds, kind);
 }
 
@@ -62,26 +62,26 @@ void Sentient::startIdentifyItem(ItemBase* item, float seconds) {
     Event* event = gEventSystem->newEvent(identifyItemEventType);
     if (!event) return;
     event->writeEntity(item);
-    gGame->scheduleEvent(event, this, seconds);
+    gGame->events().scheduleEvent(event, this, seconds);
     sendTimer(seconds, kTimedIdentifyingItem);
 }
 
 void Sentient::cancelTimer() {
-    if (gGame) gGame->cancelTimedEvent(useEntityEventType, this);
+    if (gGame) gGame->events().cancelTimedEvent(useEntityEventType, this);
     sendTimer(0.0f, kTimedNone);
 }
 
 void Sentient::cancelTimedActions() {
     stopAttack();
     if (!gGame) return;
-    gGame->cancelTimedEvent(useEntityEventType, this);
-    if (gGame->cancelTimedEvent(identifyItemEventType, this)) sendTimer(0.0f, kTimedNone);
-    gGame->cancelTimedEvent(createGateEventType, this);
-    gGame->cancelTimedEvent(resurrectEventType, this);
+    gGame->events().cancelTimedEvent(useEntityEventType, this);
+    if (gGame->events().cancelTimedEvent(identifyItemEventType, this)) sendTimer(0.0f, kTimedNone);
+    gGame->events().cancelTimedEvent(createGateEventType, this);
+    gGame->events().cancelTimedEvent(resurrectEventType, this);
 }
 
 void Sentient::stopAttack() {
-    if (!gGame || !gGame->cancelTimedEvent(useSkillEventType, this)) return;
+    if (!gGame || !gGame->events().cancelTimedEvent(useSkillEventType, this)) return;
     queuedSkill_ = nullptr;
     playAnimationIndex(findAnimation("idle"), AnimationPriority::Idle, AnimationLoopMode::Loop, true, false);
     raiseEvent(3, nullptr);
@@ -118,13 +118,13 @@ void Sentient::requestUseEntity(int32_t entityNumber) {
 // ---- The skill timer ----
 
 bool Sentient::isSkillTimerPending(const Skill* skill) const {
-    if (!gGame || !useSkillEventType || !gGame->findTimedEvent(useSkillEventType, this)) return false;
+    if (!gGame || !useSkillEventType || !gGame->events().findTimedEvent(useSkillEventType, this)) return false;
     return !skill || skill == queuedSkill_;
 }
 
 bool Sentient::startSkillTimer(Skill* skill, float seconds, Entity* target, bool notify, int32_t stage) {
     if (!gGame || !gEventSystem || !useSkillEventType || !skills_) return false;
-    if (gGame->findTimedEvent(useSkillEventType, this) && (!skill || skill == queuedSkill_)) return false;
+    if (gGame->events().findTimedEvent(useSkillEventType, this) && (!skill || skill == queuedSkill_)) return false;
     // The event names the skill by its place in the list.
     int32_t identity = -1;
     for (size_t i = 0; i < skills_->skills.size(); ++i)
@@ -137,7 +137,7 @@ bool Sentient::startSkillTimer(Skill* skill, float seconds, Entity* target, bool
     event->arguments.writeBool(target != nullptr);
     event->writeEntity(target);
     event->arguments.writeInt(32, stage);
-    gGame->scheduleEvent(event, this, seconds);
+    gGame->events().scheduleEvent(event, this, seconds);
     queuedSkill_ = skill;
     if (notify) sendTimer(seconds, kTimedUsingSkill);
     return true;
@@ -204,11 +204,11 @@ void Sentient::startAttack() {
     }
     faceEntity(target, false);
     if (!gGame || !gEventSystem || !attackEventType) return;
-    gGame->cancelTimedEvent(attackEventType, this);
+    gGame->events().cancelTimedEvent(attackEventType, this);
     Event* event = gEventSystem->newEvent(attackEventType);
     if (!event) return;
     event->writeEntity(target);
-    gGame->scheduleEvent(event, this, getAnimationTime(name, this, "attackMarker"));
+    gGame->events().scheduleEvent(event, this, getAnimationTime(name, this, "attackMarker"));
 }
 
 void Sentient::warpTo(const WorldPosition& where) {

@@ -332,7 +332,8 @@ int32_t Skill::perform(Skill* skill, Entity* user, Entity* target, int32_t stage
     if (succeeded) clearRequiredStates(skill, user, nullptr);
 
     if (d.destroysBody && target && target->isDead() && gGame && Entity::deleteEventType && gEventSystem) {
-        if (Event* event = gEventSystem->newEvent(Entity::deleteEventType)) gGame->scheduleEvent(event, target, 0.0f);
+        if (Event* event = gEventSystem->newEvent(Entity::deleteEventType))
+            gGame->events().scheduleEvent(event, target, 0.0f);
     }
     if (sentient) {
         if (d.useAllRage)

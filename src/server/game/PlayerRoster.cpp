@@ -43,7 +43,7 @@ void PlayerRoster::update() {
         if (!player) continue;
         const int32_t level = player->position().level;
         if (!playerLeftTown_ && level != -1 && level != 0) playerLeftTown_ = true;
-        if (LevelRecord* record = game_.getLevelRecord(level)) record->lastVisit() = game_.clock();
+        if (LevelRecord* record = game_.levels().getLevelRecord(level)) record->lastVisit() = game_.clock();
     }
 }
 

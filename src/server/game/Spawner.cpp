@@ -96,7 +96,7 @@ bool Spawner::fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopul
 
 bool Spawner::populateCell(int32_t level, int32_t cell, int32_t mode) {
     if (level < 0 || cell < 0 || cell >= LevelRecord::cellCount()) return false;
-    LevelRecord* record = game_.getLevelRecord(level);
+    LevelRecord* record = game_.levels().getLevelRecord(level);
     if (!record) return false;
     if (record->isPopulated(cell)) return true;
     const bool filled = fillCell(level, cell, mode, record->wasEverPopulated(cell));
@@ -118,7 +118,7 @@ void Spawner::populateAround(const WorldPosition& position) {
             int32_t level = -1, cell = -1;
             gWorld->positionToBlock(sample, level, cell);
             if (level < 0 || cell < 0 || cell >= cells) continue;
-            LevelRecord* record = game_.getLevelRecord(level);
+            LevelRecord* record = game_.levels().getLevelRecord(level);
             if (!record || record->isPopulated(cell)) continue;
             if (fillCell(level, cell, 0, record->wasEverPopulated(cell))) record->markPopulated(cell);
         }
@@ -179,7 +179,7 @@ Actor* Spawner::spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level,
     if (block == -1) {
         // Blocks not populated yet; which of them level population allows
         // is asked once that arrives.
-        LevelRecord* record = game_.getLevelRecord(level);
+        LevelRecord* record = game_.levels().getLevelRecord(level);
         std::vector<int32_t> open;
         for (int32_t b = 0; b < across * down; ++b)
             if (!record || !record->isPopulated(b)) open.push_back(b);

@@ -376,7 +376,7 @@ bool Town::isGateNear(const WorldPosition& position, float radius) const {
 Gate* Town::findFreeGateInLevel(int32_t level) const {
     if (level < 0) return nullptr;
     std::vector<int32_t> numbers;
-    game_.collectLevelEntities(level, numbers);
+    game_.levels().collectLevelEntities(level, numbers);
     for (int32_t number : numbers) {
         auto* gate = dynamic_cast<Gate*>(game_.getEntity(number));
         if (gate && gate->gateKind() == GateKind::Level) return gate;

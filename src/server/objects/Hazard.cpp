@@ -84,7 +84,7 @@ Hazard* Hazard::create(DatabaseEntry* entry, Entity* owner) {
         event->arguments.writeFloat(entry->getFloat("SpreadFadeIn"));
         event->arguments.writeFloat(entry->getFloat("SpreadScaleIn"));
         event->arguments.writeFloat(entry->getFloat("SpreadMoveTime"));
-        gGame->scheduleEvent(event, owner, entry->getFloat("SpreadTime"));
+        gGame->events().scheduleEvent(event, owner, entry->getFloat("SpreadTime"));
     }
     return hazard;
 }

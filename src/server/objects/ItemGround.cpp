@@ -56,7 +56,7 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
         if (ground->timeOnGround_ > 0.0f && gEventSystem && Entity::deleteEventType) {
             Event* event = gEventSystem->newEvent(Entity::deleteEventType);
             event->name = Entity::deleteEventType->name;
-            gGame->scheduleEvent(event, ground, ground->timeOnGround_);
+            gGame->events().scheduleEvent(event, ground, ground->timeOnGround_);
         }
     }
     ground->setEntry(item->getEntry());
@@ -66,7 +66,7 @@ ItemGround* ItemGround::spawnDropped(const WorldPosition& position, bool wideSea
     }
     if (keepOnFailure) return ground;
     ground->detachItem();
-    if (gGame) gGame->cancelTimedEventsFor(ground);
+    if (gGame) gGame->events().cancelTimedEventsFor(ground);
     delete ground;
     return nullptr;
 }

@@ -1,6 +1,7 @@
-// The baselines every message record is coded against, and the game-state
-// record. Each baseline is a prototype object written once, at the module's
-// start, against nothing; a joining client receives all sixteen.
+#include "server/NetRecords.h"
+
+// Each baseline is a prototype object written once, at the module's start,
+// against nothing; a joining client receives all sixteen.
 #include <memory>
 
 #include "engine/core/Print.h"
@@ -56,12 +57,12 @@ void writeEntity(BitStream& stream, Entity& entity) {
 }
 }  // namespace
 
-const FieldRecord* Game::getBaseline(int32_t kind) const {
+const FieldRecord* NetRecords::getBaseline(int32_t kind) const {
     if (kind < 0 || kind >= kBaselineKinds) return nullptr;
     return baselines_[size_t(kind)].record();
 }
 
-void Game::buildBaselines() {
+void NetRecords::buildBaselines() {
     // The hero of kinds 0 and 10; the rest are made and dropped per kind.
     auto hero = std::make_unique<Player>();
     for (int32_t kind = 0; kind < kBaselineKinds; ++kind) {
@@ -152,7 +153,7 @@ void Game::buildBaselines() {
     }
 }
 
-void Game::writeBaselines(BitStream& message) const {
+void NetRecords::writeBaselines(BitStream& message) const {
     message.setBitPacked(true);
     for (const BitStream& baseline : baselines_) {
         if (baseline.empty()) continue;
@@ -161,7 +162,7 @@ void Game::writeBaselines(BitStream& message) const {
     }
 }
 
-void Game::writeNetworkState(BitStream& stream, Player* player) {
+void NetRecords::writeNetworkState(BitStream& stream, Player* player) {
     (void)player;
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
     // A list's count: a nested record list while recording, else an int.
@@ -174,16 +175,16 @@ void Game::writeNetworkState(BitStream& stream, Player* player) {
     auto endList = [&] {
         if (record) record->endNested();
     };
-    clock_.write(stream);
-    stream.writeInt(32, covenantDifficulty);
-    stream.writeBool(diplomacy_->isWorldWon());
-    stream.writeBool(diplomacy_->isWorldLost());
+    game_.clock().write(stream);
+    stream.writeInt(32, game_.covenantDifficulty);
+    stream.writeBool(game_.diplomacy().isWorldWon());
+    stream.writeBool(game_.diplomacy().isWorldLost());
     // The covenants' records come with the players' covenants; until then
     // the game state names none.
     stream.writeInt(32, 0);
-    stream.writeFloat(float(timeOfDay_));
-    stream.writeInt(32, dayOfYear);
-    const auto& npcs = town_->townNpcs();
+    stream.writeFloat(float(game_.timeOfDay()));
+    stream.writeInt(32, game_.dayOfYear);
+    const auto& npcs = game_.town().townNpcs();
     beginList(int32_t(npcs.size()));
     for (const auto& npc : npcs) {
         const Actor* actor = npc.get();
@@ -191,11 +192,11 @@ void Game::writeNetworkState(BitStream& stream, Player* player) {
         stream.writeString(actor ? actor->name() : std::string());
     }
     endList();
-    const auto& quests = quests_->all();
+    const auto& quests = game_.quests().all();
     beginList(int32_t(quests.size()));
     for (const QuestBase* quest : quests) {
         if (record) {
-            record->beginOptionalRecord(quest != nullptr, getBaseline(kBaselineItem + 1));
+            record->beginOptionalRecord(quest != nullptr, getBaseline(Game::kBaselineItem + 1));
             if (quest) quest->write(stream, false);
             record->endNested();
         } else {
@@ -204,14 +205,14 @@ void Game::writeNetworkState(BitStream& stream, Player* player) {
         }
     }
     endList();
-    stream.writeFloat(foodPriceMultiplier);
-    stream.writeFloat(drinkPriceMultiplier);
-    stream.writeFloat(itemPriceMultiplier);
+    stream.writeFloat(game_.foodPriceMultiplier);
+    stream.writeFloat(game_.drinkPriceMultiplier);
+    stream.writeFloat(game_.itemPriceMultiplier);
     // The weather's state comes with the weather on the server: intensity
     // and wind, none yet.
     for (int i = 0; i < 3; ++i) stream.writeFloat(0.0f);
     std::vector<int32_t> shown;
-    for (const auto& modifier : spawner_->worldModifiers()) {
+    for (const auto& modifier : game_.spawner().worldModifiers()) {
         if (!modifier || modifier->secret) continue;
         const DatabaseEntry* entry = modifier->getEntry();
         shown.push_back(entry ? int32_t(entry->index) : -1);
@@ -219,8 +220,8 @@ void Game::writeNetworkState(BitStream& stream, Player* player) {
     beginList(int32_t(shown.size()));
     for (int32_t index : shown) stream.writeInt(32, index);
     endList();
-    stream.writeBool(diplomacy_->isAlliedVictoryOffered());
-    stream.writeBool(diplomacy_->isAwaitingWinConfirm());
-    stream.writeFloat(spawner_->applyWorldModifiers(1.0f, ModifiedChanceType::WorldLighting));
-    stream.writeFloat(spawner_->applyWorldModifiers(1.0f, ModifiedChanceType::EntityLighting));
+    stream.writeBool(game_.diplomacy().isAlliedVictoryOffered());
+    stream.writeBool(game_.diplomacy().isAwaitingWinConfirm());
+    stream.writeFloat(game_.spawner().applyWorldModifiers(1.0f, ModifiedChanceType::WorldLighting));
+    stream.writeFloat(game_.spawner().applyWorldModifiers(1.0f, ModifiedChanceType::EntityLighting));
 }

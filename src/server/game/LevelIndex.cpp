@@ -1,5 +1,5 @@
-// The Game's level records: their spatial indexes, level activity and the
-// population of cells around the players_.
+#include "server/LevelIndex.h"
+
 #include <algorithm>
 
 #include "engine/core/Vector.h"
@@ -16,31 +16,36 @@
 #include "server/Town.h"
 #include "worldgen/World.h"
 
-void Game::createLevelRecords() {
+void LevelIndex::clear() {
+    activeLevels_.clear();
+    levelRecords_.clear();
+}
+
+void LevelIndex::createLevelRecords() {
     levelRecords_.clear();
     const int32_t count = gWorld ? gWorld->getLevelCount() : 0;
     for (int32_t i = 0; i < count; ++i) levelRecords_.push_back(std::make_unique<LevelRecord>());
-    spawner_->resetBonusChests(count);
-    diplomacy_->reloadFactions();
+    game_.spawner().resetBonusChests(count);
+    game_.diplomacy().reloadFactions();
 }
 
-LevelRecord* Game::getLevelRecord(int32_t level) {
+LevelRecord* LevelIndex::getLevelRecord(int32_t level) {
     return level >= 0 && size_t(level) < levelRecords_.size() ? levelRecords_[size_t(level)].get() : nullptr;
 }
 
-void Game::addToLevelIndex(Entity* entity) {
+void LevelIndex::addToLevelIndex(Entity* entity) {
     if (!entity || entity->entityNumber() == -1) return;
     if (LevelRecord* record = getLevelRecord(entity->position().level))
         record->index()->insert(new QuadItem{entity->entityNumber(), entity->position().x, entity->position().y});
 }
 
-void Game::removeFromLevelIndex(Entity* entity) {
+void LevelIndex::removeFromLevelIndex(Entity* entity) {
     if (!entity || entity->entityNumber() == -1) return;
     if (LevelRecord* record = getLevelRecord(entity->position().level))
         record->index()->remove(entity->position().x, entity->position().y, entity->entityNumber(), true);
 }
 
-void Game::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
+void LevelIndex::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
     if (!entity || entity->entityNumber() == -1) return;
     const WorldPosition& from = entity->position();
     LevelRecord* oldRecord = getLevelRecord(from.level);
@@ -56,7 +61,8 @@ void Game::updateEntityLevelIndex(Entity* entity, const WorldPosition& to) {
     }
 }
 
-void Game::queryLevelEntities(const WorldPosition& center, float radius, bool widen, std::vector<int32_t>& out) const {
+void LevelIndex::queryLevelEntities(const WorldPosition& center, float radius, bool widen,
+                                    std::vector<int32_t>& out) const {
     if (widen) radius += 64.0f;
     out.clear();
     const int32_t level = center.level;
@@ -74,38 +80,38 @@ void Game::queryLevelEntities(const WorldPosition& center, float radius, bool wi
     }
 }
 
-void Game::collectLevelEntities(int32_t level, std::vector<int32_t>& out) const {
+void LevelIndex::collectLevelEntities(int32_t level, std::vector<int32_t>& out) const {
     if (level < 0 || size_t(level) >= levelRecords_.size()) return;
     levelRecords_[size_t(level)]->index()->collectAll(out);
 }
 
-void Game::onLevelActivated(int32_t level) {
-    if (!started_) return;
+void LevelIndex::onLevelActivated(int32_t level) {
+    if (!game_.isStarted()) return;
     activeLevels_.push_back(level);
     relocateBlockedEntities(level);
-    quests_->onLevelActivated(level);
-    spawner_->spawnBonusChest(level);
-    announcer_->announceSpecialLevel(level);
+    game_.quests().onLevelActivated(level);
+    game_.spawner().spawnBonusChest(level);
+    game_.announcer().announceSpecialLevel(level);
 }
 
-void Game::onLevelDeactivated(int32_t level) {
+void LevelIndex::onLevelDeactivated(int32_t level) {
     activeLevels_.erase(std::remove(activeLevels_.begin(), activeLevels_.end(), level), activeLevels_.end());
 }
 
-bool Game::isLevelActive(int32_t level) const {
+bool LevelIndex::isLevelActive(int32_t level) const {
     return std::find(activeLevels_.begin(), activeLevels_.end(), level) != activeLevels_.end();
 }
 
-void Game::checkAreas() {
-    if (!started_) return;
-    for (Player* player : players_) {
+void LevelIndex::checkAreas() {
+    if (!game_.isStarted()) return;
+    for (Player* player : game_.players()) {
         if (!player) continue;
-        spawner_->populateAround(player->position());
-        town_->checkTutor(player);
+        game_.spawner().populateAround(player->position());
+        game_.town().checkTutor(player);
     }
 }
 
-void Game::keepLevelCell(int32_t level, int32_t cell) {
+void LevelIndex::keepLevelCell(int32_t level, int32_t cell) {
     LevelRecord* record = getLevelRecord(level);
     if (!record) return;
     record->initialize();
@@ -132,29 +138,30 @@ void moveToNearestFreeSpot(Game& game, Entity* entity, int32_t maxRing) {
 }
 }  // namespace
 
-void Game::relocateBlockedEntities(int32_t level) {
+void LevelIndex::relocateBlockedEntities(int32_t level) {
     if (!gWorld || !gGameData) return;
     const int32_t ringLimit = gGameData->levelGridWidth;
-    for (Player* player : players_) {
+    for (Player* player : game_.players()) {
         if (!player || player->position().level != level) continue;
-        if (isSpotFree(player->position(), player, kRelocationMask, false)) continue;
+        if (game_.isSpotFree(player->position(), player, kRelocationMask, false)) continue;
         if (!gWorld->isLevelLoaded(level)) continue;
-        moveToNearestFreeSpot(*this, player, ringLimit);
+        moveToNearestFreeSpot(game_, player, ringLimit);
     }
     std::vector<int32_t> numbers;
     collectLevelEntities(level, numbers);
     for (int32_t number : numbers) {
-        Entity* entity = getEntity(number);
+        Entity* entity = game_.getEntity(number);
         if (!entity || dynamic_cast<Player*>(entity)) continue;
         if (entity->getInt("HoldPosition") != 0 || entity->position().level != level) continue;
-        if (isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level)) continue;
-        moveToNearestFreeSpot(*this, entity, 2 * ringLimit);
+        if (game_.isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level))
+            continue;
+        moveToNearestFreeSpot(game_, entity, 2 * ringLimit);
     }
 }
 
-bool Game::isLevelCleared(int32_t level) const {
+bool LevelIndex::isLevelCleared(int32_t level) const {
     if (level <= 0 || size_t(level) >= levelRecords_.size() || !gGameData || !gWorld) return false;
-    if (quests_->hasQuestOnLevel(level)) return false;
+    if (game_.quests().hasQuestOnLevel(level)) return false;
     const int32_t across = gGameData->blocksAcross, down = gGameData->blocksDown;
     LevelRecord& record = *levelRecords_[size_t(level)];
     for (int32_t c = 0; c < across * down; ++c) {
@@ -167,16 +174,16 @@ bool Game::isLevelCleared(int32_t level) const {
     std::vector<int32_t> numbers;
     collectLevelEntities(level, numbers);
     for (int32_t number : numbers) {
-        const auto* actor = dynamic_cast<const Actor*>(getEntity(number));
-        if (actor && isAlive(actor) && spawner_->isLevelMonster(actor)) return false;
+        const auto* actor = dynamic_cast<const Actor*>(game_.getEntity(number));
+        if (actor && isAlive(actor) && game_.spawner().isLevelMonster(actor)) return false;
     }
     return true;
 }
 
-bool Game::isLevelClearedAnnounced(int32_t level) const {
+bool LevelIndex::isLevelClearedAnnounced(int32_t level) const {
     return level >= 0 && size_t(level) < levelRecords_.size() && levelRecords_[size_t(level)]->clearedAnnounced();
 }
 
-void Game::markLevelClearedAnnounced(int32_t level) {
+void LevelIndex::markLevelClearedAnnounced(int32_t level) {
     if (level >= 0 && size_t(level) < levelRecords_.size()) levelRecords_[size_t(level)]->setClearedAnnounced(true);
 }

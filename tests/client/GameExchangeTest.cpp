@@ -19,6 +19,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Town.h"

@@ -24,6 +24,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"

@@ -2,18 +2,54 @@
 // Actors: creatures made from a monster type, the monsters of the levels
 // and the town's people.
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "server/Actor.h"
+#include "engine/core/WorldPosition.h"
 #include "server/Sentient.h"
+#include "shared/CountdownTimer.h"
 
+class Activity;
 class BehaviorStack;
+class Covenant;
+class DatabaseEntry;
 class MonsterArchetypeDefinition;
+class MonsterAttributes;
 class MonsterTypeDefinition;
+class Personality;
+
+// One enemy of an actor with the hate it bears it. Hate -1 marks an entity
+// that cannot be chosen now (dead, not free to act, hidden).
+struct HateEntry {
+    SafePointer<Entity> entity;
+    float hate = 0.0f;
+    // Paces the reachability check; ticked by the target choice only.
+    CountdownTimer reachTimer;
+    bool reachable = true;
+};
+
+// A person's bond with another person.
+struct NpcRelationship {
+    float value = 0.0f;
+    int32_t marriedMark = 0;
+    SafePointer<Entity> other;
+};
+
+// The path an actor walks, as a ring of step directions.
+struct ActorPath {
+    static constexpr int32_t kMaxSteps = 250;
+    int32_t length = 0;
+    int32_t index = 0;
+    int32_t steps[kMaxSteps] = {};
+};
 
 class Actor : public Sentient {
 public:
+    // The states of its death (deathState).
+    enum DeathState : int32_t { Alive = 0, Dying = 1, Dead = 2, FadingOut = 3, Removed = 4 };
+
     static ListenerClass* listenerClass;
     static Event* heardSoundEventType;
     static void registerEvents();
@@ -21,7 +57,7 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Unique, legendary and boss monsters and pets outlast a purge.
     bool canBePurged() const override;
-    // Whether its AI thinks this tick; the AI arrives with the creatures.
+    // Whether its AI thinks this tick; false while asleep.
     bool isAiActive() const { return aiActive_; }
     Entity* getCurrentTarget() const override { return currentTarget_.get(); }
     // Strips the statue look a monster may carry; the effects arrive with
@@ -55,30 +91,188 @@ public:
     // The sentient's update, then, while its AI thinks, the skill scores.
     void update(float seconds) override;
 
-    // ---- Fields' accessors ----
+    // ---- Fields' accessors: definitions ----
     MonsterTypeDefinition* monsterType() const { return monsterType_; }
     void setMonsterType(MonsterTypeDefinition* type) { monsterType_ = type; }
     MonsterArchetypeDefinition* archetype() const { return archetype_; }
     void setArchetype(MonsterArchetypeDefinition* archetype) { archetype_ = archetype; }
-    int32_t monsterRarity() const { return monsterRarity_; }
-    void setMonsterRarity(int32_t rarity) { monsterRarity_ = rarity; }
-    bool npc() const { return npc_; }
-    void setNpc(bool npc) { npc_ = npc; }
-    int32_t nameIndex() const { return nameIndex_; }
+    MonsterAttributes* monsterAttributes() const { return monsterAttributes_; }
+
+    // ---- Fields' accessors: home and walking ----
+    bool hasHomePosition() const { return hasHomePosition_; }
+    const WorldPosition& homePosition() const { return homePosition_; }
+    const WorldPosition& pathGoal() const { return pathGoal_; }
+    bool moving() const { return moving_; }
+    bool needsPath() const { return needsPath_; }
+    bool atWaypoint() const { return atWaypoint_; }
+    bool stepping() const { return stepping_; }
+    Entity* pathTargetEntity() const { return pathTargetEntity_.get(); }
+    const ActorPath& path() const { return path_; }
+    float idleDistance() const { return idleDistance_; }
+    int32_t sprintSpeed() const { return sprintSpeed_; }
+    bool sprinting() const { return sprinting_; }
+    void setSprinting(bool sprinting) { sprinting_ = sprinting; }
+
+    // ---- Fields' accessors: hate ----
+    const std::list<HateEntry>& hateList() const { return hateList_; }
+    std::list<HateEntry>& hateList() { return hateList_; }
+    bool stealthed() const { return stealthed_; }
+    bool ignoresEnemiesWhileStealthed() const { return ignoresEnemiesWhileStealthed_; }
+    bool isFriendly() const { return isFriendly_; }
+    void setFriendly(bool friendly) { isFriendly_ = friendly; }
+
+    // ---- Fields' accessors: death ----
+    int32_t deathState() const { return deathState_; }
+    void setDeathState(int32_t state) { deathState_ = state; }
+    const CountdownTimer& deathTimer() const { return deathTimer_; }
+    CountdownTimer& deathTimer() { return deathTimer_; }
+    Skill* deathSkill() const { return deathSkill_; }
+    Entity* killer() const { return killer_.get(); }
+    void setKiller(Entity* entity) { killer_ = entity; }
+    Entity* lastAttacker() const { return lastAttacker_.get(); }
+    void setLastAttacker(Entity* entity) { lastAttacker_ = entity; }
+    const std::vector<Covenant*>& damageCovenants() const { return damageCovenants_; }
+    std::vector<Covenant*>& damageCovenants() { return damageCovenants_; }
+    const std::vector<int32_t>& damageAmounts() const { return damageAmounts_; }
+    std::vector<int32_t>& damageAmounts() { return damageAmounts_; }
+    bool killedOnce() const { return killedOnce_; }
+    void setKilledOnce(bool killed) { killedOnce_ = killed; }
+    bool countsForLevelClear() const { return countsForLevelClear_; }
+    void setCountsForLevelClear(bool counts) { countsForLevelClear_ = counts; }
+
+    // ---- Fields' accessors: kind, rarity and flags ----
+    int32_t monsterRarity() const { return rarity_; }
+    void setMonsterRarity(int32_t rarity) { rarity_ = rarity; }
+    bool npc() const { return isNpc_; }
+    void setNpc(bool npc) { isNpc_ = npc; }
+    bool isRecruit() const { return isRecruit_; }
+    void setRecruit(bool recruit) { isRecruit_ = recruit; }
+    void setCovenantGuard(bool guard) { isCovenantGuard_ = guard; }
+    uint32_t seed() const { return seed_; }
+    void setSeed(uint32_t seed) { seed_ = seed; }
+    int32_t nameIndex() const { return int32_t(nameIndex_); }
     bool male() const { return male_; }
+    bool questUnique() const { return questUnique_; }
+    bool canSleepFlag() const { return canSleep_; }
+    void setCanSleep(bool canSleep) { canSleep_ = canSleep; }
+    bool questFlag() const { return questFlag_; }
+    void setQuestFlag(bool flag) { questFlag_ = flag; }
+    bool isGargoyle() const { return isGargoyle_; }
+    void setGargoyle(bool gargoyle) { isGargoyle_ = gargoyle; }
+    bool gargoyleStatue() const { return isGargoyleStatue_; }
+    void setGargoyleStatue(bool statue) { isGargoyleStatue_ = statue; }
+    bool isSummoned() const { return isSummoned_; }
+    void setSummoned(bool summoned) { isSummoned_ = summoned; }
+
+    // ---- Fields' accessors: morale ----
+    float moraleTarget() const { return moraleTarget_; }
+    float morale() const { return morale_; }
+    void setMorale(float morale) { morale_ = morale; }
+
+    // ---- Fields' accessors: town life ----
+    const std::vector<Activity*>& activities() const { return activities_; }
+    const std::vector<Personality*>& personalities() const { return personalities_; }
+    const std::vector<DatabaseEntry*>& immunities() const { return immunities_; }
+    const std::vector<std::unique_ptr<NpcRelationship>>& npcRelationships() const { return npcRelationships_; }
+    float donationRewardChance() const { return donationRewardChance_; }
+
+    // ---- Timers and the AI ----
+    const CountdownTimer& activityCheckTimer() const { return activityCheckTimer_; }
+    CountdownTimer& sensesTimer() { return sensesTimer_; }
+    CountdownTimer& hearingTimer() { return hearingTimer_; }
+    CountdownTimer& moraleTimer() { return moraleTimer_; }
     BehaviorStack* behaviors() const { return behaviors_.get(); }
 
 private:
-    bool aiActive_ = false;
-    std::vector<SafePointer<Entity>> ownedEntities_;
-    // The enemy it fights.
-    SafePointer<Entity> currentTarget_;
+    // ---- Definitions ----
     MonsterTypeDefinition* monsterType_ = nullptr;
     MonsterArchetypeDefinition* archetype_ = nullptr;
-    int32_t monsterRarity_ = 0;
-    bool npc_ = false;  // the archetype's Npc flag
-    // The generated name's index (-1 before one is drawn) and its sex.
-    int32_t nameIndex_ = -1;
-    bool male_ = false;
+    MonsterAttributes* monsterAttributes_ = nullptr;
+
+    // ---- Home ----
+    bool hasHomePosition_ = false;
+    WorldPosition homePosition_;
+
+    // ---- Hate and target ----
+    std::list<HateEntry> hateList_;
+    SafePointer<Entity> currentTarget_;
+
+    // ---- Walking ----
+    WorldPosition pathGoal_;
+    bool moving_ = false;
+    bool needsPath_ = false;
+    bool atWaypoint_ = true;
+    WorldPosition nextWaypoint_;
+    int32_t stepDirection_ = 0;
+    bool stepping_ = false;
+    SafePointer<Entity> pathTargetEntity_;
+    ActorPath path_;
+
+    // ---- Death ----
+    // Time until it comes back, then the fade before removal.
+    CountdownTimer deathTimer_;
+    // DeathState; the sentient leaves it alone.
+    int32_t deathState_ = Alive;
+
+    // ---- Stats of its definition ----
+    int32_t baseResistance_[6] = {};  // by damage type
+    float idleDistance_ = 0.0f;
+
+    // ---- Behaviours ----
+    // The stack in priority order; its running behaviour arrives with the AI.
     std::unique_ptr<BehaviorStack> behaviors_;
+    bool stealthed_ = false;
+    bool ignoresEnemiesWhileStealthed_ = false;
+    int32_t sprintSpeed_ = 0;
+    bool sprinting_ = false;
+    Skill* deathSkill_ = nullptr;
+    bool isNpc_ = false;
+    bool aiActive_ = false;
+    CountdownTimer activityCheckTimer_;
+    bool isRecruit_ = false;
+    int32_t rarity_ = 0;  // MonsterRarity
+    SafePointer<Entity> killer_;
+    CountdownTimer sensesTimer_;
+    CountdownTimer hearingTimer_;
+    bool isCovenantGuard_ = false;
+
+    // ---- Identity ----
+    // Seeds its random attachments; taken from stream 0 at construction.
+    uint32_t seed_ = 0;
+    uint32_t nameIndex_ = 0;
+    std::string generatedName_;
+    bool male_ = false;
+    bool questUnique_ = false;
+    bool isFriendly_ = false;
+    bool canSleep_ = true;
+    bool countsForLevelClear_ = true;
+    bool questFlag_ = false;
+
+    // ---- Kill credit ----
+    std::vector<Covenant*> damageCovenants_;
+    SafePointer<Entity> lastAttacker_;
+    std::vector<int32_t> damageAmounts_;  // by damageCovenants_ index
+    bool killedOnce_ = false;
+
+    // ---- Morale ----
+    float moraleTarget_ = 0.0f;
+    float morale_ = 0.0f;
+    CountdownTimer moraleTimer_;
+
+    // ---- Gargoyles and summons ----
+    bool isGargoyle_ = false;
+    bool isGargoyleStatue_ = false;
+    bool isSummoned_ = false;
+
+    // ---- Town life ----
+    std::vector<Activity*> activities_;
+    std::vector<Personality*> personalities_;
+    std::vector<DatabaseEntry*> immunities_;
+    std::vector<std::unique_ptr<NpcRelationship>> npcRelationships_;
+    float donationRewardChance_ = 0.0f;
+    std::vector<SafePointer<Entity>> ownedEntities_;
+
+    // The hate list, targeting and the death road live in their own files
+    // and reach these fields directly.
+    friend class ActorTestAccess;
 };

@@ -19,8 +19,8 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     if (!type) return;
     monsterType_ = type;
     archetype_ = type->archetype;
-    monsterRarity_ = type->rarity;
-    npc_ = archetype_ && archetype_->npc;
+    rarity_ = type->rarity;
+    isNpc_ = archetype_ && archetype_->npc;
     setEntry(type->entry);
     setName(type->name);
     std::string model = type->modelName;
@@ -47,8 +47,7 @@ bool Actor::isCommonNpc() const {
 int32_t Actor::getNpcType() const { return archetype_ && archetype_->npc ? archetype_->npcType : 0; }
 
 bool Actor::canBePurged() const {
-    if (monsterRarity_ == MonsterRarity::Unique || monsterRarity_ == MonsterRarity::Legend ||
-        monsterRarity_ == MonsterRarity::Boss)
+    if (rarity_ == MonsterRarity::Unique || rarity_ == MonsterRarity::Legend || rarity_ == MonsterRarity::Boss)
         return false;
     return !isPet() && Sentient::canBePurged();
 }

@@ -358,8 +358,11 @@ public:
     Sentient* leader() const { return leader_.get(); }
     const std::vector<Sentient*>& followers() const { return followers_; }
     std::vector<Sentient*>& followers() { return followers_; }
-    const std::vector<Entity*>& combatOpponents() const { return combatOpponents_; }
-    std::vector<Entity*>& combatOpponents() { return combatOpponents_; }
+    // One entry per addCombatOpponent; an opponent destroyed meanwhile reads
+    // back as null.
+    const std::vector<SafePointer<Entity>>& combatOpponents() const { return combatOpponents_; }
+    // The opponents still there, as event receivers.
+    std::vector<Listener*> combatOpponentListeners() const;
     float partyShare() const { return partyShare_; }
     void setPartyShare(float value) { partyShare_ = value; }
     const std::vector<EntityStateMark>& entityStateMarks() const { return entityStateMarks_; }
@@ -382,7 +385,7 @@ private:
     int32_t baseMovement_ = 0;
     SafePointer<Sentient> leader_;
     std::vector<Sentient*> followers_;
-    std::vector<Entity*> combatOpponents_;
+    std::vector<SafePointer<Entity>> combatOpponents_;
     float partyShare_ = 1.0f;
     std::vector<EntityStateMark> entityStateMarks_;
     CountdownTimer powerTimer_;
@@ -453,6 +456,9 @@ public:
     void setAutoTarget(Entity* target) { autoTarget_ = target; }
     Entity* gate() const { return gate_.get(); }
     void setGate(Entity* gate) { gate_ = gate; }
+    // Off: its followers fight only what its party already fights.
+    bool followersAttackAll() const { return followersAttackAll_; }
+    void setFollowersAttackAll(bool value) { followersAttackAll_ = value; }
 
 private:
     // The hero's fun statistics (CharacterFunStat).
@@ -466,6 +472,7 @@ private:
     SafePointer<Entity> autoTarget_;
     // The gate the hero opened (createGate), while it stands.
     SafePointer<Entity> gate_;
+    bool followersAttackAll_ = true;
 };
 
 // Listener classes of the module without entity kinds of their own yet.

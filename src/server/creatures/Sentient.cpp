@@ -178,8 +178,7 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
             event->writeEntity(this);
             event->writeEntity(healer);
             event->arguments.writeInt(32, gained);
-            std::vector<Listener*> receivers(combatOpponents_.begin(), combatOpponents_.end());
-            gGame->sendEventToList(event, receivers);
+            gGame->sendEventToList(event, combatOpponentListeners());
         }
     }
     return gained;

@@ -60,11 +60,9 @@ public:
     // Whether its AI thinks this tick; false while asleep.
     bool isAiActive() const { return aiActive_; }
     Entity* getCurrentTarget() const override { return currentTarget_.get(); }
-    // Strips the statue look a monster may carry; the effects arrive with
-    // the creatures.
-    void removeGargoyleEffects() {}
-    // Forgets the entity as an enemy; hate lists arrive with the AI.
-    void removeFromHateList(Entity* entity) { (void)entity; }
+    // Strips the statue look a monster may carry: the gargoyle flags and
+    // the statue's effects.
+    void removeGargoyleEffects();
     // The entities it owns (summons, pets, its camp's objects).
     int32_t getOwnedEntityCount() const { return int32_t(ownedEntities_.size()); }
     Entity* getOwnedEntityAt(int32_t index) const {
@@ -75,6 +73,81 @@ public:
     const std::vector<SafePointer<Entity>>& ownedEntities() const { return ownedEntities_; }
     std::vector<SafePointer<Entity>>& ownedEntities() { return ownedEntities_; }
 
+    // ---- Hate list and targeting (creatures/ActorHate.cpp) ----
+    // Kinds of addHate: damage and healing pass through the source's own
+    // stats; the rest (strengthening is 4) count as they come.
+    struct HateKind {
+        static constexpr int32_t Plain = 0;
+        static constexpr int32_t Damage = 1;
+        static constexpr int32_t Healing = 2;
+        static constexpr int32_t Strengthening = 4;
+    };
+    // An enemy not yet listed joins with hate 0 and becomes its opponent.
+    void addToHateList(Entity* entity);
+    HateEntry* findHateEntry(const Entity* entity);
+    void addHate(float amount, int32_t kind, Entity* entity);
+    void removeFromHateList(Entity* entity);
+    void removeCovenantFromHateList(const Covenant* covenant);
+    void clearHateList();
+    // Every entry that still has its entity loses the fraction of its hate.
+    void decayHate(float fraction);
+    // The reachable enemy it hates most (ties: the nearer; the current target
+    // keeps its place against an equal one farther away); may be null.
+    Entity* chooseTarget(float seconds);
+    // The stored answer while the entry's timer runs, else planned anew.
+    bool isReachable(HateEntry& entry);
+    bool hasUnreachableEnemy() const;
+    Entity* nearestHated() const;
+    bool hatesAPlayer() const;
+    bool isEnemy(const EntityBase* other) const override;
+    // Dead: every enemy; alive: exactly the listed entities.
+    bool isHostileTo(const Entity* other) const override;
+    // In combat by the sentient's rule, or the target of a listed entity.
+    virtual bool isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const;
+    void noticeEnemy(Entity* entity) override;
+    void noticeThreat(Entity* entity) override;
+    void onEnemyHealedEvent(Event* event);
+    void onEnemyBuffedEvent(Event* event);
+    void onEnemyKilledEvent(Event* event);
+    // Binds the hate list's events to the actor's listener class.
+    static void registerHandlers();
+    // An ambusher notices nobody and gains hate only from damage.
+    void setStealthed(bool value) { stealthed_ = value; }
+    void setIgnoresEnemiesWhileStealthed(bool value) { ignoresEnemiesWhileStealthed_ = value; }
+
+    // ---- Death, dying and coming back (creatures/ActorDeath.cpp) ----
+    void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                   bool stunning, bool deepWound) override;
+    void recordDamage(int32_t amount, Entity* attacker);
+    // The covenant that dealt the most damage, else the attacker; owners and
+    // leaders answer for theirs.
+    Entity* pickKillCredit(Entity* attacker);
+    void clearDamageRecords();
+    Entity* getKillCredit() const override { return killer_.get(); }
+    void onDeath();
+    void dropLoot(bool useRaidFactor);
+    // One pile up to 50 and for persons, else five equal piles and the rest.
+    void dropMoney();
+    // The dead tick by deathState.
+    void updateDeath();
+    void enterDeadState();
+    bool canBeRaised() const;
+    bool willRiseAsUndead() const;
+    void startUndeadRise();
+    void resurrect();
+    float getCovenantResurrectTime() const;
+    void removeCorpse();
+    void reportOwnDeath() override;
+    void notifyCovenant(Entity* entity) override;
+    void onAddedToGame(bool loading) override;
+    // Morale moves by the amount within the archetype's bounds.
+    void changeMorale(float amount);
+
+private:
+    bool ignoresNoticing() const;
+    void playHateSound();
+
+public:
     // ---- Set-up from a monster type (ActorSetup.cpp) ----
     Actor();
     ~Actor() override;

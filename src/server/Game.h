@@ -24,6 +24,7 @@
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
 
+class Actor;
 class Announcer;
 class Diplomacy;
 class Entity;
@@ -152,6 +153,16 @@ public:
     void releaseUsersOf(Entity* object);
     // A model shown at the position that removes itself after the delay.
     Entity* spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds);
+
+    // ---- A monster's death; the level and quest work fills them ----
+    // A watched monster (rescued, delivered to, escorted) or a unique one died.
+    void onMonsterKilled(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // A person without a covenant died.
+    void announceDeath(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // The level of the dead actor may now be clear.
+    void checkLevelCleared(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // A monster that killed may grow stronger by the victim's upgrade chance.
+    void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
 
     // Names of the projectile kinds and of the numbers world modifiers change,
     // filled when the Game is made.

@@ -90,6 +90,10 @@ ArchetypeMireling {
     FollowerRange 150
     RandomItems 1
     LootExtraItemsChance 10
+    // A hoarding swarm: coin in the purse and more in the loot.
+    StartingMoneyMult 1.5
+    LootExtraMoney 25
+    DeathFadeTime 6
     MoraleBase 0.6
     MoraleMin 0.1
     MoraleMax 1.0
@@ -285,6 +289,7 @@ ArchetypeCinderHound {
     MoraleChangeOnNearbyLightningStrike -0.3
     XpMult 1.1
     ScoreForKill 12
+    DeathFadeTime 5
 }
 
 MonsterCinderHound1 {
@@ -336,6 +341,7 @@ ArchetypeTownsfolk {
     MoraleMax 1.0
     DonationRewardChance 0.1
     DonationRewardChanceSuccessMult 2.0
+    DeathFadeTime 10
 }
 
 MonsterTownsfolk1 {

@@ -479,6 +479,19 @@ EnhancementRarityBoss {
     StatChangeArmor 40
 }
 
+// The mark of a victim its killer raised: it stands again weaker, under a
+// pale haze.
+EnhancementNewUndead {
+    Base StatusEffectCommon
+    Name "Risen"
+    EffectType OnlyOne
+    GroupName NewUndead
+    Forever 1
+    StatMultMaxHealth -0.5
+    StatChangeAttack 5
+    EffectModelName "Models/Effects/undeadRise.mdl"
+}
+
 // Random enhancements of rare monsters, by table: Minor, normal, Major and
 // those only non-player characters take.
 EnhancementBase {

@@ -55,8 +55,6 @@ public:
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
-    // Unique, legendary and boss monsters and pets outlast a purge.
-    bool canBePurged() const override;
     // Whether its AI thinks this tick; false while asleep.
     bool isAiActive() const { return aiActive_; }
     Entity* getCurrentTarget() const override { return currentTarget_.get(); }
@@ -123,7 +121,6 @@ public:
     // leaders answer for theirs.
     Entity* pickKillCredit(Entity* attacker);
     void clearDamageRecords();
-    Entity* getKillCredit() const override { return killer_.get(); }
     void onDeath();
     void dropLoot(bool useRaidFactor);
     // One pile up to 50 and for persons, else five equal piles and the rest.
@@ -140,29 +137,121 @@ public:
     void reportOwnDeath() override;
     void notifyCovenant(Entity* entity) override;
     void onAddedToGame(bool loading) override;
-    // Morale moves by the amount within the archetype's bounds.
-    void changeMorale(float amount);
 
 private:
     bool ignoresNoticing() const;
     void playHateSound();
 
 public:
-    // ---- Set-up from a monster type (ActorSetup.cpp) ----
+    // ---- Construction and its own operations (Actor.cpp) ----
+    // The generic monster class, its five timers, 18 equipment and 8 loot
+    // slots, basic regeneration and a seed from stream 0.
     Actor();
     ~Actor() override;
-    // Type, archetype, name, model, level and behaviour stack from the
-    // monster type; with setUp the level's stats follow.
-    void setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool setUp);
-    // Levels up until the Level stat reaches the level.
+    // The generated name when the archetype has a name file, else the type's.
+    const std::string& getName();
+    void setNameIndex(uint32_t index);
+    void setHomePosition(const WorldPosition& where);
+    // With itself as inflicter at its Level; false for no entry.
+    bool addOwnStatusEffect(DatabaseEntry* entry);
+    // Adds, then clamps to the archetype's MoraleMin (when negative) and
+    // MoraleMax (when positive).
+    void changeMorale(float amount);
+
+    // ---- Set-up from a monster type (ActorSetup.cpp) ----
+    // Fills a freshly built actor from the type at the level; a restored
+    // actor makes no items, personalities, hiding or gargoyle roll.
+    void setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool restoring);
+    // The archetype's required and random skills; points spent when it
+    // uses skill points.
+    void createDefinitionItems();
+    // The named skill in its list at stored level 0 (found or appended).
+    Skill* addSkillByDefinition(const std::string& name);
+    // Spends its skill points (archetype UseSkillPoints).
+    void autoRaiseSkills();
+    // Levels up until the Level stat reaches the level, keeping the
+    // health fraction.
     void raiseToLevel(int32_t level);
     int32_t getNpcType() const override;
     virtual bool isVendor() const { return false; }
     // No townsperson with a task of its own: NpcType None (or a recruit with
     // a covenant) whose archetype is not rescued, delivered to or escorted.
     bool isCommonNpc() const;
+    // Whether the person rule of the base stats holds: a person with an
+    // NpcType other than None.
+    bool usesPersonStats() const;
     // The sentient's update, then, while its AI thinks, the skill scores.
     void update(float seconds) override;
+    int32_t getBaseArmor() const override;
+    int32_t getBaseDefense() const override;
+    int32_t getBaseAttack() const override;
+    int32_t getBaseMaxHealth() const override;
+    int32_t getBaseMinDamage() const override;
+    int32_t getBaseMaxDamage() const override;
+    int32_t getBaseResistance(int32_t stat) const override;
+
+    // ---- Entity and sentient answers (Actor.cpp) ----
+    bool canUseSlotType(int32_t slotType) const override;
+    bool canTurn() const override;
+    bool canMove() const override;
+    bool canFly() const override;
+    float getMovementSpeed() const override;
+    void chooseIdleAnimation(int32_t reason) override;
+    bool isInanimate() const override;
+    bool isPet() const override;
+    bool canBeStunned() const override;
+    bool canStandAt(const WorldPosition& where) const override;
+    // With n > 1 players the blow is divided by (n - 1) x
+    // MonsterHealthIncreasePerExtraPlayer + 1, never by less than 1.
+    void takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                    bool stunning, bool deepWound) override;
+    void onDamageTyped(Entity* attacker, int32_t amount, int32_t damageType) override;
+    void getDebugInfo() const override;
+    void getCombatSoundName(int32_t kind, std::string& out) const override;
+    void getHitEffectName(int32_t kind, std::string& out) const override;
+    WorldPosition getTargetPosition() const override;
+    void warpTo(const WorldPosition& where) override;
+    DatabaseEntry* getCombatMusic() const override;
+    float getRaidFactor() const override;
+    bool isNonCombatant() const override;
+    // Unique, legendary and boss monsters, people and pets outlast a purge.
+    bool canBePurged() const override;
+    bool isValidTarget() const override;
+    bool canSufferCriticals() const override;
+    bool canSufferDeepWounds() const override;
+    bool isEdible() const override;
+    bool canSleep() const override;
+    float getHitDurabilityMult() const override;
+    void onNearbyLightningStrike() override;
+    int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass) override;
+    void onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
+                       bool overTime) override;
+    bool levelUp() override;
+    bool isStealthed() const override;
+    void addBaseDamage(DamageRangeList& list) override;
+    float getStrengthDamageFactor() const override;
+    void scaleDamage(DamageRangeList& list) override;
+    float getExperienceShareFactor() const override;
+    float getKillExperienceMultiplier() const override;
+    int32_t getKillScore() const override;
+    void collectAllies(std::vector<Sentient*>& out, float radius) override;
+    bool isCovenantGuard() const override { return isCovenantGuard_; }
+    bool earnsExperience() const override;
+    float getScale() const override;
+    bool cannotAvoidAttacks() const override;
+    bool isMale() const override;
+    Entity* getKillCredit() const override;
+    bool canLifeBeStolen() const override;
+    bool countsInStatistics() const override;
+    float getMorale() const override;
+    bool stealGold(Sentient* victim, int32_t amount) override;
+    void resetFactionIfMember(const std::string& factionName) override;
+    Entity* getFactionEntity() override;
+    float getKillerUpgradeChance() const override;
+    bool isImmuneToStatusEffect(const DatabaseEntry* entry) const override;
+    // AttackTime times a fresh draw of stream 0 within its spread.
+    float getBaseAttackTime() const override;
+    bool isUniqueMonster() const override;
 
     // ---- Fields' accessors: definitions ----
     MonsterTypeDefinition* monsterType() const { return monsterType_; }
@@ -182,6 +271,7 @@ public:
     Entity* pathTargetEntity() const { return pathTargetEntity_.get(); }
     const ActorPath& path() const { return path_; }
     float idleDistance() const { return idleDistance_; }
+    const int32_t* baseResistances() const { return baseResistance_; }
     int32_t sprintSpeed() const { return sprintSpeed_; }
     bool sprinting() const { return sprinting_; }
     void setSprinting(bool sprinting) { sprinting_ = sprinting; }
@@ -224,8 +314,9 @@ public:
     uint32_t seed() const { return seed_; }
     void setSeed(uint32_t seed) { seed_ = seed; }
     int32_t nameIndex() const { return int32_t(nameIndex_); }
-    bool male() const { return male_; }
+    bool male() const { return isMale(); }
     bool questUnique() const { return questUnique_; }
+    void setQuestUnique(bool unique) { questUnique_ = unique; }
     bool canSleepFlag() const { return canSleep_; }
     void setCanSleep(bool canSleep) { canSleep_ = canSleep; }
     bool questFlag() const { return questFlag_; }
@@ -257,6 +348,15 @@ public:
     BehaviorStack* behaviors() const { return behaviors_.get(); }
 
 private:
+    // ---- Set-up helpers (ActorSetup.cpp) ----
+    // Each named entry as a status effect from itself at its Level.
+    void addEnhancements(const std::vector<std::string>& names);
+    // The named skill, found in the list or appended; null for no such skill.
+    Skill* addSkill(const std::string& name);
+    void addPersonalities();
+    // The world difficulty's factor of the table; 1 under the person rule.
+    float difficultyFactor(const float* table) const;
+
     // ---- Definitions ----
     MonsterTypeDefinition* monsterType_ = nullptr;
     MonsterArchetypeDefinition* archetype_ = nullptr;
@@ -314,7 +414,6 @@ private:
     uint32_t seed_ = 0;
     uint32_t nameIndex_ = 0;
     std::string generatedName_;
-    bool male_ = false;
     bool questUnique_ = false;
     bool isFriendly_ = false;
     bool canSleep_ = true;

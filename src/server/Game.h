@@ -164,6 +164,11 @@ public:
     // A monster that killed may grow stronger by the victim's upgrade chance.
     void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
 
+    // Set by a monster's set-up when it hid, read and cleared by the next:
+    // hiders come in groups.
+    bool previousSpawnHid() const { return previousSpawnHid_; }
+    void setPreviousSpawnHid(bool hid) { previousSpawnHid_ = hid; }
+
     // Names of the projectile kinds and of the numbers world modifiers change,
     // filled when the Game is made.
     const NameTable& projectileTypes() const { return projectileTypes_; }
@@ -177,6 +182,7 @@ private:
     float lastTickSeconds_ = 0.0f;
     bool started_ = false;
     int32_t startLevel_ = -1;
+    bool previousSpawnHid_ = false;
     CountdownTimer purgeTimer_;  // both ends "PurgeEntitiesTime"
     // The user variables, made in this order.
     static const UserVarRow<Game> kUserVars[];

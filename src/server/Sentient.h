@@ -6,6 +6,7 @@
 //
 // Stat recalculation and dynamic stats live in creatures/SentientStats.cpp,
 // experience, death and rewards in creatures/SentientRewards.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -370,7 +371,13 @@ public:
     const CountdownTimer& powerTimer() const { return powerTimer_; }
     CountdownTimer& powerTimer() { return powerTimer_; }
     float baseLightIntensity() const { return baseLightIntensity_; }
+    void setBaseLightIntensity(float intensity) { baseLightIntensity_ = intensity; }
+    void setBaseLightColor(const float color[3]) { std::copy(color, color + 3, baseLightColor_); }
+    void setBaseMovement(int32_t movement) { baseMovement_ = movement; }
     bool helpsAllies() const { return helpsAllies_; }
+    // The faction table's index (FactionSystem); -1 for none.
+    int32_t factionIndex() const { return factionIndex_; }
+    void setFactionIndex(int32_t index) { factionIndex_ = index; }
     const Skill* queuedSkill() const { return queuedSkill_; }
 
 private:
@@ -383,6 +390,7 @@ private:
     CharacterClass* characterClass_ = nullptr;
     std::vector<int32_t> extraItemRequirements_;
     int32_t baseMovement_ = 0;
+    int32_t factionIndex_ = -1;
     SafePointer<Sentient> leader_;
     std::vector<Sentient*> followers_;
     std::vector<SafePointer<Entity>> combatOpponents_;

@@ -3,10 +3,47 @@
 // hiding in groups and the spending of skill points.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/Database.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "server/GameSystems.h"
 #include "server/MonsterWorld.h"
+#include "server/creatures/Skill.h"
+#include "server/creatures/StatusEffect.h"
 
 namespace {
+
+std::unique_ptr<Actor> makeActor(const char* typeName, int32_t level, bool restoring = false) {
+    auto actor = std::make_unique<Actor>();
+    actor->setupFromMonsterEntry(MonsterWorld::type(typeName), level, restoring);
+    return actor;
+}
+
+// The growth record of the monster class and the brute's own factors, as
+// the fixture gives them.
+struct Growth {
+    int32_t base;
+    float perLevel;
+    int32_t at(int32_t level) const { return level <= 1 ? base : base + int32_t(perLevel * float(level - 1)); }
+};
+constexpr Growth kDexterity{9, 1.75f}, kVitality{14, 2.5f};
+
+float grown(float base, float perLevel, int32_t level) { return level < 2 ? base : base + float(level - 1) * perLevel; }
+int32_t half(float value) { return int32_t(std::floor(value + 0.5f)); }
+
+struct Difficulty {
+    float armor, defense, attack, health, damage, resistance, move;
+};
+const Difficulty kDifficulties[] = {
+    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {1.5f, 1.4f, 1.3f, 1.6f, 1.2f, 1.25f, 1.1f},
+    {2.5f, 2.2f, 1.9f, 2.8f, 1.7f, 1.75f, 1.2f},
+    {3.5f, 3.1f, 2.7f, 4.2f, 2.3f, 2.5f, 1.3f},
+};
 
 TEST(ActorSetupTest, TheHallHasItsWallsPillarsAndSealedCell) {
     MonsterWorld world;
@@ -41,3 +78,159 @@ TEST(ActorSetupTest, TheFixtureTypesAreLoadedWithTheirArchetypes) {
 }
 
 }  // namespace
+
+TEST(ActorSetupTest, TheBruteGrowsByTheTableAtEveryLevelAndDifficulty) {
+    MonsterWorld world;
+    // Archetype plus type resistances: Physical 3, Fire 5 + 2, Cold 7,
+    // Poison 11, Lightning 13, Magic 17 + 4.
+    const int32_t ownResistance[6] = {3, 7, 7, 11, 13, 21};
+    for (int32_t difficulty = 0; difficulty < 4; ++difficulty) {
+        const Difficulty& d = kDifficulties[difficulty];
+        gWorld->difficulty = difficulty;
+        for (int32_t level : {0, 1, 5, 20}) {
+            SCOPED_TRACE(testing::Message() << "difficulty " << difficulty << " level " << level);
+            auto brute = makeActor("MonsterFixtureBrute", level);
+            const StatArray& s = brute->stats();
+            const int32_t dexterity = kDexterity.at(level), vitality = kVitality.at(level);
+            EXPECT_EQ(s.get(CharacterStat::Dexterity), dexterity);
+            // The class: Defense and Attack 1 per Dexterity, Health 3 per
+            // Vitality and 5 per level.
+            EXPECT_EQ(s.get(CharacterStat::MaxHealth), half(float(3 * vitality + 5 * level) * 1.5f * d.health));
+            EXPECT_EQ(brute->health(), brute->maxHealth());
+            EXPECT_EQ(s.get(CharacterStat::Armor), int32_t(1.2f * grown(6.0f, 3.0f, level) * d.armor));
+            EXPECT_EQ(s.get(CharacterStat::Defense), half(d.defense * (float(dexterity) * 0.9f)));
+            EXPECT_EQ(s.get(CharacterStat::Attack), half(d.attack * (float(dexterity) * 1.1f)));
+            EXPECT_EQ(s.get(CharacterStat::MinDamage), half(grown(2.0f, 1.0f, level) * d.damage));
+            EXPECT_EQ(s.get(CharacterStat::MaxDamage), half(grown(5.0f, 1.5f, level) * d.damage));
+            const int32_t grownResistance = half(d.resistance * grown(2.0f, 1.5f, level));
+            EXPECT_EQ(s.get(CharacterStat::ResistancePhysical), ownResistance[0]);
+            for (int32_t type = 1; type < 6; ++type)
+                EXPECT_EQ(s.get(CharacterStat::ResistancePhysical + type), grownResistance + ownResistance[type])
+                    << "type " << type;
+            EXPECT_EQ(s.get(CharacterStat::Movement), half(d.move * 100.0f));
+            EXPECT_GE(brute->sprintSpeed(), 130);
+            EXPECT_LE(brute->sprintSpeed(), 150);
+            EXPECT_EQ(s.get(CharacterStat::Skill1), std::max(level, 1));
+        }
+    }
+}
+
+TEST(ActorSetupTest, APersonWithAnNpcTypeIgnoresTheDifficultyTables) {
+    MonsterWorld world;
+    gWorld->difficulty = 3;
+    const Difficulty& d = kDifficulties[3];
+    // MonsterAttributesNpcBase: Dexterity 8 + 1.5, Vitality 10 + 2.0, armour
+    // 4 + 2.5, damage 1 + 0.75 .. 3 + 1.25, resistance 1 + 1.0.
+    const int32_t level = 5;
+    const int32_t dexterity = 8 + int32_t(1.5f * 4), vitality = 10 + int32_t(2.0f * 4);
+    for (const char* name : {"MonsterFixtureVillager", "MonsterFixtureWanderer"}) {
+        SCOPED_TRACE(name);
+        const bool person = std::string(name) == "MonsterFixtureVillager";
+        const Difficulty none{1, 1, 1, 1, 1, 1, d.move};
+        const Difficulty& f = person ? none : d;
+        auto actor = makeActor(name, level);
+        EXPECT_EQ(actor->usesPersonStats(), person);
+        const StatArray& s = actor->stats();
+        // The person class: Health 2 per Vitality and 4 per level.
+        EXPECT_EQ(s.get(CharacterStat::MaxHealth), half(float(2 * vitality + 4 * level) * 1.3f * f.health));
+        EXPECT_EQ(s.get(CharacterStat::Armor), int32_t(0.8f * grown(4.0f, 2.5f, level) * f.armor));
+        EXPECT_EQ(s.get(CharacterStat::Defense), half(f.defense * (float(dexterity) * 1.1f)));
+        EXPECT_EQ(s.get(CharacterStat::Attack), half(f.attack * (float(dexterity) * 0.7f)));
+        EXPECT_EQ(s.get(CharacterStat::MaxDamage), half(grown(3.0f, 1.25f, level) * f.damage));
+        EXPECT_EQ(s.get(CharacterStat::ResistanceCold), half(f.resistance * grown(1.0f, 1.0f, level)) + 4);
+        // The move speed follows the world whoever walks.
+        EXPECT_EQ(s.get(CharacterStat::Movement), half(d.move * 90.0f));
+    }
+}
+
+TEST(ActorSetupTest, LurkersHideInGroups) {
+    MonsterWorld world;
+    // Over many lurkers set up one after another: one whose predecessor hid
+    // hides with 0.2 + 0.5, any other with 0.2.
+    int32_t afterHidden = 0, hiddenAfterHidden = 0, afterOpen = 0, hiddenAfterOpen = 0;
+    bool previous = false;
+    for (int32_t i = 0; i < 1200; ++i) {
+        auto lurker = makeActor("MonsterFixtureLurker", 3);
+        const bool hidden = (lurker->flags() & EntityFlag::Hidden) != 0;
+        EXPECT_EQ(gGame->previousSpawnHid(), hidden);
+        if (i > 0) {
+            (previous ? afterHidden : afterOpen) += 1;
+            (previous ? hiddenAfterHidden : hiddenAfterOpen) += hidden;
+        }
+        previous = hidden;
+    }
+    ASSERT_GT(afterHidden, 100);
+    EXPECT_NEAR(double(hiddenAfterHidden) / afterHidden, 0.7, 0.07);
+    EXPECT_NEAR(double(hiddenAfterOpen) / afterOpen, 0.2, 0.05);
+
+    // A monster that never hides clears the flag; a restored one neither
+    // reads nor sets it.
+    gGame->setPreviousSpawnHid(true);
+    makeActor("MonsterFixtureLurker", 3, true);
+    EXPECT_TRUE(gGame->previousSpawnHid());
+    auto brute = makeActor("MonsterFixtureBrute", 3);
+    EXPECT_FALSE(gGame->previousSpawnHid());
+    EXPECT_EQ(brute->flags() & EntityFlag::Hidden, 0u);
+}
+
+TEST(ActorSetupTest, SkillPointsGoToTheCheapestSkillFirst) {
+    MonsterWorld world;
+    // Starting points 2, then 1 a level and 1 more for each five levels:
+    // 2 at level 1, 7 at level 5, 55 at level 20. Lunge costs 1, 2, 3 up
+    // to 3; Howl 2 a point up to 5; Hide costs nothing and has no top, so
+    // it rises once; the bite is basic and rises once.
+    struct Row {
+        int32_t level, lunge, howl;
+    };
+    for (const Row& row : {Row{1, 1, 0}, Row{5, 2, 2}, Row{20, 3, 5}}) {
+        SCOPED_TRACE(row.level);
+        auto brute = makeActor("MonsterFixtureBrute", row.level);
+        const std::vector<SkillBase*>& list = brute->skills()->skills;
+        ASSERT_EQ(list.size(), 4u);
+        const char* names[] = {"SkillMonsterBite", "SkillMonsterLunge", "SkillMonsterHowl", "SkillMonsterHide"};
+        for (size_t j = 0; j < 4; ++j) EXPECT_EQ(list[j]->definition->getEntry()->name, names[j]);
+        const StatArray& s = brute->stats();
+        EXPECT_EQ(s.get(CharacterStat::Skill2), 1);
+        EXPECT_EQ(s.get(CharacterStat::Skill3), row.lunge);
+        EXPECT_EQ(s.get(CharacterStat::Skill4), row.howl);
+        EXPECT_EQ(s.get(CharacterStat::Skill5), 1);
+        // The added skills read their level from those stats.
+        EXPECT_EQ(list[1]->getEffectiveLevel(false), row.lunge);
+        EXPECT_EQ(list[2]->getEffectiveLevel(false), row.howl);
+    }
+}
+
+TEST(ActorSetupTest, EnhancementsImmunitiesFactionsAndARestoredActor) {
+    MonsterWorld world;
+    auto killer = makeActor("MonsterFixtureKiller", 4);
+    for (const char* name : {"EnhancementFixtureFury", "EnhancementFixtureHide"}) {
+        const StatusEffect* effect = killer->findStatusEffectByName(name);
+        ASSERT_NE(effect, nullptr) << name;
+        EXPECT_EQ(effect->inflicter(), killer.get());
+    }
+    EXPECT_NE(killer->findStatusEffectByName("StatusEffectBasicRegen"), nullptr);
+
+    auto villager = makeActor("MonsterFixtureVillager", 2);
+    DatabaseEntry* poison = gDatabase->findEntry("StatusEffectFixturePoison");
+    EXPECT_TRUE(villager->isImmuneToStatusEffect(poison));
+    EXPECT_FALSE(killer->isImmuneToStatusEffect(poison));
+    EXPECT_TRUE(villager->npc());
+
+    // Factions by entry name, one index each, shared by the same name.
+    auto brute = makeActor("MonsterFixtureBrute", 2);
+    auto lurker = makeActor("MonsterFixtureLurker", 2);
+    EXPECT_EQ(gFactionSystem->getFactionName(brute->factionIndex()), "FactionFixtureBeasts");
+    EXPECT_EQ(brute->factionIndex(), lurker->factionIndex());
+    EXPECT_NE(brute->factionIndex(), killer->factionIndex());
+    EXPECT_EQ(Actor().factionIndex(), -1);
+
+    // A restored brute has no skill-point spending and no items of its own;
+    // its stats still follow its level.
+    auto restored = makeActor("MonsterFixtureBrute", 5, true);
+    EXPECT_EQ(restored->stats().get(CharacterStat::Skill3), 0);
+    EXPECT_EQ(restored->stats().get(CharacterStat::Skill1), 5);
+    auto fresh = makeActor("MonsterFixtureBrute", 5);
+    EXPECT_GT(fresh->stats().get(CharacterStat::Skill3), 0);
+    EXPECT_EQ(restored->stats().get(CharacterStat::Armor), fresh->stats().get(CharacterStat::Armor));
+    EXPECT_EQ(restored->stats().get(CharacterStat::MaxHealth), fresh->stats().get(CharacterStat::MaxHealth));
+}

@@ -259,7 +259,7 @@ void Actor::startUndeadRise() {
     runFor(deathTimer_, by->archetype_->victimRaiseDeadTime);
     const std::string& effect = by->archetype_->victimRaiseDeadStatusEffect;
     if (isNpc_ && compareNoCase(effect, kUndeadEffect) == 0 && gGame)
-        gGame->town().addDynamicNpcChat("NpcTurnedZombie", name(), this);
+        gGame->town().addDynamicNpcChat("NpcTurnedZombie", getName(), this);
     addStatusEffectByName(effect, killer_.get(), 1.0f);
 }
 
@@ -315,13 +315,6 @@ void Actor::reportOwnDeath() {
 void Actor::notifyCovenant(Entity* entity) {
     Covenant* covenant = getCovenant();
     if (covenant && !covenant->isPlayerCovenant()) covenant->takeItemsFrom(entity);
-}
-
-void Actor::changeMorale(float amount) {
-    morale_ += amount;
-    if (!archetype_) return;
-    if (archetype_->moraleMin < 0.0f && morale_ < archetype_->moraleMin) morale_ = archetype_->moraleMin;
-    if (archetype_->moraleMax > 0.0f && morale_ > archetype_->moraleMax) morale_ = archetype_->moraleMax;
 }
 
 // ---- Joining the game ----

@@ -484,6 +484,8 @@ EnhancementRarityBoss {
 EnhancementNewUndead {
     Base StatusEffectCommon
     Name "Risen"
+    // Given to the corpse, which rises with it.
+    CanAddToDead 1
     EffectType OnlyOne
     GroupName NewUndead
     Forever 1

@@ -15,6 +15,8 @@
 #include "engine/core/RandomSystem.h"
 #include "gamedata/EnumNames.h"
 #include "server/ClassedHero.h"
+#include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
@@ -153,6 +155,127 @@ std::string runDeathRoad() {
         }
     }
     return log.str();
+}
+
+// A covenant of the tests: player-led or not, with a leader, and with a
+// resurrection delay for its dead.
+class FixtureCovenant : public Covenant {
+public:
+    bool isPlayerCovenant() const override { return playerLed; }
+    Entity* getLeader() const override { return leader.get(); }
+    float getResurrectTime(const Entity*) const override { return resurrectSeconds; }
+    bool playerLed = true;
+    SafePointer<Entity> leader;
+    float resurrectSeconds = 0.0f;
+};
+
+FixtureCovenant* joinNewCovenant(std::initializer_list<Entity*> members) {
+    auto* covenant = new FixtureCovenant();
+    gGame->diplomacy().addCovenant(covenant);
+    const int32_t index = gGame->diplomacy().getCovenantCount() - 1;
+    for (Entity* member : members) member->setCovenantIndex(index);
+    return covenant;
+}
+
+int32_t countGround(const WorldPosition& where, std::string& listing) {
+    listing = groundAround(where, 160.0f);
+    int32_t n = 0;
+    for (const auto& slot : gGame->entityTable())
+        if (dynamic_cast<const ItemGround*>(slot.entity)) ++n;
+    return n;
+}
+
+TEST(ActorTest, MoneyFallsInOnePileUpTo50AndForPersonsElseInFive) {
+    struct Case {
+        const char* type;
+        int32_t money;
+        const char* ground;
+    };
+    const Case cases[] = {
+        {"MonsterFixtureBrute", 50, " Moneyx50"},
+        {"MonsterFixtureBrute", 53, " Moneyx10 Moneyx10 Moneyx10 Moneyx10 Moneyx10 Moneyx3"},
+        {"MonsterFixtureBrute", 4, " Moneyx4"},
+        {"MonsterFixtureVillager", 53, " Moneyx53"},
+        {"MonsterFixtureBrute", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.money));
+        MonsterWorld world;
+        Actor* actor = spawnActor(c.type, 2, 5, 10);
+        actor->stats().set(CharacterStat::Money, c.money);
+        actor->dropMoney();
+        std::string listing;
+        countGround(actor->position(), listing);
+        EXPECT_EQ(listing, c.ground);
+        EXPECT_EQ(actor->stats().get(CharacterStat::Money), 0);
+    }
+}
+
+TEST(ActorTest, TheCovenantThatDealtMostDamageTakesTheCredit) {
+    MonsterWorld world;
+    Actor* victim = spawnActor("MonsterFixtureBrute", 2, 5, 10);
+    Actor* a = spawnActor("MonsterFixtureHater", 2, 6, 10);
+    Actor* b = spawnActor("MonsterFixtureHater", 2, 4, 10);
+    Actor* c = spawnActor("MonsterFixtureHater", 2, 5, 11);
+    Actor* loner = spawnActor("MonsterFixtureHater", 2, 5, 9);
+    FixtureCovenant* first = joinNewCovenant({a});
+    FixtureCovenant* second = joinNewCovenant({b, c});
+    first->leader = a;
+    second->leader = b;
+    // The most damage wins although another landed the last blow, and the
+    // credit goes to the covenant's leader unless the attacker belongs to it.
+    victim->recordDamage(30, a);
+    victim->recordDamage(20, c);
+    victim->recordDamage(15, b);
+    EXPECT_EQ(victim->pickKillCredit(loner), b);
+    EXPECT_EQ(victim->pickKillCredit(c), c);
+    EXPECT_EQ(victim->lastAttacker(), b);
+    // Equal damage: the covenant that damaged first.
+    victim->clearDamageRecords();
+    victim->recordDamage(10, c);
+    victim->recordDamage(10, a);
+    EXPECT_EQ(victim->pickKillCredit(loner), b);
+    // An AI covenant whose leader is far off leaves the credit to the next.
+    second->playerLed = false;
+    b->storePosition(HallTiles::at(14, 14));
+    EXPECT_EQ(victim->pickKillCredit(loner), a);
+    // Without covenants: the attacker, or whom it follows.
+    victim->clearDamageRecords();
+    Sentient::attachFollower(-1, loner, a);
+    EXPECT_EQ(victim->pickKillCredit(loner), a);
+    // Its own death is credited to its last attacker.
+    EXPECT_EQ(victim->pickKillCredit(victim), a);
+}
+
+TEST(ActorTest, AModellessMonsterLiesDeadOnTheTickAfterItsDeath) {
+    MonsterWorld world;
+    Actor* killer = spawnActor("MonsterFixtureKiller", 3, 5, 10);
+    ASSERT_FALSE(killer->hasModel());
+    killer->takeDamage(killer->health(), nullptr, false, false, false, false, false, false);
+    ASSERT_TRUE(killer->isDead());
+    EXPECT_EQ(killer->deathState(), Actor::Alive);
+    gGame->update(kTick);
+    EXPECT_EQ(killer->deathState(), Actor::Dead);
+    EXPECT_TRUE(killer->deathTimer().running);
+    EXPECT_FLOAT_EQ(killer->deathTimer().length, 8.0f);
+}
+
+TEST(ActorTest, AMemberItsCovenantCannotRaiseWaitsOutEachDelayInsteadOfRetryingEveryTick) {
+    MonsterWorld world;
+    Actor* villager = spawnActor("MonsterFixtureVillager", 3, 5, 10);
+    FixtureCovenant* covenant = joinNewCovenant({villager});
+    covenant->resurrectSeconds = 2.0f;
+    ASSERT_FALSE(villager->canBeRaised());
+    villager->takeDamage(villager->health(), nullptr, false, false, false, false, false, false);
+    gGame->update(kTick);
+    ASSERT_EQ(villager->deathState(), Actor::Dead);
+    EXPECT_FLOAT_EQ(villager->deathTimer().length, 2.0f);
+    // Past the delay it stays dead, and its timer runs the delay once more.
+    for (int32_t tick = 0; tick < 41; ++tick) gGame->update(kTick);
+    EXPECT_EQ(villager->deathState(), Actor::Dead);
+    EXPECT_TRUE(villager->deathTimer().running);
+    EXPECT_GT(villager->deathTimer().remaining, 1.8f);
+    EXPECT_TRUE(villager->isDead());
 }
 
 TEST(ActorTest, DeathRoadScenario) {

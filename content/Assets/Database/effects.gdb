@@ -492,6 +492,7 @@ EnhancementNewUndead {
     StatMultMaxHealth -0.5
     StatChangeAttack 5
     EffectModelName "Models/Effects/undeadRise.mdl"
+    EffectTagName tag_chest
 }
 
 // Random enhancements of rare monsters, by table: Minor, normal, Major and

@@ -210,14 +210,10 @@ TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
         "registerResources", "registerType(", "runRegistrationPasses", "registerCommands(", "registerVars("};
     // What they measure or test: the registry's passes over classes of the
     // test's own, making and deleting the loaded database row over and over,
-    // a second registration of the console or the variables, and the shader
-    // scripts a registration reads once the test has written them.
-    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp",
-                                               "bench/DatabaseBench.cpp",
+    // and a second registration of the console or the variables.
+    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp",
                                                "tests/engine/console/DebugSystemTest.cpp",
-                                               "tests/engine/console/UserVarSystemTest.cpp",
-                                               "tests/engine/resources/ShaderScriptTest.cpp",
-                                               "tests/graphics/ShaderStageTest.cpp"};
+                                               "tests/engine/console/UserVarSystemTest.cpp"};
     const std::filesystem::path source = THORNVALE_SOURCE_DIR;
     std::vector<std::string> found;
     std::map<std::string, int> files;

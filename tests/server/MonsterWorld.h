@@ -13,9 +13,9 @@
 #include "worldgen/World.h"
 
 inline SystemsSetup monsterWorldSetup(uint32_t seed = 1) {
-    SystemsSetup s =
-        databaseSetup(fixturePath("server/monsters"), {"names", "resources", "shaders", "listeners", "events",
-                                                       "gameData", "world", "game", "combat", "factions", "stats"});
+    SystemsSetup s = databaseSetup(fixturePath("server/monsters"),
+                                   {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game",
+                                    "combat", "factions", "stats", "spawnSystem"});
     s.colors = true;
     s.seed = seed;
     s.steps = {"resources", "shaders", "world", "listeners"};

@@ -13,6 +13,8 @@
 
 class Activity;
 class BehaviorStack;
+class BitStream;
+class Inventory;
 class Covenant;
 class DatabaseEntry;
 class MonsterArchetypeDefinition;
@@ -253,6 +255,33 @@ public:
     float getBaseAttackTime() const override;
     bool isUniqueMonster() const override;
 
+    // ---- Records (ActorRecords.cpp) ----
+    // A person's state as the world save holds it, read before it is given.
+    struct NpcState {
+        uint32_t nameIndex = 0;
+        int32_t happiness = 0;
+        int32_t hunger = 0;
+        std::unique_ptr<Inventory> inventory;
+        float donationRewardChance = 0.0f;
+    };
+    // The actor's part of its network state, after the sentient's: money
+    // and happiness go only to the player talking to it. Sent once the
+    // client's mirror reads it; until then the sentient's record stands.
+    void writeActorState(BitStream& stream, Player* receivingPlayer);
+    virtual void writeNpcState(BitStream& stream);
+    // False, changing nothing, for a short or malformed record.
+    virtual bool readNpcState(BitStream& stream, int32_t version);
+    void save(BitStream& stream) override;
+    // Every version gate from 52 on; false, changing nothing, when the record
+    // breaks off or claims more than it holds.
+    bool load(int32_t version, BitStream& stream) override;
+    void writeSpawnRecord(BitStream& stream) const;
+    // Fills a freshly built actor; false, with one warning, for a type the
+    // data no longer hold or one without an archetype: the caller deletes it.
+    static bool readSpawnRecord(Actor* actor, BitStream& stream, int32_t version);
+    // Happiness and the local hero's status that follows it.
+    void updateLocalHero(int32_t happiness);
+
     // ---- Fields' accessors: definitions ----
     MonsterTypeDefinition* monsterType() const { return monsterType_; }
     void setMonsterType(MonsterTypeDefinition* type) { monsterType_ = type; }
@@ -339,6 +368,7 @@ public:
     const std::vector<DatabaseEntry*>& immunities() const { return immunities_; }
     const std::vector<std::unique_ptr<NpcRelationship>>& npcRelationships() const { return npcRelationships_; }
     float donationRewardChance() const { return donationRewardChance_; }
+    void setDonationRewardChance(float chance) { donationRewardChance_ = chance; }
 
     // ---- Timers and the AI ----
     const CountdownTimer& activityCheckTimer() const { return activityCheckTimer_; }
@@ -356,6 +386,8 @@ private:
     void addPersonalities();
     // The world difficulty's factor of the table; 1 under the person rule.
     float difficultyFactor(const float* table) const;
+    bool readNpcStateInto(BitStream& stream, int32_t version, NpcState& state);
+    void applyNpcState(NpcState& state, int32_t version);
 
     // ---- Definitions ----
     MonsterTypeDefinition* monsterType_ = nullptr;

@@ -102,6 +102,11 @@ public:
     void sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags);
     // Makes the living entities around the source hear the subject.
     void alertNearby(Entity* source, Entity* subject, float radius);
+    // The indexes of the quests that offer themselves to the player through
+    // the actor; none until the quests give them.
+    void collectOfferedQuests(const Entity* actor, const Player* player, std::vector<int32_t>& out) const {
+        (void)actor, (void)player, (void)out;
+    }
 
     // ---- A world's start and the tick ----
     void startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,

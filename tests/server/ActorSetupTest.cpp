@@ -1,19 +1,28 @@
 // Actors set up from a monster type on the monster fixture: the hall they
 // stand in, the base stats by level and world difficulty, the person rule,
-// hiding in groups and the spending of skill points.
+// hiding in groups and the spending of skill points; then what a fresh actor
+// holds and the answers it gives in place of the sentient's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/GameSystems.h"
 #include "server/MonsterWorld.h"
+#include "server/PlayerRoster.h"
+#include "server/Spawner.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
+#include "shared/DamageRangeList.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 
@@ -233,4 +242,160 @@ TEST(ActorSetupTest, EnhancementsImmunitiesFactionsAndARestoredActor) {
     EXPECT_GT(fresh->stats().get(CharacterStat::Skill3), 0);
     EXPECT_EQ(restored->stats().get(CharacterStat::Armor), fresh->stats().get(CharacterStat::Armor));
     EXPECT_EQ(restored->stats().get(CharacterStat::MaxHealth), fresh->stats().get(CharacterStat::MaxHealth));
+}
+
+// ---- Construction and the actor's own answers ----
+
+TEST(ActorTestSlots, AFreshActorIsAGenericMonsterWithItsTimersSlotsAndSeed) {
+    MonsterWorld world;
+    auto actor = std::make_unique<Actor>();
+    ASSERT_NE(actor->characterClass(), nullptr);
+    EXPECT_EQ(actor->characterClass()->getEntry()->name, "ClassMonsterGeneric");
+    // Its seed is the last state stream 0 took while it was made.
+    EXPECT_EQ(actor->seed(), gRandomSystem->state(0));
+    int32_t registered = 0;
+    for (const CountdownTimer* timer : actor->timers())
+        registered += timer == &actor->deathTimer() || timer == &actor->activityCheckTimer() ||
+                      timer == &actor->sensesTimer() || timer == &actor->hearingTimer() ||
+                      timer == &actor->moraleTimer();
+    EXPECT_EQ(registered, 5);
+    EXPECT_TRUE(actor->activityCheckTimer().running);
+    EXPECT_GE(actor->activityCheckTimer().length, 0.5f);
+    EXPECT_LE(actor->activityCheckTimer().length, 0.6f);
+    EXPECT_FALSE(actor->deathTimer().running);
+    EXPECT_EQ(actor->inventory()->getGroup(InventoryGroupIndex::Equipment)->slotCount, 18);
+    EXPECT_EQ(actor->inventory()->getGroup(InventoryGroupIndex::Loot)->slotCount, 8);
+    const StatusEffect* regen = actor->findStatusEffectByName("StatusEffectBasicRegen");
+    ASSERT_NE(regen, nullptr);
+    EXPECT_EQ(regen->inflicter(), actor.get());
+    EXPECT_EQ(actor->getEntityType(), EntityTypeCode::Actor);
+    EXPECT_FALSE(actor->isVendor());
+    // Two actors made one after the other draw different seeds.
+    EXPECT_NE(Actor().seed(), actor->seed());
+}
+
+TEST(ActorTestSlots, ExtraPlayersShareABlowAndTheDivisorNeverFallsBelowOne) {
+    MonsterWorld world;
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* hero = new Player();
+        hero->storePosition(HallTiles::at(2 + i, 2));
+        ASSERT_GE(gGame->addEntity(hero, 0, false), 0);
+    }
+    ASSERT_EQ(gGame->roster().countPlayers(), 3);
+    struct Row {
+        float perPlayer;
+        int32_t amount, taken;
+    };
+    // 100 / (2 x 0.5 + 1) = 50; 7 / 2 rounds up to 4; a negative growth
+    // would divide by -3: it counts as 1.
+    for (const Row& row : {Row{0.5f, 100, 50}, Row{0.5f, 7, 4}, Row{-2.0f, 100, 100}, Row{0.0f, 30, 30}}) {
+        SCOPED_TRACE(row.perPlayer);
+        gGameData->monsterHealthIncreasePerExtraPlayer = row.perPlayer;
+        auto brute = makeActor("MonsterFixtureBrute", 20);
+        const int32_t before = brute->health();
+        ASSERT_GT(before, row.amount);
+        brute->takeDamage(row.amount, nullptr, false, true, false, false, false, false);
+        EXPECT_EQ(before - brute->health(), row.taken);
+    }
+}
+
+TEST(ActorTestSlots, AttackTimeIsDrawnAtEveryCall) {
+    MonsterWorld world;
+    auto brute = makeActor("MonsterFixtureBrute", 3);
+    // AttackTime 1.5 within a spread of 0.2, one draw of stream 0 each.
+    std::vector<float> times;
+    for (int32_t i = 0; i < 50; ++i) {
+        const uint32_t before = gRandomSystem->state(0);
+        times.push_back(brute->getBaseAttackTime());
+        EXPECT_EQ(gRandomSystem->state(0), RandomSystem::stepValue(before));
+        EXPECT_GE(times.back(), 1.5f * 0.8f - 1e-4f);
+        EXPECT_LE(times.back(), 1.5f * 1.2f + 1e-4f);
+    }
+    std::sort(times.begin(), times.end());
+    EXPECT_GT(times.back() - times.front(), 0.3f);
+    EXPECT_FLOAT_EQ(Actor().getBaseAttackTime(), 1.5f);
+}
+
+TEST(ActorTestSlots, PurgesKillRewardsAndRarities) {
+    MonsterWorld world;
+    auto brute = makeActor("MonsterFixtureBrute", 3);
+    EXPECT_TRUE(brute->canBePurged());
+    brute->setMonsterRarity(MonsterRarity::Rare);
+    EXPECT_TRUE(brute->canBePurged());
+    EXPECT_FLOAT_EQ(brute->getKillExperienceMultiplier(), 4.0f);
+    EXPECT_EQ(brute->getKillScore(), 40);
+    brute->setKilledOnce(true);
+    EXPECT_EQ(brute->getKillScore(), 0);
+    for (int32_t rarity :
+         {int32_t(MonsterRarity::Unique), int32_t(MonsterRarity::Legend), int32_t(MonsterRarity::Boss)}) {
+        brute->setMonsterRarity(rarity);
+        EXPECT_TRUE(brute->isUniqueMonster());
+        EXPECT_FALSE(brute->canBePurged());
+    }
+    brute->setMonsterRarity(MonsterRarity::Normal);
+    brute->setQuestUnique(true);
+    EXPECT_FALSE(brute->canBePurged());
+    brute->setQuestUnique(false);
+    brute->setSummoned(true);
+    EXPECT_TRUE(brute->isPet());
+    EXPECT_FALSE(brute->canBePurged());
+    EXPECT_FALSE(makeActor("MonsterFixtureVillager", 3)->canBePurged());
+}
+
+TEST(ActorTestSlots, DamageFormulaVariablesAndScaling) {
+    MonsterWorld world;
+    auto killer = makeActor("MonsterFixtureKiller", 3);
+    // Physical 10..20 at 0.8 of itself, and Cold 0.2 of the physical range.
+    DamageRangeList list;
+    list.add(DamageType::Physical, 10, 20);
+    killer->scaleDamage(list);
+    const DamageRange* physical = list.find(DamageType::Physical);
+    const DamageRange* cold = list.find(DamageType::Cold);
+    ASSERT_NE(physical, nullptr);
+    ASSERT_NE(cold, nullptr);
+    EXPECT_FLOAT_EQ(physical->min, 8.0f);
+    EXPECT_FLOAT_EQ(physical->max, 16.0f);
+    EXPECT_FLOAT_EQ(cold->min, 2.0f);
+    EXPECT_FLOAT_EQ(cold->max, 4.0f);
+    EXPECT_EQ(list.find(DamageType::Fire), nullptr);
+
+    auto brute = makeActor("MonsterFixtureBrute", 3);
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::MinDamage, 1, 1), 1 + brute->getBaseMinDamage());
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::MaxDamage, 1, 1), 1 + brute->getBaseMaxDamage());
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::ResistanceMagic, 2, 1), 2 + 21);
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::ResistanceMagic, 2, 0), 2);
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::Movement, 7, 1), 100);
+    brute->setSprinting(true);
+    EXPECT_EQ(brute->applyFormulaVariable(CharacterStat::Movement, 7, 1), brute->sprintSpeed());
+    brute->recalculateStats(false);
+    EXPECT_EQ(brute->stats().get(CharacterStat::Movement), brute->sprintSpeed());
+    EXPECT_FLOAT_EQ(brute->getStrengthDamageFactor(), 0.0f);
+}
+
+TEST(ActorTestSlots, ARarityChangeTakesTheOldEffectAndModelAway) {
+    MonsterWorld world;
+    auto* brute = new Actor();
+    brute->setupFromMonsterEntry(MonsterWorld::type("MonsterFixtureBrute"), 4, false);
+    brute->storePosition(HallTiles::at(6, 10));
+    ASSERT_GE(gGame->addEntity(brute, 0, false), 0);
+    const int32_t plainHealth = brute->maxHealth();
+    auto models = [&] {
+        std::vector<std::string> names;
+        for (const SafePointer<Entity>& child : brute->attachedEntities())
+            if (child.get()) names.push_back(child->modelName());
+        return names;
+    };
+    gSpawnSystem->changeMonsterRarity(brute, MonsterRarity::Rare);
+    EXPECT_EQ(brute->monsterRarity(), MonsterRarity::Rare);
+    EXPECT_NE(brute->findStatusEffectByName("EnhancementRarityRare"), nullptr);
+    EXPECT_EQ(brute->maxHealth(), (plainHealth * 3 + 1) / 2);
+    EXPECT_EQ(models(), std::vector<std::string>{"Models/Effects/rareMark.mdl"});
+    gSpawnSystem->changeMonsterRarity(brute, MonsterRarity::Boss);
+    EXPECT_EQ(brute->findStatusEffectByName("EnhancementRarityRare"), nullptr);
+    EXPECT_NE(brute->findStatusEffectByName("EnhancementRarityBoss"), nullptr);
+    EXPECT_EQ(brute->maxHealth(), plainHealth * 3);
+    EXPECT_EQ(models(), std::vector<std::string>{"Models/Effects/bossMark.mdl"});
+    EXPECT_FALSE(gGame->spawner().isGargoyleStatue(brute));
+    brute->setGargoyleStatue(true);
+    EXPECT_TRUE(gGame->spawner().isGargoyleStatue(brute));
 }

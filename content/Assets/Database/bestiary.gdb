@@ -102,12 +102,16 @@ ArchetypeMireling {
     MoraleChangeWhenHurt -0.1
     MoraleChangeWhenDamagedFire -0.05
     MoraleBonusLevel 0.9
-    MoraleBonusName Emboldened
+    MoraleBonusName StatusEffectEmboldened
     MoralePenaltyLevel 0.2
-    MoralePenaltyName Shaken
+    MoralePenaltyName StatusEffectShaken
     XpMult 1.0
     ScoreForKill 10
     RandomNameFile mireling
+    // Each carries a crude dagger from birth.
+    StartingItem Dagger1-Crude
+    OnHateSound Sounds/Creatures/growl.wav
+    PainSound Sounds/Creatures/pain.wav
 }
 
 // The baseline actor of the game: any monster made without a type of its own.
@@ -196,6 +200,9 @@ ArchetypeHusk {
     DamagePercentCold 0.2
     VictimRaiseDeadTime 6
     VictimRaiseDeadStatusEffect EnhancementNewUndead
+    // The drowned do not sicken.
+    Immunity StatusEffectBasicPoison
+    PainSound Sounds/Creatures/pain.wav
     MoraleBase 1.0
     MoraleMin 1.0
     MoraleMax 1.0
@@ -290,6 +297,15 @@ ArchetypeCinderHound {
     XpMult 1.1
     ScoreForKill 12
     DeathFadeTime 5
+    // Two of the pack's skills at birth, raised with its skill points.
+    UseSkillPoints 1
+    StartingSkillPoints 2
+    RandomSkill SkillMonsterBite
+    RandomSkill SkillMonsterLunge
+    RandomSkill SkillMonsterHowl
+    NumRandomSkills 2
+    OnHateSound Sounds/Creatures/growl.wav
+    PainSound Sounds/Creatures/yelp.wav
 }
 
 MonsterCinderHound1 {

@@ -241,9 +241,11 @@ void Sentient::createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, 
         placed = room && inventory_->addItem(item, InventoryGroupIndex::Equipment, 0, 0) == 0;
     }
     if (placed) return;
-    const int32_t itemLevel = item->itemLevel;
+    // The retry goes below both the level asked for and the one made: a
+    // variant above the asked level would otherwise come back each time.
+    const int32_t retryFrom = std::min(level, item->itemLevel);
     delete item;
-    if (fromSpawnTable && itemLevel >= 3) createItemInInventory(entry, true, itemLevel - 2, replace);
+    if (fromSpawnTable && retryFrom >= 3) createItemInInventory(entry, true, retryFrom - 2, replace);
 }
 
 // ---- Own virtual operations with bodies of their own ----

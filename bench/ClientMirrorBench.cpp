@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include "client/GameClient.h"
-#include "driver/HeadlessSystems.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
@@ -23,6 +22,30 @@
 namespace {
 constexpr int32_t kShownMirrors = 300;
 
+// Graphics without a window: the platform's part does nothing.
+class WindowlessGraphics : public GraphicsSystem {
+public:
+    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
+    void setupDisplay() override {}
+    void shutdown() override {}
+    void* windowHandle() override { return nullptr; }
+    int32_t makeCurrent() override { return 0; }
+    void releaseContext() override {}
+    void activate(bool) override {}
+    void setCursor(int32_t kind) override { currentCursor = kind; }
+    bool hasCursor(int32_t) override { return false; }
+    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
+    void swapBuffers() override {}
+    void applyVsync() override {}
+    void enumDisplayModes() override {}
+    void findMultisampleFormats() override {}
+    void saveGammaRamp() override {}
+    void setGamma(float) override {}
+    void restoreGammaRamp() override {}
+    void loadCursors() override {}
+    void freeCursors() override {}
+};
+
 SystemsSetup setup() {
     SystemsSetup s = databaseSetup(fixturePath("client"), {"resources", "gameData", "gameClient"});
     s.prefix = "thornvale-clientmirrorbench-";
@@ -32,7 +55,7 @@ SystemsSetup setup() {
 
 SystemsSetup drawingSetup() {
     SystemsSetup s = databaseSetup(fixturePath("client"), {"resources", "graphics", "gameData", "gameClient"});
-    s.graphics = new HeadlessGraphicsSystem();
+    s.graphics = new WindowlessGraphics();
     s.prefix = "thornvale-clientmirrorbench-";
     s.steps = {"resources"};
     return s;

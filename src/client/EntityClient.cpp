@@ -143,6 +143,7 @@ void EntityClient::loadFromDatabase(DatabaseEntry* entry) {
         loadShader("Textures/Icons/questCompleted.tga", questCompletedIcon, ShaderLoadKind::AlphaBlended);
     }
     modelFailed_ = false;
+    bodyResource_ = nullptr;
     skinChanged_ = true;
     if (keys.modelName.empty()) {
         model().release();
@@ -549,7 +550,7 @@ void EntityClient::getWorldTransform(WorldPosition3& where, Matrix3& rotation) c
 }
 
 bool EntityClient::getTagTransform(int32_t tag, WorldPosition3& where, Matrix3& rotation) const {
-    const ModelResource* model = loadedModel(this->model(), nullptr);
+    const ModelResource* model = bodyModel();
     if (!model || tag < 0) return false;
     WorldPosition3 base;
     Matrix3 own;
@@ -563,7 +564,7 @@ bool EntityClient::getTagTransform(int32_t tag, WorldPosition3& where, Matrix3& 
 
 bool EntityClient::getEquipmentTagTransform(int32_t slot, int32_t tag, WorldPosition3& where, Matrix3& rotation) const {
     if (slot < 0 || slot >= kEquipmentSlots || tag < 0) return false;
-    const ModelResource* model = loadedModel(visuals_[size_t(slot)].model, nullptr);
+    const ModelResource* model = equipmentModel(*this, slot);
     if (!model) return false;
     WorldPosition3 base;
     Matrix3 own;
@@ -573,8 +574,7 @@ bool EntityClient::getEquipmentTagTransform(int32_t slot, int32_t tag, WorldPosi
 }
 
 int32_t EntityClient::findEquipmentTag(int32_t slot, const std::string& tag) const {
-    if (slot < 0 || slot >= kEquipmentSlots) return -1;
-    const ModelResource* model = loadedModel(visuals_[size_t(slot)].model, nullptr);
+    const ModelResource* model = equipmentModel(*this, slot);
     return model ? model->findPoint(tag) : -1;
 }
 
@@ -615,6 +615,8 @@ void EntityClient::collectStatusEffects(std::vector<const StatusEffectClient*>& 
 
 void EntityClient::requestEquipmentModel(EquipmentVisual& visual, const std::string& path) {
     visual.failed = false;
+    visual.resource = visual.tagBody = nullptr;
+    visual.tagPoint = -1;
     if (path.empty() || !gResourceSystem) {
         visual.model.release();
         return;
@@ -689,11 +691,23 @@ bool EntityClient::isLocalPlayerMirror() const {
            gClientSystem->hero.get() != static_cast<const void*>(this);
 }
 
-bool EntityClient::hasDrawableModel() const {
-    if (modelFailed_) return false;
+const ModelResource* EntityClient::bodyModel() const {
+    if (modelFailed_ || bodyResource_) return bodyResource_;
     bool failed = false;
-    const ModelResource* loaded = loadedModel(model(), &failed);
+    bodyResource_ = loadedModel(model(), &failed);
     // A failed load is told once and never asked again.
     if (failed) modelFailed_ = true;
-    return loaded != nullptr;
+    return bodyResource_;
+}
+
+const ModelResource* EntityClient::equipmentModel(const EntityClient& wearer, int32_t slot) const {
+    if (slot < 0 || slot >= kEquipmentSlots) return nullptr;
+    const EquipmentVisual& visual = wearer.visuals_[size_t(slot)];
+    if (visual.failed || visual.resource) return visual.resource;
+    bool failed = false;
+    visual.resource = loadedModel(visual.model, &failed);
+    // A model that failed stays failed until the item changes: no reload
+    // every frame.
+    if (failed) visual.failed = true;
+    return visual.resource;
 }

@@ -63,6 +63,11 @@ struct EquipmentVisual {
     // The model's load was asked for and failed: asked no more until the
     // item changes.
     mutable bool failed = false;
+    // The loaded model, once known (held by `model`), and the tag's point on
+    // the body it was looked up on.
+    mutable const ModelResource* resource = nullptr;
+    mutable const ModelResource* tagBody = nullptr;
+    mutable int32_t tagPoint = -1;
 };
 
 class EntityClient : public EntityBase {
@@ -207,9 +212,12 @@ public:
     bool isOnPlayerSide() const { return (flags() & kFlagPlayerSide) != 0; }
     // This is the table mirror of the local player.
     bool isLocalPlayerMirror() const;
-    // The model, or -1: a model that failed to load counts as none and is
-    // asked for no more.
-    bool hasDrawableModel() const;
+    // A model that failed to load counts as none and is asked for no more.
+    bool hasDrawableModel() const { return bodyModel() != nullptr; }
+    // The loaded model; none while it loads or when it failed. Never waits.
+    const ModelResource* bodyModel() const;
+    // The loaded model of an equipment slot, the same way.
+    const ModelResource* equipmentModel(const EntityClient& wearer, int32_t slot) const;
 
     int32_t typeCode = -1;
     // The definition's index (-1 none) and its entry.
@@ -310,8 +318,9 @@ private:
     // The entity's own skin: a copy of the model's with the equipment's
     // textures in their slots; none until the model has loaded.
     const Skin* entitySkin(const ModelResource& model);
+    // The slots' models at the body's tags (attached to its instance).
     void queueEquipment(const EntityClient& wearer, const WorldPosition3& where, const Matrix3& rotation, float opacity,
-                        bool localPlayer);
+                        bool localPlayer, int32_t bodyInstance);
     void queueIcons(const WorldPosition3& where, float opacity);
 
     std::vector<std::unique_ptr<StatusEffectClient>> statusEffects_;
@@ -321,5 +330,7 @@ private:
     bool skinChanged_ = true;
     // The model's own load failed: drawn as none, never asked again.
     mutable bool modelFailed_ = false;
+    // The loaded model once known; reset whenever the model changes.
+    mutable const ModelResource* bodyResource_ = nullptr;
     mutable bool parentWarned_ = false;
 };

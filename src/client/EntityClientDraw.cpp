@@ -24,13 +24,6 @@ constexpr float kRoundShadowOpacity = 0.5f;
 constexpr float kShadowLightHeight = 400.0f;
 constexpr float kIconSize = 16.0f;
 
-const ModelResource* loaded(const ResourceHandle& handle, bool* failed) {
-    if (!handle.isSet() || !gResourceSystem || !gResourceSystem->isSlotLoaded(handle.index)) return nullptr;
-    const auto* model = dynamic_cast<const ModelResource*>(gResourceSystem->getResourceIfPresent(handle.index));
-    if (!model && failed) *failed = true;
-    return model;
-}
-
 // The outline colour of the relation: red to attack, cyan to use, green on
 // the player's side, blue for the rest.
 int32_t outlineKind(const EntityClient& e) {
@@ -93,10 +86,10 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     const bool localPlayer = isLocalPlayerMirror();
     if (localPlayer && !graphics->drawPlayer.boolValue()) return;
     const bool hidden = isHiddenByOwner() || takenOver;
-    const ModelResource* body = hasDrawableModel() ? loaded(model(), nullptr) : nullptr;
+    const ModelResource* body = bodyModel();
     // Without a model of its own only a lootable shows: its ground model.
     if (!body) {
-        if (isLootKind()) queueEquipment(*this, where, rotation, opacity, false);
+        if (isLootKind()) queueEquipment(*this, where, rotation, opacity, false, -1);
         return;
     }
     ModelQueueItem item;
@@ -111,7 +104,7 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     item.rotation = rotation;
     item.scale = getScale();
     item.alpha = opacity;
-    graphics->queueModel(item);
+    const int32_t instance = graphics->queueModel(item);
 
     if (!keys.noShadow && !hidden) {
         const int32_t mode = graphics->getShadowMode();
@@ -142,35 +135,37 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
         overlay.singlePass = true;
         graphics->queueModel(overlay);
     }
-    queueEquipment(*this, where, rotation, opacity, localPlayer);
-    if (parent) queueEquipment(*parent, where, rotation, opacity, false);
+    queueEquipment(*this, where, rotation, opacity, localPlayer, instance);
+    if (parent) queueEquipment(*parent, where, rotation, opacity, false, instance);
     queueIcons(where, opacity);
 }
 
 void EntityClient::queueEquipment(const EntityClient& wearer, const WorldPosition3& where, const Matrix3& rotation,
-                                  float opacity, bool localPlayer) {
+                                  float opacity, bool localPlayer, int32_t bodyInstance) {
     GraphicsSystem* graphics = gGraphicsSystem;
     const bool helmet = !localPlayer || helmetShown();
-    const ModelResource* body = loaded(model(), nullptr);
+    const ModelResource* body = bodyModel();
     for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
         const EquipmentVisual& visual = wearer.visuals_[size_t(slot)];
-        if (!visual.model.isSet() || visual.failed || (slot == kHeadSlot && !helmet)) continue;
-        bool failed = false;
-        const ModelResource* shown = loaded(visual.model, &failed);
-        // A model that failed stays failed until the item changes: no
-        // reload every frame.
-        if (failed) visual.failed = true;
-        if (!shown) continue;
+        if (!visual.model.isSet() || (slot == kHeadSlot && !helmet) || !equipmentModel(wearer, slot)) continue;
+        // The tag is looked up once per body, never by name each frame.
+        if (visual.tagBody != body) {
+            visual.tagBody = body;
+            visual.tagPoint = body && !visual.tag.empty() ? body->findPoint(visual.tag) : -1;
+        }
         ModelQueueItem item;
         item.owner = this;
         item.model = visual.model.index;
-        item.animation = -1;
         item.position = where;
         item.rotation = rotation;
         item.scale = visual.scale * getScale();
         item.alpha = opacity;
-        const int32_t tag = body && !visual.tag.empty() ? body->findPoint(visual.tag) : -1;
-        if (tag >= 0) getTagTransform(tag, item.position, item.rotation);
+        // Hung on the body's tag: the drawing places it from the pose it
+        // computes for the body anyway.
+        if (bodyInstance >= 0 && visual.tagPoint >= 0) {
+            item.attachInstance = bodyInstance;
+            item.attachPoint = visual.tagPoint;
+        }
         graphics->queueModel(item);
     }
 }

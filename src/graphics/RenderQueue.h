@@ -134,6 +134,11 @@ struct ModelQueueItem {
     int32_t overrideShader = -1;  // a shader slot drawn instead of the skin's (outlines, overlays)
     bool projectedShadow = false;
     WorldPosition3 lightPosition;  // casts the projected shadow
+    // Hung on a point (bone or tag) of another instance queued this frame:
+    // the drawing places it at that point of the instance's pose (position
+    // and rotation above are then the instance's). -1: stands on its own.
+    int32_t attachInstance = -1;
+    int32_t attachPoint = -1;
 };
 
 // One pass of a queued model. The skinned draw of its parts is the model

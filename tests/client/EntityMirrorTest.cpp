@@ -87,17 +87,14 @@ void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>
 class EntityMirrorTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s = databaseSetup(fixturePath("client"), {"resources", "graphics", "gameData", "clientHost"});
+        SystemsSetup s =
+            databaseSetup(fixturePath("client"), {"resources", "graphics", "gameData", "clientHost", "gameClient"});
         s.graphics = new HeadlessGraphicsSystem();
         s.prefix = "thornvale-entitymirror-";
         s.steps = {"resources", "graphics.register"};
         return s;
     }
-    EntityMirrorTest() : env_(setup()) { gGameClient = new GameClient(); }
-    ~EntityMirrorTest() override {
-        delete gGameClient;
-        gGameClient = nullptr;
-    }
+    EntityMirrorTest() : env_(setup()) {}
 
     // Read, loaded and faded in.
     EntityClient* knight(int32_t slot, const std::vector<int32_t>& worn, const std::vector<Effect>& effects = {}) {
@@ -275,14 +272,10 @@ TEST_F(EntityMirrorTest, DrawingQueuesTheModelShadowOutlineOverlayAndWornItemsAt
         SCOPED_TRACE(tags[i]);
         const ModelRenderSurface& worn = *queued[size_t(4 + i)];
         EXPECT_EQ(worn.item.model, e->equipmentVisual(i == 0 ? 0 : 13 + i).model.index);
-        WorldPosition3 at;
-        Matrix3 rotation;
-        ASSERT_TRUE(e->getTagTransform(rig->findPoint(tags[i]), at, rotation));
-        EXPECT_FLOAT_EQ(worn.item.position.x, at.x);
-        EXPECT_FLOAT_EQ(worn.item.position.y, at.y);
-        EXPECT_FLOAT_EQ(worn.item.position.z, at.z);
+        EXPECT_EQ(worn.item.attachInstance, body.instance);
+        EXPECT_EQ(worn.item.attachPoint, rig->findPoint(tags[i]));
+        EXPECT_GE(worn.item.attachPoint, 0);
         EXPECT_FLOAT_EQ(worn.item.scale, scales[i]);
-        EXPECT_GT(worn.item.position.z, body.item.position.z) << "hung on the rig, above the feet";
     }
     // Not selected, no overlay and the round shadow: model and items only.
     gClientSystem->selectedEntity = -1;

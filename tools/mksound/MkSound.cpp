@@ -475,6 +475,12 @@ std::map<std::string, std::string> textFiles() {
          "randomSound Sounds/Ambient/crow.wav 10 2 0.5 100 300\n"
          "randomSound Sounds/Ambient/cricket.wav 6 3 0.3 50 200\n"
          "baseSound Sounds/Ambient/wind.wav\n"},
+        {"Sounds/barrows.lsb",
+         "// The barrows below the heath: the wind in the passages, now and then the\n"
+         "// crickets in the stones.\n"
+         "// randomSound name delay interval chance minDistance maxDistance\n"
+         "randomSound Sounds/Ambient/cricket.wav 12 4 0.2 50 200\n"
+         "baseSound Sounds/Ambient/wind.wav\n"},
     };
 }
 

@@ -3,10 +3,13 @@
 // effect reads each growing value as the effect's own plus (n - 1) times the
 // value of its "PerLevel" entry. Player-facing texts are localisation tokens.
 
-// Every status effect derives from this parent.
+// Every status effect derives from this parent. An absent Alpha reads 0 and
+// would fade every holder out: effects leave their holder fully visible
+// unless they say otherwise.
 StatusEffectCommon {
     Type StatusEffect
     BaseOnly 1
+    Alpha 1
     Public 1
     EffectType Normal
     StatusType Normal

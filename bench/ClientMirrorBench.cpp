@@ -8,6 +8,7 @@
 //            <= 8 MB
 #include <benchmark/benchmark.h>
 
+#include "WindowlessGraphics.h"
 #include "client/GameClient.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -21,30 +22,6 @@
 
 namespace {
 constexpr int32_t kShownMirrors = 300;
-
-// Graphics without a window: the platform's part does nothing.
-class WindowlessGraphics : public GraphicsSystem {
-public:
-    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
-    void setupDisplay() override {}
-    void shutdown() override {}
-    void* windowHandle() override { return nullptr; }
-    int32_t makeCurrent() override { return 0; }
-    void releaseContext() override {}
-    void activate(bool) override {}
-    void setCursor(int32_t kind) override { currentCursor = kind; }
-    bool hasCursor(int32_t) override { return false; }
-    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void applyVsync() override {}
-    void enumDisplayModes() override {}
-    void findMultisampleFormats() override {}
-    void saveGammaRamp() override {}
-    void setGamma(float) override {}
-    void restoreGammaRamp() override {}
-    void loadCursors() override {}
-    void freeCursors() override {}
-};
 
 SystemsSetup setup() {
     SystemsSetup s = databaseSetup(fixturePath("client"), {"resources", "gameData", "gameClient"});

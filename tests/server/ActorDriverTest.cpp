@@ -64,8 +64,11 @@ TEST(ActorDriver, EverySampleMonsterDiesDropsAndGoes) {
             }
         }
         made = monsters.size();
+        // A blow of its health each time: an absorbing or healing enhancement
+        // rolled with the rarity may take the first.
         for (const SafePointer<Actor>& actor : monsters)
-            if (actor) gCombatSystem->applyFixedDamage(actor->health(), slayer, actor.get(), 0, false, false);
+            for (int32_t blow = 0; blow < 8 && actor && !actor->isDead(); ++blow)
+                gCombatSystem->applyFixedDamage(actor->health(), slayer, actor.get(), 0, false, false);
         for (const SafePointer<Actor>& actor : monsters)
             if (actor && !actor->isDead()) failures.push_back("still standing: " + actor->entryName());
         // Long enough for the slowest fade: its DeathFadeTime, then 5.5 s.

@@ -36,23 +36,38 @@ static bool effectCounts(const StatusEffect* effect) { return !effect->removeFla
 struct SentientStatPasses {
     Sentient& s;
     bool initialise;
+    Covenant* covenant;
     // The counting effects' changes and multipliers per stat, summed once:
     // every pass of every stat reads them.
-    std::vector<int64_t> effectChange;
-    std::vector<double> effectMult;
+    std::array<int64_t, Sentient::kStatCount> effectChange{};
+    std::array<double, Sentient::kStatCount> effectMult{};
+    // The equipment's items, then the bookshelf's, in slot order: the items
+    // of every stat's every pass.
+    std::vector<const Item*> equipped;
 
-    SentientStatPasses(Sentient& sentient, bool init) : s(sentient), initialise(init) {
-        effectChange.assign(size_t(Sentient::kStatCount), 0);
-        effectMult.assign(size_t(Sentient::kStatCount), 0.0);
+    SentientStatPasses(Sentient& sentient, bool init) : s(sentient), initialise(init), covenant(s.getCovenant()) {
         for (const StatusEffect* effect : s.statusEffects()) {
             if (!effectCounts(effect) || !effect->counts()) continue;
+            // Adding a 0 leaves every sum as it was (none is -0.0).
             const std::vector<int32_t>& changes = effect->statChanges.values;
             const std::vector<int32_t>& mults = effect->statMults.values;
-            for (size_t i = 0; i < changes.size() && i < effectChange.size(); ++i)
-                if (changes[i] != 0) effectChange[i] += changes[i];
-            for (size_t i = 0; i < mults.size() && i < effectMult.size(); ++i)
-                if (mults[i] != 0) effectMult[i] += double(float(mults[i]) / 1000.0f);
+            const size_t changeCount = std::min(changes.size(), effectChange.size());
+            for (size_t i = 0; i < changeCount; ++i) effectChange[i] += changes[i];
+            const size_t multCount = std::min(mults.size(), effectMult.size());
+            for (size_t i = 0; i < multCount; ++i) effectMult[i] += double(float(mults[i]) / 1000.0f);
         }
+        if (Inventory* inventory = s.inventory()) {
+            for (int32_t group : {InventoryGroupIndex::Equipment, InventoryGroupIndex::Bookshelf})
+                if (const InventorySlotGroup* holder = inventory->getGroup(group))
+                    for (const ItemBase* item : holder->items)
+                        if (item) equipped.push_back(static_cast<const Item*>(item));
+        }
+    }
+
+    // Inventory::sumEquippedStat over the gathered items.
+    void sumEquipped(int32_t stat, int32_t& value, int32_t pass) const {
+        if (pass < 0 || pass > 2 || (pass == 2 && stat != CS::AttackSpeed)) return;
+        for (const Item* item : equipped) Item::applyStat(pass, stat, item, value);
     }
 
     // The effects' change of a stat in a pass (0 attributes only, 1 all).
@@ -104,19 +119,15 @@ struct SentientStatPasses {
     }
 
     int32_t applyModifiers(int32_t stat, int32_t value, int32_t pass) const {
-        Covenant* covenant = s.getCovenant();
         if (pass == 2) {
             double m = effectMult[size_t(stat)];
             if (s.skills()) m += double(skillMultOf(stat));
             value = ceilToInt32(double(value) * signedFactor(m));
-            if (s.inventory()) {
-                s.inventory()->sumGroupStat(InventoryGroupIndex::Equipment, stat, value, pass);
-                s.inventory()->sumGroupStat(InventoryGroupIndex::Bookshelf, stat, value, pass);
-            }
+            sumEquipped(stat, value, pass);
             return value;
         }
         value = s.applyFormulaVariable(stat, value, pass);
-        Inventory::sumEquippedStat(s.inventory(), stat, value, pass);
+        sumEquipped(stat, value, pass);
         if (stat == CS::Movement) {
             // A rooting effect sets the movement to 0; the changes of the
             // effects after it still count, in order.

@@ -13,7 +13,6 @@
 
 #include "engine/core/Memory.h"
 #include "engine/net/BitStream.h"
-#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Game.h"
@@ -35,27 +34,6 @@ SystemsSetup benchSetup() {
     return s;
 }
 
-// The hall standing, as the tests build it. A running game has the rarity
-// effect's model loaded once the first rare monster stood; the hall keeps
-// it so, or each set-up would queue a new request that the loader only
-// drops after the monster is long gone.
-struct Hall {
-    SystemsEnvironment env{benchSetup()};
-    ResourceHandle rareEffectModel;
-    Hall() {
-        gWorld->seed = 1;
-        gWorld->worldSizeEntry = kNoDatabaseIndex;
-        gWorld->build("World", 0, 0, "Standard", 1);
-        gGame->levels().createLevelRecords();
-        gGame->setStarted(0);
-        gWorld->addObserver(0, 0);
-        gWorld->generatePendingLevels();
-        gResourceSystem->request(gSpawnSystem->rarityEffectModel[size_t(MonsterRarity::Rare)], rareEffectModel);
-        gResourceSystem->getResourceIfPresent(rareEffectModel.index);
-    }
-    ~Hall() { gGame->clear(); }
-};
-
 Actor* makeRaider(float x) {
     auto* raider = new Actor();
     raider->setupFromMonsterEntry(gGameData->findMonsterType("MonsterFixtureRaider"), 10, false);
@@ -65,6 +43,25 @@ Actor* makeRaider(float x) {
     gGame->addEntity(raider, 0, false);
     return raider;
 }
+
+// The hall standing, as the tests build it, with one rare raider in it: in
+// play the rarity effect's model is held by the rare monsters about, so
+// the next one finds it. With none held, each set-up would queue its own
+// request, which the loader drops only long after the monster is gone.
+struct Hall {
+    SystemsEnvironment env{benchSetup()};
+    Hall() {
+        gWorld->seed = 1;
+        gWorld->worldSizeEntry = kNoDatabaseIndex;
+        gWorld->build("World", 0, 0, "Standard", 1);
+        gGame->levels().createLevelRecords();
+        gGame->setStarted(0);
+        gWorld->addObserver(0, 0);
+        gWorld->generatePendingLevels();
+        makeRaider(600.0f);
+    }
+    ~Hall() { gGame->clear(); }
+};
 
 void BM_SetUpAndAddRareRaider(benchmark::State& state) {
     Hall hall;
@@ -94,6 +91,10 @@ void BM_SaveAndLoadActor(benchmark::State& state) {
         auto copy = std::make_unique<Actor>();
         copy->setupFromMonsterEntry(type, 10, true);
         stream.clear();
+        // The load spawns the rarity's effect: its slot of the last round
+        // has rested, as between loads in play.
+        gGame->clock().seconds += 1.0f;
+        gGame->clock().normalize();
         state.ResumeTiming();
         raider->save(stream);
         stream.rewind();

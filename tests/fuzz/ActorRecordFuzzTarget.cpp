@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/SystemTable.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -28,8 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",  "world.gdb", "effects.gdb",
-                                     "skills.gdb",   "classes.gdb", "items.gdb", "monsters.gdb"};
 constexpr int32_t kFirstVersion = 52;
 
 enum Kind { MonsterSave = 0, PersonSave = 1, Spawn = 2, PersonState = 3 };
@@ -73,17 +70,9 @@ BitStream written(Actor& actor, Kind kind, bool packed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/server/monsters/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    static SystemTable systems;
-    systems.options.randomSeed = 1;
-    systems.createRows({"colors", "random", "fieldRecords", "database"});
-    gDatabase->load();
-    systems.createRows({"sharedModels", "gameData"});
+    fuzzLoadFixtureDatabase("tests/fixtures/server/monsters",
+                            {"database.dbl", "system.gdb", "world.gdb", "effects.gdb", "skills.gdb", "classes.gdb",
+                             "items.gdb", "monsters.gdb"});
     return 0;
 }
 

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/SystemTable.h"
 #include "engine/core/CriticalSection.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/data/Database.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 #include "platform/linux/LinuxCriticalSection.h"
@@ -103,4 +105,17 @@ std::vector<uint8_t> joinParts(const std::vector<std::string>& parts, const std:
         all += parts[i];
     }
     return std::vector<uint8_t>(all.begin(), all.end());
+}
+
+void fuzzLoadFixtureDatabase(const std::string& folder, const std::vector<std::string>& files) {
+    fuzzSetUp();
+    for (const std::string& file : files) {
+        const std::vector<uint8_t> bytes = sourceFile(folder + "/Assets/Database/" + file);
+        fuzzWriteFile("Assets/Database/" + file, bytes.data(), bytes.size());
+    }
+    static SystemTable systems;
+    systems.options.randomSeed = 1;
+    systems.createRows({"colors", "random", "fieldRecords", "database"});
+    gDatabase->load();
+    systems.createRows({"sharedModels", "gameData"});
 }

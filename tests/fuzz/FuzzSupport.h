@@ -30,6 +30,13 @@ std::vector<std::string> fuzzSplit(const uint8_t* data, size_t size, const std::
 // A finding the sanitizers cannot see: prints what broke and aborts.
 [[noreturn]] void fuzzFail(const std::string& what);
 
+// Once per process, for the record readers: fuzzSetUp, the named files of a
+// fixture's "Assets/Database" folder (folder is relative to the source tree)
+// copied under the base folder, the database loaded through the program's
+// rows with random seed 1, then the "sharedModels" and "gameData" rows.
+// All of it lives as long as the process.
+void fuzzLoadFixtureDatabase(const std::string& folder, const std::vector<std::string>& files);
+
 // The bytes of a file of the source tree; empty when missing.
 std::vector<uint8_t> sourceFile(const std::string& relative);
 // Seeds: each part joined by separator.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/SystemTable.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "server/objects/Item.h"
@@ -24,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb", "world.gdb", "items.gdb", "effects.gdb"};
 
 Item* makeItem(const char* name) {
     auto* item = new Item();
@@ -44,17 +42,8 @@ BitStream streamOf(const uint8_t* data, size_t size, bool packed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/server/items/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    static SystemTable systems;
-    systems.options.randomSeed = 1;
-    systems.createRows({"colors", "random", "fieldRecords", "database"});
-    gDatabase->load();
-    systems.createRows({"sharedModels", "gameData"});
+    fuzzLoadFixtureDatabase("tests/fixtures/server/items",
+                            {"database.dbl", "system.gdb", "world.gdb", "items.gdb", "effects.gdb"});
     return 0;
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/SystemTable.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
@@ -29,8 +28,6 @@ std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
 namespace Group = InventoryGroupIndex;
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",    "effects.gdb",
-                                     "items.gdb",    "modifiers.gdb", "monsters.gdb"};
 
 class FuzzGame : public GameBase {
 public:
@@ -127,17 +124,8 @@ void fuzzRecruit(const BitStream& stream, int32_t version) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/shared/inventory/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    static SystemTable systems;
-    systems.options.randomSeed = 1;
-    systems.createRows({"colors", "random", "fieldRecords", "database"});
-    gDatabase->load();
-    systems.createRows({"sharedModels", "gameData"});
+    fuzzLoadFixtureDatabase("tests/fixtures/shared/inventory", {"database.dbl", "system.gdb", "effects.gdb",
+                                                                "items.gdb", "modifiers.gdb", "monsters.gdb"});
     gGame = new FuzzGame();
     FuzzItem base;
     base.setEntry(gDatabase->findEntry("BaseItem"));

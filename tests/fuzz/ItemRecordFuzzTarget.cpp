@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/SystemTable.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
@@ -25,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",    "effects.gdb",
-                                     "items.gdb",    "modifiers.gdb", "monsters.gdb"};
 
 class FuzzGame : public GameBase {
 public:
@@ -81,17 +78,8 @@ BitStream writeOut(const ItemBase& item, bool bitPacked, bool delta, bool saveFi
 // The fixture database, loaded through the program's rows; everything lives
 // as long as the fuzzer (or the replayer) runs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/shared/items/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    static SystemTable systems;
-    systems.options.randomSeed = 1;
-    systems.createRows({"colors", "random", "fieldRecords", "database"});
-    gDatabase->load();
-    systems.createRows({"sharedModels", "gameData"});
+    fuzzLoadFixtureDatabase("tests/fixtures/shared/items", {"database.dbl", "system.gdb", "effects.gdb", "items.gdb",
+                                                            "modifiers.gdb", "monsters.gdb"});
     gGame = new FuzzGame();
     FuzzItem base;
     base.setEntry(gDatabase->findEntry("BaseItem"));

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/SystemTable.h"
 #include "client/GameClient.h"
 #include "client/InventoryClient.h"
 #include "client/ItemClient.h"
@@ -26,8 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
-const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",    "effects.gdb",
-                                     "items.gdb",    "modifiers.gdb", "monsters.gdb"};
 constexpr int32_t kMirrorSlot = 5;
 
 ItemBase* make(const char* entry) {
@@ -56,17 +53,8 @@ void writeRecruit(BitStream& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file : kFixtureFiles) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/shared/inventory/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    static SystemTable systems;
-    systems.options.randomSeed = 1;
-    systems.createRows({"colors", "random", "fieldRecords", "database"});
-    gDatabase->load();
-    systems.createRows({"sharedModels", "gameData"});
+    fuzzLoadFixtureDatabase("tests/fixtures/shared/inventory", {"database.dbl", "system.gdb", "effects.gdb",
+                                                                "items.gdb", "modifiers.gdb", "monsters.gdb"});
     gGameClient = new GameClient();
     EntityClient* mirror = gGameClient->makeEntity(kMirrorSlot);
     mirror->definition = int32_t(gDatabase->findEntry("SwordBriar")->index);

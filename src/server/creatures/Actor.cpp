@@ -19,6 +19,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/PlayerRoster.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 #include "shared/DamageRangeList.h"
 
@@ -59,6 +60,15 @@ Actor::~Actor() {
 }
 
 // ---- Its own operations ----
+
+void Actor::update(float seconds) {
+    Sentient::update(seconds);
+    if (maxHealth() > 0 && health() <= 0) {
+        updateDeath();
+        return;
+    }
+    if (aiActive_ && skills()) skills()->chooseAISkill(this);
+}
 
 const std::string& Actor::getName() {
     if (!generatedName_.empty()) return generatedName_;

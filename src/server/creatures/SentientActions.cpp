@@ -7,7 +7,6 @@
 #include "engine/data/EventSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
-#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
@@ -171,15 +170,6 @@ bool Sentient::useSkillByIndex(int32_t tree, int32_t index, Entity* target) {
         Skill::use(skill, nullptr, this, 0, false);
     }
     return true;
-}
-
-void Actor::update(float seconds) {
-    Sentient::update(seconds);
-    if (maxHealth() > 0 && health() <= 0) {
-        updateDeath();
-        return;
-    }
-    if (aiActive_ && skills()) skills()->chooseAISkill(this);
 }
 
 const char* Sentient::getAttackAnimationName() const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
+#include "server/CovenantWorld.h"
 #include "server/MonsterWorld.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
@@ -223,6 +225,99 @@ TEST_F(RecruitTest, AnActorMadeFromARecordGivesTheRecordBack) {
     EXPECT_EQ(nothing.spawnActor(nullptr, true), nullptr);
     delete actor;
     delete other;
+}
+
+}  // namespace
+
+namespace {
+
+// Members of the hero classes on the covenant fixture.
+class CovenantRecruitTest : public ::testing::Test {
+protected:
+    static Item* item(const char* name) {
+        auto* made = new Item();
+        made->setEntry(gDatabase->findEntry(name));
+        made->finishSetup();
+        return made;
+    }
+    static Recruit* record(const char* type, bool hero) {
+        auto* made = new Recruit();
+        made->entry = CovenantWorld::type(type)->entry->index;
+        made->stats.set(CharacterStat::Level, 4);
+        made->hero = hero;
+        return made;
+    }
+
+    CovenantWorld world_;
+};
+
+// A hero takes its class's hero mark, a plain member the basic one; a class
+// without its mark is said once however often its members bind.
+TEST_F(CovenantRecruitTest, MembersBindWithTheirClassMark) {
+    static std::vector<std::string> developerLines;
+    developerLines.clear();
+    setPrintSink([](int kind, const std::string& text) {
+        if (kind == MessageDeveloper && text.find("EnhancementRecruit") != std::string::npos)
+            developerLines.push_back(text);
+    });
+    struct Case {
+        const char* type;
+        bool hero;
+        const char* mark;  // nullptr: none in the data
+    };
+    for (const Case& c : {Case{"MonsterCovenantWarrior", true, "EnhancementRecruitHeroWarrior"},
+                          Case{"MonsterCovenantWarrior", false, "EnhancementRecruitBasicWarrior"},
+                          Case{"MonsterCovenantRogue", false, nullptr}, Case{"MonsterCovenantRogue", false, nullptr}}) {
+        SCOPED_TRACE(std::string(c.type) + (c.hero ? " hero" : ""));
+        std::unique_ptr<Recruit> member(record(c.type, c.hero));
+        member->covenantIndex = 3;
+        Actor* actor = member->spawnActor(nullptr, false);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->covenantIndex(), 3);
+        for (const char* name : {"EnhancementRecruitHeroWarrior", "EnhancementRecruitBasicWarrior"}) {
+            const bool expected = c.mark && std::string(c.mark) == name;
+            EXPECT_EQ(actor->findStatusEffectByName(name) != nullptr, expected) << name;
+        }
+        member->actor = nullptr;
+        delete actor;
+    }
+    setPrintSink(nullptr);
+    ASSERT_EQ(developerLines.size(), 1u);
+    EXPECT_NE(developerLines[0].find("EnhancementRecruitBasicRogue"), std::string::npos) << developerLines[0];
+}
+
+// Where an offered item would go: a free slot at once, a better item over a
+// worse one, never a two-handed weapon beside a shield.
+TEST_F(CovenantRecruitTest, TheBestSlotKeepsTheHandsApart) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, const char*>> worn;
+        const char* offered;
+        int32_t slot;
+    };
+    using L = EquipedLocation::Value;
+    const Case cases[] = {
+        {"a free head", {}, "HelmFixture", L::Head},
+        {"a better helm", {{L::Head, "HelmFixture"}}, "GreatHelmFixture", L::Head},
+        {"a worse helm", {{L::Head, "GreatHelmFixture"}}, "HelmFixture", L::None},
+        {"two hands beside a shield", {{L::HandSecondary, "ShieldFixture"}}, "GreatswordFixture", -1},
+        {"a shield beside two hands", {{L::HandPrimary, "GreatswordFixture"}}, "ShieldFixture", -1},
+        {"a sword beside a shield", {{L::HandSecondary, "ShieldFixture"}}, "SwordFixture", L::HandPrimary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Recruit> member(record("MonsterCovenantWarrior", false));
+        std::unique_ptr<Item> offered(item(c.offered));
+        EXPECT_EQ(member->bestSlotFor(offered.get()), L::None);  // nobody to wear it
+        Actor* actor = member->spawnActor(nullptr, false);
+        ASSERT_NE(actor, nullptr);
+        for (const auto& [slot, name] : c.worn)
+            actor->inventory()->putItem(InventoryGroupIndex::Equipment, slot, item(name));
+        EXPECT_EQ(member->bestSlotFor(offered.get()), c.slot);
+        EXPECT_EQ(member->bestSlotFor(nullptr), L::None);
+        member->actor = nullptr;
+        delete actor;
+    }
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ Actor* Recruit::spawnActor(Covenant* covenant, bool full) {
     if (!type) return nullptr;
     auto* spawned = new Actor();
     spawned->setupFromMonsterEntry(type, std::max(1, stats.get(CharacterStat::Level)), true);
+    // A member wears what a person wears.
+    spawned->setRecruit(true);
     copyInto(spawned);
     for (DatabaseIndex kept : statusEffects)
         if (DatabaseEntry* effect = entryAt(kept)) spawned->addOwnStatusEffect(effect);

@@ -384,6 +384,7 @@ public:
     Entity* getSpouse() const;
     // A loaded record, in the order it was saved.
     void appendRelationship(std::unique_ptr<Relationship> record);
+    void clearRelationships() { relationships_.clear(); }
     float donationRewardChance() const { return donationRewardChance_; }
     void setDonationRewardChance(float chance) { donationRewardChance_ = chance; }
 

@@ -23,14 +23,6 @@ constexpr int64_t kMinRecordBits = 8 + 17 + 1;
 
 const std::string kNoName;
 
-// What a covenant makes of an entity that belongs to a covenant too: its own
-// member is loved, a member of a covenant it fights is hated.
-int32_t covenantRelation(Covenant* objectCovenant, Covenant* subjectCovenant) {
-    if (objectCovenant == subjectCovenant) return 4;
-    if (subjectCovenant->isAtWarWith(objectCovenant->index)) return 0;
-    return FactionSystem::kNeutralRelation;
-}
-
 bool readable(const BitStream& stream, uint32_t count, int32_t bound, int64_t minBits) {
     return !stream.hasFailed() && count <= uint32_t(bound) && int64_t(count) * minBits <= stream.remainingBits();
 }
@@ -237,7 +229,7 @@ int32_t FactionSystem::getRelationLevel(const Entity* subject, const Entity* obj
     Covenant* objectCovenant = object->getCovenant();
     int32_t own = -1;
     if (Covenant* subjectCovenant = subject->getCovenant()) {
-        if (objectCovenant) return covenantRelation(objectCovenant, subjectCovenant);
+        if (objectCovenant) return Covenant::entityRelationLevel(object, subjectCovenant);
         const int32_t other = factionOf(object);
         if (other >= 0 && (other == playerFaction_ || other == npcFaction_)) return 3;
         own = playerFaction_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/NameTables.h"
 #include "server/ClassedHero.h"
@@ -13,23 +14,17 @@
 #include "server/CovenantWorld.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
+#include "server/TestCovenant.h"
 
 namespace {
-
-// The smallest covenant: led by nobody.
-class FactionTestCovenant : public Covenant {
-public:
-    Entity* getLeader() const override { return nullptr; }
-};
 
 class FactionSystemTest : public ::testing::Test {
 protected:
     FactionSystem& factions() { return *gFactionSystem; }
     static int32_t f(const char* name) { return CovenantWorld::faction(name); }
     Covenant* covenant() {
-        auto* covenant = new FactionTestCovenant();
-        covenant->index = gGame->diplomacy().getCovenantCount();
-        gGame->diplomacy().addCovenant(covenant);
+        auto* covenant = new TestCovenant();
+        EXPECT_TRUE(gGame->diplomacy().addCovenant(covenant));
         return covenant;
     }
     static void join(Entity* entity, Covenant* covenant) { entity->setCovenantIndex(covenant->index); }
@@ -161,6 +156,24 @@ TEST_F(FactionSystemTest, WarOverridesReputationUntilPeace) {
     EXPECT_FALSE(gGame->endWarBetween(whelp, townsperson));
     EXPECT_EQ(factions().getRelationLevel(mireling, villager), 4);
     EXPECT_TRUE(factions().areAtWar(kiln, mire));
+}
+
+TEST_F(FactionSystemTest, AFactionChangeLastsAsLongAsItsEffect) {
+    Actor* mireling = CovenantWorld::spawn("MonsterMirelingWhelp", 2, 3, 3);
+    Actor* villager = CovenantWorld::spawn("MonsterTownsperson", 2, 5, 3);
+    DatabaseEntry* charm = gDatabase->findEntry("StatusEffectFixtureCharm");
+    DatabaseEntry* lost = gDatabase->findEntry("StatusEffectFixtureLostCharm");
+    ASSERT_TRUE(charm && lost);
+    mireling->addStatusEffect(charm, nullptr, 1.0f);
+    EXPECT_EQ(mireling->factionIndex(), f("FactionTown"));
+    EXPECT_EQ(factions().getRelationLevel(villager, mireling), 4);
+    mireling->discardStatusEffects(charm, nullptr);
+    EXPECT_EQ(mireling->factionIndex(), f("FactionMirefolk"));
+    // A faction without an entry leaves the holder's own in place.
+    mireling->addStatusEffect(lost, nullptr, 1.0f);
+    EXPECT_EQ(mireling->factionIndex(), f("FactionMirefolk"));
+    mireling->discardStatusEffects(lost, nullptr);
+    EXPECT_EQ(mireling->factionIndex(), f("FactionMirefolk"));
 }
 
 TEST_F(FactionSystemTest, KillsMoveTheReputationsOfTheVictimsFriends) {

@@ -2,10 +2,12 @@
 // between two creatures of different factions (the target: under 0.1 us),
 // between two members of covenants at war (under 0.1 us), and a kill's
 // reputation changes among 16 factions that all like the victim's faction
-// (under 2 us).
+// (under 2 us); and a server tick of eight covenants, each with a lifestone
+// that regenerates below its maximum (under 5 us for all eight).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
@@ -89,5 +91,31 @@ void BM_ApplyKillAmong16Factions(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_ApplyKillAmong16Factions);
+
+void BM_EightCovenantsTick(benchmark::State& state) {
+    SystemsEnvironment env(benchSetup());
+    std::vector<Covenant*> covenants;
+    for (int32_t i = 0; i < 8; ++i) {
+        auto* covenant = new BenchCovenant();
+        gGame->diplomacy().addCovenant(covenant);
+        auto* stone = new Entity();
+        stone->storePosition(WorldPosition{0, 100.0f + 64.0f * float(i), 200.0f, true});
+        gGame->addEntity(stone, 0, false);
+        stone->setMaxHealth(900);
+        stone->setHealth(400);
+        covenant->setLifestone(stone);
+        covenant->lifestoneRegen = 30;
+        covenants.push_back(covenant);
+    }
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        for (Covenant* covenant : covenants) covenant->update(0.05f);
+        // The stones stay below their maximum, so that every tick regenerates.
+        if (++ticks % 1024 == 0)
+            for (Covenant* covenant : covenants) covenant->setLifestoneHealth(400);
+    }
+    gGame->clear();
+}
+BENCHMARK(BM_EightCovenantsTick);
 
 }  // namespace

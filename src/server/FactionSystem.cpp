@@ -219,9 +219,10 @@ bool FactionSystem::canGoToWar(int32_t a, int32_t b) const {
 // ---- Creatures ----
 
 int32_t FactionSystem::factionOf(const Entity* entity) const {
-    if (dynamic_cast<const Player*>(entity)) return playerFaction_;
     const auto* sentient = dynamic_cast<const Sentient*>(entity);
-    return sentient ? sentient->factionIndex() : -1;
+    if (!sentient) return -1;
+    // The type code spares a second cast on the targeting's hot path.
+    return sentient->getEntityType() == EntityTypeCode::Player ? playerFaction_ : sentient->factionIndex();
 }
 
 int32_t FactionSystem::getRelationLevel(const Entity* subject, const Entity* object) const {

@@ -32,11 +32,19 @@ struct HateEntry {
     bool reachable = true;
 };
 
-// A person's bond with another person.
-struct NpcRelationship {
-    float value = 0.0f;
-    int32_t marriedMark = 0;
+// What a person thinks of another person it knows.
+struct Relationship {
+    static constexpr int32_t kPartnerPresent = 0;
+    static constexpr int32_t kPartnerDead = 1;
+    static constexpr int32_t kPartnerLeft = 2;
+
+    float value = 0.0f;  // 0..100
+    int32_t bond = 0;    // 1: married to the other
+    int32_t partnerState = kPartnerPresent;
     SafePointer<Entity> other;
+    // Kept and saved for the persons' behaviours that use them.
+    uint32_t behaviorMark = 0;
+    bool behaviorFlag = false;
 };
 
 // The path an actor walks, as a ring of step directions.
@@ -366,7 +374,17 @@ public:
     const std::vector<Activity*>& activities() const { return activities_; }
     const std::vector<Personality*>& personalities() const { return personalities_; }
     const std::vector<DatabaseEntry*>& immunities() const { return immunities_; }
-    const std::vector<std::unique_ptr<NpcRelationship>>& npcRelationships() const { return npcRelationships_; }
+    const std::vector<std::unique_ptr<Relationship>>& relationships() const { return relationships_; }
+    // The record about other, appended (at the default value) when missing
+    // and create is set; null without other.
+    Relationship* getRelationship(Entity* other, bool create);
+    // The default value when there is no record; 0 without other.
+    float getRelationshipValue(const Entity* other) const;
+    // The partner of the first marriage whose partner has not died.
+    Entity* getSpouse() const;
+    // A loaded record, in the order it was saved.
+    void appendRelationship(std::unique_ptr<Relationship> record);
+    void clearRelationships() { relationships_.clear(); }
     float donationRewardChance() const { return donationRewardChance_; }
     void setDonationRewardChance(float chance) { donationRewardChance_ = chance; }
 
@@ -472,7 +490,7 @@ private:
     std::vector<Activity*> activities_;
     std::vector<Personality*> personalities_;
     std::vector<DatabaseEntry*> immunities_;
-    std::vector<std::unique_ptr<NpcRelationship>> npcRelationships_;
+    std::vector<std::unique_ptr<Relationship>> relationships_;
     float donationRewardChance_ = 0.0f;
     std::vector<SafePointer<Entity>> ownedEntities_;
 

@@ -1,63 +1,254 @@
 #pragma once
-// The server's covenant. Until its own operations are written the hooks the
-// creatures call give the neutral answer.
+// The server's covenant: a faction of the world with a town, a lifestone
+// whose health is the covenant's life, guard and relic slots, members kept as
+// recruit records, crystals, influence and a relation to every other
+// covenant. It stays abstract: the AI's covenant and the player's covenant
+// say who leads it. The Game owns every covenant and ticks it.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/GameClock.h"
 #include "engine/core/WorldPosition.h"
+#include "engine/data/SafeClass.h"
+#include "gamedata/NameTables.h"
 #include "shared/CovenantBase.h"
 
+class Actor;
+class CovenantDefinition;
 class Entity;
+class Item;
+class ItemBase;
+class ItemGround;
+class InventorySlotGroup;
+class Player;
+class Recruit;
 class Sentient;
+struct TradeOffer;
+
+// The offer a covenant has outstanding with one other covenant. The offers
+// work gives it its terms and its timer; until then every record is empty.
+struct PendingOffer {
+    bool timerRunning = false;
+    bool registered = true;
+};
 
 class Covenant : public CovenantBase {
 public:
-    // The covenant's own tick and its crystal upkeep arrive with the
-    // covenant work.
-    virtual void update(float seconds) { (void)seconds; }
-    virtual void payUpkeep() {}
-    // A stat of the covenant's lifestone when the entity is that lifestone;
-    // the lifestone arrives with the covenant work, 0 until then.
-    virtual int32_t getLifestoneStat(int32_t stat, const Entity* entity) const {
-        (void)stat, (void)entity;
+    static constexpr int32_t kGuardSlots = 4;
+    static constexpr int32_t kRelicSlots = 4;
+    static constexpr int32_t kMaxCovenants = 32;
+    // The inventory group of the guard items (slots 0..3) and relics (4..7).
+    static constexpr int32_t kTownItemGroup = 24;
+    // Attacks nearer home than this wake the covenant's decisions.
+    static constexpr float kHomeRadius = 200.0f;
+
+    Covenant();
+    ~Covenant() override;
+
+    // ---- Virtual operations, in slot order (the definition setters and
+    // isPlayerCovenant are CovenantIdentity's, the treaty and lifestone
+    // health ones CovenantBase's) ----
+    void setDefinitionIndex(int32_t index) override;
+    void setDefinitionByName(const std::string& definitionName) override;
+    // Without a bound lifestone the four answer 0 and change nothing.
+    void setLifestoneHealth(int32_t value) override;
+    int32_t getLifestoneHealth() const override;
+    void setLifestoneMaxHealth(int32_t value) override;
+    int32_t getLifestoneMaxHealth() const override;
+    int32_t getInfluence() const override;
+    virtual void update(float seconds);
+    virtual void receiveOffer(int32_t from, const TradeOffer* offer) { (void)from, (void)offer; }
+    virtual void onOfferAnswered(int32_t other, const TradeOffer* offer, bool accepted, int32_t response) {
+        (void)other, (void)offer, (void)accepted, (void)response;
+    }
+    virtual void receiveOfferReply(int32_t other, int32_t response) { (void)other, (void)response; }
+    virtual void onOfferExpired(int32_t other) { (void)other; }
+    virtual void onTreatyCancelled(Covenant* canceller, Covenant* partner, int32_t treaty) {
+        (void)canceller, (void)partner, (void)treaty;
+    }
+    virtual void onTradeRouteCancelled(Covenant* canceller, Covenant* partner, int32_t size) {
+        (void)canceller, (void)partner, (void)size;
+    }
+    // The offers work prices items; nothing is worth anything until then.
+    virtual int32_t getItemTradeValue(const ItemBase* item, bool buying) const {
+        (void)item, (void)buying;
         return 0;
     }
-    virtual bool isLifestone(const Entity* entity) const {
+    virtual void onTradeExecuted(const TradeOffer* offer, int32_t side, Covenant* other) {
+        (void)offer, (void)side, (void)other;
+    }
+    // A member, guard or the lifestone was hit; damage over time passes
+    // ignoreHome.
+    virtual void onAttack(Entity* victim, Entity* attacker, int32_t damage, bool ignoreHome);
+    virtual void updatePeopleStat();
+    virtual void updateItemsStat();
+    virtual bool isOnRaidDuty(const Entity* entity) const {
         (void)entity;
         return false;
     }
-    // After a member's stats were recalculated.
+    virtual bool isAvailable() const { return true; }
+    virtual void onRaidStarted(int32_t covenant) { (void)covenant; }
+    virtual Player* getPlayer() const { return nullptr; }
+    virtual Entity* getLeader() const = 0;
+    virtual int32_t getAdventureValue() const { return 0; }
+    virtual ItemBase* getItem(int32_t group, int32_t slot) const {
+        (void)group, (void)slot;
+        return nullptr;
+    }
+    virtual void clearItem(int32_t group, int32_t slot) { (void)group, (void)slot; }
+    virtual InventorySlotGroup* getInventoryGroup(int32_t group) {
+        (void)group;
+        return nullptr;
+    }
+    virtual ItemBase* getTradeItem(int32_t group, int32_t slot) const {
+        (void)group, (void)slot;
+        return nullptr;
+    }
+    virtual void removeTradeItem(int32_t group, int32_t slot) { (void)group, (void)slot; }
+    virtual void receiveItem(ItemBase* item) { (void)item; }
+    virtual int32_t getTraitCount() const { return 0; }
+    virtual int32_t getTrait(int32_t index) const {
+        (void)index;
+        return -1;
+    }
+    virtual void applyTraitEffects(Sentient* sentient) { (void)sentient; }
+    virtual bool isRaider(const Entity* entity) const {
+        (void)entity;
+        return false;
+    }
+    virtual bool isDefender(const Entity* entity) const {
+        (void)entity;
+        return false;
+    }
+    virtual void countRaiders(int32_t& living, int32_t& fallen) const { living = fallen = 0; }
+    virtual float getStatMultiplier(int32_t index) const;
+    // The members work moves the people out of the world and back.
+    virtual void releaseMembers() {}
+    virtual void removeMembers() {}
+    virtual float getPeaceTreatyRelation(int32_t covenant) const;
+    virtual float getCancelledTreatyRelationChange(int32_t treaty) const;
+    // The offers work sends them.
+    virtual void sendOffer(int32_t to, const TradeOffer* offer) { (void)to, (void)offer; }
+    virtual void reactToTreaty(int32_t other, int32_t treaty, bool accepted) {
+        (void)other, (void)treaty, (void)accepted;
+    }
+    virtual void onLeaderGainedExperience(Entity* entity, int32_t amount) { (void)entity, (void)amount; }
+    virtual void onLevelReached(int32_t levelIndex, Actor* actor) { (void)levelIndex, (void)actor; }
+    virtual void onWarStarted(int32_t attacker, int32_t victim) { (void)attacker, (void)victim; }
+    virtual void onPeaceMade(int32_t covenant);
+    virtual int32_t getDifficultyLevel() const { return 1; }
+    virtual void suggestTrade(int32_t other) { (void)other; }
+    virtual void onRelationChanged(int32_t covenant, float amount) { (void)covenant, (void)amount; }
+    virtual void onEntityKilled(Entity* victim, Entity* killer);
+    virtual Covenant* getMainEnemy() const { return nullptr; }
+    virtual void resetDecisionTimer();
+    virtual void onRaidRepelled() {}
+    virtual void onDestroyed(Entity* killer, bool byAttack, bool announce);
+    virtual void returnToAdventure(Entity* entity) { (void)entity; }
+    virtual bool hasRallyPosition() const { return false; }
+    virtual WorldPosition getRallyPosition() const { return WorldPosition{-1, 0.0f, 0.0f, false}; }
+    virtual bool isRaidUnderway() const { return true; }
+    virtual int32_t getMemberCount() const;
+    virtual void startSharedAdventure(int32_t partner) { (void)partner; }
+    virtual void stopSharedAdventure(int32_t partner) { (void)partner; }
+    virtual void onSharedAdventureProgress(int32_t a, int32_t b) { (void)a, (void)b; }
+    virtual void onRumorStarted(int32_t covenant) { (void)covenant; }
+    virtual void prepareRaid(int32_t sponsor, int32_t target) { (void)sponsor, (void)target; }
+    virtual float getDamageTally(int32_t covenant) const {
+        (void)covenant;
+        return 0.0f;
+    }
+    virtual bool acceptsAdventureTarget(int32_t fromLevel, int32_t toLevel) const {
+        (void)fromLevel, (void)toLevel;
+        return true;
+    }
+    virtual bool isRaidSponsor(int32_t covenant) const {
+        (void)covenant;
+        return false;
+    }
+
+    // ---- Hooks the members, guards, relics and crystals work fills ----
+    // Crystal upkeep at every tax period.
+    virtual void payUpkeep() {}
+    // After a member's stats were recalculated, and after a guard fell.
     virtual void recalculateStats(Sentient* member) { (void)member; }
-    // The guard items' share of a member's stat in a recalculation pass.
-    virtual void applyGuardItemBonuses(const Sentient* member, int32_t stat, int32_t& value, int32_t pass) const {
+    // The relics' share of a member's stat in a recalculation pass.
+    virtual void applyRelicBonuses(const Sentient* member, int32_t stat, int32_t& value, int32_t pass) const {
         (void)member, (void)stat, (void)value, (void)pass;
     }
-    // A member was hit for total damage.
-    virtual void onAttack(Entity* target, Entity* attacker, int32_t total, bool overTime) {
-        (void)target, (void)attacker, (void)total, (void)overTime;
-    }
-    virtual void onMemberDeath(Sentient* member) { (void)member; }
+    virtual void onMemberDied(Sentient* member) { (void)member; }
     // A dead member comes back after this many seconds; 0: it stays dead.
     virtual float getResurrectTime(const Entity* member) const {
         (void)member;
         return 0.0f;
     }
-    // Where members gather for a raid; not valid while there is none.
-    virtual WorldPosition getRaidPosition() const { return WorldPosition{}; }
     // A member came back: it gets the covenant's traits again.
     virtual void onMemberResurrected(Sentient* member) { (void)member; }
-    // The entity that leads it, when there is one.
-    virtual Entity* getLeader() const { return nullptr; }
     // An AI covenant takes the items of an entity its member killed.
     virtual void takeItemsFrom(Entity* entity) { (void)entity; }
-    // Whether the member takes part in the raid on the target covenant;
-    // no covenant raids before the covenant work.
-    virtual bool isRaiding(const Sentient* member) const {
-        (void)member;
-        return false;
-    }
-    // Whether the covenant is out on a raid, and whether one is upon it.
-    virtual bool isRaiding() const { return false; }
-    virtual bool isUnderAttack() const { return false; }
     virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount) {
         (void)sourceLevel, (void)kind, (void)amount;
     }
-    virtual void onMemberGainedExperience(Sentient* member, int32_t amount) { (void)member, (void)amount; }
+    // The guards' items follow their guards' health; guard items carry no
+    // mark of a fallen guard until the guards work gives them one.
+    virtual void updateGuards() {}
+    // The summed value of the guard and relic items.
+    virtual int32_t getTownItemsValue() const { return 0; }
+
+    // ---- The lifestone and the home ----
+    // Binds the lifestone; the home moves to it and it joins the covenant.
+    void setLifestone(Entity* entity);
+    Entity* getLifestone() const { return lifestone.get(); }
+    bool isLifestone(const Entity* entity) const { return entity && entity == lifestone.get(); }
+    bool isDecisionPending() const;
+    WorldPosition getPositionNearLifestone() const;
+    WorldPosition getSpotNearHome(Entity* entity) const;
+    // Where a member gathers: near the own lifestone while raiding, at its
+    // origin beside a living player leader, else near home.
+    WorldPosition getRaidPosition(Entity* entity) const;
+    float getLifestoneFraction() const;
+    // A defence, armour or resistance stat of the lifestone; 0 for any other
+    // entity.
+    int32_t getLifestoneStat(int32_t stat, const Entity* entity) const;
+    // 4 for its own member (2 without an entity), 0 at War or Raid, else 2.
+    static int32_t entityRelationLevel(const Entity* entity, Covenant* covenant);
+
+    // ---- Counting over the Game's covenants ----
+    bool isUnderAttack(int32_t except = -1) const;
+    int32_t countAttackers(int32_t except) const;
+    bool isRaiding() const;
+    int32_t countWars(int32_t except);
+    int32_t countMutualProtectionAgainst(int32_t other);
+    int32_t countAlliancesAgainst(int32_t other);
+    static bool hasFriendAtWarWith(int32_t a, int32_t b);
+
+    void setLifestoneGlow(float fraction);
+    void updateDerivedStats();
+    void clearDestroyedStats();
+
+    // ---- Fields ----
+    std::array<int32_t, 4> influence{};  // Adventure, Competition, World, Transferred
+    std::vector<Recruit*> members;       // a null entry is a free slot
+    const CovenantDefinition* definition = nullptr;
+    SafePointer<Entity> lifestone;
+    std::array<Entity*, kRelicSlots> pedestals{};
+    int32_t adventurePartner = -1;
+    int32_t lifestoneRegen = 0;  // health points per minute
+    int32_t lifestoneArmor = 0;
+    int32_t lifestoneDefense = 0;
+    std::array<int32_t, 6> lifestoneResist{};  // physical, fire, cold, poison, lightning, magic
+    float announcedFraction = 1.0f;
+    std::vector<SafePointer<Actor>> guards;
+    std::vector<SafePointer<ItemGround>> relics;
+    std::array<PendingOffer, kMaxCovenants> pendingOffers{};
+    std::vector<float> multipliers;
+    GameClock busyUntil;
+
+private:
+    // Every member actor and guard, in slot order.
+    void collectFighters(std::vector<Actor*>& out) const;
+    // Members and guards start to hate the attacker; with an amount they
+    // also add that much hate.
+    void stirHate(Entity* attacker, float amount, bool addAmount);
 };

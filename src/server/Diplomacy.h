@@ -50,10 +50,28 @@ public:
     void applyRules(const GameRules& rules);
 
     // ---- Covenants ----
-    // Takes the covenant; the Game deletes it.
-    void addCovenant(Covenant* covenant);
+    // Takes the covenant and gives it the next index; the Game deletes it.
+    // Relations hold 32 covenants: a 33rd is refused with a log line and
+    // stays the caller's (false), as is a null one.
+    bool addCovenant(Covenant* covenant);
     Covenant* getCovenant(int32_t index) const;
     int32_t getCovenantCount() const { return int32_t(covenants_.size()); }
+    // The covenant's name in its colour; "" outside the list.
+    std::string getCovenantName(int32_t index) const;
+    // Both sides take the treaty, stamped with the clock; nothing is
+    // announced yet and no third covenant follows.
+    void setTreaty(int32_t actorIndex, int32_t otherIndex, int32_t treaty, bool silent);
+    // Every player hears that the covenant's lifestone is in danger (below
+    // 0.25) or threatened (below 0.5).
+    void announceLifestoneDanger(int32_t index, float healthFraction);
+    // The destruction's announcement and influence transfer, and the peace
+    // and the routes' end on both sides, arrive with the deaths and the
+    // covenant towns work.
+    void onCovenantDestroyed(Covenant* covenant, Covenant* enemy, Entity* killer) {
+        (void)covenant, (void)enemy, (void)killer;
+    }
+    void clearTreatiesOf(int32_t index) { (void)index; }
+    void clearTradeRoutesOf(int32_t index) { (void)index; }
     const std::vector<Covenant*>& covenants() const { return covenants_; }
     int32_t aiCovenantCount() const { return aiCovenantCount_; }
     void setAiCovenantCount(int32_t count) { aiCovenantCount_ = count; }

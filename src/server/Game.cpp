@@ -16,6 +16,7 @@
 #include "server/Entity.h"
 #include "server/EventQueue.h"
 #include "server/GameLists.h"
+#include "server/GameSystems.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
@@ -252,6 +253,19 @@ Entity* Game::findEntityByEntry(const DatabaseEntry* entry) const {
 Entity* Game::findMonsterOfType(const MonsterTypeDefinition* type) const {
     if (!type) return nullptr;
     return findEntityByEntry(type->entry);
+}
+
+bool Game::endWarBetween(const MonsterTypeDefinition* a, const MonsterTypeDefinition* b) {
+    if (!a || !b || !gFactionSystem) return false;
+    const int32_t x = gFactionSystem->findFaction(a->getFactionName());
+    const int32_t y = gFactionSystem->findFaction(b->getFactionName());
+    if (!gFactionSystem->areAtWar(x, y)) return false;
+    gFactionSystem->makePeace(x, y);
+    return true;
+}
+
+void Game::banishNpc(Entity* person, bool announce) {
+    if (auto* actor = dynamic_cast<Actor*>(person)) town_->banishNpc(actor, announce);
 }
 
 int32_t Game::countLiveEntities() const {

@@ -169,6 +169,14 @@ public:
     // A monster that killed may grow stronger by the victim's upgrade chance.
     void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
 
+    // ---- Factions and the town ----
+    // The factions of two monster types make peace when they are at war;
+    // true when they did.
+    bool endWarBetween(const MonsterTypeDefinition* a, const MonsterTypeDefinition* b);
+    // A person liked too little is sent out of the town; the town-life work
+    // banishes, until then nothing happens.
+    void banishNpc(Entity* person, bool announce);
+
     // Set by a monster's set-up when it hid, read and cleared by the next:
     // hiders come in groups.
     bool previousSpawnHid() const { return previousSpawnHid_; }

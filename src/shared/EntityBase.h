@@ -209,6 +209,8 @@ public:
     int32_t entityNumber() const { return entityNumber_; }
     void setEntityNumber(int32_t value) { entityNumber_ = value; }
     int32_t savedId() const { return savedId_; }
+    // The world file's reader gives a recreated entity its saved number.
+    void setSavedId(int32_t value) { savedId_ = value; }
     int32_t maxHealth() const { return maxHealth_; }
     void setMaxHealth(int32_t value) { maxHealth_ = value; }
     int32_t health() const { return health_; }

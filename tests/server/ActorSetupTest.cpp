@@ -228,7 +228,7 @@ TEST(ActorSetupTest, EnhancementsImmunitiesFactionsAndARestoredActor) {
     // Factions by entry name, one index each, shared by the same name.
     auto brute = makeActor("MonsterFixtureBrute", 2);
     auto lurker = makeActor("MonsterFixtureLurker", 2);
-    EXPECT_EQ(gFactionSystem->getFactionName(brute->factionIndex()), "FactionFixtureBeasts");
+    EXPECT_EQ(gFactionSystem->getFactionEntryName(brute->factionIndex()), "FactionFixtureBeasts");
     EXPECT_EQ(brute->factionIndex(), lurker->factionIndex());
     EXPECT_NE(brute->factionIndex(), killer->factionIndex());
     EXPECT_EQ(Actor().factionIndex(), -1);

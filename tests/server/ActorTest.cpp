@@ -19,6 +19,7 @@
 #include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
 #include "server/Sentient.h"
+#include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
@@ -159,7 +160,7 @@ std::string runDeathRoad() {
 
 // A covenant of the tests: player-led or not, with a leader, and with a
 // resurrection delay for its dead.
-class FixtureCovenant : public Covenant {
+class FixtureCovenant : public TestCovenant {
 public:
     bool isPlayerCovenant() const override { return playerLed; }
     Entity* getLeader() const override { return leader.get(); }

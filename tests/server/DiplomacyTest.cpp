@@ -11,6 +11,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/TestCovenant.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,8 +25,8 @@ protected:
 
 TEST_F(DiplomacyTest, CovenantsAreFoundByIndexAndGoWithTheWorld) {
     Diplomacy& diplomacy = gGame->diplomacy();
-    auto* first = new Covenant();
-    auto* second = new Covenant();
+    auto* first = new TestCovenant();
+    auto* second = new TestCovenant();
     diplomacy.addCovenant(first);
     diplomacy.addCovenant(second);
     diplomacy.addCovenant(nullptr);

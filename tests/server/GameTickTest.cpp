@@ -14,11 +14,12 @@
 #include "server/LevelRecord.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
+#include "server/TestCovenant.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class CountingCovenant : public Covenant {
+class CountingCovenant : public TestCovenant {
 public:
     void update(float) override { ++updates; }
     void payUpkeep() override { ++payments; }

@@ -35,6 +35,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
+#include "server/TestCovenant.h"
 #include "server/Town.h"
 #include "server/WorldSetup.h"
 #include "server/objects/Gate.h"
@@ -401,7 +402,7 @@ TEST_F(GameWorldRules, CovenantPicksAndAverages) {
     EXPECT_EQ(gGame->diplomacy().pickRandomLiveCovenant(), nullptr);
     EXPECT_EQ(gGame->diplomacy().averageCovenantStat(CovenantStat::Money), 0);
     for (int32_t money : {10, 10, 11, 500}) {
-        auto* covenant = new Covenant();
+        auto* covenant = new TestCovenant();
         covenant->stats.set(CovenantStat::Money, money);
         covenant->destroyed = money == 500;
         gGame->diplomacy().addCovenant(covenant);

@@ -15,12 +15,14 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
@@ -693,16 +695,16 @@ TEST_F(EventTest, WearingEffectsTakeDurabilityOnlyUnderTheRule) {
 }
 
 // A covenant on the march against its target.
-class RaidingCovenant : public Covenant {
+class RaidingCovenant : public TestCovenant {
 public:
-    bool isRaiding(const Sentient* member) const override { return member != nullptr; }
+    bool isRaider(const Entity* member) const override { return member != nullptr; }
 };
 
 TEST_F(EventTest, ARaiderIsNearItsTargetOnlyWithinReachOfItsHome) {
     Player* raider = make(100.0f);
     EXPECT_FALSE(raider->isNearRaidTarget());  // no covenant
     auto* own = new RaidingCovenant();
-    auto* target = new Covenant();
+    auto* target = new TestCovenant();
     gGame->diplomacy().addCovenant(own);
     gGame->diplomacy().addCovenant(target);
     raider->setCovenantIndex(0);
@@ -766,31 +768,29 @@ TEST_F(EffectRulesTest, MustRemainUnknownEndsWhenAnEnemyNearSeesTheHolder) {
     }
 }
 
-// A covenant whose raids the test sets.
-class RaidStateCovenant : public Covenant {
-public:
-    bool isRaiding() const override { return raiding; }
-    bool isUnderAttack() const override { return raided; }
-    bool raiding = false;
-    bool raided = false;
-};
-
 TEST_F(EffectRulesTest, RaidEffectsActOnlyWhileTheirCovenantRaidsOrIsRaided) {
     Player* holder = make(100.0f);
     const int32_t strength = holder->stats().get(CharacterStat::Strength);
     holder->addStatusEffectByName("EffectRaidFury", nullptr, 1.0f);
     holder->addStatusEffectByName("EffectHomeGuard", nullptr, 1.0f);
     EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength);  // no covenant
-    auto* covenant = new RaidStateCovenant();
-    gGame->diplomacy().addCovenant(covenant);
+    // The holder's covenant raids the second; the third raids it.
+    auto* covenant = new TestCovenant();
+    auto* target = new TestCovenant();
+    auto* raider = new TestCovenant();
+    for (Covenant* c :
+         {static_cast<Covenant*>(covenant), static_cast<Covenant*>(target), static_cast<Covenant*>(raider)})
+        gGame->diplomacy().addCovenant(c);
     holder->setCovenantIndex(0);
     struct Case {
         bool raiding, raided;
         int32_t gain;
     };
     for (const Case& c : {Case{false, false, 0}, Case{true, false, 5}, Case{false, true, 7}, Case{true, true, 12}}) {
-        covenant->raiding = c.raiding;
-        covenant->raided = c.raided;
+        covenant->raidTarget = c.raiding ? 1 : -1;
+        covenant->setTreaty(1, c.raiding ? CovenantTreaty::Raid : CovenantTreaty::War);
+        raider->raidTarget = c.raided ? 0 : -1;
+        covenant->setTreaty(2, c.raided ? CovenantTreaty::Raid : CovenantTreaty::War);
         holder->recalculateStats(false);
         EXPECT_EQ(holder->stats().get(CharacterStat::Strength), strength + c.gain) << c.raiding << c.raided;
     }

@@ -592,3 +592,61 @@ StatusEffectEmberGlow {
     Forever 1
     StatChangeResistanceCold 10
 }
+
+// A covenant member's mark: a plain recruit is a little tougher, the
+// covenant's hero more so, each in the way of its class.
+EnhancementRecruitBase {
+    Base StatusEffectCommon
+    BaseOnly 1
+    EffectType OnlyOne
+    GroupName RecruitEnhancement
+    Forever 1
+}
+
+EnhancementRecruitBasicWarrior {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.1
+    StatChangeArmor 5
+}
+
+EnhancementRecruitHeroWarrior {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.3
+    StatChangeArmor 15
+}
+
+EnhancementRecruitBasicRogue {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.05
+    StatChangeDefense 10
+}
+
+EnhancementRecruitHeroRogue {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.2
+    StatChangeDefense 25
+}
+
+EnhancementRecruitBasicPriest {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.1
+    StatChangeResistanceMagic 5
+}
+
+EnhancementRecruitHeroPriest {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.25
+    StatChangeResistanceMagic 15
+}
+
+EnhancementRecruitBasicMage {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.05
+    StatChangeResistanceFire 5
+}
+
+EnhancementRecruitHeroMage {
+    Base EnhancementRecruitBase
+    StatMultMaxHealth 0.2
+    StatChangeResistanceFire 15
+}

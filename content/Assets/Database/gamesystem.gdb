@@ -753,8 +753,9 @@ GameSystem {
     LotteryHappinessChange 30
     GiftHappinessChange 10
     GiftMoneyChangeMult 1
-    // Relations between townsfolk, from hate (-50 and below) to marriage.
-    DefaultNpcReputation 0
+    // Relations between townsfolk on a 0..100 scale, 50 between strangers;
+    // someone liked below BanishReputationLevel is sent out of the town.
+    DefaultNpcReputation 50
     ReputationStartSpouseMin 40
     ReputationStartSpouseMax 80
     ReputationToNpcReputationMult 0.25
@@ -769,7 +770,7 @@ GameSystem {
     MaxReputationForHate -50
     MaxReputationForDislike -10
     RoommateSpouseChance 0.5
-    BanishReputationLevel -60
+    BanishReputationLevel 15
     BanishVotePercent 0.6
     BanishHappinessChange -40
     RenegadeHappiness -50

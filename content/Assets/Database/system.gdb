@@ -167,6 +167,13 @@ CombatSystem {
 }
 
 FactionSystem {
+    ChangePerKill -10
+    MaxHateReputation 20
+    MaxDislikeReputation 40
+    MinLikeReputation 60
+    MinLoveReputation 80
+    PlayerFactionName FactionWayfarers
+    NpcFactionName FactionTown
 }
 
 Weather {

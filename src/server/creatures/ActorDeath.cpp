@@ -275,7 +275,7 @@ void Actor::resurrect() {
     setHealth(maxHealth());
     playAnimation("idle", kIdlePriority, AnimationLoopMode::Once, false);
     if (Covenant* covenant = getCovenant()) {
-        const WorldPosition raid = covenant->getRaidPosition();
+        const WorldPosition raid = covenant->getRaidPosition(this);
         if (raid.valid) warpTo(raid);
         covenant->onMemberResurrected(this);
     } else if (gGame) {

@@ -384,6 +384,7 @@ void CombatSystem::dealDamage(Entity* target, int32_t total, Entity* attacker, i
     target->takeDamage(total, attacker, overTime, silent, critical, crushing, stunning, deepWound);
     target->onAttackedBy(attacker);
     if (target->isDead()) onKilled(target, attacker, melee, skill);
+    // A hurt that lingers counts as far from home.
     if (Covenant* covenant = target->getCovenant()) covenant->onAttack(target, attacker, total, overTime);
 }
 

@@ -99,7 +99,7 @@ bool Sentient::isNearRaidTarget() const {
     const Covenant* own = getCovenant();
     if (!own || !gGame) return false;
     const Covenant* target = gGame->diplomacy().getCovenant(own->raidTarget);
-    if (!target || !own->isRaiding(this)) return false;
+    if (!target || !own->isRaider(this)) return false;
     return vec2Length(position().offsetTo(target->townPosition)) <= kRaidTargetRange;
 }
 

@@ -154,7 +154,7 @@ int32_t Sentient::awardExperience(int32_t sourceLevel, int32_t kind, float amoun
 
     if (Covenant* covenant = getCovenant()) {
         covenant->gainInfluence(sourceLevel, kind, amount);
-        covenant->onMemberGainedExperience(this, x);
+        covenant->onLeaderGainedExperience(this, x);
     }
     if (x >= 1) {
         char line[96];
@@ -284,7 +284,7 @@ bool Sentient::stealGold(Sentient* victim, int32_t amount) {
 }
 
 void Sentient::die(Entity* killer) {
-    if (Covenant* covenant = getCovenant()) covenant->onMemberDeath(this);
+    if (Covenant* covenant = getCovenant()) covenant->onMemberDied(this);
     stopAttack();
     cancelTimer();
     cancelTimedActions();

@@ -142,7 +142,7 @@ struct SentientStatPasses {
             value = saturatedSum(value, effectChangeOf(stat, pass));
         }
         if (s.skills() && (pass == 0 || pass == 1)) value = saturatedSum(value, skillChangeOf(stat));
-        if (covenant) covenant->applyGuardItemBonuses(&s, stat, value, pass);
+        if (covenant) covenant->applyRelicBonuses(&s, stat, value, pass);
         return value;
     }
 

@@ -131,7 +131,12 @@ void StatusEffect::start() {
     tickTimer.min = tickTimer.max = randomVary(tickTime, randomizeTickTime);
     tickTimer.start();
     restartLifetime();
-    // Factions answer through their least form: no faction to join yet.
+    // A faction that is not in the table leaves the holder's own: the end
+    // could never give it back otherwise.
+    if (!factionChange.empty() && gFactionSystem) {
+        const int32_t faction = gFactionSystem->findFaction(factionChange);
+        if (faction >= 0) holder_->setFactionIndex(faction);
+    }
     if (!modelChange.empty()) holder_->setModel(modelChange);
     switchSurfaces(holder_, showSurfaces, true);
     playAt(holder_, startSound, kSoundRange);

@@ -10,7 +10,9 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "gamedata/TreatyTexts.h"
 #include "server/Actor.h"
+#include "server/Announcer.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
@@ -52,8 +54,43 @@ void Diplomacy::reloadFactions() {
 }
 
 // ---- Covenants ----
-void Diplomacy::addCovenant(Covenant* covenant) {
-    if (covenant) covenants_.push_back(covenant);
+bool Diplomacy::addCovenant(Covenant* covenant) {
+    if (!covenant) return false;
+    if (covenants_.size() >= size_t(Covenant::kMaxCovenants)) {
+        printError("A world holds at most %d covenants; %s is left out\n", Covenant::kMaxCovenants,
+                   covenant->getDisplayName().c_str());
+        return false;
+    }
+    covenant->index = int32_t(covenants_.size());
+    covenants_.push_back(covenant);
+    return true;
+}
+
+std::string Diplomacy::getCovenantName(int32_t index) const {
+    const Covenant* covenant = getCovenant(index);
+    return covenant ? formatCovenantName(covenant) : std::string();
+}
+
+void Diplomacy::setTreaty(int32_t actorIndex, int32_t otherIndex, int32_t treaty, bool silent) {
+    (void)silent;
+    Covenant* x = getCovenant(actorIndex);
+    Covenant* y = getCovenant(otherIndex);
+    if (!x || !y || x == y || x->destroyed || y->destroyed) return;
+    // War on the covenant one raids, or that raids one, is the raid.
+    if (treaty == CovenantTreaty::War && (x->raidTarget == otherIndex || y->raidTarget == actorIndex))
+        treaty = CovenantTreaty::Raid;
+    if (x->getTreaty(otherIndex) == treaty && y->getTreaty(actorIndex) == treaty) return;
+    x->setTreatyWithTime(otherIndex, treaty, game_.clock());
+    y->setTreatyWithTime(actorIndex, treaty, game_.clock());
+}
+
+void Diplomacy::announceLifestoneDanger(int32_t index, float healthFraction) {
+    const Covenant* covenant = getCovenant(index);
+    if (!covenant || covenant->destroyed) return;
+    const char* key = healthFraction < 0.25f  ? "CovenantsLifestoneInDanger"
+                      : healthFraction < 0.5f ? "CovenantsLifestoneIsThreatened"
+                                              : nullptr;
+    if (key) game_.announcer().announce(3, getCovenantName(index) + " $$" + key + "$$", true);
 }
 
 Covenant* Diplomacy::getCovenant(int32_t index) const {

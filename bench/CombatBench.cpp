@@ -16,6 +16,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"

@@ -17,6 +17,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"

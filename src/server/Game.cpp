@@ -10,6 +10,7 @@
 #include "engine/data/Listener.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"

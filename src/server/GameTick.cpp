@@ -2,6 +2,7 @@
 // in their fixed order.
 #include "engine/core/Print.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"

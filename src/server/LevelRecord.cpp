@@ -5,6 +5,7 @@
 #include "engine/core/Vector.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/QuestBook.h"

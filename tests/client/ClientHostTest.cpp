@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/BothHosts.h"
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
@@ -18,30 +19,14 @@ namespace {
 class ClientHost : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s = databaseSetup(fixturePath("server/world"),
-                                       {"names", "fieldRecords", "network", "clientHost", "serverHost", "gameClient",
-                                        "listeners", "events", "gameData", "world", "spawnSystem", "game"});
-        s.prefix = "thornvale-client-";
-        s.colors = true;
-        s.seed = 7;
-        s.steps = {"listeners", "network", "clientHost", "serverHost", "game"};
-        s.startMore = [] {
-            gUserVarSystem->setTextByName("logfile", "2");
-            gUserVarSystem->setTextByName("n_printMessageNames", "2");
-            gUserVarSystem->setTextByName("PortServer", std::to_string(freeUdpPort()));
-            gUserVarSystem->setTextByName("PortClient", std::to_string(freeUdpPort()));
-        };
-        return s;
+        return bothHostsSetup(fixturePath("server/world"),
+                              {"names", "fieldRecords", "network", "clientHost", "serverHost", "gameClient",
+                               "listeners", "events", "gameData", "world", "spawnSystem", "game"},
+                              "thornvale-client-", 7);
     }
     ClientHost() : env_(setup()) {}
 
-    // One frame of both hosts, `seconds` long.
-    void frame(float seconds) {
-        gServerHost->update(uint32_t(seconds * 1000.0f), false);
-        gClientSystem->beginFrame();
-        gClientSystem->update(seconds);
-        gServerHost->runTicks(seconds);
-    }
+    void frame(float seconds) { frameBothHosts(seconds); }
     std::string log() { return env_.log(); }
 
     SystemsEnvironment env_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/BothHosts.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -19,6 +20,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Town.h"
@@ -34,30 +36,14 @@ namespace {
 class GameExchange : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s =
-            databaseSetup(fixturePath("netplay/game"),
-                          {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost", "gameClient",
-                           "listeners", "events", "gameData", "world", "spawnSystem", "game"});
-        s.prefix = "thornvale-exchange-";
-        s.colors = true;
-        s.seed = 1;
-        s.steps = {"listeners", "network", "clientHost", "serverHost", "game"};
-        s.startMore = [] {
-            gUserVarSystem->setTextByName("logfile", "2");
-            gUserVarSystem->setTextByName("n_printMessageNames", "2");
-            gUserVarSystem->setTextByName("PortServer", std::to_string(freeUdpPort()));
-            gUserVarSystem->setTextByName("PortClient", std::to_string(freeUdpPort()));
-        };
-        return s;
+        return bothHostsSetup(fixturePath("netplay/game"),
+                              {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost",
+                               "gameClient", "listeners", "events", "gameData", "world", "spawnSystem", "game"},
+                              "thornvale-exchange-", 1);
     }
     GameExchange() : env_(setup()) {}
 
-    void frame(float seconds) {
-        gServerHost->update(uint32_t(seconds * 1000.0f), false);
-        gClientSystem->beginFrame();
-        gClientSystem->update(seconds);
-        gServerHost->runTicks(seconds);
-    }
+    void frame(float seconds) { frameBothHosts(seconds); }
     // A local (network false) or UDP game with the client in it.
     void join(bool network) {
         ClientSystem& client = *gClientSystem;
@@ -192,7 +178,9 @@ TEST_F(GameExchange, JoinCarriesSixteenBaselinesAndASecondJoinReplacesThem) {
     joinBaselines();
     for (int32_t kind = 0; kind < 16; ++kind) {
         EXPECT_EQ(gGameClient->getBaseline(kind) != nullptr, kind != 14) << kind;
-        if (kind != 14) EXPECT_TRUE(sameValues(gGameClient->getBaseline(kind), gGame->getBaseline(kind))) << kind;
+        if (kind != 14) {
+            EXPECT_TRUE(sameValues(gGameClient->getBaseline(kind), gGame->getBaseline(kind))) << kind;
+        }
     }
     EXPECT_EQ(gGameClient->getBaseline(16), nullptr);
     // The empty game: clock zero, no covenants, no people, no quests, prices 1.

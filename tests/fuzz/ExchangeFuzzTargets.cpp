@@ -55,7 +55,7 @@ SocketAddress udpSender() {
     return a;
 }
 
-SocketAddress loopSender() {
+[[maybe_unused]] SocketAddress loopSender() {
     SocketAddress a = udpSender();
     a.family = kAddressFamilyLoopback;
     return a;
@@ -63,7 +63,7 @@ SocketAddress loopSender() {
 
 // The server's playing client: a hero in the game behind a UDP address, so
 // that it never hosts.
-NetConnection* playingConnection() {
+[[maybe_unused]] NetConnection* playingConnection() {
     NetConnection* c = gServerHost->connectionAt(0);
     if (c && c->hero.get()) return c;
     gServerHost->slots.clear();
@@ -84,7 +84,7 @@ NetConnection* playingConnection() {
 }
 
 // The client in game with the join's baselines.
-void clientInGame() {
+[[maybe_unused]] void clientInGame() {
     ClientSystem& client = *gClientSystem;
     client.clearGameState();
     client.loadGame(false);

@@ -12,6 +12,7 @@
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"

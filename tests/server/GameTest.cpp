@@ -7,6 +7,7 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/CapturingServer.h"
 #include "server/Diplomacy.h"

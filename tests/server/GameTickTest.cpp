@@ -6,6 +6,7 @@
 
 #include "engine/console/UserVarSystem.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"

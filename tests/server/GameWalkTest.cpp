@@ -23,6 +23,7 @@
 #include "engine/resources/ShaderSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"

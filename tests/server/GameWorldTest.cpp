@@ -24,6 +24,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
@@ -35,6 +36,7 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/WorldSetup.h"
 #include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
@@ -44,16 +46,7 @@
 namespace {
 
 SystemsSetup worldSetup() {
-    SystemsSetup setup;
-    setup.base = fixturePath("server/world");
-    setup.prefix = "thornvale-world-";
-    setup.console = true;
-    setup.readConfigFiles = true;
-    setup.colors = true;
-    setup.random = true;
-    setup.seed = 7;
-    setup.database = true;
-    setup.loadDatabase = true;
+    SystemsSetup setup = smallWorldSetup();
     setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
     setup.steps = {"listeners"};
     return setup;

@@ -17,6 +17,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/ShaderSystem.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"

@@ -11,6 +11,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/LevelIndex.h"
+#include "server/WorldSetup.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -90,16 +91,7 @@ TEST_F(LevelIndexTest, ActivityNeedsAStartedWorldAndLeavesOnce) {
 }
 
 SystemsSetup worldSetup() {
-    SystemsSetup setup;
-    setup.base = fixturePath("server/world");
-    setup.prefix = "thornvale-world-";
-    setup.console = true;
-    setup.readConfigFiles = true;
-    setup.colors = true;
-    setup.random = true;
-    setup.seed = 7;
-    setup.database = true;
-    setup.loadDatabase = true;
+    SystemsSetup setup = smallWorldSetup();
     return setup;
 }
 

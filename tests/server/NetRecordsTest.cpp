@@ -36,7 +36,9 @@ TEST_F(NetRecordsTest, EveryKindHasItsBaselineAndTheGameHandsOutTheSame) {
     EXPECT_EQ(records.getBaseline(3), nullptr);
     records.buildBaselines();
     for (int32_t kind = 0; kind < NetRecords::kBaselineKinds; ++kind) {
-        if (kind != 14) EXPECT_NE(records.getBaseline(kind), nullptr) << kind;
+        if (kind != 14) {
+            EXPECT_NE(records.getBaseline(kind), nullptr) << kind;
+        }
         EXPECT_EQ(gGame->getBaseline(kind), records.getBaseline(kind)) << kind;
     }
     for (int32_t kind : {-1, NetRecords::kBaselineKinds}) {

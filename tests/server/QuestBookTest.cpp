@@ -9,6 +9,7 @@
 
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"

@@ -16,6 +16,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"

@@ -14,6 +14,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/WorldLookups.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"

@@ -7,6 +7,7 @@
 #include "engine/data/EventSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"

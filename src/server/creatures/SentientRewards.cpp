@@ -10,6 +10,7 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/Sentient.h"

@@ -14,6 +14,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/StatusEffect.h"

@@ -11,6 +11,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"

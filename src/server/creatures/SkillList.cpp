@@ -10,6 +10,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Actor.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Sentient.h"

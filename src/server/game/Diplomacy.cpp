@@ -10,6 +10,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"

@@ -5,6 +5,7 @@
 #include "engine/core/Vector.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"

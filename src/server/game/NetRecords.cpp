@@ -9,6 +9,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/FieldRecord.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Quest.h"

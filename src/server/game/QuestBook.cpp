@@ -6,6 +6,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/GameLists.h"

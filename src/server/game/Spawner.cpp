@@ -14,6 +14,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/BehaviorStack.h"
 #include "server/Game.h"

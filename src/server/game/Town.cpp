@@ -15,6 +15,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "gamedata/NameTables.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/GameRules.h"

@@ -12,6 +12,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/Actor.h"
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"

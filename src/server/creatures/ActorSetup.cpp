@@ -6,6 +6,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
+#include "server/Actor.h"
 #include "server/BehaviorStack.h"
 #include "server/Game.h"
 #include "server/Sentient.h"

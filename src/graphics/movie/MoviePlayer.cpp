@@ -142,6 +142,7 @@ void MoviePlayer::openMovie(const std::string& name) {
 }
 
 void MoviePlayer::stopMovie() {
+    const bool wasPlaying = playing();
     if (pcm_ >= 0 && soundHooks.closePcmStream) soundHooks.closePcmStream(pcm_);
     pcm_ = -1;
     stream_.close();
@@ -153,7 +154,8 @@ void MoviePlayer::stopMovie() {
     frame_.shrink_to_fit();
     samples_.clear();
     samples_.shrink_to_fit();
-    if (gGraphicsSystem) gGraphicsSystem->showCursor();
+    // Only a movie that hid the cursor shows it again.
+    if (wasPlaying && gGraphicsSystem) gGraphicsSystem->showCursor();
 }
 
 double MoviePlayer::clockNow() const {
@@ -247,6 +249,9 @@ void MoviePlayer::drawFrame() {
     graphics->enterContext();
     graphics->clearRenderQueue();
     graphics->resetStateFor2D();
+    // As the frame starts: the back buffer, textured drawing.
+    gl.drawBuffer(GL_BACK);
+    gl.enable(GL_TEXTURE_2D);
     gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl.clear(GL_COLOR_BUFFER_BIT);
     graphics->bindTexture(GLuint(frameTexture_));
@@ -256,6 +261,8 @@ void MoviePlayer::drawFrame() {
     graphics->drawRawImage2D(GLuint(frameTexture_), 0.0f, 0.0f, 640.0f, 480.0f, kWhite, 1.0f, float(info.pic_x) / side,
                              float(info.pic_y) / side, float(info.pic_x + info.pic_width) / side,
                              float(info.pic_y + info.pic_height) / side);
+    // Unbound at the end, as the frame does.
+    graphics->bindTexture(GLuint(0));
     graphics->swapBuffers();
     graphics->releaseContextLock();
 }
@@ -348,12 +355,17 @@ void MoviePlayer::drawSplash() {
     graphics->enterContext();
     graphics->clearRenderQueue();
     graphics->resetStateFor2D();
+    // As the frame starts: the back buffer, textured drawing.
+    gl.drawBuffer(GL_BACK);
+    gl.enable(GL_TEXTURE_2D);
     gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl.clear(GL_COLOR_BUFFER_BIT);
     // The image's rows run bottom to top: its last row meets the top edge.
     if (splashTexture_ >= 0)
         graphics->drawRawImage2D(GLuint(splashTexture_), 0.0f, 0.0f, 640.0f, 480.0f, colour, level, splashCorners_[0],
                                  splashCorners_[3], splashCorners_[2], splashCorners_[1]);
+    // Unbound at the end, as the frame does.
+    graphics->bindTexture(GLuint(0));
     graphics->swapBuffers();
     graphics->releaseContextLock();
 }

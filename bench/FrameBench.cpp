@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "WindowlessGraphics.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/resources/ResourceSystem.h"
@@ -30,31 +31,13 @@
 #include "support/GlRecorder.h"
 
 namespace {
-// Graphics without a window: the platform's part does nothing.
-class WindowlessGraphics : public GraphicsSystem {
+// Windowless graphics whose display is the recording context's viewport.
+class FrameGraphics : public WindowlessGraphics {
 public:
-    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
     void setupDisplay() override {
         enterContextForNewWindow();
         setViewport(0.0f, 0.0f, float(width), float(height), true);
     }
-    void shutdown() override {}
-    void* windowHandle() override { return nullptr; }
-    int32_t makeCurrent() override { return 0; }
-    void releaseContext() override {}
-    void activate(bool) override {}
-    void setCursor(int32_t kind) override { currentCursor = kind; }
-    bool hasCursor(int32_t) override { return false; }
-    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void applyVsync() override {}
-    void enumDisplayModes() override {}
-    void findMultisampleFormats() override {}
-    void saveGammaRamp() override {}
-    void setGamma(float) override {}
-    void restoreGammaRamp() override {}
-    void loadCursors() override {}
-    void freeCursors() override {}
 };
 
 // The lights of a busy frame: 16 ordinary ones around the point of view and
@@ -80,7 +63,7 @@ void fillLights(LightingSystem& lighting) {
 
 static void BM_QueueGroundZoomedOut(benchmark::State& state) {
     GlRecorder recorder(false);
-    FixtureScene scene(new WindowlessGraphics());
+    FixtureScene scene(new FrameGraphics());
     gGraphicsSystem->setZoom(1.4f);
     gGraphicsSystem->setupWorldView(gGraphicsSystem->getZoom(false), false, false);
     size_t queued = 0;
@@ -121,7 +104,7 @@ BENCHMARK(BM_LightSpheresOf300Models)->Unit(benchmark::kMillisecond);
 
 static void BM_WorldFrameAllocatesNothing(benchmark::State& state) {
     GlRecorder recorder(false);
-    FixtureScene scene(new WindowlessGraphics());
+    FixtureScene scene(new FrameGraphics());
     // The first frames size the pools and arrays and ask for the ground's
     // blend shaders, which the loader thread then reads.
     for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "WindowlessGraphics.h"
 #include "engine/resources/Shader.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/shaders/ShaderStage.h"
@@ -15,30 +16,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-// Graphics without a window: the platform's part does nothing.
-class WindowlessGraphics : public GraphicsSystem {
-public:
-    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
-    void setupDisplay() override {}
-    void shutdown() override {}
-    void* windowHandle() override { return nullptr; }
-    int32_t makeCurrent() override { return 0; }
-    void releaseContext() override {}
-    void activate(bool) override {}
-    void setCursor(int32_t kind) override { currentCursor = kind; }
-    bool hasCursor(int32_t) override { return false; }
-    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void applyVsync() override {}
-    void enumDisplayModes() override {}
-    void findMultisampleFormats() override {}
-    void saveGammaRamp() override {}
-    void setGamma(float) override {}
-    void restoreGammaRamp() override {}
-    void loadCursors() override {}
-    void freeCursors() override {}
-};
-
 constexpr int32_t kShaders = 12;
 constexpr int32_t kParticles = 10000;
 constexpr int32_t kTileSide = 30;

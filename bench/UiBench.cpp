@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "WindowlessGraphics.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
@@ -19,30 +20,6 @@
 #include "ui/widgets/UIWidget.h"
 
 namespace {
-// Graphics without a window: the platform's part does nothing.
-class WindowlessGraphics : public GraphicsSystem {
-public:
-    bool setDisplayMode(int32_t&, int32_t&, int32_t&, bool) override { return true; }
-    void setupDisplay() override {}
-    void shutdown() override {}
-    void* windowHandle() override { return nullptr; }
-    int32_t makeCurrent() override { return 0; }
-    void releaseContext() override {}
-    void activate(bool) override {}
-    void setCursor(int32_t kind) override { currentCursor = kind; }
-    bool hasCursor(int32_t) override { return false; }
-    ResourceHandle cursorTexture(int32_t) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void applyVsync() override {}
-    void enumDisplayModes() override {}
-    void findMultisampleFormats() override {}
-    void saveGammaRamp() override {}
-    void setGamma(float) override {}
-    void restoreGammaRamp() override {}
-    void loadCursors() override {}
-    void freeCursors() override {}
-};
-
 // Input without devices: the pointer stays where the benchmark puts it.
 class StillInput : public InputSystem {
 public:

@@ -511,8 +511,12 @@ const std::vector<SystemRow> kRows = {
          if (gClientSystem) return;
          gClientSystem = new ClientSystem();
          gGameClientContract = gClientSystem;
+         GraphicsSystem::frameHooks.renderEntities = [] {
+             if (gClientSystem) gClientSystem->renderEntities();
+         };
      },
      [] {
+         GraphicsSystem::frameHooks.renderEntities = nullptr;
          if (gGameClientContract == gClientSystem) gGameClientContract = nullptr;
          deleteSystem(gClientSystem);
      },

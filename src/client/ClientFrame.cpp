@@ -74,13 +74,13 @@ void ClientSystem::sendClientUpdate(float seconds) {
     // cursor and target once it handles the mouse.
     ClientUpdate update;
     if (hero) {
-        update.level = hero->position.level;
-        update.x = hero->position.x;
-        update.y = hero->position.y;
-        update.originLevel = hero->origin.level;
-        update.originX = hero->origin.x;
-        update.originY = hero->origin.y;
-        update.facing = hero->facing & 7;
+        update.level = hero->position().level;
+        update.x = hero->position().x;
+        update.y = hero->position().y;
+        update.originLevel = hero->origin().level;
+        update.originX = hero->origin().x;
+        update.originY = hero->origin().y;
+        update.facing = hero->facing() & 7;
     }
     m.beginRecordWithStamps(baselines.find(NetObjectType::ClientData, -1, gGameClient), false);
     writeClientUpdate(m, update);
@@ -109,7 +109,7 @@ void ClientSystem::update(float seconds) {
         else if (GameClient::hooks.updateTimers)
             GameClient::hooks.updateTimers(seconds);
     }
-    if (inGame && hero && hero->position.level >= 0) currentLevel = hero->position.level;
+    if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
     sendClientUpdate(seconds);
 }
 
@@ -149,4 +149,10 @@ void ClientSystem::shutdown() {
     sharedHandles.clear();
     baselines.clear();
     hero.reset();
+}
+
+void ClientSystem::renderEntities() {
+    if (!gGameClient || !inGame) return;
+    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
+        if (EntityClient* e = gGameClient->getEntity(n)) e->render();
 }

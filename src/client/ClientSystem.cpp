@@ -439,7 +439,7 @@ void ClientSystem::handleNewWorld(BitStream& message) {
     }
     currentLevel = 0;
     if (gGameClient) gGameClient->clearForNewWorld();
-    if (hero) hero->position = WorldPosition{-1, 0.0f, 0.0f, false};
+    if (hero) hero->storePosition(WorldPosition{-1, 0.0f, 0.0f, false});
     // Every record of the next ServerData is read against the type baselines.
     baselines.clear();
 }
@@ -569,7 +569,7 @@ void ClientSystem::clearGameState() {
 bool ClientSystem::loadGame(bool existing) {
     hero = std::make_unique<PlayerClient>();
     if (gUserVarSystem) {
-        hero->name = gUserVarSystem->textByName("PlayerName");
+        hero->setName(gUserVarSystem->textByName("PlayerName"));
         hero->className = gUserVarSystem->textByName("PlayerClass");
     }
     // No character file is kept yet: every character counts as new.
@@ -717,7 +717,7 @@ void ClientSystem::appendPlayerInfo(int32_t entity, bool withName, bool withLeve
 // The hero among the mirrors
 
 EntityClient* ClientSystem::getPlayerEntity() const {
-    return hero && gGameClient ? gGameClient->getEntity(hero->entityNumber) : nullptr;
+    return hero && gGameClient ? gGameClient->getEntity(hero->entityNumber()) : nullptr;
 }
 
 EntityClient* ClientSystem::getEntityByIndex(int32_t n) const {
@@ -727,15 +727,15 @@ EntityClient* ClientSystem::getEntityByIndex(int32_t n) const {
 WorldPosition ClientSystem::getPlayerPosition() const {
     const auto& editing = GraphicsSystem::frameHooks.areaEditorActive;
     if (!inGame || !hero || (editing && editing())) return WorldPosition{-1, 0.0f, 0.0f, false};
-    return hero->position;
+    return hero->position();
 }
 
-int32_t ClientSystem::localPlayerNumber() { return inGame && hero ? hero->entityNumber : -1; }
+int32_t ClientSystem::localPlayerNumber() { return inGame && hero ? hero->entityNumber() : -1; }
 
 bool ClientSystem::localPlayer(int32_t& entity, WorldPosition& position) {
     const WorldPosition at = getPlayerPosition();
     if (at.level < 0) return false;
-    entity = hero->entityNumber;
+    entity = hero->entityNumber();
     position = at;
     return true;
 }
@@ -743,12 +743,12 @@ bool ClientSystem::localPlayer(int32_t& entity, WorldPosition& position) {
 bool ClientSystem::entityPosition(int32_t entity, WorldPosition& position) {
     if (!inGame) return false;
     // The hero moves ahead of its mirror: its own place is the one heard.
-    if (hero && entity != -1 && entity == hero->entityNumber && hero->position.level >= 0) {
-        position = hero->position;
+    if (hero && entity != -1 && entity == hero->entityNumber() && hero->position().level >= 0) {
+        position = hero->position();
         return true;
     }
     const EntityClient* mirror = getEntityByIndex(entity);
-    if (!mirror || mirror->position.level < 0) return false;
-    position = mirror->position;
+    if (!mirror || mirror->position().level < 0) return false;
+    position = mirror->position();
     return true;
 }

@@ -135,6 +135,8 @@ public:
     bool entityPosition(int32_t entity, WorldPosition& position) override;
 
     // ---- The frame ----
+    // The drawing step: every mirror of the table queues its surfaces.
+    void renderEntities();
     // Input, then every waiting packet.
     void beginFrame();
     // Connection timers and the ClientData step.
@@ -170,6 +172,8 @@ public:
     TextCommandChannel channel;
     float sendTimer = 0.0f;
     int32_t currentLevel = 0;
+    // The entity the player picked (-1 none).
+    int32_t selectedEntity = -1;
     std::unique_ptr<PlayerClient> hero;
     PlayerList playerList;
     std::vector<std::string> sharedHandleNames;

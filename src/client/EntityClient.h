@@ -1,22 +1,23 @@
 #pragma once
 // The client's copy of one server entity, as its records bring it: the
 // common state every entity sends and the values its kind adds; it glides
-// toward the server's position, fades in, and hangs on its parent.
+// toward the server's position, fades in, hangs on its parent, shows its
+// status effects and equipment, and queues its surfaces for drawing.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Matrix.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/Resource.h"
-
-struct EntityClientEffect {
-    int32_t definition = -1;
-    int32_t strength = 0;  // the float's bits, as sent
-    int32_t secondsLeft = 0;
-};
+#include "shared/EntityBase.h"
 
 class DatabaseEntry;
+class ModelResource;
+class Skin;
+class StatusEffectClient;
 
 // What the definition's entry says about showing, picking and using the
 // entity; without an entry every value keeps its default.
@@ -44,32 +45,115 @@ struct EntityClientKeys {
     // 0 or less turns at once.
     float turnSpeed = 0.0f;
     bool dontAnimate = false;
+    // The model the entity shows ("" none).
+    std::string modelName;
 
     // The select radius where one is set, else the radius.
     float pickRadius() const { return selectRadius > 0.0f ? selectRadius : radius; }
 };
 
-class EntityClient {
+// One of the 18 equipment slots as the mirror shows it: the item's entry,
+// its model, its scale and the body tag it hangs on.
+struct EquipmentVisual {
+    int32_t item = -1;
+    ResourceHandle model;
+    float scale = 1.0f;
+    std::string tag;
+    bool special = false;
+    // The model's load was asked for and failed: asked no more until the
+    // item changes.
+    mutable bool failed = false;
+    // The loaded model, once known (held by `model`), and the tag's point on
+    // the body it was looked up on.
+    mutable const ModelResource* resource = nullptr;
+    mutable const ModelResource* tagBody = nullptr;
+    mutable int32_t tagPoint = -1;
+};
+
+class EntityClient : public EntityBase {
 public:
-    // Equipment slots an actor or hero shows, in the order of its record.
+    // Equipment slots an actor or hero sends, in the order of its record.
     static constexpr int32_t kShownSlots = 10;
+    static constexpr int32_t kSentSlots[kShownSlots] = {0, 2, 4, 5, 6, 7, 8, 9, 14, 15};
+    static constexpr int32_t kEquipmentSlots = 18;
+    static constexpr int32_t kHeadSlot = 0;
+    static constexpr int32_t kHandPrimarySlot = 14;
     // Flag bits of the server's word.
     static constexpr uint32_t kFlagNotDrawn = 0x1;
+    static constexpr uint32_t kFlagNoHealthBar = 0x2;
+    static constexpr uint32_t kFlagNoEscortIcon = 0x100;
+    static constexpr uint32_t kFlagPlayerSide = 0x200;
     static constexpr uint32_t kFlagHidden = 0x400;
     // The longest parent chain followed; longer ones and loops count as no
     // parent.
     static constexpr int32_t kMaxParentSteps = 8;
     // Fade-in and appearance per second.
     static constexpr float kFadeRate = 2.0f;
+    // The attack-speed stat the update record answers.
+    static constexpr int32_t kAttackSpeedStat = 77;
+    // The state value a pet mirror takes after its record.
+    static constexpr uint32_t kPetState = 5;
+
+    EntityClient();
+    ~EntityClient() override;
+
+    // ---- Virtual operations, in slot order ----
+    // The definition's keys (the table of EntityClientKeys) and its model.
+    void loadFromDatabase(DatabaseEntry* entry) override;
+    ListenerClass* getListenerClass() const override;
+    EventHandler getEventHandler(const Event* event) const override;
+    // The appearance factor times the server's scale, or the parent's when
+    // attached.
+    float getScale() const override;
+    // Requests the model through the resource manager.
+    void loadModelResource(const std::string& path, ResourceHandle& handle) override;
+    // The base update, then the glide toward the server's position, the
+    // turn, the floating texts, the timer bar and the fade-in.
+    void update(float seconds) override;
+    // Stat 77 (attack speed) from the update record, else 0.
+    int32_t getStat(int32_t stat) const override;
+    // False while an effect that freezes the animation is shown.
+    bool canAnimate() const override;
+    // The model's frame events belong to the entity visuals, which are not
+    // built yet: nothing happens on them here.
+    void onAnimationEvent(int32_t animationIndex, int32_t kind, int32_t frame) override;
+    // The fade-in times the parent's opacity when attached.
+    float getOpacity() const override;
+    int32_t getNpcType() const override { return npcType; }
+    float getMovementSpeed() const override { return movementSpeed; }
+    bool isChestOrDoor() const override;
+    bool isInanimate() const override;
+    // CanAttack, and an effect shown with the pet mark.
+    bool isPet() const override;
+    bool hasCursedChallenge() const override { return false; }
+    bool hasUnluckyChallenge() const override { return false; }
+    bool hasPovertyChallenge() const override { return false; }
+    bool hasFragileChallenge() const override { return false; }
+    bool hasClumsyChallenge() const override { return false; }
+    bool hasPrimaDonnaChallenge() const override { return false; }
+    bool isWithOwnCovenantNpc() const override { return false; }
+    bool canMove() const override { return false; }
+    bool canFly() const override { return false; }
+    // The sprite frame of an entity without a model; drawn by the sprite
+    // road of the graphics system, nothing to queue here.
+    virtual void drawSprite(const WorldPosition3& where);
+    // Queues the model and what goes with it (see EntityClient.cpp).
+    virtual void drawAt(const WorldPosition3& where, const Matrix3& rotation);
+    // Unless not drawn: drawAt at the world transform.
+    virtual void render();
+    // The floating texts, health bars and name plate belong to the
+    // entity visuals; nothing to do until they are built.
+    virtual void updateVisuals() {}
+    virtual void readUpdate(BitStream& stream, int32_t typeCode);
+    // A hero's class by its index; none outside the classes.
+    virtual void setDefinitionIndex(int32_t index);
+    virtual const std::string& getNameField() const { return name(); }
 
     // Reads the full state, then the kind's update record, in the order
     // the server writes them; false when the stream failed.
     bool readRecord(BitStream& stream, int32_t typeCode);
     bool readFullState(BitStream& stream);
-    void readUpdate(BitStream& stream, int32_t typeCode);
 
-    // Once a frame: the glide toward the server's position and the fade-in.
-    void update(float seconds);
     // Puts the mirror on its network position at once.
     void placeOnTarget();
     // A new seed rolls the look again from the archetype's lists, through
@@ -83,26 +167,65 @@ public:
     // an empty slot, a longer chain or a loop (one warning each time the
     // chain breaks so).
     EntityClient* getParent() const;
-    // The server's scale times the parent's when attached.
-    float getScale() const;
-    // The fade-in times the parent's opacity when attached.
-    float getOpacity() const;
     // Hidden itself, or through one of its parents.
     bool isHiddenByOwner() const;
     // Its own place, or the parent's when attached.
     WorldPosition getWorldPosition() const;
+    // Its place with its height and its rotation; attached without
+    // FakeAttach: the parent's tag when one is named, else the parent's
+    // place with its own rotation.
+    void getWorldTransform(WorldPosition3& where, Matrix3& rotation) const;
+    // A tag of the model at the current frame; false without the model or
+    // the tag.
+    bool getTagTransform(int32_t tag, WorldPosition3& where, Matrix3& rotation) const;
+    // The same on the model shown in an equipment slot.
+    bool getEquipmentTagTransform(int32_t slot, int32_t tag, WorldPosition3& where, Matrix3& rotation) const;
+    // A tag of the model shown in a slot; -1 without one.
+    int32_t findEquipmentTag(int32_t slot, const std::string& tag) const;
 
-    int32_t entityNumber = -1;
+    // ---- Status effects ----
+    // Applies a record's list: an effect of the same definition and source
+    // takes the new time, a new pair of a status-effect entry is added, the
+    // ones not named go.
+    void applyStatusEffects(const std::vector<int32_t>& definitions, const std::vector<int32_t>& sources,
+                            const std::vector<int32_t>& seconds);
+    // Every mirrored effect that is not hidden.
+    void collectStatusEffects(std::vector<const StatusEffectClient*>& list) const;
+    const std::vector<std::unique_ptr<StatusEffectClient>>& statusEffects() const { return statusEffects_; }
+
+    // ---- Equipment ----
+    // Shows an item entry in a slot; an index that names no item entry
+    // empties it.
+    void setEquipmentVisual(int32_t slot, int32_t item);
+    const EquipmentVisual& equipmentVisual(int32_t slot) const { return visuals_[size_t(slot)]; }
+    // The skin texture of a slot on this entity ("" the model's own).
+    const std::string& skinTexture(int32_t slot) const { return skinTextures_[size_t(slot)]; }
+    // Lootables on the ground show the model of their primary-hand slot.
+    bool isLootKind() const;
+    void copyGroundModelHandle(ResourceHandle& into) const;
+    bool getNamedTagTransform(WorldPosition3& where, Matrix3& rotation) const;
+
+    // ---- Questions ----
+    bool isSelected() const;
+    bool isMonster() const;
+    bool isLootable() const;
+    bool isOnPlayerSide() const { return (flags() & kFlagPlayerSide) != 0; }
+    // This is the table mirror of the local player.
+    bool isLocalPlayerMirror() const;
+    // A model that failed to load counts as none and is asked for no more.
+    bool hasDrawableModel() const { return bodyModel() != nullptr; }
+    // The loaded model; none while it loads or when it failed. Never waits.
+    const ModelResource* bodyModel() const;
+    // The loaded model of an equipment slot, the same way.
+    const ModelResource* equipmentModel(const EntityClient& wearer, int32_t slot) const;
+
     int32_t typeCode = -1;
-    // The full state.
+    // The definition's index (-1 none) and its entry.
     int32_t definition = -1;
-    uint32_t flags = 0;
-    bool solid = false;
+    DatabaseEntry* definitionEntry = nullptr;
     int32_t covenant = -1;
-    // Where the mirror is shown, and where the server last had it.
-    WorldPosition position{-1, 0.0f, 0.0f, false};
+    // Where the server last had it.
     WorldPosition networkPosition{-1, 0.0f, 0.0f, false};
-    WorldPosition origin{-1, 0.0f, 0.0f, false};
     // Network movement: from start toward the network position at speed.
     WorldPosition moveStart{-1, 0.0f, 0.0f, false};
     bool moving = false;
@@ -111,11 +234,9 @@ public:
     // creation; the appearance to 1.
     float fadeIn = 0.0f;
     float appearance = 0.0f;
-    int32_t parent = -1;
-    int32_t parentTag = -1;
-    float lightColor[3] = {0.0f, 0.0f, 0.0f};
-    float lightFalloff = 0.0f;
-    float lightOffset[2] = {0.0f, 0.0f};
+    // Added to the position for the light; type 3 when lightKind is set,
+    // else 0.
+    Vec2 lightOffset{0.0f, 0.0f};
     bool lightKind = false;
     int32_t nameHandle = -1;
     // Seeds the look of a monster or NPC (its update record's; 0 until read).
@@ -124,25 +245,30 @@ public:
     // ("" none) and a factor on the scale.
     std::string appearanceTexture;
     float appearanceScale = 1.0f;
-    int32_t health = 0;
-    int32_t maxHealth = 0;
-    int32_t animation = 0;
-    int32_t loopMode = 0;
-    int32_t animationSerial = 0;
-    int32_t facing = 0;
+    // The animation as last sent: index, loop mode and play serial.
+    int32_t sentAnimation = 0;
+    int32_t sentLoopMode = 0;
+    int32_t sentAnimationSerial = 0;
     // The shown rotation in degrees, 0 along +y and clockwise like the
     // facing's eight steps of 45; valid once the mirror has turned.
     float orientation = 0.0f;
     bool hasOrientation = false;
-    float scale = 1.0f;
-    float opacity = 1.0f;
+    // The server's opacity (the base's opacity is the same value).
     BitSet flagList;
     bool extraFlag = false;
-    std::vector<EntityClientEffect> effects;
     // What the kind adds.
     int32_t equipment[kShownSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t power = 0;
     int32_t maxPower = 0;
+    float movementSpeed = 0.0f;
+    bool characterFlag = false;
+    int32_t monsterRarity = 0;
+    std::vector<int32_t> offeredQuests;
+    int32_t level = 0;
+    int32_t characterValues[2] = {0, 0};
+    int32_t attackSpeed = 0;
+    bool characterFlag2 = false;
+    int32_t npcType = 0;
     int32_t itemRarity = 0;
     int32_t itemValue = 0;
     int32_t money = 0;
@@ -152,7 +278,16 @@ public:
     int32_t beamSourceTag = -1;
     int32_t beamTarget = -1;
     int32_t beamTargetTag = -1;
-    float height = 0.0f;
+    bool usable = false;
+    std::string displayName;
+    bool lockKnown = false;
+    float lockPickChance = 0.0f;
+    float perceptionChance = 0.0f;
+    int32_t trapKind = 0;
+    float disarmChance = 0.0f;
+    WorldPosition gateDestination{-1, 0.0f, 0.0f, false};
+    // A hero mirror's class (-1 none).
+    int32_t characterClass = -1;
     // The definition's keys, read when the definition changes.
     EntityClientKeys keys;
     // The map-cell shader the entity gives the tile under it: the handle
@@ -160,13 +295,42 @@ public:
     // it).
     int32_t mapShader = -1;
     ResourceHandle mapShaderHandle;
+    // The two quest icons of an NPC.
+    ResourceHandle questAvailableIcon;
+    ResourceHandle questCompletedIcon;
+    // Set on the local player's table mirror while the hero object stands
+    // in for it.
+    bool takenOver = false;
+    // The timer bar.
+    float timerElapsed = 0.0f;
+    float timerDuration = 0.0f;
+    int32_t timerKind = 0;
 
 private:
     void readDefinitionKeys();
     void startNetworkMove(const WorldPosition& target);
+    void readCharacterBlock(BitStream& stream);
     // The chain above this mirror, nearest first; false when it is too long
     // or loops.
     bool walkParents(const EntityClient** chain, int32_t& count) const;
+    // Asks for a slot's model once per item.
+    void requestEquipmentModel(EquipmentVisual& visual, const std::string& path);
+    // The entity's own skin: a copy of the model's with the equipment's
+    // textures in their slots; none until the model has loaded.
+    const Skin* entitySkin(const ModelResource& model);
+    // The slots' models at the body's tags (attached to its instance).
+    void queueEquipment(const EntityClient& wearer, const WorldPosition3& where, const Matrix3& rotation, float opacity,
+                        bool localPlayer, int32_t bodyInstance);
+    void queueIcons(const WorldPosition3& where, float opacity);
 
+    std::vector<std::unique_ptr<StatusEffectClient>> statusEffects_;
+    EquipmentVisual visuals_[kEquipmentSlots];
+    std::string skinTextures_[kEquipmentSlots];
+    std::unique_ptr<Skin> skin_;
+    bool skinChanged_ = true;
+    // The model's own load failed: drawn as none, never asked again.
+    mutable bool modelFailed_ = false;
+    // The loaded model once known; reset whenever the model changes.
+    mutable const ModelResource* bodyResource_ = nullptr;
     mutable bool parentWarned_ = false;
 };

@@ -249,7 +249,7 @@ EntityClient* GameClient::makeEntity(int32_t n) {
     if (!isEntityNumber(n)) return nullptr;
     std::unique_ptr<EntityClient>& slot = entities_[size_t(n)];
     if (!slot) slot = std::make_unique<EntityClient>();
-    slot->entityNumber = n;
+    slot->setEntityNumber(n);
     return slot.get();
 }
 
@@ -295,7 +295,7 @@ int32_t GameClient::countEntities() const {
 EntityClient* GameClient::findAttachedEntity(const EntityClient* parent, int32_t tag) const {
     if (!parent || tag == -1) return nullptr;
     for (const auto& e : entities_)
-        if (e && e->parent == parent->entityNumber && e->parentTag == tag) return e.get();
+        if (e && e->parentEntity() == parent->entityNumber() && e->parentPoint() == tag) return e.get();
     return nullptr;
 }
 
@@ -304,7 +304,7 @@ void GameClient::rebuildMapShaderCandidates() {
     mapShaderSequence_ = appliedSequence;
     for (int32_t i = 0; i < kEntitySlots; ++i) {
         const EntityClient* e = entities_[size_t(i)].get();
-        if (e && (e->keys.alwaysUseMapShader || (e->keys.useMapShaderWhenSolid && e->solid)))
+        if (e && (e->keys.alwaysUseMapShader || (e->keys.useMapShaderWhenSolid && e->solid())))
             mapShaderCandidates_.push_back(i);
     }
 }
@@ -318,13 +318,13 @@ int32_t GameClient::getMapShaderAt(int32_t column, int32_t row, int32_t area) {
         const EntityClient* e = entities_[size_t(n)].get();
         if (!e) continue;
         WorldPosition at = cell;
-        if (at.level != e->position.level) at.convertToArea(e->position.level);
-        const float dx = at.x - e->position.x;
-        const float dy = at.y - e->position.y;
+        if (at.level != e->position().level) at.convertToArea(e->position().level);
+        const float dx = at.x - e->position().x;
+        const float dy = at.y - e->position().y;
         if (!(std::sqrt(dx * dx + dy * dy) < kMapShaderReach)) continue;
         int32_t handle = e->mapShader;
         if (e->keys.useDefaultMapShader) {
-            const Level* level = gWorld ? gWorld->getLevel(e->position.level) : nullptr;
+            const Level* level = gWorld ? gWorld->getLevel(e->position().level) : nullptr;
             handle = level && level->area ? level->area->defaultMapShader.index : -1;
         }
         if (handle >= 0 && gResourceSystem) gResourceSystem->addRef(handle);

@@ -1,17 +1,17 @@
 #pragma once
-// The local hero on the client. Least for now: its name, its class, its
-// position and the state its server sends; the client's world mirror makes
-// it an entity mirror.
+// The local hero on the client: an entity mirror with the player's name,
+// class and the state its server sends.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/core/WorldPosition.h"
+#include "client/EntityClient.h"
 
 class BitStream;
 
-class PlayerClient {
+class PlayerClient : public EntityClient {
 public:
+    PlayerClient();
     // The new-character part of Connect. Until the character records exist
     // it is the hero's name and class name.
     void writeNewCharacter(BitStream& stream) const;
@@ -21,19 +21,7 @@ public:
     // first.
     bool readPlayerState(BitStream& stream);
 
-    std::string name;
     std::string className;
-    // The hero's number in the server's entity table; -1 until its first
-    // state record.
-    int32_t entityNumber = -1;
-    // No place (level -1) until the hero's own record gives it one: its
-    // ClientData then leaves the server's hero where it stands.
-    WorldPosition position{-1, 0.0f, 0.0f, false};
-    WorldPosition origin{-1, 0.0f, 0.0f, false};
-    int32_t facing = 0;
-    int32_t health = 0;
-    int32_t maxHealth = 0;
-    int32_t level = 0;
     // The item timers by ItemTimer kind (the hero's state record fills
     // them): a running one with time left keeps items of its kind unused.
     struct ItemTimerState {

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "client/EntityClient.h"
 #include "gamedata/SkillDefinition.h"
+#include "shared/SkillRules.h"
 
 int32_t SkillClient::getMaxLevel() const {
     if (!definition) return 0;
@@ -11,6 +13,18 @@ int32_t SkillClient::getMaxLevel() const {
 
 int32_t SkillClient::getPowerCost() const {
     return definition ? definition->getPowerCost(getEffectiveLevel(false)) : 0;
+}
+
+int32_t SkillClient::checkUsable(const EntityBase* owner, const SkillClient* skill, const EntityBase*, int32_t,
+                                 uint32_t flags) {
+    if (!skill || !skill->definition) return SkillUseFailure::NotPossible;
+    if (!skill->meetsWeaponRequirement(owner)) return SkillUseFailure::DontMeetRequirements;
+    // The power the owner has: a mirror's from its record.
+    const auto* mirror = dynamic_cast<const EntityClient*>(owner);
+    const int32_t power = mirror ? mirror->power : 0;
+    if (skill->getPowerCost() > power) return SkillUseFailure::NotEnoughPower;
+    if (skill->definition->noAttackers && (flags & kNoAttackersFlag)) return SkillUseFailure::InViewOfEnemies;
+    return SkillUseFailure::None;
 }
 
 SkillBase* SkillListClient::createSkill() { return new SkillClient(); }

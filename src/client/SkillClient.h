@@ -12,6 +12,13 @@ public:
     int32_t getMaxLevel() const;
     // The definition's power cost at the effective level; 0 without one.
     int32_t getPowerCost() const;
+    // What the skill interface shows of a skill: 16 when the owner's weapon
+    // does not fit it, 6 when the owner's power is below the cost at its
+    // effective level, 18 for a skill without attackers when bit 26 of the
+    // flags is set, else 0. The context is the caller's.
+    static int32_t checkUsable(const EntityBase* owner, const SkillClient* skill, const EntityBase* target,
+                               int32_t context, uint32_t flags);
+    static constexpr uint32_t kNoAttackersFlag = 1u << 26;
 
     // The place in the tree's display, both in 0..1.
     float x = 0.0f;

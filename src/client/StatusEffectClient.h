@@ -21,4 +21,8 @@ public:
     bool alwaysPlayLostEffectSound = false;
     bool showHunger = false;
     float timeLeft = 0.0f;
+    // The mirror's key: the definition's index and the source the server
+    // sent with it.
+    int32_t definitionIndex = -1;
+    int32_t source = 0;
 };

@@ -224,6 +224,11 @@ public:
     // A flat square of side size centred on the position, 1 unit above it.
     void queueGroundQuad(const WorldPosition3& position, const ResourceHandle& shader, float size, const float color[3],
                          float alpha);
+    // A loaded model with alpha above 0: one surface in mode 0 when opaque
+    // or single pass, else a depth pass and a colour pass. The model's
+    // instance number, or -1 when nothing was queued.
+    int32_t queueModel(const ModelQueueItem& item);
+    const std::vector<RenderSurface*>& queuedSurfaceList() const { return queue_.surfaces; }
     // Sorts the queue and draws it in runs of equal key and shader.
     void drawRenderQueue();
     // Makes the shader current and empties the batch arrays.

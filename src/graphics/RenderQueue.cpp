@@ -8,6 +8,7 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/TimerSystem.h"
+#include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
 #include "graphics/GlApi.h"
@@ -192,6 +193,8 @@ void GraphicsSystem::clearRenderQueue() {
     queue_.particles.used = 0;
     queue_.beams.used = 0;
     queue_.swipes.used = 0;
+    queue_.models.used = 0;
+    queue_.modelInstances = 0;
     queue_.surfaces.clear();
 }
 
@@ -314,6 +317,33 @@ void GraphicsSystem::queueGroundQuad(const WorldPosition3& position, const Resou
               Vec3{centre.x + half, centre.y + half, centre.z + 1.0f}, false, true, color, alpha, shader);
 }
 
+int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) {
+    if (!(item.alpha > 0.0f) || item.model < 0 || !gResourceSystem || !gResourceSystem->isSlotLoaded(item.model))
+        return -1;
+    if (!dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(item.model))) return -1;
+    const int32_t instance = queue_.modelInstances++;
+    Shader* shader = item.overrideShader >= 0 && gResourceSystem->isSlotLoaded(item.overrideShader)
+                         ? dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(item.overrideShader))
+                         : nullptr;
+    const bool onePass = item.alpha == 1.0f || item.singlePass;
+    const int32_t modes[2] = {onePass ? SurfaceMode::Normal : SurfaceMode::DepthOnly, SurfaceMode::ColorOnly};
+    for (int32_t pass = 0; pass < (onePass ? 1 : 2); ++pass) {
+        ModelRenderSurface* surface = queue_.models.take();
+        surface->item = item;
+        surface->instance = instance;
+        surface->shadowPass = item.projectedShadow ? 1 : 0;
+        surface->shader = shader;
+        surface->fullBright = item.fullBright ? 1 : 0;
+        surface->alpha = item.alpha;
+        surface->mode = modes[pass];
+        surface->sortGroup = shader ? shader->sortType : 0;
+        surface->sortKey =
+            renderSortKey(instance, shader ? shader->index : 0, modes[pass], surface->sortGroup, item.alpha);
+        queue_.surfaces.push_back(surface);
+    }
+    return instance;
+}
+
 // ---- Drawing ----
 
 void GraphicsSystem::drawRenderQueue() {
@@ -328,6 +358,8 @@ void GraphicsSystem::drawRenderQueue() {
     for (const uint64_t entry : order) {
         RenderSurface* surface = queue_.surfaces[size_t(entry & 0xFFFFFFFFu)];
         Shader* shader = surface->shader;
+        // A model drawn through its skin's shaders has none of its own yet.
+        if (!shader) continue;
         if (!previous) {
             beginShaderBatch(shader);
             surface->begin(*this);

@@ -14,6 +14,7 @@
 
 class GraphicsSystem;
 class Shader;
+class Skin;
 
 // Surface modes: what a pass writes.
 namespace SurfaceMode {
@@ -112,6 +113,47 @@ public:
     float color[3] = {1.0f, 1.0f, 1.0f};
 };
 
+// What one queued model carries for its drawing: the model and its skin,
+// the animation frame blended from the previous one, where it stands and how
+// it is drawn.
+struct ModelQueueItem {
+    const void* owner = nullptr;  // the entity that queued it, or none
+    int32_t model = -1;           // the model's resource slot; the caller's handle keeps it
+    const Skin* skin = nullptr;   // none: the model's own skin
+    int32_t animation = -1;
+    float animationTime = 0.0f;  // in frames
+    int32_t previousAnimation = -1;
+    float previousAnimationTime = 0.0f;
+    WorldPosition3 position;
+    Matrix3 rotation;
+    float scale = 1.0f;
+    bool fullBright = false;
+    bool singlePass = false;
+    float alpha = 1.0f;
+    uint32_t partMask = ~0u;      // a cleared bit leaves that mesh part out
+    int32_t overrideShader = -1;  // a shader slot drawn instead of the skin's (outlines, overlays)
+    bool projectedShadow = false;
+    WorldPosition3 lightPosition;  // casts the projected shadow
+    // Hung on a point (bone or tag) of another instance queued this frame:
+    // the drawing places it at that point of the instance's pose (position
+    // and rotation above are then the instance's). -1: stands on its own.
+    int32_t attachInstance = -1;
+    int32_t attachPoint = -1;
+};
+
+// One pass of a queued model. The skinned draw of its parts is the model
+// drawing's work, which is not built yet: until then it draws nothing.
+class ModelRenderSurface : public RenderSurface {
+public:
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override {
+        (void)graphics, (void)needNormals, (void)shader;
+    }
+    void* owner() const override { return const_cast<void*>(item.owner); }
+    ModelQueueItem item;
+    uint8_t shadowPass = 0;
+    int32_t instance = -1;
+};
+
 // Surfaces of one kind, reused: the used count returns to 0 each frame and
 // entries are only ever added.
 template <typename T>
@@ -169,6 +211,9 @@ struct RenderQueueState {
     SurfacePool<ParticleRenderSurface> particles;
     SurfacePool<BeamRenderSurface> beams;
     SurfacePool<SwipeRenderSurface> swipes;
+    SurfacePool<ModelRenderSurface> models;
+    // Model instances queued this frame.
+    int32_t modelInstances = 0;
 };
 
 // A colour and alpha as the four bytes of a vertex.

@@ -2,33 +2,67 @@
 // Actors: creatures made from a monster type, the monsters of the levels
 // and the town's people.
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "server/Actor.h"
+#include "engine/core/WorldPosition.h"
 #include "server/Sentient.h"
+#include "shared/CountdownTimer.h"
 
+class Activity;
 class BehaviorStack;
+class BitStream;
+class Inventory;
+class Covenant;
+class DatabaseEntry;
 class MonsterArchetypeDefinition;
+class MonsterAttributes;
 class MonsterTypeDefinition;
+class Personality;
+
+// One enemy of an actor with the hate it bears it. Hate -1 marks an entity
+// that cannot be chosen now (dead, not free to act, hidden).
+struct HateEntry {
+    SafePointer<Entity> entity;
+    float hate = 0.0f;
+    // Paces the reachability check; ticked by the target choice only.
+    CountdownTimer reachTimer;
+    bool reachable = true;
+};
+
+// A person's bond with another person.
+struct NpcRelationship {
+    float value = 0.0f;
+    int32_t marriedMark = 0;
+    SafePointer<Entity> other;
+};
+
+// The path an actor walks, as a ring of step directions.
+struct ActorPath {
+    static constexpr int32_t kMaxSteps = 250;
+    int32_t length = 0;
+    int32_t index = 0;
+    int32_t steps[kMaxSteps] = {};
+};
 
 class Actor : public Sentient {
 public:
+    // The states of its death (deathState).
+    enum DeathState : int32_t { Alive = 0, Dying = 1, Dead = 2, FadingOut = 3, Removed = 4 };
+
     static ListenerClass* listenerClass;
     static Event* heardSoundEventType;
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
-    // Unique, legendary and boss monsters and pets outlast a purge.
-    bool canBePurged() const override;
-    // Whether its AI thinks this tick; the AI arrives with the creatures.
+    // Whether its AI thinks this tick; false while asleep.
     bool isAiActive() const { return aiActive_; }
     Entity* getCurrentTarget() const override { return currentTarget_.get(); }
-    // Strips the statue look a monster may carry; the effects arrive with
-    // the creatures.
-    void removeGargoyleEffects() {}
-    // Forgets the entity as an enemy; hate lists arrive with the AI.
-    void removeFromHateList(Entity* entity) { (void)entity; }
+    // Strips the statue look a monster may carry: the gargoyle flags and
+    // the statue's effects.
+    void removeGargoyleEffects();
     // The entities it owns (summons, pets, its camp's objects).
     int32_t getOwnedEntityCount() const { return int32_t(ownedEntities_.size()); }
     Entity* getOwnedEntityAt(int32_t index) const {
@@ -39,46 +73,410 @@ public:
     const std::vector<SafePointer<Entity>>& ownedEntities() const { return ownedEntities_; }
     std::vector<SafePointer<Entity>>& ownedEntities() { return ownedEntities_; }
 
-    // ---- Set-up from a monster type (ActorSetup.cpp) ----
+    // ---- Hate list and targeting (creatures/ActorHate.cpp) ----
+    // Kinds of addHate: damage and healing pass through the source's own
+    // stats; the rest (strengthening is 4) count as they come.
+    struct HateKind {
+        static constexpr int32_t Plain = 0;
+        static constexpr int32_t Damage = 1;
+        static constexpr int32_t Healing = 2;
+        static constexpr int32_t Strengthening = 4;
+    };
+    // An enemy not yet listed joins with hate 0 and becomes its opponent.
+    void addToHateList(Entity* entity);
+    HateEntry* findHateEntry(const Entity* entity);
+    void addHate(float amount, int32_t kind, Entity* entity);
+    void removeFromHateList(Entity* entity);
+    void removeCovenantFromHateList(const Covenant* covenant);
+    void clearHateList();
+    // Every entry that still has its entity loses the fraction of its hate.
+    void decayHate(float fraction);
+    // The reachable enemy it hates most (ties: the nearer; the current target
+    // keeps its place against an equal one farther away); may be null.
+    Entity* chooseTarget(float seconds);
+    // The stored answer while the entry's timer runs, else planned anew.
+    bool isReachable(HateEntry& entry);
+    bool hasUnreachableEnemy() const;
+    Entity* nearestHated() const;
+    bool hatesAPlayer() const;
+    bool isEnemy(const EntityBase* other) const override;
+    // Dead: every enemy; alive: exactly the listed entities.
+    bool isHostileTo(const Entity* other) const override;
+    // In combat by the sentient's rule, or the target of a listed entity.
+    virtual bool isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const;
+    void noticeEnemy(Entity* entity) override;
+    void noticeThreat(Entity* entity) override;
+    void onEnemyHealedEvent(Event* event);
+    void onEnemyBuffedEvent(Event* event);
+    void onEnemyKilledEvent(Event* event);
+    // Binds the hate list's events to the actor's listener class.
+    static void registerHandlers();
+    // An ambusher notices nobody and gains hate only from damage.
+    void setStealthed(bool value) { stealthed_ = value; }
+    void setIgnoresEnemiesWhileStealthed(bool value) { ignoresEnemiesWhileStealthed_ = value; }
+
+    // ---- Death, dying and coming back (creatures/ActorDeath.cpp) ----
+    void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                   bool stunning, bool deepWound) override;
+    void recordDamage(int32_t amount, Entity* attacker);
+    // The covenant that dealt the most damage, else the attacker; owners and
+    // leaders answer for theirs.
+    Entity* pickKillCredit(Entity* attacker);
+    void clearDamageRecords();
+    void onDeath();
+    void dropLoot(bool useRaidFactor);
+    // One pile up to 50 and for persons, else five equal piles and the rest.
+    void dropMoney();
+    // The dead tick by deathState.
+    void updateDeath();
+    void enterDeadState();
+    bool canBeRaised() const;
+    bool willRiseAsUndead() const;
+    void startUndeadRise();
+    void resurrect();
+    float getCovenantResurrectTime() const;
+    void removeCorpse();
+    void reportOwnDeath() override;
+    void notifyCovenant(Entity* entity) override;
+    void onAddedToGame(bool loading) override;
+
+private:
+    bool ignoresNoticing() const;
+    void playHateSound();
+
+public:
+    // ---- Construction and its own operations (Actor.cpp) ----
+    // The generic monster class, its five timers, 18 equipment and 8 loot
+    // slots, basic regeneration and a seed from stream 0.
     Actor();
     ~Actor() override;
-    // Type, archetype, name, model, level and behaviour stack from the
-    // monster type; with setUp the level's stats follow.
-    void setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool setUp);
-    // Levels up until the Level stat reaches the level.
+    // The generated name when the archetype has a name file, else the type's.
+    const std::string& getName();
+    void setNameIndex(uint32_t index);
+    void setHomePosition(const WorldPosition& where);
+    // With itself as inflicter at its Level; false for no entry.
+    bool addOwnStatusEffect(DatabaseEntry* entry);
+    // Adds, then clamps to the archetype's MoraleMin (when negative) and
+    // MoraleMax (when positive).
+    void changeMorale(float amount);
+
+    // ---- Set-up from a monster type (ActorSetup.cpp) ----
+    // Fills a freshly built actor from the type at the level; a restored
+    // actor makes no items, personalities, hiding or gargoyle roll.
+    void setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bool restoring);
+    // The archetype's required and random skills; points spent when it
+    // uses skill points.
+    void createDefinitionItems();
+    // The named skill in its list at stored level 0 (found or appended).
+    Skill* addSkillByDefinition(const std::string& name);
+    // Spends its skill points (archetype UseSkillPoints).
+    void autoRaiseSkills();
+    // Levels up until the Level stat reaches the level, keeping the
+    // health fraction.
     void raiseToLevel(int32_t level);
     int32_t getNpcType() const override;
     virtual bool isVendor() const { return false; }
     // No townsperson with a task of its own: NpcType None (or a recruit with
     // a covenant) whose archetype is not rescued, delivered to or escorted.
     bool isCommonNpc() const;
+    // Whether the person rule of the base stats holds: a person with an
+    // NpcType other than None.
+    bool usesPersonStats() const;
     // The sentient's update, then, while its AI thinks, the skill scores.
     void update(float seconds) override;
+    int32_t getBaseArmor() const override;
+    int32_t getBaseDefense() const override;
+    int32_t getBaseAttack() const override;
+    int32_t getBaseMaxHealth() const override;
+    int32_t getBaseMinDamage() const override;
+    int32_t getBaseMaxDamage() const override;
+    int32_t getBaseResistance(int32_t stat) const override;
 
-    // ---- Fields' accessors ----
+    // ---- Entity and sentient answers (Actor.cpp) ----
+    bool canUseSlotType(int32_t slotType) const override;
+    bool canTurn() const override;
+    bool canMove() const override;
+    bool canFly() const override;
+    float getMovementSpeed() const override;
+    void chooseIdleAnimation(int32_t reason) override;
+    bool isInanimate() const override;
+    bool isPet() const override;
+    bool canBeStunned() const override;
+    bool canStandAt(const WorldPosition& where) const override;
+    // With n > 1 players the blow is divided by (n - 1) x
+    // MonsterHealthIncreasePerExtraPlayer + 1, never by less than 1.
+    void takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
+                    bool stunning, bool deepWound) override;
+    void onDamageTyped(Entity* attacker, int32_t amount, int32_t damageType) override;
+    void getDebugInfo() const override;
+    void getCombatSoundName(int32_t kind, std::string& out) const override;
+    void getHitEffectName(int32_t kind, std::string& out) const override;
+    WorldPosition getTargetPosition() const override;
+    void warpTo(const WorldPosition& where) override;
+    DatabaseEntry* getCombatMusic() const override;
+    float getRaidFactor() const override;
+    bool isNonCombatant() const override;
+    // Unique, legendary and boss monsters, people and pets outlast a purge.
+    bool canBePurged() const override;
+    bool isValidTarget() const override;
+    bool canSufferCriticals() const override;
+    bool canSufferDeepWounds() const override;
+    bool isEdible() const override;
+    bool canSleep() const override;
+    float getHitDurabilityMult() const override;
+    void onNearbyLightningStrike() override;
+    int32_t applyFormulaVariable(int32_t stat, int32_t value, int32_t pass) override;
+    void onDealtDamage(int32_t total, Entity* target, bool melee, bool critical, bool crushing, bool deepWound,
+                       bool overTime) override;
+    bool levelUp() override;
+    bool isStealthed() const override;
+    void addBaseDamage(DamageRangeList& list) override;
+    float getStrengthDamageFactor() const override;
+    void scaleDamage(DamageRangeList& list) override;
+    float getExperienceShareFactor() const override;
+    float getKillExperienceMultiplier() const override;
+    int32_t getKillScore() const override;
+    void collectAllies(std::vector<Sentient*>& out, float radius) override;
+    bool isCovenantGuard() const override { return isCovenantGuard_; }
+    bool earnsExperience() const override;
+    float getScale() const override;
+    bool cannotAvoidAttacks() const override;
+    bool isMale() const override;
+    Entity* getKillCredit() const override;
+    bool canLifeBeStolen() const override;
+    bool countsInStatistics() const override;
+    float getMorale() const override;
+    bool stealGold(Sentient* victim, int32_t amount) override;
+    void resetFactionIfMember(const std::string& factionName) override;
+    Entity* getFactionEntity() override;
+    float getKillerUpgradeChance() const override;
+    bool isImmuneToStatusEffect(const DatabaseEntry* entry) const override;
+    // AttackTime times a fresh draw of stream 0 within its spread.
+    float getBaseAttackTime() const override;
+    bool isUniqueMonster() const override;
+
+    // ---- Records (ActorRecords.cpp) ----
+    // A person's state as the world save holds it, read before it is given.
+    struct NpcState {
+        uint32_t nameIndex = 0;
+        int32_t happiness = 0;
+        int32_t hunger = 0;
+        std::unique_ptr<Inventory> inventory;
+        float donationRewardChance = 0.0f;
+    };
+    // The actor's part of its network state, after the sentient's: money
+    // and happiness go only to the player talking to it. Sent once the
+    // client's mirror reads it; until then the sentient's record stands.
+    void writeActorState(BitStream& stream, Player* receivingPlayer);
+    virtual void writeNpcState(BitStream& stream);
+    // False, changing nothing, for a short or malformed record.
+    virtual bool readNpcState(BitStream& stream, int32_t version);
+    void save(BitStream& stream) override;
+    // Every version gate from 52 on; false, changing nothing, when the record
+    // breaks off or claims more than it holds.
+    bool load(int32_t version, BitStream& stream) override;
+    void writeSpawnRecord(BitStream& stream) const;
+    // Fills a freshly built actor; false, with one warning, for a type the
+    // data no longer hold or one without an archetype: the caller deletes it.
+    static bool readSpawnRecord(Actor* actor, BitStream& stream, int32_t version);
+    // Happiness and the local hero's status that follows it.
+    void updateLocalHero(int32_t happiness);
+
+    // ---- Fields' accessors: definitions ----
     MonsterTypeDefinition* monsterType() const { return monsterType_; }
     void setMonsterType(MonsterTypeDefinition* type) { monsterType_ = type; }
     MonsterArchetypeDefinition* archetype() const { return archetype_; }
     void setArchetype(MonsterArchetypeDefinition* archetype) { archetype_ = archetype; }
-    int32_t monsterRarity() const { return monsterRarity_; }
-    void setMonsterRarity(int32_t rarity) { monsterRarity_ = rarity; }
-    bool npc() const { return npc_; }
-    void setNpc(bool npc) { npc_ = npc; }
-    int32_t nameIndex() const { return nameIndex_; }
-    bool male() const { return male_; }
+    MonsterAttributes* monsterAttributes() const { return monsterAttributes_; }
+
+    // ---- Fields' accessors: home and walking ----
+    bool hasHomePosition() const { return hasHomePosition_; }
+    const WorldPosition& homePosition() const { return homePosition_; }
+    const WorldPosition& pathGoal() const { return pathGoal_; }
+    bool moving() const { return moving_; }
+    bool needsPath() const { return needsPath_; }
+    bool atWaypoint() const { return atWaypoint_; }
+    bool stepping() const { return stepping_; }
+    Entity* pathTargetEntity() const { return pathTargetEntity_.get(); }
+    const ActorPath& path() const { return path_; }
+    float idleDistance() const { return idleDistance_; }
+    const int32_t* baseResistances() const { return baseResistance_; }
+    int32_t sprintSpeed() const { return sprintSpeed_; }
+    bool sprinting() const { return sprinting_; }
+    void setSprinting(bool sprinting) { sprinting_ = sprinting; }
+
+    // ---- Fields' accessors: hate ----
+    const std::list<HateEntry>& hateList() const { return hateList_; }
+    std::list<HateEntry>& hateList() { return hateList_; }
+    bool stealthed() const { return stealthed_; }
+    bool ignoresEnemiesWhileStealthed() const { return ignoresEnemiesWhileStealthed_; }
+    bool isFriendly() const { return isFriendly_; }
+    void setFriendly(bool friendly) { isFriendly_ = friendly; }
+
+    // ---- Fields' accessors: death ----
+    int32_t deathState() const { return deathState_; }
+    void setDeathState(int32_t state) { deathState_ = state; }
+    const CountdownTimer& deathTimer() const { return deathTimer_; }
+    CountdownTimer& deathTimer() { return deathTimer_; }
+    Skill* deathSkill() const { return deathSkill_; }
+    Entity* killer() const { return killer_.get(); }
+    void setKiller(Entity* entity) { killer_ = entity; }
+    Entity* lastAttacker() const { return lastAttacker_.get(); }
+    void setLastAttacker(Entity* entity) { lastAttacker_ = entity; }
+    const std::vector<Covenant*>& damageCovenants() const { return damageCovenants_; }
+    std::vector<Covenant*>& damageCovenants() { return damageCovenants_; }
+    const std::vector<int32_t>& damageAmounts() const { return damageAmounts_; }
+    std::vector<int32_t>& damageAmounts() { return damageAmounts_; }
+    bool killedOnce() const { return killedOnce_; }
+    void setKilledOnce(bool killed) { killedOnce_ = killed; }
+    bool countsForLevelClear() const { return countsForLevelClear_; }
+    void setCountsForLevelClear(bool counts) { countsForLevelClear_ = counts; }
+
+    // ---- Fields' accessors: kind, rarity and flags ----
+    int32_t monsterRarity() const { return rarity_; }
+    void setMonsterRarity(int32_t rarity) { rarity_ = rarity; }
+    bool npc() const { return isNpc_; }
+    void setNpc(bool npc) { isNpc_ = npc; }
+    bool isRecruit() const { return isRecruit_; }
+    void setRecruit(bool recruit) { isRecruit_ = recruit; }
+    void setCovenantGuard(bool guard) { isCovenantGuard_ = guard; }
+    uint32_t seed() const { return seed_; }
+    void setSeed(uint32_t seed) { seed_ = seed; }
+    int32_t nameIndex() const { return int32_t(nameIndex_); }
+    bool male() const { return isMale(); }
+    bool questUnique() const { return questUnique_; }
+    void setQuestUnique(bool unique) { questUnique_ = unique; }
+    bool canSleepFlag() const { return canSleep_; }
+    void setCanSleep(bool canSleep) { canSleep_ = canSleep; }
+    bool questFlag() const { return questFlag_; }
+    void setQuestFlag(bool flag) { questFlag_ = flag; }
+    bool isGargoyle() const { return isGargoyle_; }
+    void setGargoyle(bool gargoyle) { isGargoyle_ = gargoyle; }
+    bool gargoyleStatue() const { return isGargoyleStatue_; }
+    void setGargoyleStatue(bool statue) { isGargoyleStatue_ = statue; }
+    bool isSummoned() const { return isSummoned_; }
+    void setSummoned(bool summoned) { isSummoned_ = summoned; }
+
+    // ---- Fields' accessors: morale ----
+    float moraleTarget() const { return moraleTarget_; }
+    float morale() const { return morale_; }
+    void setMorale(float morale) { morale_ = morale; }
+
+    // ---- Fields' accessors: town life ----
+    const std::vector<Activity*>& activities() const { return activities_; }
+    const std::vector<Personality*>& personalities() const { return personalities_; }
+    const std::vector<DatabaseEntry*>& immunities() const { return immunities_; }
+    const std::vector<std::unique_ptr<NpcRelationship>>& npcRelationships() const { return npcRelationships_; }
+    float donationRewardChance() const { return donationRewardChance_; }
+    void setDonationRewardChance(float chance) { donationRewardChance_ = chance; }
+
+    // ---- Timers and the AI ----
+    const CountdownTimer& activityCheckTimer() const { return activityCheckTimer_; }
+    CountdownTimer& sensesTimer() { return sensesTimer_; }
+    CountdownTimer& hearingTimer() { return hearingTimer_; }
+    CountdownTimer& moraleTimer() { return moraleTimer_; }
     BehaviorStack* behaviors() const { return behaviors_.get(); }
 
 private:
-    bool aiActive_ = false;
-    std::vector<SafePointer<Entity>> ownedEntities_;
-    // The enemy it fights.
-    SafePointer<Entity> currentTarget_;
+    // ---- Set-up helpers (ActorSetup.cpp) ----
+    // Each named entry as a status effect from itself at its Level.
+    void addEnhancements(const std::vector<std::string>& names);
+    // The named skill, found in the list or appended; null for no such skill.
+    Skill* addSkill(const std::string& name);
+    void addPersonalities();
+    // The world difficulty's factor of the table; 1 under the person rule.
+    float difficultyFactor(const float* table) const;
+    bool readNpcStateInto(BitStream& stream, int32_t version, NpcState& state);
+    void applyNpcState(NpcState& state, int32_t version);
+
+    // ---- Definitions ----
     MonsterTypeDefinition* monsterType_ = nullptr;
     MonsterArchetypeDefinition* archetype_ = nullptr;
-    int32_t monsterRarity_ = 0;
-    bool npc_ = false;  // the archetype's Npc flag
-    // The generated name's index (-1 before one is drawn) and its sex.
-    int32_t nameIndex_ = -1;
-    bool male_ = false;
+    MonsterAttributes* monsterAttributes_ = nullptr;
+
+    // ---- Home ----
+    bool hasHomePosition_ = false;
+    WorldPosition homePosition_;
+
+    // ---- Hate and target ----
+    std::list<HateEntry> hateList_;
+    SafePointer<Entity> currentTarget_;
+
+    // ---- Walking ----
+    WorldPosition pathGoal_;
+    bool moving_ = false;
+    bool needsPath_ = false;
+    bool atWaypoint_ = true;
+    WorldPosition nextWaypoint_;
+    int32_t stepDirection_ = 0;
+    bool stepping_ = false;
+    SafePointer<Entity> pathTargetEntity_;
+    ActorPath path_;
+
+    // ---- Death ----
+    // Time until it comes back, then the fade before removal.
+    CountdownTimer deathTimer_;
+    // DeathState; the sentient leaves it alone.
+    int32_t deathState_ = Alive;
+
+    // ---- Stats of its definition ----
+    int32_t baseResistance_[6] = {};  // by damage type
+    float idleDistance_ = 0.0f;
+
+    // ---- Behaviours ----
+    // The stack in priority order; its running behaviour arrives with the AI.
     std::unique_ptr<BehaviorStack> behaviors_;
+    bool stealthed_ = false;
+    bool ignoresEnemiesWhileStealthed_ = false;
+    int32_t sprintSpeed_ = 0;
+    bool sprinting_ = false;
+    Skill* deathSkill_ = nullptr;
+    bool isNpc_ = false;
+    bool aiActive_ = false;
+    CountdownTimer activityCheckTimer_;
+    bool isRecruit_ = false;
+    int32_t rarity_ = 0;  // MonsterRarity
+    SafePointer<Entity> killer_;
+    CountdownTimer sensesTimer_;
+    CountdownTimer hearingTimer_;
+    bool isCovenantGuard_ = false;
+
+    // ---- Identity ----
+    // Seeds its random attachments; taken from stream 0 at construction.
+    uint32_t seed_ = 0;
+    uint32_t nameIndex_ = 0;
+    std::string generatedName_;
+    bool questUnique_ = false;
+    bool isFriendly_ = false;
+    bool canSleep_ = true;
+    bool countsForLevelClear_ = true;
+    bool questFlag_ = false;
+
+    // ---- Kill credit ----
+    std::vector<Covenant*> damageCovenants_;
+    SafePointer<Entity> lastAttacker_;
+    std::vector<int32_t> damageAmounts_;  // by damageCovenants_ index
+    bool killedOnce_ = false;
+
+    // ---- Morale ----
+    float moraleTarget_ = 0.0f;
+    float morale_ = 0.0f;
+    CountdownTimer moraleTimer_;
+
+    // ---- Gargoyles and summons ----
+    bool isGargoyle_ = false;
+    bool isGargoyleStatue_ = false;
+    bool isSummoned_ = false;
+
+    // ---- Town life ----
+    std::vector<Activity*> activities_;
+    std::vector<Personality*> personalities_;
+    std::vector<DatabaseEntry*> immunities_;
+    std::vector<std::unique_ptr<NpcRelationship>> npcRelationships_;
+    float donationRewardChance_ = 0.0f;
+    std::vector<SafePointer<Entity>> ownedEntities_;
+
+    // The hate list, targeting and the death road live in their own files
+    // and reach these fields directly.
+    friend class ActorTestAccess;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The server's covenant. Until its own operations are written the hooks the
 // creatures call give the neutral answer.
+#include "engine/core/WorldPosition.h"
 #include "shared/CovenantBase.h"
 
 class Entity;
@@ -33,6 +34,19 @@ public:
         (void)target, (void)attacker, (void)total, (void)overTime;
     }
     virtual void onMemberDeath(Sentient* member) { (void)member; }
+    // A dead member comes back after this many seconds; 0: it stays dead.
+    virtual float getResurrectTime(const Entity* member) const {
+        (void)member;
+        return 0.0f;
+    }
+    // Where members gather for a raid; not valid while there is none.
+    virtual WorldPosition getRaidPosition() const { return WorldPosition{}; }
+    // A member came back: it gets the covenant's traits again.
+    virtual void onMemberResurrected(Sentient* member) { (void)member; }
+    // The entity that leads it, when there is one.
+    virtual Entity* getLeader() const { return nullptr; }
+    // An AI covenant takes the items of an entity its member killed.
+    virtual void takeItemsFrom(Entity* entity) { (void)entity; }
     // Whether the member takes part in the raid on the target covenant;
     // no covenant raids before the covenant work.
     virtual bool isRaiding(const Sentient* member) const {

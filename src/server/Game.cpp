@@ -65,7 +65,8 @@ void Game::registerListenerClasses() {
         ListenerClass::getOrCreate("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers);
     Sentient::listenerClass =
         ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, &Sentient::registerHandlers);
-    Actor::listenerClass = ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, noCallback);
+    Actor::listenerClass =
+        ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, &Actor::registerHandlers);
     Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
 }

@@ -24,6 +24,7 @@
 #include "shared/CountdownTimer.h"
 #include "shared/GameBase.h"
 
+class Actor;
 class Announcer;
 class Diplomacy;
 class Entity;
@@ -101,6 +102,11 @@ public:
     void sendEventToEntitiesInRadius(Event* event, Entity* center, float radius, uint32_t flags);
     // Makes the living entities around the source hear the subject.
     void alertNearby(Entity* source, Entity* subject, float radius);
+    // The indexes of the quests that offer themselves to the player through
+    // the actor; none until the quests give them.
+    void collectOfferedQuests(const Entity* actor, const Player* player, std::vector<int32_t>& out) const {
+        (void)actor, (void)player, (void)out;
+    }
 
     // ---- A world's start and the tick ----
     void startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
@@ -153,6 +159,21 @@ public:
     // A model shown at the position that removes itself after the delay.
     Entity* spawnEffectEntity(const std::string& modelFile, const WorldPosition& position, float delaySeconds);
 
+    // ---- A monster's death; the level and quest work fills them ----
+    // A watched monster (rescued, delivered to, escorted) or a unique one died.
+    void onMonsterKilled(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // A person without a covenant died.
+    void announceDeath(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // The level of the dead actor may now be clear.
+    void checkLevelCleared(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
+    // A monster that killed may grow stronger by the victim's upgrade chance.
+    void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
+
+    // Set by a monster's set-up when it hid, read and cleared by the next:
+    // hiders come in groups.
+    bool previousSpawnHid() const { return previousSpawnHid_; }
+    void setPreviousSpawnHid(bool hid) { previousSpawnHid_ = hid; }
+
     // Names of the projectile kinds and of the numbers world modifiers change,
     // filled when the Game is made.
     const NameTable& projectileTypes() const { return projectileTypes_; }
@@ -166,6 +187,7 @@ private:
     float lastTickSeconds_ = 0.0f;
     bool started_ = false;
     int32_t startLevel_ = -1;
+    bool previousSpawnHid_ = false;
     CountdownTimer purgeTimer_;  // both ends "PurgeEntitiesTime"
     // The user variables, made in this order.
     static const UserVarRow<Game> kUserVars[];

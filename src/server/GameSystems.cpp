@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/StringUtils.h"
 #include "server/Sentient.h"
 
 std::vector<GameSystem*>* gGameSystems = nullptr;
@@ -42,3 +43,22 @@ void StatSystem::onKill(Entity* killer, Entity* victim, int32_t suppressed) {
 FactionSystem::FactionSystem() { registerSystem(this); }
 FactionSystem::~FactionSystem() { unregisterSystem(this); }
 void FactionSystem::onKill(Entity*, Entity*, int32_t) { ++killsSeen_; }
+
+int32_t FactionSystem::findFaction(const std::string& entryName) const {
+    for (size_t i = 0; i < factionNames_.size(); ++i)
+        if (compareNoCase(factionNames_[i], entryName) == 0) return int32_t(i);
+    return -1;
+}
+
+int32_t FactionSystem::addFaction(const std::string& entryName) {
+    if (entryName.empty()) return -1;
+    const int32_t found = findFaction(entryName);
+    if (found >= 0) return found;
+    factionNames_.push_back(entryName);
+    return int32_t(factionNames_.size()) - 1;
+}
+
+const std::string& FactionSystem::getFactionName(int32_t index) const {
+    static const std::string kNone;
+    return index >= 0 && size_t(index) < factionNames_.size() ? factionNames_[size_t(index)] : kNone;
+}

@@ -2,6 +2,7 @@
 // The registry of game systems told about every kill, and the two the
 // Game's module creates beside it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Entity;
@@ -42,14 +43,23 @@ public:
         (void)a, (void)b;
         return kNeutralRelation;
     }
-    void clearFactions() {}
+    void clearFactions() { factionNames_.clear(); }
     void loadFactions() {}
+    // The index of the faction named by a database entry, added at the end
+    // when it is new (ASCII case ignored); -1 for an empty name.
+    int32_t addFaction(const std::string& entryName);
+    // -1 when the name is not in the table.
+    int32_t findFaction(const std::string& entryName) const;
+    // "" outside the table.
+    const std::string& getFactionName(int32_t index) const;
 
     // ---- Fields' accessors ----
     int32_t killsSeen() const { return killsSeen_; }
+    int32_t factionCount() const { return int32_t(factionNames_.size()); }
 
 private:
     int32_t killsSeen_ = 0;
+    std::vector<std::string> factionNames_;
 };
 
 extern StatSystem* gStatSystem;

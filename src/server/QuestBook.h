@@ -56,6 +56,14 @@ public:
     void onNpcFed(Entity* target, ItemBase* item, Entity* user);
     void onPestCrushed(Entity* projectile, Player* player);
     void onActorSpawned(Entity* spawner, Entity* spawned);
+    // The status effects of the quests that involve the entity; the quest
+    // work fills them.
+    void applyQuestStatusEffects(Entity* entity) { (void)entity; }
+    // A quest of the entry about the entities; none before the quest work.
+    Quest* createQuest(DatabaseEntry* entry, Entity* subject, Entity* second) {
+        (void)entry, (void)subject, (void)second;
+        return nullptr;
+    }
     // A quest item's quest starts with the quest work; nothing is used up.
     bool startQuestFromItem(Entity* user, ItemBase* item) { return (void)user, (void)item, false; }
 

@@ -6,6 +6,7 @@
 //
 // Stat recalculation and dynamic stats live in creatures/SentientStats.cpp,
 // experience, death and rewards in creatures/SentientRewards.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -358,8 +359,11 @@ public:
     Sentient* leader() const { return leader_.get(); }
     const std::vector<Sentient*>& followers() const { return followers_; }
     std::vector<Sentient*>& followers() { return followers_; }
-    const std::vector<Entity*>& combatOpponents() const { return combatOpponents_; }
-    std::vector<Entity*>& combatOpponents() { return combatOpponents_; }
+    // One entry per addCombatOpponent; an opponent destroyed meanwhile reads
+    // back as null.
+    const std::vector<SafePointer<Entity>>& combatOpponents() const { return combatOpponents_; }
+    // The opponents still there, as event receivers.
+    std::vector<Listener*> combatOpponentListeners() const;
     float partyShare() const { return partyShare_; }
     void setPartyShare(float value) { partyShare_ = value; }
     const std::vector<EntityStateMark>& entityStateMarks() const { return entityStateMarks_; }
@@ -367,7 +371,13 @@ public:
     const CountdownTimer& powerTimer() const { return powerTimer_; }
     CountdownTimer& powerTimer() { return powerTimer_; }
     float baseLightIntensity() const { return baseLightIntensity_; }
+    void setBaseLightIntensity(float intensity) { baseLightIntensity_ = intensity; }
+    void setBaseLightColor(const float color[3]) { std::copy(color, color + 3, baseLightColor_); }
+    void setBaseMovement(int32_t movement) { baseMovement_ = movement; }
     bool helpsAllies() const { return helpsAllies_; }
+    // The faction table's index (FactionSystem); -1 for none.
+    int32_t factionIndex() const { return factionIndex_; }
+    void setFactionIndex(int32_t index) { factionIndex_ = index; }
     const Skill* queuedSkill() const { return queuedSkill_; }
 
 private:
@@ -380,9 +390,10 @@ private:
     CharacterClass* characterClass_ = nullptr;
     std::vector<int32_t> extraItemRequirements_;
     int32_t baseMovement_ = 0;
+    int32_t factionIndex_ = -1;
     SafePointer<Sentient> leader_;
     std::vector<Sentient*> followers_;
-    std::vector<Entity*> combatOpponents_;
+    std::vector<SafePointer<Entity>> combatOpponents_;
     float partyShare_ = 1.0f;
     std::vector<EntityStateMark> entityStateMarks_;
     CountdownTimer powerTimer_;
@@ -453,6 +464,9 @@ public:
     void setAutoTarget(Entity* target) { autoTarget_ = target; }
     Entity* gate() const { return gate_.get(); }
     void setGate(Entity* gate) { gate_ = gate; }
+    // Off: its followers fight only what its party already fights.
+    bool followersAttackAll() const { return followersAttackAll_; }
+    void setFollowersAttackAll(bool value) { followersAttackAll_ = value; }
 
 private:
     // The hero's fun statistics (CharacterFunStat).
@@ -466,6 +480,7 @@ private:
     SafePointer<Entity> autoTarget_;
     // The gate the hero opened (createGate), while it stands.
     SafePointer<Entity> gate_;
+    bool followersAttackAll_ = true;
 };
 
 // Listener classes of the module without entity kinds of their own yet.

@@ -72,6 +72,18 @@ public:
     void updateTownLife();
     void banishNpc(Actor* actor, bool announce) { (void)actor, (void)announce; }
     void updateNpcFights() {}
+    // A fight between two persons starts or ends, and whether one should end
+    // now; the town-life work fills them.
+    void startNpcFight(Actor* a, Actor* b) { (void)a, (void)b; }
+    void stopNpcFight(Actor* a, Actor* b) { (void)a, (void)b; }
+    bool shouldNpcFightStop(const Actor* a, const Actor* b) const {
+        (void)a, (void)b;
+        return false;
+    }
+    // The persons may talk about the subject by the chat's key.
+    void addDynamicNpcChat(const std::string& key, const std::string& subject, Entity* entity) {
+        (void)key, (void)subject, (void)entity;
+    }
     void marryRoommates() {}
 
 private:

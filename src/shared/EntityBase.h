@@ -221,6 +221,7 @@ public:
     void setLightFalloff(float value) { lightFalloff_ = value; }
     const Vec2& lightOffset() const { return lightOffset_; }
     bool negativeLight() const { return negativeLight_; }
+    void setNegativeLight(bool value) { negativeLight_ = value; }
     float scale() const { return scale_; }
     void setScale(float value) { scale_ = value; }
     const ResourceHandle& model() const { return model_; }

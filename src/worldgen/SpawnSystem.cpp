@@ -116,6 +116,13 @@ void SpawnSystem::init() {
         drops.itemChance = entry->getFloat(key3("Monster", name, "ItemChance"));
         drops.minItems = entry->getInt(key3("Monster", name, "MinItems"));
         drops.maxItems = entry->getInt(key3("Monster", name, "MaxItems"));
+        // The drop loops run once per item: a count from the data is bounded.
+        for (int32_t* count : {&drops.minItems, &drops.maxItems}) {
+            if (*count <= kMaxMonsterDropItems) continue;
+            printWarning("Monster%s%s %d cut to %d\n", name, count == &drops.minItems ? "MinItems" : "MaxItems", *count,
+                         kMaxMonsterDropItems);
+            *count = kMaxMonsterDropItems;
+        }
         drops.increasedMagicChance = entry->getInt(key3("Monster", name, "IncreasedMagicChance"));
         monsterLevelIncrease[size_t(r)] = entry->getInt(key3("Monster", name, "LevelIncrease"));
         rarityEffectModel[size_t(r)] = std::string(entry->getString(key3("Monster", name, "EffectModel")));

@@ -145,6 +145,8 @@ public:
     void randomEnchantmentCommand(int32_t level, int32_t count) const;
     // Larger repeat counts are cut to this, with a warning.
     static constexpr int32_t kMaxCommandRepeats = 1000;
+    // A rarity's item counts from the data are cut to this at init.
+    static constexpr int32_t kMaxMonsterDropItems = 64;
 
     // ---- Settings ----
     std::array<int32_t, ItemRarity::Count> itemRarityChance{};

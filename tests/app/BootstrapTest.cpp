@@ -229,16 +229,18 @@ TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
     const std::regex building(
         R"(\bSystemTable\s+\w+\s*[;{(]|\bg[A-Z]\w*\s*=\s*new\b|\bcreateSystemOnce\(|\breplaceSystem\()"
         R"(|ModelResource::registerTypes\(\)|gWorld->registerResources\(\)|MusicResource::registerType\(\))"
-        R"(|gListenerClassRegistry->runRegistrationPasses\(\))");
+        R"(|gListenerClassRegistry->runRegistrationPasses\(\)|\bg[A-Z]\w*->register(Commands|Vars)\(\))");
     // A line without one of these words cannot match: the regular expression
     // (slow in the sanitizer build) runs only on the few lines that have one.
     const char* const words[] = {
-        "SystemTable",       "new",           "createSystemOnce(",    "replaceSystem(", "registerTypes",
-        "registerResources", "registerType(", "runRegistrationPasses"};
+        "SystemTable",       "new",           "createSystemOnce(",     "replaceSystem(",    "registerTypes",
+        "registerResources", "registerType(", "runRegistrationPasses", "registerCommands(", "registerVars("};
     // What they measure or test: the registry's passes over classes of the
-    // test's own, and making and deleting the loaded database row over and
-    // over.
-    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp"};
+    // test's own, making and deleting the loaded database row over and over,
+    // and a second registration of the console or the variables.
+    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp",
+                                               "tests/engine/console/DebugSystemTest.cpp",
+                                               "tests/engine/console/UserVarSystemTest.cpp"};
     const std::filesystem::path source = THORNVALE_SOURCE_DIR;
     std::vector<std::string> found;
     std::map<std::string, int> files;

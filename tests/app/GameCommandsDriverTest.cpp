@@ -94,7 +94,7 @@ TEST(GameCommands, ResumeGameContinuesTheSameCharacter) {
     options.afterFrame = [&](int frame) {
         if (frame == 3) resumeChar = gUserVarSystem->textByName("resumeGameChar");
         if (frame == 13) {
-            heroName = gClientSystem->hero ? gClientSystem->hero->name : "";
+            heroName = gClientSystem->hero ? gClientSystem->hero->name() : "";
             inGame = gClientSystem->inGame;
         }
     };

@@ -33,9 +33,8 @@ protected:
                             .input = input_,
                             .console = true,
                             .registerCommands = true,
-                            .rows = {"localization", "keys", "input"}}) {
-        gLocalizationSystem->registerCommands();
-        gInputSystem->registerVars();
+                            .rows = {"localization", "keys", "input"},
+                            .steps = {"localization.register", "input.register"}}) {
         registerInputCommands();
         EXPECT_TRUE(gInputSystem->init(nullptr) && gInputSystem->initDone());
         gOffered.clear();

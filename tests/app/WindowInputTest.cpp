@@ -192,8 +192,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     const uint32_t longestFrame = heldFrames.empty() ? 0 : *std::max_element(heldFrames.begin(), heldFrames.end());
     EXPECT_GE(repeats.front() - pressedAt, 640u);
     EXPECT_LE(repeats.front() - pressedAt, 670u + longestFrame);
+    // A repeat is stamped when its frame reads it: one read a frame late
+    // comes that much closer to the next.
     for (size_t i = 1; i < repeats.size(); ++i) {
-        EXPECT_GE(repeats[i] - repeats[i - 1], 35u);
+        EXPECT_GE(repeats[i] - repeats[i - 1] + longestFrame, 35u);
         EXPECT_LE(repeats[i] - repeats[i - 1], 45u + longestFrame);
     }
     // A second of holding: about (1000 - 660) / 40 repeats on a machine that

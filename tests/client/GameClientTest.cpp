@@ -521,20 +521,20 @@ TEST_F(GameClientTest, MirrorsGlideOverOneStepAndJumpFurtherThanATile) {
     EntityClient* e = game.makeEntity(4);
     receive(*e, WorldPosition{0, 100.0f, 100.0f, true});
     EXPECT_FALSE(e->moving) << "a new mirror stands on its place at once";
-    EXPECT_FLOAT_EQ(e->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(e->position().x, 100.0f);
     game.gameTimeStep = 0.5f;
     receive(*e, WorldPosition{0, 100.0f + tile * 0.5f, 100.0f, true});
     EXPECT_TRUE(e->moving);
-    EXPECT_FLOAT_EQ(e->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(e->position().x, 100.0f);
     game.update(0.25f);
-    EXPECT_NEAR(e->position.x, 100.0f + tile * 0.25f, 0.01f) << "half way after half the step";
+    EXPECT_NEAR(e->position().x, 100.0f + tile * 0.25f, 0.01f) << "half way after half the step";
     game.update(0.3f);
     EXPECT_FALSE(e->moving);
-    EXPECT_FLOAT_EQ(e->position.x, 100.0f + tile * 0.5f);
+    EXPECT_FLOAT_EQ(e->position().x, 100.0f + tile * 0.5f);
     // A warp further than a tile shows at once.
     receive(*e, WorldPosition{0, 400.0f + tile * 1.5f, 100.0f, true});
     EXPECT_FALSE(e->moving);
-    EXPECT_FLOAT_EQ(e->position.x, 400.0f + tile * 1.5f);
+    EXPECT_FLOAT_EQ(e->position().x, 400.0f + tile * 1.5f);
     // Fading in at 2 a second up to the server's opacity.
     EntityClient* f = game.makeEntity(5);
     receive(*f, WorldPosition{0, 0.0f, 0.0f, true}, -1, 0, 0.5f);
@@ -563,12 +563,12 @@ TEST_F(GameClientTest, ParentChainsEndAfterEightStepsAndLoopsCountAsNoParent) {
     };
     for (const Case& c : cases) {
         game.reset();
-        for (const auto& [slot, parent] : c.links) game.makeEntity(slot)->parent = parent;
+        for (const auto& [slot, parent] : c.links) game.makeEntity(slot)->setParentEntity(parent);
         const size_t warningsBefore = size_t(countOccurrences(env_.log(), "shown without a parent"));
         EntityClient* e = game.getEntity(c.asked);
         for (int frame = 0; frame < 3; ++frame) {
             const EntityClient* parent = e->getParent();
-            EXPECT_EQ(parent ? parent->entityNumber : -1, c.parent) << c.name;
+            EXPECT_EQ(parent ? parent->entityNumber() : -1, c.parent) << c.name;
             e->getScale();
             e->getOpacity();
             e->isHiddenByOwner();
@@ -580,16 +580,16 @@ TEST_F(GameClientTest, ParentChainsEndAfterEightStepsAndLoopsCountAsNoParent) {
     game.reset();
     EntityClient* child = game.makeEntity(1);
     EntityClient* owner = game.makeEntity(2);
-    child->parent = 2;
-    owner->scale = 3.0f;
-    owner->position = WorldPosition{0, 7.0f, 8.0f, true};
+    child->setParentEntity(2);
+    owner->setScale(3.0f);
+    owner->storePosition(WorldPosition{0, 7.0f, 8.0f, true});
     child->fadeIn = 0.5f;
     owner->fadeIn = 0.5f;
     EXPECT_FLOAT_EQ(child->getScale(), 3.0f);
     EXPECT_FLOAT_EQ(child->getOpacity(), 0.25f);
     EXPECT_FLOAT_EQ(child->getWorldPosition().x, 7.0f);
     EXPECT_FALSE(child->isHiddenByOwner());
-    owner->flags = EntityClient::kFlagHidden;
+    owner->setFlags(EntityClient::kFlagHidden);
     EXPECT_TRUE(child->isHiddenByOwner());
 }
 

@@ -59,8 +59,8 @@ protected:
         hero_ = connection_->hero.get();
         ASSERT_NE(hero_, nullptr);
         // The client's hero stands where the server's does.
-        client.hero->position = hero_->position();
-        client.hero->origin = hero_->origin();
+        client.hero->storePosition(hero_->position());
+        client.hero->storeOrigin(hero_->origin());
     }
     // A shown rock at an offset from the hero.
     Entity* place(float dx, float dy, const char* entry = "TestRock") {
@@ -141,7 +141,7 @@ bool sameValues(const FieldRecord* a, const FieldRecord* b) {
 
 // A record of the entity as the server writes it against the type
 // baseline, read back by a mirror against the client's.
-EntityClient roundTrip(Entity& entity, bool bytes) {
+std::unique_ptr<EntityClient> roundTrip(Entity& entity, bool bytes) {
     const int32_t type = entity.getEntityType();
     BitStream m;
     m.setBitPacked(!bytes);
@@ -153,9 +153,9 @@ EntityClient roundTrip(Entity& entity, bool bytes) {
         m.record()->write(false);
     }
     m.rewind();
-    EntityClient mirror;
+    auto mirror = std::make_unique<EntityClient>();
     if (!bytes) m.beginReadRecord(gGameClient->getBaseline(type), true);
-    EXPECT_TRUE(mirror.readRecord(m, type));
+    EXPECT_TRUE(mirror->readRecord(m, type));
     if (!bytes) m.stopRecording();
     EXPECT_FALSE(m.hasFailed());
     EXPECT_LE(m.remainingBits(), 7) << "every bit read";
@@ -205,26 +205,28 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     rock->setParentPoint(2);
     rock->setLightFalloff(0.5f);
     for (bool bytes : {false, true}) {
-        const EntityClient m = roundTrip(*rock, bytes);
+        const std::unique_ptr<EntityClient> mirror = roundTrip(*rock, bytes);
+        const EntityClient& m = *mirror;
         EXPECT_EQ(m.definition, int32_t(rock->getEntry()->index));
-        EXPECT_EQ(m.position.x, rock->position().x);
-        EXPECT_EQ(m.position.y, rock->position().y);
-        EXPECT_EQ(m.health, 7);
-        EXPECT_EQ(m.maxHealth, 9);
-        EXPECT_EQ(m.facing, 3);
-        EXPECT_EQ(m.parentTag, 2);
-        EXPECT_EQ(m.lightFalloff, 0.5f);
-        EXPECT_EQ(m.parent, -1);
+        EXPECT_EQ(m.position().x, rock->position().x);
+        EXPECT_EQ(m.position().y, rock->position().y);
+        EXPECT_EQ(m.health(), 7);
+        EXPECT_EQ(m.maxHealth(), 9);
+        EXPECT_EQ(m.facing(), 3);
+        EXPECT_EQ(m.parentPoint(), 2);
+        EXPECT_EQ(m.lightFalloff(), 0.5f);
+        EXPECT_EQ(m.parentEntity(), -1);
     }
     // A hero and an actor: equipment and power.
     hero_->stats().set(CharacterStat::Power, 12);
-    const EntityClient h = roundTrip(*hero_, false);
+    const std::unique_ptr<EntityClient> mirrored = roundTrip(*hero_, false);
+    const EntityClient& h = *mirrored;
     EXPECT_EQ(h.power, 12);
     EXPECT_EQ(h.equipment[0], -1);
     Actor actor;
     actor.setupFromMonsterEntry(gGameData->findMonsterType("MonsterOrc1"), 3, true);
     actor.stats().set(CharacterStat::MaxPower, 30);
-    EXPECT_EQ(roundTrip(actor, false).maxPower, 30);
+    EXPECT_EQ(roundTrip(actor, false)->maxPower, 30);
     // Money on the ground, a projectile, a gate.
     ItemGround coins;
     coins.setEntry(gDatabase->findEntry("TestCoins"));
@@ -232,18 +234,18 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     coins.setItem(new Item());
     coins.item()->loadFromDatabase(gDatabase->findEntry("TestCoins"));
     coins.item()->setStackCount(250);
-    EXPECT_EQ(roundTrip(coins, false).money, 250);
+    EXPECT_EQ(roundTrip(coins, false)->money, 250);
     Projectile arrow;
     arrow.setEntry(gDatabase->findEntry("BaseProj"));
     arrow.loadFromDatabase(gDatabase->findEntry("BaseProj"));
     arrow.setHeight(12.5f);
-    EXPECT_EQ(roundTrip(arrow, false).height, 12.5f);
+    EXPECT_EQ(roundTrip(arrow, false)->height(), 12.5f);
     Gate gate;
     gate.setEntry(gDatabase->findEntry("ObjectGate"));
     gate.loadFromDatabase(gDatabase->findEntry("ObjectGate"));
     gate.setHealth(3);
     gate.setMaxHealth(3);
-    EXPECT_EQ(roundTrip(gate, true).health, 3);
+    EXPECT_EQ(roundTrip(gate, true)->health(), 3);
     // The game state and the hero's state.
     gGame->clock().hours = 5;
     gGame->itemPriceMultiplier = 1.5f;
@@ -265,8 +267,8 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     EXPECT_EQ(gGameClient->townNpcs.size(), gGame->town().townNpcs().size());
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
-    EXPECT_EQ(reader.entityNumber, hero_->entityNumber());
-    EXPECT_EQ(reader.health, 44);
+    EXPECT_EQ(reader.entityNumber(), hero_->entityNumber());
+    EXPECT_EQ(reader.health(), 44);
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
 
@@ -426,7 +428,7 @@ TEST_F(GameExchange, LeavingTheRectangleRemovesAndComingBackStartsFromTheTypeBas
     frame(0.05f);
     frame(0.05f);
     ASSERT_NE(gGameClient->getEntity(n), nullptr);
-    EXPECT_EQ(gGameClient->getEntity(n)->position.x, rock->position().x) << "whole again against the type baseline";
+    EXPECT_EQ(gGameClient->getEntity(n)->position().x, rock->position().x) << "whole again against the type baseline";
     // Deleted on the server: removed on the client.
     gGame->deleteEntity(rock, true);
     for (int i = 0; i < 3; ++i) frame(0.05f);
@@ -547,16 +549,15 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     EntityClient* c = game.makeEntity(9);
     for (EntityClient* e : {a, b, c}) {
         e->keys.alwaysUseMapShader = true;
-        e->position = WorldPosition{0, 0.0f, 0.0f, true};
+        e->storePosition(WorldPosition{0, 0.0f, 0.0f, true});
     }
     a->mapShader = 70;
     b->mapShader = 30;
     c->mapShader = 90;
     const float cell = gGameData->gridWidth;  // the centre of cell (0, 0)
-    a->position.x = cell + 3.99f;
-    b->position.x = cell + 3.5f;
-    c->position.x = cell + 4.0f;
-    a->position.y = b->position.y = c->position.y = gGameData->gridHeight;
+    a->storePosition(WorldPosition{0, cell + 3.99f, gGameData->gridHeight, true});
+    b->storePosition(WorldPosition{0, cell + 3.5f, gGameData->gridHeight, true});
+    c->storePosition(WorldPosition{0, cell + 4.0f, gGameData->gridHeight, true});
     EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 30) << "the lower slot first";
     game.appliedSequence = 5;
     b->keys.alwaysUseMapShader = false;
@@ -565,10 +566,10 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     game.appliedSequence = 6;
     EXPECT_EQ(game.getMapShaderAt(0, 0, 0), -1) << "4.0 units away does not";
     // Attached mirrors: tag -1 is never searched.
-    c->parent = 3;
-    c->parentTag = -1;
+    c->setParentEntity(3);
+    c->setParentPoint(-1);
     EXPECT_EQ(game.findAttachedEntity(b, -1), nullptr);
-    c->parentTag = 2;
+    c->setParentPoint(2);
     EXPECT_EQ(game.findAttachedEntity(b, 2), c);
     EXPECT_EQ(game.findAttachedEntity(nullptr, 2), nullptr);
 }
@@ -630,10 +631,10 @@ TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) 
         const int32_t type = next->getEntityType();
         EXPECT_EQ(mirror->typeCode, type) << row.name;
         EXPECT_EQ(mirror->definition, int32_t(next->getEntry()->index)) << row.name;
-        EXPECT_EQ(mirror->health, next->health()) << row.name;
-        EXPECT_EQ(mirror->facing, next->facing()) << row.name;
+        EXPECT_EQ(mirror->health(), next->health()) << row.name;
+        EXPECT_EQ(mirror->facing(), next->facing()) << row.name;
         EXPECT_EQ(mirror->money, row.ground ? 40 : 0) << row.name;
-        EXPECT_EQ(mirror->position.x, next->position().x) << row.name;
+        EXPECT_EQ(mirror->position().x, next->position().x) << row.name;
         EXPECT_EQ(connection_->baselines.entityType(n), type) << row.name;
         EXPECT_TRUE(sameValues(gClientSystem->baselines.stored(type, n), connection_->baselines.stored(type, n)))
             << row.name;
@@ -649,22 +650,24 @@ TEST_F(GameExchange, ThePlayerListAndTheHeroAmongTheMirrors) {
     for (int i = 0; i < 4; ++i) frame(0.05f);
     ClientSystem& client = *gClientSystem;
     const int32_t number = hero_->entityNumber();
-    EXPECT_EQ(client.hero->entityNumber, number) << "the hero's number rides in its state record";
+    EXPECT_EQ(client.hero->entityNumber(), number) << "the hero's number rides in its state record";
     ASSERT_NE(client.getPlayerEntity(), nullptr);
     EXPECT_EQ(client.getPlayerEntity(), gGameClient->getEntity(number));
     EXPECT_EQ(client.getEntityByIndex(number), client.getPlayerEntity());
     EXPECT_EQ(client.getEntityByIndex(GameClient::kEntitySlots), nullptr);
     // The sound and the interface hear of the hero through the contract: its
     // own place, ahead of its mirror's.
-    client.hero->position.x += 25.0f;
+    WorldPosition moved = client.hero->position();
+    moved.x += 25.0f;
+    client.hero->storePosition(moved);
     int32_t entity = -1;
     WorldPosition at;
     ASSERT_TRUE(gameClient().localPlayer(entity, at));
     EXPECT_EQ(entity, number);
-    EXPECT_EQ(at.x, client.hero->position.x);
+    EXPECT_EQ(at.x, client.hero->position().x);
     EXPECT_EQ(gameClient().localPlayerNumber(), number);
     ASSERT_TRUE(gameClient().entityPosition(number, at));
-    EXPECT_EQ(at.x, client.hero->position.x);
+    EXPECT_EQ(at.x, client.hero->position().x);
     EXPECT_FALSE(gameClient().entityPosition(GameClient::kEntitySlots - 1, at)) << "an empty slot";
 
     // A listed player: name and place, an empty slot left out.

@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 2; ++frame) gGameClient->update(0.05f);
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         const EntityClient* e = gGameClient->getEntity(n);
-        if (e && e->entityNumber != n) fuzzFail("a mirror in another slot than its number");
+        if (e && e->entityNumber() != n) fuzzFail("a mirror in another slot than its number");
     }
     gClientSystem->clearGameState();
 #elif EXCHANGE_TARGET == 2

@@ -43,12 +43,13 @@ public:
                            .console = true,
                            .registerCommands = true,
                            .registerConsoleCommands = true,
-                           .rows = {"resources", "shaders", "graphics"}}) {
-        for (const auto& [name, text] : scripts) writeAsset("Shaders/" + name, text);
-        if (loader) gResourceSystem->init();
-        gShaderSystem->registerCommands();
-        gGraphicsSystem->registerCommands();
-    }
+                           .rows = {"resources", "shaders", "graphics"},
+                           .steps = {"shaders.register", "graphics.register"},
+                           // The registration reads the scripts: they are there first.
+                           .beforeSteps = [this, &scripts, loader] {
+                               for (const auto& [name, text] : scripts) writeAsset("Shaders/" + name, text);
+                               if (loader) gResourceSystem->init();
+                           }}) {}
     ~ShaderRows() {
         if (gResourceSystem && gResourceSystem->isRunning()) {
             gResourceSystem->setExiting();

@@ -36,10 +36,9 @@ private:
             fixturePath("worldgen/base"),
             {"fieldRecords", "resources", "network", "serverHost", "listeners", "events", "gameData", "world", "game"});
         s.prefix = "thornvale-nethost-";
+        s.steps = {"network.register", "serverHost.register"};
         s.startMore = [] {
             gUserVarSystem->setTextByName("logfile", "2");
-            gNetworkSystem->registerVars();
-            gServerHost->registerCommands();
             gUserVarSystem->setTextByName("n_printMessageNames", "2");
         };
         return s;

@@ -51,9 +51,8 @@ protected:
                             .input = input_,
                             .console = true,
                             .registerCommands = true,
-                            .rows = {"localization", "timer", "systemInfo", "graphics", "input"}}) {
-        gLocalizationSystem->registerCommands();
-        gInputSystem->registerVars();
+                            .rows = {"localization", "timer", "systemInfo", "graphics", "input"},
+                            .steps = {"localization.register", "input.register"}}) {
         for (const char* name : {"keyPress", "buttonPress", "mouseScrollUp", "mouseScrollDown"}) {
             const std::string command = name;
             gCommandSystem->registerCommand(

@@ -40,9 +40,9 @@ struct ContextRows {
     ContextRows()
         : env(SystemsSetup{.console = true,
                            .registerCommands = true,
-                           .rows = {"timer", "resources", "systemInfo", "graphics", "input"}}) {
+                           .rows = {"timer", "resources", "systemInfo", "graphics", "input"},
+                           .steps = {"graphics.register"}}) {
         gResourceSystem->init();
-        gGraphicsSystem->registerCommands();
         gGraphicsSystem->initialize(nullptr);
     }
     ~ContextRows() {

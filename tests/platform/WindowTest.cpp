@@ -69,9 +69,11 @@ public:
 struct ScreenRows {
     ScreenRows()
         : screen(new FakeScreen()),
-          env(SystemsSetup{.graphics = screen, .console = true, .registerCommands = true, .rows = {"graphics"}}) {
-        gGraphicsSystem->registerCommands();
-    }
+          env(SystemsSetup{.graphics = screen,
+                           .console = true,
+                           .registerCommands = true,
+                           .rows = {"graphics"},
+                           .steps = {"graphics.register"}}) {}
     std::string var(const char* name) { return gUserVarSystem->textByName(name); }
     FakeScreen* screen;
     SystemsEnvironment env;
@@ -79,9 +81,10 @@ struct ScreenRows {
 }  // namespace
 
 TEST(KeyTable, EveryCodeIsNamedInKeyNamesAndUsedOnce) {
-    SystemsEnvironment env(SystemsSetup{
-        .base = std::string(THORNVALE_SOURCE_DIR) + "/content", .console = true, .rows = {"localization"}});
-    gLocalizationSystem->registerCommands();
+    SystemsEnvironment env(SystemsSetup{.base = std::string(THORNVALE_SOURCE_DIR) + "/content",
+                                        .console = true,
+                                        .rows = {"localization"},
+                                        .steps = {"localization.register"}});
     std::set<int32_t> used;
     for (const auto& [scancode, code] : scancodeTable()) {
         EXPECT_TRUE(used.insert(code).second) << "code " << code << " used twice";
@@ -251,9 +254,8 @@ struct WindowRows {
     WindowRows()
         : env(SystemsSetup{.console = true,
                            .registerCommands = true,
-                           .rows = {"timer", "resources", "systemInfo", "graphics", "input"}}) {
-        gGraphicsSystem->registerCommands();
-    }
+                           .rows = {"timer", "resources", "systemInfo", "graphics", "input"},
+                           .steps = {"graphics.register"}}) {}
     ~WindowRows() {
         if (gResourceSystem && gResourceSystem->isRunning()) {
             gResourceSystem->setExiting();

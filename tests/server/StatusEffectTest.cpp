@@ -337,6 +337,22 @@ TEST_F(PartyTest, CombatOpponentsAreCountedPerEntry) {
     EXPECT_FALSE(me->isInCombat(false, false, false, 0.0f, false));
 }
 
+TEST_F(PartyTest, AnOpponentDeletedInPlayLeavesNothingToFollow) {
+    Player* me = make(100.0f);
+    Player* foe = make(150.0f);
+    Player* other = make(400.0f);
+    me->addCombatOpponent(foe);
+    ASSERT_EQ(me->nearestOpponent(), foe);
+    gGame->deleteEntity(foe, true);
+    // The entry reads back as null; nothing dereferences the freed opponent.
+    EXPECT_EQ(me->nearestOpponent(), nullptr);
+    EXPECT_FALSE(me->isInCombat(false, false, false, 0.0f, false));
+    // The next fight drops the stale entry.
+    me->addCombatOpponent(other);
+    EXPECT_EQ(me->combatOpponents().size(), 1u);
+    EXPECT_EQ(me->nearestOpponent(), other);
+}
+
 TEST_F(PartyTest, MarksOfCombatExchangesShowAsStateBitsUntilTheyFade) {
     Player* me = make(100.0f);
     Player* foe = make(150.0f);

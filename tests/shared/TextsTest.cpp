@@ -35,9 +35,9 @@ protected:
                          .random = true,
                          .database = true,
                          .loadDatabase = true,
-                         .rows = {"localization", "fieldRecords", "sharedModels", "gameData"}});
-        // The start-up's registration reads the texts.
-        gLocalizationSystem->registerCommands();
+                         .rows = {"localization", "fieldRecords", "sharedModels", "gameData"},
+                         // The start-up's registration reads the texts.
+                         .steps = {"localization.register"}});
         inventory_ = std::make_unique<TestInventory>(&game_);
         viewer_ = std::make_unique<InventoryHero>(inventory_.get());
         sizeHeroInventory(*inventory_);

@@ -187,6 +187,7 @@ SystemsEnvironment::SystemsEnvironment(SystemsSetup setup) : setup_(std::move(se
     const std::vector<std::string_view> steps(stepNames.begin(), stepNames.end());
     table_->createRows(early);
     if (setup_.files) logPath = gFileSystem->getFullPath("log.txt", WritableUser);
+    if (setup_.beforeSteps) setup_.beforeSteps();
     if (!steps.empty()) {
         table_->runSteps(SystemStage::Bootstrap, steps);
         table_->runSteps(SystemStage::Portal, steps);

@@ -86,8 +86,9 @@ private:
 // registry and user variables, the colour table, the random streams, the
 // database, and any named in `rows`), made in the table's order and deleted
 // in the reverse, with the steps of those named in `steps` run between them
-// as start-up runs them; `startMore` runs after them and `stopMore` before
-// they go.
+// as start-up runs them; `beforeSteps` runs once the rows that need no
+// loaded database are made (with the folders entered), before any step;
+// `startMore` runs after them and `stopMore` before they go.
 // Only one environment may live at a time. The working folder and the
 // environment variables are put back, and the temporary folders it made
 // removed, when it goes.
@@ -121,6 +122,7 @@ struct SystemsSetup {
     // "world", "listeners", ...) for all of them, "row.register" or
     // "row.start" for one kind; their stops run when the systems go.
     std::vector<std::string> steps{};
+    std::function<void()> beforeSteps{};
     std::function<void()> startMore{};
     std::function<void()> stopMore{};
 };

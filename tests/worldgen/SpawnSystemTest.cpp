@@ -4,7 +4,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -241,4 +244,33 @@ TEST(SpawnSystemInit, ZeroMaxNormalItemLevel) {
     fresh.buildSpawnTables();
     EXPECT_EQ(fresh.spreadTerm(20, 2, 10), 0);
     EXPECT_EQ(find(fresh.normalItems, "Blade")->maxLevel, 22);
+}
+
+// Drop counts from the data are bounded when the system starts: one warning
+// for each count cut.
+TEST(SpawnSystemInit, MonsterItemCountsAreCutTo64) {
+    SystemsEnvironment env(spawnFixtureSetup());
+    DatabaseEntry* settings = gDatabase->findEntry("SpawnSystem");
+    ASSERT_NE(settings, nullptr);
+    settings->setValue("MonsterRareMaxItems", "2000000000");
+    settings->setValue("MonsterBossMinItems", "100");
+    settings->setValue("MonsterBossMaxItems", "64");
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    setPrintSink([](int kind, const std::string& text) {
+        if (kind == MessageWarning) warnings.push_back(text);
+    });
+    SpawnSystem fresh;
+    fresh.init();
+    setPrintSink(nullptr);
+    EXPECT_EQ(fresh.monsterDrops[MonsterRarity::Rare].maxItems, 64);
+    EXPECT_EQ(fresh.monsterDrops[MonsterRarity::Boss].minItems, 64);
+    EXPECT_EQ(fresh.monsterDrops[MonsterRarity::Boss].maxItems, 64);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "MonsterRareMaxItems 2000000000 cut to 64\n");
+    EXPECT_EQ(warnings[1], "MonsterBossMinItems 100 cut to 64\n");
+    // The roll never goes past the bound.
+    EXPECT_LE(fresh.rollDropCount(fresh.monsterDrops[MonsterRarity::Rare].minItems,
+                                  fresh.monsterDrops[MonsterRarity::Rare].maxItems, 100.0f),
+              64);
 }

@@ -6,7 +6,8 @@
 //
 // With --scene (before the folder) it writes the graphics tests' scene
 // instead: one small level of plain grounds, a marker tile and two props
-// (tests/fixtures/graphics/scene/Assets).
+// (tests/fixtures/graphics/scene/Assets). With --monsters it writes the
+// monster tests' hall (tests/fixtures/server/monsters/Assets).
 //
 // A picture is eight rows of eight tiles, top row first; each character
 // stands for a ground texture, or for an object on a ground (its area's
@@ -704,15 +705,72 @@ std::map<std::string, std::string> generateScene() {
     return {{"Levels/scene.ara", writeArea(kSceneLegend, sceneBlocks())}};
 }
 
+// ---------------------------------------------------------------------------
+// The monster tests' hall: a level of two by two blocks that only fit their
+// own corner, so every build lays the same floor. Rock walls it all round; a
+// row of pillars crosses it, and a sealed cell holds a spot nothing can walk
+// to. The pictures' top row lies at the level's far y edge.
+
+const std::vector<Legend> kHallLegend = {
+    {'.', "floor", nullptr, 0},
+    {'#', "rock", nullptr, 0},
+};
+
+std::vector<BlockArt> hallBlocks() {
+    return {
+        {"hallNorthWest",
+         "LLDD",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"########", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......", "#......."}},
+        {"hallNorthEast",
+         "LDLD",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"########", ".......#", ".......#", ".......#", ".......#", ".......#", ".......#", ".......#"}},
+        {"hallSouthWest",
+         "DLDL",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"#.#.#.#.", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......", "########"}},
+        {"hallSouthEast",
+         "DDLL",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"#.#.#..#", ".......#", "..####.#", "..#..#.#", "..#..#.#", "..####.#", ".......#", "########"}},
+    };
+}
+
+std::map<std::string, std::string> generateHall() {
+    return {{"Levels/hall.ara", writeArea(kHallLegend, hallBlocks())}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool scene = argc >= 3 && std::strcmp(argv[argc - 2], "--scene") == 0;
-    if (scene) {
+    const bool hall = argc >= 3 && std::strcmp(argv[argc - 2], "--monsters") == 0;
+    if (scene || hall) {
         argv[argc - 2] = argv[argc - 1];
         --argc;
     }
-    const std::map<std::string, std::string> files = scene ? generateScene() : generate();
+    const std::map<std::string, std::string> files = scene ? generateScene() : hall ? generateHall() : generate();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         int differences = 0;
         for (const auto& [path, bytes] : files) {
@@ -730,7 +788,7 @@ int main(int argc, char** argv) {
         return differences ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkarea [--scene] OUT | mkarea --check [--scene] DIR\n");
+        std::fprintf(stderr, "usage: mkarea [--scene|--monsters] OUT | mkarea --check [--scene|--monsters] DIR\n");
         return 2;
     }
     for (const auto& [path, bytes] : files) {

@@ -609,6 +609,8 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        // The pale haze over a corpse that its killer raises again.
+        {"undeadRise", {{{0, 0, 3}, {14, 14, 3}}, {{0, 0, 14}, {8, 8, 8}}, {{0, 0, 28}, {4, 4, 6}}}, 0x9ab08a},
     };
     for (const Prop& p : kProps) {
         if (!only.empty() && std::find(only.begin(), only.end(), p.name) == only.end()) continue;

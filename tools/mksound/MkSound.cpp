@@ -223,6 +223,37 @@ Track yelp() {
     return out;
 }
 
+// A low growl: a rough hum under dark noise, swelling and dying away.
+Track growl() {
+    const int64_t length = samplesOf(520);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6A01u);
+    LowPass low{2500};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((9000 + 2500 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t rough = (isin(tonePhase(n, 2300, kRate)) + kFull) / 2;
+        const int32_t body = scale(isin(phase), rough) / 2 + low(noise.next()) / 3;
+        out[size_t(n)] = scale(body, envelope(n, samplesOf(120), length));
+    }
+    return out;
+}
+
+// A grunt of pain: a short cry breaking downward over a rasp.
+Track pain() {
+    const int64_t length = samplesOf(220);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x9A17u);
+    LowPass low{6000};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((42000 - 26000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) / 2 + isin(phase * 3) / 6 + low(noise.next()) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(6), length));
+    }
+    return out;
+}
+
 // Wings: noise beating 18 times a second.
 Track flutter() {
     const int64_t length = samplesOf(400);
@@ -444,6 +475,12 @@ std::map<std::string, std::string> textFiles() {
          "randomSound Sounds/Ambient/crow.wav 10 2 0.5 100 300\n"
          "randomSound Sounds/Ambient/cricket.wav 6 3 0.3 50 200\n"
          "baseSound Sounds/Ambient/wind.wav\n"},
+        {"Sounds/barrows.lsb",
+         "// The barrows below the heath: the wind in the passages, now and then the\n"
+         "// crickets in the stones.\n"
+         "// randomSound name delay interval chance minDistance maxDistance\n"
+         "randomSound Sounds/Ambient/cricket.wav 12 4 0.2 50 200\n"
+         "baseSound Sounds/Ambient/wind.wav\n"},
     };
 }
 
@@ -456,6 +493,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/bite.wav", wave({bite()}, kRate, 16)},
         {"Sounds/Creatures/yelp.wav", wave({yelp()}, kRate, 16)},
         {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
+        {"Sounds/Creatures/growl.wav", wave({growl()}, kRate, 16)},
+        {"Sounds/Creatures/pain.wav", wave({pain()}, kRate, 16)},
         {"Sounds/Items/coin1.wav", wave({coin(210000)}, kRate, 16)},
         {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
         // A worn item breaking: a dull, low clang.

@@ -3,7 +3,8 @@
 // circle, X, plus, minus, the missing and empty tiles, the white gradient,
 // the shadows, the six outlines and the four item glows), and the ground
 // tiles and world-map looks that the tile shader scripts name, and the
-// effect and interface images of the other shader scripts.
+// effect and interface images of the other shader scripts, and the quest
+// icons over NPCs.
 //
 //   mktex OUT          writes the files under OUT
 //   mktex --check DIR  compares what it would write with the files in DIR, and
@@ -553,6 +554,9 @@ std::map<std::string, std::string> generate() {
     for (const auto& [name, colour] : arrows)
         files[std::string("Textures/cursors/") + name + "Cursor.tga"] = cursorImage('a', colour).tga();
     files["Textures/cursors/talkCursor.tga"] = cursorImage('o', Rgb{245, 245, 245}).tga();
+    // Over an NPC's head: a quest to take, a quest to hand in.
+    files["Textures/Icons/questAvailable.tga"] = cursorImage('o', Rgb{250, 210, 60}).tga();
+    files["Textures/Icons/questCompleted.tga"] = cursorImage('o', Rgb{110, 220, 120}).tga();
     files["Textures/cursors/busyCursor.tga"] = cursorImage('h', Rgb{220, 190, 120}).tga();
     return files;
 }

@@ -90,6 +90,10 @@ ArchetypeMireling {
     FollowerRange 150
     RandomItems 1
     LootExtraItemsChance 10
+    // A hoarding swarm: coin in the purse and more in the loot.
+    StartingMoneyMult 1.5
+    LootExtraMoney 25
+    DeathFadeTime 6
     MoraleBase 0.6
     MoraleMin 0.1
     MoraleMax 1.0
@@ -98,12 +102,16 @@ ArchetypeMireling {
     MoraleChangeWhenHurt -0.1
     MoraleChangeWhenDamagedFire -0.05
     MoraleBonusLevel 0.9
-    MoraleBonusName Emboldened
+    MoraleBonusName StatusEffectEmboldened
     MoralePenaltyLevel 0.2
-    MoralePenaltyName Shaken
+    MoralePenaltyName StatusEffectShaken
     XpMult 1.0
     ScoreForKill 10
     RandomNameFile mireling
+    // Each carries a crude dagger from birth.
+    StartingItem Dagger1-Crude
+    OnHateSound Sounds/Creatures/growl.wav
+    PainSound Sounds/Creatures/pain.wav
 }
 
 // The baseline actor of the game: any monster made without a type of its own.
@@ -192,6 +200,9 @@ ArchetypeHusk {
     DamagePercentCold 0.2
     VictimRaiseDeadTime 6
     VictimRaiseDeadStatusEffect EnhancementNewUndead
+    // The drowned do not sicken.
+    Immunity StatusEffectBasicPoison
+    PainSound Sounds/Creatures/pain.wav
     MoraleBase 1.0
     MoraleMin 1.0
     MoraleMax 1.0
@@ -285,6 +296,16 @@ ArchetypeCinderHound {
     MoraleChangeOnNearbyLightningStrike -0.3
     XpMult 1.1
     ScoreForKill 12
+    DeathFadeTime 5
+    // Two of the pack's skills at birth, raised with its skill points.
+    UseSkillPoints 1
+    StartingSkillPoints 2
+    RandomSkill SkillMonsterBite
+    RandomSkill SkillMonsterLunge
+    RandomSkill SkillMonsterHowl
+    NumRandomSkills 2
+    OnHateSound Sounds/Creatures/growl.wav
+    PainSound Sounds/Creatures/yelp.wav
 }
 
 MonsterCinderHound1 {
@@ -336,6 +357,7 @@ ArchetypeTownsfolk {
     MoraleMax 1.0
     DonationRewardChance 0.1
     DonationRewardChanceSuccessMult 2.0
+    DeathFadeTime 10
 }
 
 MonsterTownsfolk1 {

@@ -136,6 +136,39 @@ StatusEffectTeleportSurprise {
     TickTime 1
 }
 
+// Morale and wounds of monsters: a fresh wound for a few seconds, the
+// courage of a winning fight and the fear of a losing one.
+StatusEffectRecentlyHurt {
+    Base StatusEffectCommon
+    Name "$$StatusEffectRecentlyHurt$$"
+    EffectType OnlyOne
+    GroupName RecentlyHurt
+    TotalTime 3
+    TickTime 1
+    StatChangeDefense -5
+}
+
+StatusEffectEmboldened {
+    Base StatusEffectCommon
+    Name "$$StatusEffectEmboldened$$"
+    EffectType OnlyOne
+    GroupName Morale
+    TotalTime 2
+    TickTime 1
+    StatChangeAttack 10
+}
+
+StatusEffectShaken {
+    Base StatusEffectCommon
+    Name "$$StatusEffectShaken$$"
+    EffectType OnlyOne
+    GroupName Morale
+    TotalTime 2
+    TickTime 1
+    StatChangeAttack -10
+    StatChangeDefense -10
+}
+
 // Every creature's own regeneration, once a second for as long as it lives.
 StatusEffectBasicRegen {
     Base StatusEffectCommon

@@ -3,10 +3,13 @@
 // effect reads each growing value as the effect's own plus (n - 1) times the
 // value of its "PerLevel" entry. Player-facing texts are localisation tokens.
 
-// Every status effect derives from this parent.
+// Every status effect derives from this parent. An absent Alpha reads 0 and
+// would fade every holder out: effects leave their holder fully visible
+// unless they say otherwise.
 StatusEffectCommon {
     Type StatusEffect
     BaseOnly 1
+    Alpha 1
     Public 1
     EffectType Normal
     StatusType Normal
@@ -477,6 +480,22 @@ EnhancementRarityBoss {
     Base EnhancementRarityBase
     StatMultMaxHealth 4.0
     StatChangeArmor 40
+}
+
+// The mark of a victim its killer raised: it stands again weaker, under a
+// pale haze.
+EnhancementNewUndead {
+    Base StatusEffectCommon
+    Name "Risen"
+    // Given to the corpse, which rises with it.
+    CanAddToDead 1
+    EffectType OnlyOne
+    GroupName NewUndead
+    Forever 1
+    StatMultMaxHealth -0.5
+    StatChangeAttack 5
+    EffectModelName "Models/Effects/undeadRise.mdl"
+    EffectTagName tag_chest
 }
 
 // Random enhancements of rare monsters, by table: Minor, normal, Major and

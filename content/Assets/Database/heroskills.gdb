@@ -868,7 +868,7 @@ SkillStaticField {
     MaxRange 200
 }
 
-// ---- Monsters ----
+// ---- Monster skills ----
 
 // Tree 0 skill 0: the basic attack of the class (use slot 0).
 SkillMonsterAttack {
@@ -890,6 +890,31 @@ SkillMonsterAttack {
     SoundName Sounds/swordHit.snd
 }
 
+// Monsters that spend skill points: one point a level, two for the lunge's
+// next level, up to five.
+SkillMonsterBite {
+    Base SkillCommon
+    Name "$$SkillMonsterBite$$"
+    BaseName "$$SkillMonsterBite$$"
+    Desc "$$SkillMonsterBiteDesc$$"
+    TextureName "Textures/Icons/skillMonsterAttack.tga"
+    PerLevel GrowthMelee
+    SkillType DirectDamage
+    Attack 1
+    NeedsEnemy 1
+    Power 3
+    ReuseTime 4
+    MinDamage 1
+    MaxDamage 4
+    MaxRange 80
+    Animation attack
+    DamageType Physical
+    SoundName Sounds/swordHit.snd
+    MaxSkillLevel 5
+    BaseCost 1
+    ComparePointsMult 1
+}
+
 SkillMonsterLunge {
     Base SkillCommon
     Name "$$SkillMonsterLunge$$"
@@ -908,6 +933,10 @@ SkillMonsterLunge {
     MaxRange 200
     BasePriority 2
     SaveForToughEnemies 1
+    MaxSkillLevel 5
+    BaseCost 1
+    CostIncreasePerLevel 1
+    ComparePointsMult 1
 }
 
 SkillMonsterHowl {

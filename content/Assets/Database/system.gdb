@@ -56,6 +56,12 @@ SpawnSystem {
     MonsterBossIncreasedMagicChance 200
     MonsterBossLevelIncrease 5
     MonsterBossMinLevel 1
+    // The marks the rarer monsters wear at their origin point.
+    MonsterRareEffectModel Effects/arcSpark.mdl
+    MonsterVeryRareEffectModel Effects/arcSpark.mdl
+    MonsterUniqueEffectModel Effects/cinderRing.mdl
+    MonsterLegendEffectModel Effects/cinderRing.mdl
+    MonsterBossEffectModel Effects/cinderRing.mdl
     ItemNormalLevelSpreadMult 1.0
     ItemNormalChance 0
     ItemCommonLevelSpreadMult 1.0

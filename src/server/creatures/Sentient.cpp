@@ -178,8 +178,7 @@ int32_t Sentient::heal(int32_t amount, Entity* healer, bool notify) {
             event->writeEntity(this);
             event->writeEntity(healer);
             event->arguments.writeInt(32, gained);
-            std::vector<Listener*> receivers(combatOpponents_.begin(), combatOpponents_.end());
-            gGame->sendEventToList(event, receivers);
+            gGame->sendEventToList(event, combatOpponentListeners());
         }
     }
     return gained;
@@ -242,9 +241,11 @@ void Sentient::createItemInInventory(DatabaseEntry* entry, bool fromSpawnTable, 
         placed = room && inventory_->addItem(item, InventoryGroupIndex::Equipment, 0, 0) == 0;
     }
     if (placed) return;
-    const int32_t itemLevel = item->itemLevel;
+    // The retry goes below both the level asked for and the one made: a
+    // variant above the asked level would otherwise come back each time.
+    const int32_t retryFrom = std::min(level, item->itemLevel);
     delete item;
-    if (fromSpawnTable && itemLevel >= 3) createItemInInventory(entry, true, itemLevel - 2, replace);
+    if (fromSpawnTable && retryFrom >= 3) createItemInInventory(entry, true, retryFrom - 2, replace);
 }
 
 // ---- Own virtual operations with bodies of their own ----

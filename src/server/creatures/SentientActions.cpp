@@ -175,6 +175,10 @@ bool Sentient::useSkillByIndex(int32_t tree, int32_t index, Entity* target) {
 
 void Actor::update(float seconds) {
     Sentient::update(seconds);
+    if (maxHealth() > 0 && health() <= 0) {
+        updateDeath();
+        return;
+    }
     if (aiActive_ && skills()) skills()->chooseAISkill(this);
 }
 

@@ -92,8 +92,7 @@ void Sentient::notifyEnemyBuffed(Sentient* target, Entity* source, uint32_t valu
     event->writeEntity(target);
     event->writeEntity(source);
     event->arguments.writeUInt(32, value);
-    const std::vector<Listener*> receivers(target->combatOpponents_.begin(), target->combatOpponents_.end());
-    gGame->sendEventToList(event, receivers);
+    gGame->sendEventToList(event, target->combatOpponentListeners());
 }
 
 bool Sentient::isNearRaidTarget() const {
@@ -171,15 +170,30 @@ void Sentient::onAttackedBy(Entity* attacker) {
     raiseEvent(9, attacker);
 }
 
-void Sentient::addCombatOpponent(Entity* entity) { combatOpponents_.push_back(entity); }
+void Sentient::addCombatOpponent(Entity* entity) {
+    // The entries of opponents that are gone leave here, so the list stays
+    // as long as the fights that are still on.
+    std::erase_if(combatOpponents_, [](const SafePointer<Entity>& e) { return !e.get(); });
+    combatOpponents_.emplace_back(entity);
+}
 
 void Sentient::removeCombatOpponent(Entity* entity) {
-    auto it = std::find(combatOpponents_.begin(), combatOpponents_.end(), entity);
+    auto it = std::find_if(combatOpponents_.begin(), combatOpponents_.end(),
+                           [entity](const SafePointer<Entity>& e) { return e.get() == entity; });
     if (it != combatOpponents_.end()) combatOpponents_.erase(it);
 }
 
+std::vector<Listener*> Sentient::combatOpponentListeners() const {
+    std::vector<Listener*> out;
+    out.reserve(combatOpponents_.size());
+    for (const SafePointer<Entity>& e : combatOpponents_)
+        if (e.get()) out.push_back(e.get());
+    return out;
+}
+
 bool Sentient::isInCombat(bool mine, bool party, bool needSight, float range, bool needMobile) const {
-    for (Entity* e : combatOpponents_) {
+    for (const SafePointer<Entity>& pointer : combatOpponents_) {
+        const Entity* e = pointer.get();
         if (!e || e->isDead() || e->isNonCombatant() || e->isInanimate()) continue;
         if (range > 0.0f && distanceTo(e, false) > range) continue;
         if (needSight) {
@@ -200,7 +214,8 @@ bool Sentient::isInCombat(bool mine, bool party, bool needSight, float range, bo
 Entity* Sentient::nearestOpponent() const {
     Entity* nearest = nullptr;
     float best = 0.0f;
-    for (Entity* e : combatOpponents_) {
+    for (const SafePointer<Entity>& pointer : combatOpponents_) {
+        Entity* e = pointer.get();
         if (!e || e->isDead() || e->isInanimate() || (e->flags() & EntityFlag::Hidden)) continue;
         if (e->entityStates() & (1u << EntityState::Stealthed)) continue;
         const auto* other = dynamic_cast<const Sentient*>(e);

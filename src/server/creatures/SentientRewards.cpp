@@ -296,8 +296,7 @@ void Sentient::die(Entity* killer) {
     if (!combatOpponents_.empty() && gGame) {
         if (Event* event = newEventOf(enemyKilledEventType)) {
             event->writeEntity(this);
-            const std::vector<Listener*> receivers(combatOpponents_.begin(), combatOpponents_.end());
-            gGame->sendEventToList(event, receivers);
+            gGame->sendEventToList(event, combatOpponentListeners());
         }
     }
 }

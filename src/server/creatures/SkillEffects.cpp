@@ -68,11 +68,13 @@ float criticalPercent(const Entity* user, const Skill* skill, int32_t dynamicSta
     return sentient->getDynamicStatValue(base, dynamicStat, const_cast<Skill*>(skill));
 }
 
-// The hate a skill gives an actor for an entity; the hate lists arrive with
-// the actors' minds, until then nobody keeps it.
-void giveSkillHate(Actor* actor, Entity* entity, float amount) { (void)actor, (void)entity, (void)amount; }
-void reduceAllHate(Actor* actor, float amount) { (void)actor, (void)amount; }
-void clearHate(Actor* actor) { (void)actor; }
+// A struck actor's hate: plain hate for the entity, a share off every
+// entry, or the whole list forgotten.
+void giveSkillHate(Actor* actor, Entity* entity, float amount) {
+    actor->addHate(amount, Actor::HateKind::Plain, entity);
+}
+void reduceAllHate(Actor* actor, float amount) { actor->decayHate(amount); }
+void clearHate(Actor* actor) { actor->clearHateList(); }
 
 // "Steal" at the level (the per-level rule; the definition has no getter).
 int32_t stealAtLevel(const SkillDefinition& d, int32_t level) {

@@ -342,8 +342,14 @@ void Spawner::playSoundAt(EntityBase* entity, const std::string& soundFile, floa
     if (gServerSystem && entity)
         gServerSystem->broadcastSound(soundFile, entity->entityNumber(), entity->position(), range, 1.0f, false);
 }
-void Spawner::spawnEffectEntityAt(EntityBase*, const std::string&, const std::string&) {}
-void Spawner::removeEffectAt(EntityBase*, const std::string&, const std::string&) {}
+void Spawner::spawnEffectEntityAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) {
+    if (auto* parent = dynamic_cast<Entity*>(entity); parent && !effectName.empty())
+        Entity::spawnEffectEntityAt(parent, effectName, modelPoint, 1.0f, nullptr);
+}
+void Spawner::removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) {
+    if (auto* parent = dynamic_cast<Entity*>(entity); parent && !effectName.empty())
+        Entity::removeAttachedModel(effectName, modelPoint, parent);
+}
 void Spawner::addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) {
     if (auto* target = dynamic_cast<Entity*>(entity))
         target->addStatusEffect(effect, dynamic_cast<Entity*>(inflicter), strength);
@@ -395,10 +401,25 @@ bool Spawner::isNpc(const EntityBase* monster) const {
     return actor && actor->npc();
 }
 bool Spawner::isCreature(const EntityBase* entity) const { return dynamic_cast<const Sentient*>(entity) != nullptr; }
-bool Spawner::isGargoyleStatue(const EntityBase*) const { return false; }
-void Spawner::recalculateStats(EntityBase*, int32_t) {}
-void Spawner::addOwnStatusEffect(EntityBase*, DatabaseEntry*) {}
-void Spawner::removeStatusEffectsByDefinition(EntityBase*, DatabaseEntry*) {}
+bool Spawner::isGargoyleStatue(const EntityBase* monster) const {
+    const auto* actor = dynamic_cast<const Actor*>(monster);
+    return actor && actor->gargoyleStatue();
+}
+// Pass 0 comes before a new monster's enhancements, pass 1 after them: only
+// then does it start at full health.
+void Spawner::recalculateStats(EntityBase* monster, int32_t pass) {
+    if (auto* sentient = dynamic_cast<Sentient*>(monster)) sentient->recalculateStats(pass != 0);
+}
+void Spawner::addOwnStatusEffect(EntityBase* monster, DatabaseEntry* effect) {
+    if (auto* actor = dynamic_cast<Actor*>(monster))
+        actor->addOwnStatusEffect(effect);
+    else if (auto* entity = dynamic_cast<Entity*>(monster); entity && effect)
+        entity->addStatusEffect(effect, entity, float(entity->getStat(CharacterStat::Level)));
+}
+void Spawner::removeStatusEffectsByDefinition(EntityBase* monster, DatabaseEntry* effect) {
+    if (auto* sentient = dynamic_cast<Sentient*>(monster); sentient && effect)
+        sentient->removeStatusEffectsByDefinition(effect);
+}
 int32_t Spawner::addEntity(EntityBase* entity, int32_t hint) {
     auto* serverEntity = dynamic_cast<Entity*>(entity);
     return serverEntity ? game_.addEntity(serverEntity, hint, true) : -1;

@@ -193,7 +193,7 @@ Actor* Town::placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* 
         }
     }
     Actor* npc = definition->vendor ? new Vendor() : new Actor();
-    npc->setupFromMonsterEntry(definition, worldLevel, true);
+    npc->setupFromMonsterEntry(definition, worldLevel, false);
 
     WorldPosition place = gWorld ? gWorld->getNpcPosition(slot) : WorldPosition{-1, 0.0f, 0.0f, true};
     const Level* level = gWorld ? gWorld->getLevel(place.level) : nullptr;

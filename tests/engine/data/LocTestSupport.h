@@ -45,22 +45,19 @@ protected:
     // registrations.
     void start(bool registered = true, bool readConfigFiles = true) {
         systems_.reset();  // a second start-up follows the first one's end
-        systems_ = std::make_unique<SystemsEnvironment>(
-            SystemsSetup{.enterBase = false,
-                         .platform = false,
-                         .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable),
-                         .console = true,
-                         .readConfigFiles = readConfigFiles,
-                         .random = true,
-                         .seed = 12345u,
-                         .rows = {"localization", "keys", "names"}});
-        if (!registered) return;
-        gDebugSystem->registerCommands();
-        gLocalizationSystem->registerCommands();
-        gCommandSystem->registerCommands();
-        gUserVarSystem->registerCommands();
-        gNameGenerator->registerCommands();
-        gVirtualKeySystem->registerCommands();
+        systems_ = std::make_unique<SystemsEnvironment>(SystemsSetup{
+            .enterBase = false,
+            .platform = false,
+            .fileSystem = new LocFixtureFileSystem(THORNVALE_FIXTURES "/loc", writable),
+            .console = true,
+            .readConfigFiles = readConfigFiles,
+            .registerCommands = registered,
+            .registerConsoleCommands = registered,
+            .random = true,
+            .seed = 12345u,
+            .rows = {"localization", "keys", "names"},
+            .steps = registered ? std::vector<std::string>{"localization.register", "names.register", "keys.register"}
+                                : std::vector<std::string>{}});
     }
     void SetUp() override { writable = makeTempFolder("thornvale-loc-"); }
     void TearDown() override {

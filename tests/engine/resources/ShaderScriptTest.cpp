@@ -35,11 +35,15 @@ SystemsSetup shaderSetup() {
 class ShaderTest : public ::testing::Test {
 protected:
     void start(const std::vector<std::pair<std::string, std::string>>& scripts, bool loader) {
-        env = std::make_unique<SystemsEnvironment>(shaderSetup());
-        gUserVarSystem->setTextByName("developer", "1");
-        for (const auto& [name, text] : scripts) env->writeFile("Assets/Shaders/" + name, text);
-        if (loader) gResourceSystem->init();
-        gShaderSystem->registerCommands();
+        SystemsSetup setup = shaderSetup();
+        // The registration reads the scripts: they are there first.
+        setup.steps = {"shaders.register"};
+        setup.beforeSteps = [&scripts, loader] {
+            gUserVarSystem->setTextByName("developer", "1");
+            for (const auto& [name, text] : scripts) writeWholeFile("Assets/Shaders/" + name, text);
+            if (loader) gResourceSystem->init();
+        };
+        env = std::make_unique<SystemsEnvironment>(setup);
     }
     void TearDown() override {
         Shader::stageBuilder = nullptr;

@@ -1,0 +1,359 @@
+// The mirror's status effects, equipment and drawing, on the client fixture
+// (a knight with a rig and tags, three worn items, effects with an overlay):
+// effects keyed by definition and source, worn models at their tags with
+// the wearer's skin, models that are not there asked for once, and what
+// drawAt leaves in the render queue.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/ClientSystem.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "client/SkillClient.h"
+#include "client/StatusEffectClient.h"
+#include "driver/HeadlessSystems.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/net/BitStream.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/SkillDefinition.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/RenderQueue.h"
+#include "shared/SkillRules.h"
+#include "support/TestSupport.h"
+
+namespace {
+int32_t indexOf(const char* entry) {
+    const DatabaseEntry* e = entry ? gDatabase->findEntry(entry) : nullptr;
+    return e ? int32_t(e->index) : 987654;  // no entry has that index
+}
+
+struct Effect {
+    int32_t definition, source, seconds;
+};
+
+// A full-state record at a place, with a definition and a list of effects.
+void writeEntity(BitStream& s, int32_t definition, const std::vector<Effect>& effects, float opacity = 1.0f) {
+    s.writeInt(32, definition);
+    s.writeUInt(32, 0);
+    s.writeBool(false);
+    s.writeInt(32, -1);
+    for (int i = 0; i < 2; ++i) {
+        s.writeInt(32, 0);
+        s.writeFloat(100.0f);
+        s.writeFloat(100.0f);
+    }
+    s.writeInt(12, -1);
+    s.writeInt(32, -1);
+    for (int i = 0; i < 6; ++i) s.writeFloat(0.0f);
+    s.writeBool(false);
+    s.writeInt(32, -1);
+    s.writeInt(32, 5);
+    s.writeInt(32, 5);
+    s.writeInt(32, 0);
+    s.writeUInt(2, 0);
+    s.writeInt(32, 0);
+    s.writeUInt(3, 0);
+    s.writeFloat(1.0f);
+    s.writeFloat(opacity);
+    s.writeBitSet(BitSet{});
+    s.writeBool(false);
+    s.writeInt(32, int32_t(effects.size()));
+    for (const Effect& e : effects) {
+        s.writeInt(32, e.definition);
+        s.writeInt(32, e.source);
+        s.writeInt(32, e.seconds);
+    }
+}
+
+// An actor's record: the full state, then ten worn items and power.
+void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>& effects,
+                  const std::vector<int32_t>& worn, float opacity = 1.0f) {
+    BitStream s;
+    writeEntity(s, definition, effects, opacity);
+    for (int32_t i = 0; i < EntityClient::kShownSlots; ++i) s.writeInt(32, i < int32_t(worn.size()) ? worn[i] : -1);
+    s.writeInt(32, 20);
+    s.writeInt(32, 30);
+    s.rewind();
+    ASSERT_TRUE(e.readRecord(s, 4));
+}
+
+class EntityMirrorTest : public ::testing::Test {
+protected:
+    static SystemsSetup setup() {
+        SystemsSetup s =
+            databaseSetup(fixturePath("client"), {"resources", "graphics", "gameData", "clientHost", "gameClient"});
+        s.graphics = new HeadlessGraphicsSystem();
+        s.prefix = "thornvale-entitymirror-";
+        s.steps = {"resources", "graphics.register"};
+        return s;
+    }
+    EntityMirrorTest() : env_(setup()) {}
+
+    // Read, loaded and faded in.
+    EntityClient* knight(int32_t slot, const std::vector<int32_t>& worn, const std::vector<Effect>& effects = {}) {
+        EntityClient* e = gGameClient->makeEntity(slot);
+        receiveActor(*e, indexOf("TestKnight"), effects, worn);
+        gResourceSystem->waitUntilLoaded();
+        e->update(1.0f);
+        return e;
+    }
+    // The model surfaces one mirror queued.
+    static std::vector<const ModelRenderSurface*> modelsOf(const EntityClient* owner) {
+        std::vector<const ModelRenderSurface*> out;
+        for (const RenderSurface* s : gGraphicsSystem->queuedSurfaceList())
+            if (const auto* m = dynamic_cast<const ModelRenderSurface*>(s); m && m->owner() == owner) out.push_back(m);
+        return out;
+    }
+
+    SystemsEnvironment env_;
+};
+
+TEST_F(EntityMirrorTest, EffectsAreKeyedByDefinitionAndSourceAndUnknownOnesAreIgnored) {
+    const int32_t freeze = indexOf("TestFreeze"), plain = indexOf("TestPlain"), hidden = indexOf("TestHidden");
+    EntityClient* e = gGameClient->makeEntity(4);
+    struct Step {
+        const char* name;
+        std::vector<Effect> sent;
+        std::vector<Effect> kept;  // definition, source, seconds, in order
+    } steps[] = {
+        {"one definition from two sources is two mirrors",
+         {{freeze, 1, 5}, {freeze, 2, 4}},
+         {{freeze, 1, 5}, {freeze, 2, 4}}},
+        {"the same pair takes the new time; a new pair is added",
+         {{freeze, 2, 3}, {plain, 2, 9}, {freeze, 1, 1}},
+         {{freeze, 1, 1}, {freeze, 2, 3}, {plain, 2, 9}}},
+        {"an index of no entry, of an item and of nothing are ignored",
+         {{987654, 1, 5}, {indexOf("TestBlade"), 1, 5}, {-1, 1, 5}, {plain, 2, 8}},
+         {{plain, 2, 8}}},
+        {"the ones not named go", {}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        receiveActor(*e, indexOf("TestKnight"), step.sent, {});
+        ASSERT_EQ(e->statusEffects().size(), step.kept.size());
+        for (size_t i = 0; i < step.kept.size(); ++i) {
+            const StatusEffectClient& m = *e->statusEffects()[i];
+            EXPECT_EQ(m.definitionIndex, step.kept[i].definition);
+            EXPECT_EQ(m.source, step.kept[i].source);
+            EXPECT_FLOAT_EQ(m.getTimeLeft(), float(step.kept[i].seconds));
+        }
+    }
+    // The mirror kept for a pair is the same object from record to record.
+    receiveActor(*e, indexOf("TestKnight"), {{freeze, 7, 5}}, {});
+    const StatusEffectClient* first = e->statusEffects()[0].get();
+    receiveActor(*e, indexOf("TestKnight"), {{plain, 7, 5}, {freeze, 7, 2}}, {});
+    EXPECT_EQ(e->statusEffects()[0].get(), first);
+    // The overlay's flags, the frozen animation and the effect list.
+    EXPECT_TRUE(first->victimShader.isSet());
+    EXPECT_TRUE(first->freezeAnim);
+    EXPECT_TRUE(first->victimShaderOnChild);
+    EXPECT_FALSE(e->canAnimate());
+    receiveActor(*e, indexOf("TestKnight"), {{plain, 7, 5}, {hidden, 1, 5}}, {});
+    EXPECT_TRUE(e->canAnimate());
+    std::vector<const StatusEffectClient*> shown;
+    e->collectStatusEffects(shown);
+    ASSERT_EQ(shown.size(), 1u) << "a hidden effect is not listed";
+    EXPECT_EQ(shown[0]->definitionIndex, plain);
+    EXPECT_TRUE(shown[0]->showHunger);
+    EXPECT_FALSE(e->isPet()) << "the pet mark counts only where the definition can be attacked";
+}
+
+TEST_F(EntityMirrorTest, WornItemsShowTheirModelsAtTheirTagsWithTheWearersSkin) {
+    struct Case {
+        const char* item;  // null: an index of no entry
+        int32_t slot;
+        bool model;
+        const char* tag;
+        float scale;
+        const char* skin;
+        bool special;
+    } cases[] = {
+        {"TestHelm", 0, true, "tag_head", 0.5f, "Textures/Models/knightHelmFemale", false},
+        {"TestSword", 14, true, "tag_weapon", 1.5f, "", true},
+        {"TestShield", 15, true, "tag_shield", 1.0f, "", false},
+        {"TestHiddenRing", 10, false, "", 1.0f, "", false},
+        {"TestPotion", 4, false, "", 1.0f, "", false},
+        {"TestFreeze", 5, false, "", 1.0f, "", false},  // no item: nothing shown
+        {nullptr, 6, false, "", 1.0f, "", false},
+    };
+    EntityClient* e = knight(4, {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item ? c.item : "no entry");
+        e->setEquipmentVisual(c.slot, indexOf(c.item));
+        const EquipmentVisual& v = e->equipmentVisual(c.slot);
+        EXPECT_EQ(v.model.isSet(), c.model);
+        EXPECT_EQ(v.tag, c.tag);
+        EXPECT_FLOAT_EQ(v.scale, c.scale);
+        EXPECT_EQ(e->skinTexture(c.slot), c.skin);
+        EXPECT_EQ(v.special, c.special);
+        const bool item = c.item && gDatabase->findEntry(c.item)->getType() == EntryTypeItem;
+        EXPECT_EQ(v.item, item ? indexOf(c.item) : -1);
+    }
+    // Taking the helm off releases its model and resets the skin.
+    e->setEquipmentVisual(0, -1);
+    EXPECT_FALSE(e->equipmentVisual(0).model.isSet());
+    EXPECT_EQ(e->skinTexture(0), "");
+    // The record's ten slots land in their equipment locations.
+    receiveActor(*e, indexOf("TestKnight"), {},
+                 {indexOf("TestHelm"), -1, -1, -1, -1, -1, -1, -1, indexOf("TestSword"), indexOf("TestShield")});
+    EXPECT_EQ(e->equipmentVisual(0).item, indexOf("TestHelm"));
+    EXPECT_EQ(e->equipmentVisual(14).item, indexOf("TestSword"));
+    EXPECT_EQ(e->equipmentVisual(15).item, indexOf("TestShield"));
+    EXPECT_EQ(e->power, 20);
+    gResourceSystem->waitUntilLoaded();
+    // The tags are found on the worn model's rig only where it has them.
+    EXPECT_EQ(e->findEquipmentTag(14, "tag_weapon"), -1) << "the torch has no weapon tag";
+    EXPECT_EQ(e->findEquipmentTag(3, "tag_weapon"), -1) << "an empty slot";
+    WorldPosition3 at;
+    Matrix3 rotation;
+    const ModelResource* body = dynamic_cast<const ModelResource*>(e->model().get());
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(e->getTagTransform(body->findPoint("tag_head"), at, rotation));
+    EXPECT_FALSE(e->getTagTransform(-1, at, rotation));
+}
+
+TEST_F(EntityMirrorTest, AModelThatIsNotThereDrawsNothingAndIsAskedForOnce) {
+    EntityClient* lost = gGameClient->makeEntity(6);
+    receiveActor(*lost, indexOf("TestLostBody"), {}, {});
+    gResourceSystem->waitUntilLoaded();
+    lost->update(1.0f);
+    EntityClient* e = knight(4, {-1, -1, -1, -1, -1, -1, -1, -1, indexOf("TestSword"), -1});
+    e->setEquipmentVisual(4, indexOf("TestLostModel"));
+    gResourceSystem->waitUntilLoaded();
+    const int missingBefore = countOccurrences(env_.log(), "lost.mdl");
+    for (int frame = 0; frame < 3; ++frame) {
+        gGraphicsSystem->clearRenderQueue();
+        lost->render();
+        e->render();
+        EXPECT_TRUE(modelsOf(lost).empty());
+        EXPECT_EQ(modelsOf(e).size(), 2u) << "the body and the sword; the lost chest piece not";
+    }
+    EXPECT_TRUE(e->equipmentVisual(4).failed);
+    EXPECT_FALSE(lost->hasDrawableModel());
+    EXPECT_EQ(countOccurrences(env_.log(), "lost.mdl"), missingBefore) << "asked for again";
+    // Another item in the slot is asked for anew.
+    e->setEquipmentVisual(4, indexOf("TestShield"));
+    EXPECT_FALSE(e->equipmentVisual(4).failed);
+}
+
+TEST_F(EntityMirrorTest, DrawingQueuesTheModelShadowOutlineOverlayAndWornItemsAtTheirTags) {
+    const int32_t freeze = indexOf("TestFreeze");
+    EntityClient* e =
+        knight(4, {indexOf("TestHelm"), -1, -1, -1, -1, -1, -1, -1, indexOf("TestSword"), indexOf("TestShield")},
+               {{freeze, 3, 5}, {indexOf("TestPlain"), 3, 5}});
+    gClientSystem->selectedEntity = 4;
+    gGraphicsSystem->shadowMode = 2;
+    gGraphicsSystem->clearRenderQueue();
+    e->render();
+    const std::vector<const ModelRenderSurface*> queued = modelsOf(e);
+    ASSERT_EQ(queued.size(), 7u) << "model, shadow caster, outline, overlay and three worn items";
+    const ModelRenderSurface& body = *queued[0];
+    EXPECT_EQ(body.item.model, e->model().index);
+    EXPECT_NE(body.item.skin, nullptr) << "the wearer's own skin";
+    EXPECT_FLOAT_EQ(body.item.alpha, 1.0f);
+    EXPECT_TRUE(queued[1]->item.projectedShadow);
+    EXPECT_TRUE(queued[2]->item.singlePass) << "the outline";
+    EXPECT_FALSE(body.item.singlePass);
+    EXPECT_EQ(queued[2]->item.overrideShader, gGraphicsSystem->outlineShader(3).index);
+    EXPECT_TRUE(queued[3]->item.singlePass) << "the overlay";
+    EXPECT_EQ(queued[3]->item.overrideShader, e->statusEffects()[0]->victimShader.index);
+    const ModelResource* rig = dynamic_cast<const ModelResource*>(e->model().get());
+    ASSERT_NE(rig, nullptr);
+    const char* tags[] = {"tag_head", "tag_weapon", "tag_shield"};
+    const float scales[] = {0.5f, 1.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(tags[i]);
+        const ModelRenderSurface& worn = *queued[size_t(4 + i)];
+        EXPECT_EQ(worn.item.model, e->equipmentVisual(i == 0 ? 0 : 13 + i).model.index);
+        EXPECT_EQ(worn.item.attachInstance, body.instance);
+        EXPECT_EQ(worn.item.attachPoint, rig->findPoint(tags[i]));
+        EXPECT_GE(worn.item.attachPoint, 0);
+        EXPECT_FLOAT_EQ(worn.item.scale, scales[i]);
+    }
+    // Not selected, no overlay and the round shadow: model and items only.
+    gClientSystem->selectedEntity = -1;
+    gGraphicsSystem->shadowMode = 0;
+    receiveActor(*e, indexOf("TestKnight"), {{indexOf("TestPlain"), 3, 5}},
+                 {indexOf("TestHelm"), -1, -1, -1, -1, -1, -1, -1, indexOf("TestSword"), indexOf("TestShield")});
+    gGraphicsSystem->clearRenderQueue();
+    e->render();
+    EXPECT_EQ(modelsOf(e).size(), 4u);
+    // Opacity 0 queues nothing and starts the fade-in over.
+    receiveActor(*e, indexOf("TestKnight"), {}, {}, 0.0f);
+    gGraphicsSystem->clearRenderQueue();
+    e->render();
+    EXPECT_EQ(gGraphicsSystem->queuedSurfaces(), 0u);
+    EXPECT_FLOAT_EQ(e->fadeIn, 0.0f);
+}
+
+TEST_F(EntityMirrorTest, DrawPlayerOffHidesOnlyTheHerosTableMirror) {
+    EntityClient* own = knight(4, {});
+    EntityClient* other = knight(5, {});
+    gClientSystem->hero = std::make_unique<PlayerClient>();
+    gClientSystem->hero->setEntityNumber(4);
+    for (const char* value : {"1", "0"}) {
+        SCOPED_TRACE(std::string("drawPlayer ") + value);
+        gUserVarSystem->setTextByName("drawPlayer", value);
+        gGraphicsSystem->clearRenderQueue();
+        own->render();
+        other->render();
+        EXPECT_EQ(modelsOf(own).empty(), std::string(value) == "0");
+        EXPECT_FALSE(modelsOf(other).empty());
+    }
+    gClientSystem->hero.reset();
+}
+
+TEST_F(EntityMirrorTest, TheHostsDrawingStepQueuesTheTablesMirrorsInAGameOnly) {
+    EntityClient* shown = knight(4, {});
+    EntityClient* notDrawn = knight(5, {});
+    notDrawn->setFlags(EntityClient::kFlagNotDrawn);
+    ASSERT_NE(GraphicsSystem::frameHooks.renderEntities, nullptr);
+    for (bool inGame : {false, true}) {
+        SCOPED_TRACE(inGame ? "in a game" : "no game");
+        gClientSystem->inGame = inGame;
+        gGraphicsSystem->clearRenderQueue();
+        GraphicsSystem::frameHooks.renderEntities();
+        EXPECT_EQ(modelsOf(shown).size(), inGame ? 1u : 0u);
+        EXPECT_TRUE(modelsOf(notDrawn).empty());
+    }
+    gClientSystem->inGame = false;
+}
+
+TEST_F(EntityMirrorTest, SkillsAnswerWhetherTheyCanBeUsed) {
+    SkillDefinition cheap, dear, calm, armed;
+    cheap.basicSkill = dear.basicSkill = calm.basicSkill = armed.basicSkill = true;
+    dear.power = 10.0f;
+    calm.noAttackers = true;
+    armed.weaponType.push_back(1);  // any weapon kind: the mirror holds none
+    EntityClient* e = knight(4, {});
+    struct Case {
+        const char* name;
+        const SkillDefinition* definition;
+        int32_t power;
+        uint32_t flags;
+        int32_t expected;
+    } cases[] = {
+        {"usable", &cheap, 0, 0, SkillUseFailure::None},
+        {"power below the cost", &dear, 9, 0, SkillUseFailure::NotEnoughPower},
+        {"power at the cost", &dear, 10, SkillClient::kNoAttackersFlag, SkillUseFailure::None},
+        {"no attackers, bit 26 clear", &calm, 0, 0, SkillUseFailure::None},
+        {"no attackers, bit 26 set", &calm, 0, SkillClient::kNoAttackersFlag, SkillUseFailure::InViewOfEnemies},
+        {"no weapon for it", &armed, 50, 0, SkillUseFailure::DontMeetRequirements},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkillClient skill;
+        skill.definition = c.definition;
+        skill.setOwner(e);
+        e->power = c.power;
+        EXPECT_EQ(SkillClient::checkUsable(e, &skill, nullptr, 0, c.flags), c.expected);
+    }
+}
+}  // namespace

@@ -1,0 +1,213 @@
+// An actor's hate list on the monster fixture: a table of the targeting
+// rules' edge cases, then a target walled off in the sealed cell losing the
+// role to one that can be reached.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "server/ClassedHero.h"
+#include "server/MonsterWorld.h"
+#include "server/Sentient.h"
+#include "worldgen/PathFinder.h"
+#include "worldgen/World.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+
+class HateScene {
+public:
+    Actor* monster(const char* typeName, int32_t column, int32_t row) {
+        auto* actor = new Actor();
+        actor->storePosition(HallTiles::at(column, row));
+        actor->setOrigin(HallTiles::at(column, row));
+        actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
+        actor->setRadius(16.0f);
+        actor->setCollisionMask(CollisionMask::Normal);
+        actor->setMaxHealth(100);
+        actor->setHealth(100);
+        gGame->addEntity(actor, 0, false);
+        return actor;
+    }
+    Player* hero(int32_t column, int32_t row) { return addClassedHero("Warrior", HallTiles::at(column, row)); }
+    static float hateOf(Actor* actor, const Entity* entity) {
+        const HateEntry* entry = actor->findHateEntry(entity);
+        return entry ? entry->hate : -99.0f;
+    }
+
+private:
+    MonsterWorld world_;
+};
+
+struct HateCase {
+    const char* name;
+    std::function<void(HateScene&)> run;
+};
+
+const HateCase kCases[] = {
+    {"equal hate: the nearer reachable one wins, the target keeps its place against a farther one",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Player* far = s.hero(8, 4);
+         Player* near = s.hero(6, 4);
+         a->addHate(10.0f, Actor::HateKind::Plain, far);
+         a->addHate(10.0f, Actor::HateKind::Plain, near);
+         EXPECT_EQ(a->chooseTarget(kTick), near);
+         EXPECT_EQ(a->chooseTarget(kTick), near);
+         // Ties go by distance, not by holding the role: the other, now
+         // nearer, takes it.
+         far->storePosition(HallTiles::at(5, 4));
+         EXPECT_EQ(a->chooseTarget(kTick), far);
+         a->addHate(0.5f, Actor::HateKind::Plain, near);
+         EXPECT_EQ(a->chooseTarget(kTick), near);
+     }},
+    {"a target that hides gets hate -1 and yields to any reachable entry of hate 0 or more",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Player* loud = s.hero(5, 4);
+         Player* quiet = s.hero(6, 4);
+         a->addHate(30.0f, Actor::HateKind::Plain, loud);
+         a->addToHateList(quiet);
+         ASSERT_EQ(a->chooseTarget(kTick), loud);
+         loud->setFlags(loud->flags() | EntityFlag::Hidden);
+         EXPECT_EQ(a->chooseTarget(kTick), quiet);
+         EXPECT_EQ(HateScene::hateOf(a, loud), -1.0f);
+         EXPECT_EQ(HateScene::hateOf(a, quiet), 0.0f);
+         // Seen again it starts from nothing, and at equal hate the nearer
+         // one takes the role back.
+         loud->setFlags(loud->flags() & ~EntityFlag::Hidden);
+         EXPECT_EQ(a->chooseTarget(kTick), loud);
+         EXPECT_EQ(HateScene::hateOf(a, loud), 0.0f);
+     }},
+    {"an ambusher gains hate from damage, not from sight or hearing",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Actor* seen = s.monster("MonsterFixtureBrute", 5, 4);
+         Player* striker = s.hero(4, 5);
+         a->setStealthed(true);
+         a->setIgnoresEnemiesWhileStealthed(true);
+         a->noticeEnemy(seen);
+         a->noticeThreat(seen);
+         a->addHate(5.0f, Actor::HateKind::Plain, seen);
+         EXPECT_EQ(a->findHateEntry(seen), nullptr);
+         a->takeDamage(7, striker, false, false, false, false, false, false);
+         EXPECT_EQ(HateScene::hateOf(a, striker), 7.0f);
+         a->setIgnoresEnemiesWhileStealthed(false);
+         a->noticeEnemy(seen);
+         EXPECT_NE(a->findHateEntry(seen), nullptr);
+     }},
+    {"a heal of 50 on its enemy gives the healer 50 hate (HealHateMult 0.5, HealingHateMult 2)",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Player* wounded = s.hero(5, 4);
+         Player* healer = s.hero(9, 9);
+         a->addToHateList(wounded);
+         wounded->setHealth(wounded->maxHealth() - 60);
+         ASSERT_GE(wounded->maxHealth() - 60, 1);
+         EXPECT_EQ(wounded->heal(50, healer, true), 50);
+         EXPECT_EQ(HateScene::hateOf(a, healer), 50.0f);
+         // A heal of someone it does not fight means nothing to it.
+         Player* stranger = s.hero(9, 10);
+         stranger->setHealth(stranger->maxHealth() - 60);
+         stranger->addCombatOpponent(a);
+         stranger->heal(50, healer, true);
+         EXPECT_EQ(HateScene::hateOf(a, healer), 50.0f);
+     }},
+    {"a follower of a player with follower attacks off leaves alone what its party does not fight",
+     [](HateScene& s) {
+         Player* leader = s.hero(4, 4);
+         Actor* pet = s.monster("MonsterFixtureHater", 5, 4);
+         Actor* wild = s.monster("MonsterFixtureBrute", 9, 4);
+         Sentient::attachFollower(-1, pet, leader);
+         leader->setFollowersAttackAll(false);
+         EXPECT_FALSE(pet->isEnemy(wild));
+         pet->noticeEnemy(wild);
+         EXPECT_EQ(pet->findHateEntry(wild), nullptr);
+         EXPECT_FALSE(pet->isEnemy(leader));
+         // Once the monster fights the party, or the party fights it, it is fair game.
+         wild->addToHateList(leader);
+         EXPECT_TRUE(pet->isEnemy(wild));
+         wild->clearHateList();
+         EXPECT_FALSE(pet->isEnemy(wild));
+         leader->setSelectedTarget(wild);
+         EXPECT_TRUE(pet->isEnemy(wild));
+         leader->setSelectedTarget(nullptr);
+         leader->setFollowersAttackAll(true);
+         EXPECT_TRUE(pet->isEnemy(wild));
+     }},
+    {"a dead actor is hostile to every enemy, listed or not; a living one only to its list",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Player* listed = s.hero(5, 4);
+         Player* other = s.hero(6, 4);
+         a->addToHateList(listed);
+         EXPECT_TRUE(a->isHostileTo(listed));
+         EXPECT_FALSE(a->isHostileTo(other));
+         a->setHealth(0);
+         EXPECT_TRUE(a->isHostileTo(listed));
+         EXPECT_TRUE(a->isHostileTo(other));
+         EXPECT_FALSE(a->isHostileTo(a));
+     }},
+};
+
+TEST(ActorHateTest, TargetingEdgeCases) {
+    for (const HateCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HateScene scene;
+        c.run(scene);
+    }
+}
+
+TEST(ActorHateTest, AWalledOffTargetLosesTheRoleToAReachableOneWithinASecond) {
+    HateScene scene;
+    // The sealed cell's inside is tiles 11..12 of rows 3..4, its wall one
+    // tile thick all round.
+    for (int32_t column : {10, 13}) ASSERT_TRUE(gWorld->isPositionBlocked(HallTiles::at(column, 3)));
+    Actor* a = scene.monster("MonsterFixtureHater", 8, 3);
+    Player* sealed = scene.hero(11, 3);
+    Player* open = scene.hero(8, 1);
+    a->addHate(100.0f, Actor::HateKind::Plain, sealed);
+    a->addHate(1.0f, Actor::HateKind::Plain, open);
+    // New entries count as reachable until their first check.
+    ASSERT_EQ(a->chooseTarget(kTick), sealed);
+    float waited = kTick;
+    while (a->getCurrentTarget() == sealed && waited < 2.0f) {
+        a->chooseTarget(kTick);
+        waited += kTick;
+    }
+    EXPECT_EQ(a->getCurrentTarget(), open);
+    // The choice after the check's timer ran out, at most 1.1 s on.
+    EXPECT_LE(waited, 1.1f + kTick + 0.001f);
+    EXPECT_GE(waited, 0.9f);
+    EXPECT_TRUE(a->hasUnreachableEnemy());
+    EXPECT_EQ(a->nearestHated(), open);
+}
+
+TEST(ActorHateTest, ListsLeaveTheirOpponentsWhenClearedOrTheEntityIsKilled) {
+    HateScene scene;
+    Actor* a = scene.monster("MonsterFixtureHater", 4, 4);
+    Player* one = scene.hero(5, 4);
+    Player* two = scene.hero(6, 4);
+    a->addToHateList(one);
+    a->addToHateList(one);
+    a->addToHateList(two);
+    EXPECT_EQ(a->hateList().size(), 2u);
+    EXPECT_EQ(one->combatOpponents().size(), 1u);
+    EXPECT_TRUE(a->hatesAPlayer());
+    a->chooseTarget(kTick);
+    a->removeFromHateList(a->getCurrentTarget());
+    EXPECT_EQ(a->getCurrentTarget(), nullptr);
+    EXPECT_EQ(a->hateList().size(), 1u);
+    a->addHate(40.0f, Actor::HateKind::Plain, one);
+    a->decayHate(0.25f);
+    EXPECT_EQ(HateScene::hateOf(a, one), 30.0f);
+    a->clearHateList();
+    EXPECT_TRUE(a->hateList().empty());
+    EXPECT_TRUE(one->combatOpponents().empty());
+    EXPECT_TRUE(two->combatOpponents().empty());
+}
+
+}  // namespace

@@ -1,7 +1,5 @@
 #include "driver/Driver.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,24 +16,6 @@
 #include "graphics/InputSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "platform/linux/LinuxPlatformSystem.h"
-
-namespace {
-// Closing the display unloads the GL driver and the code generator it
-// loaded; the leak check at exit would then count their own static
-// bookkeeping, no longer mapped, as lost. Pinning what is loaded once the
-// window is up keeps them to the end.
-void keepLoadedLibrariesToTheEnd() {
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-}  // namespace
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -76,7 +56,6 @@ DriverResult runDriver(const DriverOptions& options) {
                                                  : new HeadlessGraphicsSystem();
     gSystems.options.input = options.input ? options.input : options.window ? nullptr : new HeadlessInputSystem();
     appInit();
-    if (options.window) keepLoadedLibrariesToTheEnd();
     // The rows took them over.
     gSystems.options.graphics = nullptr;
     gSystems.options.input = nullptr;

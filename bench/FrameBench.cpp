@@ -8,6 +8,12 @@
 // Under a display (xvfb-run with Mesa), the same ground in a real 800 x 600
 // window: the median and the 95th percentile of the frame time are reported
 // (target: 95th percentile at most 12 ms).
+//
+// The glow pass (r_bloom 1) on the same scene through the recording table:
+// four copies, six blur quads at radius 2 and four full-viewport quads with
+// one darkening pass, and no redundant state call (the benchmark fails
+// itself otherwise); in the window, the 95th percentile with the glow on
+// (target: at most 4 ms above the scene's without it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "WindowlessGraphics.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
@@ -136,3 +143,64 @@ static void BM_WorldFrameInAWindow(benchmark::State& state) {
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
 BENCHMARK(BM_WorldFrameInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+static void BM_BloomPassCalls(benchmark::State& state) {
+    GlRecorder recorder(false);
+    FixtureScene scene(new WindowlessGraphics());
+    for (int i = 0; i < 3; ++i) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
+    recorder.reset();
+    gGraphicsSystem->renderFrame(0.016f);
+    const int quadsWithout = recorder.count("begin");
+    const int redundantWithout = recorder.redundant;
+    gUserVarSystem->setTextByName("r_bloom", "1");
+    gGraphicsSystem->renderFrame(0.016f);
+    int copies = 0, quads = 0, redundant = 0;
+    for (auto _ : state) {
+        recorder.reset();
+        gGraphicsSystem->renderFrame(0.016f);
+        copies = recorder.count("copyTexSubImage2D");
+        quads = recorder.count("begin") - quadsWithout;
+        redundant = recorder.redundant - redundantWithout;
+    }
+    gUserVarSystem->setTextByName("r_bloom", "0");
+    state.counters["copies"] = copies;
+    state.counters["quads"] = quads;
+    state.counters["redundant"] = redundant;
+    if (copies != 4 || quads != 6 + 4 || redundant != 0)
+        state.SkipWithError("the glow pass issued other calls than its steps'");
+}
+BENCHMARK(BM_BloomPassCalls)->Unit(benchmark::kMillisecond);
+
+// The window's 95th percentile with the glow off and on.
+static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    unsetenv("THORNVALE_HEADLESS");
+    FixtureScene scene(nullptr);
+    std::vector<double> times[2];
+    int64_t frame = 0;
+    for (auto _ : state) {
+        const int bloom = int(frame++ % 2);
+        gUserVarSystem->setTextByName("r_bloom", bloom ? "1" : "0");
+        const auto start = std::chrono::steady_clock::now();
+        gGraphicsSystem->renderFrame(0.016f);
+        times[bloom].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    gUserVarSystem->setTextByName("r_bloom", "0");
+    double p95[2] = {0.0, 0.0};
+    for (int bloom = 0; bloom < 2; ++bloom) {
+        if (times[bloom].empty()) return;
+        std::sort(times[bloom].begin(), times[bloom].end());
+        p95[bloom] = times[bloom][std::min(times[bloom].size() - 1, times[bloom].size() * 95 / 100)];
+    }
+    state.counters["p95_ms"] = p95[0];
+    state.counters["p95_bloom_ms"] = p95[1];
+    state.counters["bloom_added_ms"] = p95[1] - p95[0];
+}
+BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);

@@ -16,6 +16,7 @@
 #include "engine/files/FileSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/movie/MoviePlayer.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "sound/SoundSystem.h"
@@ -105,6 +106,9 @@ void appFrame() {
     }
     if (gServerHost) gServerHost->runTicks(seconds);
     if (gDebugSystem) gDebugSystem->update(seconds);
+    // The splashes and movies draw before the frame would (the client host's
+    // drawing step will call it once it owns the drawing).
+    if (gMoviePlayer) gMoviePlayer->update(seconds);
     if (gClientSystem) gClientSystem->drawOverlay(seconds);
 
     gPortalSystem->update();

@@ -45,6 +45,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/lighting/LightingSystem.h"
+#include "graphics/movie/MoviePlayer.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
@@ -454,6 +455,44 @@ const std::vector<SystemRow> kRows = {
                       failStart("Sound system failed to initialize!  See User/log.txt for more info.");
               }),
       stopAt(SystemStage::GameData, 30, [] { gSoundSystem->shutdown(); })}},
+    // The splashes and the intro movies start once everything else runs;
+    // while they play, the frame leaves the screen to them.
+    {"movies",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gMoviePlayer);
+         MoviePlayer::SoundHooks& sound = MoviePlayer::soundHooks;
+         sound.running = [] { return gSoundSystem && gSoundSystem->initialised; };
+         sound.openPcmStream = [](int32_t channels, int32_t rate) {
+             return gSoundSystem ? gSoundSystem->openPcmStream(gSoundSystem->findFreeChannel(), channels, rate) : -1;
+         };
+         sound.pcmStreamNeedsData = [](int32_t stream) {
+             return gSoundSystem && gSoundSystem->pcmStreamNeedsData(stream);
+         };
+         sound.queuePcmData = [](int32_t stream, const int16_t* samples, int32_t frames) {
+             return gSoundSystem ? gSoundSystem->queuePcmData(stream, samples, frames) : 0;
+         };
+         sound.pcmStreamPosition = [](int32_t stream) {
+             return gSoundSystem ? gSoundSystem->pcmStreamPosition(stream) : 0.0;
+         };
+         sound.closePcmStream = [](int32_t stream) {
+             if (gSoundSystem) gSoundSystem->closePcmStream(stream);
+         };
+         sound.update = [] {
+             if (gSoundSystem) gSoundSystem->update();
+         };
+         GraphicsSystem::frameHooks.screenHeldElsewhere = [] { return gMoviePlayer && !gMoviePlayer->idle(); };
+     },
+     [] {
+         MoviePlayer::soundHooks = MoviePlayer::SoundHooks{};
+         GraphicsSystem::frameHooks.screenHeldElsewhere = nullptr;
+         if (gMoviePlayer) gMoviePlayer->shutdown();
+         deleteSystem(gMoviePlayer);
+     },
+     [] { return gMoviePlayer != nullptr; },
+     {registerAt(185, [] { gMoviePlayer->registerCommands(); }),
+      startAt(SystemStage::Game, 90, [] { gMoviePlayer->initialize(); }),
+      stopAt(SystemStage::Game, 90, [] { gMoviePlayer->shutdown(); })}},
     {"network",
      SystemStage::Bootstrap,
      [](const SystemOptions& o) { replaceSystem(gNetworkSystem, o.network ? o.network : linuxPlatform().network()); },
@@ -774,6 +813,10 @@ std::vector<std::string> hooksLeftSet() {
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
     check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");
     check(SoundSystem::hooks.busyCursorShown != nullptr, "SoundSystem::hooks.busyCursorShown");
+    check(MoviePlayer::soundHooks.running != nullptr || MoviePlayer::soundHooks.openPcmStream != nullptr ||
+              MoviePlayer::soundHooks.update != nullptr,
+          "MoviePlayer::soundHooks");
+    check(GraphicsSystem::frameHooks.screenHeldElsewhere != nullptr, "GraphicsSystem::frameHooks.screenHeldElsewhere");
     check(gSoundDriver.load() != nullptr, "gSoundDriver");
     check(TextParser::codePage() != nullptr, "TextParser code page");
     check(UserVarSystem::keyBindingReader != nullptr, "UserVarSystem::keyBindingReader");

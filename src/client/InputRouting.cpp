@@ -6,6 +6,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/VirtualKeySystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/movie/MoviePlayer.h"
 #include "ui/core/UISystem.h"
 
 InputKeyHook inputKeyHook = nullptr;
@@ -42,6 +43,8 @@ bool routeKey(int32_t keyCode, bool down, bool repeat) {
     if ((held(KeyLeftAlt) || held(KeyRightAlt)) && (keyCode == KeyTabCode || keyCode == KeyEnterCode)) return false;
     if ((held(KeyLeftCtrl) || held(KeyRightCtrl)) && keyCode == KeyEscape) return false;
     if (inputKeyHook && inputKeyHook(keyCode, down)) return true;
+    // A press skips the splashes or the playing movie before the menus see it.
+    if (gMoviePlayer && gMoviePlayer->handleSkipInput(down)) return true;
     if (gUISystem && gUISystem->keyInput(keyCode, down, repeat)) return true;
     if (!repeat && gVirtualKeySystem) return gVirtualKeySystem->runKeyCommand(keyCode, down);
     return false;
@@ -50,6 +53,7 @@ bool routeKey(int32_t keyCode, bool down, bool repeat) {
 bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
     // The open console covers the upper half of the screen.
     if (gDebugSystem && gDebugSystem->isOpen() && y < 240) return true;
+    if (gMoviePlayer && gMoviePlayer->handleSkipInput(down)) return true;
     // The menus before the world map.
     if (gUISystem && gUISystem->mouseButtonInput(button, down, x, y)) return true;
     return false;

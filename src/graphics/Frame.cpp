@@ -176,6 +176,7 @@ void GraphicsSystem::drawLoadingScreen() {
 
 void GraphicsSystem::renderFrame(float seconds) {
     frameSeconds = seconds;
+    if (frameHooks.screenHeldElsewhere && frameHooks.screenHeldElsewhere()) return;
     if (currentCursor == 7) {
         const bool gameRunning = gameClient().gameRunning();
         // The loading picture stays up until a game runs.
@@ -258,6 +259,7 @@ void GraphicsSystem::drawWorld(float seconds) {
     if (frameHooks.renderEntities) frameHooks.renderEntities();
     if (frameHooks.queueEffects) frameHooks.queueEffects();
     drawRenderQueue();
+    if (r_bloom.boolValue()) drawBloom();
     drawDebugGrids();
     if (frameHooks.drawMiniMap) frameHooks.drawMiniMap();
 }

@@ -70,6 +70,8 @@ const GlApi kRealGl = {
     &glGetError,
     &glTexParameterf,
     &glGetFloatv,
+    &glTexSubImage2D,
+    &glCopyTexSubImage2D,
 };
 }  // namespace
 

@@ -57,6 +57,10 @@ struct GlApi {
     GLenum (*getError)();
     void (*texParameterf)(GLenum target, GLenum name, GLfloat value);
     void (*getFloatv)(GLenum name, GLfloat* values);
+    void (*texSubImage2D)(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                          GLenum type, const GLvoid* pixels);
+    void (*copyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w,
+                              GLsizei h);
 };
 
 // The table in use.

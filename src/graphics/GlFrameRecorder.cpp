@@ -149,6 +149,17 @@ GlApi makeRecordingTable() {
         gRecorder->goLive();
         gl.texImage2D(target, level, internalFormat, w, h, border, format, type, pixels);
     };
+    table.texSubImage2D = [](GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                             GLenum type, const GLvoid* pixels) {
+        gRecorder->goLive();
+        gl.texSubImage2D(target, level, x, y, w, h, format, type, pixels);
+    };
+    // A copy reads the back buffer as drawn so far.
+    table.copyTexSubImage2D = [](GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w,
+                                 GLsizei h) {
+        gRecorder->goLive();
+        gl.copyTexSubImage2D(target, level, xOffset, yOffset, x, y, w, h);
+    };
     table.getError = []() -> GLenum {
         gRecorder->goLive();
         return gl.getError();

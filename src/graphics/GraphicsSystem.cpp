@@ -398,6 +398,8 @@ void GraphicsSystem::restartVideo() {
         for (const char* extension : {"tga", "rtx", "ctx"}) gResourceSystem->reloadExtension(extension, true, -1);
     }
     initialised = false;
+    // The glow's textures are made again in the new context.
+    forgetBloomTextures();
     restoreGammaRamp();
     shutdown();
     initialize(initializeArgument_);

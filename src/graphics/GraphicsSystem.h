@@ -419,6 +419,16 @@ public:
     // enlargeCanvas on directory/name/name000.tga and the numbered files after it.
     void convertTextureDirectory(const std::string& directory, const std::string& textureName, int32_t count,
                                  int32_t newWidth, int32_t newHeight);
+    // The glow pass over the world just drawn (r_bloom), on the remembered
+    // viewport; its two textures are made on first use.
+    void drawBloom();
+    // Deletes both glow textures; the next pass makes them again.
+    void forgetBloomTextures();
+    // The blur weight of offset k: (1 - k^2 / R^2) x I / (2R + 1); 0 for R 0.
+    static float bloomWeight(int32_t k, int32_t radius, float intensity);
+    int32_t bloomScreenTexture() const { return bloomScreenTexture_; }
+    int32_t bloomTexture() const { return bloomTexture_; }
+    int32_t bloomTextureSide() const { return bloomTextureSide_; }
     // Forgets the bound texture (after an explicit unbind: 0).
     void clearBoundTexture(int64_t known) { boundTexture = known; }
 
@@ -465,6 +475,9 @@ public:
         // One model drawn at once at a camera-area position (the preview).
         void (*drawModelImmediate)(const ResourceHandle& model, const Vec3& position, int32_t direction,
                                    float time) = nullptr;
+        // A splash or a movie holds the screen: its own swaps are the
+        // picture, and the frame draws nothing.
+        bool (*screenHeldElsewhere)() = nullptr;
     };
     static FrameHooks frameHooks;
     // Interface settings the graphics read; the interface fills them.
@@ -619,6 +632,14 @@ protected:
     // Holds a frame without a world back until its end (renderFrame).
     GlFrameRecorder frameRecorder_;
     int32_t nextTextureName_ = 1024;
+    // A zeroed RGBA texture of one level; -1 when none can be made.
+    int32_t makeZeroTexture(int32_t width, int32_t height);
+    // The glow pass's textures: the screen copy and the square bloom texture.
+    int32_t bloomScreenTexture_ = -1;
+    int32_t bloomScreenWidth_ = 0;
+    int32_t bloomScreenHeight_ = 0;
+    int32_t bloomTexture_ = -1;
+    int32_t bloomTextureSide_ = 0;
     // Freed names; the last one is given out first.
     std::vector<int32_t> freeTextureNames_;
 

@@ -55,6 +55,13 @@ TEST(NewGameWindow, ClickOnNewJoinsTheOwnServerAndSigtermEndsIt) {
     ASSERT_GT(pid, 0);
     bool ready = waitForText(log, "Input initialized", 60000);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The splashes and the intro movie give way to key presses, one after
+    // another as a player would press, before the main menu shows.
+    for (int i = 0; ready && i < 15; ++i) {
+        EXPECT_EQ(std::system("xdotool key shift >/dev/null 2>&1"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // New: 220,170 200x28 of the 640x480 interface; the window is 800x600.
     if (ready) {
         EXPECT_EQ(std::system("xdotool mousemove 400 230 >/dev/null 2>&1"), 0);

@@ -140,3 +140,54 @@ TEST(WorldFrameWindow, TheMarkerTileSitsWhereTheViewMathPutsItUnderBothPresets) 
         EXPECT_NEAR(sumY / count, expectedY, 2.0) << "r_overheadView " << overhead;
     }
 }
+
+TEST(WorldFrameWindow, TheGlowBrightensARingAroundABrightTileAndLeavesTheDarkCornersAlone) {
+    if (!haveXvfb()) GTEST_SKIP() << "needs Xvfb (tools/install-deps.sh)";
+    WindowScene window;
+    ASSERT_TRUE(window.display.ok());
+    int32_t column = 0, row = 0;
+    ASSERT_TRUE(window.findMarker(column, row));
+    const float tile = gGameData->tileSize;
+    const WorldPosition marker{0, (float(column) + 0.5f) * tile, (float(row) + 0.5f) * tile, true};
+    FixtureScene::lookAt = marker;
+    // One strong light on the marker and none elsewhere: a bright tile on
+    // dark ground.
+    gLightingSystem->addLight(LightKind::Normal, marker, Vec3{1.0f, 1.0f, 1.0f}, tile);
+    Picture plain, glowing;
+    gUserVarSystem->setTextByName("r_bloom", "0");
+    ASSERT_TRUE(window.picture(plain));
+    gUserVarSystem->setTextByName("r_bloom", "1");
+    ASSERT_TRUE(window.picture(glowing));
+    ASSERT_EQ(plain.width, glowing.width);
+    // The marker's bounds in the plain picture (magenta: red and blue far
+    // above green).
+    int left = plain.width, right = -1, top = plain.height, bottom = -1;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const uint8_t* p = plain.at(x, y);
+            if (p[0] > 2 * p[1] + 60 && p[2] > 2 * p[1] + 60)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "no marker on screen";
+    // The mean channel level over the ring 4 to 12 pixels out from it.
+    auto ringLevel = [&](const Picture& picture) {
+        double sum = 0.0, count = 0.0;
+        for (int y = std::max(0, top - 12); y <= std::min(picture.height - 1, bottom + 12); ++y)
+            for (int x = std::max(0, left - 12); x <= std::min(picture.width - 1, right + 12); ++x) {
+                const int out = std::max(std::max(left - x, x - right), std::max(top - y, y - bottom));
+                if (out < 4 || out > 12) continue;
+                const uint8_t* p = picture.at(x, y);
+                sum += (double(p[0]) + p[1] + p[2]) / 3.0;
+                count += 1.0;
+            }
+        return sum / count;
+    };
+    EXPECT_GE(ringLevel(glowing) - ringLevel(plain), 10.0) << ringLevel(plain) << " -> " << ringLevel(glowing);
+    const int far[4][2] = {
+        {0, 0}, {glowing.width - 64, 0}, {0, glowing.height - 64}, {glowing.width - 64, glowing.height - 64}};
+    for (const auto& corner : far)
+        EXPECT_LE(glowing.brightness(corner[0], corner[1], 64) / 3.0 - plain.brightness(corner[0], corner[1], 64) / 3.0,
+                  2.0)
+            << "corner " << corner[0] << ", " << corner[1];
+}

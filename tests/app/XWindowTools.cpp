@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +35,34 @@ bool sendDeleteWindow(unsigned long window) {
     XFlush(display);
     XCloseDisplay(display);
     return true;
+}
+
+bool grabWindow(unsigned long window, int& width, int& height, std::vector<uint8_t>& rgb) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XWindowAttributes attributes;
+    bool grabbed = false;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0) {
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (image) {
+            width = attributes.width;
+            height = attributes.height;
+            rgb.resize(size_t(width) * size_t(height) * 3);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned long pixel = XGetPixel(image, x, y);
+                    uint8_t* out = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                    out[0] = uint8_t((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                    out[1] = uint8_t((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                    out[2] = uint8_t((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+                }
+            XDestroyImage(image);
+            grabbed = true;
+        }
+    }
+    XCloseDisplay(display);
+    return grabbed;
 }
 
 PrivateDisplay::PrivateDisplay() {

@@ -1,13 +1,18 @@
 #pragma once
 // The few X calls the window tests make themselves, kept apart so that Xlib's
 // macros stay out of the tests.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The X window of an SDL window; 0 when it has none.
 unsigned long xWindowOf(void* sdlWindow);
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW) on
 // the display of $DISPLAY; false when the display cannot be opened.
 bool sendDeleteWindow(unsigned long window);
+// What the window shows, as the X server has it: RGB rows from the top;
+// false when it cannot be read.
+bool grabWindow(unsigned long window, int& width, int& height, std::vector<uint8_t>& rgb);
 
 // An X server of the test's own, so that no other test moves its focus or
 // pointer: started on a free display number, which becomes $DISPLAY until it

@@ -13,6 +13,8 @@
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "graphics/InputSystem.h"
+#include "graphics/movie/MoviePlayer.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
@@ -57,6 +59,17 @@ DriverResult runDriver(const DriverOptions& options) {
     // The rows took them over.
     gSystems.options.graphics = nullptr;
     gSystems.options.input = nullptr;
+    if (options.skipIntro) {
+        // Left shift: a key no menu acts on, should the player not take it.
+        constexpr int32_t kSkipKey = InputKeyLeftShift;
+        while (gApp.running && gMoviePlayer && !gMoviePlayer->idle() && gInputSystem &&
+               result.introFramesSkipped < kIntroSkipFrames) {
+            gInputSystem->keyDown(kSkipKey);
+            gInputSystem->keyUp(kSkipKey);
+            appFrame();
+            ++result.introFramesSkipped;
+        }
+    }
     const int frames = std::max(options.frames, int(options.script.size()));
     while (gApp.running && result.framesRun < frames) {
         // The script's line of this frame goes through the console's Enter road.

@@ -25,14 +25,23 @@ struct DriverOptions {
     // Without it nothing opens: graphics and input are the headless ones of
     // HeadlessSystems.h, and tests inject events into the input.
     bool window = false;
+    // Before the run's frames: a key press each frame, through the real
+    // input road, until no splash or movie holds the screen (at most
+    // kIntroSkipFrames frames, not counted in framesRun). Tests start at the
+    // menu; the command line asks for it with --skip-intro.
+    bool skipIntro = true;
     // Taken over in place of the headless graphics and input (when not window).
     GraphicsSystem* graphics = nullptr;
     InputSystem* input = nullptr;
 };
 
+constexpr int kIntroSkipFrames = 100;
+
 struct DriverResult {
     int exitCode = 0;
     int framesRun = 0;
+    // Frames the intro skip ran.
+    int introFramesSkipped = 0;
     std::string dataHome;
     std::string writableUserFolder;  // dataHome + "/Thornvale/User"
     // Removes a data home made for this run when the last copy goes.

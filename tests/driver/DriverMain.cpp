@@ -1,4 +1,4 @@
-// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window]
+// thornvale-driver BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window] [--skip-intro]
 // Runs the game on BASE_FOLDER, entering the script's console lines one per
 // frame, and prints where its user files went. Headless unless --window.
 #include <cstdio>
@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     DriverOptions options;
     options.keepDataHome = true;  // printed below for a look afterwards
+    bool skipIntro = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             options.frames = std::atoi(argv[++i]);
@@ -23,14 +24,19 @@ int main(int argc, char** argv) {
             options.dataHome = argv[++i];
         } else if (!std::strcmp(argv[i], "--window")) {
             options.window = true;
+        } else if (!std::strcmp(argv[i], "--skip-intro")) {
+            skipIntro = true;
         } else if (argv[i][0] != '-' && options.baseFolder.empty()) {
             options.baseFolder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s BASE_FOLDER [--frames N] [--data-home DIR] [--script FILE] [--window] [--skip-intro]\n",
+                argv[0]);
             return 2;
         }
     }
+    options.skipIntro = skipIntro;
     DriverResult result = runDriver(options);
     std::printf("frames run: %d\nuser folder: %s\n", result.framesRun, result.writableUserFolder.c_str());
     return result.exitCode;

@@ -186,6 +186,14 @@ const GlApi kRecordingGl = {
         r.record("getFloatv", {double(name)});
         values[0] = r.floatAnswer;
     },
+    [](GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, const GLvoid*) {
+        rec().record("texSubImage2D", {double(target), double(level), double(x), double(y), double(w), double(h),
+                                       double(format), double(type)});
+    },
+    [](GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w, GLsizei h) {
+        rec().record("copyTexSubImage2D", {double(target), double(level), double(xOffset), double(yOffset), double(x),
+                                           double(y), double(w), double(h)});
+    },
 };
 }  // namespace
 

@@ -11,6 +11,10 @@
 //                      checks that every Targa image under DIR is readable and
 //                      has power-of-two sides
 //
+//   mktex [--check] --splashes BASE
+//                      writes (or checks by decoding) the branding splashes
+//                      BASE/branding/splash1.jpg and splash2.jpg
+//
 // With --scene (before the folder) it writes the graphics tests' scene
 // instead (tests/fixtures/graphics/scene/Assets): white, and four flat
 // grounds, one of them a magenta marker that no other image comes near.
@@ -20,8 +24,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -30,6 +36,7 @@
 
 #include "../common/GeneratorFiles.h"
 #include "engine/files/FilePaths.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/textures/TargaFile.h"
 #include "graphics/textures/TextureFiles.h"
 
@@ -605,6 +612,140 @@ int checkEveryTarga(const std::string& folder) {
     return bad;
 }
 
+// ---- The branding splashes ----
+//
+// Written into the base folder (branding/splash1.jpg and splash2.jpg): the
+// game's name in the sample pack's serif font (its committed glyph image)
+// over a gradient. JPEG bytes may change with the encoder's version, so the
+// check compares decoded pictures.
+
+constexpr int32_t kSplashWidth = 640;
+constexpr int32_t kSplashHeight = 480;
+// The largest mean difference of a decoded splash from its drawing, per channel.
+constexpr int32_t kSplashTolerance = 3;
+
+struct SplashLook {
+    Rgb top, bottom, ink;
+    int32_t scale;
+};
+
+const SplashLook kSplashes[] = {
+    {{90, 20, 24}, {220, 160, 60}, {250, 246, 230}, 2},
+    {{16, 30, 80}, {40, 150, 150}, {236, 244, 250}, 1},
+};
+
+// The glyphs of the serif font: for each character 32..255 its cell in the
+// glyph image (x, y from the top, width), and the image's alpha, top row first.
+struct SerifFont {
+    int32_t width = 0, height = 0, size = 0;
+    std::vector<uint8_t> alpha;
+    std::vector<std::array<int32_t, 3>> cells;
+};
+
+bool loadSerifFont(const std::string& assets, SerifFont& font) {
+    std::string fnt, tga;
+    if (!readFileBytes(assets + "/Fonts/valeSerif48.fnt", fnt) ||
+        !readFileBytes(assets + "/Textures/Fonts/valeSerif48.tga", tga))
+        return false;
+    TargaHeader header;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(tga.data());
+    if (checkTarga(bytes, tga.size(), header) != 0 || header.bitsPerPixel != 32) return false;
+    font.width = header.width;
+    font.height = header.height;
+    font.alpha.resize(size_t(font.width) * size_t(font.height));
+    const uint8_t* pixels = bytes + targaPixelOffset(header);
+    for (int32_t row = 0; row < font.height; ++row)
+        for (int32_t x = 0; x < font.width; ++x)
+            font.alpha[size_t((font.height - 1 - row) * font.width + x)] =
+                pixels[size_t((row * font.width + x) * 4 + 3)];
+    const size_t data = fnt.find("charData");
+    if (data == std::string::npos) return false;
+    size_t at = fnt.find('\n', fnt.find('{', data));
+    while (at != std::string::npos && at + 1 < fnt.size() && fnt[at + 1] != '}') {
+        double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        int32_t w = 0, h = 0;
+        if (std::sscanf(fnt.c_str() + at + 1, "%lf %lf %lf %lf %d %d", &u0, &v0, &u1, &v1, &w, &h) != 6) return false;
+        font.cells.push_back({int32_t(u0 * font.width + 0.5), int32_t(v0 * font.height + 0.5), w});
+        if (h > 0) font.size = h;
+        at = fnt.find('\n', at + 1);
+    }
+    return font.size > 0;
+}
+
+// The splash's RGB pixels, rows from the top.
+std::vector<uint8_t> drawSplash(const SerifFont& font, const SplashLook& look, const std::string& text) {
+    std::vector<uint8_t> rgb(size_t(kSplashWidth) * kSplashHeight * 3);
+    for (int32_t y = 0; y < kSplashHeight; ++y)
+        for (int32_t x = 0; x < kSplashWidth; ++x) {
+            uint8_t* p = &rgb[size_t((y * kSplashWidth + x) * 3)];
+            p[0] = uint8_t(look.top.r + (look.bottom.r - look.top.r) * y / (kSplashHeight - 1));
+            p[1] = uint8_t(look.top.g + (look.bottom.g - look.top.g) * y / (kSplashHeight - 1));
+            p[2] = uint8_t(look.top.b + (look.bottom.b - look.top.b) * y / (kSplashHeight - 1));
+        }
+    int32_t textWidth = 0;
+    for (char c : text) textWidth += font.cells[size_t(uint8_t(c) - 32)][2] * look.scale;
+    int32_t penX = (kSplashWidth - textWidth) / 2;
+    const int32_t penY = (kSplashHeight - font.size * look.scale) / 2;
+    for (char c : text) {
+        const auto& cell = font.cells[size_t(uint8_t(c) - 32)];
+        for (int32_t y = 0; y < font.size * look.scale; ++y)
+            for (int32_t x = 0; x < cell[2] * look.scale; ++x) {
+                const int32_t a =
+                    font.alpha[size_t((cell[1] + y / look.scale) * font.width + cell[0] + x / look.scale)];
+                uint8_t* p = &rgb[size_t(((penY + y) * kSplashWidth + penX + x) * 3)];
+                p[0] = uint8_t((p[0] * (255 - a) + look.ink.r * a) / 255);
+                p[1] = uint8_t((p[1] * (255 - a) + look.ink.g * a) / 255);
+                p[2] = uint8_t((p[2] * (255 - a) + look.ink.b * a) / 255);
+            }
+        penX += cell[2] * look.scale;
+    }
+    return rgb;
+}
+
+int runSplashes(const std::string& base, bool check) {
+    SerifFont font;
+    if (!loadSerifFont(base + "/Assets", font)) {
+        std::fprintf(stderr, "cannot read the serif font under %s/Assets\n", base.c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (size_t i = 0; i < std::size(kSplashes); ++i) {
+        const std::vector<uint8_t> rgb = drawSplash(font, kSplashes[i], "Thornvale");
+        // The JPEG code reads and writes rows bottom first.
+        std::vector<uint8_t> bottomFirst(rgb.size());
+        const size_t row = size_t(kSplashWidth) * 3;
+        for (int32_t y = 0; y < kSplashHeight; ++y)
+            std::copy_n(&rgb[size_t(y) * row], row, &bottomFirst[size_t(kSplashHeight - 1 - y) * row]);
+        const std::string path = base + "/branding/splash" + std::to_string(i + 1) + ".jpg";
+        if (!check) {
+            std::vector<char> jpeg;
+            if (!encodeJpeg(kSplashWidth, bottomFirst.data(), kSplashHeight, 90, jpeg) ||
+                !writeFileBytes(path, std::string(jpeg.begin(), jpeg.end()))) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+            continue;
+        }
+        std::string bytes;
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> decoded;
+        if (!readFileBytes(path, bytes) ||
+            !decodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height, decoded) ||
+            width != kSplashWidth || height != kSplashHeight) {
+            std::fprintf(stderr, "%s: missing or not a %dx%d JPEG\n", path.c_str(), kSplashWidth, kSplashHeight);
+            ++failures;
+            continue;
+        }
+        int64_t difference = 0;
+        for (size_t b = 0; b < decoded.size(); ++b) difference += std::abs(int32_t(decoded[b]) - bottomFirst[b]);
+        if (difference / int64_t(decoded.size()) > kSplashTolerance) {
+            std::fprintf(stderr, "%s: differs from its drawing; run mktex --splashes\n", path.c_str());
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -613,10 +754,14 @@ int main(int argc, char** argv) {
     if (check) args.erase(args.begin());
     const bool scene = !args.empty() && args.front() == "--scene";
     if (scene) args.erase(args.begin());
+    const bool splashes = !scene && !args.empty() && args.front() == "--splashes";
+    if (splashes) args.erase(args.begin());
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: mktex [--scene] OUT | mktex --check [--scene] DIR\n");
+        std::fprintf(stderr,
+                     "usage: mktex [--scene] OUT | mktex --check [--scene] DIR | mktex [--check] --splashes BASE\n");
         return 2;
     }
+    if (splashes) return runSplashes(args.front(), check);
     const std::string folder = args.front();
     const std::map<std::string, std::string> files = scene ? generateScene() : generate();
     if (check) {

@@ -6,6 +6,8 @@ GameSystem {
     // ---- Data version: must equal the program's, or the program stops.
     Version "1.029"
     GameName "Thornvale"
+    // ---- The movies played at start-up, after the branding splashes.
+    IntroMovie "Movies/intro.ogv"
 
     // ---- Levels and experience. Level n+1 needs 200 x the product of the
     // factors of levels 2..n more; a level without a factor repeats the last.

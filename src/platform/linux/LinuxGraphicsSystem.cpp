@@ -1,7 +1,12 @@
 #include "platform/linux/LinuxGraphicsSystem.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/PlatformSystem.h"
@@ -23,6 +28,22 @@ namespace {
 const char* glText(GLenum name) {
     const GLubyte* text = glGetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// The GL driver, and the code generator it brings, stay loaded until the
+// process ends. Closing the display would unload them, a video restart
+// load them again, and the leak checker of test builds would count their
+// own bookkeeping, no longer mapped, as lost.
+void keepLoadedLibrariesToTheEnd() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool setSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
@@ -174,6 +195,8 @@ void LinuxGraphicsSystem::setupDisplay() {
         printError("%s\n", SDL_GetError());
         fatal("Failed Display Setup!");
     }
+    static bool pinned = false;
+    if (!pinned) keepLoadedLibrariesToTheEnd(), pinned = true;
     // Keys come as keys; the screen saver stays off while the game runs.
     SDL_StopTextInput();
     SDL_DisableScreenSaver();

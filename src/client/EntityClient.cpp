@@ -305,7 +305,7 @@ bool EntityClient::readFullState(BitStream& s) {
 
 void EntityClient::readCharacterBlock(BitStream& s) {
     movementSpeed = float(s.readInt(32));
-    characterFlag = s.readBool();
+    recruit = s.readBool();
     monsterRarity = s.readInt(32);
     int32_t count = 0;
     if (s.isRecordingActive()) {
@@ -323,13 +323,14 @@ void EntityClient::readCharacterBlock(BitStream& s) {
     offeredQuests.resize(size_t(count));
     for (int32_t& id : offeredQuests) id = s.readInt(32);
     if (s.isRecordingActive()) s.record()->endNested();
-    const int32_t seed = s.readInt(32);
+    // The server sends its unsigned name index.
+    const int32_t seed = int32_t(s.readUInt(32));
     if (!s.hasFailed()) setAppearanceSeed(seed);
     level = s.readInt(32);
-    characterValues[0] = s.readInt(32);
-    characterValues[1] = s.readInt(32);
+    purse = s.readInt(32);
+    happiness = s.readInt(32);
     attackSpeed = s.readInt(32);
-    characterFlag2 = s.readBool();
+    fighting = s.readBool();
 }
 
 void EntityClient::readUpdate(BitStream& s, int32_t type) {
@@ -343,6 +344,8 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
             }
             power = s.readInt(32);
             maxPower = s.readInt(32);
+            // Monsters and townsfolk follow with their own block; heroes end here.
+            if (type == 4) readCharacterBlock(s);
             break;
         case 8: {  // on the ground: by the entry's kind
             const int32_t kind = typeOf(definitionEntry);

@@ -261,13 +261,15 @@ public:
     int32_t power = 0;
     int32_t maxPower = 0;
     float movementSpeed = 0.0f;
-    bool characterFlag = false;
+    bool recruit = false;
     int32_t monsterRarity = 0;
     std::vector<int32_t> offeredQuests;
     int32_t level = 0;
-    int32_t characterValues[2] = {0, 0};
+    // Money and happiness: 0 unless the hero is talking to it.
+    int32_t purse = 0;
+    int32_t happiness = 0;
     int32_t attackSpeed = 0;
-    bool characterFlag2 = false;
+    bool fighting = false;
     int32_t npcType = 0;
     int32_t itemRarity = 0;
     int32_t itemValue = 0;

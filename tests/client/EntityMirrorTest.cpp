@@ -72,7 +72,7 @@ void writeEntity(BitStream& s, int32_t definition, const std::vector<Effect>& ef
     }
 }
 
-// An actor's record: the full state, then ten worn items and power.
+// An actor's record: the full state, ten worn items, power and its own block.
 void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>& effects,
                   const std::vector<int32_t>& worn, float opacity = 1.0f) {
     BitStream s;
@@ -80,6 +80,15 @@ void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>
     for (int32_t i = 0; i < EntityClient::kShownSlots; ++i) s.writeInt(32, i < int32_t(worn.size()) ? worn[i] : -1);
     s.writeInt(32, 20);
     s.writeInt(32, 30);
+    // The actor's own block: speed, recruit, rarity, no quests, name seed,
+    // level, purse, mood, attack speed, fighting.
+    s.writeInt(32, 100);
+    s.writeBool(false);
+    s.writeInt(32, 0);
+    s.writeInt(32, 0);
+    s.writeUInt(32, 7);
+    for (int32_t value : {1, 0, 0, 1000}) s.writeInt(32, value);
+    s.writeBool(false);
     s.rewind();
     ASSERT_TRUE(e.readRecord(s, 4));
 }

@@ -75,7 +75,7 @@ HelmIron {
     Base ArmorCommonBase
     Name "$$ItemHelmIron$$"
     ItemType Head
-    UseModelName Items/ironHelm.mdl
+    UseModelName Props/ironHelm.mdl
     TagName tag_head
     Scale 0.9
     SkinTextureName Textures/Models/ironHelm
@@ -395,7 +395,7 @@ Sword1-Crude {
     DropSoundName Sounds/Combat/swordHit1.wav
     Name "$$ItemSword1Crude$$"
     ItemType HandPrimary
-    UseModelName Items/sword.mdl
+    UseModelName Props/sword.mdl
     TagName tag_weapon
     Scale 1.1
     ItemRequirement WeaponSword

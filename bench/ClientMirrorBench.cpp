@@ -80,7 +80,8 @@ void BM_GameClientUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_GameClientUpdate)->Unit(benchmark::kMicrosecond);
 
-// One actor's record in byte form: the full state, four worn items, power.
+// One actor's record in byte form: the full state, four worn items, power
+// and its own block.
 void writeActor(BitStream& s, int32_t n, int32_t definition, float x, const int32_t worn[4]) {
     s.writeInt(12, n);
     s.writeUInt(4, 4);
@@ -113,6 +114,15 @@ void writeActor(BitStream& s, int32_t n, int32_t definition, float x, const int3
     for (int32_t item : slots) s.writeInt(32, item);
     s.writeInt(32, 10);
     s.writeInt(32, 10);
+    // The actor's own block: speed, recruit, rarity, no quests, name seed,
+    // level, purse, mood, attack speed, fighting.
+    s.writeInt(32, 100);
+    s.writeBool(false);
+    s.writeInt(32, 0);
+    s.writeInt(32, 0);
+    s.writeUInt(32, uint32_t(n));
+    for (int32_t value : {1, 0, 0, 1000}) s.writeInt(32, value);
+    s.writeBool(false);
 }
 
 // A ServerData in byte form: the game state, no removals, 300 actors a

@@ -7,6 +7,7 @@
 #include "engine/console/HostContracts.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/CovenantTrait.h"
 #include "gamedata/EnumNames.h"
@@ -113,4 +114,13 @@ std::string CovenantClient::getRelationText(int32_t other) {
     if (!definition) return std::string();
     const bool has = other >= 0 && other < int32_t(relations.size()) && relations[size_t(other)];
     return definition->getMoodName(has ? getRelation(other) : 0.0f);
+}
+
+const ResourceHandle& CovenantClient::getIconTexture() {
+    if (iconAsked_) return icon_;
+    iconAsked_ = true;
+    const CovenantDefinition* definition = getDefinition();
+    if (definition && !definition->SmallCrestName.empty() && gResourceSystem)
+        loadShader(definition->SmallCrestName, icon_, ShaderLoadKind::AlphaBlended);
+    return icon_;
 }

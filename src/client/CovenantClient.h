@@ -40,6 +40,9 @@ public:
     // The definition's mood name for the relation toward other ("" without
     // a record).
     std::string getRelationText(int32_t other);
+    // The definition's small crest, asked for on first use; the mirrors draw
+    // it over the members. Unset without a definition or crest.
+    const ResourceHandle& getIconTexture();
 
     WorldPosition home{-1, 0.0f, 0.0f, true};
     bool received = false;
@@ -52,4 +55,6 @@ public:
 
 private:
     ResourceHandle eliminatedSound_;
+    ResourceHandle icon_;
+    bool iconAsked_ = false;
 };

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/QuestClient.h"
 #include "client/StatusEffectClient.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
@@ -138,7 +140,9 @@ void EntityClient::loadFromDatabase(DatabaseEntry* entry) {
     const MonsterArchetypeDefinition* archetype =
         keys.archetype && gGameData ? gGameData->findMonsterArchetype(keys.archetype->name) : nullptr;
     npcType = archetype ? archetype->npcType : 0;
-    if (npcType != 0 && gResourceSystem) {
+    isNpc = archetype && archetype->npc;
+    renegadeOrThief = archetype && (archetype->npcRenegade || archetype->npcThief);
+    if ((npcType != 0 || isNpc) && gResourceSystem) {
         loadShader("Textures/Icons/questAvailable.tga", questAvailableIcon, ShaderLoadKind::AlphaBlended);
         loadShader("Textures/Icons/questCompleted.tga", questCompletedIcon, ShaderLoadKind::AlphaBlended);
     }
@@ -305,7 +309,7 @@ bool EntityClient::readFullState(BitStream& s) {
 
 void EntityClient::readCharacterBlock(BitStream& s) {
     movementSpeed = float(s.readInt(32));
-    characterFlag = s.readBool();
+    recruit = s.readBool();
     monsterRarity = s.readInt(32);
     int32_t count = 0;
     if (s.isRecordingActive()) {
@@ -323,13 +327,14 @@ void EntityClient::readCharacterBlock(BitStream& s) {
     offeredQuests.resize(size_t(count));
     for (int32_t& id : offeredQuests) id = s.readInt(32);
     if (s.isRecordingActive()) s.record()->endNested();
-    const int32_t seed = s.readInt(32);
+    // The server sends its unsigned name index.
+    const int32_t seed = int32_t(s.readUInt(32));
     if (!s.hasFailed()) setAppearanceSeed(seed);
     level = s.readInt(32);
-    characterValues[0] = s.readInt(32);
-    characterValues[1] = s.readInt(32);
+    purse = s.readInt(32);
+    happiness = s.readInt(32);
     attackSpeed = s.readInt(32);
-    characterFlag2 = s.readBool();
+    fighting = s.readBool();
 }
 
 void EntityClient::readUpdate(BitStream& s, int32_t type) {
@@ -343,6 +348,8 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
             }
             power = s.readInt(32);
             maxPower = s.readInt(32);
+            // Monsters and townsfolk follow with their own block; heroes end here.
+            if (type == 4) readCharacterBlock(s);
             break;
         case 8: {  // on the ground: by the entry's kind
             const int32_t kind = typeOf(definitionEntry);
@@ -685,6 +692,60 @@ bool EntityClient::isSelected() const {
 bool EntityClient::isMonster() const { return typeOf(definitionEntry) == EntryTypeMonsterType && npcType == 0; }
 
 bool EntityClient::isLootable() const { return isLootType(typeOf(definitionEntry)); }
+
+bool EntityClient::isAttackable() const {
+    for (const auto& effect : statusEffects_) {
+        if (effect->allowsPlayerToAttack) return true;
+        if (effect->disallowsPlayerToAttack) return false;
+    }
+    return keys.canAttack;
+}
+
+bool EntityClient::offersQuestPlayerLacks() const {
+    const std::vector<std::unique_ptr<QuestClient>>* quests = gGameClient ? &gGameClient->quests : nullptr;
+    for (int32_t id : offeredQuests) {
+        bool held = false;
+        if (quests)
+            for (const auto& quest : *quests) held = held || (quest && quest->questId == id);
+        if (!held) return true;
+    }
+    return false;
+}
+
+int32_t EntityClient::getRelationColorIndex() const {
+    const EntityClient* chain[kMaxParentSteps];
+    int32_t count = 0;
+    walkParents(chain, count);
+    const EntityClient& e = count > 0 ? *chain[count - 1] : *this;
+    const EntityClientKeys& k = e.keys;
+    const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
+    const int32_t ownCovenant = hero ? hero->covenant : -1;
+    const bool ownMember = e.covenant >= 0 && e.covenant == ownCovenant;
+    // Of the rescue, delivery and escort marks the client knows none yet.
+    const bool questInterest = e.offersQuestPlayerLacks();
+    if ((k.stash || k.npcList || k.usableObject || k.toggleUsableObject) && !k.vendor) return kColorCyan;
+    if (k.vendor) return e.isAttackable() ? kColorRed : questInterest ? kColorMediumPurple : kColorCyan;
+    const int32_t kind = typeOf(e.definitionEntry);
+    if (kind == EntryTypeChest && !k.hideFromMiniMap) return kColorCyan;
+    if (e.isLocalPlayerMirror() || e.isNetworkPlayer()) return kColorGreen;
+    if (kind == EntryTypeQuestItem && hero && hero->definition >= 0 && e.questItemEntry == hero->definition)
+        return kColorLightGreen;
+    if (e.covenant >= 0 && !ownMember) {
+        CovenantClient* other = gGameClient ? gGameClient->getCovenant(e.covenant, false) : nullptr;
+        return other && ownCovenant >= 0 && other->isAtWarWith(ownCovenant) ? kColorRed : kColorOrange;
+    }
+    if (!e.isNpc) {
+        if (!e.isMonster() || e.isDead()) return kColorNone;
+        if (!e.offeredQuests.empty()) return kColorBlue;
+        return e.isAttackable() && !ownMember ? kColorRed : kColorGreen;
+    }
+    if (e.isAttackable()) return kColorRed;
+    if (ownMember) return kColorGreen;
+    if (e.renegadeOrThief) return kColorRed;
+    return questInterest ? kColorMediumPurple : kColorBlue;
+}
+
+int32_t EntityClient::getOutlineColor() const { return keys.noBlip ? kColorNone : getRelationColorIndex(); }
 
 bool EntityClient::isLocalPlayerMirror() const {
     return gClientSystem && gClientSystem->hero && gClientSystem->hero->entityNumber() == entityNumber() &&

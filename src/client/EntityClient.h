@@ -76,6 +76,10 @@ public:
     static constexpr int32_t kShownSlots = 10;
     static constexpr int32_t kSentSlots[kShownSlots] = {0, 2, 4, 5, 6, 7, 8, 9, 14, 15};
     static constexpr int32_t kEquipmentSlots = 18;
+    static constexpr int32_t kHeroTypeCode = 10;
+    // The ColorType indices of the relation colours.
+    static constexpr int32_t kColorRed = 1, kColorGreen = 2, kColorBlue = 3, kColorOrange = 6, kColorCyan = 8,
+                             kColorLightGreen = 78, kColorMediumPurple = 95, kColorNone = 146;
     static constexpr int32_t kHeadSlot = 0;
     static constexpr int32_t kHandPrimarySlot = 14;
     // Flag bits of the server's word.
@@ -212,6 +216,18 @@ public:
     bool isOnPlayerSide() const { return (flags() & kFlagPlayerSide) != 0; }
     // This is the table mirror of the local player.
     bool isLocalPlayerMirror() const;
+    // Another player's hero.
+    bool isNetworkPlayer() const { return typeCode == kHeroTypeCode && !isLocalPlayerMirror(); }
+    // Without the cursor's say: a provoking or calming effect decides (the
+    // first one), else CanAttack.
+    bool isAttackable() const;
+    // It offers a quest that the player does not hold.
+    bool offersQuestPlayerLacks() const;
+    // The ColorType of its relation to the hero, decided on its top parent;
+    // kColorNone when it has none.
+    int32_t getRelationColorIndex() const;
+    // The relation colour, or kColorNone with NoBlip.
+    int32_t getOutlineColor() const;
     // A model that failed to load counts as none and is asked for no more.
     bool hasDrawableModel() const { return bodyModel() != nullptr; }
     // The loaded model; none while it loads or when it failed. Never waits.
@@ -261,14 +277,19 @@ public:
     int32_t power = 0;
     int32_t maxPower = 0;
     float movementSpeed = 0.0f;
-    bool characterFlag = false;
+    bool recruit = false;
     int32_t monsterRarity = 0;
     std::vector<int32_t> offeredQuests;
     int32_t level = 0;
-    int32_t characterValues[2] = {0, 0};
+    // Money and happiness: 0 unless the hero is talking to it.
+    int32_t purse = 0;
+    int32_t happiness = 0;
     int32_t attackSpeed = 0;
-    bool characterFlag2 = false;
+    bool fighting = false;
     int32_t npcType = 0;
+    // From the archetype: a town person, and one gone renegade or thieving.
+    bool isNpc = false;
+    bool renegadeOrThief = false;
     int32_t itemRarity = 0;
     int32_t itemValue = 0;
     int32_t money = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -23,17 +24,6 @@ constexpr float kRoundShadowOpacity = 0.5f;
 // The height of the light that casts a model's shadow above it.
 constexpr float kShadowLightHeight = 400.0f;
 constexpr float kIconSize = 16.0f;
-
-// The outline colour of the relation: red to attack, cyan to use, green on
-// the player's side, blue for the rest.
-int32_t outlineKind(const EntityClient& e) {
-    const EntityClientKeys& k = e.keys;
-    if ((k.stash || k.npcList || k.usableObject || k.toggleUsableObject) && !k.vendor) return 8;
-    if (e.isChestOrDoor()) return 8;
-    if (e.isLocalPlayerMirror() || e.isOnPlayerSide()) return 2;
-    if (k.canAttack) return 1;
-    return 3;
-}
 
 bool helmetShown() {
     const UserVar* var = gUserVarSystem ? gUserVarSystem->findVar("ui_drawPlayerHelmet") : nullptr;
@@ -120,9 +110,11 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
             graphics->queueModel(caster);
         }
     }
-    if (isSelected() && !keys.secret && !keys.dontHighlight) {
+    const int32_t outlineColor =
+        isSelected() && !keys.secret && !keys.dontHighlight ? getOutlineColor() : EntityClient::kColorNone;
+    if (outlineColor != EntityClient::kColorNone) {
         ModelQueueItem outline = item;
-        outline.overrideShader = graphics->outlineShader(outlineKind(*this)).index;
+        outline.overrideShader = graphics->outlineShader(outlineColor).index;
         outline.singlePass = true;
         graphics->queueModel(outline);
     }
@@ -171,19 +163,24 @@ void EntityClient::queueEquipment(const EntityClient& wearer, const WorldPositio
 }
 
 void EntityClient::queueIcons(const WorldPosition3& where, float opacity) {
-    if (keys.dontDrawIcons || isDead() || npcType == 0 || covenant >= 0) return;
-    const std::vector<std::unique_ptr<QuestClient>>* quests = gGameClient ? &gGameClient->quests : nullptr;
-    // A quest offered that the player does not hold yet.
-    bool offers = false;
-    for (int32_t id : offeredQuests) {
-        bool held = false;
-        if (quests)
-            for (const auto& quest : *quests) held = held || (quest && quest->questId == id);
-        offers = offers || !held;
+    if (keys.dontDrawIcons || isDead()) return;
+    const ResourceHandle* icon = nullptr;
+    if (covenant >= 0) {
+        // Another covenant's members wear its icon; the player's own none.
+        const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
+        CovenantClient* other = gGameClient ? gGameClient->getCovenant(covenant, false) : nullptr;
+        if ((hero && hero->covenant == covenant) || !other) return;
+        icon = &other->getIconTexture();
+    } else if (isNpc) {
+        // Of the rescue, delivery and escort marks the client knows none yet.
+        if (offersQuestPlayerLacks())
+            icon = &questAvailableIcon;
+        else if (isOnPlayerSide())
+            icon = &questCompletedIcon;
     }
-    if (!offers) return;
+    if (!icon || !icon->isSet()) return;
     WorldPosition3 at = where;
     at.z += keys.iconHeight;
     const float white[3] = {1.0f, 1.0f, 1.0f};
-    gGraphicsSystem->queueParticle(at, 0.0f, kIconSize, kIconSize, white, opacity, 0.0f, false, questAvailableIcon);
+    gGraphicsSystem->queueParticle(at, 0.0f, kIconSize, kIconSize, white, opacity, 0.0f, false, *icon);
 }

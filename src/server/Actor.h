@@ -272,9 +272,9 @@ public:
         std::unique_ptr<Inventory> inventory;
         float donationRewardChance = 0.0f;
     };
-    // The actor's part of its network state, after the sentient's: money
-    // and happiness go only to the player talking to it. Sent once the
-    // client's mirror reads it; until then the sentient's record stands.
+    // The sentient's network state, then the actor's own part: money and
+    // happiness go only to the player talking to it.
+    void writeNetworkState(BitStream& stream, Player* receivingPlayer) override;
     void writeActorState(BitStream& stream, Player* receivingPlayer);
     virtual void writeNpcState(BitStream& stream);
     // False, changing nothing, for a short or malformed record.

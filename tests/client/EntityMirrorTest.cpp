@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -22,6 +23,8 @@
 #include "engine/net/BitStream.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/RenderQueue.h"
@@ -72,7 +75,7 @@ void writeEntity(BitStream& s, int32_t definition, const std::vector<Effect>& ef
     }
 }
 
-// An actor's record: the full state, then ten worn items and power.
+// An actor's record: the full state, ten worn items, power and its own block.
 void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>& effects,
                   const std::vector<int32_t>& worn, float opacity = 1.0f) {
     BitStream s;
@@ -80,6 +83,15 @@ void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>
     for (int32_t i = 0; i < EntityClient::kShownSlots; ++i) s.writeInt(32, i < int32_t(worn.size()) ? worn[i] : -1);
     s.writeInt(32, 20);
     s.writeInt(32, 30);
+    // The actor's own block: speed, recruit, rarity, no quests, name seed,
+    // level, purse, mood, attack speed, fighting.
+    s.writeInt(32, 100);
+    s.writeBool(false);
+    s.writeInt(32, 0);
+    s.writeInt(32, 0);
+    s.writeUInt(32, 7);
+    for (int32_t value : {1, 0, 0, 1000}) s.writeInt(32, value);
+    s.writeBool(false);
     s.rewind();
     ASSERT_TRUE(e.readRecord(s, 4));
 }
@@ -87,11 +99,11 @@ void receiveActor(EntityClient& e, int32_t definition, const std::vector<Effect>
 class EntityMirrorTest : public ::testing::Test {
 protected:
     static SystemsSetup setup() {
-        SystemsSetup s =
-            databaseSetup(fixturePath("client"), {"resources", "graphics", "gameData", "clientHost", "gameClient"});
+        SystemsSetup s = databaseSetup(fixturePath("client"),
+                                       {"resources", "shaders", "graphics", "gameData", "clientHost", "gameClient"});
         s.graphics = new HeadlessGraphicsSystem();
         s.prefix = "thornvale-entitymirror-";
-        s.steps = {"resources", "graphics.register"};
+        s.steps = {"resources", "shaders.register", "graphics.register"};
         return s;
     }
     EntityMirrorTest() : env_(setup()) {}
@@ -291,6 +303,96 @@ TEST_F(EntityMirrorTest, DrawingQueuesTheModelShadowOutlineOverlayAndWornItemsAt
     e->render();
     EXPECT_EQ(gGraphicsSystem->queuedSurfaces(), 0u);
     EXPECT_FLOAT_EQ(e->fadeIn, 0.0f);
+}
+
+TEST_F(EntityMirrorTest, TheRelationColourFollowsTheRulesInOrderOnTheTopParent) {
+    constexpr int32_t kRed = EntityClient::kColorRed, kGreen = EntityClient::kColorGreen,
+                      kBlue = EntityClient::kColorBlue, kOrange = EntityClient::kColorOrange,
+                      kCyan = EntityClient::kColorCyan, kNone = EntityClient::kColorNone;
+    struct Case {
+        const char* name;
+        const char* entry;
+        std::vector<const char*> effects;
+        int32_t covenant;
+        bool dead;
+        const char* parent;  // the entry of a mirror it hangs on
+        int32_t relation;
+        int32_t outline;
+    };
+    const Case cases[] = {
+        {"stash", "TestStash", {}, -1, false, nullptr, kCyan, kCyan},
+        {"vendor", "TestTownsman", {}, -1, false, nullptr, kCyan, kCyan},
+        {"provoked vendor", "TestTownsman", {"TestProvoke"}, -1, false, nullptr, kRed, kRed},
+        {"chest", "TestChest", {}, -1, false, nullptr, kCyan, kCyan},
+        {"beast", "TestBeast", {}, -1, false, nullptr, kRed, kRed},
+        {"calmed beast", "TestBeast", {"TestCalm", "TestProvoke"}, -1, false, nullptr, kGreen, kGreen},
+        {"dead beast", "TestBeast", {}, -1, true, nullptr, kNone, kNone},
+        {"meek beast", "TestMeekBeast", {}, -1, false, nullptr, kGreen, kGreen},
+        {"beast of the hero's covenant", "TestBeast", {}, 0, false, nullptr, kGreen, kGreen},
+        {"person of another covenant", "TestKnight", {}, 1, false, nullptr, kOrange, kOrange},
+        {"person", "TestKnight", {}, -1, false, nullptr, kBlue, kBlue},
+        {"renegade", "TestRenegade", {}, -1, false, nullptr, kRed, kRed},
+        {"neither beast nor person", "TestCrate", {}, -1, false, nullptr, kNone, kNone},
+        {"person on no map", "TestUnmarked", {}, -1, false, nullptr, kBlue, kNone},
+        {"crate on a beast", "TestCrate", {}, -1, false, "TestBeast", kRed, kRed},
+    };
+    gClientSystem->hero = std::make_unique<PlayerClient>();
+    gClientSystem->hero->setEntityNumber(1400);
+    gClientSystem->hero->covenant = 0;
+    auto mirror = [](int32_t slot, const char* entry, const std::vector<const char*>& effects) {
+        std::vector<Effect> list;
+        for (const char* effect : effects) list.push_back({indexOf(effect), 1, 5});
+        BitStream s;
+        writeEntity(s, indexOf(entry), list);
+        s.rewind();
+        EntityClient* e = gGameClient->makeEntity(slot);
+        EXPECT_TRUE(e->readRecord(s, 6)) << entry;
+        return e;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityClient* e = mirror(4, c.entry, c.effects);
+        e->covenant = c.covenant;
+        if (c.dead) e->setHealth(0);
+        if (c.parent) {
+            mirror(5, c.parent, {});
+            e->setParentEntity(5);
+        }
+        EXPECT_EQ(e->getRelationColorIndex(), c.relation);
+        EXPECT_EQ(e->getOutlineColor(), c.outline);
+    }
+    gClientSystem->hero.reset();
+}
+
+TEST_F(EntityMirrorTest, MembersOfAnotherCovenantWearItsCrestAndTheHerosOwnNone) {
+    gGameClient->getCovenant(0, true);
+    CovenantClient* covenant = gGameClient->getCovenant(1, true);
+    covenant->setDefinitionIndex(gGameData->findCovenantDefinitionIndex("TestCovenant"));
+    gClientSystem->hero = std::make_unique<PlayerClient>();
+    gClientSystem->hero->setEntityNumber(1400);
+    EntityClient* e = knight(4, {});
+    // Asked for on first use; drawn once loaded.
+    ASSERT_TRUE(covenant->getIconTexture().isSet());
+    gResourceSystem->waitUntilLoaded();
+    auto particles = [] {
+        std::vector<const RenderSurface*> out;
+        for (const RenderSurface* s : gGraphicsSystem->queuedSurfaceList())
+            if (dynamic_cast<const ParticleRenderSurface*>(s)) out.push_back(s);
+        return out;
+    };
+    for (int32_t own : {0, 1}) {
+        SCOPED_TRACE(own);
+        gClientSystem->hero->covenant = own;
+        e->covenant = 1;
+        gGraphicsSystem->clearRenderQueue();
+        e->render();
+        const std::vector<const RenderSurface*> icons = particles();
+        ASSERT_EQ(icons.size(), own == 1 ? 0u : 1u);
+        if (!icons.empty()) {
+            EXPECT_EQ(static_cast<Resource*>(icons[0]->shader), covenant->getIconTexture().get());
+        }
+    }
+    gClientSystem->hero.reset();
 }
 
 TEST_F(EntityMirrorTest, DrawPlayerOffHidesOnlyTheHerosTableMirror) {

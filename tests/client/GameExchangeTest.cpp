@@ -272,6 +272,38 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
 
+TEST_F(GameExchange, AnActorsOwnFieldsReadBackFieldForField) {
+    join(false);
+    joinBaselines();
+    Actor actor;
+    actor.setupFromMonsterEntry(gGameData->findMonsterType("MonsterOrc1"), 3, true);
+    actor.stats().set(CharacterStat::Movement, 140);
+    actor.stats().set(CharacterStat::Level, 7);
+    actor.stats().set(CharacterStat::AttackSpeed, 1250);
+    actor.stats().set(CharacterStat::Money, 90);
+    actor.stats().set(CharacterStat::Stats, 55);
+    actor.setMonsterRarity(MonsterRarity::Boss);
+    actor.setRecruit(true);
+    // Above 16 bits, so that a signed read would go wrong.
+    actor.setNameIndex(0x9abcdef0u);
+    for (bool bytes : {false, true}) {
+        const std::unique_ptr<EntityClient> mirror = roundTrip(actor, bytes);
+        const EntityClient& m = *mirror;
+        EXPECT_EQ(m.movementSpeed, 140.0f) << bytes;
+        EXPECT_TRUE(m.recruit) << bytes;
+        EXPECT_EQ(m.monsterRarity, MonsterRarity::Boss) << bytes;
+        EXPECT_TRUE(m.offeredQuests.empty()) << bytes;
+        EXPECT_EQ(uint32_t(m.appearanceSeed), 0x9abcdef0u) << bytes;
+        EXPECT_EQ(m.level, 7) << bytes;
+        // Nobody is talking to it: purse and mood stay private.
+        EXPECT_EQ(m.purse, 0) << bytes;
+        EXPECT_EQ(m.happiness, 0) << bytes;
+        EXPECT_EQ(m.attackSpeed, 1250) << bytes;
+        EXPECT_EQ(m.getStat(77), 1250) << bytes;
+        EXPECT_FALSE(m.fighting) << bytes;
+    }
+}
+
 TEST_F(GameExchange, LocalGameSendsEveryRelevantEntityInByteForm) {
     join(false);
     place(100, 0);

@@ -609,6 +609,9 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        // Worn gear shown on the body: a blade up from the hand, a helm on the head.
+        {"sword", {{{0, 0, 4}, {1, 1, 4}}, {{0, 0, 9}, {1, 5, 1}}, {{0, 0, 26}, {1, 2, 16}}}, 0xb8bcc4},
+        {"ironHelm", {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 5}, {6, 6, 4}}}, 0x7a7e86},
         // The pale haze over a corpse that its killer raises again.
         {"undeadRise", {{{0, 0, 3}, {14, 14, 3}}, {{0, 0, 14}, {8, 8, 8}}, {{0, 0, 28}, {4, 4, 6}}}, 0x9ab08a},
     };

@@ -558,6 +558,9 @@ std::map<std::string, std::string> generate() {
     files["Textures/Icons/questAvailable.tga"] = cursorImage('o', Rgb{250, 210, 60}).tga();
     files["Textures/Icons/questCompleted.tga"] = cursorImage('o', Rgb{110, 220, 120}).tga();
     files["Textures/cursors/busyCursor.tga"] = cursorImage('h', Rgb{220, 190, 120}).tga();
+    // The iron helm's skin on the wearer, by gender.
+    files["Textures/Models/ironHelmMale.tga"] = solid(16, Rgb{112, 118, 128}).tga();
+    files["Textures/Models/ironHelmFemale.tga"] = solid(16, Rgb{128, 112, 124}).tga();
     return files;
 }
 

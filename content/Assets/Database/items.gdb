@@ -75,6 +75,10 @@ HelmIron {
     Base ArmorCommonBase
     Name "$$ItemHelmIron$$"
     ItemType Head
+    UseModelName Props/ironHelm.mdl
+    TagName tag_head
+    Scale 0.9
+    SkinTextureName Textures/Models/ironHelm
     ItemRequirement ArmorMail
     ItemLevel 5
     MinLevel 3
@@ -391,6 +395,9 @@ Sword1-Crude {
     DropSoundName Sounds/Combat/swordHit1.wav
     Name "$$ItemSword1Crude$$"
     ItemType HandPrimary
+    UseModelName Props/sword.mdl
+    TagName tag_weapon
+    Scale 1.1
     ItemRequirement WeaponSword
     Speed 1.2
     MinDamageBase 2

@@ -73,6 +73,11 @@ bool isUnique(int32_t rarity) {
 
 // ---- Network state ----
 
+void Actor::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
+    Sentient::writeNetworkState(stream, receivingPlayer);
+    writeActorState(stream, receivingPlayer);
+}
+
 void Actor::writeActorState(BitStream& stream, Player* receivingPlayer) {
     stream.writeInt(32, int32_t(std::ceil(getMovementSpeed())), true);
     stream.writeBool(isRecruit_, true);
@@ -80,8 +85,14 @@ void Actor::writeActorState(BitStream& stream, Player* receivingPlayer) {
     std::vector<int32_t> quests;
     if (gGame && receivingPlayer && ((archetype_ && archetype_->givesQuests) || isUniqueMonster()))
         gGame->collectOfferedQuests(this, receivingPlayer, quests);
-    stream.writeInt(32, int32_t(quests.size()), true);
+    // A recording stream keeps the list as one nested record.
+    FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
+    if (record)
+        record->beginRecordList(int32_t(quests.size()));
+    else
+        stream.writeInt(32, int32_t(quests.size()), true);
     for (int32_t quest : quests) stream.writeInt(32, quest, true);
+    if (record) record->endNested();
     stream.writeUInt(32, nameIndex_, true);
     stream.writeInt(32, stats().get(CharacterStat::Level), true);
     // Only the player talking to it sees its purse and its mood.

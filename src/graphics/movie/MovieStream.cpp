@@ -228,10 +228,53 @@ namespace {
 
 inline uint8_t clampByte(int32_t value) { return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value)); }
 
+// The per-sample terms of the conversion, worked out once: a frame then
+// costs a few table reads and adds per pixel.
+struct ConversionTables {
+    int16_t luma[256];
+    int16_t red[256];   // from Cr
+    int16_t blue[256];  // from Cb
+    ConversionTables() {
+        for (int32_t i = 0; i < 256; ++i) {
+            luma[i] = int16_t((298 * i) >> 8);
+            red[i] = int16_t((409 * i - 56992) >> 8);
+            blue[i] = int16_t((516 * i - 70688) >> 8);
+        }
+    }
+};
+
+const ConversionTables& conversionTables() {
+    static const ConversionTables tables;
+    return tables;
+}
+
+// A channel's value, its sum held to 0..255 by one table read: sums run
+// from -277 to 535.
+struct ClampTable {
+    static constexpr int32_t kOffset = 384;
+    uint8_t values[1024];
+    ClampTable() {
+        for (int32_t i = 0; i < 1024; ++i) values[i] = clampByte(i - kOffset);
+    }
+};
+
+const uint8_t* clampTable() {
+    static const ClampTable table;
+    return table.values + ClampTable::kOffset;
+}
+
+inline void writePixel(uint8_t* out, const uint8_t* clamp, int32_t c, int32_t red, int32_t green, int32_t blue) {
+    const uint32_t pixel =
+        uint32_t(clamp[c + red]) | uint32_t(clamp[c + green]) << 8 | uint32_t(clamp[c + blue]) << 16 | 0xff000000u;
+    std::memcpy(out, &pixel, 4);
+}
+
 }  // namespace
 
 void convertYCbCrToRgba(const th_ycbcr_buffer planes, int32_t width, int32_t height, int32_t pixelFormat,
                         uint8_t* rgba) {
+    const ConversionTables& tables = conversionTables();
+    const uint8_t* clamp = clampTable();
     // Each chroma plane is read with the subsampling its format gives it.
     const int32_t xShift = pixelFormat == TH_PF_444 ? 0 : 1;
     const int32_t yShift = pixelFormat == TH_PF_420 ? 1 : 0;
@@ -242,15 +285,23 @@ void convertYCbCrToRgba(const th_ycbcr_buffer planes, int32_t width, int32_t hei
         const unsigned char* cb = planes[1].data + ptrdiff_t(y >> yShift) * planes[1].stride;
         const unsigned char* cr = planes[2].data + ptrdiff_t(y >> yShift) * planes[2].stride;
         uint8_t* out = rgba + size_t(y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t c = (298 * int32_t(luma[x])) >> 8;
+        // One chroma sample covers 1 << xShift pixels of the row.
+        const int32_t step = 1 << xShift;
+        int32_t x = 0;
+        for (int32_t sample = 0; x + step <= width; ++sample) {
+            const int32_t blueSample = cb[sample];
+            const int32_t redSample = cr[sample];
+            const int32_t red = tables.red[redSample];
+            const int32_t green = (34784 - 208 * redSample - 100 * blueSample) >> 8;
+            const int32_t blue = tables.blue[blueSample];
+            for (int32_t i = 0; i < step; ++i, ++x, out += 4)
+                writePixel(out, clamp, tables.luma[luma[x]], red, green, blue);
+        }
+        for (; x < width; ++x, out += 4) {
             const int32_t blueSample = cb[x >> xShift];
             const int32_t redSample = cr[x >> xShift];
-            out[0] = clampByte(c + ((409 * redSample - 56992) >> 8));
-            out[1] = clampByte(c + ((34784 - 208 * redSample - 100 * blueSample) >> 8));
-            out[2] = clampByte(c + ((516 * blueSample - 70688) >> 8));
-            out[3] = 255;
-            out += 4;
+            writePixel(out, clamp, tables.luma[luma[x]], tables.red[redSample],
+                       (34784 - 208 * redSample - 100 * blueSample) >> 8, tables.blue[blueSample]);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "WindowlessGraphics.h"
@@ -146,7 +147,7 @@ BENCHMARK(BM_WorldFrameInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200
 
 static void BM_BloomPassCalls(benchmark::State& state) {
     GlRecorder recorder(false);
-    FixtureScene scene(new WindowlessGraphics());
+    FixtureScene scene(new FrameGraphics());
     for (int i = 0; i < 3; ++i) {
         gGraphicsSystem->renderFrame(0.016f);
         gResourceSystem->waitUntilLoaded();
@@ -169,8 +170,12 @@ static void BM_BloomPassCalls(benchmark::State& state) {
     state.counters["copies"] = copies;
     state.counters["quads"] = quads;
     state.counters["redundant"] = redundant;
-    if (copies != 4 || quads != 6 + 4 || redundant != 0)
-        state.SkipWithError("the glow pass issued other calls than its steps'");
+    if (copies != 4 || quads != 6 + 4 || redundant != 0) {
+        static std::string message;
+        message = "the glow pass issued other calls than its steps: " + std::to_string(copies) + " copies, " +
+                  std::to_string(quads) + " quads, " + std::to_string(redundant) + " redundant state calls";
+        state.SkipWithError(message.c_str());
+    }
 }
 BENCHMARK(BM_BloomPassCalls)->Unit(benchmark::kMillisecond);
 

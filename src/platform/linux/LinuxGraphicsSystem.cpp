@@ -30,11 +30,12 @@ const char* glText(GLenum name) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The GL driver, and the code generator it brings, stay loaded until the
-// process ends. Closing the display would unload them, a video restart
-// load them again, and the leak checker of test builds would count their
-// own bookkeeping, no longer mapped, as lost.
-void keepLoadedLibrariesToTheEnd() {
+// The GL driver (a module under a "dri" folder) stays loaded until the
+// process ends. Closing the display would unload it, a video restart load
+// it again, and the leak checker of test builds would count its own
+// bookkeeping, no longer mapped, as lost. The loader's other libraries keep
+// their unloading, which frees what they hold.
+void keepGlDriverLoaded() {
     std::vector<std::string> names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
@@ -43,7 +44,8 @@ void keepLoadedLibrariesToTheEnd() {
             return 0;
         },
         &names);
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    for (const std::string& name : names)
+        if (name.find("/dri/") != std::string::npos) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool setSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
@@ -196,7 +198,7 @@ void LinuxGraphicsSystem::setupDisplay() {
         fatal("Failed Display Setup!");
     }
     static bool pinned = false;
-    if (!pinned) keepLoadedLibrariesToTheEnd(), pinned = true;
+    if (!pinned) keepGlDriverLoaded(), pinned = true;
     // Keys come as keys; the screen saver stays off while the game runs.
     SDL_StopTextInput();
     SDL_DisableScreenSaver();

@@ -237,6 +237,27 @@ void MoviePlayer::update(float seconds) {
     if (intro_) openMovie(nextIntroMovie());
 }
 
+namespace {
+// The player's pictures start as the frame does: the back buffer cleared to
+// black, textured 2D drawing.
+void beginPicture(GraphicsSystem* graphics) {
+    graphics->enterContext();
+    graphics->clearRenderQueue();
+    graphics->resetStateFor2D();
+    gl.drawBuffer(GL_BACK);
+    gl.enable(GL_TEXTURE_2D);
+    gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.clear(GL_COLOR_BUFFER_BIT);
+}
+
+// Unbound at the end, as the frame does, and shown.
+void endPicture(GraphicsSystem* graphics) {
+    graphics->bindTexture(GLuint(0));
+    graphics->swapBuffers();
+    graphics->releaseContextLock();
+}
+}  // namespace
+
 void MoviePlayer::drawFrame() {
     th_ycbcr_buffer planes;
     if (!stream_.decodedPlanes(planes)) return;
@@ -246,14 +267,7 @@ void MoviePlayer::drawFrame() {
     if (!graphics || !graphics->initialised || frameTexture_ < 0) return;
     const th_info& info = stream_.videoInfo();
     const float side = float(side_);
-    graphics->enterContext();
-    graphics->clearRenderQueue();
-    graphics->resetStateFor2D();
-    // As the frame starts: the back buffer, textured drawing.
-    gl.drawBuffer(GL_BACK);
-    gl.enable(GL_TEXTURE_2D);
-    gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl.clear(GL_COLOR_BUFFER_BIT);
+    beginPicture(graphics);
     graphics->bindTexture(GLuint(frameTexture_));
     gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth_, frameHeight_, GL_RGBA, GL_UNSIGNED_BYTE, frame_.data());
     // The buffer's rows run top to bottom: the picture's top row meets the
@@ -261,10 +275,7 @@ void MoviePlayer::drawFrame() {
     graphics->drawRawImage2D(GLuint(frameTexture_), 0.0f, 0.0f, 640.0f, 480.0f, kWhite, 1.0f, float(info.pic_x) / side,
                              float(info.pic_y) / side, float(info.pic_x + info.pic_width) / side,
                              float(info.pic_y + info.pic_height) / side);
-    // Unbound at the end, as the frame does.
-    graphics->bindTexture(GLuint(0));
-    graphics->swapBuffers();
-    graphics->releaseContextLock();
+    endPicture(graphics);
 }
 
 // ---- Splashes ----
@@ -352,22 +363,12 @@ void MoviePlayer::drawSplash() {
     if (!graphics || !graphics->initialised) return;
     const float level = std::clamp(brightness_, 0.0f, 1.0f);
     const float colour[3] = {level, level, level};
-    graphics->enterContext();
-    graphics->clearRenderQueue();
-    graphics->resetStateFor2D();
-    // As the frame starts: the back buffer, textured drawing.
-    gl.drawBuffer(GL_BACK);
-    gl.enable(GL_TEXTURE_2D);
-    gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl.clear(GL_COLOR_BUFFER_BIT);
+    beginPicture(graphics);
     // The image's rows run bottom to top: its last row meets the top edge.
     if (splashTexture_ >= 0)
         graphics->drawRawImage2D(GLuint(splashTexture_), 0.0f, 0.0f, 640.0f, 480.0f, colour, level, splashCorners_[0],
                                  splashCorners_[3], splashCorners_[2], splashCorners_[1]);
-    // Unbound at the end, as the frame does.
-    graphics->bindTexture(GLuint(0));
-    graphics->swapBuffers();
-    graphics->releaseContextLock();
+    endPicture(graphics);
 }
 
 void MoviePlayer::endSplashes() {

@@ -1,8 +1,11 @@
 #pragma once
-// The monster fixture world: the monster tests' database, the hall world
-// built, the levels around a hero generated, and actors made from a type.
+// The monster fixture world: the monster tests' database (or a base folder
+// built on it), the hall world built, the levels around a hero generated,
+// and actors made from a type.
 #include <string>
 
+#include "engine/core/PlatformSystem.h"
+#include "engine/files/FileSystem.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
@@ -12,8 +15,8 @@
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 
-inline SystemsSetup monsterWorldSetup(uint32_t seed = 1) {
-    SystemsSetup s = databaseSetup(fixturePath("server/monsters"),
+inline SystemsSetup monsterWorldSetup(uint32_t seed = 1, const char* fixture = "server/monsters") {
+    SystemsSetup s = databaseSetup(fixturePath(fixture),
                                    {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game",
                                     "combat", "factions", "stats", "pathFinder", "spawnSystem"});
     s.colors = true;
@@ -34,8 +37,14 @@ struct HallTiles {
 
 class MonsterWorld {
 public:
-    explicit MonsterWorld(uint32_t seed = 1) : env_(monsterWorldSetup(seed)) {
+    // expansionFromMarker: the expansion is on when the base folder's marker
+    // is there, as the start-up would find it.
+    explicit MonsterWorld(uint32_t seed = 1, const char* fixture = "server/monsters", bool expansionFromMarker = false)
+        : env_(monsterWorldSetup(seed, fixture)) {
         gServerSystem = &server_;
+        expansionBefore_ = gPlatformSystem->expansionPresent;
+        if (expansionFromMarker)
+            gPlatformSystem->expansionPresent = gFileSystem->fileExists(ExpansionAssets, "expansionPresent.txt");
         gWorld->seed = 1;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         built_ = gWorld->build("World", 0, 0, "Standard", 1);
@@ -46,12 +55,14 @@ public:
     }
     ~MonsterWorld() {
         gGame->clear();
+        gPlatformSystem->expansionPresent = expansionBefore_;
         gServerSystem = nullptr;
     }
     MonsterWorld(const MonsterWorld&) = delete;
     MonsterWorld& operator=(const MonsterWorld&) = delete;
 
     bool built() const { return built_; }
+    CapturingServer& server() { return server_; }
 
     static MonsterTypeDefinition* type(const char* name) { return gGameData->findMonsterType(name); }
 
@@ -59,4 +70,5 @@ private:
     CapturingServer server_;
     SystemsEnvironment env_;
     bool built_ = false;
+    bool expansionBefore_ = false;
 };

@@ -10,9 +10,10 @@
 #include "engine/core/WorldPosition.h"
 #include "server/Sentient.h"
 #include "shared/CountdownTimer.h"
+#include "worldgen/PathFinder.h"
 
 class Activity;
-class BehaviorStack;
+class BehaviorBase;
 class BitStream;
 class Inventory;
 class Covenant;
@@ -47,13 +48,15 @@ struct Relationship {
     bool behaviorFlag = false;
 };
 
-// The path an actor walks, as a ring of step directions.
-struct ActorPath {
-    static constexpr int32_t kMaxSteps = 250;
-    int32_t length = 0;
-    int32_t index = 0;
-    int32_t steps[kMaxSteps] = {};
+// The path an actor walks: up to 250 step directions (0..7), its length
+// (stepCount; 0 is empty) and the next step's index (currentStep).
+using ActorPath = PathRecord;
+
+// Deletes a behaviour where its class is known (server/behaviors).
+struct BehaviorDelete {
+    void operator()(BehaviorBase* behavior) const;
 };
+using BehaviorPtr = std::unique_ptr<BehaviorBase, BehaviorDelete>;
 
 class Actor : public Sentient {
 public:
@@ -62,6 +65,7 @@ public:
 
     static ListenerClass* listenerClass;
     static Event* heardSoundEventType;
+    static Event* passToBehaviorEventType;
     static void registerEvents();
     ListenerClass* getListenerClass() const override;
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
@@ -390,10 +394,84 @@ public:
 
     // ---- Timers and the AI ----
     const CountdownTimer& activityCheckTimer() const { return activityCheckTimer_; }
+    CountdownTimer& activityCheckTimer() { return activityCheckTimer_; }
     CountdownTimer& sensesTimer() { return sensesTimer_; }
     CountdownTimer& hearingTimer() { return hearingTimer_; }
     CountdownTimer& moraleTimer() { return moraleTimer_; }
-    BehaviorStack* behaviors() const { return behaviors_.get(); }
+    void setIdleDistance(float distance) { idleDistance_ = distance; }
+
+    // ---- Behaviours (behaviors/ActorBehaviors.cpp) ----
+    // Its own copies of its archetype's template, in priority order.
+    const std::vector<BehaviorPtr>& behaviors() const { return behaviors_; }
+    std::vector<BehaviorPtr>& behaviors() { return behaviors_; }
+    // One of its behaviours, or null.
+    BehaviorBase* currentBehavior() const { return currentBehavior_; }
+    // The current behaviour's type, -1 without one.
+    int32_t currentBehaviorType() const;
+    // Drops the copies and takes the archetype's template anew.
+    void cloneBehaviors();
+    // The timers, the selection, then the current behaviour's update.
+    void runBehaviors(float seconds);
+    // Every running timer of every behaviour loses the time, not below 0.
+    void tickBehaviorTimers(float seconds);
+    // Busy stays; one that stops continuing is stopped; the first behaviour
+    // that may start, ahead of the current one, takes over and starts.
+    void selectBehavior();
+    // Stops and forgets the current behaviour (death, reset).
+    void clearCurrentBehavior();
+    // After the sentient's handling: the current behaviour's onEvent, the
+    // others' onEventInactive.
+    void raiseEvent(int32_t code, Entity* other) override;
+    // Every behaviour's onGameEvent, the event rewound before each.
+    void broadcastEvent(Event* event, bool release) override;
+    // "PassToBehavior": the current behaviour's onGameEvent only.
+    void onPassToBehaviorEvent(Event* event);
+    // The current behaviour's answer; false without one.
+    bool usesObject(const Entity* object) const override;
+    // "Current behavior: ..." for the debug info.
+    void printCurrentBehavior() const;
+
+    // ---- Walking (creatures/ActorMovement.cpp) ----
+    // The goal snapped to the grid and normalised; planned on the next tick.
+    void walkTo(const WorldPosition& where);
+    // Walks to the entity's reserved origin; the path may end within reach.
+    void walkToEntity(Entity* entity);
+    // resetStep also ends the step under way.
+    void stopWalking(bool resetStep);
+    // One tick of walking with the tick's distance.
+    void walk();
+    // How a path search for the actor went: found, none, or refused by the
+    // game's per-tick budget (ask again next tick).
+    enum class PathResult : int32_t { Found = 0, NotFound = 1, Refused = 2 };
+    // A budgeted path search from `from` to `to` with its collision mask.
+    PathResult planPath(const WorldPosition& from, const WorldPosition& to, Entity* target, ActorPath* out,
+                        WorldPosition* closest);
+    void setPosition(const WorldPosition& where) override;
+    void setHasHomePosition(bool has) { hasHomePosition_ = has; }
+    // The neighbouring grid position in the path's next direction; advances
+    // the index and empties the path at its end.
+    static WorldPosition positionAlongDirection(const WorldPosition& from, ActorPath& path);
+    static bool positionEquals(const WorldPosition& a, const WorldPosition& b);
+    static WorldPosition offsetPosition(const WorldPosition& from, float dx, float dy);
+    // Planar, across areas.
+    static float positionDistance(const WorldPosition& a, const WorldPosition& b);
+    const WorldPosition& nextWaypoint() const { return nextWaypoint_; }
+    int32_t stepDirection() const { return stepDirection_; }
+
+    // ---- Senses and the tick's parts (creatures/ActorSenses.cpp) ----
+    // The sleep/wake check when its timer has run out.
+    void checkActivity();
+    // Whether the sight scan ran.
+    bool senses();
+    float getSightRange(Entity* candidate);
+    void onHeardSoundEvent(Event* event);
+    // The nearest living player within the distance.
+    bool isPlayerWithin(float distance) const;
+    Player* findPlayerLookingAtMe() const;
+    bool standsAtPost() const;
+    void updateFacing();
+    void updateFading();
+    void updateMorale(float seconds);
 
 private:
     // ---- Set-up helpers (ActorSetup.cpp) ----
@@ -442,8 +520,8 @@ private:
     float idleDistance_ = 0.0f;
 
     // ---- Behaviours ----
-    // The stack in priority order; its running behaviour arrives with the AI.
-    std::unique_ptr<BehaviorStack> behaviors_;
+    std::vector<BehaviorPtr> behaviors_;
+    BehaviorBase* currentBehavior_ = nullptr;
     bool stealthed_ = false;
     bool ignoresEnemiesWhileStealthed_ = false;
     int32_t sprintSpeed_ = 0;

@@ -87,6 +87,7 @@ void Game::releaseListenerClasses() {
     Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;
     Entity::scaleToEventType = Entity::moveToEventType = Entity::spreadEventType = nullptr;
     Actor::heardSoundEventType = nullptr;
+    Actor::passToBehaviorEventType = nullptr;
 }
 
 Game::Game()

@@ -51,8 +51,9 @@ public:
     bool isLevelMonster(const Actor* actor) const;
     bool areAllMonstersDead() const;
     void buildBehaviorStackTemplates();
-    void cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor,
-                            BehaviorStack& destination) const;
+    // The first template of the archetype, copied into the actor's list;
+    // nothing without one.
+    void cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor) const;
 
     // ---- World modifiers ----
     // A new world's modifiers: the drawn ones, those of the world options

@@ -14,7 +14,6 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
-#include "server/BehaviorStack.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
@@ -155,7 +154,7 @@ void Actor::onDamageTyped(Entity* attacker, int32_t amount, int32_t damageType) 
 
 void Actor::getDebugInfo() const {
     Entity::getDebugInfo();
-    printMessage("Current behavior: None\n");
+    printCurrentBehavior();
     printMessage("Fire resist: %d\n", stats().get(CharacterStat::ResistanceFire));
     printMessage("Cold resist: %d\n", stats().get(CharacterStat::ResistanceCold));
     printMessage("Poison resist: %d\n", stats().get(CharacterStat::ResistancePoison));
@@ -183,12 +182,7 @@ WorldPosition Actor::getTargetPosition() const {
 
 void Actor::warpTo(const WorldPosition& where) {
     Sentient::warpTo(where);
-    moving_ = false;
-    needsPath_ = false;
-    path_.length = 0;
-    pathTargetEntity_ = nullptr;
-    stepping_ = false;
-    atWaypoint_ = true;
+    stopWalking(true);
 }
 
 DatabaseEntry* Actor::getCombatMusic() const {

@@ -272,6 +272,8 @@ void Actor::registerHandlers() {
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onEnemyHealedEvent), enemyHealedEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onEnemyBuffedEvent), enemyBuffedEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onEnemyKilledEvent), enemyKilledEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Actor::onHeardSoundEvent), heardSoundEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Actor::onPassToBehaviorEvent), passToBehaviorEventType);
 }
 
 void Actor::onEnemyHealedEvent(Event* event) {

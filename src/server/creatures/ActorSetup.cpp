@@ -18,7 +18,6 @@
 #include "gamedata/Personality.h"
 #include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
-#include "server/BehaviorStack.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
@@ -99,8 +98,7 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     // 13.
     addEnhancements(a.enhancements);
     // 14.
-    if (!behaviors_) behaviors_ = std::make_unique<BehaviorStack>();
-    if (gGame) gGame->spawner().cloneBehaviorStack(&a, this, *behaviors_);
+    cloneBehaviors();
     // 15.
     for (const std::string& name : a.skills) addSkill(name);
     // 16.

@@ -27,6 +27,7 @@
 ListenerClass* Sentient::listenerClass = nullptr;
 ListenerClass* Actor::listenerClass = nullptr;
 Event* Actor::heardSoundEventType = nullptr;
+Event* Actor::passToBehaviorEventType = nullptr;
 ListenerClass* Player::listenerClass = nullptr;
 ListenerClass* ServerListenerClasses::listener = nullptr;
 ListenerClass* ServerListenerClasses::trap = nullptr;
@@ -495,7 +496,9 @@ void Sentient::dropAllEquipment() {
 // ---- Actor and Player ----
 
 void Actor::registerEvents() {
-    if (gEventSystem) heardSoundEventType = gEventSystem->registerEvent("HeardSound");
+    if (!gEventSystem) return;
+    heardSoundEventType = gEventSystem->registerEvent("HeardSound");
+    passToBehaviorEventType = gEventSystem->registerEvent("PassToBehavior");
 }
 
 ListenerClass* Actor::getListenerClass() const { return listenerClass ? listenerClass : Sentient::getListenerClass(); }

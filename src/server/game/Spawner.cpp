@@ -16,7 +16,6 @@
 #include "gamedata/NameTables.h"
 #include "server/Actor.h"
 #include "server/Announcer.h"
-#include "server/BehaviorStack.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/GameRules.h"
@@ -25,6 +24,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
+#include "server/behaviors/BehaviorStack.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "worldgen/Level.h"
@@ -224,16 +224,16 @@ void Spawner::buildBehaviorStackTemplates() {
         const std::string stackName = archetype->entry->getString("BehaviorStack");
         if (stackName.empty()) continue;
         auto stack = std::make_unique<BehaviorStack>();
-        BehaviorStack::load(archetype, *stack, stackName);
+        stack->load(archetype, stackName);
         behaviorStackTemplates_.push_back(std::move(stack));
     }
 }
 
-void Spawner::cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor,
-                                 BehaviorStack& destination) const {
+void Spawner::cloneBehaviorStack(const MonsterArchetypeDefinition* archetype, Actor* actor) const {
+    if (!actor) return;
     for (const auto& stack : behaviorStackTemplates_) {
         if (stack->archetype() != archetype) continue;
-        BehaviorStack::clone(*stack, actor, destination);
+        BehaviorStack::clone(*stack, actor, actor->behaviors());
         return;
     }
 }

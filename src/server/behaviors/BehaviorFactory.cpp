@@ -1,0 +1,79 @@
+// One row per behaviour type. A type whose class is not written yet is made
+// as a stand-in that never starts, so a stack naming it still loads.
+#include <cstdio>
+
+#include "engine/core/Print.h"
+#include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorSleep.h"
+
+namespace {
+
+class BehaviorPlaceholder : public BehaviorBase {
+public:
+    explicit BehaviorPlaceholder(int32_t type) : type_(type) {}
+    void copyFrom(const BehaviorBase&) override {}
+    int32_t getType() const override { return type_; }
+    bool canStart() override { return false; }
+    bool shouldContinue() override { return false; }
+    void update(float) override {}
+
+private:
+    int32_t type_;
+};
+
+using MakeBehavior = BehaviorBase* (*)();
+
+template <class T>
+BehaviorBase* make() {
+    return new T();
+}
+
+template <int32_t Type>
+BehaviorBase* placeholder() {
+    return new BehaviorPlaceholder(Type);
+}
+
+namespace type = ActorBehavior;
+
+const MakeBehavior kMakers[type::Count] = {
+    &make<BehaviorSleep>,                  // Sleep
+    &placeholder<type::Idle>,              // Idle
+    &placeholder<type::Melee>,             // Melee
+    &placeholder<type::ReturnHome>,        // ReturnHome
+    &placeholder<type::Ranged>,            // Ranged
+    &placeholder<type::Approach>,          // Approach
+    &placeholder<type::Retreat>,           // Retreat
+    &placeholder<type::Suicide>,           // Suicide
+    &placeholder<type::Teleport>,          // Teleport
+    &placeholder<type::Spawner>,           // Spawner
+    &placeholder<type::RaiseDead>,         // RaiseDead
+    &placeholder<type::DestroyCorpse>,     // DestroyCorpse
+    &placeholder<type::EatCorpse>,         // EatCorpse
+    &placeholder<type::FollowLeader>,      // FollowLeader
+    &placeholder<type::AvoidLeader>,       // AvoidLeader
+    &placeholder<type::TeleportToLeader>,  // TeleportToLeader
+    &placeholder<type::TeleportRaid>,      // TeleportRaid
+    &placeholder<type::UseSkill>,          // UseSkill
+    &placeholder<type::Pray>,              // Pray
+    &placeholder<type::LifestoneRegen>,    // LifestoneRegen
+    &placeholder<type::Adventure>,         // Adventure
+    &placeholder<type::Jump>,              // Jump
+    &placeholder<type::UseObject>,         // UseObject
+    &placeholder<type::Activity>,          // Activity
+};
+
+}  // namespace
+
+BehaviorPtr createBehavior(int32_t type) {
+    if (type < 0 || type >= ActorBehavior::Count) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", int(type));
+        printError("Could not create behavior %s\n", number);
+        return BehaviorPtr(new BehaviorSleep());
+    }
+    return BehaviorPtr(kMakers[type]());
+}
+
+bool isPlaceholderBehavior(const BehaviorBase& behavior) {
+    return dynamic_cast<const BehaviorPlaceholder*>(&behavior) != nullptr;
+}

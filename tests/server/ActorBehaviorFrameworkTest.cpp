@@ -366,6 +366,53 @@ TEST_F(ActorBehaviorFrameworkTest, AnArchetypeWithoutAStackNeverHasABehaviour) {
     EXPECT_EQ(actor->currentBehaviorType(), -1);
 }
 
+// ---- Walking ----
+
+TEST_F(ActorBehaviorFrameworkTest, AWalkEndsWithArrivalOrFailureToldToTheBehaviours) {
+    struct WalkCase {
+        const char* name;
+        int32_t column;
+        int32_t row;
+        int32_t event;  // 5 arrived, 4 no path
+        bool plannedTickOnly;
+    };
+    const WalkCase cases[] = {
+        {"a goal where it stands: arrived on the planning tick without a step", 4, 4, 5, true},
+        {"a goal beyond the pillars: walked there and arrived", 5, 10, 5, false},
+        {"a goal inside the sealed cell: no path", 11, 3, 4, true},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* actor = actorWith({{"W", ActorBehavior::Idle}});
+        actor->setCanSleep(false);
+        actor->storePosition(actor->origin());
+        const WorldPosition start = actor->position();
+        const WorldPosition goal = HallTiles::at(c.column, c.row);
+        actor->walkTo(goal);
+        EXPECT_TRUE(actor->moving());
+        EXPECT_TRUE(actor->needsPath());
+        const std::string expected = "W.inactive" + std::to_string(c.event) + " ";
+        int32_t ticks = 0;
+        log.clear();
+        while (log.find(expected) == std::string::npos && ticks < 600) {
+            gGame->update(kTick);
+            ++ticks;
+        }
+        EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 200);
+        EXPECT_FALSE(actor->moving());
+        if (c.plannedTickOnly) {
+            EXPECT_EQ(ticks, 1);
+            EXPECT_TRUE(Actor::positionEquals(actor->position(), start));
+        } else {
+            // The goal snapped to the placement grid, within one cell of the tile's middle.
+            EXPECT_TRUE(Actor::positionEquals(actor->position(), actor->pathGoal()));
+            EXPECT_LT(Actor::positionDistance(actor->pathGoal(), goal), 32.0f);
+            EXPECT_NE(log.find("W.inactive1 "), std::string::npos);
+        }
+        discard(actor);
+    }
+}
+
 // ---- Sleep and wake ----
 
 TEST_F(ActorBehaviorFrameworkTest, SleepAndWakeByTheirCases) {

@@ -8,20 +8,34 @@
 // objects that hold their place, one blocked entity's relocation searches
 // rings up to twice the ring limit (under 50 ms per entity), and a search of
 // rings 0 to 4 finds nothing (under 0.2 ms).
+// The populated tick on the monster fixture's hall: 1,500 entities, 300
+// awake actors (half chasing four heroes, half idling) and the projectiles
+// the fixture can throw: the p99 Game::update (under 5 ms), the most path
+// searches one tick made (at most 16), the heap per awake actor with its
+// behaviours; the selection over a five-behaviour stack (under 1 us) and one
+// sight scan among 60 candidates (under 10 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/Memory.h"
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameSystems.h"
+#include "server/MonsterWorld.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/behaviors/BehaviorBase.h"
+#include "server/creatures/Projectile.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -69,21 +83,24 @@ std::unique_ptr<SystemsEnvironment>& environment() {
     return env;
 }
 bool gContentMade = false;
+bool gMonstersMade = false;
 
 void systems() {
-    if (environment() && !gContentMade) return;
+    if (environment() && !gContentMade && !gMonstersMade) return;
     environment().reset();
     environment() = std::make_unique<SystemsEnvironment>(benchSetup());
     gContentMade = false;
+    gMonstersMade = false;
 }
 
 constexpr int32_t kHeath = 1;
 
 void contentSystems() {
-    if (environment() && gContentMade) return;
+    if (environment() && gContentMade && !gMonstersMade) return;
     environment().reset();
     environment() = std::make_unique<SystemsEnvironment>(contentSetup());
     gContentMade = true;
+    gMonstersMade = false;
     gWorld->seed = 2;
     gWorld->worldSizeEntry = -1;
     gWorld->build("World", 0, 0, "Standard", 1);
@@ -319,3 +336,152 @@ void BM_FiveRingSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_FiveRingSearch)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+// ---- The populated tick ----
+
+// The monster fixture's hall standing, as the monster tests build it.
+void monsterSystems() {
+    if (!environment() || !gMonstersMade) {
+        environment().reset();
+        SystemsSetup setup = monsterWorldSetup(1);
+        setup.rows.push_back("sharedModels");
+        setup.rows.push_back("fieldRecords");
+        environment() = std::make_unique<SystemsEnvironment>(setup);
+        gMonstersMade = true;
+        gContentMade = false;
+    }
+    gGame->clear();
+    gWorld->seed = 1;
+    gWorld->worldSizeEntry = kNoDatabaseIndex;
+    gWorld->build("World", 0, 0, "Standard", 1);
+    gGame->levels().createLevelRecords();
+    gGame->setStarted(0);
+    gWorld->addObserver(0, 0);
+    gWorld->generatePendingLevels();
+}
+
+struct Populated {
+    std::vector<Actor*> actors;
+    std::vector<Player*> heroes;
+    int32_t projectiles = 0;
+    double bytesPerActor = 0.0;
+};
+
+// A random open spot of the hall, away from its rock rim.
+WorldPosition hallSpot(std::mt19937& random) {
+    std::uniform_int_distribution<int32_t> column(1, 14), row(1, 6);
+    return HallTiles::at(column(random), row(random));
+}
+
+Actor* makeAwakeActor(const char* typeName, const WorldPosition& where) {
+    auto* actor = new Actor();
+    actor->setupFromMonsterEntry(gGameData->findMonsterType(typeName), 10, false);
+    actor->storePosition(where);
+    actor->setOrigin(where);
+    actor->setCanSleep(false);
+    actor->setAiActive(true);
+    gGame->addEntity(actor, 0, false);
+    return actor;
+}
+
+Populated populate(int32_t entities, int32_t actors, int32_t heroes, int32_t projectiles) {
+    monsterSystems();
+    Populated world;
+    std::mt19937 random(3);
+    for (int32_t i = 0; i < heroes; ++i) {
+        auto* hero = new Player();
+        hero->storePosition(hallSpot(random));
+        hero->recalculateStats(true);
+        gGame->addEntity(hero, 0, false);
+        world.heroes.push_back(hero);
+    }
+    const int64_t before = MemorySystem::totalBytes();
+    // Beasts and the dead, at war with each other, so that the senses see
+    // foes and the target choice checks their reach.
+    for (int32_t i = 0; i < actors; ++i)
+        world.actors.push_back(
+            makeAwakeActor(i % 2 == 0 ? "MonsterFixtureBrute" : "MonsterFixtureKiller", hallSpot(random)));
+    world.bytesPerActor = double(MemorySystem::totalBytes() - before) / double(std::max(actors, 1));
+    if (world.actors.size() > 1 && gFactionSystem)
+        gFactionSystem->declareWar(world.actors[0]->factionIndex(), world.actors[1]->factionIndex());
+    const bool canThrow = gDatabase->findEntry("ProjFixtureStone") != nullptr;
+    for (int32_t i = 0; canThrow && i < projectiles; ++i) {
+        Actor* thrower = world.actors[size_t(i) % world.actors.size()];
+        Player* target = world.heroes[size_t(i) % world.heroes.size()];
+        if (Projectile::spawn("ProjFixtureStone", nullptr, true, false, thrower, target,
+                              makeWorldPosition(target->position()), nullptr, 10, 0.0f, nullptr, nullptr, 0.0f, true))
+            ++world.projectiles;
+    }
+    while (gGame->countLiveEntities() < entities) {
+        auto* entity = new Entity();
+        entity->storePosition(hallSpot(random));
+        if (gGame->addEntity(entity, 0, false) < 0) {
+            delete entity;
+            break;
+        }
+    }
+    return world;
+}
+
+void BM_PopulatedTick(benchmark::State& state) {
+    Populated world = populate(Game::kEntitySlots, 300, 4, 50);
+    std::vector<double> ticks;
+    int32_t mostSearches = 0;
+    int32_t tick = 0;
+    for (auto _ : state) {
+        // Half of them chase a hero, and set out anew each second.
+        if (tick++ % 20 == 0)
+            for (size_t i = 0; i < world.actors.size(); i += 2)
+                world.actors[i]->walkToEntity(world.heroes[(i / 2) % world.heroes.size()]);
+        const auto start = std::chrono::steady_clock::now();
+        gGame->update(0.05f);
+        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        mostSearches = std::max(mostSearches, gGame->pathSearchesThisTick());
+    }
+    std::sort(ticks.begin(), ticks.end());
+    int32_t awake = 0;
+    for (const Actor* actor : world.actors) awake += actor->isAiActive() ? 1 : 0;
+    state.counters["p99_ms"] = ticks.empty() ? 0.0 : ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+    state.counters["most_path_searches"] = mostSearches;
+    state.counters["live"] = gGame->countLiveEntities();
+    state.counters["awake"] = awake;
+    state.counters["projectiles"] = world.projectiles;
+    state.counters["bytes_per_actor"] = world.bytesPerActor;
+    gGame->clear();
+}
+BENCHMARK(BM_PopulatedTick)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_SelectOverFiveBehaviours(benchmark::State& state) {
+    Populated world = populate(0, 1, 1, 0);
+    Actor* actor = world.actors[0];
+    actor->behaviors().clear();
+    for (int32_t type : {ActorBehavior::Melee, ActorBehavior::Approach, ActorBehavior::Idle, ActorBehavior::ReturnHome,
+                         ActorBehavior::Sleep}) {
+        BehaviorPtr behavior = createBehavior(type);
+        behavior->setOwner(actor);
+        actor->behaviors().push_back(std::move(behavior));
+    }
+    for (auto _ : state) {
+        actor->selectBehavior();
+        benchmark::DoNotOptimize(actor->currentBehavior());
+    }
+    state.counters["current"] = actor->currentBehaviorType();
+    gGame->clear();
+}
+BENCHMARK(BM_SelectOverFiveBehaviours)->Unit(benchmark::kNanosecond);
+
+void BM_SightScanAmongSixty(benchmark::State& state) {
+    // A beast among 30 beasts, 30 of the dead and a hero.
+    Populated world = populate(0, 61, 1, 0);
+    Actor* actor = world.actors[0];
+    actor->archetype()->baseAggressionRange = 400.0f;
+    for (auto _ : state) {
+        actor->sensesTimer().running = false;
+        actor->setCurrentTarget(nullptr);
+        benchmark::DoNotOptimize(actor->senses());
+    }
+    state.counters["hated"] = double(actor->hateList().size());
+    state.counters["candidates"] = double(world.actors.size() + world.heroes.size() - 1);
+    gGame->clear();
+}
+BENCHMARK(BM_SightScanAmongSixty)->Unit(benchmark::kMicrosecond);

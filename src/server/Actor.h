@@ -468,6 +468,8 @@ public:
     // Whether the sight scan ran.
     bool senses();
     float getSightRange(Entity* candidate);
+    // The same with the relation and its own AggressionMult already known.
+    float sightRange(Entity* candidate, int32_t relation, float aggression) const;
     void onHeardSoundEvent(Event* event);
     // The nearest living player within the distance.
     bool isPlayerWithin(float distance) const;

@@ -97,12 +97,14 @@ bool Actor::senses() {
                                 position(), false, found);
     Entity* faction = getFactionEntity();
     const bool hidden = isHidden(this);
+    // Its own multiplier is the same for every candidate.
+    const float aggression = getDynamicStatValue(1.0f, DynamicStat::AggressionMult, nullptr);
     for (Entity* candidate : found) {
         if (candidate == this || !::isAlive(candidate) || isHidden(candidate)) continue;
         const int32_t relation =
             gFactionSystem ? gFactionSystem->getRelationLevel(faction, candidate) : FactionSystem::kNeutralRelation;
         if (relation != 0 && relation != 1) continue;
-        const float range = getSightRange(candidate);
+        const float range = sightRange(candidate, relation, aggression);
         const float distance = distanceTo(candidate, false);
         if (distance > range) continue;
         if ((inState(candidate, EntityState::Stealthed) || isGargoyle_) && !hidden) {
@@ -137,6 +139,13 @@ bool Actor::senses() {
 }
 
 float Actor::getSightRange(Entity* candidate) {
+    if (!candidate) return 0.0f;
+    const int32_t relation = gFactionSystem ? gFactionSystem->getRelationLevel(getFactionEntity(), candidate)
+                                            : FactionSystem::kNeutralRelation;
+    return sightRange(candidate, relation, getDynamicStatValue(1.0f, DynamicStat::AggressionMult, nullptr));
+}
+
+float Actor::sightRange(Entity* candidate, int32_t relation, float aggression) const {
     if (!archetype_ || !candidate) return 0.0f;
     const bool hidden = isHidden(this);
     float base = aggressionRange(archetype_->baseAggressionRange);
@@ -157,7 +166,7 @@ float Actor::getSightRange(Entity* candidate) {
         const int32_t d = stats().get(CharacterStat::Level) - sentient->stats().get(CharacterStat::Level);
         if (d != 0) factor = std::clamp(1.0f + float(d) / 10.0f, 0.25f, 2.0f);
     }
-    float range = base * factor * getDynamicStatValue(1.0f, DynamicStat::AggressionMult, nullptr);
+    float range = base * factor * aggression;
     if (!hidden) {
         if (inState(candidate, EntityState::Stealthed)) range *= archetype_->enemyStealthedAggressionMultiplier;
         if (sentient) range *= sentient->getDynamicStatValue(1.0f, DynamicStat::EscapeNotice, nullptr);
@@ -165,7 +174,7 @@ float Actor::getSightRange(Entity* candidate) {
     if (gGame && Sentient::useEntityEventType &&
         gGame->events().findTimedEvent(Sentient::useEntityEventType, candidate))
         range *= 1.5f;
-    if (gFactionSystem && gFactionSystem->getRelationLevel(getFactionEntity(), candidate) == 0) range *= 1.25f;
+    if (relation == 0) range *= 1.25f;
     return range;
 }
 

@@ -440,6 +440,10 @@ public:
     void stopWalking(bool resetStep);
     // One tick of walking with the tick's distance.
     void walk();
+    // Plans the walk from there; a refusal keeps the old path and needsPath.
+    void planWalk(const WorldPosition& from);
+    // The last plan filled the whole path record: the road goes on.
+    bool pathCut() const { return pathCut_; }
     // How a path search for the actor went: found, none, or refused by the
     // game's per-tick budget (ask again next tick).
     enum class PathResult : int32_t { Found = 0, NotFound = 1, Refused = 2 };
@@ -508,6 +512,7 @@ private:
     bool stepping_ = false;
     SafePointer<Entity> pathTargetEntity_;
     ActorPath path_;
+    bool pathCut_ = false;
 
     // ---- Death ----
     // Time until it comes back, then the fade before removal.

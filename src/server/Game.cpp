@@ -126,6 +126,9 @@ void Game::initFromDatabase() {
 
 void Game::clear() {
     lastTickSeconds_ = 0.0f;
+    pathSearchesThisTick_ = 0;
+    pathSearchWaiters_.clear();
+    townFocusPosition_ = WorldPosition{};
     started_ = false;
     startLevel_ = -1;
     clock_ = GameClock{};

@@ -16,6 +16,7 @@
 #include "engine/console/UserVarTable.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/NameTable.h"
+#include "engine/data/SafeClass.h"
 #include "engine/net/BitStream.h"
 #include "server/EventQueue.h"
 #include "server/GameRules.h"
@@ -131,7 +132,18 @@ public:
 
     // ---- Queries and free spots ----
     Player* findNearestPlayer(const WorldPosition& position) const;
+    // 1e10 without a player.
     float distanceToNearestPlayer(const WorldPosition& position) const;
+    // The actors' path searches are bounded per tick; those refused ask again
+    // and are served first, in the order they were first refused.
+    static constexpr int32_t kPathSearchesPerTick = 16;
+    bool takePathSearch(const Entity* asker);
+    int32_t pathSearchesThisTick() const { return pathSearchesThisTick_; }
+    // The length of the tick under way.
+    float lastTickSeconds() const { return lastTickSeconds_; }
+    // Where idle townsfolk look; not valid until town life sets it.
+    const WorldPosition& townFocusPosition() const { return townFocusPosition_; }
+    void setTownFocusPosition(const WorldPosition& where) { townFocusPosition_ = where; }
     void queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,
                            std::vector<Entity*>& out) const;
     void findEntitiesInRadius(Entity* asker, float radius, uint32_t flags, const WorldPosition& center, bool widen,
@@ -193,6 +205,16 @@ private:
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;
+    // Opens the tick's budget; a waiter that did not ask last tick gives up
+    // its place.
+    void startPathSearchBudget();
+    struct PathSearchWaiter {
+        SafePointer<SafeClass> asker;
+        bool askedThisTick = false;
+    };
+    int32_t pathSearchesThisTick_ = 0;
+    std::vector<PathSearchWaiter> pathSearchWaiters_;
+    WorldPosition townFocusPosition_;
     bool started_ = false;
     int32_t startLevel_ = -1;
     bool previousSpawnHid_ = false;

@@ -102,7 +102,35 @@ Player* Game::findNearestPlayer(const WorldPosition& position) const {
 
 float Game::distanceToNearestPlayer(const WorldPosition& position) const {
     const Player* player = findNearestPlayer(position);
-    return player ? distanceBetween(position, player->position()) : 10000.0f;
+    return player ? distanceBetween(position, player->position()) : 1e10f;
+}
+
+bool Game::takePathSearch(const Entity* asker) {
+    size_t place = pathSearchWaiters_.size();
+    for (size_t i = 0; i < pathSearchWaiters_.size(); ++i)
+        if (pathSearchWaiters_[i].asker.get() == static_cast<const SafeClass*>(asker)) {
+            place = i;
+            break;
+        }
+    // Those refused before keep the searches left this tick for themselves.
+    const int32_t left = kPathSearchesPerTick - pathSearchesThisTick_;
+    if (left > 0 && place < size_t(left)) {
+        ++pathSearchesThisTick_;
+        if (place < pathSearchWaiters_.size()) pathSearchWaiters_.erase(pathSearchWaiters_.begin() + long(place));
+        return true;
+    }
+    if (place < pathSearchWaiters_.size())
+        pathSearchWaiters_[place].askedThisTick = true;
+    else
+        pathSearchWaiters_.push_back(PathSearchWaiter{SafePointer<SafeClass>(const_cast<Entity*>(asker)), true});
+    return false;
+}
+
+void Game::startPathSearchBudget() {
+    pathSearchesThisTick_ = 0;
+    std::erase_if(pathSearchWaiters_,
+                  [](const PathSearchWaiter& waiter) { return !waiter.asker.get() || !waiter.askedThisTick; });
+    for (PathSearchWaiter& waiter : pathSearchWaiters_) waiter.askedThisTick = false;
 }
 
 void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,

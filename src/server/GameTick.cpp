@@ -27,6 +27,7 @@ void printActiveActors(const Game& game, const UserVarRef& numActive) {
 
 void Game::update(float seconds) {
     lastTickSeconds_ = seconds;
+    startPathSearchBudget();
     diplomacy_->tickTimers(seconds);
     quests_->tickTimers(seconds);
     purgeTimer_.tick(seconds);

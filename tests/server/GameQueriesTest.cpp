@@ -88,7 +88,7 @@ TEST_F(GameQueriesTest, WideningCountsTheBodies) {
     EXPECT_TRUE(found.empty());
     gGame->findEntitiesInRadius(nullptr, 10.0f, 0x01, center_, true, found);
     EXPECT_EQ(found, (std::vector<Entity*>{far}));
-    EXPECT_EQ(gGame->distanceToNearestPlayer(center_), 10000.0f);
+    EXPECT_EQ(gGame->distanceToNearestPlayer(center_), 1e10f);
 }
 
 TEST_F(GameQueriesTest, RingsGoFromTheHighestRowLeftToRight) {

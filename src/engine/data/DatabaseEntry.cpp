@@ -360,7 +360,10 @@ bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
 
 void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
     if (key == "Base") {
-        DatabaseEntry* found = gDatabase ? gDatabase->findEntry(value) : nullptr;
+        // While its own block is read an entry is not yet in the table: a
+        // base naming itself is the cycle, not a missing entry.
+        DatabaseEntry* found =
+            compareNoCase(std::string(value), name) == 0 ? this : (gDatabase ? gDatabase->findEntry(value) : nullptr);
         if (!found)
             gPlatformSystem->fatalError(
                 formatString("Couldn't find base %s referenced in %s\n", std::string(value).c_str(), name.c_str()));

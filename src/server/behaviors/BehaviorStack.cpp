@@ -14,11 +14,24 @@ void BehaviorStack::load(MonsterArchetypeDefinition* archetype, const std::strin
     if (!entry) return;
     std::vector<std::string> names;
     entry->getStringList("Behavior", names);
+    if (names.size() > size_t(kMaxBehaviors)) {
+        printWarning("Behavior stack %s lists %d behaviours; the first %d are kept\n", stackEntryName.c_str(),
+                     int(names.size()), kMaxBehaviors);
+        names.resize(size_t(kMaxBehaviors));
+    }
+    std::string standIns;
     for (const std::string& name : names) {
         BehaviorPtr behavior = createBehavior(actorBehaviorFromName(name));
         loadBehaviorData(archetype, *behavior);
+        if (isPlaceholderBehavior(*behavior)) {
+            if (!standIns.empty()) standIns += ", ";
+            standIns += actorBehaviorName(behavior->getType());
+        }
         behaviors_.push_back(std::move(behavior));
     }
+    // Types whose classes are not written yet never start; say so once.
+    if (!standIns.empty())
+        printDeveloper("Behavior stack %s: %s never start yet\n", stackEntryName.c_str(), standIns.c_str());
 }
 
 void BehaviorStack::clone(const BehaviorStack& source, Actor* actor, std::vector<BehaviorPtr>& actorBehaviors) {

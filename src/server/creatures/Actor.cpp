@@ -21,6 +21,7 @@
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 #include "shared/DamageRangeList.h"
+#include "worldgen/World.h"
 
 namespace {
 
@@ -66,7 +67,23 @@ void Actor::update(float seconds) {
         updateDeath();
         return;
     }
-    if (aiActive_ && skills()) skills()->chooseAISkill(this);
+    checkActivity();
+    if (!aiActive_) return;
+    const bool sensed = senses();
+    chooseTarget(seconds);
+    // A foe out of reach behind breakables: break the nearest in the way.
+    if (!currentTarget_.get() && sensed && !isPet() && archetype_ && archetype_->attackObjectsInWay &&
+        hasUnreachableEnemy() && gGame)
+        if (Entity* breakable = gGame->findNearestBreakable(position(), 400.0f);
+            breakable && breakable->canBeAttacked())
+            addToHateList(breakable);
+    if (skills()) skills()->chooseAISkill(this);
+    runBehaviors(seconds);
+    if (gWorld && gWorld->isLevelLoaded(position().level)) walk();
+    updateFacing();
+    chooseIdleAnimation(0);
+    updateFading();
+    updateMorale(seconds);
 }
 
 const std::string& Actor::getName() {
@@ -115,9 +132,11 @@ bool Actor::canMove() const { return archetype_ && archetype_->canMove; }
 bool Actor::canFly() const { return archetype_ && archetype_->canFly; }
 
 float Actor::getMovementSpeed() const {
-    // The town's activities and the walk home go at a stroll; those
-    // behaviours arrive with the AI.
-    return float(stats().get(CharacterStat::Movement));
+    // The town's activities and the walk home go at a stroll.
+    const float speed = float(stats().get(CharacterStat::Movement));
+    const int32_t current = currentBehaviorType();
+    if (isNpc_ && (current == ActorBehavior::Activity || current == ActorBehavior::ReturnHome)) return 0.33f * speed;
+    return speed;
 }
 
 void Actor::chooseIdleAnimation(int32_t reason) {

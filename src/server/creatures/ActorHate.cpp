@@ -122,18 +122,19 @@ void Actor::decayHate(float fraction) {
 
 bool Actor::isReachable(HateEntry& entry) {
     if (entry.reachTimer.running && entry.reachTimer.remaining > 0.0f) return entry.reachable;
-    startReachTimer(entry.reachTimer);
     Entity* e = entry.entity.get();
+    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
     if (!e) {
         entry.reachable = false;
+    } else if (distanceTo(e, false) < radius() + e->radius() + 2.0f * grid) {
+        entry.reachable = true;
     } else {
-        const float grid = gGameData ? gGameData->gridWidth : 0.0f;
-        if (distanceTo(e, false) < radius() + e->radius() + 2.0f * grid)
-            entry.reachable = true;
-        else
-            entry.reachable = gPathFinder && gPathFinder->findPath(this, position(), e->position(), e,
-                                                                   uint32_t(collisionMask()), nullptr, nullptr);
+        const PathResult result = planPath(position(), e->position(), e, nullptr, nullptr);
+        // Refused by the tick's budget: the stored answer, asked again next tick.
+        if (result == PathResult::Refused) return entry.reachable;
+        entry.reachable = result == PathResult::Found;
     }
+    startReachTimer(entry.reachTimer);
     return entry.reachable;
 }
 

@@ -4,8 +4,10 @@
 
 #include "engine/core/MathUtils.h"
 #include "engine/core/Vector.h"
+#include "gamedata/EnumNames.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "shared/EntityAnimation.h"
 
 void Actor::walkTo(const WorldPosition& where) {
     WorldPosition goal = where;
@@ -36,11 +38,103 @@ void Actor::stopWalking(bool resetStep) {
     }
 }
 
-void Actor::walk() {}
+void Actor::planWalk(const WorldPosition& from) {
+    ActorPath fresh;
+    const PathResult result = planPath(from, pathGoal_, pathTargetEntity_.get(), &fresh, nullptr);
+    // Refused by the tick's budget: the old path stays and the plan waits.
+    if (result == PathResult::Refused) return;
+    needsPath_ = false;
+    if (result == PathResult::NotFound) {
+        path_.stepCount = 0;
+        path_.currentStep = 0;
+        pathCut_ = false;
+        moving_ = false;
+        raiseEvent(4, nullptr);
+        return;
+    }
+    path_ = fresh;
+    // The finder keeps the first steps of a longer road.
+    pathCut_ = fresh.stepCount >= ActorPath::kMaxSteps;
+}
+
+void Actor::walk() {
+    if (flags() & EntityFlag::Hidden) return;
+    if (moving_ && needsPath_) planWalk(position());
+    float budget = (gGame ? gGame->lastTickSeconds() : 0.0f) * getMovementSpeed();
+    WorldPosition at = position();
+    bool moved = false;
+    // Each round uses budget or changes the step's state; a walk never needs
+    // more rounds than a path has steps.
+    for (int32_t round = 0; budget > 0.0f && round < 2 * ActorPath::kMaxSteps + 4; ++round) {
+        if (stepping_) {
+            const Vec2 toWaypoint = at.offsetTo(nextWaypoint_);
+            const float length = vec2Length(toWaypoint);
+            if (budget < length) {
+                at = offsetWorldPosition(at, toWaypoint * (budget / length));
+                atWaypoint_ = false;
+                budget = 0.0f;
+            } else {
+                at = nextWaypoint_;
+                stepping_ = false;
+                atWaypoint_ = true;
+                budget -= length;
+            }
+            at.normalize();
+            if (atWaypoint_) {
+                snapToGrid(at.x, at.y);
+                at.normalize();
+                if (needsPath_) planWalk(at);
+            }
+            setFacing(stepDirection_);
+            moved = true;
+        } else if (path_.stepCount == 0) {
+            // A plan refused by the tick's budget comes on a later tick.
+            if (moving_ && needsPath_) break;
+            // A cut road goes on towards the goal from where it ended.
+            if (moving_ && pathCut_ && !positionEquals(at, pathGoal_)) {
+                needsPath_ = true;
+                planWalk(at);
+                if (path_.stepCount > 0) continue;
+                if (needsPath_ || !moving_) break;
+            }
+            if (moving_) {
+                moving_ = false;
+                needsPath_ = false;
+                path_.currentStep = 0;
+                pathTargetEntity_ = nullptr;
+                raiseEvent(5, nullptr);
+            }
+            break;
+        } else if (atWaypoint_) {
+            stepDirection_ = path_.steps[path_.currentStep] & 7;
+            nextWaypoint_ = positionAlongDirection(at, path_);
+            if (canStandAt(nextWaypoint_)) {
+                setOrigin(nextWaypoint_);
+                stepping_ = true;
+            } else {
+                moving_ = false;
+                raiseEvent(4, nullptr);
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    if (moved) {
+        setPosition(at);
+        const int32_t current = currentBehaviorType();
+        const bool stroll = isNpc_ && (current == ActorBehavior::Activity || current == ActorBehavior::ReturnHome);
+        playAnimation(stroll ? "walkSlow" : "walk", 5, AnimationLoopMode::Loop, false);
+    } else {
+        stopAnimation("walk");
+        stopAnimation("walkSlow");
+    }
+}
 
 Actor::PathResult Actor::planPath(const WorldPosition& from, const WorldPosition& to, Entity* target, ActorPath* out,
                                   WorldPosition* closest) {
     if (!gPathFinder) return PathResult::NotFound;
+    if (gGame && !gGame->takePathSearch(this)) return PathResult::Refused;
     return gPathFinder->findPath(this, from, to, target, uint32_t(collisionMask()), out, closest)
                ? PathResult::Found
                : PathResult::NotFound;

@@ -1,0 +1,455 @@
+// The behaviour framework on the monster fixture: the selection rule, the
+// three doors by which AI events reach the behaviours, the template stacks
+// and their data, the sleep/wake rule and the per-tick path budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Print.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/data/Event.h"
+#include "engine/data/EventSystem.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "server/ClassedHero.h"
+#include "server/MonsterWorld.h"
+#include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorStack.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+
+// Messages of one kind while it lives.
+class MessageLog {
+public:
+    explicit MessageLog(int kind) {
+        kind_ = kind;
+        lines().clear();
+        setPrintSink([](int k, const std::string& text) {
+            if (k == kind_) lines().push_back(text);
+        });
+    }
+    ~MessageLog() { setPrintSink(nullptr); }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> all;
+        return all;
+    }
+
+private:
+    static inline int kind_ = 0;
+};
+
+// A behaviour whose answers the test sets; it writes what it is asked to do.
+class ScriptedBehavior : public BehaviorBase {
+public:
+    ScriptedBehavior(std::string name, int32_t type, std::string& log)
+        : name_(std::move(name)), type_(type), log_(log) {}
+    void copyFrom(const BehaviorBase&) override {}
+    int32_t getType() const override { return type_; }
+    bool canStart() override {
+        ++asked;
+        return startable;
+    }
+    bool shouldContinue() override { return continues; }
+    bool isBusy() override { return busy; }
+    void start() override { log_ += name_ + ".start "; }
+    void stop() override { log_ += name_ + ".stop "; }
+    void update(float) override { log_ += name_ + ".update "; }
+    void onEvent(int32_t code, Entity*) override { log_ += name_ + ".event" + std::to_string(code) + " "; }
+    void onEventInactive(int32_t code, Entity*) override { log_ += name_ + ".inactive" + std::to_string(code) + " "; }
+    void onGameEvent(Event* event) override {
+        log_ += name_ + ".game" + std::to_string(event->arguments.readInt(32)) + " ";
+    }
+    bool usesObject(const Entity* entity) const override { return entity && entity == used; }
+    void loadData(DatabaseEntry* entry) override { log_ += "data:" + entry->name + " "; }
+    void loadMonsterData(DatabaseEntry* entry) override { log_ += "monster:" + entry->name + " "; }
+
+    bool startable = false;
+    bool continues = true;
+    bool busy = false;
+    int32_t asked = 0;
+    const Entity* used = nullptr;
+
+private:
+    std::string name_;
+    int32_t type_;
+    std::string& log_;
+};
+
+Actor* spawnActor(const char* typeName, const WorldPosition& where, int32_t level = 1) {
+    auto* actor = new Actor();
+    actor->storePosition(where);
+    actor->setOrigin(where);
+    actor->setupFromMonsterEntry(MonsterWorld::type(typeName), level, false);
+    gGame->addEntity(actor, 0, false);
+    return actor;
+}
+
+// Out of the game and gone, so that the next case starts alone.
+void discard(Entity* entity) {
+    if (!entity) return;
+    gGame->removeEntity(entity);
+    delete entity;
+}
+
+class ActorBehaviorFrameworkTest : public ::testing::Test {
+protected:
+    // A brute (no stack of its own) given the scripted stack, in order.
+    Actor* actorWith(const std::vector<std::pair<const char*, int32_t>>& stack) {
+        Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4));
+        EXPECT_TRUE(actor->behaviors().empty());
+        for (const auto& [name, type] : stack) {
+            auto* behavior = new ScriptedBehavior(name, type, log);
+            behavior->setOwner(actor);
+            actor->behaviors().push_back(BehaviorPtr(behavior));
+        }
+        return actor;
+    }
+    static ScriptedBehavior& at(Actor* actor, size_t i) {
+        return *static_cast<ScriptedBehavior*>(actor->behaviors()[i].get());
+    }
+
+    MonsterWorld world;
+    std::string log;
+};
+
+// ---- The selection rule ----
+
+struct SelectionCase {
+    const char* name;
+    // The stack: the fighter "M" first, else the idler "I" first.
+    bool fighterFirst;
+    // The second tick's answers, with the idler current after the first.
+    bool fighterStarts;
+    bool idlerContinues;
+    bool idlerBusy;
+    bool idlerStarts;
+    const char* secondTick;
+    bool fighterAskedOnSecondTick;
+};
+
+TEST_F(ActorBehaviorFrameworkTest, TheSelectionRuleByItsCases) {
+    const SelectionCase cases[] = {
+        {"ahead preempts, starts and updates in the same tick", true, true, true, false, true,
+         "I.stop M.start M.update ", true},
+        {"behind is not asked while the current goes on", false, true, true, false, true, "I.update ", false},
+        {"busy stays though it stops continuing", true, true, false, true, true, "I.update ", false},
+        {"stops continuing and is the first to start: restarted", false, false, false, false, true,
+         "I.stop I.start I.update ", false},
+        {"stops continuing, nothing may start: none", false, false, false, false, false, "I.stop ", true},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* actor = c.fighterFirst ? actorWith({{"M", ActorBehavior::Melee}, {"I", ActorBehavior::Idle}})
+                                      : actorWith({{"I", ActorBehavior::Idle}, {"M", ActorBehavior::Melee}});
+        ScriptedBehavior& fighter = at(actor, c.fighterFirst ? 0 : 1);
+        ScriptedBehavior& idler = at(actor, c.fighterFirst ? 1 : 0);
+        idler.startable = true;
+        log.clear();
+        actor->runBehaviors(kTick);
+        EXPECT_EQ(log, "I.start I.update ");
+        ASSERT_EQ(actor->currentBehavior(), &idler);
+
+        fighter.startable = c.fighterStarts;
+        idler.continues = c.idlerContinues;
+        idler.busy = c.idlerBusy;
+        idler.startable = c.idlerStarts;
+        idler.setFinished(true);
+        fighter.asked = 0;
+        log.clear();
+        actor->runBehaviors(kTick);
+        EXPECT_EQ(log, c.secondTick);
+        EXPECT_EQ(fighter.asked > 0, c.fighterAskedOnSecondTick);
+        if (std::string(c.secondTick).find("I.start") != std::string::npos) {
+            EXPECT_FALSE(idler.finished());
+        }
+        discard(actor);
+    }
+}
+
+TEST_F(ActorBehaviorFrameworkTest, TheTimersOfEveryBehaviourRunDownOnTheActorsTickOnly) {
+    struct Timed : ScriptedBehavior {
+        Timed(std::string& log) : ScriptedBehavior("T", ActorBehavior::Pray, log) { addTimer(&timer); }
+        CountdownTimer timer;
+    };
+    Actor* actor = actorWith({{"I", ActorBehavior::Idle}});
+    auto* timed = new Timed(log);
+    actor->behaviors().push_back(BehaviorPtr(timed));
+    timed->timer.min = timed->timer.max = 1.0f;
+    timed->timer.start();
+    actor->runBehaviors(0.25f);
+    EXPECT_FLOAT_EQ(timed->timer.remaining, 0.75f);
+    actor->runBehaviors(2.0f);
+    EXPECT_FLOAT_EQ(timed->timer.remaining, 0.0f);
+    EXPECT_TRUE(timed->timer.isExpired());
+}
+
+// ---- The doors for AI events ----
+
+TEST_F(ActorBehaviorFrameworkTest, EventsReachTheCurrentAndTheOthersByTheirDoors) {
+    Actor* actor = actorWith({{"A", ActorBehavior::Melee}, {"B", ActorBehavior::Idle}, {"C", ActorBehavior::Sleep}});
+    at(actor, 1).startable = true;
+    actor->runBehaviors(kTick);
+    ASSERT_EQ(actor->currentBehavior(), &at(actor, 1));
+
+    log.clear();
+    actor->raiseEvent(5, nullptr);
+    EXPECT_EQ(log, "A.inactive5 B.event5 C.inactive5 ");
+
+    // Every behaviour reads the same arguments from their start.
+    log.clear();
+    Event event;
+    event.arguments.writeInt(32, 42);
+    actor->broadcastEvent(&event, false);
+    EXPECT_EQ(log, "A.game42 B.game42 C.game42 ");
+
+    // "PassToBehavior" through the actor's own handler: the current one only.
+    log.clear();
+    Event* passed = gEventSystem->newEvent(Actor::passToBehaviorEventType);
+    passed->name = Actor::passToBehaviorEventType->name;
+    passed->arguments.writeInt(32, 7);
+    passed->arguments.readInt(32);
+    EXPECT_TRUE(actor->handleEvent(passed));
+    EXPECT_EQ(log, "B.game7 ");
+    gEventSystem->releaseEvent(passed);
+
+    // Whether it uses an object is the current behaviour's answer.
+    Actor* chair = spawnActor("MonsterFixtureBrute", HallTiles::at(5, 4));
+    EXPECT_FALSE(actor->usesObject(chair));
+    at(actor, 0).used = chair;
+    EXPECT_FALSE(actor->usesObject(chair));
+    at(actor, 1).used = chair;
+    EXPECT_TRUE(actor->usesObject(chair));
+}
+
+TEST_F(ActorBehaviorFrameworkTest, PassToBehaviorWithoutACurrentBehaviourReachesNobody) {
+    Actor* actor = actorWith({{"A", ActorBehavior::Melee}});
+    Event* passed = gEventSystem->newEvent(Actor::passToBehaviorEventType);
+    passed->name = Actor::passToBehaviorEventType->name;
+    passed->arguments.writeInt(32, 7);
+    actor->handleEvent(passed);
+    gEventSystem->releaseEvent(passed);
+    EXPECT_EQ(log, "");
+}
+
+// ---- Templates and their data ----
+
+TEST_F(ActorBehaviorFrameworkTest, BehaviourDataComesFromTheNamedEntryElseTheDefault) {
+    struct DataCase {
+        const char* archetypeEntry;
+        const char* read;
+        const char* error;
+    };
+    const DataCase cases[] = {
+        {"BehaviorFixtureNamedData", "data:BehaviorDataFixtureTeleport monster:BehaviorFixtureNamedData ", nullptr},
+        {"BehaviorFixtureMissingData", "data:BehaviorDataDefaultTeleport monster:BehaviorFixtureMissingData ",
+         "Couldn't find behavior data BehaviorDataFixtureNowhere\n"},
+        {"BehaviorFixtureNoKey", "data:BehaviorDataDefaultTeleport monster:BehaviorFixtureNoKey ", nullptr},
+        {"BehaviorFixtureSelfBasedData", "data:BehaviorDataFixtureSelfBase monster:BehaviorFixtureSelfBasedData ",
+         nullptr},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.archetypeEntry);
+        MonsterArchetypeDefinition archetype;
+        archetype.entry = gDatabase->findEntry(c.archetypeEntry);
+        ASSERT_NE(archetype.entry, nullptr);
+        ScriptedBehavior behavior("T", ActorBehavior::Teleport, log);
+        log.clear();
+        MessageLog errors(MessageError);
+        loadBehaviorData(&archetype, behavior);
+        EXPECT_EQ(log, c.read);
+        if (c.error) {
+            ASSERT_EQ(MessageLog::lines().size(), 1u);
+            EXPECT_EQ(MessageLog::lines()[0], c.error);
+        } else {
+            EXPECT_TRUE(MessageLog::lines().empty());
+        }
+    }
+    // The self-based entry kept no base and reads as written.
+    const DatabaseEntry* selfBased = gDatabase->findEntry("BehaviorDataFixtureSelfBase");
+    ASSERT_NE(selfBased, nullptr);
+    EXPECT_EQ(selfBased->base, nullptr);
+    EXPECT_EQ(selfBased->getInt("Range"), 0);
+}
+
+TEST_F(ActorBehaviorFrameworkTest, HostileStacksStayBoundedWithOneMessage) {
+    MonsterArchetypeDefinition archetype;
+    archetype.entry = gDatabase->findEntry("BehaviorFixtureNoKey");
+    {
+        MessageLog warnings(MessageWarning);
+        BehaviorStack stack;
+        stack.load(&archetype, "StackFixtureLong");
+        ASSERT_EQ(stack.behaviors().size(), size_t(BehaviorStack::kMaxBehaviors));
+        for (const BehaviorPtr& behavior : stack.behaviors()) EXPECT_EQ(behavior->getType(), ActorBehavior::Idle);
+        ASSERT_EQ(MessageLog::lines().size(), 1u);
+        EXPECT_EQ(MessageLog::lines()[0],
+                  "Behavior stack StackFixtureLong lists 33 behaviours; the first 32 are kept\n");
+    }
+    {
+        MessageLog errors(MessageError);
+        BehaviorStack stack;
+        stack.load(&archetype, "StackFixtureSelf");
+        ASSERT_EQ(stack.behaviors().size(), 2u);
+        EXPECT_EQ(stack.behaviors()[0]->getType(), ActorBehavior::Sleep);
+        EXPECT_EQ(stack.behaviors()[1]->getType(), ActorBehavior::Retreat);
+        ASSERT_EQ(MessageLog::lines().size(), 1u);
+        EXPECT_EQ(MessageLog::lines()[0], "Unknown ActorBehavior name StackFixtureSelf\n");
+    }
+    {
+        // A type whose class is not written yet: one developer line per stack.
+        MessageLog developer(MessageDeveloper);
+        BehaviorStack stack;
+        stack.load(&archetype, "StackFixtureSelf");
+        ASSERT_EQ(MessageLog::lines().size(), 1u);
+        EXPECT_NE(MessageLog::lines()[0].find("StackFixtureSelf: Retreat"), std::string::npos)
+            << MessageLog::lines()[0];
+        EXPECT_FALSE(stack.behaviors()[1]->canStart());
+    }
+    {
+        MessageLog warnings(MessageWarning);
+        BehaviorStack stack;
+        stack.load(&archetype, "NoSuchStackEntry");
+        EXPECT_TRUE(stack.behaviors().empty());
+        EXPECT_TRUE(MessageLog::lines().empty());
+    }
+}
+
+TEST_F(ActorBehaviorFrameworkTest, ATypeOutsideTheTableMakesASleepWithAnError) {
+    for (int32_t type : {-1, int32_t(ActorBehavior::Count), 1000}) {
+        MessageLog errors(MessageError);
+        BehaviorPtr behavior = createBehavior(type);
+        ASSERT_NE(behavior, nullptr);
+        EXPECT_EQ(behavior->getType(), ActorBehavior::Sleep);
+        ASSERT_EQ(MessageLog::lines().size(), 1u);
+        EXPECT_EQ(MessageLog::lines()[0], "Could not create behavior " + std::to_string(type) + "\n");
+    }
+    for (int32_t type = 0; type < ActorBehavior::Count; ++type) {
+        BehaviorPtr behavior = createBehavior(type);
+        EXPECT_EQ(behavior->getType(), type);
+        EXPECT_EQ(behavior->owner(), nullptr);
+        EXPECT_FALSE(behavior->finished());
+    }
+}
+
+TEST_F(ActorBehaviorFrameworkTest, AnActorOwnsCopiesAndNeverPointsIntoTheTemplate) {
+    MonsterArchetypeDefinition archetype;
+    archetype.entry = gDatabase->findEntry("BehaviorFixtureNoKey");
+    auto stack = std::make_unique<BehaviorStack>();
+    stack->load(&archetype, "StackFixtureSelf");
+    Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4));
+    BehaviorStack::clone(*stack, actor, actor->behaviors());
+    ASSERT_EQ(actor->behaviors().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(actor->behaviors()[i].get(), stack->behaviors()[i].get());
+        EXPECT_EQ(actor->behaviors()[i]->getType(), stack->behaviors()[i]->getType());
+        EXPECT_EQ(actor->behaviors()[i]->owner(), actor);
+        EXPECT_EQ(stack->behaviors()[i]->owner(), nullptr);
+    }
+    // The template goes; the actor thinks on with its own copies.
+    stack.reset();
+    for (int32_t i = 0; i < 3; ++i) actor->runBehaviors(kTick);
+    EXPECT_EQ(actor->currentBehaviorType(), ActorBehavior::Sleep);
+}
+
+TEST_F(ActorBehaviorFrameworkTest, AnArchetypeWithoutAStackNeverHasABehaviour) {
+    Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4));
+    actor->setCanSleep(false);
+    Player* hero = addClassedHero("Warrior", HallTiles::at(6, 4));
+    (void)hero;
+    for (int32_t i = 0; i < 20; ++i) gGame->update(kTick);
+    EXPECT_TRUE(actor->behaviors().empty());
+    EXPECT_EQ(actor->currentBehavior(), nullptr);
+    EXPECT_EQ(actor->currentBehaviorType(), -1);
+}
+
+// ---- Sleep and wake ----
+
+TEST_F(ActorBehaviorFrameworkTest, SleepAndWakeByTheirCases) {
+    struct WakeCase {
+        const char* name;
+        float idleDistance;
+        bool hero;
+        int32_t heroColumn;
+        bool heroIsTarget;
+        int32_t actorLevel;  // the level index it stands on
+        bool awake;
+    };
+    const WakeCase cases[] = {
+        {"IdleDistance 0, no behaviour, a hero elsewhere: asleep", 0.0f, true, 9, false, 0, false},
+        {"IdleDistance 0, the hero exactly on it: awake", 0.0f, true, 4, false, 0, true},
+        {"no player at all: asleep below 1e10", 5e9f, false, 0, false, 0, false},
+        {"a hero within IdleDistance: awake", 400.0f, true, 6, false, 0, true},
+        {"its target is a player far off: awake", 0.0f, true, 13, true, 0, true},
+        {"its own level is not loaded: asleep though the hero stands by", 400.0f, true, 5, false, 7, false},
+    };
+    for (const WakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4, c.actorLevel));
+        actor->setIdleDistance(c.idleDistance);
+        Player* hero = c.hero ? addClassedHero("Warrior", HallTiles::at(c.heroColumn, 4, c.actorLevel)) : nullptr;
+        if (c.heroIsTarget) actor->setCurrentTarget(hero);
+        // The first check comes within 0.6 s; the next confirms it.
+        for (int32_t i = 0; i < 25; ++i) actor->checkActivity(), actor->activityCheckTimer().tick(kTick);
+        EXPECT_EQ(actor->isAiActive(), c.awake);
+        discard(actor);
+        discard(hero);
+    }
+}
+
+TEST_F(ActorBehaviorFrameworkTest, SightRangeFollowsTheLevelDifference) {
+    struct LevelCase {
+        int32_t mine;
+        int32_t theirs;
+        float factor;
+    };
+    const LevelCase cases[] = {{5, 25, 0.25f}, {35, 5, 2.0f}, {10, 15, 0.5f}, {12, 12, 1.0f}};
+    Player* hero = addClassedHero("Warrior", HallTiles::at(8, 4));
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mine) + " against " + std::to_string(c.theirs));
+        Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4), c.mine);
+        actor->archetype()->baseAggressionRange = 300.0f;
+        ASSERT_EQ(actor->stats().get(CharacterStat::Level), c.mine);
+        hero->stats().set(CharacterStat::Level, c.mine);
+        const float even = actor->getSightRange(hero);
+        ASSERT_GT(even, 0.0f);
+        hero->stats().set(CharacterStat::Level, c.theirs);
+        EXPECT_FLOAT_EQ(actor->getSightRange(hero), c.factor * even);
+        discard(actor);
+    }
+}
+
+// ---- The path budget ----
+
+TEST_F(ActorBehaviorFrameworkTest, PathSearchesAreBoundedPerTickAndServedFirstCome) {
+    constexpr int32_t kActors = 300;
+    std::vector<Actor*> actors;
+    for (int32_t i = 0; i < kActors; ++i) {
+        Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(1 + i % 13, 1 + (i / 13) % 5));
+        actor->setCanSleep(false);
+        actors.push_back(actor);
+    }
+    gGame->update(kTick);
+    for (Actor* actor : actors) actor->walkTo(HallTiles::at(7, 10));
+    std::vector<int32_t> plannedAt(kActors, -1);
+    for (int32_t tick = 1; tick <= 25; ++tick) {
+        gGame->update(kTick);
+        EXPECT_LE(gGame->pathSearchesThisTick(), Game::kPathSearchesPerTick);
+        if (tick == 1) {
+            EXPECT_EQ(gGame->pathSearchesThisTick(), Game::kPathSearchesPerTick);
+        }
+        for (int32_t i = 0; i < kActors; ++i)
+            if (plannedAt[size_t(i)] == -1 && !actors[size_t(i)]->needsPath()) plannedAt[size_t(i)] = tick;
+    }
+    // Those refused come first on later ticks, in the order they asked.
+    for (int32_t i = 0; i < kActors; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plannedAt[size_t(i)], i / Game::kPathSearchesPerTick + 1);
+    }
+    EXPECT_LE(*std::max_element(plannedAt.begin(), plannedAt.end()), 19);
+}
+
+}  // namespace

@@ -304,7 +304,7 @@ const BehaviorCase kCases[] = {
     {"Idle with DontInterruptPatrol and no leader keeps Melee waiting while it walks; without it Melee "
      "preempts",
      [](S& s) {
-         Player* hero = s.hero(700, 700);
+         Player* hero = s.hero(500, 500);
          for (const char* data : {"IdleDataFixturePatrol", "BehaviorDataDefaultIdle"}) {
              SCOPED_TRACE(data);
              const bool patrol = std::string(data) == "IdleDataFixturePatrol";
@@ -331,7 +331,7 @@ const BehaviorCase kCases[] = {
     {"Idle stays current while returning home after the heroes left",
      [](S& s) {
          Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 300);
-         Player* hero = s.hero(700, 700);
+         Player* hero = s.hero(500, 500);
          S::clearStack(grunt);
          auto* idle = S::add<BehaviorIdle>(grunt, ActorBehavior::Idle, "BehaviorDataDefaultIdle", nullptr);
          for (int32_t i = 0; i < 120 && !idle->wandering(); ++i) S::tick({grunt});

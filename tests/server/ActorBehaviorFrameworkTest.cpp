@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "server/MonsterWorld.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorStack.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
 
 namespace {
 
@@ -366,6 +369,53 @@ TEST_F(ActorBehaviorFrameworkTest, AnArchetypeWithoutAStackNeverHasABehaviour) {
     EXPECT_EQ(actor->currentBehaviorType(), -1);
 }
 
+// ---- Walking ----
+
+TEST_F(ActorBehaviorFrameworkTest, AWalkEndsWithArrivalOrFailureToldToTheBehaviours) {
+    struct WalkCase {
+        const char* name;
+        int32_t column;
+        int32_t row;
+        int32_t event;  // 5 arrived, 4 no path
+        bool plannedTickOnly;
+    };
+    const WalkCase cases[] = {
+        {"a goal where it stands: arrived on the planning tick without a step", 4, 4, 5, true},
+        {"a goal beyond the pillars: walked there and arrived", 5, 10, 5, false},
+        {"a goal inside the sealed cell: no path", 11, 3, 4, true},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* actor = actorWith({{"W", ActorBehavior::Idle}});
+        actor->setCanSleep(false);
+        actor->storePosition(actor->origin());
+        const WorldPosition start = actor->position();
+        const WorldPosition goal = HallTiles::at(c.column, c.row);
+        actor->walkTo(goal);
+        EXPECT_TRUE(actor->moving());
+        EXPECT_TRUE(actor->needsPath());
+        const std::string expected = "W.inactive" + std::to_string(c.event) + " ";
+        int32_t ticks = 0;
+        log.clear();
+        while (log.find(expected) == std::string::npos && ticks < 600) {
+            gGame->update(kTick);
+            ++ticks;
+        }
+        EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 200);
+        EXPECT_FALSE(actor->moving());
+        if (c.plannedTickOnly) {
+            EXPECT_EQ(ticks, 1);
+            EXPECT_TRUE(Actor::positionEquals(actor->position(), start));
+        } else {
+            // The goal snapped to the placement grid, within one cell of the tile's middle.
+            EXPECT_TRUE(Actor::positionEquals(actor->position(), actor->pathGoal()));
+            EXPECT_LT(Actor::positionDistance(actor->pathGoal(), goal), 32.0f);
+            EXPECT_NE(log.find("W.inactive1 "), std::string::npos);
+        }
+        discard(actor);
+    }
+}
+
 // ---- Sleep and wake ----
 
 TEST_F(ActorBehaviorFrameworkTest, SleepAndWakeByTheirCases) {
@@ -398,6 +448,79 @@ TEST_F(ActorBehaviorFrameworkTest, SleepAndWakeByTheirCases) {
         discard(actor);
         discard(hero);
     }
+}
+
+// The base fixture's world of fifteen levels around the town, none made
+// until a test loads it: monsters near a border and a hero beyond it.
+SystemsSetup borderWorldSetup() {
+    SystemsSetup s;
+    s.base = fixturePath("server/base");
+    s.random = true;
+    s.seed = 1;
+    s.database = true;
+    s.loadDatabase = true;
+    s.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game", "pathFinder"};
+    s.steps = {"resources", "world", "listeners"};
+    s.startMore = [] {
+        gWorld->seed = 1;
+        gWorld->worldSizeEntry = kNoDatabaseIndex;
+        gWorld->build("World", 0, 0, "Standard", 1);
+    };
+    return s;
+}
+
+TEST(ActorSleepAcrossBorders, TheNextLevelsMonstersWakeOnlyWhenTheirLevelIsLoaded) {
+    SystemsEnvironment env(borderWorldSetup());
+    gGame->levels().createLevelRecords();
+    gGame->setStarted(0);
+    const float width = gGameData->levelWidth, height = gGameData->levelHeight;
+    // The hero 10 units inside level 0 from its east edge; the monster 10
+    // units over that edge, on the level beyond.
+    const WorldPosition heroAt{0, width - 10.0f, height / 2.0f, true};
+    WorldPosition monsterAt{0, width + 10.0f, height / 2.0f, true};
+    monsterAt.normalize();
+    ASSERT_NE(monsterAt.level, 0) << "level 0 has an eastern neighbour";
+    // A level that is no neighbour of level 0.
+    int32_t stranger = -1;
+    for (int32_t level = 1; level < gWorld->getLevelCount() && stranger < 0; ++level) {
+        const WorldPosition middle{level, width / 2.0f, height / 2.0f, true};
+        if (vec2Length(middle.offsetTo(monsterAt)) > 1.5f * width) stranger = level;
+    }
+    ASSERT_GE(stranger, 0);
+
+    struct BorderCase {
+        const char* name;
+        int32_t heroLevel;  // -1: level 0 at heroAt; else the middle of that level
+        bool loadMonsterLevel;
+        bool awake;
+    };
+    const BorderCase cases[] = {
+        {"hero 20 units off over the border, the monster's level loaded: awake", -1, true, true},
+        {"the same with the monster's level not loaded: asleep", -1, false, false},
+        {"hero on a level that is no neighbour: asleep", stranger, true, false},
+    };
+    for (const BorderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level* monsterLevel = gWorld->getLevel(monsterAt.level);
+        if (c.loadMonsterLevel) {
+            monsterLevel->acquireLayout(-1);
+            monsterLevel->ensureGenerated();
+        }
+        EXPECT_EQ(gWorld->isLevelLoaded(monsterAt.level), c.loadMonsterLevel);
+        auto* hero = new Player();
+        hero->storePosition(c.heroLevel < 0 ? heroAt : WorldPosition{c.heroLevel, width / 2, height / 2, true});
+        gGame->addEntity(hero, 0, false);
+        auto* monster = new Actor();
+        monster->storePosition(monsterAt);
+        monster->setIdleDistance(100.0f);
+        gGame->addEntity(monster, 0, false);
+        for (int32_t i = 0; i < 25; ++i) monster->checkActivity(), monster->activityCheckTimer().tick(kTick);
+        EXPECT_EQ(monster->isAiActive(), c.awake);
+        discard(monster);
+        discard(hero);
+        if (c.loadMonsterLevel) monsterLevel->releaseLayout(-1);
+    }
+    gGame->clear();
 }
 
 TEST_F(ActorBehaviorFrameworkTest, SightRangeFollowsTheLevelDifference) {

@@ -136,6 +136,9 @@ void Actor::onDeath() {
     }
     cancelTimedActions();
     clearHateList();
+    // The dead neither walk nor think on.
+    clearCurrentBehavior();
+    stopWalking(true);
     detachFromLeader();
     Entity* credited = killer_.get();
     const bool watched =

@@ -1,7 +1,8 @@
 // mksound: writes the sample pack's sounds under an asset folder: the
-// samples the sample models' events name, the coin and sword-hit samples with
-// their sound banks, a breaking item's clang, the heath's level sound bank
-// with its ambient samples, the console's beep, the theme music, the
+// samples the sample models' events name, the creatures' idle, sighting and
+// give-up cries, the coin and sword-hit samples with their sound banks, a
+// breaking item's clang, the heath's level sound bank with its ambient
+// samples, the console's beep, the theme music, the
 // interface's sixteen cues and a covenant's elimination.
 //
 //   mksound OUT          writes the files under OUT
@@ -254,6 +255,89 @@ Track pain() {
     return out;
 }
 
+// A mireling's chatter: three quick chirps, each rising, the last the highest.
+Track chatter() {
+    const int64_t length = samplesOf(420);
+    Track out(static_cast<size_t>(length), 0);
+    const int64_t chirp = samplesOf(110);
+    const int64_t gap = samplesOf(150);
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t k = std::min<int64_t>(n / gap, 2);
+        const int64_t t = n - k * gap;
+        phase += uint32_t((90000 + 20000 * k + 60000 * t / chirp) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) * 2 / 3 + isin(phase * 2) / 5;
+        out[size_t(n)] = scale(voice, envelope(t, samplesOf(8), chirp));
+    }
+    return out;
+}
+
+// A shriek on sighting prey: a harsh cry that leaps up and holds.
+Track shriek() {
+    const int64_t length = samplesOf(380);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x5421u);
+    LowPass low{16000};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t rise = std::min<int64_t>(n, samplesOf(60));
+        phase += uint32_t((70000 + 90000 * rise / samplesOf(60)) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) / 2 + isin(phase * 3) / 5 + low(noise.next()) / 5;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(20), length));
+    }
+    return out;
+}
+
+// A grumble as the chase is given up: a low voice sinking under a rasp.
+Track grumble() {
+    const int64_t length = samplesOf(600);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6B02u);
+    LowPass low{4000};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((22000 - 9000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t wobble = (isin(tonePhase(n, 700, kRate)) + kFull) / 2;
+        const int32_t voice = scale(isin(phase), 16384 + wobble / 2) / 2 + low(noise.next()) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(80), length));
+    }
+    return out;
+}
+
+// A husk's moan: a slow low tone that wavers up and back down.
+Track moan() {
+    const int64_t length = samplesOf(900);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x3A0Fu);
+    LowPass low{1800};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const int32_t bend = isin(loopPhase(n, 1, length) / 2);  // 0 up to 1 and back
+        phase += uint32_t((13000 + int64_t(bend) * 5000 / kFull) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) / 2 + isin(phase * 2) / 6 + low(noise.next()) / 3;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(250), length));
+    }
+    return out;
+}
+
+// A hound's two barks.
+Track bark() {
+    const int64_t length = samplesOf(420);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0xBA4Cu);
+    LowPass low{9000};
+    const int64_t one = samplesOf(140);
+    const int64_t second = samplesOf(220);
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t t = n < second ? n : n - second;
+        phase += uint32_t((52000 - 22000 * std::min(t, one) / one) * 65536 / (int64_t(kRate) * 100));
+        const int32_t voice = isin(phase) / 2 + low(noise.next()) / 3;
+        out[size_t(n)] = scale(voice, envelope(t, samplesOf(4), one));
+    }
+    return out;
+}
+
 // Wings: noise beating 18 times a second.
 Track flutter() {
     const int64_t length = samplesOf(400);
@@ -495,6 +579,11 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
         {"Sounds/Creatures/growl.wav", wave({growl()}, kRate, 16)},
         {"Sounds/Creatures/pain.wav", wave({pain()}, kRate, 16)},
+        {"Sounds/Creatures/chatter.wav", wave({chatter()}, kRate, 16)},
+        {"Sounds/Creatures/shriek.wav", wave({shriek()}, kRate, 16)},
+        {"Sounds/Creatures/grumble.wav", wave({grumble()}, kRate, 16)},
+        {"Sounds/Creatures/moan.wav", wave({moan()}, kRate, 16)},
+        {"Sounds/Creatures/bark.wav", wave({bark()}, kRate, 16)},
         {"Sounds/Items/coin1.wav", wave({coin(210000)}, kRate, 16)},
         {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
         // A worn item breaking: a dull, low clang.

@@ -112,6 +112,15 @@ ArchetypeMireling {
     StartingItem Dagger1-Crude
     OnHateSound Sounds/Creatures/growl.wav
     PainSound Sounds/Creatures/pain.wav
+    // The swarm fights, keeps near its leader, paces by its den and goes
+    // home; a chase it loses after 8 s ends in a grumble and it slinks off.
+    BehaviorStack BehaviorStackMireling
+    ChaseTime 8
+    SprintChance 0.5
+    ChaseGiveUpSound Sounds/Creatures/grumble.wav
+    IdleCallGroupName IdleCallGroupMirefolk
+    IdleSound Sounds/Creatures/chatter.wav
+    OnSightSound Sounds/Creatures/shriek.wav
 }
 
 // The baseline actor of the game: any monster made without a type of its own.
@@ -211,6 +220,9 @@ ArchetypeHusk {
     ScoreForKill 15
     HiddenWhenDead 0
     DeathFadeTime 4
+    // The drowned strike whoever comes near and never walk home.
+    BehaviorStack BehaviorStackHusk
+    IdleSound Sounds/Creatures/moan.wav
 }
 
 // From level 1: a barrow may open right beside the town, and the barrows
@@ -306,6 +318,12 @@ ArchetypeCinderHound {
     NumRandomSkills 2
     OnHateSound Sounds/Creatures/growl.wav
     PainSound Sounds/Creatures/yelp.wav
+    // The pack runs a quarry down and bays to the others while it rests.
+    BehaviorStack BehaviorStackCinderHound
+    SprintChance 0.75
+    IdleCallGroupName IdleCallGroupKiln
+    IdleSound Sounds/Creatures/growl.wav
+    OnSightSound Sounds/Creatures/bark.wav
 }
 
 MonsterCinderHound1 {
@@ -316,6 +334,70 @@ MonsterCinderHound1 {
     MinLevel 6
     MaxLevel 10
     ModelName Models/Monsters/cinderHound.mdl
+}
+
+// ---- Reed archers: mirefolk who shoot from the reeds ----
+// They keep their distance: a hero nearer than 80 or farther than 350 gets no
+// arrow, and one out of reach is walked up to.
+ArchetypeReedArcher {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName ReedArcher
+    FactionName FactionMirefolk
+    ModelName Models/Monsters/reedArcher.mdl
+    BaseSpeed 100
+    MinSprintSpeed 130
+    MaxSprintSpeed 150
+    BaseAggressionRange 380
+    BaseHidingAggressionRange 150
+    IdleDistance 300
+    AttackTime 1.4
+    AttackTimeSpread 0.2
+    SensesTime 0.5
+    HearingTime 0.75
+    Radius 14
+    SelectRadius 18
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeCriticallyHit 1
+    CanGetDeepWounds 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    RandomItems 1
+    DeathFadeTime 6
+    MoraleBase 0.5
+    MoraleMin 0.1
+    MoraleMax 1.0
+    MoraleChangePerSec 0.02
+    MoraleChangeWhenHurt -0.1
+    XpMult 1.1
+    ScoreForKill 12
+    RandomNameFile mireling
+    OnHateSound Sounds/Creatures/growl.wav
+    PainSound Sounds/Creatures/pain.wav
+    BehaviorStack BehaviorStackReedArcher
+    ApproachData ApproachDataReedArcher
+    ProjName ProjArrow
+    ProjAnim attack
+    ProjDamage 5
+    ProjAttackSpeed 1.6
+    MinFireRange 80
+    MaxFireRange 350
+    IdleCallGroupName IdleCallGroupMirefolk
+    IdleSound Sounds/Creatures/chatter.wav
+    OnSightSound Sounds/Creatures/shriek.wav
+}
+
+MonsterReedArcher1 {
+    Type MonsterType
+    Archetype ArchetypeReedArcher
+    Name "Reed Archer"
+    PluralName "Reed Archers"
+    MinLevel 2
+    MaxLevel 7
+    ModelName Models/Monsters/reedArcher.mdl
 }
 
 // ---- Townsfolk: the people of the vale ----
@@ -358,6 +440,9 @@ ArchetypeTownsfolk {
     DonationRewardChance 0.1
     DonationRewardChanceSuccessMult 2.0
     DeathFadeTime 10
+    // People stroll about their posts and walk home when led away.
+    BehaviorStack BehaviorStackTownsfolk
+    IdleData IdleDataTownsfolk
 }
 
 MonsterTownsfolk1 {
@@ -587,4 +672,120 @@ MonsterTownsfolkWeaver {
     MaxLevel 10
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
+}
+
+// ---- Behaviour stacks: what each archetype does, first things first ----
+BehaviorStackMireling {
+    Type BehaviorStack
+    Behavior Melee
+    Behavior FollowLeader
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+BehaviorStackHusk {
+    Type BehaviorStack
+    Behavior Melee
+    Behavior Idle
+}
+
+BehaviorStackCinderHound {
+    Type BehaviorStack
+    Behavior Melee
+    Behavior Approach
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+BehaviorStackReedArcher {
+    Type BehaviorStack
+    Behavior Ranged
+    Behavior Approach
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+BehaviorStackTownsfolk {
+    Type BehaviorStack
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+// ---- Behaviour data: the defaults, and the archetypes' own ----
+// Melee and Ranged take their settings from the archetype itself (ChaseTime,
+// SprintChance, ChaseGiveUpSound; ProjName, MinFireRange and the rest);
+// ReturnHome has none. Their entries are here so that every type a stack
+// names has its default.
+BehaviorDataDefaultMelee {
+    Type BehaviorData
+}
+
+BehaviorDataDefaultRanged {
+    Type BehaviorData
+}
+
+BehaviorDataDefaultReturnHome {
+    Type BehaviorData
+}
+
+// A monster paces between its den and a spot nearby while a hero is within
+// 700, and calls now and then.
+BehaviorDataDefaultIdle {
+    Type BehaviorData
+    MinIdleThinkTime 0.5
+    MaxIdleThinkTime 1.0
+    MinIdleSoundTime 6
+    MaxIdleSoundTime 12
+    MinStayStillTime 3
+    MaxStayStillTime 7
+    IdleSoundChance 0.3
+    IdleSoundAnswerChance 0.6
+    IdleDistance 700
+    MinSoundDistance 300
+    MaxSoundDistance 700
+}
+
+// People idle only while a hero is about, and hardly ever call out.
+IdleDataTownsfolk {
+    Type BehaviorData
+    MinIdleThinkTime 1.0
+    MaxIdleThinkTime 2.0
+    MinIdleSoundTime 10
+    MaxIdleSoundTime 20
+    MinStayStillTime 6
+    MaxStayStillTime 14
+    IdleSoundChance 0.1
+    IdleDistance 300
+    MinSoundDistance 200
+    MaxSoundDistance 400
+    DontRunWhenTargeted 1
+}
+
+// Walk up to an enemy farther than 60 until within 40.
+BehaviorDataDefaultApproach {
+    Type BehaviorData
+    MaxOptimalRange 40
+    MaxRange 60
+}
+
+// An archer walks up only until it is well inside its shooting band.
+ApproachDataReedArcher {
+    Type BehaviorData
+    MaxOptimalRange 300
+    MaxRange 340
+}
+
+// Run after a leader more than 150 away until within 80.
+BehaviorDataDefaultFollowLeader {
+    Type BehaviorData
+    MaxOptimalRange 80
+    MaxRange 150
+}
+
+// The call groups: an idle call of one makes the others of its group in
+// earshot more likely to answer.
+IdleCallGroupMirefolk {
+}
+
+IdleCallGroupKiln {
 }

@@ -3,8 +3,16 @@
 #include <cstdio>
 
 #include "engine/core/Print.h"
+#include "server/behaviors/BehaviorAdventure.h"
+#include "server/behaviors/BehaviorApproach.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorIdle.h"
+#include "server/behaviors/BehaviorLeader.h"
+#include "server/behaviors/BehaviorMelee.h"
+#include "server/behaviors/BehaviorRanged.h"
+#include "server/behaviors/BehaviorReturnHome.h"
 #include "server/behaviors/BehaviorSleep.h"
+#include "server/behaviors/BehaviorUseSkill.h"
 
 namespace {
 
@@ -37,11 +45,11 @@ namespace type = ActorBehavior;
 
 const MakeBehavior kMakers[type::Count] = {
     &make<BehaviorSleep>,                  // Sleep
-    &placeholder<type::Idle>,              // Idle
-    &placeholder<type::Melee>,             // Melee
-    &placeholder<type::ReturnHome>,        // ReturnHome
-    &placeholder<type::Ranged>,            // Ranged
-    &placeholder<type::Approach>,          // Approach
+    &make<BehaviorIdle>,                   // Idle
+    &make<BehaviorMelee>,                  // Melee
+    &make<BehaviorReturnHome>,             // ReturnHome
+    &make<BehaviorRanged>,                 // Ranged
+    &make<BehaviorApproach>,               // Approach
     &placeholder<type::Retreat>,           // Retreat
     &placeholder<type::Suicide>,           // Suicide
     &placeholder<type::Teleport>,          // Teleport
@@ -49,14 +57,14 @@ const MakeBehavior kMakers[type::Count] = {
     &placeholder<type::RaiseDead>,         // RaiseDead
     &placeholder<type::DestroyCorpse>,     // DestroyCorpse
     &placeholder<type::EatCorpse>,         // EatCorpse
-    &placeholder<type::FollowLeader>,      // FollowLeader
-    &placeholder<type::AvoidLeader>,       // AvoidLeader
+    &make<BehaviorFollowLeader>,           // FollowLeader
+    &make<BehaviorAvoidLeader>,            // AvoidLeader
     &placeholder<type::TeleportToLeader>,  // TeleportToLeader
     &placeholder<type::TeleportRaid>,      // TeleportRaid
-    &placeholder<type::UseSkill>,          // UseSkill
+    &make<BehaviorUseSkill>,               // UseSkill
     &placeholder<type::Pray>,              // Pray
     &placeholder<type::LifestoneRegen>,    // LifestoneRegen
-    &placeholder<type::Adventure>,         // Adventure
+    &make<BehaviorAdventure>,              // Adventure
     &placeholder<type::Jump>,              // Jump
     &placeholder<type::UseObject>,         // UseObject
     &placeholder<type::Activity>,          // Activity

@@ -1,6 +1,7 @@
 // The real start-up on the sample content with "ai_numActive 1": mirelings
 // on the heath sleep while the hero stands far off, wake as it walks in,
-// and fall asleep again once it has walked away; the log stays clean.
+// come and strike it, and fall asleep again once it has walked away; the
+// log stays clean.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
+#include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "support/TestSupport.h"
@@ -26,17 +28,21 @@ size_t countOf(const std::string& text, const std::string& what) {
     return count;
 }
 
-TEST(ActorAiDriver, MonstersWakeWhenAHeroComesAndSleepWhenItGoes) {
+TEST(ActorAiDriver, MonstersWakeComeAndStrikeWhenAHeroComesAndSleepWhenItGoes) {
     constexpr int32_t kHeath = 1;
-    constexpr int kFrames = 260;
+    constexpr int kFrames = 500;
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
     options.script = {"setUserVar ai_numActive 1"};
     options.frames = kFrames;
     std::vector<SafePointer<Actor>> pack;
     SafePointer<Player> hero;
-    WorldPosition den, far;
+    WorldPosition den, far, beside;
     std::vector<int32_t> awakeByFrame;
+    int32_t lowestHealth = 0, fullHealth = 0;
+    // The hero sets out at frame 60 and turns back 210 frames later.
+    int setOut = -1, turnedBack = -1;
+    int32_t fewestAwakeBeforeSettingOut = 3, awakeWhenTurning = -1;
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
@@ -49,10 +55,8 @@ TEST(ActorAiDriver, MonstersWakeWhenAHeroComesAndSleepWhenItGoes) {
             den = WorldPosition{kHeath, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
             far = den;
             far.x = std::max(0.0f, den.x - 1500.0f);
-            hero = new Player();
-            hero->storePosition(far);
-            hero->recalculateStats(true);
-            ASSERT_GE(gGame->addEntity(hero, 0, false), 0);
+            hero = addClassedHero("WarriorMale", far);
+            fullHealth = lowestHealth = hero->health();
             MonsterTypeDefinition* mireling = gGameData->findMonsterType("MonsterMireling2");
             ASSERT_NE(mireling, nullptr);
             for (int32_t i = 0; i < 3; ++i) {
@@ -63,16 +67,29 @@ TEST(ActorAiDriver, MonstersWakeWhenAHeroComesAndSleepWhenItGoes) {
                 ASSERT_GE(gGame->addEntity(actor, 0, false), 0);
                 pack.emplace_back(actor);
             }
+            // An open spot 60 to the west of the den, where the hero stops.
+            WorldPosition near = den;
+            near.x -= 60.0f;
+            beside = gGame->nearestOpenSpot(near, 12, hero.get(), hero->collisionMask());
         }
         if (!hero.get()) return;
-        // The hero's walk: waits, walks in beside the den, stays, walks off.
-        WorldPosition at = hero->position();
-        if (frame >= 40 && frame < 100 && at.x < den.x - 60.0f) at.x = std::min(den.x - 60.0f, at.x + 30.0f);
-        if (frame >= 160 && at.x > far.x) at.x = std::max(far.x, at.x - 60.0f);
-        if (at.x != hero->position().x) hero->setPosition(at);
         int32_t awake = 0;
         for (const SafePointer<Actor>& actor : pack) awake += actor.get() && actor->isAiActive() ? 1 : 0;
         awakeByFrame.push_back(awake);
+        // The hero's walk: waits, walks in beside the den, stays 8 s, walks
+        // off.
+        if (setOut < 0) fewestAwakeBeforeSettingOut = std::min(fewestAwakeBeforeSettingOut, awake);
+        if (setOut < 0 && frame >= 60) setOut = frame;
+        if (setOut >= 0 && turnedBack < 0 && frame >= setOut + 210) {
+            turnedBack = frame;
+            awakeWhenTurning = awake;
+        }
+        const WorldPosition& goal = turnedBack >= 0 ? far : beside;
+        const Vec2 way = hero->position().offsetTo(goal);
+        const float length = vec2Length(way), step = turnedBack >= 0 ? 60.0f : 30.0f;
+        if (setOut >= 0 && length > 0.0f)
+            hero->setPosition(length <= step ? goal : offsetWorldPosition(hero->position(), way * (step / length)));
+        lowestHealth = std::min(lowestHealth, hero->health());
         // Each frame holds a tick at least.
         gGame->update(0.05f);
     };
@@ -81,9 +98,14 @@ TEST(ActorAiDriver, MonstersWakeWhenAHeroComesAndSleepWhenItGoes) {
     ASSERT_EQ(awakeByFrame.size(), size_t(kFrames));
     // Asleep while the hero is far, awake while it stands by, asleep again
     // once it has gone.
-    EXPECT_EQ(awakeByFrame[35], 0);
-    EXPECT_EQ(awakeByFrame[150], 3);
+    EXPECT_EQ(fewestAwakeBeforeSettingOut, 0);
+    EXPECT_EQ(awakeWhenTurning, 3);
+    ASSERT_GE(turnedBack, 0);
+    ASSERT_LT(turnedBack + 150, kFrames);
     EXPECT_EQ(awakeByFrame[kFrames - 1], 0);
+    // They came and struck.
+    EXPECT_GT(fullHealth, 0);
+    EXPECT_LT(lowestHealth, fullHealth);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_GT(countOf(log, "Active actors = "), 0u);
     for (const char* trouble : {"Warning", "WARNING", "Error", "ERROR", "Couldn't"})

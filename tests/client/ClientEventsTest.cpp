@@ -198,6 +198,104 @@ TEST_F(ClientEvents, TheServersEventsLandOnTheClient) {
     EXPECT_EQ(hero.orientation, 225.0f);
 }
 
+std::vector<std::string> gWarnings;
+void captureWarnings(int kind, const std::string& text) {
+    if (kind == MessageWarning) gWarnings.push_back(text);
+}
+
+TEST_F(ClientEvents, CommandsKeepToTheHerosListsAndTheTable) {
+    join();
+    ASSERT_FALSE(HasFailure());
+    PlayerClient& hero = *gClientSystem->hero;
+    Actor* walker = walkerNearHero();
+    ASSERT_NE(walker, nullptr);
+    const int32_t w = walker->entityNumber();
+    EntityClient* mirror = gGameClient->getEntity(w);
+    ASSERT_NE(mirror, nullptr);
+    const auto sentBy = [](const std::string& line) {
+        gClientSystem->channel.clear();
+        gCommandSystem->executeLine(line, true);
+        return queuedLines();
+    };
+    using Lines = std::vector<std::string>;
+
+    // The quest slot to skip: one of six, else -1.
+    hero.questSlots[0] = 42;
+    for (const auto& [slot, line] : std::vector<std::pair<const char*, const char*>>{
+             {"0", "skipQuest 42"}, {"5", "skipQuest -1"}, {"6", "skipQuest -1"}, {"-1", "skipQuest -1"}}) {
+        gUserVarSystem->setTextByName("QuestToSkip", slot);
+        EXPECT_EQ(sentBy("ClientSkipPlayerQuest"), Lines{line}) << slot;
+    }
+    // A target that is no recruit of the player's covenant gets no invitation.
+    hero.target = w;
+    EXPECT_TRUE(sentBy("npcDirectInvite").empty());
+    gGameClient->setPlayerCovenant(std::make_unique<CovenantClient>());
+    EXPECT_TRUE(sentBy("npcDirectInvite").empty());
+    CovenantClient& own = *gGameClient->getPlayerCovenant();
+    own.recruits.resize(3);
+    own.recruits[2] = std::make_unique<RecruitClient>();
+    own.recruits[2]->entityNumber = w;
+    EXPECT_EQ(sentBy("npcDirectInvite"), Lines{"invite 2"});
+    EXPECT_EQ(sentBy("npcDirectKick"), Lines{"kickout 2"});
+    EXPECT_EQ(sentBy("npcRescue"), Lines{"rescue " + std::to_string(w)});
+    EXPECT_EQ(sentBy("npcRecruit 1"), Lines{"recruit " + std::to_string(w) + " 1"});
+    // Party members by place; a place without one sends nothing.
+    hero.party = {w};
+    EXPECT_EQ(sentBy("clientForceFood 0"), Lines{"forceFood " + std::to_string(w)});
+    EXPECT_TRUE(sentBy("clientForcePotion 1").empty());
+    // The warp's place goes back with one decimal.
+    EXPECT_EQ(sentBy("warp 0 12.34 56.78"), Lines{"warpConfirm 0 12.3 56.8"});
+
+    const PrintSink old = printSink();
+    setPrintSink(&captureWarnings);
+    gWarnings.clear();
+    struct Case {
+        std::string line;
+        bool warns;
+    };
+    const std::vector<Case> ignored = {
+        {"dmg 1500 7", false},
+        {"dmg -1 7", false},
+        {"dmg 1400 7", false},
+        // Not a number at all: the registry refuses the line first.
+        {"timer " + std::to_string(w) + " nan 3", false},
+        {"timer " + std::to_string(w) + " -2 3", true},
+        {"timer " + std::to_string(w) + " 1e39 3", true},
+        {"itemTimer 0 5", false},
+        {"itemTimer 5 5", true},
+        {"itemTimer -3 5", true},
+        {"itemTimer 2 inf", false},
+        {"itemTimer 2 -1e300", true},
+        {"warpDir 8", true},
+        {"warpDir -1", true},
+    };
+    mirror->timerDuration = 9.0f;
+    hero.setFacing(2);
+    for (const Case& c : ignored) {
+        gWarnings.clear();
+        gCommandSystem->executeFromServer(c.line);
+        EXPECT_EQ(gWarnings.size(), c.warns ? 1u : 0u) << c.line;
+    }
+    setPrintSink(old);
+    EXPECT_EQ(gGameClient->getEntity(1400), nullptr);
+    EXPECT_EQ(mirror->timerDuration, 9.0f);
+    for (const auto& timer : hero.itemTimers) EXPECT_FALSE(timer.active);
+    EXPECT_EQ(hero.facing(), 2);
+
+    gCommandSystem->executeFromServer("itemTimer 2 5.5");
+    EXPECT_TRUE(hero.itemTimers[2].active);
+    EXPECT_EQ(hero.itemTimers[2].remaining, 5.5f);
+    EXPECT_EQ(hero.itemTimerTotals[2], 5.5f);
+    // A long text is cut; a flood keeps the newest prints only.
+    gCommandSystem->executeFromServer("dmg " + std::to_string(w) + " " + std::string(300, 'x'));
+    ASSERT_EQ(mirror->hitPrints.size(), 1u);
+    EXPECT_EQ(mirror->hitPrints[0].text, std::string(128, 'x'));
+    for (int i = 0; i < 40; ++i)
+        gCommandSystem->executeFromServer("dmg " + std::to_string(w) + " " + std::to_string(i));
+    ASSERT_EQ(mirror->hitPrints.size(), EntityClient::kMaxHitPrints);
+    EXPECT_EQ(mirror->hitPrints.back().text, "39");
+}
+
 }  // namespace
 
 namespace {

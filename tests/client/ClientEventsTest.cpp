@@ -26,7 +26,10 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationTokens.h"
 #include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
+#include "gamedata/QuestDefinition.h"
 #include "gamedata/SkillDefinition.h"
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
@@ -196,6 +199,55 @@ TEST_F(ClientEvents, TheServersEventsLandOnTheClient) {
     fromServer("warpDir 5");
     EXPECT_EQ(hero.facing(), 5);
     EXPECT_EQ(hero.orientation, 225.0f);
+}
+
+TEST_F(ClientEvents, TheQuestTableAnswersTheHeroAndTheInterface) {
+    join();
+    ASSERT_FALSE(HasFailure());
+    PlayerClient& hero = *gClientSystem->hero;
+    Actor* giver = walkerNearHero();
+    ASSERT_NE(giver, nullptr);
+    EntityClient* mirror = gGameClient->getEntity(giver->entityNumber());
+    ASSERT_NE(mirror, nullptr);
+    gGameClient->quests.clear();
+    for (int32_t id : {11, 12, 13}) {
+        auto quest = std::make_unique<QuestClient>();
+        quest->questId = id;
+        quest->questType = QuestType::Recruit;
+        quest->goal = id == 13 ? 0 : 1;
+        gGameClient->quests.push_back(std::move(quest));
+    }
+    // The giver offers 12, 13 and one the table lacks; the hero holds 12.
+    mirror->offeredQuests = {12, 13, 99};
+    hero.questSlots[3] = 12;
+    hero.target = giver->entityNumber();
+    std::vector<GameClient::QuestRow> rows;
+    gGameClient->getAvailableQuests(rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value, "13");
+    std::vector<std::string> list;
+    gCommandSystem->fillList(list, "getAvailableQuests");
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(gGameClient->findQuestIndex(mirror), 2);
+    EXPECT_EQ(gGameClient->findQuestIndex(nullptr), -1);
+
+    // The recruiting quest names the covenant with the most kills, the
+    // earliest on ties, and nothing while no one has killed.
+    const int32_t kills[] = {2, 5, 5};
+    const char* names[] = {"Ash", "Birch", "Cedar"};
+    for (int32_t i = 0; i < 3; ++i) {
+        CovenantClient* c = gGameClient->getCovenant(i, true);
+        ASSERT_NE(c, nullptr);
+        c->name = names[i];
+        c->killCount = 0;
+    }
+    EXPECT_EQ(gGameClient->getQuestLeadingEnemyText(0), "");
+    for (int32_t i = 0; i < 3; ++i) gGameClient->getCovenant(i, false)->killCount = kills[i];
+    EXPECT_EQ(gGameClient->getQuestLeadingEnemyText(0),
+              "Leading enemy covenant: Birch with 5 kill" + pluralEnding(5) + "\n");
+    gGameClient->quests[0]->questType = QuestType::Assassin;
+    EXPECT_EQ(gGameClient->getQuestLeadingEnemyText(0), "");
+    gGameClient->quests.clear();
 }
 
 std::vector<std::string> gWarnings;
@@ -418,6 +470,47 @@ TEST_F(GameClientRules, TheEndMenusFollowTheStateOnce) {
     gGameClient->setConfirmWinShown(false);
     EXPECT_EQ(gCalls,
               (std::vector<std::string>{"hideMenu AlliedVictory", "showMenu ConfirmWin", "hideMenu ConfirmWin"}));
+}
+
+TEST_F(GameClientRules, MatchingQuestsSkipWhatIsNotOpen) {
+    QuestDefinition quiet;
+    quiet.quiet = true;
+    struct Made {
+        int32_t id, type;
+        bool open, failed, isQuiet;
+    };
+    const Made made[] = {
+        {-1, QuestType::TownAttack, true, false, false},  // not a valid entry
+        {2, QuestType::Siege, true, true, false},         // failed
+        {3, QuestType::TownAttack, false, false, false},  // complete
+        {4, QuestType::Assassin, true, false, true},      // quiet
+        {5, QuestType::Recruit, true, false, false},      // of no asked kind
+    };
+    for (const Made& m : made) {
+        auto quest = std::make_unique<QuestClient>();
+        quest->questId = m.id;
+        quest->questType = m.type;
+        quest->goal = m.open ? 1 : 0;
+        quest->failed = m.failed;
+        if (m.isQuiet) quest->definition = &quiet;
+        gGameClient->quests.push_back(std::move(quest));
+    }
+    struct Case {
+        bool townAttack, siege, others, skipQuiet, matches;
+    } cases[] = {
+        {true, false, false, false, false}, {false, true, false, false, false}, {false, false, true, false, true},
+        {false, false, true, true, false},  {true, true, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gGameClient->hasMatchingQuest(c.townAttack, c.siege, c.others, c.skipQuiet), c.matches)
+            << c.townAttack << c.siege << c.others << c.skipQuiet;
+    // Complete quests answer the givers' lists; the table's edges are none.
+    EXPECT_TRUE(gGameClient->hasCompletedQuestIn({9, 3}));
+    EXPECT_FALSE(gGameClient->hasCompletedQuestIn({2, 4, 5, -1}));
+    EXPECT_EQ(gGameClient->getQuest(-1), nullptr);
+    EXPECT_EQ(gGameClient->getQuest(5), nullptr);
+    EXPECT_EQ(gGameClient->getQuestText(0, false), "");
+    gGameClient->quests.clear();
 }
 
 }  // namespace

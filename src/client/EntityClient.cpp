@@ -95,6 +95,7 @@ constexpr KeyRow<K> kDefinitionKeys[] = {
     {"FakeUse", &K::fakeUse},
     {"CovenantGate", &K::covenantGate},
     {"TeleportLevelOffset", &K::teleportLevelOffset},
+    {"ItemLevel", &K::itemLevel},
     {"BasicKeyChance", &K::basicKeyChance},
     {"TrapChance", &K::trapChance},
 };

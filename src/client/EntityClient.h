@@ -53,7 +53,7 @@ struct EntityClientKeys {
     std::string nameKey, desc, useTip, colorName, simpleName, simpleNameWithLevel;
     std::string questItemName, monsterItemName;
     bool fakeUse = false, covenantGate = false;
-    int32_t teleportLevelOffset = 0;
+    int32_t teleportLevelOffset = 0, itemLevel = 0;
     float basicKeyChance = 0.0f, trapChance = 0.0f;
 
     // The select radius where one is set, else the radius.

@@ -329,7 +329,7 @@ bool EntityClient::isJunkItem() const {
         return false;
     const int32_t level = heroLevel(*hero);
     const int32_t halfLevel = int32_t(std::floor(float(level) * 0.5f));
-    const int32_t itemLevel = definitionEntry ? definitionEntry->getInt("ItemLevel") : 0;
+    const int32_t itemLevel = keys.itemLevel;
     if (type == ItemType::Drink && !(itemLevel < halfLevel && itemLevel < level - 10)) return false;
     if (!(float(itemValue) < 0.05f * float(hero->stats.get(kMoneyStat)))) return false;
     // Drinks are worn nowhere: the level and the money decide.
@@ -451,7 +451,7 @@ void lockAndTrapLines(const EntityClient& e, std::string& out) {
             out += "\n$$TrapUnknown$$";
         else
             out += "\n$$TrapType$$:  " + nameOfEntry(trap) + " (" + percent(e.perceptionChance) +
-                   "% $$PerceptionChanceCorrect$$)" +
+                   "% $$PerceptionChanceCorrect$$) " +
                    makeLocToken("DisarmChance", "%.1f", double(e.disarmChance * 100.0f));
     }
 }
@@ -465,7 +465,9 @@ std::string EntityClient::buildTooltip(bool shortForm, bool showAll, bool markOw
     const PlayerClient* hero = localHero();
     const bool local = isLocalPlayerMirror() || (hero && static_cast<const EntityClient*>(hero) == this);
     const int32_t kind = typeOfEntry(*this);
-    const bool creature = kind == EntryTypeMonsterType || kind == EntryTypeClass || typeCode == kHeroTypeCode;
+    // Creatures: monsters, town people (whatever their entry's kind) and
+    // players' heroes.
+    const bool creature = kind == EntryTypeMonsterType || kind == EntryTypeClass || isNpc || typeCode == kHeroTypeCode;
     if (!showAll && !creature && !local) return std::string();
     const bool tips = !shortForm && simpleTipsOn();
     std::string out;

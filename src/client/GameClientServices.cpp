@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/CharacterExports.h"
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
@@ -27,6 +28,12 @@ void send(const std::string& line) {
     if (gClientSystem) gClientSystem->sendCommand(line);
 }
 }  // namespace
+
+bool (*CharacterExports::writeHtml)() = nullptr;
+bool (*CharacterExports::writeForumText)() = nullptr;
+bool (*CharacterExports::htmlText)(std::string& out) = nullptr;
+void (*CharacterExports::mailHtml)(const std::string& html, const std::string& subject,
+                                   const std::string& body) = nullptr;
 
 void GameClient::throwObject(const WorldPosition& position) {
     send("ThrowObject " + std::to_string(heldGroup) + " " + std::to_string(heldSlot) + " " +

@@ -462,6 +462,11 @@ void EntityClient::turn(float seconds) {
     hasOrientation = true;
 }
 
+void EntityClient::addHitPrint(const std::string& text) {
+    if (hitPrints.size() >= kMaxHitPrints) hitPrints.erase(hitPrints.begin());
+    hitPrints.push_back(HitPrint{0.0f, text});
+}
+
 void EntityClient::update(float seconds) {
     EntityBase::update(seconds);
     if (timerDuration > 0.0f) {

@@ -374,6 +374,15 @@ public:
     float timerElapsed = 0.0f;
     float timerDuration = 0.0f;
     int32_t timerKind = 0;
+    // The floating combat texts over it, oldest first; the newest few are
+    // kept, so a flood of them cannot grow the list.
+    struct HitPrint {
+        float age = 0.0f;
+        std::string text;
+    };
+    static constexpr size_t kMaxHitPrints = 16;
+    std::vector<HitPrint> hitPrints;
+    void addHitPrint(const std::string& text);
 
 private:
     void readDefinitionKeys();

@@ -129,13 +129,9 @@ bool EntityClient::isAttackable(bool askCursor) const {
 }
 
 bool EntityClient::offersQuestPlayerLacks() const {
-    const std::vector<std::unique_ptr<QuestClient>>* quests = gGameClient ? &gGameClient->quests : nullptr;
-    for (int32_t id : offeredQuests) {
-        bool held = false;
-        if (quests)
-            for (const auto& quest : *quests) held = held || (quest && quest->questId == id);
-        if (!held) return true;
-    }
+    const PlayerClient* hero = localHero();
+    for (int32_t id : offeredQuests)
+        if (!hero || !hero->holdsQuest(id)) return true;
     return false;
 }
 
@@ -151,13 +147,12 @@ bool EntityClient::isOnPlayerSide() const {
 }
 
 bool EntityClient::isQuestRelevant() const {
-    if (localHero() && (canBeRescued() || canReceiveDelivery() || canGiveDelivery() || canBeEscorted()) &&
-        getOpacity() < 1.0f)
+    const PlayerClient* hero = localHero();
+    if (!hero) return false;
+    if ((canBeRescued() || canReceiveDelivery() || canGiveDelivery() || canBeEscorted()) && getOpacity() < 1.0f)
         return true;
-    if (!gGameClient) return false;
     for (int32_t id : offeredQuests)
-        for (const auto& quest : gGameClient->quests)
-            if (quest && quest->questId == id) return true;
+        if (hero->holdsQuest(id)) return true;
     return false;
 }
 

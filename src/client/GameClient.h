@@ -21,6 +21,7 @@
 #include "shared/ItemBase.h"
 
 class BaselineStore;
+class DatabaseEntry;
 class BitStream;
 class FieldRecord;
 class RecruitClient;
@@ -102,12 +103,13 @@ public:
         // The user profile's bookkeeping: an adventure starts, is won.
         void (*profileAdventureStarted)() = nullptr;
         void (*profileAdventureWon)() = nullptr;
-        // Checks unlocks: all of them, or the next `count` from the cursor.
-        void (*checkUnlocks)(int32_t count) = nullptr;
+        // The user profile's tallies: a kill or a death by a database entry.
+        void (*profileKill)(int32_t entry) = nullptr;
+        void (*profileDeath)(int32_t entry) = nullptr;
+        // Tests one unlock entry and grants it when its condition holds.
+        void (*testUnlock)(const DatabaseEntry* unlock) = nullptr;
         // Saves the game (the application's save).
         void (*saveGame)() = nullptr;
-        // Counts the autosave down.
-        void (*updateTimers)(float seconds) = nullptr;
         // An open quest of the town-attack kinds exists.
         bool (*townUnderAttack)() = nullptr;
         // The area editor is active.
@@ -191,6 +193,34 @@ public:
     const ResourceHandle& levelSoundBank(int32_t level) const;
     void onLevelShown(int32_t level);
     void onLevelHidden(int32_t level);
+
+    // ---- Quests, the game's end menus, autosave and unlocks ----
+    // Quest i of the table; none outside it.
+    QuestClient* getQuest(int32_t i) const;
+    // The first valid, complete quest that the entity offers; -1 none.
+    int32_t findQuestIndex(const EntityClient* entity) const;
+    bool hasCompletedQuestIn(const std::vector<int32_t>& questIds) const;
+    // The quest's title at the hero's level; "" for no valid quest.
+    std::string getQuestText(int32_t i, bool simple) const;
+    // The description at the hero's level and, for a recruiting quest, the
+    // covenant with the most kills; "" without a hero or a valid quest.
+    std::string getQuestLeadingEnemyText(int32_t i) const;
+    // An open quest of the asked kinds stands in the table.
+    bool hasMatchingQuest(bool townAttack, bool siege, bool others, bool skipQuiet) const;
+    // The quests the target offers and the hero lacks: title and id.
+    struct QuestRow {
+        std::string text;
+        std::string value;
+    };
+    void getAvailableQuests(std::vector<QuestRow>& rows) const;
+    void setAlliedVictoryShown(bool shown);
+    void setConfirmWinShown(bool shown);
+    // The autosave's countdown, every frame of a game (paused ones too).
+    void updateTimers(float seconds);
+    // One entry per unlock of the database, in load order.
+    void buildUnlockList();
+    // Every unlock, or the next kUnlocksPerFrame from the cursor.
+    void checkUnlocks(bool all);
 
     EntityClient* getEntity(int32_t n) const {
         return n >= 0 && n < kEntitySlots ? entities_[size_t(n)].get() : nullptr;
@@ -289,6 +319,14 @@ public:
     float shakeDecay = 0.0f;
     // Messages for the text events, oldest first.
     std::vector<ClientMessage> messages;
+    // The covenant chosen in the diplomacy screen (-1 none).
+    int32_t currentCovenant = -1;
+    bool autoSaveRunning = false;
+    float autoSaveLeft = 0.0f;
+    float autoSaveTotal = 0.0f;
+    bool savedWhilePaused = false;
+    std::vector<const DatabaseEntry*> unlocks;
+    int32_t nextUnlock = 0;
     std::vector<ResourceHandle> precached;
     // The rules' fonts, held from construction on.
     std::vector<ResourceHandle> precachedFonts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
@@ -11,6 +12,54 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "netplay/NetProtocol.h"
+
+// ---- Least forms of the hero's operations for the game client's commands
+
+void PlayerClient::targetNumber(int32_t entity) {
+    if (entity != target) {
+        pendingSkillTree = -1;
+        pendingSkillIndex = -1;
+    }
+    target = entity;
+}
+
+void PlayerClient::stepItemComparison(int32_t step) { comparedPlayer = std::max(-1, comparedPlayer + step); }
+
+int32_t PlayerClient::getPartyMember(int32_t n) const {
+    return n >= 0 && n < int32_t(party.size()) ? party[size_t(n)] : -1;
+}
+
+bool PlayerClient::holdsQuest(int32_t questId) const {
+    return std::find(std::begin(questSlots), std::end(questSlots), questId) != std::end(questSlots);
+}
+
+void PlayerClient::cancelSkillUse(int32_t tree, int32_t index, bool used) {
+    auto* skill = dynamic_cast<SkillClient*>(skills.findSkill(tree, index));
+    if (!skill) return;
+    skill->inUse = false;
+    if (used) skill->startCooldown();
+}
+
+void PlayerClient::startItemTimer(int32_t index, float seconds) {
+    if (index < 0 || index >= kItemTimers) return;
+    itemTimers[index].active = true;
+    itemTimers[index].remaining = seconds;
+    itemTimerTotals[index] = seconds;
+}
+
+void PlayerClient::teleportTo(const WorldPosition& place) {
+    storePosition(place);
+    storeOrigin(place);
+    networkPosition = place;
+    moveStart = place;
+    moving = false;
+}
+
+void PlayerClient::faceAt(int32_t direction) {
+    setFacing(direction);
+    hasOrientation = false;
+    turn(0.0f);
+}
 
 PlayerClient::PlayerClient() {
     // No place (level -1) until the hero's own record gives it one: its
@@ -77,7 +126,7 @@ void PlayerClient::setTarget(const EntityClient* entity, bool cancel) {
     const int32_t number = entity ? entity->entityNumber() : -1;
     if (number == target) return;
     if (cancel) interactionKind = 0;
-    target = number;
+    targetNumber(number);
 }
 
 void PlayerClient::selectNextTarget(bool nearOnly, float maxDistance, bool inSightOnly) {
@@ -146,7 +195,7 @@ bool PlayerClient::selectFirstRecruit(bool partyOnly) {
         setTarget(e, false);
         return true;
     }
-    target = -1;
+    targetNumber(-1);
     return false;
 }
 

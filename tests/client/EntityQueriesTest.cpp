@@ -433,10 +433,12 @@ TEST_F(EntityQueriesTest, TheQuestionsOfTheTable) {
     EXPECT_EQ(giver->findOfferedQuest(), nullptr);
     auto quest = std::make_unique<QuestClient>();
     quest->questId = 6;
-    const QuestClient* held = quest.get();
+    const QuestClient* offered = quest.get();
     gGameClient->quests.push_back(std::move(quest));
+    EXPECT_EQ(giver->findOfferedQuest(), offered);
+    EXPECT_FALSE(giver->isQuestRelevant()) << "offered, not held";
+    hero().questSlots[2] = 6;
     EXPECT_TRUE(giver->isQuestRelevant());
-    EXPECT_EQ(giver->findOfferedQuest(), held);
     EXPECT_TRUE(giver->hasQuestToOffer()) << "quest 5 is still not held";
     giver->offeredQuests = {6};
     EXPECT_FALSE(giver->hasQuestToOffer());

@@ -102,7 +102,8 @@ bool CommandSystem::checkArguments(const std::string& name, const Command& comma
             } else if (letter == 's') {
                 if (args[i].empty()) return refuse();
             }
-        } else if (letter != 'I' && letter != 'F' && letter != 'S') {
+        } else if (!(letter >= 'A' && letter <= 'Z')) {
+            // Any upper-case letter may be left out ("B" an optional boolean).
             return false;
         }
     }
@@ -128,7 +129,9 @@ bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Comman
     const Command& command = it->second;
 
     if (origin == CommandOrigin::Network && !onServer && !(command.flags & CommandAllowedFromServer)) {
-        printDeveloper("Refused command from the server - %s\n", commandName.c_str());
+        // Once per name: a hostile server must not flood the log.
+        if (refusedFromServer_.insert(commandName).second)
+            printDeveloper("Refused command from the server - %s\n", commandName.c_str());
         return true;
     }
     if (!checkArguments(commandName, command, args, rawArgs)) return true;

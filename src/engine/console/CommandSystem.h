@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ private:
     CommandMap commands_;
     std::map<std::string, ListProvider, NoCaseLess> listProviders_;
     std::map<std::string, Validator, NoCaseLess> validators_;
+    // Names a server's line was refused for, logged once each.
+    std::set<std::string, NoCaseLess> refusedFromServer_;
 };
 
 extern CommandSystem* gCommandSystem;

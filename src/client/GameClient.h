@@ -24,6 +24,7 @@ class BaselineStore;
 class DatabaseEntry;
 class BitStream;
 class FieldRecord;
+class RecruitClient;
 
 struct TownNpcClient {
     int32_t npcType = 0;
@@ -113,6 +114,9 @@ public:
         bool (*townUnderAttack)() = nullptr;
         // The area editor is active.
         bool (*areaEditorActive)() = nullptr;
+        // The entity at a screen point, leaving one out (-1 none); the
+        // client host's pick answers it.
+        int32_t (*pickEntity)(int32_t x, int32_t y, int32_t excluded) = nullptr;
     };
     static Hooks hooks;
 
@@ -232,6 +236,45 @@ public:
     // The client half's generators (never the server's, which must not move
     // with the client's frames in single player).
     RandomSystem& clientRandom() { return random_; }
+
+    // ---- Names, and the remaining commands' services ----
+    // A creature's name with its rarity: the rarity's colour code, then the
+    // name (with the rarity words and level when withDetails), or only the
+    // level and rarity word without withName.
+    static void composeRarityName(std::string& out, int32_t rarity, const std::string& name, bool isNpc, bool withName,
+                                  bool withDetails, int32_t level);
+    // A town person's name and, with withTitle, its title.
+    void composeNpcName(const EntityClient& entity, std::string& out, bool withName, bool withTitle) const;
+    // The held object thrown at a place, or filled at the entity at a
+    // screen point; each ends its mode.
+    void throwObject(const WorldPosition& position);
+    void fillObject(int32_t x, int32_t y);
+    bool shouldDrawHelmet(const EntityClient& entity) const;
+    bool colorCodeEquipment() const;
+    // Covenants of the list other than c (c may be -1).
+    int32_t countEliminatedCovenants(int32_t c) const;
+    int32_t countActiveCovenants(int32_t c) const;
+    int32_t countAlliedCovenants(int32_t c);
+    // The player covenant's record of an entity (or of the hero's target).
+    RecruitClient* getRecruitOfEntity(const EntityClient* entity) const;
+    RecruitClient* getTargetRecruit() const;
+    // The next tip of the interface, queued as a message of type 3.
+    void nextQuickTip();
+    // Loads every effect file of "Effects" into the spare mirror's list.
+    void testCheckFiles();
+
+    // The adventure's end as the server's commands tell it, and its text.
+    bool adventureEnded = false;
+    std::string wonGameText;
+    bool repairItemMode = false;
+    // Throwing and filling: the held object's inventory group and slot.
+    bool throwMode = false;
+    bool fillMode = false;
+    int32_t heldGroup = -1;
+    int32_t heldSlot = -1;
+    // The constructor's own mirror: it holds the effects test_checkFiles
+    // preloads.
+    std::unique_ptr<EntityClient> spareEntity = std::make_unique<EntityClient>();
 
     // The game state, as last received.
     GameClock clock;

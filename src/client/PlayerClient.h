@@ -3,11 +3,14 @@
 // class and the state its server sends.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/EntityClient.h"
+#include "client/InventoryClient.h"
 #include "client/SkillClient.h"
+#include "gamedata/StatArray.h"
 
 class BitStream;
 
@@ -88,4 +91,48 @@ public:
     std::vector<UseSlot> useSlots;
     // A stand-in read for a baseline: no play-log lines, no files.
     bool fake = false;
+
+    // ---- Hero state the descriptions and the remaining commands read ----
+    // Least forms: the local-hero work gives each its whole body (the
+    // state record fills them, the input and interaction change them).
+    // The 135 character stats (96 money, 84 level).
+    StatArray stats{135};
+    const StatArray* getStats() const override { return &stats; }
+    int32_t getStat(int32_t stat) const override { return stats.get(stat); }
+    // The inventory mirror the hero's record fills.
+    std::unique_ptr<InventoryClient> inventory = std::make_unique<InventoryClient>();
+    InventoryBase* getInventory() const override { return inventory.get(); }
+    ItemBase* getItem(int32_t group, int32_t slot) const override;
+    // The entity under the mouse (-1 none).
+    int32_t hovered = -1;
+    // Level flags of the first area list (one per level).
+    std::vector<bool> knownLevels;
+    bool isLevelKnown(int32_t level) const;
+    // Trade state: the open trade and its offer, the hero's finalized offer
+    // and a request waiting for an answer.
+    int32_t openTrade = -1;
+    int32_t currentOffer = -1;
+    int32_t finalizedOffer = -1;
+    bool tradeRequestPending = false;
+
+    EntityClient* getTarget() const;
+    // Makes the entity the target, letting the pending skill go; with
+    // cancel the interaction ends. Nothing when it already is the target.
+    void setTarget(const EntityClient* entity, bool cancel);
+    // Target cycling over the table: enemies with the near filter (within
+    // twice GridSize), a largest distance (0 none) and the sight test.
+    void selectNextTarget(bool nearOnly, float maxDistance, bool inSightOnly);
+    void selectNextAlly();
+    void selectNextRecruit();
+    void selectPreviousRecruit();
+    // The first recruit slot with an entity (with partyOnly, in the party);
+    // false and no target when there is none.
+    bool selectFirstRecruit(bool partyOnly);
+    void requestTrade();
+    void cancelTradeRequest();
+    void finalizeTrade();
+    void cancelFinalizeTrade();
+    // Moves the use slots one place from start toward end, end's contents
+    // to start; false, and nothing moved, when either is not a slot.
+    bool rotateUseSlots(int32_t start, int32_t end);
 };

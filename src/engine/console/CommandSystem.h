@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -132,8 +131,6 @@ private:
     CommandMap commands_;
     std::map<std::string, ListProvider, NoCaseLess> listProviders_;
     std::map<std::string, Validator, NoCaseLess> validators_;
-    // Names a server's line was refused for, logged once each.
-    std::set<std::string, NoCaseLess> refusedFromServer_;
 };
 
 extern CommandSystem* gCommandSystem;

@@ -106,8 +106,8 @@ void ClientSystem::update(float seconds) {
         // While paused only the client's timers run.
         if (!isPaused())
             gGameClient->update(seconds);
-        else if (GameClient::hooks.updateTimers)
-            GameClient::hooks.updateTimers(seconds);
+        else
+            gGameClient->updateTimers(seconds);
     }
     if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
     sendClientUpdate(seconds);

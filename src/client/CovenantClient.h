@@ -3,9 +3,11 @@
 // game-state record: name, definition, home, resources, relations, treaties
 // and trade routes, traits, kills and lifestone health.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/RecruitClient.h"
 #include "engine/resources/Resource.h"
 #include "shared/CovenantBase.h"
 
@@ -52,6 +54,10 @@ public:
     int32_t extraValue = 0;
     bool extraFlag = false;
     int32_t lastValue = 0;
+    // The player covenant's recruits by slot (empty slots none) and its
+    // leader's record; the player covenant's update fills them.
+    std::vector<std::unique_ptr<RecruitClient>> recruits;
+    std::unique_ptr<RecruitClient> leader;
 
 private:
     ResourceHandle eliminatedSound_;

@@ -84,6 +84,20 @@ constexpr KeyRow<K> kDefinitionKeys[] = {
     {"TurnSpeed", &K::turnSpeed},
     {"DontAnimate", &K::dontAnimate},
     {"ModelName", &K::modelName},
+    {"Name", &K::nameKey},
+    {"Desc", &K::desc},
+    {"UseTip", &K::useTip},
+    {"Color", &K::colorName},
+    {"SimpleName", &K::simpleName},
+    {"SimpleNameWithLevel", &K::simpleNameWithLevel},
+    {"QuestItemName", &K::questItemName},
+    {"MonsterItemName", &K::monsterItemName},
+    {"FakeUse", &K::fakeUse},
+    {"CovenantGate", &K::covenantGate},
+    {"TeleportLevelOffset", &K::teleportLevelOffset},
+    {"ItemLevel", &K::itemLevel},
+    {"BasicKeyChance", &K::basicKeyChance},
+    {"TrapChance", &K::trapChance},
 };
 
 void readPosition(BitStream& s, WorldPosition& p) {
@@ -139,6 +153,7 @@ void EntityClient::loadFromDatabase(DatabaseEntry* entry) {
     mapShader = mapShaderHandle.index;
     const MonsterArchetypeDefinition* archetype =
         keys.archetype && gGameData ? gGameData->findMonsterArchetype(keys.archetype->name) : nullptr;
+    archetypeDefinition = archetype;
     npcType = archetype ? archetype->npcType : 0;
     isNpc = archetype && archetype->npc;
     renegadeOrThief = archetype && (archetype->npcRenegade || archetype->npcThief);
@@ -447,6 +462,11 @@ void EntityClient::turn(float seconds) {
     hasOrientation = true;
 }
 
+void EntityClient::addHitPrint(const std::string& text) {
+    if (hitPrints.size() >= kMaxHitPrints) hitPrints.erase(hitPrints.begin());
+    hitPrints.push_back(HitPrint{0.0f, text});
+}
+
 void EntityClient::update(float seconds) {
     EntityBase::update(seconds);
     if (timerDuration > 0.0f) {
@@ -688,64 +708,6 @@ bool EntityClient::isSelected() const {
     const EntityClient* chosenParent = chosen ? chosen->getParent() : nullptr;
     return chosenParent == this;
 }
-
-bool EntityClient::isMonster() const { return typeOf(definitionEntry) == EntryTypeMonsterType && npcType == 0; }
-
-bool EntityClient::isLootable() const { return isLootType(typeOf(definitionEntry)); }
-
-bool EntityClient::isAttackable() const {
-    for (const auto& effect : statusEffects_) {
-        if (effect->allowsPlayerToAttack) return true;
-        if (effect->disallowsPlayerToAttack) return false;
-    }
-    return keys.canAttack;
-}
-
-bool EntityClient::offersQuestPlayerLacks() const {
-    const std::vector<std::unique_ptr<QuestClient>>* quests = gGameClient ? &gGameClient->quests : nullptr;
-    for (int32_t id : offeredQuests) {
-        bool held = false;
-        if (quests)
-            for (const auto& quest : *quests) held = held || (quest && quest->questId == id);
-        if (!held) return true;
-    }
-    return false;
-}
-
-int32_t EntityClient::getRelationColorIndex() const {
-    const EntityClient* chain[kMaxParentSteps];
-    int32_t count = 0;
-    walkParents(chain, count);
-    const EntityClient& e = count > 0 ? *chain[count - 1] : *this;
-    const EntityClientKeys& k = e.keys;
-    const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
-    const int32_t ownCovenant = hero ? hero->covenant : -1;
-    const bool ownMember = e.covenant >= 0 && e.covenant == ownCovenant;
-    // Of the rescue, delivery and escort marks the client knows none yet.
-    const bool questInterest = e.offersQuestPlayerLacks();
-    if ((k.stash || k.npcList || k.usableObject || k.toggleUsableObject) && !k.vendor) return kColorCyan;
-    if (k.vendor) return e.isAttackable() ? kColorRed : questInterest ? kColorMediumPurple : kColorCyan;
-    const int32_t kind = typeOf(e.definitionEntry);
-    if (kind == EntryTypeChest && !k.hideFromMiniMap) return kColorCyan;
-    if (e.isLocalPlayerMirror() || e.isNetworkPlayer()) return kColorGreen;
-    if (kind == EntryTypeQuestItem && hero && hero->definition >= 0 && e.questItemEntry == hero->definition)
-        return kColorLightGreen;
-    if (e.covenant >= 0 && !ownMember) {
-        CovenantClient* other = gGameClient ? gGameClient->getCovenant(e.covenant, false) : nullptr;
-        return other && ownCovenant >= 0 && other->isAtWarWith(ownCovenant) ? kColorRed : kColorOrange;
-    }
-    if (!e.isNpc) {
-        if (!e.isMonster() || e.isDead()) return kColorNone;
-        if (!e.offeredQuests.empty()) return kColorBlue;
-        return e.isAttackable() && !ownMember ? kColorRed : kColorGreen;
-    }
-    if (e.isAttackable()) return kColorRed;
-    if (ownMember) return kColorGreen;
-    if (e.renegadeOrThief) return kColorRed;
-    return questInterest ? kColorMediumPurple : kColorBlue;
-}
-
-int32_t EntityClient::getOutlineColor() const { return keys.noBlip ? kColorNone : getRelationColorIndex(); }
 
 bool EntityClient::isLocalPlayerMirror() const {
     return gClientSystem && gClientSystem->hero && gClientSystem->hero->entityNumber() == entityNumber() &&

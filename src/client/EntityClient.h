@@ -16,6 +16,8 @@
 
 class DatabaseEntry;
 class ModelResource;
+class MonsterArchetypeDefinition;
+class QuestClient;
 class Skin;
 class StatusEffectClient;
 
@@ -47,6 +49,12 @@ struct EntityClientKeys {
     bool dontAnimate = false;
     // The model the entity shows ("" none).
     std::string modelName;
+    // Descriptions and the lock and trap rules of the hover text.
+    std::string nameKey, desc, useTip, colorName, simpleName, simpleNameWithLevel;
+    std::string questItemName, monsterItemName;
+    bool fakeUse = false, covenantGate = false;
+    int32_t teleportLevelOffset = 0, itemLevel = 0;
+    float basicKeyChance = 0.0f, trapChance = 0.0f;
 
     // The select radius where one is set, else the radius.
     float pickRadius() const { return selectRadius > 0.0f ? selectRadius : radius; }
@@ -211,23 +219,59 @@ public:
 
     // ---- Questions ----
     bool isSelected() const;
-    bool isMonster() const;
-    bool isLootable() const;
-    bool isOnPlayerSide() const { return (flags() & kFlagPlayerSide) != 0; }
     // This is the table mirror of the local player.
     bool isLocalPlayerMirror() const;
     // Another player's hero.
     bool isNetworkPlayer() const { return typeCode == kHeroTypeCode && !isLocalPlayerMirror(); }
-    // Without the cursor's say: a provoking or calming effect decides (the
-    // first one), else CanAttack.
-    bool isAttackable() const;
     // It offers a quest that the player does not hold.
     bool offersQuestPlayerLacks() const;
+
+    // ---- Descriptions and queries (EntityClientQueries.cpp) ----
+    // The hover text: tokens and colour codes the text drawing resolves.
+    // Without showAll only monsters and the local player get one; hints
+    // only in the long form with simple tips on.
+    std::string buildTooltip(bool shortForm, bool showAll, bool markOwn) const;
+    // What the mouse may do with it (an InteractionKind, 0 none); without
+    // detailed most kinds answer 4 (walk there first).
+    int32_t getCursorType(bool detailed, bool alternate) const;
+    // A provoking or calming effect decides (the first one); then, asked so,
+    // an attack cursor; else CanAttack.
+    bool isAttackable(bool askCursor = false) const;
     // The ColorType of its relation to the hero, decided on its top parent;
     // kColorNone when it has none.
     int32_t getRelationColorIndex() const;
     // The relation colour, or kColorNone with NoBlip.
     int32_t getOutlineColor() const;
+    bool isMonster() const;
+    bool isLootable() const;
+    // Lootable, fully there and not falling.
+    bool canBePickedUp() const;
+    // Visible to the hero when it hides out of sight, and so its parent.
+    bool isVisibleToPlayer() const;
+    // Whether a pointer or the help overlay may deal with it.
+    bool isInteractive(bool asked) const;
+    bool isPartyMemberEntity() const;
+    bool isAllyOfPlayer() const;
+    bool isOnPlayerSide() const;
+    bool isQuestRelevant() const;
+    bool hasQuestToOffer() const;
+    // The first quest of the game's table that it offers and that is aimed
+    // at it; none when there is none.
+    const QuestClient* findOfferedQuest() const;
+    std::string getQuestTitle() const;
+    std::string getQuestText() const;
+    bool isShownOnMiniMap(bool worldMap) const;
+    // The pick weight: 0 when gone, 0.75 for lootables, else 1.
+    float getHealthAlpha() const;
+    // A ground item the interface's junk filter hides.
+    bool isJunkItem() const;
+    // The archetype's marks of the quest roles (none without an archetype).
+    bool canBeRescued() const;
+    bool canReceiveDelivery() const;
+    bool canGiveDelivery() const;
+    bool canBeEscorted() const;
+    bool givesQuests() const;
+
     // A model that failed to load counts as none and is asked for no more.
     bool hasDrawableModel() const { return bodyModel() != nullptr; }
     // The loaded model; none while it loads or when it failed. Never waits.
@@ -311,6 +355,10 @@ public:
     int32_t characterClass = -1;
     // The definition's keys, read when the definition changes.
     EntityClientKeys keys;
+    // Effects held loaded for this mirror.
+    std::vector<ResourceHandle> preloadedEffects;
+    // The archetype's definition (none without one).
+    const MonsterArchetypeDefinition* archetypeDefinition = nullptr;
     // The map-cell shader the entity gives the tile under it: the handle
     // of its entry's "MapShader" (-1 none; the mirror keeps a reference on
     // it).
@@ -326,6 +374,15 @@ public:
     float timerElapsed = 0.0f;
     float timerDuration = 0.0f;
     int32_t timerKind = 0;
+    // The floating combat texts over it, oldest first; the newest few are
+    // kept, so a flood of them cannot grow the list.
+    struct HitPrint {
+        float age = 0.0f;
+        std::string text;
+    };
+    static constexpr size_t kMaxHitPrints = 16;
+    std::vector<HitPrint> hitPrints;
+    void addHitPrint(const std::string& text);
 
 private:
     void readDefinitionKeys();

@@ -175,7 +175,7 @@ void EntityClient::queueIcons(const WorldPosition3& where, float opacity) {
         // Of the rescue, delivery and escort marks the client knows none yet.
         if (offersQuestPlayerLacks())
             icon = &questAvailableIcon;
-        else if (isOnPlayerSide())
+        else if (flags() & kFlagPlayerSide)
             icon = &questCompletedIcon;
     }
     if (!icon || !icon->isSet()) return;

@@ -194,7 +194,10 @@ bool GameClient::readGameState(BitStream& s) {
     confirmWinOffered = s.readBool();
     ambientMultiplier = s.readFloat();
     lightingValue = s.readFloat();
-    return !s.hasFailed();
+    if (s.hasFailed()) return false;
+    setAlliedVictoryShown(alliedVictoryOffered);
+    setConfirmWinShown(confirmWinOffered);
+    return true;
 }
 
 bool GameClient::readServerState(BitStream& s, BaselineStore& store, int32_t sequence) {
@@ -256,6 +259,8 @@ EntityClient* GameClient::makeEntity(int32_t n) {
 void GameClient::reset() {
     inGame = false;
     winMenuShown = lossMenuShown = alliedVictoryMenuShown = confirmWinMenuShown = false;
+    autoSaveRunning = savedWhilePaused = false;
+    autoSaveLeft = autoSaveTotal = 0.0f;
     won = lost = endPending = false;
     clock = GameClock{};
     covenants_.clear();

@@ -21,8 +21,10 @@
 #include "shared/ItemBase.h"
 
 class BaselineStore;
+class DatabaseEntry;
 class BitStream;
 class FieldRecord;
+class RecruitClient;
 
 struct TownNpcClient {
     int32_t npcType = 0;
@@ -101,16 +103,20 @@ public:
         // The user profile's bookkeeping: an adventure starts, is won.
         void (*profileAdventureStarted)() = nullptr;
         void (*profileAdventureWon)() = nullptr;
-        // Checks unlocks: all of them, or the next `count` from the cursor.
-        void (*checkUnlocks)(int32_t count) = nullptr;
+        // The user profile's tallies: a kill or a death by a database entry.
+        void (*profileKill)(int32_t entry) = nullptr;
+        void (*profileDeath)(int32_t entry) = nullptr;
+        // Tests one unlock entry and grants it when its condition holds.
+        void (*testUnlock)(const DatabaseEntry* unlock) = nullptr;
         // Saves the game (the application's save).
         void (*saveGame)() = nullptr;
-        // Counts the autosave down.
-        void (*updateTimers)(float seconds) = nullptr;
         // An open quest of the town-attack kinds exists.
         bool (*townUnderAttack)() = nullptr;
         // The area editor is active.
         bool (*areaEditorActive)() = nullptr;
+        // The entity at a screen point, leaving one out (-1 none); the
+        // client host's pick answers it.
+        int32_t (*pickEntity)(int32_t x, int32_t y, int32_t excluded) = nullptr;
     };
     static Hooks hooks;
 
@@ -188,6 +194,34 @@ public:
     void onLevelShown(int32_t level);
     void onLevelHidden(int32_t level);
 
+    // ---- Quests, the game's end menus, autosave and unlocks ----
+    // Quest i of the table; none outside it.
+    QuestClient* getQuest(int32_t i) const;
+    // The first valid, complete quest that the entity offers; -1 none.
+    int32_t findQuestIndex(const EntityClient* entity) const;
+    bool hasCompletedQuestIn(const std::vector<int32_t>& questIds) const;
+    // The quest's title at the hero's level; "" for no valid quest.
+    std::string getQuestText(int32_t i, bool simple) const;
+    // The description at the hero's level and, for a recruiting quest, the
+    // covenant with the most kills; "" without a hero or a valid quest.
+    std::string getQuestLeadingEnemyText(int32_t i) const;
+    // An open quest of the asked kinds stands in the table.
+    bool hasMatchingQuest(bool townAttack, bool siege, bool others, bool skipQuiet) const;
+    // The quests the target offers and the hero lacks: title and id.
+    struct QuestRow {
+        std::string text;
+        std::string value;
+    };
+    void getAvailableQuests(std::vector<QuestRow>& rows) const;
+    void setAlliedVictoryShown(bool shown);
+    void setConfirmWinShown(bool shown);
+    // The autosave's countdown, every frame of a game (paused ones too).
+    void updateTimers(float seconds);
+    // One entry per unlock of the database, in load order.
+    void buildUnlockList();
+    // Every unlock, or the next kUnlocksPerFrame from the cursor.
+    void checkUnlocks(bool all);
+
     EntityClient* getEntity(int32_t n) const {
         return n >= 0 && n < kEntitySlots ? entities_[size_t(n)].get() : nullptr;
     }
@@ -202,6 +236,45 @@ public:
     // The client half's generators (never the server's, which must not move
     // with the client's frames in single player).
     RandomSystem& clientRandom() { return random_; }
+
+    // ---- Names, and the remaining commands' services ----
+    // A creature's name with its rarity: the rarity's colour code, then the
+    // name (with the rarity words and level when withDetails), or only the
+    // level and rarity word without withName.
+    static void composeRarityName(std::string& out, int32_t rarity, const std::string& name, bool isNpc, bool withName,
+                                  bool withDetails, int32_t level);
+    // A town person's name and, with withTitle, its title.
+    void composeNpcName(const EntityClient& entity, std::string& out, bool withName, bool withTitle) const;
+    // The held object thrown at a place, or filled at the entity at a
+    // screen point; each ends its mode.
+    void throwObject(const WorldPosition& position);
+    void fillObject(int32_t x, int32_t y);
+    bool shouldDrawHelmet(const EntityClient& entity) const;
+    bool colorCodeEquipment() const;
+    // Covenants of the list other than c (c may be -1).
+    int32_t countEliminatedCovenants(int32_t c) const;
+    int32_t countActiveCovenants(int32_t c) const;
+    int32_t countAlliedCovenants(int32_t c);
+    // The player covenant's record of an entity (or of the hero's target).
+    RecruitClient* getRecruitOfEntity(const EntityClient* entity) const;
+    RecruitClient* getTargetRecruit() const;
+    // The next tip of the interface, queued as a message of type 3.
+    void nextQuickTip();
+    // Loads every effect file of "Effects" into the spare mirror's list.
+    void testCheckFiles();
+
+    // The adventure's end as the server's commands tell it, and its text.
+    bool adventureEnded = false;
+    std::string wonGameText;
+    bool repairItemMode = false;
+    // Throwing and filling: the held object's inventory group and slot.
+    bool throwMode = false;
+    bool fillMode = false;
+    int32_t heldGroup = -1;
+    int32_t heldSlot = -1;
+    // The constructor's own mirror: it holds the effects test_checkFiles
+    // preloads.
+    std::unique_ptr<EntityClient> spareEntity = std::make_unique<EntityClient>();
 
     // The game state, as last received.
     GameClock clock;
@@ -246,6 +319,14 @@ public:
     float shakeDecay = 0.0f;
     // Messages for the text events, oldest first.
     std::vector<ClientMessage> messages;
+    // The covenant chosen in the diplomacy screen (-1 none).
+    int32_t currentCovenant = -1;
+    bool autoSaveRunning = false;
+    float autoSaveLeft = 0.0f;
+    float autoSaveTotal = 0.0f;
+    bool savedWhilePaused = false;
+    std::vector<const DatabaseEntry*> unlocks;
+    int32_t nextUnlock = 0;
     std::vector<ResourceHandle> precached;
     // The rules' fonts, held from construction on.
     std::vector<ResourceHandle> precachedFonts;

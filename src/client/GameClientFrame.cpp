@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ClientCommands.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -72,24 +73,8 @@ void GameClient::setup() {
     gGameClient = new GameClient();
     // Its events and handlers come with the mirrors' visuals.
     ListenerClass::getOrCreate("EntityClient", "Listener", &noRegistration, &noRegistration);
-    if (!gCommandSystem) return;
-    gCommandSystem->registerCommand(
-        [](const CommandArgs& a) {
-            if (!gGameClient) return;
-            const int32_t type = stringToInt(a[0]);
-            gGameClient->addMessage(a[1], type, false, stringToInt(a[2]) != 0);
-            // The line's echo in the list, unless the game shows only chat there.
-            if ((type == 2 || type == 6) && !(gGameData && gGameData->sendOnlyChatMessages))
-                gGameClient->addMessage(a[1], 3, true, false);
-        },
-        "isi", "msg", "messageType message logMessage", "Shows a message from the server", true,
-        CommandAllowedFromServer);
-    gCommandSystem->registerCommand(
-        [](const CommandArgs& a) {
-            if (gGameClient) gGameClient->setDiplomacyResponse(stringToInt(a[1]), stringToInt(a[0]));
-        },
-        "ii", "dipRes", "responseIndex covenantIndex", "A covenant's answer to an offer", true,
-        CommandAllowedFromServer);
+    clientcmd::registerAll();
+    gGameClient->buildUnlockList();
 }
 
 void GameClient::initFromDatabase() {
@@ -182,13 +167,13 @@ void GameClient::update(float seconds) {
     rebuildRankings();
     announceLeaders();
     updateLevelSoundBank(seconds);
-    if (hooks.updateTimers) hooks.updateTimers(seconds);
+    updateTimers(seconds);
     if (townAttackCooldown.ready() && hooks.townUnderAttack && hooks.townUnderAttack()) {
         playSound(GameSound::TownAttackWarning);
         townAttackCooldown.start(kTownAttackCooldownSeconds);
     }
     updateShake(seconds);
-    if (hooks.checkUnlocks) hooks.checkUnlocks(kUnlocksPerFrame);
+    checkUnlocks(false);
 }
 
 void GameClient::runEndOfGame() {
@@ -201,7 +186,7 @@ void GameClient::runEndOfGame() {
         playSound(GameSound::WonGame);
         if (hooks.playVoiceLine && gGameData) hooks.playVoiceLine(withoutMarkers(gGameData->randomWonGameText()));
         if (hooks.profileAdventureWon) hooks.profileAdventureWon();
-        if (hooks.checkUnlocks) hooks.checkUnlocks(-1);
+        checkUnlocks(true);
         if (gGameData && gGameData->forceWin) showMenusWith("showMenu WinGame");
     }
     if (lost && !endPending && !lossMenuShown) {

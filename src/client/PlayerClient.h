@@ -2,15 +2,68 @@
 // The local hero on the client: an entity mirror with the player's name,
 // class and the state its server sends.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/EntityClient.h"
+#include "client/InventoryClient.h"
+#include "client/SkillClient.h"
+#include "gamedata/StatArray.h"
 
 class BitStream;
 
 class PlayerClient : public EntityClient {
 public:
+    // ---- What the game client's commands ask of the hero. Least forms:
+    // each sets the field it names; the local-hero work gives them their
+    // whole bodies (interaction kinds, movement, the party's records). ----
+    static constexpr int32_t kQuestSlots = 6;
+    static constexpr int32_t kItemTimers = 5;
+    // The current target's entity number (-1 none), the interaction kind
+    // and the remembered target number.
+    int32_t target = -1;
+    int32_t interactionKind = 0;
+    int32_t rememberedTarget = -1;
+    // The skill waiting for range (-1 none).
+    int32_t pendingSkillTree = -1;
+    int32_t pendingSkillIndex = -1;
+    // The target, or with `remembered` the remembered one when none is selected.
+    int32_t getTargetNumber(bool remembered) const { return target >= 0 || !remembered ? target : rememberedTarget; }
+    // Targets an entity by number: a new target lets the pending skill go.
+    void targetNumber(int32_t entity);
+    void closeInteraction() { interactionKind = 0; }
+    void openInteraction(int32_t kind) { interactionKind = kind; }
+    // The compared player slot of the item comparison (-1 none).
+    int32_t comparedPlayer = -1;
+    void stepItemComparison(int32_t step);
+    // The second item set is the active one.
+    bool itemSetSwitched = false;
+    void switchItemSet() { itemSetSwitched = !itemSetSwitched; }
+    // The party's entity numbers, first four slots the party slots; member
+    // n, or -1.
+    std::vector<int32_t> party;
+    int32_t getPartyMember(int32_t n) const;
+    // The quests held, by slot (-1 an empty slot).
+    int32_t questSlots[kQuestSlots] = {-1, -1, -1, -1, -1, -1};
+    bool holdsQuest(int32_t questId) const;
+    // The bestiary's tallies by database entry.
+    std::map<int32_t, int32_t> killTally;
+    std::map<int32_t, int32_t> deathTally;
+    void recordKill(int32_t entry) { ++killTally[entry]; }
+    void recordDeath(int32_t entry) { ++deathTally[entry]; }
+    // The hero's skills; `usedSkill` answers a use with its cooldown.
+    SkillListClient skills;
+    void cancelSkillUse(int32_t tree, int32_t index, bool used);
+    // The full length each item timer was started with.
+    float itemTimerTotals[kItemTimers] = {};
+    void startItemTimer(int32_t index, float seconds);
+    // Puts the hero at a place at once: no movement, no pending walk.
+    void teleportTo(const WorldPosition& place);
+    // Faces a direction (0..7) at once.
+    void faceAt(int32_t direction);
+
     PlayerClient();
     // The new-character part of Connect. Until the character records exist
     // it is the hero's name and class name.
@@ -38,4 +91,48 @@ public:
     std::vector<UseSlot> useSlots;
     // A stand-in read for a baseline: no play-log lines, no files.
     bool fake = false;
+
+    // ---- Hero state the descriptions and the remaining commands read ----
+    // Least forms: the local-hero work gives each its whole body (the
+    // state record fills them, the input and interaction change them).
+    // The 135 character stats (96 money, 84 level).
+    StatArray stats{135};
+    const StatArray* getStats() const override { return &stats; }
+    int32_t getStat(int32_t stat) const override { return stats.get(stat); }
+    // The inventory mirror the hero's record fills.
+    std::unique_ptr<InventoryClient> inventory = std::make_unique<InventoryClient>();
+    InventoryBase* getInventory() const override { return inventory.get(); }
+    ItemBase* getItem(int32_t group, int32_t slot) const override;
+    // The entity under the mouse (-1 none).
+    int32_t hovered = -1;
+    // Level flags of the first area list (one per level).
+    std::vector<bool> knownLevels;
+    bool isLevelKnown(int32_t level) const;
+    // Trade state: the open trade and its offer, the hero's finalized offer
+    // and a request waiting for an answer.
+    int32_t openTrade = -1;
+    int32_t currentOffer = -1;
+    int32_t finalizedOffer = -1;
+    bool tradeRequestPending = false;
+
+    EntityClient* getTarget() const;
+    // Makes the entity the target, letting the pending skill go; with
+    // cancel the interaction ends. Nothing when it already is the target.
+    void setTarget(const EntityClient* entity, bool cancel);
+    // Target cycling over the table: enemies with the near filter (within
+    // twice GridSize), a largest distance (0 none) and the sight test.
+    void selectNextTarget(bool nearOnly, float maxDistance, bool inSightOnly);
+    void selectNextAlly();
+    void selectNextRecruit();
+    void selectPreviousRecruit();
+    // The first recruit slot with an entity (with partyOnly, in the party);
+    // false and no target when there is none.
+    bool selectFirstRecruit(bool partyOnly);
+    void requestTrade();
+    void cancelTradeRequest();
+    void finalizeTrade();
+    void cancelFinalizeTrade();
+    // Moves the use slots one place from start toward end, end's contents
+    // to start; false, and nothing moved, when either is not a slot.
+    bool rotateUseSlots(int32_t start, int32_t end);
 };

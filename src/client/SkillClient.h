@@ -20,6 +20,8 @@ public:
                                int32_t context, uint32_t flags);
     static constexpr uint32_t kNoAttackersFlag = 1u << 26;
 
+    // A use was sent and the server has not answered it yet.
+    bool inUse = false;
     // The place in the tree's display, both in 0..1.
     float x = 0.0f;
     float y = 0.0f;

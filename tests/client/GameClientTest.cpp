@@ -459,10 +459,12 @@ TEST_F(GameClientTest, ResetLeavesTheGameAndShakeNeedsItsSetting) {
     game.getCovenant(0, true);
     game.shakeStrength = 2.0f;
     game.shakeDecay = 1.0f;
+    // The set-up made the setting; turned off, the shake holds still.
+    ASSERT_NE(gUserVarSystem->findVar("ui_canShakeScreen"), nullptr);
+    gUserVarSystem->setTextByName("ui_canShakeScreen", "0");
     game.update(0.5f);
-    EXPECT_NE(env_.log().find("Trying to reference a userVar before it has been set up!"), std::string::npos);
     EXPECT_FLOAT_EQ(game.shakeStrength, 2.0f);
-    gUserVarSystem->getVar("ui_canShakeScreen", "1", true);
+    gUserVarSystem->setTextByName("ui_canShakeScreen", "1");
     game.update(0.5f);
     EXPECT_FLOAT_EQ(game.shakeStrength, 1.5f);
     game.reset();

@@ -465,6 +465,7 @@ MonsterTownsfolkTrader {
     MaxLevel 10
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    Desc "A trader of the vale who buys what the bogs give up."
     MinPersonalities 1
     MaxPersonalities 1
 }
@@ -487,6 +488,7 @@ MonsterTownsfolkWarmaster {
     MaxLevel 10
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
+    Desc "The warmaster keeps a list of work for those who can fight."
 }
 
 ArchetypeTownsfolkApothecary {
@@ -620,6 +622,8 @@ MonsterTownsfolkGambler {
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    Gambler 1
+    Desc "Tam sells what nobody has looked at, for what it might be."
 }
 
 ArchetypeTownsfolkTutor {

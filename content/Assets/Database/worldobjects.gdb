@@ -96,7 +96,9 @@ ObjectPlayerStash {
     Radius 16
     Solid 1
     HoldPosition 1
+    Stash 1
     PlayerStash 1
+    Desc "What you leave here waits for you."
 }
 
 // The stash every hero of this machine shares.

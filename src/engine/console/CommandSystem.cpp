@@ -1,5 +1,7 @@
 #include "engine/console/CommandSystem.h"
 
+#include <set>
+
 #include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
@@ -24,8 +26,14 @@ std::string lineAsGiven(const std::string& name, const CommandArgs& args) {
 
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const { return compareNoCase(a, b) < 0; }
 
-CommandSystem::CommandSystem() = default;
-CommandSystem::~CommandSystem() = default;
+namespace {
+// Names a server's line was refused for, logged once each. The registry is
+// one object at a time: its list starts and ends with it.
+std::set<std::string, NoCaseLess> gRefusedFromServer;
+}  // namespace
+
+CommandSystem::CommandSystem() { gRefusedFromServer.clear(); }
+CommandSystem::~CommandSystem() { gRefusedFromServer.clear(); }
 
 void CommandSystem::registerCommand(ClientCommandHandler handler, const std::string& argTypes, const std::string& name,
                                     const std::string& argNames, const std::string& help, bool internalOnly,
@@ -102,7 +110,8 @@ bool CommandSystem::checkArguments(const std::string& name, const Command& comma
             } else if (letter == 's') {
                 if (args[i].empty()) return refuse();
             }
-        } else if (letter != 'I' && letter != 'F' && letter != 'S') {
+        } else if (!(letter >= 'A' && letter <= 'Z')) {
+            // Any upper-case letter may be left out ("B" an optional boolean).
             return false;
         }
     }
@@ -128,7 +137,9 @@ bool CommandSystem::execute(const std::string& line, int32_t clientIndex, Comman
     const Command& command = it->second;
 
     if (origin == CommandOrigin::Network && !onServer && !(command.flags & CommandAllowedFromServer)) {
-        printDeveloper("Refused command from the server - %s\n", commandName.c_str());
+        // Once per name: a hostile server must not flood the log.
+        if (gRefusedFromServer.insert(commandName).second)
+            printDeveloper("Refused command from the server - %s\n", commandName.c_str());
         return true;
     }
     if (!checkArguments(commandName, command, args, rawArgs)) return true;

@@ -71,6 +71,17 @@ TEST_F(Commands, NumberTestAndOptionalLetters) {
         gCommandSystem->executeLine(line, true);
         EXPECT_EQ(calls.size(), runs ? 1u : 0u) << line;
     }
+    // Every upper-case letter is optional, a lower-case one never.
+    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "sB", "voice", "a b", "");
+    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "sb", "voiceNow", "a b", "");
+    for (const auto& [line, runs] : {std::pair<const char*, bool>{"voice story", true},
+                                     {"voice story 1", true},
+                                     {"voiceNow story", false},
+                                     {"voiceNow story 1", true}}) {
+        calls.clear();
+        gCommandSystem->executeLine(line, true);
+        EXPECT_EQ(calls.size(), runs ? 1u : 0u) << line;
+    }
 }
 
 TEST_F(Commands, UsageHelpAndPrintcommands) {
@@ -167,6 +178,13 @@ TEST_F(Commands, ServerSentLinesRunOnlyCommandsAllowedFromTheServer) {
     EXPECT_TRUE(gCommandSystem->executeFromServer("setUserVar loc_language ../../etc"));
     EXPECT_EQ(gUserVarSystem->textByName("loc_language"), "English");
     EXPECT_EQ(printed(), std::vector<std::string>{"Refused command from the server - setUserVar\n"});
+    // Each refused name is logged once, whatever its letter case.
+    EXPECT_TRUE(gCommandSystem->executeFromServer("SETUSERVAR loc_language x"));
+    gCommandSystem->registerCommand([this](const CommandArgs& a) { calls.push_back(a); }, "", "quit", "", "");
+    EXPECT_TRUE(gCommandSystem->executeFromServer("quit"));
+    EXPECT_TRUE(gCommandSystem->executeFromServer("quit"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(printed(), std::vector<std::string>{"Refused command from the server - quit\n"});
     EXPECT_TRUE(gCommandSystem->executeFromServer("msg hello"));
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_FALSE(gCommandSystem->executeFromServer("nothing"));

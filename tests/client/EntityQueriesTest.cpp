@@ -71,12 +71,12 @@ protected:
             fixturePath("client"), {"resources", "shaders", "graphics", "ui", "gameData", "clientHost", "gameClient"});
         s.graphics = new HeadlessGraphicsSystem();
         s.prefix = "thornvale-entityqueries-";
-        s.steps = {"resources", "shaders.register", "graphics.register"};
+        // The interface's start binds its variables (the simple tips).
+        s.steps = {"resources", "shaders.register", "graphics.register", "ui.start"};
         return s;
     }
     EntityQueriesTest() : env_(setup()) {
         nextSlot = 10;
-        gUISystem->registerVars();
         gClientSystem->hero = std::make_unique<PlayerClient>();
         hero().setEntityNumber(kHeroSlot);
         hero().covenant = kOwn;

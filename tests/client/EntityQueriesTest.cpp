@@ -71,6 +71,7 @@ protected:
             fixturePath("client"), {"resources", "shaders", "graphics", "ui", "gameData", "clientHost", "gameClient"});
         s.graphics = new HeadlessGraphicsSystem();
         s.prefix = "thornvale-entityqueries-";
+        // The interface's start binds its variables (the simple tips).
         s.steps = {"resources", "shaders.register", "graphics.register", "ui.start"};
         return s;
     }

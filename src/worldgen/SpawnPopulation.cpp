@@ -37,7 +37,7 @@ int32_t blocksPerRow() {
 int32_t countBetween(int32_t low, int32_t high) {
     const int64_t span = int64_t(high) - int64_t(low) + 1;
     int64_t k = int64_t(draw() * float(span));
-    if (k >= span) k = span - 1;
+    if (span > 0 && k >= span) k = span - 1;
     return saturateToInt32(double(low) + double(k));
 }
 

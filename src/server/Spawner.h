@@ -43,6 +43,13 @@ public:
     void resetBonusChests(int32_t levels);
     // Places the level's reward chest once, unless it was opened already.
     void spawnBonusChest(int32_t level);
+    // The level's reward chest was opened: none comes again.
+    void markBonusChestOpened(int32_t level) {
+        if (level >= 0 && size_t(level) < bonusChestOpened_.size()) bonusChestOpened_[size_t(level)] = true;
+    }
+    bool isBonusChestOpened(int32_t level) const {
+        return level >= 0 && size_t(level) < bonusChestOpened_.size() && bonusChestOpened_[size_t(level)];
+    }
     // The ambient creatures arrive with the world's life; nothing until then.
     void spawnAmbientCreature() {}
     Actor* spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level, int32_t& block, int32_t monsterLevel,

@@ -62,6 +62,8 @@ public:
 
     bool built() const { return built_; }
     CapturingServer& server() { return server_; }
+    // What the systems printed so far.
+    std::string log() const { return env_.log(); }
 
     // A warrior standing at the position, connected to the capturing host.
     Player* addHero(const WorldPosition& where) {

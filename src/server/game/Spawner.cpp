@@ -25,6 +25,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
+#include "server/objects/Chest.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "worldgen/Level.h"
@@ -164,6 +165,11 @@ void Spawner::spawnBonusChest(int32_t level) {
     }
     chest->setPosition(where);
     chest->setOrigin(where);
+    // Its opening tells the game, which marks the level's reward as taken.
+    if (auto* reward = dynamic_cast<Chest*>(chest)) {
+        reward->setNotifyQuests(true);
+        reward->setMarksLevelChest(true);
+    }
     if (game_.addEntity(chest, 0, true) < 0) {
         delete chest;
         return;

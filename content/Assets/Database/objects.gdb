@@ -1,8 +1,18 @@
 // Objects, chests, doors, torches, traps, hazards, projectiles, special rooms.
 
 // ---- What the areas' spawn lists name (ChestSpawn, TrapSpawn, ObjectSpawn) ----
-// Only the weight and the lowest monster level for now; the world objects
-// give them their models and behaviour.
+// Every chest stands on the chest base: its kind, its model and its use.
+ChestBase {
+    Type Chest
+    BaseOnly 1
+    ObjectType Chest
+    ModelName Models/Props/chest.mdl
+    Radius 10
+    Solid 1
+    UsableObject 1
+    OpenTime 0
+}
+
 // A wicker basket: smashed rather than opened, and what it holds may break.
 ChestWicker {
     Base ChestBase
@@ -94,19 +104,7 @@ TrapEmberVent {
     MaxLevel 30
 }
 
-// The bases every chest and door stands on; their world objects give them
-// their keys.
-ChestBase {
-    Type Chest
-    BaseOnly 1
-    ObjectType Chest
-    ModelName Models/Props/chest.mdl
-    Radius 10
-    Solid 1
-    UsableObject 1
-    OpenTime 0
-}
-
+// The base every door stands on.
 ObjectBaseDoor {
     Type Door
     BaseOnly 1

@@ -252,23 +252,30 @@ void Chest::setupForLevel(int32_t levelIndex) {
 
 // ---- Update ----
 
-void Chest::update(float seconds) {
-    Entity::update(seconds);
+void Chest::showState() {
     if (!broken_ && !usableObject_ && canAttack_) {
         playAnimation("idle", AnimationPriority::Idle, AnimationLoopMode::Loop, false);
-    } else if (!broken_) {
-        if (closed_) {
-            playAnimation("closed", AnimationPriority::Idle, AnimationLoopMode::Loop, false);
-        } else if (playAnimation("open", AnimationPriority::Idle, AnimationLoopMode::Loop, false) && !fadeStarted_ &&
-                   fadeTime_ > 0.0f) {
-            fadeStarted_ = true;
-            Entity::fadeOutAndRemove(this, fadeTime_);
-        }
-    } else if (playAnimation("broken", AnimationPriority::Dead, AnimationLoopMode::Loop, false) && !fadeStarted_ &&
-               fadeTime_ > 0.0f) {
+        return;
+    }
+    // An open or broken chest with a fade time fades once its clip starts.
+    bool started = false;
+    if (broken_)
+        started = playAnimation("broken", AnimationPriority::Dead, AnimationLoopMode::Loop, false);
+    else if (!closed_)
+        started = playAnimation("open", AnimationPriority::Idle, AnimationLoopMode::Loop, false);
+    else
+        playAnimation("closed", AnimationPriority::Idle, AnimationLoopMode::Loop, false);
+    if (started && !fadeStarted_ && fadeTime_ > 0.0f) {
         fadeStarted_ = true;
         Entity::fadeOutAndRemove(this, fadeTime_);
     }
+}
+
+void Chest::chooseIdleAnimation(int32_t) { showState(); }
+
+void Chest::update(float seconds) {
+    Entity::update(seconds);
+    showState();
     if (canAttack_ && chanceToStartBroken_ > 0.0f) {
         if (randomChance(chanceToStartBroken_)) {
             takeDamage(health(), nullptr, false, false, false, false, false, false);
@@ -344,8 +351,10 @@ void Chest::openAndShow(Entity* user) {
     if (!closed_ || !user) return;
     open(user);
     if (closed_) return;  // a failed single-kind roll: it may be tried again
-    if (!playAnimation("opening", AnimationPriority::Attak, AnimationLoopMode::Once, false))
+    if (!playAnimation("opening", AnimationPriority::Attak, AnimationLoopMode::Once, false)) {
+        fadeStarted_ = true;
         Entity::fadeOutAndRemove(this, fadeTime_);
+    }
 }
 
 void Chest::dropStoredItems() {
@@ -426,8 +435,10 @@ void Chest::onAttackedBy(Entity* attacker) {
     if (damageNoiseRange_ > 0.0f && gGame) gGame->surpriseAttack(attacker, this, damageNoiseRange_);
     if (maxHealth() < 1 || health() > 0 || broken_) return;
     open(attacker);
-    if (!playAnimation("break", AnimationPriority::Dying, AnimationLoopMode::Once, false) && fadeTime_ > 0.0f)
+    if (!playAnimation("break", AnimationPriority::Dying, AnimationLoopMode::Once, false) && fadeTime_ > 0.0f) {
+        fadeStarted_ = true;
         Entity::fadeOutAndRemove(this, fadeTime_);
+    }
     broken_ = true;
     if (!displayName_.empty() && gGame && !(gGameData && gGameData->sendOnlyChatMessages))
         gGame->announcer().sendToAllPlayers(

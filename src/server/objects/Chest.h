@@ -32,6 +32,8 @@ public:
     // ---- EntityBase and Entity operations ----
     void loadFromDatabase(DatabaseEntry* entry) override;
     void update(float seconds) override;
+    // A chest's rest is its state's clip: closed, open or broken.
+    void chooseIdleAnimation(int32_t reason) override;
     int32_t getStat(int32_t stat) const override;
     bool isChestOrDoor() const override { return true; }
     void setupForLevel(int32_t levelIndex) override;
@@ -134,6 +136,8 @@ private:
     void changeOpenersReputation(Entity* opener);
     // use, past its checks.
     void openAndShow(Entity* user);
+    // The clip of the chest's state.
+    void showState();
 
     bool closed_ = true;
     float itemChance_ = 0.0f;           // "ItemChance"

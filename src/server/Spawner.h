@@ -98,6 +98,7 @@ public:
     // unknown ObjectType makes a plain object, with one warning per entry.
     EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
                                    const std::string& entryName, bool loading, bool search) override;
+    EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) override;
     void sendToAllPlayers(const std::string& line) override;
     ItemBase* groundItemOf(EntityBase* ground) const override;
     bool isGateNear(const WorldPosition& position, float radius) const override;
@@ -143,6 +144,8 @@ private:
     EntityBase* addObject(Entity* object, bool loading);
     EntityBase* finishObject(Entity* object, const WorldPosition& position, ModelResource* model, int32_t facing,
                              DatabaseEntry* entry, bool loading, bool search);
+    EntityBase* makeChestObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                DatabaseEntry* entry, bool loading, bool search);
     EntityBase* makeItemObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading);
     EntityBase* makeMonsterObject(const WorldPosition& position, ModelResource* model, int32_t facing,
                                   DatabaseEntry* entry, bool loading);

@@ -18,8 +18,10 @@
 #include "server/Actor.h"
 #include "server/LevelRecord.h"
 #include "server/ObjectWorld.h"
+#include "server/objects/Chest.h"
 #include "server/objects/Gate.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Torch.h"
 #include "worldgen/Level.h"
 #include "worldgen/SpawnSystem.h"
 
@@ -50,10 +52,14 @@ std::string dumpLevel(int32_t level) {
         if (dynamic_cast<Player*>(entity)) continue;
         int32_t column = 0, row = 0;
         gWorld->positionToTile(entity->position(), column, row);
+        const auto* chest = dynamic_cast<Chest*>(entity);
+        const auto* torch = dynamic_cast<Torch*>(entity);
+        const std::string key = chest && !chest->requiresKey().empty() ? chest->requiresKey() : "-";
+        const char* lit = torch ? (torch->on() ? "1" : "0") : "-";
         char line[256];
-        std::snprintf(line, sizeof line, "%4d type %2d %-26s tile %2d,%2d facing %d level %d health %d%s\n",
+        std::snprintf(line, sizeof line, "%4d type %2d %-26s tile %2d,%2d facing %d level %d key %s lit %s health %d\n",
                       entity->entityNumber(), entity->getEntityType(), entryOf(entity).c_str(), column, row,
-                      entity->facing(), entity->position().level, entity->health(), "");
+                      entity->facing(), entity->position().level, key.c_str(), lit, entity->health());
         out << line;
     }
     return out.str();

@@ -150,11 +150,12 @@ void Spawner::spawnBonusChest(int32_t level) {
         name = data.bonusChestNormalName;
     if (name.empty() || !gSpawnSystem) return;
     EntityBase* made = gSpawnSystem->createChest(level, entryOrNull(name), 0);
-    auto* chest = dynamic_cast<Entity*>(made);
+    auto* chest = dynamic_cast<Chest*>(made);
     if (!chest) {
         delete made;
         return;
     }
+    chest->setMarksLevelChest(true);
     WorldPosition where = found->getRandomOpenPosition();
     if (gWorld->isLevelLoaded(where.level)) {
         WorldPosition snapped = where;

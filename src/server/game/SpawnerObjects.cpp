@@ -19,13 +19,21 @@
 #include "server/GameHelpers.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/objects/Chest.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Torch.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
+// An item object goes into the nearest chest within this distance that
+// collects it.
+constexpr float kChestCollectSearch = 300.0f;
+// The chest flag of the game's entity queries.
+constexpr uint32_t kChestQuery = 2048;
+
 int32_t monsterLevelAt(const WorldPosition& position) {
     return gWorld ? gWorld->getLevelMonsterLevel(position.level) : 1;
 }
@@ -73,6 +81,10 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
     DatabaseEntry* entry = findEntryOrNull(entryName.empty() ? model->objectType : entryName);
     if (!entry) return nullptr;
     switch (objectTypeOf(entry)) {
+        case ObjectType::Torch:
+            return finishObject(new Torch(), position, model, facing, entry, loading, search);
+        case ObjectType::Chest:
+            return makeChestObject(position, model, facing, entry, loading, search);
         case ObjectType::Item:
             return makeItemObject(position, facing, entry, loading);
         case ObjectType::Monster:
@@ -92,13 +104,31 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
     }
 }
 
+EntityBase* Spawner::makeChestObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                     DatabaseEntry* entry, bool loading, bool search) {
+    auto* chest = new Chest();
+    chest->setLoading(loading);
+    chest->setEntry(entry);
+    chest->setModel(model->name());
+    chest->setLevelCapped(monsterLevelAt(position));
+    chest->setupForLevel(position.level);
+    const WorldPosition place = placeObject(chest, position, search);
+    chest->setPosition(place);
+    chest->setOrigin(place);
+    if (loading) chest->setFacing(facing);
+    chest->collectNearbyItems();
+    return addObject(chest, loading);
+}
+
 EntityBase* Spawner::makeItemObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading) {
+    auto* chest = dynamic_cast<Chest*>(game_.findNearestEntity(nullptr, kChestCollectSearch, kChestQuery, position));
     auto* item = new Item();
     item->setEntry(entry);
     // A failed modifier pick leaves a plain item; it is made all the same.
     if (gSpawnSystem) gSpawnSystem->assignMagicModifiers(item, item->rarity, item->itemLevel);
     item->applyModifiers();
     item->finishSetup();
+    if (chest && chest->collectItemInRange(item, position)) return nullptr;
     if (!loading && item->startQuestOnDrop) {
         if (DatabaseEntry* quest = findEntryOrNull(item->questName)) generateQuest(quest, item->stackCount);
     }
@@ -148,6 +178,15 @@ EntityBase* Spawner::makeGateObject(const WorldPosition& position, int32_t facin
         kind = 8;
     gate->setGateKind(kind);
     return addObject(gate, loading);
+}
+
+EntityBase* Spawner::createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) {
+    if (!entry) return nullptr;
+    auto* chest = new Chest();
+    chest->setEntry(entry);
+    chest->setLevelCapped(chestLevel);
+    chest->setupForLevel(levelIndex);
+    return chest;
 }
 
 bool Spawner::isGateNear(const WorldPosition& position, float radius) const {

@@ -341,10 +341,16 @@ void BM_TickChestsAndTorches(benchmark::State& state) {
     for (int32_t i = 0; i < 80; ++i)
         gGame->addEntity(new Chest(chestEntry, WorldPosition{kHeath, x(random), y(random), true}, 4, 1), 0, false);
     for (auto _ : state) gGame->update(0.05f);
-    int32_t lit = 0;
+    // The torches that ticked show a light other than their base one.
+    int32_t lit = 0, flickered = 0;
+    const float base = torchEntry->getFloat("LightFalloff");
     for (const EntitySlot& slot : gGame->entityTable())
-        if (const auto* torch = dynamic_cast<const Torch*>(slot.entity)) lit += torch->on();
+        if (const auto* torch = dynamic_cast<const Torch*>(slot.entity)) {
+            lit += torch->on();
+            flickered += torch->lightFalloff() != base && torch->weatherTimer().running;
+        }
     state.counters["lit"] = lit;
+    state.counters["flickered"] = flickered;
     state.counters["live"] = gGame->countLiveEntities();
     gGame->clear();
 }

@@ -456,10 +456,11 @@ TEST_F(ChestTest, OnlyATownPersonLeavesABodyOrGivesAGift) {
     monster->setupFromMonsterEntry(MonsterWorld::type("MonsterFixtureBrute"), 3, false);
     ASSERT_GE(gGame->addEntity(monster, 0, false), 0);
     monster->setNpc(false);
+    const int32_t chestsBefore = countType(EntityTypeCode::Chest);  // the level's reward chest
     EXPECT_EQ(Chest::setupDeadBody(monster, spot_, true), nullptr);
     EXPECT_EQ(Chest::setupPersonalGift(monster, spot_), nullptr);
     EXPECT_EQ(Chest::setupDeadBody(nullptr, spot_, true), nullptr);
-    EXPECT_EQ(countType(EntityTypeCode::Chest), 0);
+    EXPECT_EQ(countType(EntityTypeCode::Chest), chestsBefore);
 
     monster->setNpc(true);
     Chest* body = Chest::setupDeadBody(monster, spot_, true);
@@ -515,10 +516,11 @@ TEST_F(ChestTest, ADeadTownPersonIsReplacedByItsBody) {
     ASSERT_TRUE(person->npc());
     ASSERT_EQ(person->getCovenant(), nullptr);
     const int32_t number = person->entityNumber();
+    const int32_t chestsBefore = countType(EntityTypeCode::Chest);
     person->takeDamage(person->health() + 10, hero_, false, false, false, false, false, false);
     for (int32_t tick = 0; tick < 400 && gGame->getEntity(number) == person; ++tick) gGame->update(kTick);
     EXPECT_NE(gGame->getEntity(number), person) << "the person stays";
-    ASSERT_EQ(countType(EntityTypeCode::Chest), 1);
+    ASSERT_EQ(countType(EntityTypeCode::Chest), chestsBefore + 1);
 }
 
 }  // namespace

@@ -148,18 +148,21 @@ TEST_F(TorchTest, UseSwitchesItAndTheOffClipPlays) {
 }
 
 TEST_F(TorchTest, OnlyABreakableTorchBreaksAndTheBrazierSpillsItsHoard) {
+    const int32_t chestsBefore = countType(EntityTypeCode::Chest);  // the level's reward chest
     Torch* torch = place("ObjectFixtureLamp");
     torch->takeDamage(1000, nullptr, false, false, false, false, false, false);
     EXPECT_EQ(torch->health(), 1);
-    EXPECT_EQ(countType(EntityTypeCode::Chest), 0);
+    EXPECT_EQ(countType(EntityTypeCode::Chest), chestsBefore);
 
     Torch* brazier = place("ObjectEmberBrazier");
     const int32_t groundBefore = countType(EntityTypeCode::ItemGround);
     brazier->takeDamage(1000, nullptr, false, false, false, false, false, false);
-    ASSERT_EQ(countType(EntityTypeCode::Chest), 1);
+    ASSERT_EQ(countType(EntityTypeCode::Chest), chestsBefore + 1);
     Chest* hoard = nullptr;
     for (const EntitySlot& slot : gGame->entityTable())
-        if (auto* chest = dynamic_cast<Chest*>(slot.entity)) hoard = chest;
+        if (auto* chest = dynamic_cast<Chest*>(slot.entity); chest && chest->entryName() == "ChestBrazierHoard")
+            hoard = chest;
+    ASSERT_NE(hoard, nullptr);
     EXPECT_EQ(hoard->entryName(), "ChestBrazierHoard");
     EXPECT_TRUE(hoard->broken());
     EXPECT_FALSE(hoard->closed());

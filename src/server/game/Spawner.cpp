@@ -166,6 +166,11 @@ void Spawner::spawnBonusChest(int32_t level) {
     }
     chest->setPosition(where);
     chest->setOrigin(where);
+    // Its opening tells the game, which marks the level's reward as taken.
+    if (auto* reward = dynamic_cast<Chest*>(chest)) {
+        reward->setNotifyQuests(true);
+        reward->setMarksLevelChest(true);
+    }
     if (game_.addEntity(chest, 0, true) < 0) {
         delete chest;
         return;

@@ -377,15 +377,35 @@ bool Chest::revealSecretLevel() {
     return true;
 }
 
+ChestLoot Chest::lootView() const {
+    ChestLoot loot;
+    loot.itemChance = itemChance_;
+    loot.minItems = minItems_;
+    loot.maxItems = maxItems_;
+    loot.increasedMagicChance = increasedMagicChance_;
+    loot.noLootIfTrap = noLootIfTrap_;
+    loot.hasTrap = hasTrap();
+    loot.level = chestLevel_;
+    loot.atLeastOneOrAboveRarity = atLeastOneOrAboveRarity_;
+    return loot;
+}
+
 float Chest::getItemChance() const { return noLootIfTrap_ && hasTrap() ? 0.0f : itemChance_; }
 
 void Chest::dropSingleKind(Entity* opener, int32_t extraMoney, float itemsChance, int32_t magicChance) {
     if (!gSpawnSystem) return;
     const int32_t n = gSpawnSystem->rollDropCount(minItems_, maxItems_, itemsChance);
     for (int32_t i = 0; i < n; ++i) {
-        if (goldOnly_) gSpawnSystem->dropMoney(float(extraMoney_ + extraMoney), chestLevel_, position());
+        const float magic = float(increasedMagicChance_ + magicChance);
+        if (goldOnly_)
+            gSpawnSystem->dropMoney(float(extraMoney_ + extraMoney), chestLevel_, position());
+        else if (weaponOnly_)
+            gSpawnSystem->dropWeaponItem(chestLevel_, magic, position());
+        else if (armorOnly_)
+            gSpawnSystem->dropArmorItem(chestLevel_, magic, position());
+        else
+            gSpawnSystem->dropFoodItem(chestLevel_, position());
     }
-    (void)magicChance;
     (void)opener;
 }
 
@@ -402,11 +422,8 @@ void Chest::open(Entity* opener) {
             dropSingleKind(opener, extraMoney, itemsChance, magicChance);
         } else if (gSpawnSystem) {
             const bool smashed = maxHealth() >= 1 && health() <= 0;
-            (void)smashed;
-            std::vector<EntityBase*> dropped;
-            gSpawnSystem->dropItems(getItemChance(), minItems_, maxItems_, chestLevel_, float(extraMoney), itemsChance,
-                                    float(increasedMagicChance_ + magicChance), 1.0f, position(), nullptr, this,
-                                    dropped);
+            gSpawnSystem->dropChestItems(this, lootView(), float(extraMoney), itemsChance, float(magicChance),
+                                         smashed ? chestItemBreakChance_ : 0.0f);
         }
     }
     closed_ = false;

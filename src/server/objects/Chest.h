@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/Entity.h"
+#include "worldgen/SpawnSystem.h"
 
 class Actor;
 class Item;
@@ -59,6 +60,8 @@ public:
     // Spills the loot; nothing unless closed. A single-kind chest whose roll
     // fails stays closed. The opener may be null.
     void open(Entity* opener);
+    // What the spawn system's loot roll reads of the chest.
+    ChestLoot lootView() const;
     // 0 with NoLootIfTrap on a trapped chest, else ItemChance.
     float getItemChance() const;
     // Seconds the user needs: OpenTime, or from the levels when negative.

@@ -115,8 +115,16 @@ void GraphicsSystem::drawBloom() {
             gl.copyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, side, side);
         }
     }
+    // Only the s x s corner was drawn over; the rest of the picture is still
+    // the copy's texels, so putting back that corner alone gives the same
+    // picture for a fraction of a full-screen quad's pixels.
+    const int32_t cornerWidth = std::min(side, viewWidth);
+    const int32_t cornerHeight = std::min(side, viewHeight);
+    if (cornerWidth != side || cornerHeight != side)
+        setViewport(0.0f, 0.0f, float(cornerWidth), float(cornerHeight), false);
+    drawTextureQuad(GL_CLAMP, screen, -1.0f, -1.0f, 1.0f, 1.0f, kWhite, 1.0f, 0.0f, 0.0f,
+                    float(cornerWidth) / float(bloomScreenWidth_), float(cornerHeight) / float(bloomScreenHeight_),
+                    GL_ONE, GL_ZERO);
     setViewport(viewport.x, viewport.y, viewport.width, viewport.height, false);
-    drawTextureQuad(GL_CLAMP, screen, -1.0f, -1.0f, 1.0f, 1.0f, kWhite, 1.0f, 0.0f, 0.0f, screenS, screenT, GL_ONE,
-                    GL_ZERO);
     drawTextureQuad(GL_CLAMP, bloom, -1.0f, -1.0f, 1.0f, 1.0f, kWhite, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, GL_ONE, GL_ONE);
 }

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -186,8 +187,10 @@ TEST(WorldFrameWindow, TheGlowBrightensARingAroundABrightTileAndLeavesTheDarkCor
     EXPECT_GE(ringLevel(glowing) - ringLevel(plain), 10.0) << ringLevel(plain) << " -> " << ringLevel(glowing);
     const int far[4][2] = {
         {0, 0}, {glowing.width - 64, 0}, {0, glowing.height - 64}, {glowing.width - 64, glowing.height - 64}};
+    // Both ways: far from the light the glow neither brightens nor darkens.
     for (const auto& corner : far)
-        EXPECT_LE(glowing.brightness(corner[0], corner[1], 64) / 3.0 - plain.brightness(corner[0], corner[1], 64) / 3.0,
+        EXPECT_LE(std::abs(glowing.brightness(corner[0], corner[1], 64) / 3.0 -
+                           plain.brightness(corner[0], corner[1], 64) / 3.0),
                   2.0)
             << "corner " << corner[0] << ", " << corner[1];
 }

@@ -3,6 +3,7 @@
 // its textures after a video restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct Quad {
     double blendSource;
     double blendDestination;
     std::vector<double> firstTexCoord;
+    std::vector<double> viewport;      // x, y, width, height
+    std::vector<double> highTexCoord;  // the largest s and t
 };
 
 // What the pass drew: its copies, and its quads grouped by the copy they
@@ -55,7 +58,7 @@ struct BloomCalls {
 BloomCalls readBloom(const std::vector<GlCall>& calls) {
     BloomCalls out;
     double texture = -1, source = GL_ONE, destination = GL_ZERO, red = 1;
-    std::vector<double> firstTexCoord;
+    std::vector<double> firstTexCoord, viewport, highTexCoord;
     bool inQuad = false;
     for (const GlCall& call : calls) {
         if (call.name == "texImage2D") out.textures.push_back({call.args[3], call.args[4]});
@@ -68,12 +71,17 @@ BloomCalls readBloom(const std::vector<GlCall>& calls) {
             source = call.args[0];
             destination = call.args[1];
         }
+        if (call.name == "viewport") viewport = call.args;
         if (call.name == "color3f" || call.name == "color4f") red = call.args[0];
-        if (call.name == "begin") inQuad = true, firstTexCoord.clear();
-        if (call.name == "texCoord2f" && inQuad && firstTexCoord.empty()) firstTexCoord = call.args;
+        if (call.name == "begin") inQuad = true, firstTexCoord.clear(), highTexCoord.clear();
+        if (call.name == "texCoord2f" && inQuad) {
+            if (firstTexCoord.empty()) firstTexCoord = highTexCoord = call.args;
+            for (size_t i = 0; i < 2; ++i) highTexCoord[i] = std::max(highTexCoord[i], call.args[i]);
+        }
         if (call.name == "end" && inQuad) {
             inQuad = false;
-            if (!out.groups.empty()) out.groups.back().push_back({red, texture, source, destination, firstTexCoord});
+            if (!out.groups.empty())
+                out.groups.back().push_back({red, texture, source, destination, firstTexCoord, viewport, highTexCoord});
         }
     }
     return out;
@@ -108,9 +116,13 @@ TEST(Bloom, TheDefaultPassCopiesFourTimesAndDrawsSixBlurAndFourPictureQuads) {
     // The vertical pass shifts t by k / 600, the horizontal one s by k / 800.
     EXPECT_NEAR(bloom.groups[1][0].firstTexCoord[1], -1.0 / 600.0, 1e-6);
     EXPECT_NEAR(bloom.groups[2][2].firstTexCoord[0], 1.0 / 800.0, 1e-6);
-    // Back on the whole viewport: the picture replaces, the glow adds.
+    // The picture replaces only the corner the blur drew over; back on the
+    // whole viewport, the glow adds.
     ASSERT_GE(bloom.groups[3].size(), 2u);
+    EXPECT_EQ(bloom.groups[3][0].viewport, (std::vector<double>{0, 0, 256, 256}));
+    EXPECT_EQ(bloom.groups[3][0].highTexCoord, (std::vector<double>{0.25, 0.25}));
     EXPECT_EQ(bloom.groups[3][0].blendDestination, GL_ZERO);
+    EXPECT_EQ(bloom.groups[3][1].viewport, (std::vector<double>{0, 0, 800, 600}));
     EXPECT_EQ(bloom.groups[3][1].blendSource, GL_ONE);
     EXPECT_EQ(bloom.groups[3][1].blendDestination, GL_ONE);
     EXPECT_EQ(bloom.groups[3][1].texture, gGraphicsSystem->bloomTexture());

@@ -40,13 +40,18 @@ struct KilnTiles {
 class ObjectWorld {
 public:
     // worldSeed builds the layout, drawSeed seeds the draws that follow.
-    explicit ObjectWorld(uint32_t drawSeed = 1, int32_t worldSeed = 1) : env_(objectWorldSetup(drawSeed)) {
+    // Without rewardChests no level places its reward chest when a hero
+    // comes (as if each had been opened), so that tests count only their own.
+    explicit ObjectWorld(uint32_t drawSeed = 1, int32_t worldSeed = 1, bool rewardChests = false)
+        : env_(objectWorldSetup(drawSeed)) {
         gServerSystem = &server_;
         gWorld->seed = worldSeed;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
         built_ = gWorld->build("World", 0, 0, "Standard", 1);
         gGame->levels().createLevelRecords();
         gGame->spawner().resetBonusChests(gWorld->getLevelCount());
+        for (int32_t level = 0; !rewardChests && level < gWorld->getLevelCount(); ++level)
+            gGame->spawner().markBonusChestOpened(level);
         gGame->setStarted(0);
         gWorld->addObserver(0, 0);
         gWorld->addObserver(1, KilnTiles::kLevel);

@@ -128,7 +128,7 @@ WorldPosition cellCentre(int32_t cell) {
 }
 
 TEST(PopulationTest, TheKilnFillsAroundAHeroAndRefillsWithoutWhatMayNotComeBack) {
-    ObjectWorld world(1);
+    ObjectWorld world(1, 1, true);
     ASSERT_TRUE(world.built());
     ASSERT_TRUE(gWorld->isLevelLoaded(KilnTiles::kLevel));
     world.addHero(kilnMiddle());

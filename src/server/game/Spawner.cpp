@@ -155,6 +155,8 @@ void Spawner::spawnBonusChest(int32_t level) {
         delete made;
         return;
     }
+    // Its opening tells the game, which marks the level's reward as taken.
+    chest->setNotifyQuests(true);
     chest->setMarksLevelChest(true);
     WorldPosition where = found->getRandomOpenPosition();
     if (gWorld->isLevelLoaded(where.level)) {
@@ -166,11 +168,6 @@ void Spawner::spawnBonusChest(int32_t level) {
     }
     chest->setPosition(where);
     chest->setOrigin(where);
-    // Its opening tells the game, which marks the level's reward as taken.
-    if (auto* reward = dynamic_cast<Chest*>(chest)) {
-        reward->setNotifyQuests(true);
-        reward->setMarksLevelChest(true);
-    }
     if (game_.addEntity(chest, 0, true) < 0) {
         delete chest;
         return;

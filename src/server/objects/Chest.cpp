@@ -128,7 +128,8 @@ void Chest::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
     if (!r.hasEntry()) return;
     readKeys(r, *this, ChestKeys::rows);
-    timedAction_ = timedActionFromName(r.getString("TimedAction"));
+    // Most chests name no action: the plain one, without a warning.
+    timedAction_ = r.has("TimedAction") ? timedActionFromName(r.getString("TimedAction")) : 0;
     atLeastOneOrAboveRarity_ =
         r.has("AtLeastOneOrAboveRarity") ? itemRarityFromName(r.getString("AtLeastOneOrAboveRarity")) : 0;
     if (atLeastOneOrAboveRarity_ < 0) atLeastOneOrAboveRarity_ = 0;

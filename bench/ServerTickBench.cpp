@@ -36,6 +36,8 @@
 #include "server/Spawner.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/creatures/Projectile.h"
+#include "server/objects/Chest.h"
+#include "server/objects/Torch.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -485,3 +487,36 @@ void BM_SightScanAmongSixty(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_SightScanAmongSixty)->Unit(benchmark::kMicrosecond);
+// One tick of a level lit by 120 flickering torches that ask the weather
+// each second, with 80 closed chests and one player, on the sample content
+// (the target: at most 0.2 ms).
+void BM_TickChestsAndTorches(benchmark::State& state) {
+    contentSystems();
+    makeLevels();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> x(0.0f, gGameData->levelWidth);
+    std::uniform_real_distribution<float> y(0.0f, gGameData->levelHeight);
+    auto* player = new Player();
+    player->storePosition(WorldPosition{kHeath, x(random), y(random), true});
+    gGame->addEntity(player, 0, false);
+    DatabaseEntry* torchEntry = gDatabase->findEntry("ObjectBaseTorch");
+    DatabaseEntry* chestEntry = gDatabase->findEntry("ChestIronbound");
+    for (int32_t i = 0; i < 120; ++i)
+        gGame->addEntity(new Torch(torchEntry, WorldPosition{kHeath, x(random), y(random), true}, 4, 1), 0, false);
+    for (int32_t i = 0; i < 80; ++i)
+        gGame->addEntity(new Chest(chestEntry, WorldPosition{kHeath, x(random), y(random), true}, 4, 1), 0, false);
+    for (auto _ : state) gGame->update(0.05f);
+    // The torches that ticked show a light other than their base one.
+    int32_t lit = 0, flickered = 0;
+    const float base = torchEntry->getFloat("LightFalloff");
+    for (const EntitySlot& slot : gGame->entityTable())
+        if (const auto* torch = dynamic_cast<const Torch*>(slot.entity)) {
+            lit += torch->on();
+            flickered += torch->lightFalloff() != base && torch->weatherTimer().running;
+        }
+    state.counters["lit"] = lit;
+    state.counters["flickered"] = flickered;
+    state.counters["live"] = gGame->countLiveEntities();
+    gGame->clear();
+}
+BENCHMARK(BM_TickChestsAndTorches)->Unit(benchmark::kMicrosecond);

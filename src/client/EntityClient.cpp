@@ -382,6 +382,15 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
             if (isLootType(kind)) setEquipmentVisual(kHandPrimarySlot, definition);
             break;
         }
+        case 5:  // a chest: whether it opens, its name, its lock and trap as this viewer sees them
+            usable = s.readBool();
+            displayName = s.readString();
+            lockKnown = s.readBool();
+            lockPickChance = s.readFloat();
+            perceptionChance = s.readFloat();
+            trapKind = s.readInt(32);
+            disarmChance = s.readFloat();
+            break;
         case 9:  // a projectile
             beam = s.readBool();
             beamSource = s.readInt(12);

@@ -260,6 +260,7 @@ public:
     int32_t collisionMask() const { return collisionMask_; }
     void setCollisionMask(int32_t value) { collisionMask_ = value; }
     bool isExtraSpawn() const { return isExtraSpawn_; }
+    void setExtraSpawn(bool value) { isExtraSpawn_ = value; }
     bool alwaysRelevant() const { return alwaysRelevant_; }
     void setAlwaysRelevant(bool value) { alwaysRelevant_ = value; }
     bool stash() const { return stash_; }

@@ -181,6 +181,22 @@ public:
     // A monster that killed may grow stronger by the victim's upgrade chance.
     void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
 
+    // ---- Chests (GameChests.cpp) ----
+    // The attacker of a guarded chest or door is caught off guard, and the
+    // living around the guard hear of it.
+    void surpriseAttack(Entity* attacker, Entity* guard, float radius);
+    // A chest that reports its opening was opened: a level's reward chest
+    // marks its level; the others go to the quests.
+    void onChestOpened(Entity* chest, Entity* opener);
+    // A dead town person becomes its body, a chest where it fell.
+    void replaceWithDeadBody(Actor* actor);
+    // No unfinished quest has the chest as its target; the quests name
+    // their chests with their own work, so every chest is free until then.
+    bool isChestQuestFree(const Entity* chest) const {
+        (void)chest;
+        return true;
+    }
+
     // ---- Factions and the town ----
     // The factions of two monster types make peace when they are at war;
     // true when they did.

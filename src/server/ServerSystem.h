@@ -48,6 +48,10 @@ public:
                                 float range, float volume, bool ownerOnly) {
         (void)name, (void)sourceEntity, (void)position, (void)range, (void)volume, (void)ownerOnly;
     }
+    // Whether clients on other machines are served: lights then hold still,
+    // since a flicker would be sent on every change. The server host of the
+    // network play answers; a game without one serves nobody.
+    virtual bool servesRemoteClients() const { return false; }
     // Tells every connection that knows the number that its entity is gone.
     virtual void queueEntityRemoval(int32_t entityNumber) { (void)entityNumber; }
     // Whether the entity must be sent to the player.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class BehaviorStack;
 class Entity;
 class Game;
 class MonsterArchetypeDefinition;
+class ModelResource;
 class WeatherSystem;
 class WorldModifier;
 
@@ -41,6 +43,13 @@ public:
     void resetBonusChests(int32_t levels);
     // Places the level's reward chest once, unless it was opened already.
     void spawnBonusChest(int32_t level);
+    // The level's reward chest was opened: none comes again.
+    void markBonusChestOpened(int32_t level) {
+        if (level >= 0 && size_t(level) < bonusChestOpened_.size()) bonusChestOpened_[size_t(level)] = true;
+    }
+    bool isBonusChestOpened(int32_t level) const {
+        return level >= 0 && size_t(level) < bonusChestOpened_.size() && bonusChestOpened_[size_t(level)];
+    }
     // The ambient creatures arrive with the world's life; nothing until then.
     void spawnAmbientCreature() {}
     Actor* spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level, int32_t& block, int32_t monsterLevel,
@@ -84,11 +93,21 @@ public:
     void spawnEffectEntityAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
     void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
     void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
-    // A plain entity of the entry with the model, placed at the position (or
-    // on the first free spot of a level's width of rings around it with
-    // search), facing that way, set up for its level and added to the game.
-    EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
-                             const std::string& entryName, bool loading, bool search) override;
+    // The object factory (SpawnerObjects.cpp): by the entry's "ObjectType",
+    // a torch, chest, item, monster, gate or plain object; doors, ground
+    // traps and triggers are made by their own work, none until then. An
+    // unknown ObjectType makes a plain object, with one warning per entry.
+    EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                   const std::string& entryName, bool loading, bool search) override;
+    EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) override;
+    void sendToAllPlayers(const std::string& line) override;
+    ItemBase* groundItemOf(EntityBase* ground) const override;
+    bool isGateNear(const WorldPosition& position, float radius) const override;
+    bool removeIfNotRespawning(EntityBase* entity) override;
+    void markExtraSpawn(EntityBase* entity) override;
+    void recordSpecialRoomCell(int32_t level, int32_t cell) override;
+    // A cell that was filled with a special room's contents.
+    bool isSpecialRoomCell(int32_t level, int32_t cell) const;
     EntityBase* createMonster(bool vendor) override;
     void setupFromMonsterEntry(MonsterTypeDefinition* type, EntityBase* monster, int32_t level, bool setUp) override;
     void setMonsterMark(EntityBase* monster) override;
@@ -121,6 +140,18 @@ public:
     void scalePriceFactors(float food, float drink, float item, bool apply) override;
 
 private:
+    int32_t objectTypeOf(const DatabaseEntry* entry);
+    WorldPosition placeObject(Entity* object, const WorldPosition& position, bool search) const;
+    EntityBase* addObject(Entity* object, bool loading);
+    EntityBase* finishObject(Entity* object, const WorldPosition& position, ModelResource* model, int32_t facing,
+                             DatabaseEntry* entry, bool loading, bool search);
+    EntityBase* makeChestObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                DatabaseEntry* entry, bool loading, bool search);
+    EntityBase* makeItemObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading);
+    EntityBase* makeMonsterObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                  DatabaseEntry* entry, bool loading);
+    EntityBase* makeGateObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading,
+                               bool search);
     bool fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
 
     Game& game_;
@@ -131,4 +162,7 @@ private:
     std::vector<std::unique_ptr<WorldModifier>> worldModifiers_;
     std::unique_ptr<WeatherSystem> weather_;
     bool previousMonsterVariant_ = false;
+    std::vector<std::set<int32_t>> specialRoomCells_;
+    // Entries whose unknown ObjectType was reported.
+    std::set<std::string> warnedObjectTypes_;
 };

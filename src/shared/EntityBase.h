@@ -222,6 +222,7 @@ public:
     float lightFalloff() const { return lightFalloff_; }
     void setLightFalloff(float value) { lightFalloff_ = value; }
     const Vec2& lightOffset() const { return lightOffset_; }
+    void setLightOffset(const Vec2& value) { lightOffset_ = value; }
     bool negativeLight() const { return negativeLight_; }
     void setNegativeLight(bool value) { negativeLight_ = value; }
     float scale() const { return scale_; }

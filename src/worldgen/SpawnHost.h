@@ -11,6 +11,7 @@
 class DatabaseEntry;
 class EntityBase;
 class ItemBase;
+class ModelResource;
 class MonsterTypeDefinition;
 
 // The game numbers that world modifiers scale and shift.
@@ -72,15 +73,48 @@ public:
     // Takes the named effect attached at the model point off the entity.
     virtual void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) = 0;
     virtual void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) = 0;
-    // A world object of the named entry with the model, placed at the
-    // position (with search: on a free spot near it), added to the game; null
-    // when that fails, except while loading, when the unadded object comes
-    // back to the caller. Hosts without world objects make none.
-    virtual EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
-                                     const std::string& entryName, bool loading, bool search) {
-        (void)modelFile, (void)position, (void)facing, (void)entryName, (void)loading, (void)search;
+    // The object factory: a world object of the entry named (else of the one
+    // the model's "ObjectType" names), of the kind its own "ObjectType"
+    // gives, with the model, placed at the position (with search: on the
+    // first free spot of a level's width of rings around it), facing that
+    // way, set up for its level and added to the game. Null when that fails,
+    // except while loading, when the unadded object comes back to the caller.
+    // Hosts without world objects make none.
+    virtual EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                           const std::string& entryName, bool loading, bool search) {
+        (void)position, (void)model, (void)facing, (void)entryName, (void)loading, (void)search;
         return nullptr;
     }
+    // A new, unplaced chest of the entry whose level is the chest level (cut
+    // to the game data's MaxLevel), set up for the level; null without one.
+    virtual EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) {
+        (void)entry, (void)chestLevel, (void)levelIndex;
+        return nullptr;
+    }
+    // The text command to every player.
+    virtual void sendToAllPlayers(const std::string& line) { (void)line; }
+    // The item a ground item holds; null for anything else.
+    virtual ItemBase* groundItemOf(EntityBase* ground) const {
+        (void)ground;
+        return nullptr;
+    }
+
+    // ---- Level population ----
+    // Whether a gate stands within the radius of the position.
+    virtual bool isGateNear(const WorldPosition& position, float radius) const {
+        (void)position, (void)radius;
+        return false;
+    }
+    // An entity whose definition sets "DontRespawn" leaves the game and is
+    // deleted; true when it went.
+    virtual bool removeIfNotRespawning(EntityBase* entity) {
+        (void)entity;
+        return false;
+    }
+    // Marks an object made as another object's companion.
+    virtual void markExtraSpawn(EntityBase* entity) { (void)entity; }
+    // The game's record of the level's special-room cells.
+    virtual void recordSpecialRoomCell(int32_t level, int32_t cell) { (void)level, (void)cell; }
 
     // ---- Creatures ----
     // A new, empty Vendor when vendor is set, else a new Actor.

@@ -268,10 +268,6 @@ EntityBase* SpawnSystem::spawnLevelMonsterAt(int32_t highestRarity, int32_t star
     return monster;
 }
 
-bool SpawnSystem::populateLevelBlock(int32_t, int32_t, int32_t, bool) const { return false; }
-
-EntityBase* SpawnSystem::createChest(const std::string&, int32_t) const { return nullptr; }
-
 MonsterTypeDefinition* SpawnSystem::pickMonsterTypeInRange(int32_t levelA, int32_t levelB) const {
     if (!gGameData) return nullptr;
     std::vector<MonsterTypeDefinition*> types;

@@ -15,6 +15,7 @@
 class DatabaseEntry;
 class EntityBase;
 class ItemBase;
+class ModelResource;
 class MonsterTypeDefinition;
 
 // One weighted candidate of a table.
@@ -49,6 +50,19 @@ public:
 private:
     std::vector<std::unique_ptr<SpawnEntry>> list;
     std::array<float, kMaxLevel + 1> total{};
+};
+
+// What a chest's loot roll reads of the chest; the server's chest fills it.
+struct ChestLoot {
+    float itemChance = 0.0f;
+    int32_t minItems = 0;
+    int32_t maxItems = 0;
+    int32_t increasedMagicChance = 0;
+    bool noLootIfTrap = false;
+    bool hasTrap = false;
+    int32_t level = 1;
+    // An ItemRarity the loot holds at least once; 0 for no guarantee.
+    int32_t atLeastOneOrAboveRarity = 0;
 };
 
 // Drop settings of one monster rarity.
@@ -124,19 +138,65 @@ public:
     EntityBase* trySpawnLevelMonster(int32_t levelIndex, float chanceMultiplier, bool mark, int32_t startRarity,
                                      int32_t highestRarity) const;
     EntityBase* spawnLevelMonsterAt(int32_t highestRarity, int32_t startRarity, const WorldPosition& position) const;
-    // Fills a cell of a level with its block's monsters and objects; true when
-    // the cell counts as populated. Level population arrives with its own
-    // work: until then nothing is made and the cell stays empty.
-    bool populateLevelBlock(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
+
+    // ---- Level population ----
+    // Fills a cell of a level: its tile objects, then a special room's
+    // contents or its share of random monsters, chests, traps and objects.
+    // True when the cell is done (filled, or nothing to do), false to try
+    // again later. With respawn set, what may not come back is taken away.
+    bool populateLevelBlock(int32_t level, int32_t cell, int32_t forceMonsters, bool respawn) const;
+    // A special room's (or quest's) objects, money, monsters and quests in
+    // the cell at the corner, for monster level `level`; nothing for none.
+    void spawnLevelContents(const DatabaseEntry* entry, const WorldPosition& corner, int32_t level) const;
+    // Companions of the object by its entry's "AddAdditional..." keys: one
+    // more with the chance, another with its square, and so on.
+    void spawnAdditionalObjects(EntityBase* object) const;
+    // A random position in the cell at the corner, a tile away from its
+    // edges with inset; snapped to the grid and normalised.
+    WorldPosition randomPositionInCell(const WorldPosition& corner, bool inset) const;
+    // False when a gate stands within MinSpawnDistFromGates.
+    bool isFarFromGates(const WorldPosition& position) const;
+    bool canSpawnInCell(int32_t cell, int32_t level) const;
+    // A random open position of the level away from gates (ten draws at
+    // most; the tenth is kept).
+    WorldPosition findSpawnPosition(int32_t level) const;
+    // The corner of a level's cell; level -1 for a cell or level outside.
+    WorldPosition cellCorner(int32_t level, int32_t cell) const;
+    // Counts of a special room above the entity table's size are cut to it.
+    static constexpr int32_t kMaxRoomSpawns = 1500;
+    // Additional objects beyond this many in one chain are not drawn.
+    static constexpr int32_t kMaxAdditionalObjects = 1500;
+
     // ---- World objects ----
     // An object of the named entry, facing a random way, made by the host
     // (with search placed on a free spot near the position); null for an
     // unknown name or when it cannot be made.
     EntityBase* spawnObject(const std::string& entryName, const WorldPosition& position, bool search) const;
+    // The model file requested and handed to the host's factory.
     EntityBase* createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
                              const std::string& entryName, bool loading, bool search) const;
-    // A chest of the named entry for the level; none until chests arrive.
-    EntityBase* createChest(const std::string& entryName, int32_t level) const;
+    // The object a level's tile places, at the tile's grid point.
+    EntityBase* createObjectAtTile(int32_t level, const std::string& entryName, int32_t x, int32_t y,
+                                   ModelResource* model, int32_t facing) const;
+
+    // ---- Chests ----
+    // A new unplaced chest of the entry (else the level's weighted chest
+    // entry) at the chest level (0: rolled from the level's monster level).
+    EntityBase* createChest(int32_t level, DatabaseEntry* entry, int32_t chestLevel) const;
+    // A chest of the position's level, placed near it and added; null when
+    // none comes.
+    EntityBase* spawnLevelChest(const WorldPosition& position) const;
+    // The loot of an opened chest: its drops, the break chance's losses and
+    // its rarity guarantee.
+    void dropChestItems(EntityBase* chest, const ChestLoot& loot, float moneyBonus, float itemsPercent,
+                        float magicPercent, float breakChance) const;
+    // One random weapon (armour, food) item dropped at the position; null
+    // after 100 attempts without one.
+    EntityBase* dropWeaponItem(int32_t level, float magicPercent, const WorldPosition& position) const;
+    EntityBase* dropArmorItem(int32_t level, float magicPercent, const WorldPosition& position) const;
+    EntityBase* dropFoodItem(int32_t level, const WorldPosition& position) const;
+    static constexpr int32_t kRestrictedDropAttempts = 100;
+    static constexpr int32_t kGuaranteedDropAttempts = 10;
     MonsterTypeDefinition* pickMonsterTypeInRange(int32_t levelA, int32_t levelB) const;
     void changeMonsterRarity(EntityBase* monster, int32_t newRarity) const;
 
@@ -183,6 +243,15 @@ public:
     int32_t spreadTerm(int32_t level, int32_t low, int32_t high) const;
 
 private:
+    EntityBase* dropRestrictedItem(int32_t level, float magicPercent, const WorldPosition& position,
+                                   bool (*keep)(const ItemBase*)) const;
+    // Near the position on the first free spot of that many rings (the
+    // snapped position when none is free); the position itself when its
+    // level is not loaded.
+    WorldPosition placeNear(const WorldPosition& position, int32_t rings, EntityBase* entity) const;
+    // With respawn set, takes away an object that may not come back; true
+    // when it stays.
+    bool keepsOnRespawn(EntityBase* object, bool respawn) const;
     ItemBase* makeItemOfTier(int32_t tier, int32_t level, bool allowMoney, float moneyBonus) const;
     ItemBase* finishTierItem(ItemBase* item, int32_t tier, int32_t level, int32_t baseLevel) const;
     ItemBase* newItemOfEntry(DatabaseEntry* entry) const;

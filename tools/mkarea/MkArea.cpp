@@ -7,7 +7,8 @@
 // With --scene (before the folder) it writes the graphics tests' scene
 // instead: one small level of plain grounds, a marker tile and two props
 // (tests/fixtures/graphics/scene/Assets). With --monsters it writes the
-// monster tests' hall (tests/fixtures/server/monsters/Assets).
+// monster tests' hall (tests/fixtures/server/monsters/Assets); with --objects
+// the world-object tests' kiln (tests/fixtures/server/objects/Assets).
 //
 // A picture is eight rows of eight tiles, top row first; each character
 // stands for a ground texture, or for an object on a ground (its area's
@@ -761,16 +762,74 @@ std::map<std::string, std::string> generateHall() {
     return {{"Levels/hall.ara", writeArea(kHallLegend, hallBlocks())}};
 }
 
+// ---------------------------------------------------------------------------
+// The world-object tests' kiln: a level of three by three blocks that only
+// fit their own slot, walled in at the level's border and open between the
+// blocks. The middle block is a special room; the others carry the tile
+// objects the tests look for: a collecting chest beside an item, one chest
+// of each single-kind loot, a breakable brazier, torches and ashes that are
+// not made again when a block is filled anew.
+
+const std::vector<Legend> kObjectsLegend = {
+    {'.', "kilnFloor", nullptr, 0},      {',', "ash", nullptr, 0},
+    {'#', "kilnWall", nullptr, 0},       {'T', "kilnFloor", "torch", 0},
+    {'C', "kilnFloor", "chest", 4},      {'i', "kilnFloor", "relic", 0},
+    {'G', "kilnFloor", "goldChest", 4},  {'W', "kilnFloor", "weaponChest", 4},
+    {'A', "kilnFloor", "armorChest", 4}, {'F', "kilnFloor", "foodChest", 4},
+    {'B', "kilnFloor", "brazier", 0},    {'a', "ash", "ashPile", 0},
+};
+
+BlockArt objectsBlock(const char* name, const char* edges, bool specialRoom, std::vector<std::string> rows) {
+    for (int32_t k = 0; k < kSide; ++k) {
+        if (edges[0] == 'L') rows[0][size_t(k)] = '#';
+        if (edges[1] == 'L') rows[size_t(k)][0] = '#';
+        if (edges[2] == 'L') rows[size_t(k)][kSide - 1] = '#';
+        if (edges[3] == 'L') rows[kSide - 1][size_t(k)] = '#';
+    }
+    return {name, edges, 1.0f, 1, false, false, specialRoom, false, rows};
+}
+
+std::vector<BlockArt> objectsBlocks() {
+    return {
+        objectsBlock("objectsNorthWest", "LLDD", false,
+                     {"........", "........", "..T.....", "........", "....,,..", "........", "........", "........"}),
+        objectsBlock("objectsNorth", "LDDD", false,
+                     {"........", "........", "..Ci....", "........", "........", "......T.", "........", "........"}),
+        objectsBlock("objectsNorthEast", "LDLD", false,
+                     {"........", "........", "..G.....", "........", "..W.....", "........", "........", "........"}),
+        objectsBlock("objectsWest", "DLDD", false,
+                     {"........", "........", "..A.....", "........", "..F.....", "........", "........", "........"}),
+        objectsBlock("objectsVault", "DDDD", true,
+                     {"........", ".T....T.", "........", "...a....", "........", "........", ".T....T.", "........"}),
+        objectsBlock("objectsEast", "DDLD", false,
+                     {"........", "........", "...B....", "........", "........", "....T...", "........", "........"}),
+        objectsBlock("objectsSouthWest", "DLDL", false,
+                     {"........", "........", "...a....", "........", "........", "........", "........", "........"}),
+        objectsBlock("objectsSouth", "DDDL", false,
+                     {"........", "........", "........", "....,,..", "........", "........", "........", "........"}),
+        objectsBlock("objectsSouthEast", "DDLL", false,
+                     {"........", "........", "....T...", "........", "........", "........", "........", "........"}),
+    };
+}
+
+std::map<std::string, std::string> generateObjects() {
+    return {{"Levels/kiln.ara", writeArea(kObjectsLegend, objectsBlocks())}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool scene = argc >= 3 && std::strcmp(argv[argc - 2], "--scene") == 0;
     const bool hall = argc >= 3 && std::strcmp(argv[argc - 2], "--monsters") == 0;
-    if (scene || hall) {
+    const bool objects = argc >= 3 && std::strcmp(argv[argc - 2], "--objects") == 0;
+    if (scene || hall || objects) {
         argv[argc - 2] = argv[argc - 1];
         --argc;
     }
-    const std::map<std::string, std::string> files = scene ? generateScene() : hall ? generateHall() : generate();
+    const std::map<std::string, std::string> files = scene     ? generateScene()
+                                                     : hall    ? generateHall()
+                                                     : objects ? generateObjects()
+                                                               : generate();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         int differences = 0;
         for (const auto& [path, bytes] : files) {
@@ -788,7 +847,9 @@ int main(int argc, char** argv) {
         return differences ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkarea [--scene|--monsters] OUT | mkarea --check [--scene|--monsters] DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: mkarea [--scene|--monsters|--objects] OUT | mkarea --check [--scene|--monsters|--objects] DIR\n");
         return 2;
     }
     for (const auto& [path, bytes] : files) {

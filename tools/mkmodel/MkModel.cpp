@@ -565,6 +565,25 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
     Clip still{"idle.mda"};
     still.frames.push_back(prop.rest());
     files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
+    // The clips of chests and torches: a chest stands closed, tips back as it
+    // opens and stays open; smashed it shakes and lies tilted; an unlit
+    // torch stands still.
+    auto tilted = [&](const char* file, int32_t frames, V3 axis, double from, double to) {
+        Clip clip{file};
+        for (int32_t f = 0; f < frames; ++f) {
+            Pose p = prop.rest();
+            const double t = frames > 1 ? double(f) / double(frames - 1) : 1.0;
+            turn(p, prop, "root", axis, from + (to - from) * t);
+            clip.frames.push_back(p);
+        }
+        if (only.empty()) files[std::string("Models/Rigs/Prop/") + file] = writeClip(prop, clip);
+    };
+    tilted("closed.mda", 1, kAxisY, 0.0, 0.0);
+    tilted("opening.mda", 8, kAxisY, 0.0, -12.0);
+    tilted("open.mda", 1, kAxisY, -12.0, -12.0);
+    tilted("break.mda", 6, kAxisZ, 0.0, 20.0);
+    tilted("broken.mda", 1, kAxisX, 25.0, 25.0);
+    tilted("off.mda", 1, kAxisZ, 0.0, 0.0);
     struct Prop {
         const char* name;
         std::vector<PropBox> boxes;
@@ -577,6 +596,8 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
         {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
         {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
         {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
+        // A bowl of embers on three short legs.
+        {"brazier", {{{0, 0, 6}, {3, 3, 6}}, {{0, 0, 15}, {11, 11, 3}}}, 0x8a3a1a},
         {"gate", {{{0, -40, 48}, {8, 8, 48}}, {{0, 40, 48}, {8, 8, 48}}, {{0, 0, 100}, {8, 48, 6}}}, 0x5a5a5a},
         // An arch over a way, wide enough to walk under.
         {"gateArch", {{{0, -56, 56}, {7, 7, 56}}, {{0, 56, 56}, {7, 7, 56}}, {{0, 0, 116}, {9, 63, 6}}}, 0x7a6652},

@@ -621,6 +621,12 @@ std::map<std::string, Stream> streams() {
         {"Sounds/debugBeep.ogg", Stream{beep(), kBeepRate}},
         {"Sounds/Music/theme.ogg", Stream{theme(), kMusicRate}},
         {"Sounds/covenantEliminated.ogg", Stream{beep(), kBeepRate}},
+        // Locks: a dull clank when one holds, a bright click when it gives.
+        {"Sounds/Objects/doorLocked.ogg", Stream{{swordHit(40000, 0x5201u)}, kRate}},
+        {"Sounds/Objects/lockPicked.ogg", Stream{{coin(250000)}, kRate}},
+        // A rare find on the ground and a hidden way revealed: high rings.
+        {"Sounds/Items/uniqueSpawn.ogg", Stream{{coin(480000)}, kRate}},
+        {"Sounds/secretFound.ogg", Stream{{coin(300000)}, kRate}},
     };
 }
 

@@ -1,17 +1,89 @@
 // Objects, chests, doors, torches, traps, hazards, projectiles, special rooms.
 
 // ---- What the areas' spawn lists name (ChestSpawn, TrapSpawn, ObjectSpawn) ----
-// Only the weight and the lowest monster level for now; the world objects
-// give them their models and behaviour.
-ChestWicker {
-    SpawnChance 1
-    MinLevel 1
+// Every chest stands on the chest base: its kind, its model and its use.
+ChestBase {
+    Type Chest
+    BaseOnly 1
+    ObjectType Chest
+    ModelName Models/Props/chest.mdl
+    Radius 10
+    Solid 1
+    UsableObject 1
+    OpenTime 0
 }
 
+// A wicker basket: smashed rather than opened, and what it holds may break.
+ChestWicker {
+    Base ChestBase
+    Name "$$ChestWicker$$"
+    SpawnChance 1
+    MinLevel 1
+    CanAttack 1
+    MinHealth 2
+    MaxHealth 3
+    ChestItemBreakChance 0.3
+    FadeTime 2
+    ItemChance 0.8
+    MinItems 1
+    MaxItems 2
+}
+
+// An ironbound chest: often locked, sometimes trapped, slow to open and
+// always worth it.
 ChestIronbound {
+    Base ChestBase
     Name "$$ChestIronbound$$"
+    UseTip "$$ChestIronboundTip$$"
     SpawnChance 1
     MinLevel 5
+    BasicKeyChance 0.3
+    LockPickChance 1
+    TrapChance 0.4
+    OpenTime -1
+    AtLeastOneOrAboveRarity Uncommon
+    ItemChance 1
+    MinItems 2
+    MaxItems 4
+    IncreasedMagicChance 20
+}
+
+// A stone coffer gathers the items laid beside it when its level is made.
+ChestStoneCoffer {
+    Base ChestBase
+    Name "$$ChestStoneCoffer$$"
+    SpawnChance 0.5
+    MinLevel 2
+    CollectDist 40
+    ItemChance 0.6
+    MinItems 1
+    MaxItems 2
+}
+
+// An alms box holds money and nothing else.
+ChestAlmsBox {
+    Base ChestBase
+    Name "$$ChestAlmsBox$$"
+    SpawnChance 0.5
+    MinLevel 1
+    GoldOnly 1
+    ItemChance 0.9
+    MinItems 1
+    MaxItems 3
+    ExtraMoney 10
+}
+
+// What a broken ember brazier spills.
+ChestBrazierHoard {
+    Base ChestBase
+    ModelName Models/Props/brazier.mdl
+    CanAttack 1
+    MinHealth 1
+    MaxHealth 1
+    ItemChance 0.7
+    MinItems 1
+    MaxItems 2
+    GoldOnly 0
 }
 
 // Traps that chests and doors pick for themselves come from the Trap
@@ -32,31 +104,141 @@ TrapEmberVent {
     MaxLevel 30
 }
 
-// The bases every chest and door stands on; their world objects give them
-// their keys.
-ChestBase {
-    Type Chest
-    BaseOnly 1
-}
-
+// The base every door stands on.
 ObjectBaseDoor {
     Type Door
     BaseOnly 1
 }
 
+// A torch on its stand: it flickers, blows out in wind and rain, catches
+// fire and goes out in the cold, and one in ten stands unlit.
 ObjectBaseTorch {
+    ObjectType Torch
+    ModelName Models/Props/torch.mdl
     SpawnChance 1
     MinLevel 1
+    Radius 4
+    Solid 1
+    LightColor "1.0 0.7 0.35"
+    LightFalloff 60
+    FlickerTime 0.15
+    FlickerIntensity 0.15
+    FlickerMaxDistance 3
+    WeatherTime 1
+    MaxWind 6
+    MaxRain 0.5
+    EffectedByFire 1
+    EffectedByIce 1
+    StartOffChance 0.1
 }
 
+// The torch hung on a wall: the model's own object.
+ObjectWallTorch {
+    Base ObjectBaseTorch
+    SpawnChance 0
+    StartOffChance 0
+}
+
+// Bones in a heap; another heap often lies near.
 ObjectBoneHeap {
+    ModelName Models/Props/ashPile.mdl
     SpawnChance 1
     MinLevel 3
+    Radius 6
+    AddAdditionalChance 0.3
+    AddAdditionalMinDistance 20
+    AddAdditionalMaxDistance 40
 }
 
+// A brazier no wind puts out; smashed, it spills the hoard kept in it.
 ObjectEmberBrazier {
+    Base ObjectBaseTorch
+    ModelName Models/Props/brazier.mdl
     SpawnChance 0.5
     MinLevel 6
+    LightColor "1.0 0.45 0.15"
+    LightFalloff 80
+    MaxWind 0
+    StartOffChance 0
+    Breakable 1
+    BreakLikeChest ChestBrazierHoard
+}
+
+// ---- The story's chests ----
+
+// A town person's body: what it carried spills when it is searched.
+ChestDeadBodyUniqueMale {
+    Base ChestBase
+    ItemChance 0.5
+    MinItems 1
+    MaxItems 1
+    FadeTime 3
+}
+
+ChestDeadBodyUniqueFemale {
+    Base ChestDeadBodyUniqueMale
+}
+
+// The statue raised in a hero's honour; it holds nothing and stays.
+ChestStatueMale {
+    Base ChestBase
+    ModelName Models/Props/statue.mdl
+    UsableObject 0
+    ItemChance 0
+}
+
+ChestStatueFemale {
+    Base ChestStatueMale
+}
+
+// A town person's gift: a little money and something useful.
+ChestPersonalGift {
+    Base ChestBase
+    ItemChance 1
+    MinItems 1
+    MaxItems 2
+    ExtraMoney 25
+}
+
+// The fallen hero's chest: a quest fills it.
+ChestFallenHero {
+    Base ChestBase
+    ItemChance 0
+}
+
+// ---- The levels' reward chests, deeper ones richer ----
+
+ChestBonusNormal {
+    Base ChestBase
+    Name "$$ChestBonus$$"
+    ItemChance 1
+    MinItems 2
+    MaxItems 3
+    IncreasedMagicChance 25
+    AtLeastOneOrAboveRarity Uncommon
+}
+
+ChestBonusDecent {
+    Base ChestBonusNormal
+    MinItems 3
+    MaxItems 4
+    IncreasedMagicChance 40
+}
+
+ChestBonusGood {
+    Base ChestBonusNormal
+    MinItems 3
+    MaxItems 5
+    IncreasedMagicChance 60
+    AtLeastOneOrAboveRarity Rare
+}
+
+ChestBonusGreat {
+    Base ChestBonusNormal
+    MinItems 4
+    MaxItems 6
+    IncreasedMagicChance 100
+    AtLeastOneOrAboveRarity Rare
 }
 
 // ---- Special rooms ----

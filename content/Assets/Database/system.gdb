@@ -96,8 +96,8 @@ SpawnSystem {
     MaxModifierLevelSpread 6
     MaxNormalItemLevel 30
     ExtraSetItemChance 0.25
-    MinSpawnDistFromGates 300
-    SecretMinLevel 4
+    MinSpawnDistFromGates 96
+    SecretMinLevel 3
 }
 
 // The light falloff: full light within a light's radius (times the minimum

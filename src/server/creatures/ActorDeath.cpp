@@ -238,9 +238,10 @@ void Actor::enterDeadState() {
                         : covenantTime > 0 ? covenantTime
                         : archetype_       ? archetype_->deathFadeTime
                                            : 0.0f);
-    // A person without a covenant would leave a dead body; until bodies
-    // exist it fades like a monster.
-    if (willRiseAsUndead()) startUndeadRise();
+    if (willRiseAsUndead())
+        startUndeadRise();
+    else if (isNpc_ && !getCovenant() && gGame)
+        gGame->replaceWithDeadBody(this);
     if (deathSkill_ && !isGargoyleStatue_) Skill::use(deathSkill_, this, this, 0, false);
 }
 

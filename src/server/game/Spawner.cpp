@@ -25,6 +25,7 @@
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
 #include "server/behaviors/BehaviorStack.h"
+#include "server/objects/Chest.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "worldgen/Level.h"
@@ -87,6 +88,7 @@ void Spawner::clear() {
     weather_->reset();
     previousMonsterVariant_ = false;
     worldModifiers_.clear();
+    specialRoomCells_.clear();
 }
 
 // ---- Filling levels ----
@@ -147,12 +149,15 @@ void Spawner::spawnBonusChest(int32_t level) {
     else
         name = data.bonusChestNormalName;
     if (name.empty() || !gSpawnSystem) return;
-    EntityBase* made = gSpawnSystem->createChest(name, level);
-    auto* chest = dynamic_cast<Entity*>(made);
+    EntityBase* made = gSpawnSystem->createChest(level, entryOrNull(name), 0);
+    auto* chest = dynamic_cast<Chest*>(made);
     if (!chest) {
         delete made;
         return;
     }
+    // Its opening tells the game, which marks the level's reward as taken.
+    chest->setNotifyQuests(true);
+    chest->setMarksLevelChest(true);
     WorldPosition where = found->getRandomOpenPosition();
     if (gWorld->isLevelLoaded(where.level)) {
         WorldPosition snapped = where;
@@ -163,8 +168,6 @@ void Spawner::spawnBonusChest(int32_t level) {
     }
     chest->setPosition(where);
     chest->setOrigin(where);
-    // The chest's reward marks (its state and the level-chest flags) come
-    // with the chests; createChest makes none until then.
     if (game_.addEntity(chest, 0, true) < 0) {
         delete chest;
         return;
@@ -178,12 +181,11 @@ Actor* Spawner::spawnMonsterNearCell(MonsterTypeDefinition* type, int32_t level,
     const int32_t across = gGameData->blocksAcross, down = gGameData->blocksDown;
     if (across < 1 || down < 1) return nullptr;
     if (block == -1) {
-        // Blocks not populated yet; which of them level population allows
-        // is asked once that arrives.
+        // Blocks not populated yet and away from the gates.
         LevelRecord* record = game_.levels().getLevelRecord(level);
         std::vector<int32_t> open;
         for (int32_t b = 0; b < across * down; ++b)
-            if (!record || !record->isPopulated(b)) open.push_back(b);
+            if ((!record || !record->isPopulated(b)) && gSpawnSystem->canSpawnInCell(b, level)) open.push_back(b);
         block = open.empty() ? drawIndex(across * down) : open[size_t(drawIndex(int32_t(open.size())))];
     }
     const WorldPosition at = gWorld->getRandomPositionInSlot(level, block % across, block / across);
@@ -353,31 +355,6 @@ void Spawner::removeEffectAt(EntityBase* entity, const std::string& effectName, 
 void Spawner::addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) {
     if (auto* target = dynamic_cast<Entity*>(entity))
         target->addStatusEffect(effect, dynamic_cast<Entity*>(inflicter), strength);
-}
-
-EntityBase* Spawner::createObject(const std::string& modelFile, const WorldPosition& position, int32_t facing,
-                                  const std::string& entryName, bool loading, bool search) {
-    DatabaseEntry* entry = findEntryOrNull(entryName);
-    if (modelFile.empty() || !entry) return nullptr;
-    auto* object = new Entity();
-    // Set first: a restored object's hazards never start spreading.
-    object->setRestoredFromSave(loading);
-    object->setEntry(entry);
-    object->setModel(modelFile);
-    WorldPosition place = position;
-    if (search && gWorld && gWorld->isLevelLoaded(position.level)) {
-        place = game_.nearestOpenSpot(snappedIntoArea(position), gGameData ? gGameData->levelGridWidth : 0, object, 0);
-    }
-    object->setPosition(place);
-    object->setOrigin(place);
-    object->setFacing(facing);
-    object->setMovable(false);
-    object->setupForLevel(place.level);
-    if (game_.addEntity(object, 0, true) < 0 && !loading) {
-        delete object;
-        return nullptr;
-    }
-    return object;
 }
 
 EntityBase* Spawner::createMonster(bool vendor) { return vendor ? new Vendor() : new Actor(); }

@@ -127,7 +127,12 @@ protected:
     // and the state of the chest.
     void note(std::ostringstream& log, const char* step, const Chest* chest) {
         log << "-- " << step << "\n";
-        for (const std::string& text : seen_->texts()) log << "text " << text << "\n";
+        // The hero's number depends on what the world placed before it.
+        const std::string number = " " + std::to_string(hero_->entityNumber()) + " ";
+        for (std::string text : seen_->texts()) {
+            if (text.rfind("timer", 0) == 0 && text.find(number) == 5) text.replace(5, number.size(), " hero ");
+            log << "text " << text << "\n";
+        }
         seen_->texts().clear();
         for (const CapturingServer::Sound& sound : world_.server().sounds)
             log << "sound " << sound.name << " " << sound.range << "\n";

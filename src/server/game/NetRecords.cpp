@@ -19,6 +19,7 @@
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/creatures/Projectile.h"
+#include "server/objects/Chest.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -103,6 +104,12 @@ void NetRecords::buildBaselines() {
                     writeEntity(stream, actor);
                     break;
                 }
+                case 5: {
+                    Chest chest;
+                    chest.setEntry(entry);
+                    writeEntity(stream, chest);
+                    break;
+                }
                 case 7: {
                     Gate gate;
                     gate.setEntry(entry);
@@ -136,7 +143,7 @@ void NetRecords::buildBaselines() {
                     }
                     break;
                 default: {
-                    // Chests, doors, torches, ground traps and plain
+                    // Doors, torches, ground traps and plain
                     // entities: entities of their entries until their own
                     // records come.
                     Entity entity;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ColorSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EnumNames.h"
@@ -242,6 +243,10 @@ void CovenantDefinition::loadFromDatabase(DatabaseEntry* entry) {
     for (const FieldRow& row : kFields) readField(*entry, row, *this);
     // Silent lookup: an unknown or absent colour name is "None".
     color = colorTypeFromName(entry->getString("Color"));
+    // A town raised from this definition needs both to make its people.
+    if (MemberMonsterType.empty() || LeaderMonsterType.empty())
+        printWarning("Covenant %s names no MemberMonsterType or LeaderMonsterType; its towns get no members\n",
+                     name.c_str());
 }
 
 // ---- Rolls ----

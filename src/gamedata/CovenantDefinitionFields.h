@@ -246,6 +246,8 @@
     X(Int, StartRandomItemMaxSpread)                                     \
     X(Float, StartNumRelicsPerLevel)                                     \
     X(EntryList, BaseStartItem)                                          \
+    X(FirstTextList, MemberMonsterType)                                  \
+    X(Text, LeaderMonsterType)                                           \
     /* Battles, quests and the lifestone */                              \
     X(Float, ChestChancePerBattle)                                       \
     X(Float, QuestChancePerBattle)                                       \

@@ -6,6 +6,7 @@
 // say who leads it. The Game owns every covenant and ticks it.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameClock.h"
@@ -17,6 +18,7 @@
 class Actor;
 class CovenantDefinition;
 class Entity;
+class InventoryBase;
 class Item;
 class ItemBase;
 class ItemGround;
@@ -168,28 +170,97 @@ public:
         return false;
     }
 
-    // ---- Hooks the members, guards, relics and crystals work fills ----
-    // Crystal upkeep at every tax period.
-    virtual void payUpkeep() {}
-    // After a member's stats were recalculated, and after a guard fell.
-    virtual void recalculateStats(Sentient* member) { (void)member; }
+    // ---- Crystals, upkeep and influence ----
+    // The base income times the taxes multiplier.
+    int32_t getIncome() const override;
+    // 0 for a partner that is not there; else the route's value for its age
+    // and size, capped by the smaller taxes of the two.
+    int32_t getTradeRouteIncome(int32_t taxes, int32_t other, int32_t routeSize,
+                                const GameClock& routeStart) const override;
+    // Adds the period's income; on a deficit the crystals cannot cover,
+    // sells the cheapest guard, else a guard in the leader's pack, else gives
+    // up the best trade route, until they can. Every pass sells something or
+    // stops.
+    virtual void payUpkeep();
+    // Influence for a member's experience of a kind (combat, secret, quest,
+    // discovery) earned against a level.
+    virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount);
+    // The buckets' total never passes MaxInfluence.
+    static void addInfluence(std::array<int32_t, 4>& buckets, int32_t bucket, int32_t amount);
+    static void addAdventureInfluence(std::array<int32_t, 4>& buckets, int32_t amount, float factor);
+    static void addWorldInfluence(std::array<int32_t, 4>& buckets, int32_t amount, float factor);
+    // The destroyer's share of a destroyed covenant's earned influence.
+    static int32_t addCompetitionInfluence(const Covenant* destroyedCovenant, std::array<int32_t, 4>& buckets,
+                                           float share);
+    // The partner of the route that brings most, or -1 without routes.
+    int32_t mostProfitableTradeRoute();
+    static int32_t itemSaleValue(const ItemBase* item);
+
+    // ---- Members ----
+    // The gain of the lifestone's maximum health, or -1 with every slot taken.
+    int32_t addMember(Actor* actor);
+    void removeMember(int32_t slot);
+    Recruit* findMember(const Entity* entity) const;
+    int32_t countMembers() const;
+    Actor* getMemberEntity(int32_t slot) const;
+    bool hasRoomForMember() const;
+    void recalculateMemberStats(const Sentient* except);
+    // (Level + Xp / XpNeeded)^2; Level^2 when XpNeeded is below 1.
+    static float memberScore(const Actor* actor);
+    static float recruitScore(const Recruit* recruit);
+    // The summed item values of the equipment slots.
+    static int32_t inventoryValue(const InventoryBase* inventory);
+    // ceil(price x value multiplier), the price of the whole stack for
+    // stacks and quest starters.
+    static int32_t itemValue(const ItemBase* item);
+
+    // ---- Guards ----
+    // The item's monster at the guard slot's place; nothing for a missing
+    // item or type, a destroyed covenant or a refused entity.
+    void spawnGuard(ItemBase* item, int32_t slot);
+    void removeGuard(int32_t slot);
+    void killGuard(int32_t slot);
+    void removeAllGuards();
+    Actor* getGuard(int32_t slot) const;
+    // The guard leaves the covenant but stays in the world.
+    void releaseGuard(int32_t slot);
+    int32_t chooseGuardSlot() const;
+    int32_t cheapestGuardSlot() const;
+    WorldPosition guardPosition(int32_t slot) const;
+    // A guard item stands for a monster, is not marked dead and is not worn
+    // out.
+    static bool isLiveGuardItem(const ItemBase* item);
+
+    // ---- Relics ----
+    // The four pedestals at the Game's offsets around home; a refused one is
+    // deleted and the rest are not made.
+    void createPedestals();
+    // Shows the relic of group 24 slot 4..7 on its pedestal.
+    void placeRelic(ItemBase* item, int32_t slot);
+    void removeRelic(int32_t slot);
+    int32_t chooseRelicSlot() const;
     // The relics' share of a member's stat in a recalculation pass.
-    virtual void applyRelicBonuses(const Sentient* member, int32_t stat, int32_t& value, int32_t pass) const {
-        (void)member, (void)stat, (void)value, (void)pass;
-    }
-    virtual void onMemberDied(Sentient* member) { (void)member; }
-    // A dead member comes back after this many seconds; 0: it stays dead.
-    virtual float getResurrectTime(const Entity* member) const {
+    virtual void applyRelicBonuses(const Sentient* member, int32_t stat, int32_t& value, int32_t pass) const;
+
+    // ---- Derived numbers ----
+    // The multipliers, guard costs and the lifestone's defences and maximum
+    // from the relics, guards and members; answers the new maximum.
+    int32_t recalculateTownStats();
+    // After a member's stats were recalculated, and after a guard fell.
+    virtual void recalculateStats(Sentient* member) {
         (void)member;
-        return 0.0f;
+        recalculateTownStats();
     }
+    void updateGuardCosts();
+    // A dead member comes back after this many seconds; 0: at once (guards),
+    // -1: never (a destroyed covenant).
+    virtual float getResurrectTime(const Entity* member) const;
+    // The lifestone pays for a fallen member, down to a quarter.
+    virtual void onMemberDied(Sentient* member);
     // A member came back: it gets the covenant's traits again.
     virtual void onMemberResurrected(Sentient* member) { (void)member; }
     // An AI covenant takes the items of an entity its member killed.
     virtual void takeItemsFrom(Entity* entity) { (void)entity; }
-    virtual void gainInfluence(int32_t sourceLevel, int32_t kind, float amount) {
-        (void)sourceLevel, (void)kind, (void)amount;
-    }
     // The guards' items follow their guards' health; guard items carry no
     // mark of a fallen guard until the guards work gives them one.
     virtual void updateGuards() {}
@@ -246,6 +317,10 @@ public:
     GameClock busyUntil;
 
 private:
+    // A line to the leader, only when a player is in the covenant.
+    void tellLeader(const std::string& text);
+    bool sellCheapestGuard();
+    bool sellPackedGuard();
     // Every member actor and guard, in slot order.
     void collectFighters(std::vector<Actor*>& out) const;
     // Members and guards start to hate the attacker; with an amount they

@@ -14,6 +14,7 @@ class Actor;
 class Covenant;
 class Entity;
 class Game;
+class Player;
 class Quest;
 struct GameRules;
 
@@ -58,9 +59,24 @@ public:
     int32_t getCovenantCount() const { return int32_t(covenants_.size()); }
     // The covenant's name in its colour; "" outside the list.
     std::string getCovenantName(int32_t index) const;
-    // Both sides take the treaty, stamped with the clock; nothing is
-    // announced yet and no third covenant follows.
+    // Both sides take the treaty, stamped with the clock; broken pacts are
+    // told to every covenant, the change is announced unless silent, and a
+    // war drags in the covenants bound by treaties. War on a covenant that
+    // raids or is raided by the actor is the Raid, set silently.
     void setTreaty(int32_t actorIndex, int32_t otherIndex, int32_t treaty, bool silent);
+    // Both sides take the route size, stamped with the clock; a route ended
+    // is told to every covenant.
+    void setTradeRoute(Covenant* x, Covenant* y, int32_t size, bool silent);
+    void notifyTreatyCancelled(Covenant* x, Covenant* y, int32_t oldTreaty);
+    void notifyTradeRouteCancelled(Covenant* x, Covenant* y, int32_t oldSize);
+    // The victim's protectors and allies declare war on the attacker, the
+    // attacker's allies on the victim.
+    void onWarDeclared(Covenant* attacker, Covenant* victim);
+    void honourProtectionPact(Covenant* x, Covenant* y);
+    void honourAlliance(Covenant* x, Covenant* y);
+    void startRaid(int32_t raiderIndex, int32_t targetIndex);
+    // A raid not answered by a counter-raid leaves the two at war.
+    void stopRaid(int32_t raiderIndex, int32_t targetIndex);
     // Every player hears that the covenant's lifestone is in danger (below
     // 0.25) or threatened (below 0.5).
     void announceLifestoneDanger(int32_t index, float healthFraction);
@@ -70,8 +86,10 @@ public:
     void onCovenantDestroyed(Covenant* covenant, Covenant* enemy, Entity* killer) {
         (void)covenant, (void)enemy, (void)killer;
     }
-    void clearTreatiesOf(int32_t index) { (void)index; }
-    void clearTradeRoutesOf(int32_t index) { (void)index; }
+    // Peace (resp. no route) between the covenant and every other, on both
+    // sides, without a time stamp or a word.
+    void clearTreatiesOf(int32_t index);
+    void clearTradeRoutesOf(int32_t index);
     const std::vector<Covenant*>& covenants() const { return covenants_; }
     int32_t aiCovenantCount() const { return aiCovenantCount_; }
     void setAiCovenantCount(int32_t count) { aiCovenantCount_ = count; }
@@ -86,6 +104,21 @@ public:
     bool isPlayerSideEntity(const Entity* entity) const;
     // A new world's factions: the old relations go, the data's are read.
     void reloadFactions();
+
+    // ---- The players ----
+    // Entry i of the Game's players (a leaver's entry stays empty).
+    Player* getPlayer(int32_t i) const;
+    int32_t getPlayerSlotCount() const;
+    void collectPlayers(std::vector<Player*>& out) const;
+    bool hasPlayerInCovenant(const Covenant* covenant) const;
+    // The player of the host's own connection; until connections name it,
+    // the first present player.
+    Player* getLocalPlayer() const;
+    // Chatter of the town's people about a defended raid; the town's chatter
+    // work gives it its body.
+    void addDynamicNpcChat(const std::string& dialogType, const std::string& arguments) {
+        (void)dialogType, (void)arguments;
+    }
 
     // ---- The tick ----
     void tickTimers(float seconds);

@@ -202,6 +202,10 @@ public:
     static void removeAttachments(DatabaseEntry* definition, Entity* entity);
     static bool removeAttachedModel(const std::string& modelFile, const std::string& pointName, Entity* entity);
     static void attachToParent(Entity* entity, Entity* parent, const std::string& pointName);
+    // The entity follows the source's point, is sent as attached to it and
+    // goes when the source is deleted; false (and nothing linked) without
+    // either or when the source's model lacks the point.
+    static bool linkToSource(Entity* entity, Entity* source, const std::string& pointName);
     static void detachFromParent(Entity* entity);
     static void addAttachedEntity(Entity* parent, Entity* entity);
     static void deleteAttachedEntities(Entity* entity);

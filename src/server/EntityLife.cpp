@@ -326,6 +326,17 @@ void Entity::attachToParent(Entity* entity, Entity* parent, const std::string& p
     entity->setParentPoint(parent->findModelPoint(pointName));
 }
 
+bool Entity::linkToSource(Entity* entity, Entity* source, const std::string& pointName) {
+    if (!entity || !source || entity == source) return false;
+    const int32_t point = source->findModelPoint(pointName);
+    if (point < 0) return false;
+    detachFromParent(entity);
+    entity->setParentEntity(source->entityNumber());
+    entity->setParentPoint(point);
+    addAttachedEntity(source, entity);
+    return true;
+}
+
 void Entity::detachFromParent(Entity* entity) {
     if (!entity) return;
     if (Entity* parent = entity->getParentEntity()) removeFromEntityList(parent->attachedEntities_, entity);

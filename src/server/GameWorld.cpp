@@ -12,6 +12,7 @@
 #include "engine/data/LocalizationTokens.h"
 #include "gamedata/CovenantDefinition.h"
 #include "gamedata/GameData.h"
+#include "server/ActorCovenant.h"
 #include "server/Announcer.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
@@ -55,7 +56,6 @@ void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t 
 void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficultyLevel, int32_t worldDifficulty,
                        int32_t numCovenants, const std::string& adventure, int32_t monsterStartingLevel) {
     if (started_ || !gWorld || !gGameData) return;
-    (void)covenantStartingLevel;
     monsterStartingLevel = std::clamp(monsterStartingLevel, 1, 100);
     const int32_t difficultyIndex = std::clamp(worldDifficulty, 0, int32_t(WorldDifficultyLevel::Count) - 1);
     const int32_t levelOffset =
@@ -93,8 +93,18 @@ void Game::createWorld(int32_t covenantStartingLevel, int32_t covenantDifficulty
         aiCovenantCount = std::min(aiCovenantCount, int32_t(eligible.size()));
         std::vector<int32_t> draws;
         randomSample(int32_t(eligible.size()), aiCovenantCount, draws);
-        // The AI covenants and their towns are made by the covenant work;
-        // until then the draws are taken and no covenant stands.
+        for (int32_t draw : draws) {
+            auto* covenant = new ActorCovenant();
+            covenant->setDefinitionIndex(eligible[size_t(draw)]);
+            if (!diplomacy_->addCovenant(covenant)) {
+                delete covenant;
+                continue;
+            }
+            covenant->setUpTown(diplomacy_->takeCovenantPosition(), covenantStartingLevel, covenantDifficultyLevel);
+            covenant->recalculateTownStats();
+        }
+        for (Covenant* covenant : diplomacy_->covenants())
+            if (auto* rival = dynamic_cast<ActorCovenant*>(covenant)) rival->initRelations();
     }
     diplomacy_->setAiCovenantCount(aiCovenantCount);
 

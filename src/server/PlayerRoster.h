@@ -23,6 +23,8 @@ public:
     // now, and a player outside the town marks that one has left it.
     void update();
     bool hasPlayerLeftTown() const { return playerLeftTown_; }
+    // A present player's covenant changed a treaty: the town was left.
+    void markPlayerLeftTown() { playerLeftTown_ = true; }
 
     int32_t countPlayers() const;
     bool hasAnyPlayer() const;

@@ -603,6 +603,12 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
         {"gateArch", {{{0, -56, 56}, {7, 7, 56}}, {{0, 56, 56}, {7, 7, 56}}, {{0, 0, 116}, {9, 63, 6}}}, 0x7a6652},
         // The town's stashes: an iron-bound chest on a low plinth.
         {"stash", {{{0, 0, 4}, {20, 14, 4}}, {{0, 0, 18}, {16, 11, 10}}}, 0x4a5a6a},
+        // A covenant's town: the lifestone (a standing slab on a round
+        // step), the relic pedestals (a column whose top is "tag_relic") and
+        // the shelf of its books.
+        {"lifestone", {{{0, 0, 4}, {22, 22, 4}}, {{0, 0, 44}, {9, 14, 36}}, {{0, 0, 84}, {6, 10, 4}}}, 0x6ab0c8},
+        {"pedestal", {{{0, 0, 3}, {12, 12, 3}}, {{0, 0, 20}, {6, 6, 14}}, {{0, 0, 36}, {10, 10, 2}}}, 0xa8a090},
+        {"bookshelf", {{{0, 0, 40}, {8, 28, 40}}, {{4, 0, 30}, {5, 24, 6}}, {{4, 0, 56}, {5, 24, 6}}}, 0x6a4a2a},
         // World objects that burn, spread and stand about.
         {"crate", {{{0, 0, 12}, {12, 12, 12}}}, 0x9a7a4a},
         {"ashPile", {{{0, 0, 2}, {10, 8, 2}}, {{2, -1, 5}, {5, 4, 2}}}, 0x5a5654},

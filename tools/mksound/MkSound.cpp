@@ -2,8 +2,8 @@
 // samples the sample models' events name, the creatures' idle, sighting and
 // give-up cries, the coin and sword-hit samples with their sound banks, a
 // breaking item's clang, the heath's level sound bank with its ambient
-// samples, the console's beep, the theme music, the
-// interface's sixteen cues and a covenant's elimination.
+// samples, the console's beep, the theme music, the interface's sixteen cues,
+// a covenant's elimination and the horns of a declared war and a started raid.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -438,6 +438,18 @@ std::vector<Track> beep() {
     return {out};
 }
 
+// A call of horns: each note (in hundredths of a hertz) sounds for the
+// same time, with soft edges, one after the other.
+std::vector<Track> hornCall(const std::vector<int32_t>& notes, int32_t noteMilliseconds) {
+    const int64_t noteLength = samplesOf(noteMilliseconds, kBeepRate);
+    Track out;
+    for (int32_t note : notes)
+        for (int64_t n = 0; n < noteLength; ++n)
+            out.push_back(
+                scale(isin(tonePhase(n, note, kBeepRate)), envelope(n, samplesOf(20, kBeepRate), noteLength)) / 2);
+    return {out};
+}
+
 // Four seconds that loop: a pad whose tones make whole cycles over the loop,
 // and a plucked tune whose last note has died away before the loop ends.
 std::vector<Track> theme() {
@@ -627,6 +639,10 @@ std::map<std::string, Stream> streams() {
         // A rare find on the ground and a hidden way revealed: high rings.
         {"Sounds/Items/uniqueSpawn.ogg", Stream{{coin(480000)}, kRate}},
         {"Sounds/secretFound.ogg", Stream{{coin(300000)}, kRate}},
+        // A covenant went to war: a low call falling a fifth.
+        {"Sounds/declaredWar.ogg", Stream{hornCall({33000, 22000}, 300), kBeepRate}},
+        // A raid began: three quick rising calls.
+        {"Sounds/startedRaid.ogg", Stream{hornCall({26200, 33000, 39200}, 150), kBeepRate}},
     };
 }
 

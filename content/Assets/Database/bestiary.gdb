@@ -792,4 +792,53 @@ IdleCallGroupMirefolk {
 }
 
 IdleCallGroupKiln {
+// ---- Covenant members: the people a rival covenant raises in its town ----
+// Warriors of the wayfarers' stock that keep to their covenant; they are
+// never spawned by the world.
+ArchetypeCovenantMember {
+    Base ArchetypeBase
+    Class Warrior
+    ArchetypeName CovenantMember
+    FactionName FactionWayfarers
+    ModelName Models/Heroes/warrior.mdl
+    CanBeSpawned 0
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanTurn 1
+    BaseSpeed 100
+    MinSprintSpeed 140
+    MaxSprintSpeed 160
+    IdleDistance 120
+    AttackTime 1.2
+    AttackTimeSpread 0.2
+    Radius 16
+    SelectRadius 18
+    DeathFadeTime 6
+    MoraleBase 0.8
+    MoraleMin 0.4
+    MoraleMax 1.0
+    RandomNameFile npcsMale
+}
+
+// The rank and file of a covenant.
+MonsterCovenantFootman {
+    Type MonsterType
+    Archetype ArchetypeCovenantMember
+    Name "Covenant Footman"
+    PluralName "Covenant Footmen"
+    MinLevel 1
+    MaxLevel 30
+    ModelName Models/Heroes/warrior.mdl
+}
+
+// The covenant's leader, a little larger than the rest.
+MonsterCovenantCaptain {
+    Type MonsterType
+    Archetype ArchetypeCovenantMember
+    Name "Covenant Captain"
+    PluralName "Covenant Captains"
+    MinLevel 1
+    MaxLevel 30
+    ModelName Models/Heroes/warrior.mdl
+    Scale 1.1
 }

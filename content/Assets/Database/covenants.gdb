@@ -320,6 +320,10 @@ CovenantCommon {
     StartRandomItemMinSpread -2
     StartRandomItemMaxSpread 1
     StartNumRelicsPerLevel 0.1
+    // The monster types of the members (one drawn for each) and of the
+    // leader.
+    MemberMonsterType MonsterCovenantFootman
+    LeaderMonsterType MonsterCovenantCaptain
 
     // ---- Battles, quests and the lifestone.
     ChestChancePerBattle 0.2
@@ -503,6 +507,9 @@ CovenantAshfieldFreeholders {
     RelationStartRaidHard 35
     RelationStartRaidVeryHard 40
     RaidChanceMultBadRelations 2
+    // Raiders all: every member may be a captain.
+    MemberMonsterType MonsterCovenantFootman
+    MemberMonsterType MonsterCovenantCaptain
     MinimumTimeBetweenRaids 480
     BaseFear 5
     DemandChanceStartY 60

@@ -107,3 +107,39 @@ ObjectSharedStash {
     PlayerStash 0
     SharedStash 1
 }
+
+// ---- A covenant's town ----
+// The lifestone: its health is the covenant's life. The covenant gives it
+// its health from its members; the entry gives none.
+ObjectLifestone {
+    ModelName Models/Props/lifestone.mdl
+    Radius 24
+    Solid 1
+    HoldPosition 1
+    LifeStone 1
+    CanAttack 1
+}
+
+// One of the four pedestals around a lifestone; a relic stands on its top.
+ObjectPedestal {
+    ModelName Models/Props/pedestal.mdl
+    Radius 12
+    Solid 1
+    HoldPosition 1
+    Pedestal 1
+}
+
+// The stash of the player's covenant beside its lifestone.
+ObjectCovenantStash {
+    Base ObjectPlayerStash
+    Stash 1
+}
+
+// The shelf of the player's covenant's books.
+ObjectBookshelf {
+    ModelName Models/Props/bookshelf.mdl
+    Radius 16
+    Solid 1
+    HoldPosition 1
+    Bookshelf 1
+}

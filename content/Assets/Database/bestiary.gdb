@@ -792,6 +792,8 @@ IdleCallGroupMirefolk {
 }
 
 IdleCallGroupKiln {
+}
+
 // ---- Covenant members: the people a rival covenant raises in its town ----
 // Warriors of the wayfarers' stock that keep to their covenant; they are
 // never spawned by the world.

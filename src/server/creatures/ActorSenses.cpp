@@ -1,4 +1,4 @@
-// The actor's senses and the parts of its tick around the behaviours: the
+// The actor's senses and what its tick does around the behaviours: the
 // sleep/wake check, sight and hearing, facing, fading and morale.
 #include <algorithm>
 #include <cmath>

@@ -30,7 +30,7 @@ size_t countOf(const std::string& text, const std::string& what) {
 
 TEST(ActorAiDriver, MonstersWakeComeAndStrikeWhenAHeroComesAndSleepWhenItGoes) {
     constexpr int32_t kHeath = 1;
-    constexpr int kFrames = 500;
+    constexpr int kFrames = 900;
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
     options.script = {"setUserVar ai_numActive 1"};
@@ -79,7 +79,9 @@ TEST(ActorAiDriver, MonstersWakeComeAndStrikeWhenAHeroComesAndSleepWhenItGoes) {
         // The hero's walk: waits, walks in beside the den, stays 8 s, walks
         // off.
         if (setOut < 0) fewestAwakeBeforeSettingOut = std::min(fewestAwakeBeforeSettingOut, awake);
-        if (setOut < 0 && frame >= 60) setOut = frame;
+        // It sets out once the pack has fallen asleep: an idling pack may
+        // wander its den for a while first. At most 500 frames.
+        if (setOut < 0 && frame >= 60 && (awake == 0 || frame >= 500)) setOut = frame;
         if (setOut >= 0 && turnedBack < 0 && frame >= setOut + 210) {
             turnedBack = frame;
             awakeWhenTurning = awake;

@@ -2,6 +2,7 @@
 // fixture: one table of their edge cases, each row on a fresh hall.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -404,6 +405,35 @@ const BehaviorCase kCases[] = {
          EXPECT_FALSE(home->canStart());
          S::place(grunt, WorldPosition{0, 701, 300, true});
          EXPECT_TRUE(home->canStart());
+     }},
+    {"ReturnHome orders its walk again when a warp ended it; an actor's first position is its home",
+     [](S& s) {
+         Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 300);
+         S::clearStack(grunt);
+         auto* home = S::add<BehaviorReturnHome>(grunt, ActorBehavior::ReturnHome, nullptr, nullptr);
+         S::place(grunt, WorldPosition{0, 700, 300, true});
+         S::tick({grunt});
+         ASSERT_EQ(grunt->currentBehavior(), home);
+         ASSERT_TRUE(grunt->moving());
+         // A warp drops the walk without an event.
+         grunt->warpTo(WorldPosition{0, 650, 300, true});
+         ASSERT_FALSE(grunt->moving());
+         S::tick({grunt});
+         EXPECT_EQ(grunt->currentBehavior(), home);
+         EXPECT_TRUE(grunt->moving());
+         // On the town level the first leg ends 250 nearer home.
+         EXPECT_LT(std::fabs(grunt->pathGoal().x - 400.0f), 48.0f);
+
+         auto* fresh = new Actor();
+         fresh->setupFromMonsterEntry(MonsterWorld::type("MonsterFixtureGrunt"), 5, false);
+         ASSERT_FALSE(fresh->hasHomePosition());
+         fresh->setPosition(WorldPosition{0, 400, 420, true});
+         fresh->setPosition(WorldPosition{0, 480, 420, true});
+         EXPECT_TRUE(fresh->hasHomePosition());
+         EXPECT_EQ(fresh->homePosition().x, 400.0f);
+         EXPECT_EQ(fresh->homePosition().y, 420.0f);
+         EXPECT_EQ(fresh->homePosition().level, 0);
+         delete fresh;
      }},
     {"AvoidLeader never starts while its hero leader talks to it (action code 4); any other code it does",
      [](S& s) {

@@ -51,7 +51,11 @@ void BehaviorReturnHome::start() {
 }
 
 void BehaviorReturnHome::update(float) {
-    if (needWalk_ && owner_) walkHome(true);
+    if (!owner_) return;
+    // A warp ends a walk without an event; order it again rather than wait
+    // for an answer that never comes.
+    if (!needWalk_ && !owner_->moving()) needWalk_ = true;
+    if (needWalk_) walkHome(true);
 }
 
 void BehaviorReturnHome::walkHome(bool fromUpdate) {

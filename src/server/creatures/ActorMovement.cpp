@@ -143,8 +143,14 @@ Actor::PathResult Actor::planPath(const WorldPosition& from, const WorldPosition
 void Actor::setPosition(const WorldPosition& where) {
     WorldPosition normalised = where;
     normalised.normalize();
+    const WorldPosition before = position();
+    const bool moved = before.level != normalised.level || std::fabs(before.x - normalised.x) >= 0.01f ||
+                       std::fabs(before.y - normalised.y) >= 0.01f;
     Entity::setPosition(normalised);
-    raiseEvent(1, nullptr);
+    // A spawned actor belongs where it is first placed; without this its walk
+    // home would head for a position that does not exist.
+    if (!hasHomePosition_) setHomePosition(normalised);
+    if (moved) raiseEvent(1, nullptr);
 }
 
 WorldPosition Actor::positionAlongDirection(const WorldPosition& from, ActorPath& path) {

@@ -219,9 +219,14 @@ bool FactionSystem::canGoToWar(int32_t a, int32_t b) const {
 // ---- Creatures ----
 
 int32_t FactionSystem::factionOf(const Entity* entity) const {
+    if (!entity) return -1;
+    // The type codes of players and actors, which only sentients give, spare
+    // the cast on the senses' and the targeting's hot paths.
+    const int32_t type = entity->getEntityType();
+    if (type == EntityTypeCode::Player) return playerFaction_;
+    if (type == EntityTypeCode::Actor) return static_cast<const Sentient*>(entity)->factionIndex();
     const auto* sentient = dynamic_cast<const Sentient*>(entity);
     if (!sentient) return -1;
-    // The type code spares a second cast on the targeting's hot path.
     return sentient->getEntityType() == EntityTypeCode::Player ? playerFaction_ : sentient->factionIndex();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,14 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/SkillDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorStack.h"
+#include "server/creatures/Skill.h"
+#include "server/creatures/StatusEffect.h"
+#include "server/objects/Item.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
@@ -371,34 +376,74 @@ TEST_F(ActorBehaviorFrameworkTest, AnArchetypeWithoutAStackNeverHasABehaviour) {
 
 // ---- Walking ----
 
+// Walls over all the hall's cells but for a winding
+// corridor one cell wide: rows 1, 3 .. 25 joined at their ends by turns at
+// x 26 and x 1, all within the path finder's square around (1, 1). A walk
+// along it from (1, 1) to (16, 21) is longer than a path holds.
+void carveWindingCorridor(Level* level) {
+    const int32_t width = level->layout->geometry.levelCellWidth;
+    // Every slot's cells are made before they are overwritten.
+    for (int32_t y = 0; y < width; ++y)
+        for (int32_t x = 0; x < width; ++x) level->isCellBlocked(x, y);
+    BitGrid& cells = level->layout->blockedCells;
+    auto at = [&](int32_t x, int32_t y) { return size_t(x) + size_t(y) * size_t(width); };
+    for (int32_t y = 0; y < width; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool inside = x >= 1 && x <= 26 && y >= 1 && y <= 25;
+            const bool corridor = inside && y % 2 == 1;
+            const bool turn = inside && y % 2 == 0 && x == ((y / 2) % 2 == 1 ? 26 : 1);
+            if (corridor || turn)
+                cells.reset(at(x, y));
+            else
+                cells.set(at(x, y));
+        }
+    }
+}
+
+WorldPosition cellMiddle(int32_t x, int32_t y) {
+    return WorldPosition{0, gGameData->gridOffsetX + float(x) * gGameData->gridWidth,
+                         gGameData->gridOffsetY + float(y) * gGameData->gridHeight, true};
+}
+
 TEST_F(ActorBehaviorFrameworkTest, AWalkEndsWithArrivalOrFailureToldToTheBehaviours) {
     struct WalkCase {
         const char* name;
-        int32_t column;
-        int32_t row;
+        WorldPosition start;
+        WorldPosition goal;
+        bool winding;   // the goal lies at the far end of the winding corridor
         int32_t event;  // 5 arrived, 4 no path
         bool plannedTickOnly;
     };
+    const WorldPosition home = HallTiles::at(4, 4);
     const WalkCase cases[] = {
-        {"a goal where it stands: arrived on the planning tick without a step", 4, 4, 5, true},
-        {"a goal beyond the pillars: walked there and arrived", 5, 10, 5, false},
-        {"a goal inside the sealed cell: no path", 11, 3, 4, true},
+        {"a goal where it stands: arrived on the planning tick without a step", home, HallTiles::at(4, 4), false, 5,
+         true},
+        {"a goal beyond the pillars: walked there and arrived", home, HallTiles::at(5, 10), false, 5, false},
+        {"a goal inside the sealed cell: no path", home, HallTiles::at(11, 3), false, 4, true},
+        {"a road longer than a path holds: planned on from where it was cut, arrived at the goal", cellMiddle(1, 1),
+         cellMiddle(16, 21), true, 5, false},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
+        Level* level = gWorld->getLevel(0);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(level->layout, nullptr);
+        const BitGrid hall = level->layout->blockedCells;
+        if (c.winding) carveWindingCorridor(level);
         Actor* actor = actorWith({{"W", ActorBehavior::Idle}});
         actor->setCanSleep(false);
+        actor->setOrigin(c.start);
         actor->storePosition(actor->origin());
         const WorldPosition start = actor->position();
-        const WorldPosition goal = HallTiles::at(c.column, c.row);
-        actor->walkTo(goal);
+        actor->walkTo(c.goal);
         EXPECT_TRUE(actor->moving());
         EXPECT_TRUE(actor->needsPath());
         const std::string expected = "W.inactive" + std::to_string(c.event) + " ";
-        int32_t ticks = 0;
+        int32_t ticks = 0, longestPlan = 0;
         log.clear();
-        while (log.find(expected) == std::string::npos && ticks < 600) {
+        while (log.find(expected) == std::string::npos && ticks < 3000) {
             gGame->update(kTick);
+            longestPlan = std::max(longestPlan, actor->path().stepCount);
             ++ticks;
         }
         EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 200);
@@ -409,10 +454,16 @@ TEST_F(ActorBehaviorFrameworkTest, AWalkEndsWithArrivalOrFailureToldToTheBehavio
         } else {
             // The goal snapped to the placement grid, within one cell of the tile's middle.
             EXPECT_TRUE(Actor::positionEquals(actor->position(), actor->pathGoal()));
-            EXPECT_LT(Actor::positionDistance(actor->pathGoal(), goal), 32.0f);
+            EXPECT_LT(Actor::positionDistance(actor->pathGoal(), c.goal), 32.0f);
             EXPECT_NE(log.find("W.inactive1 "), std::string::npos);
+            // One arrival only, at the end of the whole road.
+            EXPECT_EQ(log.find(expected), log.rfind(expected));
+        }
+        if (c.winding) {
+            EXPECT_EQ(longestPlan, ActorPath::kMaxSteps);
         }
         discard(actor);
+        level->layout->blockedCells = hall;
     }
 }
 
@@ -542,6 +593,110 @@ TEST_F(ActorBehaviorFrameworkTest, SightRangeFollowsTheLevelDifference) {
         hero->stats().set(CharacterStat::Level, c.theirs);
         EXPECT_FLOAT_EQ(actor->getSightRange(hero), c.factor * even);
         discard(actor);
+    }
+}
+
+// A candidate's EscapeNotice, which scales every sight range on it, as its
+// equipment, effects and skills change: one change per row, in order.
+TEST_F(ActorBehaviorFrameworkTest, ACandidatesEscapeNoticeFollowsItsGearEffectsAndSkills) {
+    constexpr int32_t kEscape = DynamicStat::EscapeNotice;
+    Actor* raider = spawnActor("MonsterFixtureRaider", HallTiles::at(4, 4));
+    InventorySlotGroup* gear = raider->inventory()->getGroup(InventoryGroupIndex::Equipment);
+    auto equip = [&](int32_t slot, const char* name) {
+        gear->deleteItem(slot);
+        auto* item = new Item();
+        item->setEntry(gDatabase->findEntry(name));
+        item->finishSetup();
+        raider->inventory()->putItem(InventoryGroupIndex::Equipment, slot, item);
+        return static_cast<Item*>(gear->itemAt(slot));
+    };
+    Item* sword = equip(EquipedLocation::HandPrimary, "SwordFixture");
+    Item* shield = equip(EquipedLocation::HandSecondary, "ShieldFixture");
+    ASSERT_NE(sword, nullptr);
+    ASSERT_NE(shield, nullptr);
+    SkillDefinition* howl = gGameData->findSkill("SkillMonsterHowl");
+    ASSERT_NE(howl, nullptr);
+    const Skill* howling = nullptr;
+    for (const SkillBase* skill : raider->skills()->skills)
+        if (skill && skill->definition == howl) howling = static_cast<const Skill*>(skill);
+    ASSERT_NE(howling, nullptr);
+    const int32_t howlStat = howling->getSkillStatIndex(false);
+    StatusEffect* poison = nullptr;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        float expected;
+    };
+    const Step steps[] = {
+        {"nothing adds to it", [] {}, 1.0f},
+        {"the sword adds 0.25", [&] { sword->dynamicStatChanges[kEscape] = 0.25f; }, 1.25f},
+        {"the shield multiplies by 1.5", [&] { shield->dynamicStatMults[kEscape] = 0.5f; }, 1.25f * 1.5f},
+        {"an effect adds 0.5",
+         [&] {
+             raider->addStatusEffectByName("StatusEffectFixturePoison", raider, 1.0f);
+             ASSERT_FALSE(raider->statusEffects().empty());
+             poison = raider->statusEffects().back();
+             poison->dynamicStatChanges[kEscape] = 0.5f;
+         },
+         1.75f * 1.5f},
+        {"a passive skill learned at level 1 adds 0.125",
+         [&] {
+             howl->passive = true;
+             howl->dynamicStatChange[kEscape] = 0.125f;
+             raider->stats().set(howlStat, 1);
+         },
+         1.875f * 1.5f},
+        {"the skill back at level 0 no longer counts", [&] { raider->stats().set(howlStat, 0); }, 1.75f * 1.5f},
+        {"the sword taken off", [&] { gear->deleteItem(EquipedLocation::HandPrimary); }, 1.5f * 1.5f},
+        {"the effect removed", [&] { raider->removeStatusEffectsByDefinition(poison->getEntry()); }, 1.5f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_FLOAT_EQ(raider->getDynamicStatValue(1.0f, kEscape, nullptr), step.expected);
+    }
+    discard(raider);
+}
+
+// ---- Hearing ----
+
+TEST_F(ActorBehaviorFrameworkTest, ANoiseIsHeardWithinItsRadiusByThoseAtOddsWithItsMaker) {
+    struct HearingCase {
+        const char* name;
+        const char* listener;
+        int32_t column;  // the listener's tile on row 4; the hero stands at column 4
+        bool timerRunning;
+        bool heard;
+    };
+    const HearingCase cases[] = {
+        {"a grunt 192 away, inside the radius 300: the hero joins its hate list", "MonsterFixtureGrunt", 7, false,
+         true},
+        {"a grunt 384 away, beyond the radius: nothing", "MonsterFixtureGrunt", 10, false, false},
+        {"a brute inside the radius: its faction is neither at war nor hating: nothing", "MonsterFixtureBrute", 7,
+         false, false},
+        {"a grunt inside the radius while its hearing timer runs: nothing", "MonsterFixtureGrunt", 7, true, false},
+    };
+    for (const HearingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player* hero = addClassedHero("Warrior", HallTiles::at(4, 4));
+        Actor* actor = spawnActor(c.listener, HallTiles::at(c.column, 4));
+        if (c.timerRunning) {
+            actor->hearingTimer().min = actor->hearingTimer().max = 1.0f;
+            actor->hearingTimer().start();
+        }
+        const float before = actor->hearingTimer().remaining;
+        gGame->alertNearby(hero, hero, 300.0f);
+        EXPECT_EQ(actor->findHateEntry(hero) != nullptr, c.heard);
+        // Hearing restarts the timer only when it reacts.
+        if (c.heard) {
+            EXPECT_TRUE(actor->hearingTimer().running);
+            EXPECT_GT(actor->hearingTimer().remaining, 0.0f);
+        } else {
+            EXPECT_EQ(actor->hearingTimer().remaining, before);
+        }
+        discard(actor);
+        discard(hero);
     }
 }
 

@@ -48,6 +48,14 @@ void restartSensesTimer(CountdownTimer& timer, float sensesTime) {
 
 bool timerHolds(const CountdownTimer& timer) { return timer.running && timer.remaining > 0.0f; }
 
+// The sight scan asks this of every candidate: actors and players answer
+// by their type code, which only sentients give, and spare the cast.
+Sentient* asSentient(Entity* entity) {
+    const int32_t type = entity->getEntityType();
+    if (type == EntityTypeCode::Actor || type == EntityTypeCode::Player) return static_cast<Sentient*>(entity);
+    return dynamic_cast<Sentient*>(entity);
+}
+
 }  // namespace
 
 // ---- Sleep and wake ----
@@ -157,7 +165,7 @@ float Actor::sightRange(Entity* candidate, int32_t relation, float aggression) c
     float factor = 1.0f;
     const bool mineCovenant = getCovenant() != nullptr;
     const bool theirCovenant = candidate->getCovenant() != nullptr;
-    auto* sentient = dynamic_cast<Sentient*>(candidate);
+    Sentient* sentient = asSentient(candidate);
     if (mineCovenant && theirCovenant) {
         factor = 1.25f;
     } else if (mineCovenant) {

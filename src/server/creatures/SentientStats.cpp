@@ -13,6 +13,7 @@
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "shared/DamageRangeList.h"
+#include "shared/SkillRules.h"
 
 namespace {
 
@@ -29,6 +30,26 @@ bool isFixedStat(int32_t stat) {
 }
 
 }  // namespace
+
+// SkillList::sumDynamicStatChange (step 0) and sumDynamicStatMult in one
+// pass: the passive skills that enhance any use add their change to value,
+// and the sum of their multipliers is returned; the same terms in the same
+// order as the two sums one after the other.
+static float sumPassiveDynamicStat(const SkillList* list, const Entity* owner, float& value, int32_t kind) {
+    float total = 0.0f;
+    for (const SkillBase* base : list->skills) {
+        const auto* skill = static_cast<const Skill*>(base);
+        if (!skill || !skill->definition || !skill->definition->passive || !skill->isUsable()) continue;
+        if (!canEnhance(*skill->definition, nullptr, nullptr, false)) continue;
+        const int32_t level = skill->getEffectiveLevel(false);
+        value += skill->definition->getDynamicStatChange(kind, level);
+        const float rage = skill->definition->getDamagePerExtraRage(level);
+        if (kind == DynamicStat::ExtraDamage && rage > 0.0f && owner)
+            value += rage * float(owner->getStat(CharacterStat::Power) - Skill::getPowerCost(skill, owner));
+        total += skill->definition->getDynamicStatMult(kind, level);
+    }
+    return total;
+}
 
 // Flagged effects no longer count; the effect answers the rest.
 static bool effectCounts(const StatusEffect* effect) { return !effect->removeFlag(); }
@@ -339,22 +360,27 @@ float Sentient::getBaseDynamicStat(int32_t kind, Skill* skill) const {
 
 float Sentient::getDynamicStatValue(float value, int32_t kind, Skill* skill) const {
     if (kind < 0 || kind >= DynamicStat::Count) return value;
-    const auto equipped = [this](int32_t slot) -> const Item* {
-        const auto* item = static_cast<const Item*>(getItem(InventoryGroupIndex::Equipment, slot));
-        return item && !item->isDestroyedOrBroken() ? item : nullptr;
-    };
-    if (skill) skill->addDynamicStatChange(value, kind, 0);
-    if (skills_) skills_->sumDynamicStatChange(this, value, kind, 0);
-    for (const StatusEffect* effect : statusEffects_)
-        if (effect->isValid()) value += effect->dynamicStatChanges[kind];
-    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
-        if (const Item* item = equipped(slot)) value += item->getDynamicStatChange(kind);
+    // The value and the multiplier sum each take their terms in the same
+    // order as summing them one after the other would: skills, effects,
+    // then the equipment; one pass over each feeds both.
     float m = skill ? skill->getDynamicStatMult(kind) : 0.0f;
-    if (skills_) m += skills_->sumDynamicStatMult(this, kind);
-    for (const StatusEffect* effect : statusEffects_)
+    if (skill) skill->addDynamicStatChange(value, kind, 0);
+    if (skills_) m += sumPassiveDynamicStat(skills_, this, value, kind);
+    for (const StatusEffect* effect : statusEffects_) {
+        if (effect->isValid()) value += effect->dynamicStatChanges[kind];
         if (!effect->removeFlag()) m += effect->dynamicStatMults[kind];
-    for (int32_t slot = 0; slot < Inventory::kEquipmentSlots; ++slot)
-        if (const Item* item = equipped(slot)) m += item->getDynamicStatMult(kind);
+    }
+    // The equipment group once, not once per slot and sum: its slots that
+    // hold an item, as getItem reads them.
+    const InventorySlotGroup* equipment = inventory_ ? inventory_->getGroup(InventoryGroupIndex::Equipment) : nullptr;
+    const int32_t slots =
+        equipment ? std::min({Inventory::kEquipmentSlots, equipment->slotCount, int32_t(equipment->items.size())}) : 0;
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const auto* item = static_cast<const Item*>(equipment->items[size_t(slot)]);
+        if (!item || item->isDestroyedOrBroken()) continue;
+        value += item->getDynamicStatChange(kind);
+        m += item->getDynamicStatMult(kind);
+    }
     if (m > 0.0f) value *= 1.0f + m;
     if (m < 0.0f) value /= 1.0f - m;
     if (skill) skill->addDynamicStatChange(value, kind, 2);

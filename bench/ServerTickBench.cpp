@@ -8,12 +8,13 @@
 // objects that hold their place, one blocked entity's relocation searches
 // rings up to twice the ring limit (under 50 ms per entity), and a search of
 // rings 0 to 4 finds nothing (under 0.2 ms).
-// The populated tick on the monster fixture's hall: 1,500 entities, 300
-// awake actors (half chasing four heroes, half idling) and the projectiles
-// the fixture can throw: the p99 Game::update (under 5 ms), the most path
-// searches one tick made (at most 16), the heap per awake actor with its
-// behaviours; the selection over a five-behaviour stack (under 1 us) and one
-// sight scan among 60 candidates (under 10 us).
+// The populated tick on the monster fixture's row of three halls: 1,500
+// entities, 300 awake actors with six skills each (half hunting four heroes
+// with five behaviours, half idling with four) and 50 stones in flight: the
+// p99 Game::update (under 5 ms), the most path searches one tick made (at
+// most 16), the heap per awake actor with its behaviours; the selection over
+// a five-behaviour stack (under 1 us) and one sight scan among 60 candidates
+// (under 10 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Memory.h"
@@ -28,6 +30,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/Actor.h"
+#include "server/ClassedHero.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
@@ -36,6 +39,7 @@
 #include "server/Spawner.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/creatures/Projectile.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Torch.h"
 #include "support/TestSupport.h"
@@ -341,8 +345,9 @@ BENCHMARK(BM_FiveRingSearch)->Unit(benchmark::kMicrosecond);
 
 // ---- The populated tick ----
 
-// The monster fixture's hall standing, as the monster tests build it.
-void monsterSystems() {
+// The monster fixture's world standing, as the monster tests build it:
+// "World" is the hall alone, "HallRow" three halls side by side.
+void monsterSystems(const char* adventure = "World") {
     if (!environment() || !gMonstersMade) {
         environment().reset();
         SystemsSetup setup = monsterWorldSetup(1);
@@ -355,10 +360,10 @@ void monsterSystems() {
     gGame->clear();
     gWorld->seed = 1;
     gWorld->worldSizeEntry = kNoDatabaseIndex;
-    gWorld->build("World", 0, 0, "Standard", 1);
+    gWorld->build(adventure, 0, 0, "Standard", 1);
     gGame->levels().createLevelRecords();
     gGame->setStarted(0);
-    gWorld->addObserver(0, 0);
+    for (int32_t level = 0; level < gWorld->getLevelCount(); ++level) gWorld->addObserver(level, level);
     gWorld->generatePendingLevels();
 }
 
@@ -369,10 +374,10 @@ struct Populated {
     double bytesPerActor = 0.0;
 };
 
-// A random open spot of the hall, away from its rock rim.
-WorldPosition hallSpot(std::mt19937& random) {
+// A random open spot of a hall, away from its rock rim.
+WorldPosition hallSpot(std::mt19937& random, int32_t level = 0) {
     std::uniform_int_distribution<int32_t> column(1, 14), row(1, 6);
-    return HallTiles::at(column(random), row(random));
+    return HallTiles::at(column(random), row(random), level);
 }
 
 Actor* makeAwakeActor(const char* typeName, const WorldPosition& where) {
@@ -425,29 +430,100 @@ Populated populate(int32_t entities, int32_t actors, int32_t heroes, int32_t pro
     return world;
 }
 
+// The crowd of the populated tick over the three halls: on each, a hero or
+// two who take no damage, hunters of the heroes' foes' faction and idlers of
+// a faction at odds with nobody, one of each in turn, and plain entities up
+// to the table's size.
+Populated populateHallRow(int32_t entities, int32_t actors, int32_t heroes) {
+    monsterSystems("HallRow");
+    Populated world;
+    const int32_t levels = std::max(gWorld->getLevelCount(), 1);
+    std::mt19937 random(3);
+    for (int32_t i = 0; i < heroes; ++i) {
+        Player* hero = addClassedHero("Warrior", hallSpot(random, i % levels));
+        hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
+        world.heroes.push_back(hero);
+    }
+    const int64_t before = MemorySystem::totalBytes();
+    for (int32_t i = 0; i < actors; ++i)
+        world.actors.push_back(makeAwakeActor(i % 2 == 0 ? "MonsterFixtureMarauder" : "MonsterFixtureProwler",
+                                              hallSpot(random, (i / 2) % levels)));
+    world.bytesPerActor = double(MemorySystem::totalBytes() - before) / double(std::max(actors, 1));
+    while (gGame->countLiveEntities() < entities) {
+        auto* entity = new Entity();
+        entity->storePosition(hallSpot(random, gGame->countLiveEntities() % levels));
+        if (gGame->addEntity(entity, 0, false) < 0) {
+            delete entity;
+            break;
+        }
+    }
+    return world;
+}
+
+// Stones from the hunters at the heroes of their hall until n fly; the
+// plain entities give way to them.
+int32_t keepStonesFlying(Populated& world, int32_t n) {
+    int32_t flying = 0;
+    std::vector<Entity*> plain;
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        if (dynamic_cast<const Projectile*>(slot.entity))
+            ++flying;
+        else if (slot.entity && typeid(*slot.entity) == typeid(Entity))
+            plain.push_back(slot.entity);
+    }
+    for (size_t i = 0; flying < n && i < world.actors.size(); i += 2) {
+        Actor* thrower = world.actors[(size_t(flying) * 2 + i) % world.actors.size()];
+        Player* target = nullptr;
+        for (Player* hero : world.heroes)
+            if (hero->position().level == thrower->position().level) target = hero;
+        if (!target) continue;
+        if (!plain.empty() && gGame->countLiveEntities() >= Game::kEntitySlots) {
+            gGame->removeEntity(plain.back());
+            delete plain.back();
+            plain.pop_back();
+        }
+        if (Projectile::spawn("ProjFixtureStone", nullptr, true, false, thrower, target,
+                              makeWorldPosition(target->position()), nullptr, 10, 0.0f, nullptr, nullptr, 0.0f, true))
+            ++flying;
+    }
+    return flying;
+}
+
 void BM_PopulatedTick(benchmark::State& state) {
-    Populated world = populate(Game::kEntitySlots, 300, 4, 50);
+    Populated world = populateHallRow(Game::kEntitySlots, 300, 4);
     std::vector<double> ticks;
-    int32_t mostSearches = 0;
-    int32_t tick = 0;
+    int32_t mostSearches = 0, fewestStones = Game::kEntitySlots, fewestLive = Game::kEntitySlots;
+    double skills = 0.0, behaviours = 0.0;
+    for (const Actor* actor : world.actors) {
+        skills += actor->skills() ? double(actor->skills()->skills.size()) : 0.0;
+        behaviours += double(actor->behaviors().size());
+    }
     for (auto _ : state) {
-        // Half of them chase a hero, and set out anew each second.
-        if (tick++ % 20 == 0)
-            for (size_t i = 0; i < world.actors.size(); i += 2)
-                world.actors[i]->walkToEntity(world.heroes[(i / 2) % world.heroes.size()]);
+        state.PauseTiming();
+        fewestStones = std::min(fewestStones, keepStonesFlying(world, 50));
+        fewestLive = std::min(fewestLive, gGame->countLiveEntities());
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         gGame->update(0.05f);
         ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         mostSearches = std::max(mostSearches, gGame->pathSearchesThisTick());
     }
     std::sort(ticks.begin(), ticks.end());
-    int32_t awake = 0;
-    for (const Actor* actor : world.actors) awake += actor->isAiActive() ? 1 : 0;
+    int32_t awake = 0, hunting = 0;
+    for (const Actor* actor : world.actors) {
+        awake += actor->isAiActive() ? 1 : 0;
+        hunting += actor->getCurrentTarget() != nullptr ? 1 : 0;
+    }
+    const double actors = double(std::max<size_t>(world.actors.size(), 1));
     state.counters["p99_ms"] = ticks.empty() ? 0.0 : ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
     state.counters["most_path_searches"] = mostSearches;
-    state.counters["live"] = gGame->countLiveEntities();
+    state.counters["levels"] = gWorld->getLevelCount();
+    state.counters["fewest_live"] = fewestLive;
     state.counters["awake"] = awake;
-    state.counters["projectiles"] = world.projectiles;
+    state.counters["hunting_at_end"] = hunting;
+    state.counters["fewest_stones"] = fewestStones;
+    state.counters["skills_per_actor"] = skills / actors;
+    state.counters["behaviours_per_actor"] = behaviours / actors;
     state.counters["bytes_per_actor"] = world.bytesPerActor;
     gGame->clear();
 }

@@ -1,6 +1,6 @@
-// The pack hunt on the monster fixture, seed 1: a grunt and a slinger sleep
-// by their homes north of the pillar row while the hero stands in the far
-// corner. The hero walks in; each wakes as the hero comes within its
+// The pack hunt on the monster fixture's row of halls, seed 1: a grunt and a
+// slinger sleep by their homes north of the pillar row while the hero stands
+// in the next hall, more than 1,500 away from both. The hero walks in; each wakes as the hero comes within its
 // IdleDistance, sees the hero, and comes for it: the grunt round the pillars
 // to strike, the slinger up to its band to throw. The hero runs off; the
 // grunt chases, gives up after its ChaseTime, grumbles, forgets the hero and
@@ -8,6 +8,7 @@
 // run, and never more path searches in a tick than the game allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
+#include "server/behaviors/BehaviorReturnHome.h"
 #include "server/creatures/Projectile.h"
 
 namespace {
@@ -56,7 +58,7 @@ struct Watch {
 
 class PackHunt {
 public:
-    PackHunt() : world_(1) {
+    PackHunt() : world_(1, "server/monsters", false, "HallRow") {
         printed().clear();
         setPrintSink([](int, const std::string& text) {
             if (text.rfind("Active actors", 0) == 0) printed().push_back(text);
@@ -213,7 +215,11 @@ std::string PackHunt::run() {
     // Everyone stands on grid points (16 + 32 k), where walks begin and end.
     Actor* grunt = spawn("MonsterFixtureGrunt", WorldPosition{0, 304, 752, true});
     slinger_ = spawn("MonsterFixtureSlinger", WorldPosition{0, 560, 752, true});
-    hero_ = addClassedHero("Warrior", WorldPosition{0, 880, 80, true});
+    // The hero's start: a grid point of the next hall east.
+    WorldPosition start{0, gGameData->levelWidth + 944.0f, 208.0f, true};
+    start.normalize();
+    EXPECT_NE(start.level, 0) << "the hall has a neighbour to its east";
+    hero_ = addClassedHero("Warrior", start);
     world_.server().connect(hero_);
     Watch watches[2];
     watches[0].name = "grunt";
@@ -230,6 +236,7 @@ std::string PackHunt::run() {
     int32_t maxSearches = 0;
     int32_t phase = 0;  // 0 waits, 1 walks in, 2 stands, 3 runs off
     bool home = false;
+    bool wasReturning = false;
     bool gaveUp = false;
     int32_t heroHealth = hero_->health();
     auto* melee = [&]() -> BehaviorMelee* {
@@ -245,7 +252,9 @@ std::string PackHunt::run() {
             EXPECT_FALSE(grunt->isAiActive());
             EXPECT_FALSE(slinger_->isAiActive());
             phase = 1;
-            line("hero walks in");
+            const float nearest = std::min(grunt->distanceTo(hero_, false), slinger_->distanceTo(hero_, false));
+            EXPECT_GE(nearest, 1500.0f);
+            line("hero walks in from %.1f away", nearest);
         } else if (phase == 1 && heroStep(stand, kWalkSpeed)) {
             phase = 2;
             line("hero stands");
@@ -276,11 +285,18 @@ std::string PackHunt::run() {
             EXPECT_GT(melee->chaseTime(), melee->chaseTimeLimit());
             EXPECT_LE(melee->chaseTime(), melee->chaseTimeLimit() + kTick + 1e-3f);
         }
-        if (gaveUp && !home && grunt->currentBehaviorType() == ActorBehavior::ReturnHome &&
-            grunt->position().withinDistance(grunt->homePosition(), 0.5f)) {
-            home = true;
-            line("grunt is home");
+        // Home once its walk home ends: on its spot, or at the end of a leg
+        // that stops within the behaviour's home distance of it.
+        const bool returning = grunt->currentBehaviorType() == ActorBehavior::ReturnHome;
+        if (gaveUp && !home && (wasReturning || returning)) {
+            const float fromHome = Actor::positionDistance(grunt->position(), grunt->homePosition());
+            if ((returning && grunt->position().withinDistance(grunt->homePosition(), 0.5f)) ||
+                (!returning && fromHome < BehaviorReturnHome::kHomeDistance)) {
+                home = true;
+                line("grunt is home, %.1f from its spot", fromHome);
+            }
         }
+        wasReturning = returning;
     }
     EXPECT_TRUE(home);
     EXPECT_LT(maxSearches, Game::kPathSearchesPerTick);

@@ -38,8 +38,10 @@ struct HallTiles {
 class MonsterWorld {
 public:
     // expansionFromMarker: the expansion is on when the base folder's marker
-    // is there, as the start-up would find it.
-    explicit MonsterWorld(uint32_t seed = 1, const char* fixture = "server/monsters", bool expansionFromMarker = false)
+    // is there, as the start-up would find it. adventure: the world entry
+    // built ("HallRow": three halls side by side).
+    explicit MonsterWorld(uint32_t seed = 1, const char* fixture = "server/monsters", bool expansionFromMarker = false,
+                          const char* adventure = "World")
         : env_(monsterWorldSetup(seed, fixture)) {
         gServerSystem = &server_;
         expansionBefore_ = gPlatformSystem->expansionPresent;
@@ -47,7 +49,7 @@ public:
             gPlatformSystem->expansionPresent = gFileSystem->fileExists(ExpansionAssets, "expansionPresent.txt");
         gWorld->seed = 1;
         gWorld->worldSizeEntry = kNoDatabaseIndex;
-        built_ = gWorld->build("World", 0, 0, "Standard", 1);
+        built_ = gWorld->build(adventure, 0, 0, "Standard", 1);
         gGame->levels().createLevelRecords();
         gGame->setStarted(0);
         gWorld->addObserver(0, 0);

@@ -35,6 +35,7 @@
 #include "server/Sentient.h"
 #include "server/Spawner.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Torch.h"

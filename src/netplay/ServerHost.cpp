@@ -15,6 +15,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "shared/PlayerNames.h"
 #include "worldgen/World.h"
 

@@ -24,6 +24,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
@@ -356,9 +357,9 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     check("attached to a relevant parent", child, true);
     Entity* farAway = place(3000, 0);
     check("far away", farAway, false);
-    hero_->setAutoTarget(farAway);
+    hero_->setAutoTargetDirectly(farAway);
     check("the automatic target", farAway, true);
-    hero_->setAutoTarget(nullptr);
+    hero_->setAutoTargetDirectly(nullptr);
     auto* follower = new Actor();
     gGame->addEntity(follower, 0, false);
     moveTo(follower, 3000, 0);

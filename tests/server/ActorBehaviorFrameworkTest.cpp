@@ -19,6 +19,7 @@
 #include "server/MonsterWorld.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorStack.h"
+#include "server/creatures/Player.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 

@@ -25,6 +25,7 @@
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "server/ServerSystem.h"
 #include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "support/TestSupport.h"

@@ -13,6 +13,7 @@
 #include "server/Announcer.h"
 #include "server/HeroWorld.h"
 #include "server/creatures/Player.h"
+#include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "worldgen/AreaFlagList.h"
 
@@ -159,6 +160,19 @@ TEST_F(HeroLivesTest, ANewWorldStartsTheHeroInTownWithItsStandingEffects) {
         if (effect && effect->getEntry()) names.push_back(effect->getEntry()->name);
     EXPECT_EQ(names, (std::vector<std::string>{"StatusEffectBasicRegen", "StatusEffectFixtureBlessing",
                                                "StatusEffectFixtureWard"}));
+}
+
+// Hold the Line (tree 0, skill 2) would give a life per level: unlearned it
+// gives none. A world's start ends every cool-down.
+TEST_F(HeroLivesTest, AnUnlearnedSkillAddsNoLivesAndCoolDownsEndAtAWorldsStart) {
+    hero_->stats().set(CharacterStat::Skill1 + 2, 0);
+    hero_->stats().set(CharacterStat::Lives, 2);
+    SkillBase* skill = hero_->skills()->findSkill(0, 2);
+    ASSERT_NE(skill, nullptr);
+    skill->cooling = true;
+    hero_->startWorld();
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Lives), 2);
+    EXPECT_FALSE(skill->cooling);
 }
 
 // The death of a hero told to everyone, by who killed it.

@@ -181,6 +181,48 @@ TEST_F(HeroScoreTest, AnHonourableHeroDiesWithALostGame) {
     }
 }
 
+// Ironhide is learned from Strength at 20: the point that brings it within
+// one is announced, the others are not.
+TEST_F(HeroScoreTest, AnAttributePointOneShortOfASkillLevelIsAnnounced) {
+    struct Case {
+        int32_t strength;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {17, {}},
+        {19, {"msg 2 \"$$HaveReceivedBonusSkillXLevelY~<Ironhide@@1@@>~$$\" 1"}},
+        {20, {}},
+    };
+    for (const Case& c : cases) {
+        hero_->stats().set(CharacterStat::Strength, c.strength);
+        takeTexts();
+        hero_->announceBonusSkill(CharacterStat::Strength);
+        EXPECT_EQ(takeTexts(), c.texts) << c.strength;
+    }
+    hero_->announceBonusSkill(CharacterStat::Dexterity);
+    EXPECT_TRUE(takeTexts().empty());
+}
+
+// The gash (tree 1, skill 1) is linked to the cleave: its points go back,
+// each at its cost of one point and the training money of 25 a point.
+TEST_F(HeroScoreTest, OverlearnedLinkedSkillsAreRefunded) {
+    constexpr int32_t kCleave = CharacterStat::Skill1 + 20;
+    constexpr int32_t kGash = CharacterStat::Skill1 + 21;
+    StatArray& s = hero_->stats();
+    s.set(kCleave, 2);
+    s.set(kGash, 3);
+    s.set(CharacterStat::SkillPointsLeft, 1);
+    s.set(CharacterStat::Money, 10);
+    hero_->refundOverlearnedSkills();
+    EXPECT_EQ(s.get(kGash), 0);
+    EXPECT_EQ(s.get(kCleave), 2);
+    EXPECT_EQ(s.get(CharacterStat::SkillPointsLeft), 4);
+    EXPECT_EQ(s.get(CharacterStat::Money), 85);
+    // Nothing more to give back.
+    hero_->refundOverlearnedSkills();
+    EXPECT_EQ(s.get(CharacterStat::Money), 85);
+}
+
 TEST_F(HeroScoreTest, AMonsterRecordValuesItAsTheMonsterItself) {
     hero_->stats().set(CharacterStat::Level, 4);
     Actor* brute = HeroWorld::addMonster("FixtureBrute", HeroTiles::at(8, 4), 6);

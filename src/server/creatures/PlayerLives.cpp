@@ -1,6 +1,7 @@
 // The hero's lives: resurrection, the limited lives and the challenges that
 // refuse or charge it, and the hero's state at the start of a world.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ WorldPosition townStart() {
         where.y = start.y;
     }
     return where;
+}
+
+int32_t addSaturating(int32_t a, int32_t b) {
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
 
 // The model's pick among its "idle" variants, left alone while it plays.
@@ -139,10 +144,12 @@ void Player::startWorld() {
     if (SkillList* list = skills()) {
         for (SkillBase* skill : list->skills) {
             if (!skill->definition) continue;
-            if (!skill->definition->changedStats.empty()) {
-                const int32_t extra =
-                    skill->definition->getStatChange(CharacterStat::Lives, skill->getEffectiveLevel(false));
-                if (extra > 0) s.set(CharacterStat::Lives, s.get(CharacterStat::Lives) + extra);
+            // Only a skill the hero has learned gives lives: one at level 0
+            // would give them to every hero of the class.
+            const int32_t level = skill->getEffectiveLevel(false);
+            if (!skill->definition->changedStats.empty() && level > 0) {
+                const int32_t extra = skill->definition->getStatChange(CharacterStat::Lives, level);
+                if (extra > 0) s.set(CharacterStat::Lives, addSaturating(s.get(CharacterStat::Lives), extra));
             }
             skill->cooling = false;
         }

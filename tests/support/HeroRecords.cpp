@@ -178,8 +178,10 @@ bool readPlayerStateRecord(BitStream& stream, PlayerStateRecord& r, InventoryBas
     stream.readIntList(r.party);
     for (int32_t& v : r.funStats) v = stream.readInt(32);
     r.entityState = stream.readUInt(32);
-    for (QuestBase* quest : quests)
-        if (!quest->read(stream, true, false, kSaveFileVersion)) return false;
+    for (QuestBase* quest : quests) {
+        quest->read(stream, true, false, kSaveFileVersion);
+        if (stream.hasFailed()) return false;
+    }
     if (!gates.readFlags(stream)) return false;
     r.autoTarget = stream.readInt(32);
     r.tradeRequest = stream.readInt(32);

@@ -259,8 +259,8 @@ public:
     // Reads a join record into a fresh hero and brings it into the world;
     // false, with nothing applied, for a record that runs short.
     bool readCharacter(BitStream& stream);
-    // The player state record.
-    void writeCharacter(BitStream& stream) const;
+    // The player state record; an animation of priority 1 goes out once.
+    void writeCharacter(BitStream& stream);
 
     // ---- Lives and resurrection (creatures/PlayerLives.cpp) ----
     void resurrect(bool moveToSafety);

@@ -408,8 +408,6 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         sendConnectResponse(connection, false);
         return;
     }
-    NewCharacter read;
-    if (!readNewCharacter(message, read)) return dropBadMessage(connection, sender, NetMessage::Connect, "cut short");
     if (!gGame) return;
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
@@ -423,13 +421,10 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         hero->storeOrigin(hero->position());
     }
     if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
-    // Until the character records exist the hero is its name and class.
-    hero->setName(cleanPlayerName(read.name));
-    if (gGameData) {
-        const int32_t classIndex = gGameData->findCharacterClassIndex(read.className);
-        if (classIndex >= 0) hero->setClass(classIndex, false);
-    }
-    hero->recalculateStats(true);
+    // The rest of Connect is the hero's join record: a new hero's choices or
+    // everything an existing hero has gained.
+    if (!hero->readCharacter(message))
+        return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
     sendConnectResponse(connection, true);
 }
 

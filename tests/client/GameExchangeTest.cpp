@@ -256,7 +256,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     gGame->netRecords().writeNetworkState(s, hero_);
     s.stopRecording();
     s.record()->write(false);
-    hero_->setHealth(44);
+    hero_->stats().set(CharacterStat::Money, 44);
     hero_->writeCharacter(s);
     s.rewind();
     s.beginReadRecord(gGameClient->getBaseline(3), true);
@@ -269,7 +269,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
     EXPECT_EQ(reader.entityNumber(), hero_->entityNumber());
-    EXPECT_EQ(reader.health(), 44);
+    EXPECT_EQ(reader.stats.get(CharacterStat::Money), 44);
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
 

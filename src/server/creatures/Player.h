@@ -259,11 +259,14 @@ public:
     // Reads a join record into a fresh hero and brings it into the world;
     // false, with nothing applied, for a record that runs short.
     bool readCharacter(BitStream& stream);
-    // The player state record.
-    void writeCharacter(BitStream& stream) const;
+    // The player state record; an animation of priority 1 goes out once.
+    void writeCharacter(BitStream& stream);
 
     // ---- Lives and resurrection (creatures/PlayerLives.cpp) ----
     void resurrect(bool moveToSafety);
+    // The "resurrect" command: at once, or after the covenant's delay while
+    // it raids or is attacked.
+    void requestResurrect();
     void onResurrectEvent(Event* event);
     void startWorld();
     void resetForNewWorld();

@@ -153,11 +153,12 @@ TEST_F(HeroLivesTest, ANewWorldStartsTheHeroInTownWithItsStandingEffects) {
     EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
     EXPECT_FLOAT_EQ(hero_->position().x, 304.0f);
     EXPECT_FLOAT_EQ(hero_->position().y, 624.0f);
-    // The regeneration, then the world's effects in list order; the name
-    // without an entry is skipped.
+    // The regeneration (the one made with the hero gives way to it), then
+    // the world's effects in list order; the name without an entry is
+    // skipped.
     std::vector<std::string> names;
     for (const StatusEffect* effect : hero_->statusEffects())
-        if (effect && effect->getEntry()) names.push_back(effect->getEntry()->name);
+        if (effect && effect->isValid() && effect->getEntry()) names.push_back(effect->getEntry()->name);
     EXPECT_EQ(names, (std::vector<std::string>{"StatusEffectBasicRegen", "StatusEffectFixtureBlessing",
                                                "StatusEffectFixtureWard"}));
 }

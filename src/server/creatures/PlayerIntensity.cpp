@@ -10,10 +10,12 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/EventSystem.h"
+#include "engine/data/LocalizationTokens.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Town.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 
@@ -209,7 +211,7 @@ void Player::die(Entity* killer) {
     if (killer == this || !killer || !killer->getCovenant()) {
         const int32_t debt = addDeathExperienceDebt(this);
         dropSoulStone(debt);
-        // The town's people talk about it once town life brings their chat.
+        if (gGame) gGame->town().addDynamicNpcChat("PlayerDeath", makeLocArgs("%s", name().c_str()), this);
     }
     sendNumbered(*this, "death %d", killer);
     raise(killer, *this, &IntensitySettings::killed);

@@ -241,15 +241,16 @@ Track growl() {
     return out;
 }
 
-// A grunt of pain: a short cry breaking downward over a rasp.
-Track pain() {
+// A grunt of pain: a short cry breaking downward over a rasp; the heroes'
+// voices start lower.
+Track pain(int64_t start = 42000, uint32_t seed = 0x9A17u) {
     const int64_t length = samplesOf(220);
     Track out(static_cast<size_t>(length), 0);
-    Noise noise(0x9A17u);
+    Noise noise(seed);
     LowPass low{6000};
     uint32_t phase = 0;
     for (int64_t n = 0; n < length; ++n) {
-        phase += uint32_t((42000 - 26000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        phase += uint32_t((start - 26000 * n / length) * 65536 / (int64_t(kRate) * 100));
         const int32_t voice = isin(phase) / 2 + isin(phase * 3) / 6 + low(noise.next()) / 4;
         out[size_t(n)] = scale(voice, envelope(n, samplesOf(6), length));
     }
@@ -638,6 +639,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
         {"Sounds/Creatures/growl.wav", wave({growl()}, kRate, 16)},
         {"Sounds/Creatures/pain.wav", wave({pain()}, kRate, 16)},
+        {"Sounds/Player/painWarrior.wav", wave({pain(31000, 0x9A18u)}, kRate, 16)},
+        {"Sounds/Player/painRogue.wav", wave({pain(37000, 0x9A19u)}, kRate, 16)},
         {"Sounds/Creatures/chatter.wav", wave({chatter()}, kRate, 16)},
         {"Sounds/Creatures/shriek.wav", wave({shriek()}, kRate, 16)},
         {"Sounds/Creatures/grumble.wav", wave({grumble()}, kRate, 16)},

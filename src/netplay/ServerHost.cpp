@@ -505,15 +505,12 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         // knows where the hero stands (level -1 until then).
         if (update.level != -1) {
             const WorldPosition where{update.level, update.x, update.y, true};
+            // The hero's own move updates its observer too.
             hero->setPosition(where);
             hero->storeOrigin(WorldPosition{update.originLevel, update.originX, update.originY, true});
-            if (gWorld && gWorld->isBuilt()) gWorld->updateObserver(hero->entityNumber(), where);
         }
         hero->setFacing(update.facing);
-        // The cursor's kind and target, until the hero's own handling.
-        hero->setActionCode(update.cursor);
-        if (update.cursor != kCursorCovenant)
-            hero->setSelectedTarget(gGame ? gGame->getEntity(update.target) : nullptr);
+        hero->setAction(update.cursor, update.target);
     }
     connection->lastReceived = head.sequence;
     const int32_t slot = slotOf(connection);

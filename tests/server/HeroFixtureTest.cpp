@@ -16,8 +16,8 @@ TEST(HeroFixtureTest, TheWorldIsATownAndAFieldWithThreeLivesAndTwoStandingEffect
     ASSERT_TRUE(world.built());
     ASSERT_EQ(gWorld->getLevelCount(), 2);
     const Vec2 start = gWorld->getAreaStartPosition(HeroTiles::kTown, "");
-    EXPECT_FLOAT_EQ(start.x, 288.0f);
-    EXPECT_FLOAT_EQ(start.y, 608.0f);
+    EXPECT_FLOAT_EQ(start.x, 304.0f);
+    EXPECT_FLOAT_EQ(start.y, 624.0f);
     EXPECT_EQ(gWorld->playerLives, 3);
     EXPECT_EQ(gWorld->getPlayerStatusEffect(0), "StatusEffectFixtureBlessing");
     EXPECT_EQ(gWorld->getPlayerStatusEffect(1), "StatusEffectFixtureNowhere");

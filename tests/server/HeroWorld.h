@@ -12,6 +12,8 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Player.h"
+#include "server/creatures/Skill.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 
@@ -62,9 +64,11 @@ public:
     // What the systems printed so far.
     std::string log() const { return env_.log(); }
 
-    // A fixture warrior standing at the position, connected to the host.
+    // A fixture warrior with its skill trees standing at the position,
+    // connected to the host.
     Player* addHero(const WorldPosition& where) {
         Player* hero = addClassedHero("FixtureWarrior", where);
+        hero->skills()->rebuild(hero, hero->characterClass());
         server_.connect(hero);
         return hero;
     }

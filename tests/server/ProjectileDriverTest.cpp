@@ -71,6 +71,9 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
                                      "ProjSmokePot", "ProjCinderRing", "ProjArc"};
         DamageRangeList damage;
         damage.add(DamageType::Physical, 2, 3);
+        // Two heroes are each other's enemies only while they share no
+        // experience.
+        gGameData->shouldShareXP = false;
         for (const char* name : names) {
             Player* mage = addClassedHero("MageMale", from);
             Player* target = addClassedHero("WarriorMale", to);

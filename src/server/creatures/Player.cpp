@@ -3,9 +3,14 @@
 #include "server/creatures/Player.h"
 
 #include "engine/data/EventSystem.h"
+#include "gamedata/GameData.h"
 #include "server/Actor.h"
+#include "server/Game.h"
+#include "server/GameSystems.h"
 #include "server/Quest.h"
+#include "server/objects/Item.h"
 #include "worldgen/AreaFlagList.h"
+#include "worldgen/World.h"
 
 ListenerClass* Player::listenerClass = nullptr;
 Event* Player::throwItemEventType = nullptr;
@@ -26,6 +31,25 @@ void Player::registerHandlers() {
 ListenerClass* Player::getListenerClass() const { return listenerClass ? listenerClass : Sentient::getListenerClass(); }
 
 Player::Player() {
+    if (gGameData) {
+        setBaseLightIntensity(gGameData->playerBaseLightIntensity);
+        const Color& light = gGameData->playerLightColor;
+        const float color[3] = {light.red, light.green, light.blue};
+        setBaseLightColor(color);
+    }
+    // A database without a first class (the bare test worlds) leaves the
+    // hero classless rather than reporting an unknown class.
+    if (gGameData && gGameData->getCharacterClass(0)) {
+        setClass(0, true);
+        applyClassBaseAttributes();
+    }
+    recalculateStats(false);
+    setHealth(maxHealth());
+    inventory()->setOwner(this);
+    setInventoryGroupSizes();
+    for (int32_t group = InventoryGroupIndex::Loot; group <= InventoryGroupIndex::LootBag8; ++group)
+        if (InventorySlotGroup* own = inventory()->InventoryBase::getGroup(group)) own->linked = true;
+    addStatusEffectByName("StatusEffectBasicRegen", this, 1.0f);
     funStats_.set(CharacterFunStat::StrongestMonsterDefeated, -1);
     funStats_.set(CharacterFunStat::StrongestMonsterKilledBy, -1);
     funStats_.set(CharacterFunStat::WeakestMonsterKilledBy, -1);
@@ -36,8 +60,11 @@ Player::Player() {
     for (CountdownTimer& timer : itemTimers_) timers().push_back(&timer);
     activatedGates_ = std::make_unique<AreaFlagList>(false);
     activatedGatesCarried_ = std::make_unique<AreaFlagList>(true);
+    if (gFactionSystem) setFactionIndex(gFactionSystem->playerFaction());
     intensity_ = std::make_unique<IntensityTracker>();
     timers().push_back(&staminaPauseTimer_);
+    setCollisionMask(CollisionMask::Player);
+    finalFlag_ = true;
     resetTransientState();
 }
 
@@ -46,6 +73,11 @@ Player::~Player() {
     // A player's covenant keeps no link back to its hero yet; the players'
     // covenants bring it and clear it here.
     covenant_ = nullptr;
+    // The Game lets go of a leaver's observer when it leaves the table; a
+    // hero deleted while still in it lets go here. A slot that another
+    // entity has taken since is that one's.
+    const int32_t number = entityNumber();
+    if (gWorld && number >= 0 && (!gGame || gGame->getEntity(number) == this)) gWorld->removeObserver(number);
 }
 
 void Player::resetTransientState() {

@@ -264,6 +264,9 @@ public:
 
     // ---- Lives and resurrection (creatures/PlayerLives.cpp) ----
     void resurrect(bool moveToSafety);
+    // The "resurrect" command: at once, or after the covenant's delay while
+    // it raids or is attacked.
+    void requestResurrect();
     void onResurrectEvent(Event* event);
     void startWorld();
     void resetForNewWorld();

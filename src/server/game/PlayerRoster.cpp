@@ -105,9 +105,10 @@ bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
 }
 
 bool PlayerRoster::isActionTargetOfAnyPlayer(const Entity* entity) const {
-    // A player's action target comes with the player's actions.
-    (void)entity;
-    return false;
+    if (!entity) return false;
+    const std::vector<Player*>& players = game_.players();
+    return std::any_of(players.begin(), players.end(),
+                       [entity](const Player* p) { return p && p->actionEntity() == entity; });
 }
 
 WorldPosition PlayerRoster::getPlayerHomePosition(const Player* player) const {

@@ -109,16 +109,18 @@ BENCHMARK(BM_HeapPerHero)->Iterations(3)->Unit(benchmark::kMillisecond);
 // writeCharacter and the delta coding of an unchanged, acknowledged hero
 // (target under 50 us) and of one with one changed stack (under 200 us);
 // readCharacter of an existing hero with full bags (under 300 us). The hero
-// fixture's world, a warrior whose main group and four bags are full.
+// fixture's world, a warrior whose main group and four bags (30 slots each)
+// are full.
 namespace {
 constexpr int32_t kFullGroups[] = {InventoryGroupIndex::Main, InventoryGroupIndex::Bag1, InventoryGroupIndex::Bag2,
                                    InventoryGroupIndex::Bag3, InventoryGroupIndex::Bag4};
 constexpr int32_t kSlotsPerGroup = 30;
 
-void fillBags(InventoryBase& inventory) {
+// `items` items (swords and shields) group by group, each group 30 slots.
+void fillBags(InventoryBase& inventory, int32_t items = kSlotsPerGroup * 5) {
     for (int32_t group : kFullGroups) {
         inventory.setGroupSize(group, kSlotsPerGroup);
-        for (int32_t slot = 0; slot < kSlotsPerGroup; ++slot) {
+        for (int32_t slot = 0; slot < kSlotsPerGroup && items > 0; ++slot, --items) {
             auto* item = new Item();
             item->setEntry(gDatabase->findEntry(slot % 2 ? "SwordFixture" : "ShieldFixture"));
             item->applyModifiers();
@@ -183,7 +185,7 @@ BENCHMARK(BM_WriteCharacterOneChangedStack)->Unit(benchmark::kMicrosecond);
 void BM_ReadCharacterFullBags(benchmark::State& state) {
     HeroWorld world;
     Inventory bags(nullptr);
-    fillBags(bags);
+    fillBags(bags, int32_t(state.range(0)));
     JoinRecord record;
     record.existing = true;
     record.name = "Bench";
@@ -215,5 +217,7 @@ void BM_ReadCharacterFullBags(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReadCharacterFullBags)->Unit(benchmark::kMicrosecond);
+// 48 items: a full main group of the sample content's size; 150: the main
+// group and four bags of 30.
+BENCHMARK(BM_ReadCharacterFullBags)->Arg(48)->Arg(150)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -21,6 +21,7 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"

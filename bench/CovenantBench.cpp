@@ -18,6 +18,7 @@
 #include "server/ClassedHero.h"
 #include "server/CovenantWorld.h"
 #include "server/Diplomacy.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"

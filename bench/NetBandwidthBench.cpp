@@ -21,6 +21,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/ProtocolPeer.h"

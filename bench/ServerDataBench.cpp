@@ -17,6 +17,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -15,6 +15,8 @@
 // most 16), the heap per awake actor with its behaviours; the selection over
 // a five-behaviour stack (under 1 us) and one sight scan among 60 candidates
 // (under 10 us).
+// The same tick with the four heroes fighting: each attacks an awake actor
+// with the attack action (the p99 under 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include "server/Sentient.h"
 #include "server/Spawner.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Chest.h"
@@ -563,6 +566,44 @@ void BM_SightScanAmongSixty(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_SightScanAmongSixty)->Unit(benchmark::kMicrosecond);
+
+// The populated tick with four heroes that fight: each has the attack
+// action on an awake actor and strikes it when it is within reach (the
+// target: at most 5 ms at the p99).
+void BM_PopulatedTickWithAttackingHeroes(benchmark::State& state) {
+    Populated world = populate(Game::kEntitySlots, 300, 4, 50);
+    gGameData->autoAttack = true;
+    for (size_t i = 0; i < world.heroes.size(); ++i) {
+        Player* hero = world.heroes[i];
+        hero->setClass(gGameData->findCharacterClassIndex("Warrior"), false);
+        hero->recalculateStats(true);
+        hero->setHealth(hero->maxHealth());
+        Actor* foe = world.actors[i * 2];
+        WorldPosition beside = foe->position();
+        beside.x += 40.0f;
+        hero->warpTo(beside);
+        hero->setAction(PlayerActionCode::Attack, foe->entityNumber());
+    }
+    std::vector<double> ticks;
+    int32_t tick = 0;
+    for (auto _ : state) {
+        if (tick++ % 20 == 0)
+            for (size_t i = 0; i < world.actors.size(); i += 2)
+                world.actors[i]->walkToEntity(world.heroes[(i / 2) % world.heroes.size()]);
+        const auto start = std::chrono::steady_clock::now();
+        gGame->update(0.05f);
+        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ticks.begin(), ticks.end());
+    int32_t dealt = 0;
+    for (const Player* hero : world.heroes) dealt += hero->funStats().get(CharacterFunStat::MaxDamageDealt) > 0;
+    state.counters["p99_ms"] = ticks.empty() ? 0.0 : ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+    state.counters["heroes_that_struck"] = dealt;
+    state.counters["live"] = gGame->countLiveEntities();
+    gGameData->autoAttack = false;
+    gGame->clear();
+}
+BENCHMARK(BM_PopulatedTickWithAttackingHeroes)->Unit(benchmark::kMillisecond)->Iterations(400);
 // One tick of a level lit by 120 flickering torches that ask the weather
 // each second, with 80 closed chests and one player, on the sample content
 // (the target: at most 0.2 ms).

@@ -65,13 +65,11 @@ public:
     void faceAt(int32_t direction);
 
     PlayerClient();
-    // The new-character part of Connect. Until the character records exist
-    // it is the hero's name and class name.
+    // The new-character part of Connect: a new hero of its class name.
     void writeNewCharacter(BitStream& stream) const;
-    // The hero's state record. Least for now, with the server's least
-    // writer: the hero's entity number, health, maximum health and level;
-    // the hero's full record replaces both together, keeping the number
-    // first.
+    // The hero's state record, read in step field by field; least for now,
+    // the mirror keeps the entity number, the stats, the inventory, the
+    // name, the party, the quest slots and the visited levels.
     bool readPlayerState(BitStream& stream);
 
     std::string className;

@@ -194,14 +194,15 @@ struct ConnectResponseHead {
 void writeConnectResponseHead(BitStream& stream, const ConnectResponseHead& head);
 bool readConnectResponseHead(BitStream& stream, ConnectResponseHead& head);
 
-// Until the character records exist, Connect carries the hero's name and the
-// name of its class.
+// The least hero a client can bring: a new hero of the named class (the first
+// class when no class has that name), empty-handed, with no skill trees,
+// bonuses or challenges. Connect carries it as a new hero's join record,
+// which the server reads with Player::readCharacter.
 struct NewCharacter {
     std::string name;
     std::string className;
 };
 void writeNewCharacter(BitStream& stream, const NewCharacter& hero);
-bool readNewCharacter(BitStream& stream, NewCharacter& hero);
 
 struct ServerSummary {
     std::string name;

@@ -15,6 +15,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "shared/PlayerNames.h"
 #include "worldgen/World.h"
 
@@ -407,8 +408,6 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         sendConnectResponse(connection, false);
         return;
     }
-    NewCharacter read;
-    if (!readNewCharacter(message, read)) return dropBadMessage(connection, sender, NetMessage::Connect, "cut short");
     if (!gGame) return;
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
@@ -422,13 +421,10 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         hero->storeOrigin(hero->position());
     }
     if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
-    // Until the character records exist the hero is its name and class.
-    hero->setName(cleanPlayerName(read.name));
-    if (gGameData) {
-        const int32_t classIndex = gGameData->findCharacterClassIndex(read.className);
-        if (classIndex >= 0) hero->setClass(classIndex, false);
-    }
-    hero->recalculateStats(true);
+    // The rest of Connect is the hero's join record: a new hero's choices or
+    // everything an existing hero has gained.
+    if (!hero->readCharacter(message))
+        return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
     sendConnectResponse(connection, true);
 }
 
@@ -509,15 +505,12 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         // knows where the hero stands (level -1 until then).
         if (update.level != -1) {
             const WorldPosition where{update.level, update.x, update.y, true};
+            // The hero's own move updates its observer too.
             hero->setPosition(where);
             hero->storeOrigin(WorldPosition{update.originLevel, update.originX, update.originY, true});
-            if (gWorld && gWorld->isBuilt()) gWorld->updateObserver(hero->entityNumber(), where);
         }
         hero->setFacing(update.facing);
-        // The cursor's kind and target, until the hero's own handling.
-        hero->setActionCode(update.cursor);
-        if (update.cursor != kCursorCovenant)
-            hero->setSelectedTarget(gGame ? gGame->getEntity(update.target) : nullptr);
+        hero->setAction(update.cursor, update.target);
     }
     connection->lastReceived = head.sequence;
     const int32_t slot = slotOf(connection);

@@ -167,6 +167,8 @@ public:
     // relevant (quest object, relevant parent or beam end) or in the
     // player's range. Low-bandwidth clients are sent the same.
     bool isEntityRelevant(const Entity* entity, ServerConnection* connection, const Player* player) override;
+    // A networked game: the socket was opened for other machines.
+    bool servesRemoteClients() const override { return networkMode; }
     // The relevant entities in slot order, each followed by its dependants.
     void collectRelevantEntities(NetConnection* connection, Player* player, std::vector<Entity*>& out);
     void writePlayerList(BitStream& stream, const Player* receivingPlayer) override;

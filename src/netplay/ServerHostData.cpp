@@ -13,6 +13,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 #include "worldgen/WorldModifier.h"
 
@@ -68,7 +69,8 @@ void Game::registerListenerClasses() {
         ListenerClass::getOrCreate("Sentient", "Entity", &Sentient::registerEvents, &Sentient::registerHandlers);
     Actor::listenerClass =
         ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, &Actor::registerHandlers);
-    Player::listenerClass = ListenerClass::getOrCreate("Player", "Sentient", noCallback, noCallback);
+    Player::listenerClass =
+        ListenerClass::getOrCreate("Player", "Sentient", &Player::registerEvents, &Player::registerHandlers);
     ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
 }
 
@@ -84,6 +86,7 @@ void Game::releaseListenerClasses() {
     Sentient::attackEventType = Sentient::createGateEventType = Sentient::resurrectEventType = nullptr;
     Actor::listenerClass = nullptr;
     Player::listenerClass = nullptr;
+    Player::throwItemEventType = nullptr;
     Entity::deleteEventType = Entity::fadeRemoveEventType = Entity::fadeToEventType = nullptr;
     Entity::scaleToEventType = Entity::moveToEventType = Entity::spreadEventType = nullptr;
     Actor::heardSoundEventType = nullptr;

@@ -180,6 +180,10 @@ public:
     void checkLevelCleared(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
     // A monster that killed may grow stronger by the victim's upgrade chance.
     void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
+    // A hero died: the notices of its death to the players.
+    void announcePlayerDeath(Player* player, Entity* killer);
+    // What a won world unlocks, sent to the clients at its end.
+    std::vector<std::string>& unlockNames() { return unlockNames_; }
 
     // ---- Chests (GameChests.cpp) ----
     // The attacker of a guarded chest or door is caught off guard, and the
@@ -218,6 +222,7 @@ public:
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
     std::vector<Player*> players_;
+    std::vector<std::string> unlockNames_;
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;

@@ -7,6 +7,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 
 std::vector<GameSystem*>* gGameSystems = nullptr;
 StatSystem* gStatSystem = nullptr;

@@ -11,6 +11,8 @@
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Gate.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -192,7 +194,7 @@ void LevelRecord::processRespawns(float seconds) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
             Player* player = gGame->findNearestPlayer(entry.position);
             bool farEnough = player && vec2Length(entry.position.offsetTo(player->position())) >= minDistance;
-            const Entity* gate = player ? player->gate() : nullptr;
+            const Entity* gate = player ? player->playerGates()[0] : nullptr;
             if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position())) >= minDistance;
             // A level monster of any rarity up to a boss, as level population
             // asks for them.

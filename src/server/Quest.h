@@ -37,6 +37,9 @@ public:
 
     // ---- Fields' accessors ----
     Entity* questChest() const { return questChest_.get(); }
+    // A hero's own slot, as opposed to the Game's list of quests.
+    bool playerQuest() const { return playerQuest_; }
+    void setPlayerQuest(bool value) { playerQuest_ = value; }
 
 protected:
     // The town's people come with the quest work: none to read yet.
@@ -48,4 +51,5 @@ protected:
 
 private:
     SafePointer<Entity> questChest_;
+    bool playerQuest_ = false;
 };

@@ -2,7 +2,8 @@
 // Creatures: what monsters, townspeople and heroes share. A sentient carries
 // a character class, its 135 stats, an inventory, skills, status effects, a
 // party and the marks of recent combat exchanges. It is never made on its
-// own: Actor and Player construct it and fill its virtual operations.
+// own: Actor and Player (creatures/Player.h) construct it and fill its
+// virtual operations.
 //
 // Stat recalculation and dynamic stats live in creatures/SentientStats.cpp,
 // experience, death and rewards in creatures/SentientRewards.cpp.
@@ -420,68 +421,6 @@ int32_t addDeathExperienceDebt(Sentient* sentient);
 void reduceExperienceDebt(Sentient* sentient, int32_t amount);
 int32_t changeReputation(Sentient* sentient, int32_t amount, int32_t sourceLevel);
 void updatePartyShares(Sentient* member);
-
-// A player is who sends the server the lines its client types.
-class Player : public Sentient, public CommandSender {
-public:
-    static constexpr int32_t kFunStatCount = 33;
-
-    static ListenerClass* listenerClass;
-    ListenerClass* getListenerClass() const override;
-    int32_t getEntityType() const override { return EntityTypeCode::Player; }
-    bool canBePurged() const override { return false; }
-    bool usesClassDefinition() const override { return true; }
-    bool isPlayerControlled() const override { return true; }
-    bool canMove() const override { return true; }
-    // The selected target while it lives; with the attack action the
-    // automatic one.
-    Entity* getCurrentTarget() const override;
-
-    // A message line of the kind to the hero's own connection; kind 3 is
-    // dropped while only chat is sent.
-    void showMessage(const std::string& text, int32_t kind) override;
-    // Queues the text command on the hero's connection (nothing without one).
-    void sendTextToClient(const std::string& text) override;
-    // The hero's state as its own client receives it. Least for now: its
-    // health, maximum health and level; the hero's full record replaces it,
-    // together with the client's reader.
-    void writeCharacter(BitStream& stream) const;
-    // Whether the entity belongs to this hero's view wherever it stands:
-    // a party member, a soul stone, the automatic target. The player's
-    // covenant people join with the players' covenants.
-    bool isInRangeOf(const Entity* entity);
-
-    // ---- Fields' accessors ----
-    const StatArray& funStats() const { return funStats_; }
-    StatArray& funStats() { return funStats_; }
-    uint32_t playerFlags() const { return playerFlags_; }
-    void setPlayerFlags(uint32_t flags) { playerFlags_ = flags; }
-    int32_t actionCode() const { return actionCode_; }
-    void setActionCode(int32_t code) { actionCode_ = code; }
-    Entity* selectedTarget() const { return selectedTarget_.get(); }
-    void setSelectedTarget(Entity* target) { selectedTarget_ = target; }
-    Entity* autoTarget() const { return autoTarget_.get(); }
-    void setAutoTarget(Entity* target) { autoTarget_ = target; }
-    Entity* gate() const { return gate_.get(); }
-    void setGate(Entity* gate) { gate_ = gate; }
-    // Off: its followers fight only what its party already fights.
-    bool followersAttackAll() const { return followersAttackAll_; }
-    void setFollowersAttackAll(bool value) { followersAttackAll_ = value; }
-
-private:
-    // The hero's fun statistics (CharacterFunStat).
-    StatArray funStats_{kFunStatCount};
-
-    // Bit 0, the first player flag: the hero has had the tutor's lessons.
-    uint32_t playerFlags_ = 0;
-    // The current action (PlayerActionCode) and its targets.
-    int32_t actionCode_ = 0;
-    SafePointer<Entity> selectedTarget_;
-    SafePointer<Entity> autoTarget_;
-    // The gate the hero opened (createGate), while it stands.
-    SafePointer<Entity> gate_;
-    bool followersAttackAll_ = true;
-};
 
 // Listener classes of the module without entity kinds of their own yet.
 namespace ServerListenerClasses {

@@ -239,6 +239,7 @@ public:
     float animationTime() const { return animationTime_; }
     int32_t animationFrames() const { return animationFrames_; }
     int32_t animationPriority() const { return animationPriority_; }
+    void setAnimationPriority(int32_t value) { animationPriority_ = value; }
     float animationSpeed() const { return animationSpeed_; }
     bool animationMatchesMovement() const { return animationMatchesMovement_; }
     float animationMoveRate() const { return animationMoveRate_; }

@@ -9,6 +9,10 @@ constexpr size_t kMaxPlayerNameBytes = 32;
 enum class NameCleaning {
     Plain,      // control characters and double quotes dropped
     ForOthers,  // also colour codes ("^c" and three digits) and "$$" marks
+    // A hero's name, which other players' texts and localisation arguments
+    // carry: also every "^c", "$$", "~<", ">~" and "@@" the client's text
+    // and command parsers would act on.
+    Hero,
 };
 
 // The cleaned name, cut to 32 bytes; "Player" when nothing is left.

@@ -11,6 +11,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 #include "support/TestSupport.h"
 

@@ -35,6 +35,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 

@@ -11,6 +11,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
+#include "server/creatures/Player.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
 
@@ -125,7 +126,8 @@ TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
         gGame->netRecords().writeNetworkState(m, nullptr);
         writeRemovals(m, {});
         m.writeInt(12, -1);
-        for (int i = 0; i < 4; ++i) m.writeInt(32, 0);
+        Player stand;
+        stand.writeCharacter(m);
         writeSoundEvents(m, {});
         client.handleServerMessage(loop, m);
     }

@@ -24,6 +24,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
@@ -255,7 +256,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     gGame->netRecords().writeNetworkState(s, hero_);
     s.stopRecording();
     s.record()->write(false);
-    hero_->setHealth(44);
+    hero_->stats().set(CharacterStat::Money, 44);
     hero_->writeCharacter(s);
     s.rewind();
     s.beginReadRecord(gGameClient->getBaseline(3), true);
@@ -268,7 +269,7 @@ TEST_F(GameExchange, EveryKindReadsBackFieldForField) {
     PlayerClient reader;
     EXPECT_TRUE(reader.readPlayerState(s));
     EXPECT_EQ(reader.entityNumber(), hero_->entityNumber());
-    EXPECT_EQ(reader.health(), 44);
+    EXPECT_EQ(reader.stats.get(CharacterStat::Money), 44);
     EXPECT_EQ(reader.level, hero_->stats().get(CharacterStat::Level));
 }
 
@@ -356,9 +357,9 @@ TEST_F(GameExchange, RelevanceFollowsTheRectangleTheViewerAndTheRange) {
     check("attached to a relevant parent", child, true);
     Entity* farAway = place(3000, 0);
     check("far away", farAway, false);
-    hero_->setAutoTarget(farAway);
+    hero_->setAutoTargetDirectly(farAway);
     check("the automatic target", farAway, true);
-    hero_->setAutoTarget(nullptr);
+    hero_->setAutoTargetDirectly(nullptr);
     auto* follower = new Actor();
     gGame->addEntity(follower, 0, false);
     moveTo(follower, 3000, 0);

@@ -24,6 +24,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"

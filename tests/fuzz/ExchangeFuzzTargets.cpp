@@ -32,6 +32,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 #ifndef EXCHANGE_TARGET

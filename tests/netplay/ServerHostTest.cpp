@@ -7,6 +7,7 @@
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 
 namespace {
 // The result of the peer's JoinResponse (-1 when none came).

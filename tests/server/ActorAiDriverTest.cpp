@@ -14,6 +14,7 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"

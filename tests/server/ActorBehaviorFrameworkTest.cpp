@@ -24,6 +24,7 @@
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
+#include "server/creatures/Player.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 

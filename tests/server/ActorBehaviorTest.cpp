@@ -27,6 +27,7 @@
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
 #include "server/behaviors/BehaviorReturnHome.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 

@@ -15,6 +15,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/MonsterWorld.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"

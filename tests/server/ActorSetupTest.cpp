@@ -18,6 +18,7 @@
 #include "server/MonsterWorld.h"
 #include "server/PlayerRoster.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"

@@ -21,6 +21,7 @@
 #include "server/Sentient.h"
 #include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

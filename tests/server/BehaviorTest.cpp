@@ -20,6 +20,7 @@
 #include "server/behaviors/BehaviorRanged.h"
 #include "server/behaviors/BehaviorReturnHome.h"
 #include "server/behaviors/BehaviorUseSkill.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 
 namespace {

@@ -28,6 +28,7 @@ public:
         sounds.push_back({name, source, range, ownerOnly});
     }
     void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
+    bool servesRemoteClients() const override { return remoteClients; }
     // Files numbered by first use, as a host's handles would be.
     int32_t getSharedHandle(const std::string& fileName) override {
         if (fileName.empty()) return -1;
@@ -49,4 +50,6 @@ public:
     std::vector<Sound> sounds;
     std::vector<int32_t> removals;
     std::vector<std::string> sharedNames;
+    // A networked game when set.
+    bool remoteClients = false;
 };

@@ -5,6 +5,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 
 inline Player* addClassedHero(const char* className, const WorldPosition& where) {
     auto* hero = new Player();

@@ -11,6 +11,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
 #include "server/TestCovenant.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 
 namespace {

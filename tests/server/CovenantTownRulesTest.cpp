@@ -21,6 +21,7 @@
 #include "server/CovenantWorld.h"
 #include "server/Diplomacy.h"
 #include "server/TestCovenant.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

@@ -12,6 +12,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/TestCovenant.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

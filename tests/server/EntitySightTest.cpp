@@ -17,6 +17,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/SpawnSystem.h"

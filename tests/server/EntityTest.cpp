@@ -22,6 +22,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Hazard.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"

@@ -25,6 +25,7 @@
 #include "server/Diplomacy.h"
 #include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"

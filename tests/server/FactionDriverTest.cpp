@@ -15,6 +15,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 

@@ -15,6 +15,7 @@
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/TestCovenant.h"
+#include "server/creatures/Player.h"
 
 namespace {
 

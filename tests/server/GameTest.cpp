@@ -21,6 +21,7 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnHost.h"
 

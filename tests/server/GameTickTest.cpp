@@ -15,6 +15,7 @@
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/TestCovenant.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"

@@ -38,6 +38,7 @@
 #include "server/TestCovenant.h"
 #include "server/Town.h"
 #include "server/WorldSetup.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"

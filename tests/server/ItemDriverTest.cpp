@@ -13,6 +13,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "support/TestSupport.h"

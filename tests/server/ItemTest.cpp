@@ -23,6 +23,7 @@
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

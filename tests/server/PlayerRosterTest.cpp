@@ -2,12 +2,14 @@
 // passed over by every question, and the one asking can be left out.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -15,10 +17,10 @@ namespace {
 class PlayerRosterTest : public ::testing::Test {
 protected:
     PlayerRosterTest() : env_(rowsOnly({"listeners", "events", "uservars", "random", "game"})) {}
-    static Player* add(int32_t level, uint32_t flags, int32_t area) {
+    static Player* add(int32_t level, std::initializer_list<int32_t> flags, int32_t area) {
         auto* player = new Player();
         player->stats().set(CharacterStat::Level, level);
-        player->setPlayerFlags(flags);
+        for (int32_t bit : flags) player->setFlag(bit, true);
         player->storePosition(withPositionLevel(player->position(), area));
         EXPECT_GE(gGame->addEntity(player, 0, false), 0);
         return player;
@@ -30,9 +32,9 @@ TEST_F(PlayerRosterTest, QuestionsPassOverALeaversPlace) {
     PlayerRoster& roster = gGame->roster();
     EXPECT_FALSE(roster.hasAnyPlayer());
     EXPECT_EQ(roster.pickRandomPlayer(), nullptr);
-    Player* leaver = add(30, 0u, 0);
-    Player* low = add(2, 0x4u, 3);
-    Player* high = add(7, 0u, 5);
+    Player* leaver = add(30, {1}, 0);
+    Player* low = add(2, {2, PlayerFlag::Hunger}, 3);
+    Player* high = add(7, {}, 5);
     gGame->deleteEntity(leaver, true);
     ASSERT_EQ(gGame->players().front(), nullptr);
 
@@ -55,7 +57,8 @@ TEST_F(PlayerRosterTest, QuestionsPassOverALeaversPlace) {
         int32_t bit;
         bool any;
     };
-    for (const Flag& f : {Flag{2, true}, Flag{1, false}, Flag{-1, false}, Flag{32, false}})
+    for (const Flag& f : {Flag{2, true}, Flag{PlayerFlag::Hunger, true}, Flag{1, false}, Flag{-1, false},
+                          Flag{32, false}, Flag{PlayerFlag::Count, false}})
         EXPECT_EQ(roster.anyPlayerHasFlag(f.bit), f.any) << f.bit;
     const Player* picked = roster.pickRandomPlayer();
     EXPECT_TRUE(picked == low || picked == high);
@@ -63,7 +66,7 @@ TEST_F(PlayerRosterTest, QuestionsPassOverALeaversPlace) {
 }
 
 TEST_F(PlayerRosterTest, LeavingTheTownIsNotedByTheTickAndForgottenWithTheWorld) {
-    Player* player = add(1, 0u, 0);
+    Player* player = add(1, {}, 0);
     gGame->update(0.05f);
     EXPECT_FALSE(gGame->roster().hasPlayerLeftTown());
     player->storePosition(withPositionLevel(player->position(), 2));

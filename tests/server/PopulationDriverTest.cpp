@@ -16,6 +16,7 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

@@ -14,6 +14,7 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"
@@ -70,6 +71,9 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
                                      "ProjSmokePot", "ProjCinderRing", "ProjArc"};
         DamageRangeList damage;
         damage.add(DamageType::Physical, 2, 3);
+        // Two heroes are each other's enemies only while they share no
+        // experience.
+        gGameData->shouldShareXP = false;
         for (const char* name : names) {
             Player* mage = addClassedHero("MageMale", from);
             Player* target = addClassedHero("WarriorMale", to);

@@ -16,6 +16,7 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "shared/DamageRangeList.h"
 #include "support/TestSupport.h"

@@ -14,6 +14,7 @@
 #include "server/Quest.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "server/ClassedHero.h"
 #include "server/CovenantWorld.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 
 namespace {
 

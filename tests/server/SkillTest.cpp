@@ -22,6 +22,7 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"

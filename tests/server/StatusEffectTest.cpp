@@ -24,6 +24,7 @@
 #include "server/ServerSystem.h"
 #include "server/TestCovenant.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "support/TestSupport.h"
@@ -483,7 +484,9 @@ TEST_F(TimedActionTest, TheBlowLandsAtTheSwingsMarkerStretchedByTheAttackSpeed) 
     EXPECT_TRUE(hero->blows.empty());
     for (int32_t i = 0; i < 2; ++i) gGame->update(0.05f);
     EXPECT_EQ(hero->blows.size(), 1u);
-    // A swinger that dies before its marker lands nothing.
+    // A swinger that dies before its marker lands nothing. Its class's
+    // skills have recalculated its stats meanwhile: the speed again.
+    hero->stats().set(CharacterStat::AttackSpeed, 1000);
     hero->startAttack();
     hero->setHealth(0);
     for (int32_t i = 0; i < 10; ++i) gGame->update(0.05f);

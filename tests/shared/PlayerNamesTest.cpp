@@ -20,6 +20,10 @@ TEST(PlayerNames, CleaningTable) {
         {"^c01x", NameCleaning::ForOthers, "^c01x"},
         {"a$b^c12", NameCleaning::ForOthers, "a$b^c12"},
         {"^c123", NameCleaning::ForOthers, "Player"},
+        {"^c001Red$$Key$$", NameCleaning::Hero, "RedKey"},
+        {"a~<b>~c@@d^ce", NameCleaning::Hero, "abcde"},
+        {"~~<<@\"@", NameCleaning::Hero, "Player"},
+        {"a$b^c12~>", NameCleaning::Hero, "a$b12~>"},
     };
     for (const Case& c : cases) EXPECT_EQ(cleanPlayerName(c.in, c.how), c.out) << c.in;
 }

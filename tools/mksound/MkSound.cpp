@@ -2,8 +2,9 @@
 // samples the sample models' events name, the creatures' idle, sighting and
 // give-up cries, the coin and sword-hit samples with their sound banks, a
 // breaking item's clang, the heath's level sound bank with its ambient
-// samples, the console's beep, the theme music, the interface's sixteen cues,
-// a covenant's elimination and the horns of a declared war and a started raid.
+// samples, the console's beep, the theme and battle music, the interface's
+// sixteen cues, a hero's resurrection, a covenant's elimination and the horns
+// of a declared war and a started raid.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -240,15 +241,16 @@ Track growl() {
     return out;
 }
 
-// A grunt of pain: a short cry breaking downward over a rasp.
-Track pain() {
+// A grunt of pain: a short cry breaking downward over a rasp; the heroes'
+// voices start lower.
+Track pain(int64_t start = 42000, uint32_t seed = 0x9A17u) {
     const int64_t length = samplesOf(220);
     Track out(static_cast<size_t>(length), 0);
-    Noise noise(0x9A17u);
+    Noise noise(seed);
     LowPass low{6000};
     uint32_t phase = 0;
     for (int64_t n = 0; n < length; ++n) {
-        phase += uint32_t((42000 - 26000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        phase += uint32_t((start - 26000 * n / length) * 65536 / (int64_t(kRate) * 100));
         const int32_t voice = isin(phase) / 2 + isin(phase * 3) / 6 + low(noise.next()) / 4;
         out[size_t(n)] = scale(voice, envelope(n, samplesOf(6), length));
     }
@@ -481,6 +483,52 @@ std::vector<Track> theme() {
     return {left, right};
 }
 
+// Four seconds of fighting that loop: a drum on every quarter second, harder
+// on the beat, under a low ostinato in a minor key whose notes make whole
+// cycles over their eighth of a second, and a horn a fifth above on the
+// first and third second.
+std::vector<Track> battle() {
+    const int64_t length = kMusicSeconds * kMusicRate;
+    Track left(static_cast<size_t>(length), 0), right(static_cast<size_t>(length), 0);
+    const int64_t beat = kMusicRate / 4;
+    const int64_t step = kMusicRate / 8;
+    // Cycles per eighth of a second: about D2, F2, A2 and C3.
+    const int64_t ostinato[] = {9, 11, 14, 16, 14, 11, 9, 7};
+    Noise noise(0x6261u);
+    LowPass drum{5000};
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t inBeat = n % beat;
+        const int32_t hit = (n / beat) % 4 == 0 ? 28000 : 16000;
+        const int32_t thump = scale(drum(noise.next()), scale(hit, envelope(inBeat, samplesOf(3, kMusicRate), beat)));
+        const int64_t note = (n / step) % 8;
+        const int32_t bass = isin(loopPhase(n % step, ostinato[note], step)) / 5;
+        int32_t horn = 0;
+        const int64_t second = n / kMusicRate;
+        if (second % 2 == 0) {
+            const int64_t within = n % kMusicRate;
+            horn = scale(isin(tonePhase(within, 22000, kMusicRate)),
+                         envelope(within, samplesOf(40, kMusicRate), kMusicRate)) /
+                   4;
+        }
+        left[size_t(n)] = thump * 2 + bass + scale(horn, 22000);
+        right[size_t(n)] = thump * 2 + bass + scale(horn, 11000);
+    }
+    return {left, right};
+}
+
+// A hero comes back: four rising notes of a major chord, each ringing on.
+std::vector<Track> resurrection() {
+    const int64_t noteLength = samplesOf(140);
+    const int64_t notes[] = {52325, 65926, 78399, 104650};
+    const int64_t ring = samplesOf(600);
+    Track out(static_cast<size_t>(noteLength * 3 + ring), 0);
+    for (int64_t k = 0; k < 4; ++k)
+        for (int64_t n = 0; n < ring; ++n)
+            out[size_t(k * noteLength + n)] +=
+                scale(isin(tonePhase(n, notes[k], kRate)), envelope(n, samplesOf(6), ring)) / 4;
+    return {out};
+}
+
 // Ogg Vorbis of the tracks, with a seeded stream serial number.
 std::string encodeVorbis(const std::vector<Track>& tracks, int32_t rate, uint32_t serial) {
     vorbis_info info;
@@ -591,6 +639,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/flutter.wav", wave({flutter()}, kRate, 16)},
         {"Sounds/Creatures/growl.wav", wave({growl()}, kRate, 16)},
         {"Sounds/Creatures/pain.wav", wave({pain()}, kRate, 16)},
+        {"Sounds/Player/painWarrior.wav", wave({pain(31000, 0x9A18u)}, kRate, 16)},
+        {"Sounds/Player/painRogue.wav", wave({pain(37000, 0x9A19u)}, kRate, 16)},
         {"Sounds/Creatures/chatter.wav", wave({chatter()}, kRate, 16)},
         {"Sounds/Creatures/shriek.wav", wave({shriek()}, kRate, 16)},
         {"Sounds/Creatures/grumble.wav", wave({grumble()}, kRate, 16)},
@@ -632,6 +682,8 @@ std::map<std::string, Stream> streams() {
     return {
         {"Sounds/debugBeep.ogg", Stream{beep(), kBeepRate}},
         {"Sounds/Music/theme.ogg", Stream{theme(), kMusicRate}},
+        {"Sounds/Music/battle.ogg", Stream{battle(), kMusicRate}},
+        {"Sounds/Player/resurrect.ogg", Stream{resurrection(), kRate}},
         {"Sounds/covenantEliminated.ogg", Stream{beep(), kBeepRate}},
         // Locks: a dull clank when one holds, a bright click when it gives.
         {"Sounds/Objects/doorLocked.ogg", Stream{{swordHit(40000, 0x5201u)}, kRate}},

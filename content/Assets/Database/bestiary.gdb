@@ -59,6 +59,7 @@ ArchetypeMireling {
     QuestItemName "$$MirelingCharm$$"
     FactionName FactionMirefolk
     ModelName Models/Monsters/mireling.mdl
+    Music MusicValeBattle
     BaseSpeed 110
     MinSprintSpeed 150
     MaxSprintSpeed 170
@@ -181,6 +182,7 @@ ArchetypeHusk {
     ArchetypeName Husk
     FactionName FactionRestless
     ModelName Models/Monsters/husk.mdl
+    Music MusicValeBattle
     BaseSpeed 80
     MinSprintSpeed 100
     MaxSprintSpeed 110
@@ -272,6 +274,7 @@ ArchetypeCinderHound {
     ArchetypeName CinderHound
     FactionName FactionKiln
     ModelName Models/Monsters/cinderHound.mdl
+    Music MusicKilnBattle
     BaseSpeed 150
     MinSprintSpeed 200
     MaxSprintSpeed 240

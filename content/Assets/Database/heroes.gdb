@@ -96,9 +96,6 @@ Warrior {
     SurfaceLegs 3
     SurfaceFeet 4
     SurfaceHands 5
-    CombatEffectCriticalHit "Effects/criticalHit.eff"
-    CombatEffectCrushingBlow "Effects/crushingBlow.eff"
-    CombatEffectDeepWounds "Effects/deepWounds.eff"
     PainSound "Sounds/Player/painWarrior.wav"
 }
 
@@ -185,9 +182,6 @@ Rogue {
     SurfaceLegs 3
     SurfaceFeet 4
     SurfaceHands 5
-    CombatEffectCriticalHit "Effects/criticalHit.eff"
-    CombatEffectCrushingBlow "Effects/crushingBlow.eff"
-    CombatEffectDeepWounds "Effects/deepWounds.eff"
     PainSound "Sounds/Player/painRogue.wav"
 }
 
@@ -277,9 +271,6 @@ Priest {
     SurfaceLegs 3
     SurfaceFeet 4
     SurfaceHands 5
-    CombatEffectCriticalHit "Effects/criticalHit.eff"
-    CombatEffectCrushingBlow "Effects/crushingBlow.eff"
-    CombatEffectDeepWounds "Effects/deepWounds.eff"
     PainSound "Sounds/Player/painPriest.wav"
 }
 
@@ -364,9 +355,6 @@ Mage {
     SurfaceLegs 3
     SurfaceFeet 4
     SurfaceHands 5
-    CombatEffectCriticalHit "Effects/criticalHit.eff"
-    CombatEffectCrushingBlow "Effects/crushingBlow.eff"
-    CombatEffectDeepWounds "Effects/deepWounds.eff"
     PainSound "Sounds/Player/painMage.wav"
 }
 

@@ -9,6 +9,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 
 namespace {
 // AI events answered here.

@@ -18,6 +18,7 @@
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/SpawnSystem.h"

@@ -14,6 +14,7 @@
 #include "server/Game.h"
 #include "server/ServerSystem.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "worldgen/PathFinder.h"
 

@@ -16,6 +16,7 @@
 #include "server/GameHelpers.h"
 #include "server/GameSystems.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Hazard.h"
 #include "worldgen/World.h"

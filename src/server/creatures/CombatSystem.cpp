@@ -23,6 +23,7 @@
 #include "server/GameSystems.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"

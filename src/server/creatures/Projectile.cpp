@@ -20,6 +20,7 @@
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "worldgen/SpawnSystem.h"
 

@@ -19,6 +19,7 @@
 #include "server/Game.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
@@ -28,7 +29,6 @@ ListenerClass* Sentient::listenerClass = nullptr;
 ListenerClass* Actor::listenerClass = nullptr;
 Event* Actor::heardSoundEventType = nullptr;
 Event* Actor::passToBehaviorEventType = nullptr;
-ListenerClass* Player::listenerClass = nullptr;
 ListenerClass* ServerListenerClasses::listener = nullptr;
 ListenerClass* ServerListenerClasses::trap = nullptr;
 bool Sentient::warnedNoXpNeeded_ = false;
@@ -502,14 +502,3 @@ void Actor::registerEvents() {
 }
 
 ListenerClass* Actor::getListenerClass() const { return listenerClass ? listenerClass : Sentient::getListenerClass(); }
-
-ListenerClass* Player::getListenerClass() const { return listenerClass ? listenerClass : Sentient::getListenerClass(); }
-
-void Player::showMessage(const std::string& text, int32_t kind) {
-    if (gGame) gGame->announcer().sendMessage(this, kind, text, true);
-}
-
-void Player::sendTextToClient(const std::string& text) {
-    ServerConnection* connection = gServerSystem ? gServerSystem->findConnection(this) : nullptr;
-    if (connection) connection->queueText(text);
-}

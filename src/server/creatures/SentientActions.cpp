@@ -11,6 +11,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 
@@ -20,13 +21,9 @@ namespace {
 constexpr int32_t kTimedNone = 0;
 constexpr int32_t kTimedUsingSkill = 1;
 constexpr int32_t kTimedIdentifyingItem = 2;
-// The player's attack action.
-constexpr int32_t kActionAttack = 3;
 // Projectiles a creature fired that a long warp leaves behind are removed.
 constexpr float kWarpProjectileRange = 500.0f;
 constexpr float kWarpShortDistance = 100.0f;
-
-bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth() < 1 || entity->health() > 0); }
 
 }  // namespace
 
@@ -224,10 +221,4 @@ void Sentient::warpTo(const WorldPosition& where) {
     }
     Entity::warpTo(where);
     stopAttack();
-}
-
-Entity* Player::getCurrentTarget() const {
-    if (aliveOrLifeless(selectedTarget_.get())) return selectedTarget_.get();
-    if (actionCode_ == kActionAttack && aliveOrLifeless(autoTarget_.get())) return autoTarget_.get();
-    return nullptr;
 }

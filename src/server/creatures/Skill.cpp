@@ -17,6 +17,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "shared/ItemBase.h"
 #include "shared/SkillRules.h"

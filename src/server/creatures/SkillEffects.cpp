@@ -17,6 +17,7 @@
 #include "server/GameSystems.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"

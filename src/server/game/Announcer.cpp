@@ -7,6 +7,7 @@
 #include "server/MessageLine.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/creatures/Player.h"
 
 namespace {
 bool suppressed(int32_t kind) { return kind == 3 && gGameData && gGameData->sendOnlyChatMessages; }

@@ -12,6 +12,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"

@@ -16,6 +16,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 

@@ -17,6 +17,7 @@
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

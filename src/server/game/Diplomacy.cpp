@@ -23,6 +23,7 @@
 #include "server/Quest.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 
 namespace {
 // The absolute-influence stat is the covenant's influence total.

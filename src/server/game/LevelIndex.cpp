@@ -15,6 +15,7 @@
 #include "server/Sentient.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 void LevelIndex::clear() {

@@ -18,6 +18,7 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Gate.h"

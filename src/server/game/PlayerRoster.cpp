@@ -10,6 +10,7 @@
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "worldgen/World.h"
 
@@ -94,10 +95,8 @@ void PlayerRoster::getPlayerLevelStats(const Player* except, int32_t* lowest, in
 }
 
 bool PlayerRoster::anyPlayerHasFlag(int32_t bit) const {
-    if (bit < 0 || bit >= 32) return false;
     const std::vector<Player*>& players = game_.players();
-    return std::any_of(players.begin(), players.end(),
-                       [bit](const Player* p) { return p && (p->playerFlags() & (1u << uint32_t(bit))); });
+    return std::any_of(players.begin(), players.end(), [bit](const Player* p) { return p && p->isFlagSet(bit); });
 }
 
 bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
@@ -106,9 +105,10 @@ bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
 }
 
 bool PlayerRoster::isActionTargetOfAnyPlayer(const Entity* entity) const {
-    // A player's action target comes with the player's actions.
-    (void)entity;
-    return false;
+    if (!entity) return false;
+    const std::vector<Player*>& players = game_.players();
+    return std::any_of(players.begin(), players.end(),
+                       [entity](const Player* p) { return p && p->actionEntity() == entity; });
 }
 
 WorldPosition PlayerRoster::getPlayerHomePosition(const Player* player) const {

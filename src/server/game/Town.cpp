@@ -24,6 +24,7 @@
 #include "server/Sentient.h"
 #include "server/Spawner.h"
 #include "server/Vendor.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Gate.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
@@ -343,7 +344,7 @@ void Town::placeNpcBeside(Entity* anchor, Entity* entity, int32_t tries) {
 void Town::checkTutor(const Player* player) {
     if (tutor_.get()) return;
     const int32_t slot = findNpcSlotByType(NpcType::Tutor);
-    if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || (player->playerFlags() & 1u)) return;
+    if (slot < 0 || !gWorld || !gWorld->hasNpcPosition(slot) || player->isFlagSet(PlayerFlag::TutorialDone)) return;
     // The town may have placed the tutor already: a second one would empty
     // the slot of the first.
     Actor* present = getNpc(slot);

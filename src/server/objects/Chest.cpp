@@ -26,6 +26,7 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/EntityAnimation.h"

@@ -18,6 +18,7 @@
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "shared/DamageRangeList.h"

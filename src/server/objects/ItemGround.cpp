@@ -12,6 +12,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/EntityAnimation.h"
 

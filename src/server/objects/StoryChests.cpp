@@ -12,6 +12,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/World.h"

@@ -184,6 +184,8 @@ BENCHMARK(BM_WriteCharacterOneChangedStack)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadCharacterFullBags(benchmark::State& state) {
     HeroWorld world;
+    // The hero's rules size its main group as full as the bags.
+    gGameData->inventorySize = kSlotsPerGroup;
     Inventory bags(nullptr);
     fillBags(bags, int32_t(state.range(0)));
     JoinRecord record;

@@ -101,8 +101,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(world_.built());
         gGame->netRecords().buildBaselines();
+        // A main group of 12, as the game's rules size a hero's.
+        inventorySize_ = gGameData->inventorySize;
+        gGameData->inventorySize = 12;
     }
     void TearDown() override {
+        gGameData->inventorySize = inventorySize_;
         gGameData->useNewCharSkillBonuses = false;
         gGameData->carryGatesToNextWorld = false;
     }
@@ -137,6 +141,7 @@ protected:
     }
 
     HeroWorld world_;
+    int32_t inventorySize_ = 0;
 };
 
 TEST_F(PlayerRecords, StateRecordDecodesFieldForField) {

@@ -151,6 +151,7 @@ void Game::clear() {
     spawner_->clear();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
+    warnedKeys_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }
@@ -276,6 +277,17 @@ int32_t Game::countLiveEntities() const {
     int32_t count = 0;
     for (const EntitySlot& slot : entityTable_) count += slot.entity ? 1 : 0;
     return count;
+}
+
+bool Game::hasRoomForCreatures() const {
+    return float(countLiveEntities()) < rules_.purgeEntitiesThreshold * float(kEntitySlots);
+}
+
+bool Game::firstWarningFor(const std::string& key) {
+    for (const std::string& warned : warnedKeys_)
+        if (warned == key) return false;
+    warnedKeys_.push_back(key);
+    return true;
 }
 
 void Game::purgeEntities(bool forced) {

@@ -6,6 +6,7 @@
 #include "server/behaviors/BehaviorAdventure.h"
 #include "server/behaviors/BehaviorApproach.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorCorpse.h"
 #include "server/behaviors/BehaviorIdle.h"
 #include "server/behaviors/BehaviorLeader.h"
 #include "server/behaviors/BehaviorMelee.h"
@@ -54,9 +55,9 @@ const MakeBehavior kMakers[type::Count] = {
     &placeholder<type::Suicide>,           // Suicide
     &placeholder<type::Teleport>,          // Teleport
     &placeholder<type::Spawner>,           // Spawner
-    &placeholder<type::RaiseDead>,         // RaiseDead
-    &placeholder<type::DestroyCorpse>,     // DestroyCorpse
-    &placeholder<type::EatCorpse>,         // EatCorpse
+    &make<BehaviorRaiseDead>,              // RaiseDead
+    &make<BehaviorDestroyCorpse>,          // DestroyCorpse
+    &make<BehaviorEatCorpse>,              // EatCorpse
     &make<BehaviorFollowLeader>,           // FollowLeader
     &make<BehaviorAvoidLeader>,            // AvoidLeader
     &placeholder<type::TeleportToLeader>,  // TeleportToLeader

@@ -278,6 +278,10 @@ int32_t Game::countLiveEntities() const {
     return count;
 }
 
+bool Game::hasRoomForCreatures() const {
+    return float(countLiveEntities()) < rules_.purgeEntitiesThreshold * float(kEntitySlots);
+}
+
 void Game::purgeEntities(bool forced) {
     if (!purgeTimer_.running) purgeTimer_.start();
     if (!forced && !purgeTimer_.isExpired()) return;

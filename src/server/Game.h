@@ -92,6 +92,9 @@ public:
     Entity* findEntityByEntry(const DatabaseEntry* entry) const;
     Entity* findMonsterOfType(const MonsterTypeDefinition* type) const;
     int32_t countLiveEntities() const;
+    // Summons and spawners make no creature once the live entities reach the
+    // purge threshold, so projectiles, drops and gates keep their room.
+    bool hasRoomForCreatures() const;
     void purgeEntities(bool forced);
     CountdownTimer& purgeTimer() { return purgeTimer_; }
     // The connected players by the order they joined; a leaver's place is

@@ -151,6 +151,7 @@ void Game::clear() {
     spawner_->clear();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
+    warnedKeys_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }
@@ -280,6 +281,13 @@ int32_t Game::countLiveEntities() const {
 
 bool Game::hasRoomForCreatures() const {
     return float(countLiveEntities()) < rules_.purgeEntitiesThreshold * float(kEntitySlots);
+}
+
+bool Game::firstWarningFor(const std::string& key) {
+    for (const std::string& warned : warnedKeys_)
+        if (warned == key) return false;
+    warnedKeys_.push_back(key);
+    return true;
 }
 
 void Game::purgeEntities(bool forced) {

@@ -95,6 +95,9 @@ public:
     // Summons and spawners make no creature once the live entities reach the
     // purge threshold, so projectiles, drops and gates keep their room.
     bool hasRoomForCreatures() const;
+    // True the first time a key is asked since the game was cleared, so a
+    // data entry's fault is reported once, not every tick.
+    bool firstWarningFor(const std::string& key);
     void purgeEntities(bool forced);
     CountdownTimer& purgeTimer() { return purgeTimer_; }
     // The connected players by the order they joined; a leaver's place is
@@ -220,6 +223,7 @@ public:
 
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
+    std::vector<std::string> warnedKeys_;
     std::vector<Player*> players_;
     GameClock clock_;
     double timeOfDay_ = 0.0;

@@ -56,13 +56,11 @@ void BehaviorSpawner::copyFrom(const BehaviorBase& source) {
     copyLimits(spawnTimer_, other->spawnTimer_);
     spawnEntity_ = other->spawnEntity_;
     dataName_ = other->dataName_;
-    refusalReported_ = other->refusalReported_;
 }
 
 void BehaviorSpawner::loadData(DatabaseEntry* entry) {
     if (!entry) return;
     dataName_ = entry->name;
-    refusalReported_ = std::make_shared<bool>(false);
     maxRange_ = entry->getFloat("MaxRange");
     const float time = entry->getFloat("SpawnTime");
     spawnTimer_.min = time;
@@ -91,8 +89,7 @@ void BehaviorSpawner::start() {
     if (spawnEntity_ && owner_ && gGame) {
         if (gGame->hasRoomForCreatures()) {
             spawnOne();
-        } else if (refusalReported_ && !*refusalReported_) {
-            *refusalReported_ = true;
+        } else if (gGame->firstWarningFor("spawner room " + dataName_)) {
             printWarning("Spawner data %s makes no more creatures: %d entities live\n", dataName_.c_str(),
                          int(gGame->countLiveEntities()));
         }

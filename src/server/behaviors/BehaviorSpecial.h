@@ -3,7 +3,6 @@
 // makes inert creatures beside itself while an enemy is near; Pray uses the
 // prayer skill to get its power back; LifestoneRegen sends a covenant member
 // to its lifestone to heal.
-#include <memory>
 #include <string>
 
 #include "server/behaviors/BehaviorBase.h"
@@ -51,10 +50,8 @@ private:
     float maxRange_ = 0.0f;
     CountdownTimer spawnTimer_;
     DatabaseEntry* spawnEntity_ = nullptr;
-    // The data entry's name and whether its refusal was reported, shared by
-    // the template and its copies.
+    // Names the spawner in its one warning when the table is too full.
     std::string dataName_;
-    std::shared_ptr<bool> refusalReported_;
 };
 
 class BehaviorPray : public BehaviorBase {

@@ -350,6 +350,22 @@ std::vector<Clip> houndClips(const Rig& rig) {
         attack.frames.push_back(p);
     }
     clips.push_back(attack);
+    // A leap of 16 frames: a crouch, the flight from frame 4 to frame 12
+    // (the model's markers), and the landing.
+    Clip jump{"jump.mda"};
+    for (int32_t f = 0; f < 16; ++f) {
+        Pose p = rig.rest();
+        const double flight = f >= 4 && f <= 12 ? detSin(phase(f - 4, 16)) : 0.0;
+        const double crouch = f < 4 ? double(f) / 4.0 : f > 12 ? double(16 - f) / 4.0 : 0.0;
+        p.translation[0].z += 18.0 * flight - 5.0 * crouch;
+        turn(p, rig, "Front Left Leg", kAxisY, -40.0 * flight);
+        turn(p, rig, "Front Right Leg", kAxisY, -40.0 * flight);
+        turn(p, rig, "Back Left Leg", kAxisY, 35.0 * flight);
+        turn(p, rig, "Back Right Leg", kAxisY, 35.0 * flight);
+        turn(p, rig, "tail", kAxisZ, 15.0 * flight);
+        jump.frames.push_back(p);
+    }
+    clips.push_back(jump);
     Clip dying{"dying.mda"};
     Pose last;
     for (int32_t f = 0; f < 12; ++f) {

@@ -980,6 +980,44 @@ SkillMonsterHowl {
     LowPriority 1
 }
 
+// A mireling's shriek: the mirefolk within 300 turn on its enemy and take
+// heart.
+SkillMirelingWarCry {
+    Base SkillCommon
+    Name "War Cry"
+    BaseName "War Cry"
+    SkillType Buff
+    Self 1
+    AlwaysWorks 1
+    NeedsEnemy 1
+    ReuseTime 20
+    MaxRange 300
+    AlertFaction FactionMirefolk
+    MoraleChange 0.2
+    MoraleFaction FactionMirefolk
+    NoiseRange 300
+    LowPriority 1
+}
+
+// A kiln warden's stamp: a burst of fire around it that shakes the ground.
+SkillKilnWardenStamp {
+    Base SkillCommon
+    Name "Stamp"
+    BaseName "Stamp"
+    SkillType DirectDamage
+    Self 1
+    AlwaysWorks 1
+    NeedsEnemy 1
+    MaxRange 100
+    ReuseTime 8
+    Animation cast
+    Explosion 1
+    ExplosionDamage 10
+    ExplosionRange 120
+    ExplosionDamageType Fire
+    Earthquake 0.6
+}
+
 // ---- Skill trees ----
 
 TreeBulwark {

@@ -250,6 +250,7 @@ AreaKiln {
     DefaultMapShader Textures/Map/kiln.tga
     MonsterSpawn ArchetypeCinderHound
     MonsterSpawn ArchetypeHusk
+    MonsterSpawn ArchetypeKilnWarden
     DesiredMonsterSpawn ArchetypeCinderHound
     DesiredChanceMult 2
     MinDesiredMonsterLevelOffset 0

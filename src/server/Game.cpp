@@ -1,6 +1,7 @@
 #include "server/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/Print.h"
@@ -280,7 +281,10 @@ int32_t Game::countLiveEntities() const {
 }
 
 bool Game::hasRoomForCreatures() const {
-    return float(countLiveEntities()) < rules_.purgeEntitiesThreshold * float(kEntitySlots);
+    // 0.3 in a float is a hair above 0.3: the limit is the whole count the
+    // threshold names, not one more.
+    const auto limit = int32_t(std::ceil(double(rules_.purgeEntitiesThreshold) * kEntitySlots - 1e-3));
+    return countLiveEntities() < limit;
 }
 
 bool Game::firstWarningFor(const std::string& key) {

@@ -6,6 +6,7 @@
 #include "server/behaviors/BehaviorAdventure.h"
 #include "server/behaviors/BehaviorApproach.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorCorpse.h"
 #include "server/behaviors/BehaviorIdle.h"
 #include "server/behaviors/BehaviorJump.h"
 #include "server/behaviors/BehaviorLeader.h"
@@ -49,30 +50,30 @@ BehaviorBase* placeholder() {
 namespace type = ActorBehavior;
 
 const MakeBehavior kMakers[type::Count] = {
-    &make<BehaviorSleep>,               // Sleep
-    &make<BehaviorIdle>,                // Idle
-    &make<BehaviorMelee>,               // Melee
-    &make<BehaviorReturnHome>,          // ReturnHome
-    &make<BehaviorRanged>,              // Ranged
-    &make<BehaviorApproach>,            // Approach
-    &make<BehaviorRetreat>,             // Retreat
-    &make<BehaviorSuicide>,             // Suicide
-    &make<BehaviorTeleport>,            // Teleport
-    &make<BehaviorSpawner>,             // Spawner
-    &placeholder<type::RaiseDead>,      // RaiseDead
-    &placeholder<type::DestroyCorpse>,  // DestroyCorpse
-    &placeholder<type::EatCorpse>,      // EatCorpse
-    &make<BehaviorFollowLeader>,        // FollowLeader
-    &make<BehaviorAvoidLeader>,         // AvoidLeader
-    &make<BehaviorTeleportToLeader>,    // TeleportToLeader
-    &make<BehaviorTeleportRaid>,        // TeleportRaid
-    &make<BehaviorUseSkill>,            // UseSkill
-    &make<BehaviorPray>,                // Pray
-    &make<BehaviorLifestoneRegen>,      // LifestoneRegen
-    &make<BehaviorAdventure>,           // Adventure
-    &make<BehaviorJump>,                // Jump
-    &make<BehaviorUseObject>,           // UseObject
-    &placeholder<type::Activity>,       // Activity
+    &make<BehaviorSleep>,             // Sleep
+    &make<BehaviorIdle>,              // Idle
+    &make<BehaviorMelee>,             // Melee
+    &make<BehaviorReturnHome>,        // ReturnHome
+    &make<BehaviorRanged>,            // Ranged
+    &make<BehaviorApproach>,          // Approach
+    &make<BehaviorRetreat>,           // Retreat
+    &make<BehaviorSuicide>,           // Suicide
+    &make<BehaviorTeleport>,          // Teleport
+    &make<BehaviorSpawner>,           // Spawner
+    &make<BehaviorRaiseDead>,         // RaiseDead
+    &make<BehaviorDestroyCorpse>,     // DestroyCorpse
+    &make<BehaviorEatCorpse>,         // EatCorpse
+    &make<BehaviorFollowLeader>,      // FollowLeader
+    &make<BehaviorAvoidLeader>,       // AvoidLeader
+    &make<BehaviorTeleportToLeader>,  // TeleportToLeader
+    &make<BehaviorTeleportRaid>,      // TeleportRaid
+    &make<BehaviorUseSkill>,          // UseSkill
+    &make<BehaviorPray>,              // Pray
+    &make<BehaviorLifestoneRegen>,    // LifestoneRegen
+    &make<BehaviorAdventure>,         // Adventure
+    &make<BehaviorJump>,              // Jump
+    &make<BehaviorUseObject>,         // UseObject
+    &placeholder<type::Activity>,     // Activity
 };
 
 }  // namespace

@@ -351,6 +351,25 @@ Track gnaw() {
     return out;
 }
 
+// A gravecaller's call to the dead: a low chant that climbs a fifth over a
+// breath of noise, with a slow tremble.
+Track gravecall() {
+    const int64_t length = samplesOf(1200);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6A5Eu);
+    LowPass low{2500};
+    uint32_t phase = 0, fifth = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const uint32_t step = uint32_t((11000 + 5500 * n / length) * 65536 / (int64_t(kRate) * 100));
+        phase += step;
+        fifth += step + step / 2;
+        const int32_t tremble = (isin(tonePhase(n, 600, kRate)) + kFull) / 2;
+        const int32_t voice = scale(isin(phase) / 2 + isin(fifth) / 4, 20000 + tremble / 3) + low(noise.next()) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(300), length));
+    }
+    return out;
+}
+
 // A hound's two barks.
 Track bark() {
     const int64_t length = samplesOf(420);
@@ -626,6 +645,7 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/shriek.wav", wave({shriek()}, kRate, 16)},
         {"Sounds/Creatures/grumble.wav", wave({grumble()}, kRate, 16)},
         {"Sounds/Creatures/moan.wav", wave({moan()}, kRate, 16)},
+        {"Sounds/Creatures/gravecall.wav", wave({gravecall()}, kRate, 16)},
         {"Sounds/Creatures/bark.wav", wave({bark()}, kRate, 16)},
         {"Sounds/Creatures/whine.wav", wave({whine()}, kRate, 16)},
         {"Sounds/Creatures/gnaw.wav", wave({gnaw()}, kRate, 16)},

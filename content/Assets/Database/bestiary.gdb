@@ -479,6 +479,100 @@ MonsterReedArcher1 {
     ModelName Models/Monsters/reedArcher.mdl
 }
 
+// ---- Gravecallers: the drowned dead's priests ----
+// A gravecaller raises the husks that fell within its sight, calls up husks
+// of its own that follow it for a while, blinks away from a hero who comes
+// too close and prays its power back.
+ArchetypeGravecaller {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName Gravecaller
+    FactionName FactionRestless
+    ModelName Models/Monsters/gravecaller.mdl
+    BaseSpeed 90
+    MinSprintSpeed 110
+    MaxSprintSpeed 120
+    BaseAggressionRange 400
+    IdleDistance 300
+    AttackTime 1.6
+    AttackTimeSpread 0.2
+    SensesTime 0.6
+    HearingTime 0.9
+    Radius 16
+    SelectRadius 20
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeCriticallyHit 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanBeQuestGoal 1
+    BaseResistanceCold 20
+    BaseResistanceMagic 20
+    DamagePercentPhysical 0.5
+    DamagePercentCold 0.5
+    HealthMult 0.9
+    XpMult 1.4
+    ScoreForKill 20
+    DeathFadeTime 6
+    MoraleBase 1.0
+    MoraleMin 1.0
+    MoraleMax 1.0
+    Skill SkillMonsterBite
+    Skill SkillPrayer
+    Skill SkillGravecallerCallDead
+    // Blinks away from a hero nearer than 120, at most every 6 s.
+    MinRange 120
+    TeleportTime 6
+    BehaviorStack BehaviorStackGravecaller
+    RaiseDeadData RaiseDeadDataGravecaller
+    PrayData PrayDataGravecaller
+    PainSound Sounds/Creatures/pain.wav
+    OnSightSound Sounds/Creatures/gravecall.wav
+    IdleSound Sounds/Creatures/moan.wav
+}
+
+MonsterGravecaller1 {
+    Type MonsterType
+    Archetype ArchetypeGravecaller
+    Name "Gravecaller"
+    PluralName "Gravecallers"
+    MinLevel 4
+    MaxLevel 10
+    ModelName Models/Monsters/gravecaller.mdl
+}
+
+BehaviorStackGravecaller {
+    Type BehaviorStack
+    Behavior RaiseDead
+    Behavior Teleport
+    Behavior Pray
+    Behavior UseSkill
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+// A fallen husk within 400 that sees the gravecaller rises 3 to 3.3 s after
+// it last looked, when its cast ends, with the mark of the raised.
+RaiseDeadDataGravecaller {
+    Type BehaviorData
+    MaxRange 400
+    RaiseEntity MonsterHusk1
+    RaiseTime 3
+    AnimName cast
+    EffectName Models/Effects/undeadRise.mdl
+    EffectTime 2
+    StatusEffect EnhancementRaised
+}
+
+// It prays every 20 to 30 s.
+PrayDataGravecaller {
+    Type BehaviorData
+    MinPrayTime 20
+    MaxPrayTime 30
+}
+
 // ---- Townsfolk: the people of the vale ----
 // Not monsters at all: never spawned on a level, they give quests, trade and
 // may be recruited. Their class has no monster attributes of its own, so they

@@ -890,6 +890,30 @@ SkillMonsterAttack {
     SoundName Sounds/swordHit.snd
 }
 
+// The gravecaller's call: one or two husks rise beside it and follow it for
+// 45 s; it keeps three at most, and each carries the mark of the raised.
+SkillGravecallerCallDead {
+    Base SkillCommon
+    Name "$$SkillGravecallerCallDead$$"
+    BaseName "$$SkillGravecallerCallDead$$"
+    Desc "$$SkillGravecallerCallDeadDesc$$"
+    TextureName "Textures/Icons/skillPrayer.tga"
+    SkillType Simple
+    BasePriority 0.6
+    CombatOnly 1
+    Spell 1
+    ReuseTime 15
+    Animation cast
+    SoundName Sounds/Creatures/gravecall.wav
+    MonsterType MonsterHusk1
+    MinMonstersToSpawn 1
+    MaxMonstersToSpawn 2
+    MonsterMaxCount 3
+    MonsterTimeLimit 45
+    MonsterAddAsFollower 1
+    MonsterStatusEffect EnhancementRaised
+}
+
 // Monsters that spend skill points: one point a level, two for the lunge's
 // next level, up to five.
 SkillMonsterBite {

@@ -216,6 +216,8 @@ AreaBarrows {
     DefaultMapShader Textures/Map/barrows.tga
     SoundFileName Sounds/barrows.lsb
     MonsterSpawn ArchetypeHusk
+    // Their priests, on the deeper barrows (levels 4 and up).
+    MonsterSpawn ArchetypeGravecaller
     MonsterChancePerBlock 0.7
     MinMonstersPerBlock 1
     MaxMonstersPerBlock 3

@@ -1,6 +1,7 @@
 #include "server/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/Print.h"
@@ -154,6 +155,7 @@ void Game::clear() {
     spawner_->clear();
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
+    warnedKeys_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }
@@ -279,6 +281,20 @@ int32_t Game::countLiveEntities() const {
     int32_t count = 0;
     for (const EntitySlot& slot : entityTable_) count += slot.entity ? 1 : 0;
     return count;
+}
+
+bool Game::hasRoomForCreatures() const {
+    // 0.3 in a float is a hair above 0.3: the limit is the whole count the
+    // threshold names, not one more.
+    const auto limit = int32_t(std::ceil(double(rules_.purgeEntitiesThreshold) * kEntitySlots - 1e-3));
+    return countLiveEntities() < limit;
+}
+
+bool Game::firstWarningFor(const std::string& key) {
+    for (const std::string& warned : warnedKeys_)
+        if (warned == key) return false;
+    warnedKeys_.push_back(key);
+    return true;
 }
 
 void Game::purgeEntities(bool forced) {

@@ -92,6 +92,12 @@ public:
     Entity* findEntityByEntry(const DatabaseEntry* entry) const;
     Entity* findMonsterOfType(const MonsterTypeDefinition* type) const;
     int32_t countLiveEntities() const;
+    // Summons and spawners make no creature once the live entities reach the
+    // purge threshold, so projectiles, drops and gates keep their room.
+    bool hasRoomForCreatures() const;
+    // True the first time a key is asked since the game was cleared, so a
+    // data entry's fault is reported once, not every tick.
+    bool firstWarningFor(const std::string& key);
     void purgeEntities(bool forced);
     CountdownTimer& purgeTimer() { return purgeTimer_; }
     // The connected players by the order they joined; a leaver's place is
@@ -221,6 +227,7 @@ public:
 
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
+    std::vector<std::string> warnedKeys_;
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;
     GameClock clock_;

@@ -304,7 +304,7 @@ TEST_F(ActorBehaviorFrameworkTest, HostileStacksStayBoundedWithOneMessage) {
         stack.load(&archetype, "StackFixtureSelf");
         ASSERT_EQ(stack.behaviors().size(), 2u);
         EXPECT_EQ(stack.behaviors()[0]->getType(), ActorBehavior::Sleep);
-        EXPECT_EQ(stack.behaviors()[1]->getType(), ActorBehavior::Retreat);
+        EXPECT_EQ(stack.behaviors()[1]->getType(), ActorBehavior::Activity);
         ASSERT_EQ(MessageLog::lines().size(), 1u);
         EXPECT_EQ(MessageLog::lines()[0], "Unknown ActorBehavior name StackFixtureSelf\n");
     }
@@ -314,7 +314,7 @@ TEST_F(ActorBehaviorFrameworkTest, HostileStacksStayBoundedWithOneMessage) {
         BehaviorStack stack;
         stack.load(&archetype, "StackFixtureSelf");
         ASSERT_EQ(MessageLog::lines().size(), 1u);
-        EXPECT_NE(MessageLog::lines()[0].find("StackFixtureSelf: Retreat"), std::string::npos)
+        EXPECT_NE(MessageLog::lines()[0].find("StackFixtureSelf: Activity"), std::string::npos)
             << MessageLog::lines()[0];
         EXPECT_FALSE(stack.behaviors()[1]->canStart());
     }

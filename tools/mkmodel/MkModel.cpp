@@ -350,6 +350,22 @@ std::vector<Clip> houndClips(const Rig& rig) {
         attack.frames.push_back(p);
     }
     clips.push_back(attack);
+    // A leap of 16 frames: a crouch, the flight from frame 4 to frame 12
+    // (the model's markers), and the landing.
+    Clip jump{"jump.mda"};
+    for (int32_t f = 0; f < 16; ++f) {
+        Pose p = rig.rest();
+        const double flight = f >= 4 && f <= 12 ? detSin(phase(f - 4, 16)) : 0.0;
+        const double crouch = f < 4 ? double(f) / 4.0 : f > 12 ? double(16 - f) / 4.0 : 0.0;
+        p.translation[0].z += 18.0 * flight - 5.0 * crouch;
+        turn(p, rig, "Front Left Leg", kAxisY, -40.0 * flight);
+        turn(p, rig, "Front Right Leg", kAxisY, -40.0 * flight);
+        turn(p, rig, "Back Left Leg", kAxisY, 35.0 * flight);
+        turn(p, rig, "Back Right Leg", kAxisY, 35.0 * flight);
+        turn(p, rig, "tail", kAxisZ, 15.0 * flight);
+        jump.frames.push_back(p);
+    }
+    clips.push_back(jump);
     Clip dying{"dying.mda"};
     Pose last;
     for (int32_t f = 0; f < 12; ++f) {
@@ -420,7 +436,9 @@ std::vector<Clip> mothClips(const Rig& rig) {
 
 // A mesh of one box per bone, each corner weighted wholly to its bone:
 // surface 0 the body, surface 1 the head.
-std::string meshFor(const Rig& rig, int32_t version, double bulk, double headScale) {
+// extraSurfaces: copies of the body after the head, as surfaces 2, 3, ...
+// that a model may hide and show.
+std::string meshFor(const Rig& rig, int32_t version, double bulk, double headScale, int32_t extraSurfaces = 0) {
     MeshFileData mesh;
     mesh.version = version;
     MeshFileSurface body, head;
@@ -454,6 +472,10 @@ std::string meshFor(const Rig& rig, int32_t version, double bulk, double headSca
         for (const auto& face : kFaces) surface.triangles.push_back({{base + face[0], base + face[1], base + face[2]}});
     }
     mesh.surfaces = {body, head};
+    for (int32_t i = 0; i < extraSurfaces; ++i) {
+        mesh.surfaces.push_back(body);
+        mesh.surfaces.back().number = 2 + i;
+    }
     return writeMeshFile(mesh);
 }
 
@@ -725,6 +747,8 @@ std::map<std::string, std::string> generateFixture() {
     files["Models/Rigs/Stick/stick.mds"] = writeSkeletonFile(bones);
     for (const Clip& clip : clips) files["Models/Rigs/Stick/" + clip.file] = writeClip(stick, clip);
     files["Models/Rigs/Stick/stick.mdm"] = meshFor(stick, 2, 1.0, 1.0);
+    // A stick of six surfaces, for models that show parts of themselves.
+    files["Models/Rigs/Stick/stickSix.mdm"] = meshFor(stick, 2, 1.0, 1.0, 4);
     return files;
 }
 

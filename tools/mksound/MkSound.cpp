@@ -322,6 +322,56 @@ Track moan() {
     return out;
 }
 
+// A gravecaller's call to the dead: a low chant that climbs a fifth over a
+// breath of noise, with a slow tremble.
+Track gravecall() {
+    const int64_t length = samplesOf(1200);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6A5Eu);
+    LowPass low{2500};
+    uint32_t phase = 0, fifth = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const uint32_t step = uint32_t((11000 + 5500 * n / length) * 65536 / (int64_t(kRate) * 100));
+        phase += step;
+        fifth += step + step / 2;
+        const int32_t tremble = (isin(tonePhase(n, 600, kRate)) + kFull) / 2;
+        const int32_t voice = scale(isin(phase) / 2 + isin(fifth) / 4, 20000 + tremble / 3) + low(noise.next()) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(300), length));
+    }
+    return out;
+}
+
+// A hound's whine as it gives up a chase: a thin voice sliding down.
+Track whine() {
+    const int64_t length = samplesOf(700);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x7E11u);
+    LowPass low{6000};
+    uint32_t phase = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        phase += uint32_t((90000 - 50000 * n / length) * 65536 / (int64_t(kRate) * 100));
+        const int32_t wobble = (isin(tonePhase(n, 900, kRate)) + kFull) / 2;
+        const int32_t voice = scale(isin(phase), 20000 + wobble / 3) / 2 + low(noise.next()) / 8;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(60), length));
+    }
+    return out;
+}
+
+// Gnawing at a carcass: three wet, crunching bites of filtered noise.
+Track gnaw() {
+    const int64_t length = samplesOf(900);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6A3Du);
+    LowPass low{2500};
+    const int64_t bite = samplesOf(300);
+    for (int64_t n = 0; n < length; ++n) {
+        const int64_t t = n % bite;
+        const int32_t crunch = low(noise.next()) / 2 + noise.next() / 6;
+        out[size_t(n)] = scale(crunch, envelope(t, samplesOf(10), samplesOf(180)));
+    }
+    return out;
+}
+
 // A hound's two barks.
 Track bark() {
     const int64_t length = samplesOf(420);
@@ -645,7 +695,10 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Creatures/shriek.wav", wave({shriek()}, kRate, 16)},
         {"Sounds/Creatures/grumble.wav", wave({grumble()}, kRate, 16)},
         {"Sounds/Creatures/moan.wav", wave({moan()}, kRate, 16)},
+        {"Sounds/Creatures/gravecall.wav", wave({gravecall()}, kRate, 16)},
         {"Sounds/Creatures/bark.wav", wave({bark()}, kRate, 16)},
+        {"Sounds/Creatures/whine.wav", wave({whine()}, kRate, 16)},
+        {"Sounds/Creatures/gnaw.wav", wave({gnaw()}, kRate, 16)},
         {"Sounds/Items/coin1.wav", wave({coin(210000)}, kRate, 16)},
         {"Sounds/Items/coin2.wav", wave({coin(247000)}, kRate, 16)},
         // A worn item breaking: a dull, low clang.

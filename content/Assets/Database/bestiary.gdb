@@ -109,13 +109,16 @@ ArchetypeMireling {
     XpMult 1.0
     ScoreForKill 10
     RandomNameFile mireling
-    // Each carries a crude dagger from birth.
+    // Each carries a crude dagger from birth and may shriek its kin on.
     StartingItem Dagger1-Crude
+    Skill SkillMirelingWarCry
     OnHateSound Sounds/Creatures/growl.wav
     PainSound Sounds/Creatures/pain.wav
     // The swarm fights, keeps near its leader, paces by its den and goes
     // home; a chase it loses after 8 s ends in a grumble and it slinks off.
     BehaviorStack BehaviorStackMireling
+    RetreatData RetreatDataMireling
+    UseObjectData UseObjectDataMireling
     ChaseTime 8
     SprintChance 0.5
     ChaseGiveUpSound Sounds/Creatures/grumble.wav
@@ -323,7 +326,11 @@ ArchetypeCinderHound {
     PainSound Sounds/Creatures/yelp.wav
     // The pack runs a quarry down and bays to the others while it rests.
     BehaviorStack BehaviorStackCinderHound
+    JumpData JumpDataCinderHound
+    EatCorpseData EatCorpseDataCinderHound
     SprintChance 0.75
+    ChaseTime 10
+    ChaseGiveUpSound Sounds/Creatures/whine.wav
     IdleCallGroupName IdleCallGroupKiln
     IdleSound Sounds/Creatures/growl.wav
     OnSightSound Sounds/Creatures/bark.wav
@@ -337,6 +344,78 @@ MonsterCinderHound1 {
     MinLevel 6
     MaxLevel 10
     ModelName Models/Monsters/cinderHound.mdl
+}
+
+// ---- Kiln wardens: the kiln's stokers, sowing embers as they come ----
+ArchetypeKilnWarden {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName KilnWarden
+    FactionName FactionKiln
+    ModelName Models/Monsters/kilnWarden.mdl
+    BaseSpeed 90
+    MinSprintSpeed 110
+    MaxSprintSpeed 120
+    BaseAggressionRange 350
+    IdleDistance 250
+    AttackTime 1.5
+    AttackTimeSpread 0.2
+    SensesTime 0.5
+    HearingTime 0.75
+    Radius 18
+    SelectRadius 22
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeBoss 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanBeCriticallyHit 1
+    CanBeStunned 1
+    BaseResistanceFire 60
+    BaseResistanceCold -25
+    DamagePercentPhysical 0.6
+    DamagePercentFire 0.4
+    HealthMult 1.5
+    MoraleBase 1.0
+    MoraleMin 1.0
+    MoraleMax 1.0
+    XpMult 1.4
+    ScoreForKill 20
+    DeathFadeTime 6
+    Skill SkillMonsterAttack
+    Skill SkillKilnWardenStamp
+    PainSound Sounds/Creatures/pain.wav
+    BehaviorStack BehaviorStackKilnWarden
+    SpawnerData SpawnerDataKilnWarden
+    IdleCallGroupName IdleCallGroupKiln
+    IdleSound Sounds/Creatures/growl.wav
+}
+
+MonsterKilnWarden1 {
+    Type MonsterType
+    Archetype ArchetypeKilnWarden
+    Name "Kiln Warden"
+    PluralName "Kiln Wardens"
+    MinLevel 6
+    MaxLevel 12
+    ModelName Models/Monsters/kilnWarden.mdl
+}
+
+// A spark a warden sows: a small burning prop that singes whoever stands in
+// it and burns out by itself.
+ActorKilnEmber {
+    Type Actor
+    ModelName Models/Effects/cinderRing.mdl
+    Radius 10
+    MaxLife 8
+    DontSave 1
+    Hazard HazardKilnEmber
+}
+
+HazardKilnEmber {
+    Flammable 1
+    SourceType Fire
+    SourceStrength 2
 }
 
 // ---- Reed archers: mirefolk who shoot from the reeds ----
@@ -401,6 +480,100 @@ MonsterReedArcher1 {
     MinLevel 2
     MaxLevel 7
     ModelName Models/Monsters/reedArcher.mdl
+}
+
+// ---- Gravecallers: the drowned dead's priests ----
+// A gravecaller raises the husks that fell within its sight, calls up husks
+// of its own that follow it for a while, blinks away from a hero who comes
+// too close and prays its power back.
+ArchetypeGravecaller {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName Gravecaller
+    FactionName FactionRestless
+    ModelName Models/Monsters/gravecaller.mdl
+    BaseSpeed 90
+    MinSprintSpeed 110
+    MaxSprintSpeed 120
+    BaseAggressionRange 400
+    IdleDistance 300
+    AttackTime 1.6
+    AttackTimeSpread 0.2
+    SensesTime 0.6
+    HearingTime 0.9
+    Radius 16
+    SelectRadius 20
+    CanTurn 1
+    CanBeSpawned 1
+    CanBeCriticallyHit 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    CanBeSelected 1
+    CanPlayerAttack 1
+    CanBeQuestGoal 1
+    BaseResistanceCold 20
+    BaseResistanceMagic 20
+    DamagePercentPhysical 0.5
+    DamagePercentCold 0.5
+    HealthMult 0.9
+    XpMult 1.4
+    ScoreForKill 20
+    DeathFadeTime 6
+    MoraleBase 1.0
+    MoraleMin 1.0
+    MoraleMax 1.0
+    Skill SkillMonsterBite
+    Skill SkillPrayer
+    Skill SkillGravecallerCallDead
+    // Blinks away from a hero nearer than 120, at most every 6 s.
+    MinRange 120
+    TeleportTime 6
+    BehaviorStack BehaviorStackGravecaller
+    RaiseDeadData RaiseDeadDataGravecaller
+    PrayData PrayDataGravecaller
+    PainSound Sounds/Creatures/pain.wav
+    OnSightSound Sounds/Creatures/gravecall.wav
+    IdleSound Sounds/Creatures/moan.wav
+}
+
+MonsterGravecaller1 {
+    Type MonsterType
+    Archetype ArchetypeGravecaller
+    Name "Gravecaller"
+    PluralName "Gravecallers"
+    MinLevel 4
+    MaxLevel 10
+    ModelName Models/Monsters/gravecaller.mdl
+}
+
+BehaviorStackGravecaller {
+    Type BehaviorStack
+    Behavior RaiseDead
+    Behavior Teleport
+    Behavior Pray
+    Behavior UseSkill
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+// A fallen husk within 400 that sees the gravecaller rises 3 to 3.3 s after
+// it last looked, when its cast ends, with the mark of the raised.
+RaiseDeadDataGravecaller {
+    Type BehaviorData
+    MaxRange 400
+    RaiseEntity MonsterHusk1
+    RaiseTime 3
+    AnimName cast
+    EffectName Models/Effects/undeadRise.mdl
+    EffectTime 2
+    StatusEffect EnhancementRaised
+}
+
+// It prays every 20 to 30 s.
+PrayDataGravecaller {
+    Type BehaviorData
+    MinPrayTime 20
+    MaxPrayTime 30
 }
 
 // ---- Townsfolk: the people of the vale ----
@@ -682,9 +855,13 @@ MonsterTownsfolkWeaver {
 }
 
 // ---- Behaviour stacks: what each archetype does, first things first ----
+// A mireling whose nerve breaks runs first; coin on the ground comes before
+// its leader and its den.
 BehaviorStackMireling {
     Type BehaviorStack
+    Behavior Retreat
     Behavior Melee
+    Behavior UseObject
     Behavior FollowLeader
     Behavior Idle
     Behavior ReturnHome
@@ -696,12 +873,67 @@ BehaviorStackHusk {
     Behavior Idle
 }
 
+// A hound leaps at a quarry in reach and feeds on the dead between fights.
 BehaviorStackCinderHound {
     Type BehaviorStack
+    Behavior Jump
+    Behavior Melee
+    Behavior Approach
+    Behavior EatCorpse
+    Behavior Idle
+    Behavior ReturnHome
+}
+
+// The kiln warden sows embers round itself, stamps and strikes.
+BehaviorStackKilnWarden {
+    Type BehaviorStack
+    Behavior Spawner
+    Behavior UseSkill
     Behavior Melee
     Behavior Approach
     Behavior Idle
     Behavior ReturnHome
+}
+
+// Below a quarter of its health, or with its morale gone, a mireling runs
+// 300 off and pauses 6 s before it runs again.
+RetreatDataMireling {
+    UseMorale 1
+    LowHealth 0.25
+    RetreatDistance 300
+    RetreatTime 6
+}
+
+// Every 2 s or so a mireling looks for coin within 400.
+UseObjectDataMireling {
+    PickupGold 1
+    MaxRange 400
+    SenseTime 2
+    UseSoundName Sounds/Items/coin1.wav
+}
+
+JumpDataCinderHound {
+    MinRange 120
+    MaxRange 320
+    AttemptTime 4
+    AttemptChance 0.5
+}
+
+// A hound eats up to three corpses and heals a fifth of its health by each.
+EatCorpseDataCinderHound {
+    MaxCorpsesToEat 3
+    SenseTime 2
+    MaxRange 400
+    HealthRegen 0.2
+    CanMove 1
+    AnimName attack
+    DoneSoundName Sounds/Creatures/gnaw.wav
+}
+
+SpawnerDataKilnWarden {
+    MaxRange 400
+    SpawnTime 6
+    SpawnEntity ActorKilnEmber
 }
 
 BehaviorStackReedArcher {

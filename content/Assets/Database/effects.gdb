@@ -484,6 +484,20 @@ EnhancementRarityBoss {
 
 // The mark of a victim its killer raised: it stands again weaker, under a
 // pale haze.
+// The mark of a body a gravecaller raised or called up: it hits harder,
+// and its caller counts its risen by it.
+EnhancementRaised {
+    Base StatusEffectCommon
+    Name "Raised"
+    CanAddToDead 1
+    EffectType OnlyOne
+    GroupName Raised
+    Forever 1
+    StatChangeAttack 4
+    EffectModelName "Models/Effects/undeadRise.mdl"
+    EffectTagName tag_chest
+}
+
 EnhancementNewUndead {
     Base StatusEffectCommon
     Name "Risen"

@@ -890,6 +890,30 @@ SkillMonsterAttack {
     SoundName Sounds/swordHit.snd
 }
 
+// The gravecaller's call: one or two husks rise beside it and follow it for
+// 45 s; it keeps three at most, and each carries the mark of the raised.
+SkillGravecallerCallDead {
+    Base SkillCommon
+    Name "$$SkillGravecallerCallDead$$"
+    BaseName "$$SkillGravecallerCallDead$$"
+    Desc "$$SkillGravecallerCallDeadDesc$$"
+    TextureName "Textures/Icons/skillPrayer.tga"
+    SkillType Simple
+    BasePriority 0.6
+    CombatOnly 1
+    Spell 1
+    ReuseTime 15
+    Animation cast
+    SoundName Sounds/Creatures/gravecall.wav
+    MonsterType MonsterHusk1
+    MinMonstersToSpawn 1
+    MaxMonstersToSpawn 2
+    MonsterMaxCount 3
+    MonsterTimeLimit 45
+    MonsterAddAsFollower 1
+    MonsterStatusEffect EnhancementRaised
+}
+
 // Monsters that spend skill points: one point a level, two for the lunge's
 // next level, up to five.
 SkillMonsterBite {
@@ -954,6 +978,44 @@ SkillMonsterHowl {
     StatusEffect StatusEffectHowl
     NoiseRange 400
     LowPriority 1
+}
+
+// A mireling's shriek: the mirefolk within 300 turn on its enemy and take
+// heart.
+SkillMirelingWarCry {
+    Base SkillCommon
+    Name "War Cry"
+    BaseName "War Cry"
+    SkillType Buff
+    Self 1
+    AlwaysWorks 1
+    NeedsEnemy 1
+    ReuseTime 20
+    MaxRange 300
+    AlertFaction FactionMirefolk
+    MoraleChange 0.2
+    MoraleFaction FactionMirefolk
+    NoiseRange 300
+    LowPriority 1
+}
+
+// A kiln warden's stamp: a burst of fire around it that shakes the ground.
+SkillKilnWardenStamp {
+    Base SkillCommon
+    Name "Stamp"
+    BaseName "Stamp"
+    SkillType DirectDamage
+    Self 1
+    AlwaysWorks 1
+    NeedsEnemy 1
+    MaxRange 100
+    ReuseTime 8
+    Animation cast
+    Explosion 1
+    ExplosionDamage 10
+    ExplosionRange 120
+    ExplosionDamageType Fire
+    Earthquake 0.6
 }
 
 // ---- Skill trees ----

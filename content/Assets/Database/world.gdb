@@ -216,6 +216,8 @@ AreaBarrows {
     DefaultMapShader Textures/Map/barrows.tga
     SoundFileName Sounds/barrows.lsb
     MonsterSpawn ArchetypeHusk
+    // Their priests, on the deeper barrows (levels 4 and up).
+    MonsterSpawn ArchetypeGravecaller
     MonsterChancePerBlock 0.7
     MinMonstersPerBlock 1
     MaxMonstersPerBlock 3
@@ -248,6 +250,7 @@ AreaKiln {
     DefaultMapShader Textures/Map/kiln.tga
     MonsterSpawn ArchetypeCinderHound
     MonsterSpawn ArchetypeHusk
+    MonsterSpawn ArchetypeKilnWarden
     DesiredMonsterSpawn ArchetypeCinderHound
     DesiredChanceMult 2
     MinDesiredMonsterLevelOffset 0

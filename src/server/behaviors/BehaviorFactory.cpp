@@ -6,12 +6,18 @@
 #include "server/behaviors/BehaviorAdventure.h"
 #include "server/behaviors/BehaviorApproach.h"
 #include "server/behaviors/BehaviorBase.h"
+#include "server/behaviors/BehaviorCorpse.h"
 #include "server/behaviors/BehaviorIdle.h"
+#include "server/behaviors/BehaviorJump.h"
 #include "server/behaviors/BehaviorLeader.h"
 #include "server/behaviors/BehaviorMelee.h"
 #include "server/behaviors/BehaviorRanged.h"
+#include "server/behaviors/BehaviorRetreat.h"
 #include "server/behaviors/BehaviorReturnHome.h"
 #include "server/behaviors/BehaviorSleep.h"
+#include "server/behaviors/BehaviorSpecial.h"
+#include "server/behaviors/BehaviorTeleport.h"
+#include "server/behaviors/BehaviorUseObject.h"
 #include "server/behaviors/BehaviorUseSkill.h"
 
 namespace {
@@ -44,30 +50,30 @@ BehaviorBase* placeholder() {
 namespace type = ActorBehavior;
 
 const MakeBehavior kMakers[type::Count] = {
-    &make<BehaviorSleep>,                  // Sleep
-    &make<BehaviorIdle>,                   // Idle
-    &make<BehaviorMelee>,                  // Melee
-    &make<BehaviorReturnHome>,             // ReturnHome
-    &make<BehaviorRanged>,                 // Ranged
-    &make<BehaviorApproach>,               // Approach
-    &placeholder<type::Retreat>,           // Retreat
-    &placeholder<type::Suicide>,           // Suicide
-    &placeholder<type::Teleport>,          // Teleport
-    &placeholder<type::Spawner>,           // Spawner
-    &placeholder<type::RaiseDead>,         // RaiseDead
-    &placeholder<type::DestroyCorpse>,     // DestroyCorpse
-    &placeholder<type::EatCorpse>,         // EatCorpse
-    &make<BehaviorFollowLeader>,           // FollowLeader
-    &make<BehaviorAvoidLeader>,            // AvoidLeader
-    &placeholder<type::TeleportToLeader>,  // TeleportToLeader
-    &placeholder<type::TeleportRaid>,      // TeleportRaid
-    &make<BehaviorUseSkill>,               // UseSkill
-    &placeholder<type::Pray>,              // Pray
-    &placeholder<type::LifestoneRegen>,    // LifestoneRegen
-    &make<BehaviorAdventure>,              // Adventure
-    &placeholder<type::Jump>,              // Jump
-    &placeholder<type::UseObject>,         // UseObject
-    &placeholder<type::Activity>,          // Activity
+    &make<BehaviorSleep>,             // Sleep
+    &make<BehaviorIdle>,              // Idle
+    &make<BehaviorMelee>,             // Melee
+    &make<BehaviorReturnHome>,        // ReturnHome
+    &make<BehaviorRanged>,            // Ranged
+    &make<BehaviorApproach>,          // Approach
+    &make<BehaviorRetreat>,           // Retreat
+    &make<BehaviorSuicide>,           // Suicide
+    &make<BehaviorTeleport>,          // Teleport
+    &make<BehaviorSpawner>,           // Spawner
+    &make<BehaviorRaiseDead>,         // RaiseDead
+    &make<BehaviorDestroyCorpse>,     // DestroyCorpse
+    &make<BehaviorEatCorpse>,         // EatCorpse
+    &make<BehaviorFollowLeader>,      // FollowLeader
+    &make<BehaviorAvoidLeader>,       // AvoidLeader
+    &make<BehaviorTeleportToLeader>,  // TeleportToLeader
+    &make<BehaviorTeleportRaid>,      // TeleportRaid
+    &make<BehaviorUseSkill>,          // UseSkill
+    &make<BehaviorPray>,              // Pray
+    &make<BehaviorLifestoneRegen>,    // LifestoneRegen
+    &make<BehaviorAdventure>,         // Adventure
+    &make<BehaviorJump>,              // Jump
+    &make<BehaviorUseObject>,         // UseObject
+    &placeholder<type::Activity>,     // Activity
 };
 
 }  // namespace

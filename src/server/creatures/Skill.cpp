@@ -72,14 +72,6 @@ bool queuedSkillEvent(const Entity* user, const Skill* skill) {
     return sentient && sentient->isSkillTimerPending(skill);
 }
 
-// The effects of raising the dead, the faction alert, morale, summons and
-// the spawned object, and the world effects (explosion to hiding) arrive
-// with the summoning work; until then no corpse is raised and the rest does
-// nothing.
-bool raiseDead(Skill*, Entity*, Entity*) { return false; }
-void performSummonEffects(Skill*, Entity*, Entity*, Entity*) {}
-void performWorldEffects(Skill*, Entity*, Entity*) {}
-
 void switchToIdle(Entity* user) {
     if (user && user->hasModel()) user->playAnimation("idle", AnimationPriority::Idle, AnimationLoopMode::Loop, true);
 }
@@ -322,12 +314,12 @@ int32_t Skill::perform(Skill* skill, Entity* user, Entity* target, int32_t stage
         if (d.self || d.needsFriend || d.allAllies || d.statusEffectOnSelf || d.allPets) {
             if (!performArea(skill, user, target)) return Failed;
         }
-        if (d.needsDeadBody && !raiseDead(skill, user, target) && !d.alwaysWorks) return Failed;
+        if (d.needsDeadBody && !performRaiseDead(skill, user, target) && !d.alwaysWorks) return Failed;
         if (d.needsLockAbleObject && target) target->pickLock(user);
         performSummonEffects(skill, user, effective, target);
         if (!d.projectile.empty() && d.alwaysWorks) launchFreeProjectiles(skill, user);
         if (d.reverseProjectile) reverseProjectiles(skill, user);
-        performWorldEffects(skill, user, effective);
+        performWorldEffects(skill, user);
     }
     if (succeeded && !d.soundName.empty() && !(d.soundOnlyOnSuccess && !stealSucceeded))
         Entity::playSoundAt(user, d.soundName, 200.0f, 1.0f);

@@ -74,6 +74,42 @@ public:
     // The free projectiles of an "AlwaysWorks" skill.
     static void launchFreeProjectiles(Skill* skill, Entity* user);
 
+    // ---- Raised dead, summons and world effects (SkillSummons.cpp) ----
+    // Counts from data are bounded: one use makes at most this many monsters
+    // and rerolls a powerup slot at most this many times.
+    static constexpr int32_t kMaxSummonsPerUse = 32;
+    static constexpr int32_t kMaxPowerupTries = 64;
+    static bool performRaiseDead(Skill* skill, Entity* user, Entity* body);
+    static void resurrectBody(Skill* skill, Entity* body, Entity* user);
+    static void dropBaseItem(const Skill* skill, Entity* body);
+    static bool isSummon(const Skill* skill);
+    // enemy: what the summons go for; body: the corpse they rise at (either
+    // may be null).
+    static void performSummon(Skill* skill, Entity* user, Entity* enemy, Entity* body);
+    static void setupSummoned(const Skill* skill, Entity* monster, Entity* user);
+    // The user's living actor followers of the archetype (or, without one,
+    // of the monster type entry).
+    static int32_t countFollowersOfKind(const Entity* user, const DatabaseEntry* archetype,
+                                        const DatabaseEntry* monsterType);
+    static void collectFollowersWithEffect(const Entity* user, const std::string& effectName,
+                                           std::vector<Sentient*>& out);
+    // False when no follower of the type was there to send away.
+    static bool despawnWeakestFollower(const Entity* user, const DatabaseEntry* monsterType);
+    static void despawnFollowerTypes(const Entity* user, const Skill* skill);
+    static void alertFaction(const Skill* skill, Entity* user);
+    static void changeMorale(const Skill* skill, Entity* user);
+    static void spawnObject(const Skill* skill, Entity* user);
+    static void spawnAreaEffect(const Skill* skill, const WorldPosition& position);
+    static bool hasWind(const Skill* skill);
+    static void blowWind(const Skill* skill, const WorldPosition& position);
+    static bool hasShutDoors(const Skill* skill);
+    static void shutDoors(const Skill* skill, const WorldPosition& position);
+    static void lockDoors(const Skill* skill, const WorldPosition& position);
+    static void changePowerups(const Skill* skill, Entity* user, int32_t tries);
+    // Step 13's groups after the friendly effects, in their order.
+    static void performSummonEffects(Skill* skill, Entity* user, Entity* enemy, Entity* body);
+    static void performWorldEffects(Skill* skill, Entity* user);
+
     // ---- The AI (SkillList.cpp) ----
     static void restartUseCheck(Skill* skill);
     static void updateUseCheck(Skill* skill, float seconds);

@@ -143,7 +143,9 @@ bool Skill::canAffect(const Skill* skill, const Entity* entity, const Entity* us
     if (d.requiredEnemyStatus != StatusType::Normal && !entity->hasStatusEffectWithId(d.requiredEnemyStatus))
         return false;
     if (d.statusEffectOnSelf && entity == user) return true;
-    if (d.needsDeadBody) return entity->isCorpse();
+    // A body is raised by a living user other than itself (never by its own
+    // death skill).
+    if (d.needsDeadBody) return entity->isCorpse() && user && user != entity && !user->isDead();
     const int32_t relation =
         gFactionSystem ? gFactionSystem->getRelationLevel(user, entity) : FactionSystem::kNeutralRelation;
     const bool friendly = d.self || d.needsFriend || d.allAllies || d.allPets;

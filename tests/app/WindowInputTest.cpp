@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -222,7 +223,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::sort(pacedFrames.begin(), pacedFrames.end());
     std::sort(freeFrames.begin(), freeFrames.end());
     const uint32_t freeMedian = freeFrames[freeFrames.size() / 2];
-    EXPECT_GE(pacedFrames[pacedFrames.size() / 2], 32u);
+    // The limit holds the rate, not each frame: a wait that oversleeps on a
+    // loaded machine is made up by a shorter one after it.
+    const uint64_t pacedTotal = std::accumulate(pacedFrames.begin(), pacedFrames.end(), uint64_t(0));
+    EXPECT_GE(pacedTotal, 32u * pacedFrames.size());
     // The wait itself is checked exactly in the graphics tests; here only that
     // an active window is paced by the limit and not by the 100 ms idle sleep
     // (wall-clock frames on a loaded machine oversleep by tens of ms).

@@ -68,6 +68,13 @@ struct GroundRig {
 
 TEST(Ground, TheFrameQueuesAndDrawsTheTilesUnderTheCamera) {
     GroundRig rig;
+    // A tile is drawn once its shader has loaded: on a busy machine the
+    // loader may still hold the ones the first frame asked for.
+    for (int32_t warmUp = 0; warmUp < 2; ++warmUp) {
+        gGraphicsSystem->renderFrame(0.016f);
+        gResourceSystem->waitUntilLoaded();
+    }
+    rig.recorder.drawElements = 0;
     gGraphicsSystem->renderFrame(0.016f);
     // An 800 x 600 view at zoom 1 shows 640 x 679 ground units: at least
     // 106 tiles of 64, and culling keeps far fewer than the draw distance's.

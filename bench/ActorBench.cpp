@@ -5,18 +5,26 @@
 // (under 32 KB, reported as bytesPerMonster); and the target choice of an
 // actor with ten hated entities, walls and a sealed cell among them, so that
 // the reachability checks plan paths as their timers run out, amortised over
-// 2 s of ticks (under 20 us per actor per tick).
+// 2 s of ticks (under 20 us per actor per tick). A necromancer's summon of
+// four husks, each made, placed, set up, made a follower and enhanced (under
+// 0.5 ms), and a raiser's and an eater's search for a body among 300
+// entities of the level (under 20 us each).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "engine/core/Memory.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
+#include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/MonsterWorld.h"
+#include "server/Sentient.h"
+#include "server/behaviors/BehaviorCorpse.h"
+#include "server/creatures/Skill.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
@@ -159,5 +167,94 @@ void BM_ChooseTargetTenEntries(benchmark::State& state) {
         benchmark::Counter(kTicksPerBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChooseTargetTenEntries)->Unit(benchmark::kMicrosecond);
+
+// ---- Summons and the search for a body ----
+
+void BM_SummonFourHusks(benchmark::State& state) {
+    MonsterWorld world;
+    Actor* caller = placeActor("MonsterFixtureNecromancer", 7, 12);
+    DatabaseEntry entry("SkillBenchCallFour");
+    entry.setValue("Type", "Skill");
+    entry.setValue("MonstersToSpawn", "4");
+    entry.setValue("MonsterType", "MonsterFixtureHusk");
+    entry.setValue("MonsterAddAsFollower", "1");
+    entry.setValue("MonsterStatusEffect", "EnhancementRaised");
+    SkillDefinition definition;
+    definition.setEntry(&entry);
+    Skill skill;
+    skill.definition = &definition;
+    skill.fixedLevel = 1;
+    skill.setOwner(caller);
+    for (auto _ : state) {
+        Skill::performSummon(&skill, caller, nullptr, nullptr);
+        state.PauseTiming();
+        if (caller->followers().size() != 4) state.SkipWithError("four husks did not come");
+        const std::vector<Sentient*> made = caller->followers();
+        caller->releaseAllFollowers();
+        for (Sentient* husk : made) {
+            gGame->removeEntity(husk);
+            delete husk;
+        }
+        gGame->clock().seconds += 1.0f;
+        gGame->clock().normalize();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SummonFourHusks)->Unit(benchmark::kMicrosecond);
+
+// 300 actors over the hall, one in six of them dead (grunts, some husks), and
+// the searcher in the middle.
+struct CrowdedHall {
+    MonsterWorld world;
+    Actor* searcher = nullptr;
+    CrowdedHall() {
+        int32_t placed = 0;
+        for (int32_t row = 1; row < 15 && placed < 300; ++row)
+            for (int32_t column = 1; column < 15 && placed < 300; ++column)
+                for (float dx : {-16.0f, 16.0f}) {
+                    if (placed == 300 || row == 7 || (column >= 11 && column <= 12 && row >= 3 && row <= 4)) break;
+                    const bool husk = placed % 12 == 5;
+                    auto* actor = new Actor();
+                    WorldPosition at = HallTiles::at(column, row);
+                    at.x += dx;
+                    actor->storePosition(at);
+                    actor->setOrigin(at);
+                    actor->setupFromMonsterEntry(
+                        MonsterWorld::type(husk ? "MonsterFixtureHusk" : "MonsterFixtureGrunt"), 3, false);
+                    gGame->addEntity(actor, 0, false);
+                    if (placed % 6 == 5) {
+                        actor->setHealth(0);
+                        for (int32_t i = 0; i < 40 && actor->deathState() < Actor::Dead; ++i) actor->update(0.05f);
+                    }
+                    ++placed;
+                }
+        searcher = placeActor("MonsterFixtureScavenger", 7, 10);
+    }
+};
+
+void BM_RaiseDeadSearch300(benchmark::State& state) {
+    CrowdedHall hall;
+    DatabaseEntry data("RaiseDeadBench");
+    data.setValue("MaxRange", "600");
+    data.setValue("RaiseEntity", "MonsterFixtureHusk");
+    BehaviorRaiseDead raise;
+    raise.loadData(&data);
+    raise.setOwner(hall.searcher);
+    if (!raise.findCorpse()) state.SkipWithError("no body to raise");
+    for (auto _ : state) benchmark::DoNotOptimize(raise.findCorpse());
+}
+BENCHMARK(BM_RaiseDeadSearch300)->Unit(benchmark::kMicrosecond);
+
+void BM_EatCorpseSearch300(benchmark::State& state) {
+    CrowdedHall hall;
+    DatabaseEntry data("EatCorpseBench");
+    data.setValue("MaxRange", "600");
+    BehaviorEatCorpse eat;
+    eat.loadData(&data);
+    eat.setOwner(hall.searcher);
+    if (!eat.findCorpse()) state.SkipWithError("no body to eat");
+    for (auto _ : state) benchmark::DoNotOptimize(eat.findCorpse());
+}
+BENCHMARK(BM_EatCorpseSearch300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,8 @@
 // to strike, the slinger up to its band to throw. The hero runs off; the
 // grunt chases, gives up after its ChaseTime, grumbles, forgets the hero and
 // walks home. One line per event against its golden log, the same on every
-// run, and never more path searches in a tick than the game allows.
+// run, and never more path searches in a tick than the game allows. The
+// whole pack (below) adds a necromancer and a hero who fights back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/console/UserVarSystem.h"
@@ -25,6 +28,7 @@
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
+#include "server/creatures/CombatSystem.h"
 #include "server/creatures/Projectile.h"
 
 namespace {
@@ -72,7 +76,7 @@ public:
 
     std::string run();
 
-private:
+protected:
     Actor* spawn(const char* typeName, const WorldPosition& home) {
         auto* actor = new Actor();
         actor->storePosition(home);
@@ -88,6 +92,8 @@ private:
     void look(Watch& w);
     void lookAtShots();
     void lookAtSounds();
+    // Who made a sound: the names given, else the hunt's own.
+    const char* soundSource(const Entity* source) const;
 
     MonsterWorld world_;
     std::string log_;
@@ -97,6 +103,7 @@ private:
     size_t soundsSeen_ = 0;
     std::vector<const Entity*> shots_;
     std::string lastActive_;
+    std::vector<std::pair<const Entity*, const char*>> names_;
 };
 
 void PackHunt::line(const char* format, ...) {
@@ -195,16 +202,17 @@ void PackHunt::lookAtShots() {
     }
 }
 
+const char* PackHunt::soundSource(const Entity* source) const {
+    for (const auto& [entity, name] : names_)
+        if (source && entity == source) return name;
+    return source == slinger_ ? "slinger" : source == hero_ ? "hero" : source ? "grunt" : "nobody";
+}
+
 void PackHunt::lookAtSounds() {
     const auto& sounds = world_.server().sounds;
     for (; soundsSeen_ < sounds.size(); ++soundsSeen_) {
         const CapturingServer::Sound& sound = sounds[soundsSeen_];
-        const Entity* source = gGame->getEntity(sound.source);
-        line("sound %s from %s", sound.name.c_str(),
-             source == slinger_ ? "slinger"
-             : source == hero_  ? "hero"
-             : source           ? "grunt"
-                                : "nobody");
+        line("sound %s from %s", sound.name.c_str(), soundSource(gGame->getEntity(sound.source)));
     }
 }
 
@@ -292,12 +300,184 @@ std::string runPackHunt() {
     return hunt.run();
 }
 
+// The whole pack, seed 1: a grunt and a necromancer sleep north of the
+// pillar row, the necromancer by the far wall. The hero walks in and strikes back; three wounds break the
+// grunt's nerve and it runs, the hero runs it down and kills it. The
+// necromancer calls up husks that follow it and crumble after their time,
+// and raises the grunt, which comes back for the hero.
+class PackFull : public PackHunt {
+public:
+    std::string run();
+
+private:
+    // A husk the necromancer called up, watched until it crumbles.
+    struct Husk {
+        SafePointer<Actor> actor;
+        Watch watch;
+        float cameAt = 0.0f;
+        bool followed = false;
+        bool gone = false;
+    };
+    void strike(Actor* grunt);
+    void lookAtHusks(Actor* necromancer);
+
+    std::vector<std::unique_ptr<Husk>> husks_;
+    float struckAt_ = -10.0f;
+};
+
+constexpr float kStrikeReach = 60.0f;
+constexpr float kStrikeTime = 1.0f;
+constexpr int32_t kStrikeDamage = 10;
+constexpr float kHuskTime = 8.0f;
+constexpr float kRaiseTime = 3.0f;
+constexpr float kCastTime = 0.6f;  // the "cast" clip: 6 frames at 10 a second
+
+void PackFull::strike(Actor* grunt) {
+    if (now_ - struckAt_ < kStrikeTime || hero_->distanceTo(grunt, true) > kStrikeReach) return;
+    struckAt_ = now_;
+    gCombatSystem->applyFixedDamage(kStrikeDamage, hero_, grunt, DamageType::Physical, false, false);
+    line("hero strikes the grunt: health %d, morale %.2f", grunt->health(), grunt->getMorale());
+}
+
+void PackFull::lookAtHusks(Actor* necromancer) {
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        auto* actor = dynamic_cast<Actor*>(slot.entity);
+        if (!actor || actor->monsterType() != MonsterWorld::type("MonsterFixtureHusk")) continue;
+        bool known = false;
+        for (const auto& husk : husks_) known = known || husk->actor.get() == actor;
+        if (known) continue;
+        auto husk = std::make_unique<Husk>();
+        husk->actor = actor;
+        husk->cameAt = now_;
+        husk->watch.name = "husk";
+        husk->watch.actor = actor;
+        husk->watch.melee = true;
+        line("necromancer calls up a husk %.1f away", necromancer->distanceTo(actor, false));
+        EXPECT_EQ(actor->leader(), necromancer);
+        EXPECT_NE(actor->findStatusEffectByName("EnhancementRaised"), nullptr);
+        names_.emplace_back(actor, "husk");
+        husks_.push_back(std::move(husk));
+    }
+    for (const auto& husk : husks_) {
+        if (husk->gone) continue;
+        if (!husk->actor.get()) {
+            husk->gone = true;
+            line("a husk crumbles after %.2f s", now_ - husk->cameAt);
+            EXPECT_NEAR(now_ - husk->cameAt, kHuskTime, kTick + 1e-3f);
+            continue;
+        }
+        if (!husk->followed && husk->actor->currentBehaviorType() == ActorBehavior::FollowLeader) {
+            husk->followed = true;
+            line("a husk follows the necromancer from %.1f away", husk->actor->distanceTo(necromancer, false));
+        }
+    }
+}
+
+std::string PackFull::run() {
+    EXPECT_TRUE(world_.built());
+    Actor* grunt = spawn("MonsterFixtureGrunt", WorldPosition{0, 304, 752, true});
+    Actor* necromancer = spawn("MonsterFixtureNecromancer", WorldPosition{0, 336, 880, true});
+    grunt->setMaxHealth(60);
+    grunt->setHealth(60);
+    hero_ = addClassedHero("Warrior", WorldPosition{0, 880, 80, true});
+    world_.server().connect(hero_);
+    names_ = {{grunt, "grunt"}, {necromancer, "necromancer"}, {hero_, "hero"}};
+    Watch watches[2];
+    watches[0].name = "grunt";
+    watches[0].actor = grunt;
+    watches[0].melee = true;
+    watches[1].name = "necromancer";
+    watches[1].actor = necromancer;
+    const SafePointer<Actor> stays[2] = {SafePointer<Actor>(grunt), SafePointer<Actor>(necromancer)};
+
+    const WorldPosition stand{0, 400, 304, true};
+    int32_t phase = 0;  // 0 waits, 1 walks in, 2 fights, 3 runs the grunt down, 4 goes back, 5 stands
+    float diedAt = -1.0f;
+    float raisedAt = -1.0f;
+    bool foughtAgain = false;
+    for (int32_t tick = 0; tick < 2400 && !(foughtAgain && !husks_.empty() && husks_.back()->gone); ++tick) {
+        now_ = float(tick) * kTick;
+        if (phase == 0 && now_ >= 1.0f) {
+            phase = 1;
+            line("hero walks in");
+        } else if (phase == 1 && heroStep(stand, kWalkSpeed)) {
+            phase = 2;
+            line("hero stands");
+        } else if (phase == 2 || phase == 3) {
+            if (phase == 2 && grunt->currentBehaviorType() == ActorBehavior::Retreat) {
+                phase = 3;
+                line("hero runs after the grunt");
+                EXPECT_LT(grunt->getMorale(), 0.0f);
+            }
+            if (phase == 3) heroStep(grunt->position(), kRunSpeed / 2.0f);
+            strike(grunt);
+        } else if (phase == 4 && heroStep(stand, kWalkSpeed)) {
+            phase = 5;
+            line("hero stands again");
+        }
+        gGame->update(kTick);
+        if (!printed().empty() && printed().back() != lastActive_) {
+            lastActive_ = printed().back();
+            line("%s", lastActive_.substr(0, lastActive_.size() - 1).c_str());
+        }
+        if (!stays[0].get() || !stays[1].get()) {
+            ADD_FAILURE() << "the " << (stays[0].get() ? "necromancer" : "grunt") << " left the game at " << now_;
+            break;
+        }
+        for (Watch& w : watches) look(w);
+        lookAtHusks(necromancer);
+        for (const auto& husk : husks_)
+            if (!husk->gone && husk->actor.get()) look(husk->watch);
+        lookAtSounds();
+        if (diedAt < 0.0f && grunt->isDead()) {
+            diedAt = now_;
+            phase = 4;
+            line("the grunt falls");
+        }
+        if (diedAt >= 0.0f && raisedAt < 0.0f && !grunt->isDead()) {
+            raisedAt = now_;
+            line("necromancer raises the grunt %.2f s after it fell", raisedAt - diedAt);
+            // It looks for bodies every RaiseTime to 1.1 RaiseTime, then casts.
+            EXPECT_LE(raisedAt - diedAt, 1.1f * kRaiseTime + kCastTime + kTick);
+            EXPECT_NE(grunt->findStatusEffectByName("EnhancementRaised"), nullptr);
+        }
+        if (raisedAt >= 0.0f && !foughtAgain && watches[0].swungAt > raisedAt) {
+            foughtAgain = true;
+            line("the raised grunt fights again");
+        }
+        // The hero's potions keep it standing.
+        if (hero_->health() < hero_->maxHealth() / 2) {
+            hero_->setHealth(hero_->maxHealth());
+            line("hero drinks a potion");
+        }
+    }
+    EXPECT_GE(diedAt, 0.0f);
+    EXPECT_GE(raisedAt, 0.0f);
+    EXPECT_TRUE(foughtAgain);
+    EXPECT_FALSE(husks_.empty());
+    for (const auto& husk : husks_) EXPECT_TRUE(husk->gone);
+    return log_;
+}
+
+std::string runPackFull() {
+    PackFull pack;
+    return pack.run();
+}
+
 TEST(ActorBehaviorTest, PackHuntScenario) {
     const std::string first = runPackHunt();
     const std::string golden = fixturePath("server/monsters/pack_hunt.log");
     if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
     EXPECT_EQ(first, readWholeFile(golden));
     EXPECT_EQ(runPackHunt(), first);
+}
+
+TEST(ActorBehaviorTest, PackFullScenario) {
+    const std::string first = runPackFull();
+    const std::string golden = fixturePath("server/monsters/pack_full.log");
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
+    EXPECT_EQ(first, readWholeFile(golden));
+    EXPECT_EQ(runPackFull(), first);
 }
 
 }  // namespace

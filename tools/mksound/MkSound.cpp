@@ -320,6 +320,25 @@ Track moan() {
     return out;
 }
 
+// A gravecaller's call to the dead: a low chant that climbs a fifth over a
+// breath of noise, with a slow tremble.
+Track gravecall() {
+    const int64_t length = samplesOf(1200);
+    Track out(static_cast<size_t>(length), 0);
+    Noise noise(0x6A5Eu);
+    LowPass low{2500};
+    uint32_t phase = 0, fifth = 0;
+    for (int64_t n = 0; n < length; ++n) {
+        const uint32_t step = uint32_t((11000 + 5500 * n / length) * 65536 / (int64_t(kRate) * 100));
+        phase += step;
+        fifth += step + step / 2;
+        const int32_t tremble = (isin(tonePhase(n, 600, kRate)) + kFull) / 2;
+        const int32_t voice = scale(isin(phase) / 2 + isin(fifth) / 4, 20000 + tremble / 3) + low(noise.next()) / 4;
+        out[size_t(n)] = scale(voice, envelope(n, samplesOf(300), length));
+    }
+    return out;
+}
+
 // A hound's whine as it gives up a chase: a thin voice sliding down.
 Track whine() {
     const int64_t length = samplesOf(700);
@@ -347,25 +366,6 @@ Track gnaw() {
         const int64_t t = n % bite;
         const int32_t crunch = low(noise.next()) / 2 + noise.next() / 6;
         out[size_t(n)] = scale(crunch, envelope(t, samplesOf(10), samplesOf(180)));
-    }
-    return out;
-}
-
-// A gravecaller's call to the dead: a low chant that climbs a fifth over a
-// breath of noise, with a slow tremble.
-Track gravecall() {
-    const int64_t length = samplesOf(1200);
-    Track out(static_cast<size_t>(length), 0);
-    Noise noise(0x6A5Eu);
-    LowPass low{2500};
-    uint32_t phase = 0, fifth = 0;
-    for (int64_t n = 0; n < length; ++n) {
-        const uint32_t step = uint32_t((11000 + 5500 * n / length) * 65536 / (int64_t(kRate) * 100));
-        phase += step;
-        fifth += step + step / 2;
-        const int32_t tremble = (isin(tonePhase(n, 600, kRate)) + kFull) / 2;
-        const int32_t voice = scale(isin(phase) / 2 + isin(fifth) / 4, 20000 + tremble / 3) + low(noise.next()) / 4;
-        out[size_t(n)] = scale(voice, envelope(n, samplesOf(300), length));
     }
     return out;
 }

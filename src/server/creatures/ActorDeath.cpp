@@ -277,6 +277,9 @@ void Actor::resurrect() {
     setFlags(flags() & ~EntityFlag::Hidden);
     deathState_ = Alive;
     setHealth(maxHealth());
+    // The body's "dead" clip outranks idle: it ends first, or the risen
+    // would walk and strike lying down.
+    stopCurrentAnimation();
     playAnimation("idle", kIdlePriority, AnimationLoopMode::Once, false);
     if (Covenant* covenant = getCovenant()) {
         const WorldPosition raid = covenant->getRaidPosition(this);

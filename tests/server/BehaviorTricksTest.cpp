@@ -73,6 +73,14 @@ public:
     }
     static void tick(Actor* actor) { actor->runBehaviors(kTick); }
     static float distance(const WorldPosition& a, const WorldPosition& b) { return vec2Length(a.offsetTo(b)); }
+    // A plain object of the entry, added to the game.
+    static Entity* object(const char* entryName, float x, float y) {
+        auto* made = new Entity();
+        made->setEntry(gDatabase->findEntry(entryName));
+        made->storePosition(WorldPosition{0, x, y, true});
+        EXPECT_NE(gGame->addEntity(made, 0, false), -1);
+        return made;
+    }
     // The entities of the table made from the entry.
     static int32_t countOf(const char* entryName) {
         const DatabaseEntry* entry = gDatabase->findEntry(entryName);
@@ -571,6 +579,23 @@ const EvadeCase kSpecialCases[] = {
          EXPECT_NE(pilgrim->currentBehavior(), use);
          EXPECT_FALSE(use->holding());
          EXPECT_EQ(pilgrim->findStatusEffectByName("EffectFixtureShrineGlow"), nullptr);
+     }},
+    {"UseObject with StartFire burns the object with a hazard with fire damage of its whole health",
+     [](S& s) {
+         Actor* firestarter = s.monster("MonsterFixtureGrunt", 300, 300);
+         Entity* brazier = S::object("BrazierFixture", 400, 300);
+         brazier->setMaxHealth(30);
+         brazier->setHealth(30);
+         auto* use =
+             S::add<BehaviorUseObject>(firestarter, ActorBehavior::UseObject, "UseObjectDataFixtureFire", nullptr);
+         ASSERT_EQ(use->search(), brazier);
+         use->start();
+         use->onEvent(5, nullptr);  // arrived
+         use->update(kTick);
+         use->update(kTick);
+         // The whole health as fire damage, less what the combat rules take off.
+         EXPECT_LT(brazier->health(), 30);
+         EXPECT_TRUE(use->finished());
      }},
 };
 

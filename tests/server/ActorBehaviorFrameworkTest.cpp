@@ -21,10 +21,10 @@
 #include "server/MonsterWorld.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorStack.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
-#include "server/creatures/Player.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 

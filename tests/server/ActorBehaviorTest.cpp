@@ -30,8 +30,8 @@
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
 #include "server/behaviors/BehaviorReturnHome.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

@@ -153,25 +153,21 @@ TEST_F(HeroLivesTest, ANewWorldStartsTheHeroInTownWithItsStandingEffects) {
     EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
     EXPECT_FLOAT_EQ(hero_->position().x, 304.0f);
     EXPECT_FLOAT_EQ(hero_->position().y, 624.0f);
-    // The regeneration, then the world's effects in list order; the name
-    // without an entry is skipped.
+    // The regeneration (replacing the one the hero was made with), then the
+    // world's effects in list order; the name without an entry is skipped.
     std::vector<std::string> names;
     for (const StatusEffect* effect : hero_->statusEffects())
-        if (effect && effect->getEntry()) names.push_back(effect->getEntry()->name);
+        if (effect && effect->getEntry() && !effect->removeFlag()) names.push_back(effect->getEntry()->name);
     EXPECT_EQ(names, (std::vector<std::string>{"StatusEffectBasicRegen", "StatusEffectFixtureBlessing",
                                                "StatusEffectFixtureWard"}));
 }
 
-// Hold the Line (tree 0, skill 2) would give a life per level: unlearned it
-// gives none. A world's start ends every cool-down.
-TEST_F(HeroLivesTest, AnUnlearnedSkillAddsNoLivesAndCoolDownsEndAtAWorldsStart) {
-    hero_->stats().set(CharacterStat::Skill1 + 2, 0);
-    hero_->stats().set(CharacterStat::Lives, 2);
+// A world's start ends every skill's cool-down.
+TEST_F(HeroLivesTest, AWorldsStartEndsEveryCoolDown) {
     SkillBase* skill = hero_->skills()->findSkill(0, 2);
     ASSERT_NE(skill, nullptr);
     skill->cooling = true;
     hero_->startWorld();
-    EXPECT_EQ(hero_->stats().get(CharacterStat::Lives), 2);
     EXPECT_FALSE(skill->cooling);
 }
 

@@ -495,6 +495,7 @@ EnhancementRaised {
     Forever 1
     StatChangeAttack 4
     EffectModelName "Models/Effects/undeadRise.mdl"
+    EffectTagName tag_chest
 }
 
 EnhancementNewUndead {

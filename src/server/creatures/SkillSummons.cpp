@@ -28,6 +28,7 @@
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
+#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

@@ -455,7 +455,8 @@ std::string PackFull::run() {
             raisedAt = now_;
             line("necromancer raises the grunt %.2f s after it fell", raisedAt - diedAt);
             // It looks for bodies every RaiseTime to 1.1 RaiseTime, then casts.
-            EXPECT_LE(raisedAt - diedAt, 1.1f * kRaiseTime + kCastTime + kTick);
+            // A call of the dead already begun is cast to its end first.
+            EXPECT_LE(raisedAt - diedAt, 1.1f * kRaiseTime + 2.0f * kCastTime + kTick);
             EXPECT_NE(grunt->findStatusEffectByName("EnhancementRaised"), nullptr);
         }
         if (raisedAt >= 0.0f && !foughtAgain && watches[0].swungAt > raisedAt) {

@@ -182,9 +182,12 @@ void BehaviorUseObject::useObject(Entity* object) {
     owner_->addStatusEffectByName(sourceUseEffect_, owner_, 1.0f);
     Entity::playSoundAt(owner_, useSoundName_, kSoundRange, 1.0f);
     if (pickupGold_ && isMoneyOnGround(object)) {
-        const Item* money = static_cast<ItemGround*>(object)->item();
+        Item* money = static_cast<ItemGround*>(object)->item();
         if (money && money->stackCount >= 1 && gGame && gEventSystem) {
             owner_->stats().addCapped(CharacterStat::Money, money->stackCount, 0);
+            // The pile goes at the next event pass: emptied now, so that no
+            // other taker in this tick is paid for it again.
+            money->setStackCount(0);
             gGame->events().scheduleEvent(gEventSystem->newEvent(Entity::deleteEventType), object, 0.0f);
         }
     }

@@ -37,18 +37,7 @@ public:
 
 class BehaviorScene {
 public:
-    Actor* monster(const char* typeName, float x, float y) {
-        auto* actor = new Actor();
-        const WorldPosition where{0, x, y, true};
-        actor->storePosition(where);
-        actor->setOrigin(where);
-        actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
-        actor->setHomePosition(where);
-        actor->setMaxHealth(100);
-        actor->setHealth(100);
-        gGame->addEntity(actor, 0, false);
-        return actor;
-    }
+    Actor* monster(const char* typeName, float x, float y) { return MonsterWorld::placeMonster(typeName, x, y); }
     Player* hero(float x, float y) { return addClassedHero("Warrior", WorldPosition{0, x, y, true}); }
     TalkingHero* talkingHero(float x, float y) {
         auto* hero = new TalkingHero();

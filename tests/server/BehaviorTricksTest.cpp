@@ -47,15 +47,7 @@ public:
 class EvadeScene {
 public:
     Actor* monster(const char* typeName, float x, float y) {
-        auto* actor = new Actor();
-        const WorldPosition where{0, x, y, true};
-        actor->storePosition(where);
-        actor->setOrigin(where);
-        actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
-        actor->setHomePosition(where);
-        actor->setMaxHealth(100);
-        actor->setHealth(100);
-        gGame->addEntity(actor, 0, false);
+        Actor* actor = MonsterWorld::placeMonster(typeName, x, y);
         actor->behaviors().clear();
         return actor;
     }

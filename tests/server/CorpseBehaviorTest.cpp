@@ -24,18 +24,7 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 
 class CorpseScene {
 public:
-    Actor* monster(const char* typeName, float x, float y) {
-        auto* actor = new Actor();
-        const WorldPosition where{0, x, y, true};
-        actor->storePosition(where);
-        actor->setOrigin(where);
-        actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
-        actor->setHomePosition(where);
-        actor->setMaxHealth(100);
-        actor->setHealth(100);
-        gGame->addEntity(actor, 0, false);
-        return actor;
-    }
+    Actor* monster(const char* typeName, float x, float y) { return MonsterWorld::placeMonster(typeName, x, y); }
     // Kills the actor and lets it fall down dead.
     static void kill(Actor* actor) {
         actor->setHealth(0);

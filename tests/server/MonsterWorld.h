@@ -67,6 +67,20 @@ public:
     CapturingServer& server() { return server_; }
 
     static MonsterTypeDefinition* type(const char* name) { return gGameData->findMonsterType(name); }
+    // A level-5 monster of the type on level 0 at (x, y), at home there, with
+    // 100 of 100 health, added to the game.
+    static Actor* placeMonster(const char* typeName, float x, float y) {
+        auto* actor = new Actor();
+        const WorldPosition where{0, x, y, true};
+        actor->storePosition(where);
+        actor->setOrigin(where);
+        actor->setupFromMonsterEntry(type(typeName), 5, false);
+        actor->setHomePosition(where);
+        actor->setMaxHealth(100);
+        actor->setHealth(100);
+        gGame->addEntity(actor, 0, false);
+        return actor;
+    }
 
 private:
     CapturingServer server_;

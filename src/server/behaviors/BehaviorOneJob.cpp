@@ -1,4 +1,4 @@
-#include "server/behaviors/BehaviorSpecial.h"
+#include "server/behaviors/BehaviorOneJob.h"
 
 #include "engine/core/Print.h"
 #include "engine/core/Vector.h"

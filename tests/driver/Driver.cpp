@@ -12,10 +12,12 @@
 #include "app/SystemTable.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "server/Game.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -89,4 +91,18 @@ DriverResult runDriver(const DriverOptions& options) {
     gApp.running = false;
     appShutdown(true);
     return result;
+}
+
+bool startDriverWorld(const DriverWorldChoices& choices) {
+    if (!gGame) return false;
+    auto userInt = [](const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; };
+    std::string adventure = choices.adventure;
+    if (adventure.empty() && gUserVarSystem) adventure = gUserVarSystem->textByName("WorldName");
+    if (adventure.empty()) adventure = "World";
+    const int32_t startingLevel =
+        choices.covenantStartingLevel >= 0 ? choices.covenantStartingLevel : userInt("CovenantStartingLevel");
+    const int32_t covenants = choices.numCovenants >= 0 ? choices.numCovenants : userInt("NumCovenants");
+    gGame->startGame(false, startingLevel, userInt("CovenantDifficultyLevel"), userInt("WorldDifficultyLevel"),
+                     covenants, adventure, "hero", userInt("MonsterStartingLevel"));
+    return gGame->isStarted();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The headless test driver: runs the real start-up road on a base folder with
 // a fresh writable user folder, runs frames, and shuts down.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,3 +55,15 @@ bool readScriptFile(const std::string& path, std::vector<std::string>& lines);
 // Runs the program in this process; the working folder and the environment
 // are put back afterwards.
 DriverResult runDriver(const DriverOptions& options);
+
+// What a test may change of the new-world choices; a negative value keeps the
+// user variable's.
+struct DriverWorldChoices {
+    int32_t covenantStartingLevel = -1;
+    int32_t numCovenants = -1;
+    std::string adventure;  // empty: the WorldName variable, else "World"
+};
+
+// Starts a new single-player world on the server from the user variables, as
+// the new-game command passes them; false when the game did not start.
+bool startDriverWorld(const DriverWorldChoices& choices = {});

@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 size_t countOf(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -47,11 +45,7 @@ TEST(ActorAiDriver, MonstersWakeComeAndStrikeWhenAHeroComesAndSleepWhenItGoes) {
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                             userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                             userInt("MonsterStartingLevel"));
+            startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
             den = WorldPosition{kHeath, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
             far = den;

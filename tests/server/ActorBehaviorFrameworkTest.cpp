@@ -25,32 +25,13 @@
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
+#include "support/PrintCapture.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
 namespace {
 
 constexpr float kTick = 0.05f;
-
-// Messages of one kind while it lives.
-class MessageLog {
-public:
-    explicit MessageLog(int kind) {
-        kind_ = kind;
-        lines().clear();
-        setPrintSink([](int k, const std::string& text) {
-            if (k == kind_) lines().push_back(text);
-        });
-    }
-    ~MessageLog() { setPrintSink(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-
-private:
-    static inline int kind_ = 0;
-};
 
 // A behaviour whose answers the test sets; it writes what it is asked to do.
 class ScriptedBehavior : public BehaviorBase {
@@ -268,14 +249,14 @@ TEST_F(ActorBehaviorFrameworkTest, BehaviourDataComesFromTheNamedEntryElseTheDef
         ASSERT_NE(archetype.entry, nullptr);
         ScriptedBehavior behavior("T", ActorBehavior::Teleport, log);
         log.clear();
-        MessageLog errors(MessageError);
+        PrintCapture errors({MessageError});
         loadBehaviorData(&archetype, behavior);
         EXPECT_EQ(log, c.read);
         if (c.error) {
-            ASSERT_EQ(MessageLog::lines().size(), 1u);
-            EXPECT_EQ(MessageLog::lines()[0], c.error);
+            ASSERT_EQ(errors.lines().size(), 1u);
+            EXPECT_EQ(errors.lines()[0], c.error);
         } else {
-            EXPECT_TRUE(MessageLog::lines().empty());
+            EXPECT_TRUE(errors.lines().empty());
         }
     }
     // The self-based entry kept no base and reads as written.
@@ -289,52 +270,50 @@ TEST_F(ActorBehaviorFrameworkTest, HostileStacksStayBoundedWithOneMessage) {
     MonsterArchetypeDefinition archetype;
     archetype.entry = gDatabase->findEntry("BehaviorFixtureNoKey");
     {
-        MessageLog warnings(MessageWarning);
+        PrintCapture warnings({MessageWarning});
         BehaviorStack stack;
         stack.load(&archetype, "StackFixtureLong");
         ASSERT_EQ(stack.behaviors().size(), size_t(BehaviorStack::kMaxBehaviors));
         for (const BehaviorPtr& behavior : stack.behaviors()) EXPECT_EQ(behavior->getType(), ActorBehavior::Idle);
-        ASSERT_EQ(MessageLog::lines().size(), 1u);
-        EXPECT_EQ(MessageLog::lines()[0],
-                  "Behavior stack StackFixtureLong lists 33 behaviours; the first 32 are kept\n");
+        ASSERT_EQ(warnings.lines().size(), 1u);
+        EXPECT_EQ(warnings.lines()[0], "Behavior stack StackFixtureLong lists 33 behaviours; the first 32 are kept\n");
     }
     {
-        MessageLog errors(MessageError);
+        PrintCapture errors({MessageError});
         BehaviorStack stack;
         stack.load(&archetype, "StackFixtureSelf");
         ASSERT_EQ(stack.behaviors().size(), 2u);
         EXPECT_EQ(stack.behaviors()[0]->getType(), ActorBehavior::Sleep);
         EXPECT_EQ(stack.behaviors()[1]->getType(), ActorBehavior::Activity);
-        ASSERT_EQ(MessageLog::lines().size(), 1u);
-        EXPECT_EQ(MessageLog::lines()[0], "Unknown ActorBehavior name StackFixtureSelf\n");
+        ASSERT_EQ(errors.lines().size(), 1u);
+        EXPECT_EQ(errors.lines()[0], "Unknown ActorBehavior name StackFixtureSelf\n");
     }
     {
         // A type whose class is not written yet: one developer line per stack.
-        MessageLog developer(MessageDeveloper);
+        PrintCapture developer({MessageDeveloper});
         BehaviorStack stack;
         stack.load(&archetype, "StackFixtureSelf");
-        ASSERT_EQ(MessageLog::lines().size(), 1u);
-        EXPECT_NE(MessageLog::lines()[0].find("StackFixtureSelf: Activity"), std::string::npos)
-            << MessageLog::lines()[0];
+        ASSERT_EQ(developer.lines().size(), 1u);
+        EXPECT_NE(developer.lines()[0].find("StackFixtureSelf: Activity"), std::string::npos) << developer.lines()[0];
         EXPECT_FALSE(stack.behaviors()[1]->canStart());
     }
     {
-        MessageLog warnings(MessageWarning);
+        PrintCapture warnings({MessageWarning});
         BehaviorStack stack;
         stack.load(&archetype, "NoSuchStackEntry");
         EXPECT_TRUE(stack.behaviors().empty());
-        EXPECT_TRUE(MessageLog::lines().empty());
+        EXPECT_TRUE(warnings.lines().empty());
     }
 }
 
 TEST_F(ActorBehaviorFrameworkTest, ATypeOutsideTheTableMakesASleepWithAnError) {
     for (int32_t type : {-1, int32_t(ActorBehavior::Count), 1000}) {
-        MessageLog errors(MessageError);
+        PrintCapture errors({MessageError});
         BehaviorPtr behavior = createBehavior(type);
         ASSERT_NE(behavior, nullptr);
         EXPECT_EQ(behavior->getType(), ActorBehavior::Sleep);
-        ASSERT_EQ(MessageLog::lines().size(), 1u);
-        EXPECT_EQ(MessageLog::lines()[0], "Could not create behavior " + std::to_string(type) + "\n");
+        ASSERT_EQ(errors.lines().size(), 1u);
+        EXPECT_EQ(errors.lines()[0], "Could not create behavior " + std::to_string(type) + "\n");
     }
     for (int32_t type = 0; type < ActorBehavior::Count; ++type) {
         BehaviorPtr behavior = createBehavior(type);

@@ -22,27 +22,12 @@
 #include "server/behaviors/BehaviorUseObject.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/ItemGround.h"
+#include "support/PrintCapture.h"
 #include "worldgen/SpawnSystem.h"
 
 namespace {
 
 constexpr float kTick = 0.05f;
-
-// The warnings printed while it lives.
-class Warnings {
-public:
-    Warnings() {
-        lines().clear();
-        setPrintSink([](int kind, const std::string& text) {
-            if (kind == MessageWarning) lines().push_back(text);
-        });
-    }
-    ~Warnings() { setPrintSink(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-};
 
 class EvadeScene {
 public:
@@ -452,17 +437,17 @@ const EvadeCase kSpecialCases[] = {
      [](S& s) {
          Actor* kiln = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(400, 300);
-         Warnings warnings;
+         PrintCapture warnings({MessageWarning});
          auto* spawner = S::add<BehaviorSpawner>(kiln, ActorBehavior::Spawner, "SpawnerDataFixtureGrunt", nullptr);
-         ASSERT_EQ(Warnings::lines().size(), 1u);
-         EXPECT_NE(Warnings::lines()[0].find("SpawnerDataFixtureGrunt"), std::string::npos) << Warnings::lines()[0];
+         ASSERT_EQ(warnings.lines().size(), 1u);
+         EXPECT_NE(warnings.lines()[0].find("SpawnerDataFixtureGrunt"), std::string::npos) << warnings.lines()[0];
          EXPECT_EQ(spawner->spawnEntity(), nullptr);
          kiln->setCurrentTarget(hero);
          const int32_t live = gGame->countLiveEntities();
          for (int32_t i = 0; i < 100; ++i) S::tick(kiln);
          EXPECT_EQ(gGame->countLiveEntities(), live);
          EXPECT_TRUE(spawner->spawnTimer().running);
-         EXPECT_EQ(Warnings::lines().size(), 1u);
+         EXPECT_EQ(warnings.lines().size(), 1u);
      }},
     {"Spawner makes nothing once the live entities reach the purge threshold: one warning, the timer restarts",
      [](S& s) {
@@ -475,7 +460,7 @@ const EvadeCase kSpecialCases[] = {
          // The fixture's threshold is 0.3 of the table.
          EXPECT_GE(limit, 450);
          EXPECT_LE(limit, 451);
-         Warnings warnings;
+         PrintCapture warnings({MessageWarning});
          for (int32_t round = 0; round < 3; ++round) {
              spawner->start();
              EXPECT_TRUE(spawner->spawnTimer().running);
@@ -483,8 +468,8 @@ const EvadeCase kSpecialCases[] = {
          }
          EXPECT_EQ(S::countOf("ActorFixtureEmber"), 0);
          EXPECT_EQ(gGame->countLiveEntities(), limit);
-         ASSERT_EQ(Warnings::lines().size(), 1u);
-         EXPECT_NE(Warnings::lines()[0].find("SpawnerDataFixtureEmber"), std::string::npos) << Warnings::lines()[0];
+         ASSERT_EQ(warnings.lines().size(), 1u);
+         EXPECT_NE(warnings.lines()[0].find("SpawnerDataFixtureEmber"), std::string::npos) << warnings.lines()[0];
      }},
     {"Pray waits MinPrayTime to MaxPrayTime after its copy is made, and again after each prayer",
      [](S& s) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 struct TownSeen {
     int32_t covenants = 0;
     int32_t fullLifestones = 0;
@@ -61,10 +59,7 @@ TEST(CovenantDriver, ANewWorldRaisesThreeRivalTownsThatStand) {
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, 5, userInt("CovenantDifficultyLevel"), userInt("WorldDifficultyLevel"), 3,
-                             adventure, "hero", userInt("MonsterStartingLevel"));
+            startDriverWorld({5, 3});
             ASSERT_TRUE(gGame->isStarted());
             raised = look();
         }

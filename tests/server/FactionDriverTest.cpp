@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 TEST(FactionDriver, AWarriorKillingMirelingsTurnsTheMirefolkAgainstTheWayfarers) {
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -33,11 +31,7 @@ TEST(FactionDriver, AWarriorKillingMirelingsTurnsTheMirefolkAgainstTheWayfarers)
         ASSERT_NE(gGame, nullptr);
         ASSERT_NE(gFactionSystem, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                             userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                             userInt("MonsterStartingLevel"));
+            startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
         }
         if (frame != 2) return;

@@ -63,18 +63,6 @@ TEST(GameDriver, ActiveActorLinesMatchTheTicksRun) {
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
-// The new-world choices of the user variables, as the start command passes
-// them once the server host arrives.
-void startFromUserVariables() {
-    std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-    if (adventure.empty()) adventure = "World";
-    gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                     userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                     userInt("MonsterStartingLevel"));
-}
-
 TEST(GameDriver, NewWorldStandsWithGatesStashesAndTownsfolk) {
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -83,7 +71,7 @@ TEST(GameDriver, NewWorldStandsWithGatesStashesAndTownsfolk) {
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            startFromUserVariables();
+            startDriverWorld();
             EXPECT_TRUE(gGame->isStarted());
         }
         if (frame != 99) return;

@@ -19,8 +19,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 TEST(HeroDriver, AJoinedWarriorAutoAttacksAMonsterOfTheFirstLevelWithACleanLog) {
     constexpr int32_t kFirstLevel = 1;
     constexpr int kFrames = 600;
@@ -35,11 +33,7 @@ TEST(HeroDriver, AJoinedWarriorAutoAttacksAMonsterOfTheFirstLevelWithACleanLog) 
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                             userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                             userInt("MonsterStartingLevel"));
+            startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
             // The sample rules leave the attack to the client; the server
             // attacks for the hero here.

@@ -17,30 +17,9 @@
 #include "server/MonsterWorld.h"
 #include "server/behaviors/BehaviorStack.h"
 #include "server/creatures/Skill.h"
+#include "support/PrintCapture.h"
 
 namespace {
-
-// Every warning printed while it lives.
-class WarningLog {
-public:
-    WarningLog() {
-        lines().clear();
-        setPrintSink([](int kind, const std::string& text) {
-            if (kind == MessageWarning) lines().push_back(text);
-        });
-    }
-    ~WarningLog() { setPrintSink(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-    static int32_t countWith(const std::string& a, const std::string& b) {
-        int32_t count = 0;
-        for (const std::string& line : lines())
-            count += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
-        return count;
-    }
-};
 
 Actor* monster(const char* typeName, float x, float y) {
     auto* actor = new Actor();
@@ -73,7 +52,7 @@ int32_t countOfType(const char* typeName) {
 
 TEST(HostileMonsters, EachFaultWarnsOnceAndTheCreaturesStayBelowTheThreshold) {
     MonsterWorld world(1, "server/monsters/hostile");
-    WarningLog warnings;
+    PrintCapture warnings({MessageWarning});
     ASSERT_TRUE(world.built());
     Player* hero = addClassedHero("Warrior", WorldPosition{0, 300, 300, true});
     hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
@@ -87,8 +66,8 @@ TEST(HostileMonsters, EachFaultWarnsOnceAndTheCreaturesStayBelowTheThreshold) {
     // The breeder's template names its own type: one warning when it is read.
     BehaviorStack breederStack;
     breederStack.load(gGameData->findMonsterArchetype("ArchetypeHostileBreeder"), "BehaviorStackHostileBreeder");
-    EXPECT_EQ(WarningLog::countWith("SpawnerDataHostileBreeder", "never spawned"), 1);
-    WarningLog::lines().clear();
+    EXPECT_EQ(warnings.countWith("SpawnerDataHostileBreeder", "never spawned"), 1);
+    warnings.clear();
     // Plain entities fill the table to 20 short of the bound, so the brood
     // meets it soon.
     while (gGame->countLiveEntities() < gGame->rules().purgeEntitiesThreshold * float(Game::kEntitySlots) - 20.0f) {
@@ -122,13 +101,13 @@ TEST(HostileMonsters, EachFaultWarnsOnceAndTheCreaturesStayBelowTheThreshold) {
             if (riserDied && riser->isAlive()) riserRose = true;
         }
     }
-    EXPECT_EQ(WarningLog::countWith("SkillHostileHorde", "1000000 monsters in one use; 32 are made"), 1);
-    EXPECT_EQ(WarningLog::countWith("SkillHostileReroll", "1000000 times; 64 are made"), 1);
+    EXPECT_EQ(warnings.countWith("SkillHostileHorde", "1000000 monsters in one use; 32 are made"), 1);
+    EXPECT_EQ(warnings.countWith("SkillHostileReroll", "1000000 times; 64 are made"), 1);
     // Summons refused at the bound are reported once per skill, not every
     // use.
-    EXPECT_LE(WarningLog::countWith("SkillHostileBrood", "no monster"), 1);
-    EXPECT_EQ(WarningLog::countWith("SkillHostileHorde", "no monster"), 1);
-    EXPECT_EQ(WarningLog::countWith("SpawnerDataHostileBreeder", ""), 0);
+    EXPECT_LE(warnings.countWith("SkillHostileBrood", "no monster"), 1);
+    EXPECT_EQ(warnings.countWith("SkillHostileHorde", "no monster"), 1);
+    EXPECT_EQ(warnings.countWith("SpawnerDataHostileBreeder", ""), 0);
     EXPECT_EQ(countOfType("MonsterHostileBreeder"), 1);
     EXPECT_LE(mostActors + fillers, limit);
     EXPECT_LT(mostLive, Game::kEntitySlots);

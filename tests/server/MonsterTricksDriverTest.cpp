@@ -25,8 +25,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 WorldPosition offset(const WorldPosition& from, float dx, float dy) {
     WorldPosition where = from;
     where.x += dx;
@@ -75,11 +73,7 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpre
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                             userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                             userInt("MonsterStartingLevel"));
+            startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
             const WorldPosition middle{kHeath, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
             hero = addClassedHero("WarriorMale", middle);

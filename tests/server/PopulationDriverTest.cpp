@@ -27,8 +27,6 @@
 
 namespace {
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 std::vector<Entity*> entitiesOnLevel(int32_t level) {
     std::vector<Entity*> out;
     for (const EntitySlot& slot : gGame->entityTable())
@@ -44,9 +42,7 @@ TEST(PopulationDriver, TheKilnFillsAroundAHeroAndItsChestsSpillGold) {
     options.afterFrame = [&](int frame) {
         if (frame != 1) return;
         ASSERT_NE(gGame, nullptr);
-        gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                         userInt("WorldDifficultyLevel"), userInt("NumCovenants"), "World", "hero",
-                         userInt("MonsterStartingLevel"));
+        startDriverWorld({-1, -1, "World"});
         const Level* found = gWorld->findLevelOfArea(gDatabase->findEntry("AreaKiln"));
         ASSERT_NE(found, nullptr);
         kiln = found->index;

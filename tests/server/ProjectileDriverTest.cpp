@@ -29,8 +29,6 @@ int32_t countProjectiles() {
     return n;
 }
 
-int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
-
 // Two open spots 120 apart with nothing between them.
 bool findLane(WorldPosition& from, WorldPosition& to) {
     const int32_t level = gGame->startLevel() >= 0 ? gGame->startLevel() : 0;
@@ -57,11 +55,7 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-            if (adventure.empty()) adventure = "World";
-            gGame->startGame(false, userInt("CovenantStartingLevel"), userInt("CovenantDifficultyLevel"),
-                             userInt("WorldDifficultyLevel"), userInt("NumCovenants"), adventure, "hero",
-                             userInt("MonsterStartingLevel"));
+            startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
         }
         if (frame != 2) return;

@@ -118,7 +118,7 @@ TEST(InventoryDriver, AHeroInventoryOnContent) {
             deleteFieldRecord(baseline);
         }
         EXPECT_EQ(CountedItem::alive, 0);
-        for (const std::string& line : troubles.texts) ADD_FAILURE() << line;
+        for (const std::string& line : troubles.lines()) ADD_FAILURE() << line;
         ran = true;
     };
     DriverResult result = runDriver(options);

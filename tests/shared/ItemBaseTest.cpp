@@ -126,7 +126,7 @@ TEST_F(ItemLoading, EveryKeyOfTheEntryLandsInItsField) {
     EXPECT_FLOAT_EQ(i.damageChanceOnHardMiss, 0.06f);
     EXPECT_EQ(i.damageChanceWhenHit, 0.0f);
     EXPECT_TRUE(troubles.contains("Unknown MagicRequirement name Bogus"));
-    EXPECT_EQ(troubles.texts.size(), 1u);
+    EXPECT_EQ(troubles.lines().size(), 1u);
 }
 
 // The rarity marks, each over the one before, a set over all; the base

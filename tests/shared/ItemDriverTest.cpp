@@ -98,8 +98,8 @@ TEST(ItemDriver, EveryContentItemBuildsAndTakesEveryModifier) {
             if (tryModifier(report.armor, modifier)) ++report.takenByArmor;
             ++report.modifiers;
         }
-        for (const std::string& line : troubles.texts) ADD_FAILURE() << line;
-        report.troubles = int32_t(troubles.texts.size());
+        for (const std::string& line : troubles.lines()) ADD_FAILURE() << line;
+        report.troubles = int32_t(troubles.lines().size());
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);

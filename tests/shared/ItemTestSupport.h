@@ -12,6 +12,7 @@
 #include "engine/net/FieldRecord.h"
 #include "shared/GameBase.h"
 #include "shared/ItemBase.h"
+#include "support/PrintCapture.h"
 #include "support/TestSupport.h"
 
 class TestGame : public GameBase {
@@ -45,25 +46,6 @@ std::unique_ptr<TestItem> buildItem(const std::string& entry, const std::vector<
                                     float strength = -1.0f);
 
 // Collects the errors and warnings printed while it lives.
-struct PrintedTroubles {
-    PrintedTroubles() : previous(printSink()) {
-        lines = &texts;
-        setPrintSink([](int kind, const std::string& text) {
-            if (kind == MessageError || kind == MessageWarning) lines->push_back(text);
-        });
-    }
-    ~PrintedTroubles() {
-        setPrintSink(previous);
-        lines = nullptr;
-    }
-    PrintedTroubles(const PrintedTroubles&) = delete;
-    PrintedTroubles& operator=(const PrintedTroubles&) = delete;
-    bool contains(const std::string& text) const {
-        for (const std::string& line : texts)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    static inline std::vector<std::string>* lines = nullptr;
-    std::vector<std::string> texts;
-    PrintSink previous;
+struct PrintedTroubles : PrintCapture {
+    PrintedTroubles() : PrintCapture({MessageError, MessageWarning}) {}
 };

@@ -117,7 +117,7 @@ TEST(QuestDriver, EverySampleQuestOnTheSampleWorld) {
             for (int32_t level : {2, 6})
                 checkQuest(definition->getEntry()->name, level, 1000u + uint32_t(i), game, baseline.get(), report);
         }
-        for (const std::string& line : troubles.texts) ADD_FAILURE() << line;
+        for (const std::string& line : troubles.lines()) ADD_FAILURE() << line;
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);

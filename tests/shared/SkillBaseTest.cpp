@@ -14,6 +14,7 @@
 #include "shared/SkillRules.h"
 #include "shared/SkillTestSupport.h"
 #include "shared/StatusEffectBase.h"
+#include "support/PrintCapture.h"
 
 namespace {
 // Counts what the list's slots are called with.
@@ -47,19 +48,6 @@ protected:
     }
 };
 
-// Collects the errors printed while it lives.
-struct ErrorLog {
-    ErrorLog() : previous(printSink()) {
-        lines = &texts;
-        setPrintSink([](int kind, const std::string& text) {
-            if (kind == MessageError) lines->push_back(text);
-        });
-    }
-    ~ErrorLog() { setPrintSink(previous); }
-    static inline std::vector<std::string>* lines = nullptr;
-    std::vector<std::string> texts;
-    PrintSink previous;
-};
 }  // namespace
 
 TEST(SkillStatIndex, FromTheTreePosition) {
@@ -322,12 +310,12 @@ TEST_F(Skills, FindsAndSums) {
 // the skill that leads into it keeps its link, and no walk is endless.
 TEST_F(Skills, ALinkedCircleIsBroken) {
     SkillListBase list;
-    ErrorLog errors;
+    PrintCapture errors({MessageError});
     list.rebuild(&hero, characterClass("ClassLooped"));
     ASSERT_EQ(list.skills.size(), 4u);
-    EXPECT_EQ(errors.texts, (std::vector<std::string>{"Skill CircleA: its linked skills form a cycle\n",
-                                                      "Skill CircleB: its linked skills form a cycle\n",
-                                                      "Skill Itself: its linked skills form a cycle\n"}));
+    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"Skill CircleA: its linked skills form a cycle\n",
+                                                        "Skill CircleB: its linked skills form a cycle\n",
+                                                        "Skill Itself: its linked skills form a cycle\n"}));
     EXPECT_EQ(list.findByName("CircleA")->linkedSkill, nullptr);
     EXPECT_EQ(list.findByName("CircleB")->linkedSkill, nullptr);
     EXPECT_EQ(list.findByName("Itself")->linkedSkill, nullptr);

@@ -159,7 +159,7 @@ TEST(TextsDriver, EveryContentTextResolves) {
                 }
             }
         }
-        for (const std::string& line : troubles.texts) ADD_FAILURE() << line;
+        for (const std::string& line : troubles.lines()) ADD_FAILURE() << line;
     };
     DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);

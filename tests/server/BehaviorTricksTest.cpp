@@ -574,6 +574,21 @@ const EvadeCase kSpecialCases[] = {
          EXPECT_LT(brazier->health(), 30);
          EXPECT_TRUE(use->finished());
      }},
+    {"UseObject with SourceType never looks for a source whose effect the owner is immune to",
+     [](S& s) {
+         Actor* villager = s.monster("MonsterFixtureVillager", 300, 300);
+         Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 360);
+         Entity* brazier = S::object("BrazierFixture", 400, 330);
+         auto* refused =
+             S::add<BehaviorUseObject>(villager, ActorBehavior::UseObject, "UseObjectDataFixtureFireBath", nullptr);
+         auto* taken =
+             S::add<BehaviorUseObject>(grunt, ActorBehavior::UseObject, "UseObjectDataFixtureFireBath", nullptr);
+         DatabaseEntry* poison = gDatabase->findEntry("StatusEffectFixturePoison");
+         EXPECT_FALSE(villager->acceptsStatusEffect(poison, villager));
+         EXPECT_TRUE(grunt->acceptsStatusEffect(poison, grunt));
+         EXPECT_EQ(refused->search(), nullptr);
+         EXPECT_EQ(taken->search(), brazier);
+     }},
 };
 
 TEST(SpecialBehaviorTest, SleepSuicideSpawnerPrayAndUseObjectEdgeCases) {

@@ -51,7 +51,8 @@ int32_t Sentient::countMatchingStatusEffects(const StatusEffect* effect, const E
 }
 
 bool Sentient::acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter) const {
-    if (!definition) return false;
+    // An immune creature would drop the effect on adding it: it cannot take it.
+    if (!definition || isImmuneToStatusEffect(definition)) return false;
     StatusEffect probe;
     probe.StatusEffectBase::setEntry(definition, 1, nullptr);
     const int32_t type = probe.effectType;

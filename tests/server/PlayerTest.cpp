@@ -208,11 +208,20 @@ TEST_F(PlayerTest, AnAttackerDoesNotTakeOverANearLivingAutomaticTarget) {
     EXPECT_EQ(hero_->autoTarget(), other);
 }
 
-TEST_F(PlayerTest, AnotherHeroIsAnEnemyOnlyWithoutSharedExperience) {
-    Player* other = addClassedHero("Warrior", HallTiles::at(6, 4));
-    for (bool share : {false, true}) {
-        gGameData->shouldShareXP = share;
-        EXPECT_EQ(hero_->isEnemy(other), !share) << share;
+TEST_F(PlayerTest, AnotherHeroIsAnEnemyOnlyWithoutSharedExperienceAndAlwaysAnAlly) {
+    struct Case {
+        bool share;
+        bool alive;
+        bool enemy;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+        Player* other = addClassedHero("Warrior", HallTiles::at(6, 4));
+        gGameData->shouldShareXP = c.share;
+        if (!c.alive) other->setHealth(0);
+        EXPECT_EQ(hero_->isEnemy(other), c.enemy) << c.share << " " << c.alive;
+        EXPECT_TRUE(hero_->isAlly(other)) << c.share << " " << c.alive;
+        EXPECT_FALSE(hero_->isHostileTo(other)) << c.share << " " << c.alive;
+        gGame->deleteEntity(other, true);
     }
 }
 
@@ -222,7 +231,7 @@ TEST_F(PlayerTest, EgoHalvesOnlyExperienceFromLowerLevels) {
         int32_t levelOffset;
         bool halved;
     };
-    for (const Case& c : {Case{true, -1, true}, Case{true, 0, false}, Case{false, -1, false}}) {
+    for (const Case& c : {Case{true, -1, true}, Case{true, 0, false}, Case{true, 1, false}, Case{false, -1, false}}) {
         Player* challenged = addClassedHero("Warrior", HallTiles::at(9, 9));
         Player* plain = addClassedHero("Warrior", HallTiles::at(9, 10));
         for (Player* p : {challenged, plain}) p->stats().set(CharacterStat::Level, 5);

@@ -1,7 +1,7 @@
 // The real start-up on the sample content: a hero launches every sample
-// projectile at another in the running Game; each one flies, sweeps or
-// reaches, hurts, and is gone by the end of its life, with its models loaded
-// and the log clean.
+// projectile at a training dummy in the running Game; each one flies, sweeps
+// or reaches, hurts, and is gone by the end of its life, with its models
+// loaded and the log clean.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +28,13 @@ int32_t countProjectiles() {
         if (dynamic_cast<Projectile*>(slot.entity)) ++n;
     return n;
 }
+
+// A creature of no side with a hero's build: heroes never fight one another,
+// so the target is a creature like this.
+class Dummy : public Sentient {
+public:
+    int32_t getBaseMaxHealth() const override { return 120; }
+};
 
 // Two open spots 120 apart with nothing between them.
 bool findLane(WorldPosition& from, WorldPosition& to) {
@@ -65,12 +72,14 @@ TEST(ProjectileDriver, EverySampleProjectileHitsAndIsGone) {
                                      "ProjSmokePot", "ProjCinderRing", "ProjArc"};
         DamageRangeList damage;
         damage.add(DamageType::Physical, 2, 3);
-        // Two heroes are each other's enemies only while they share no
-        // experience.
-        gGameData->shouldShareXP = false;
         for (const char* name : names) {
             Player* mage = addClassedHero("MageMale", from);
-            Player* target = addClassedHero("WarriorMale", to);
+            auto* target = new Dummy();
+            target->storePosition(to);
+            target->setRadius(16.0f);
+            target->recalculateStats(true);
+            target->setHealth(target->maxHealth());
+            ASSERT_GE(gGame->addEntity(target, 0, false), 0);
             mage->faceEntity(target, false);
             const int32_t before = target->health();
             Projectile* p =

@@ -23,17 +23,21 @@
 
 namespace {
 
-// A hero with health to spare that counts the blows it takes.
-class Counted : public Player {
+// A creature with health to spare that counts the blows it takes: a hero,
+// or a plain creature that heroes fight (heroes are one another's allies).
+template <class Kind>
+class CountedAs : public Kind {
 public:
     int32_t getBaseMaxHealth() const override { return 1000; }
     void takeDamage(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
                     bool stunning, bool deepWound) override {
         if (!overTime) ++blows;
-        Player::takeDamage(amount, attacker, overTime, silent, critical, crushing, stunning, deepWound);
+        Kind::takeDamage(amount, attacker, overTime, silent, critical, crushing, stunning, deepWound);
     }
     int32_t blows = 0;
 };
+using Counted = CountedAs<Player>;
+using Foe = CountedAs<Sentient>;
 
 class ProjectileTest : public ::testing::Test {
 protected:
@@ -52,8 +56,9 @@ protected:
         gServerSystem = nullptr;
     }
 
-    Counted* make(float x, float y) {
-        auto* sentient = new Counted();
+    template <class Kind = Counted>
+    Kind* make(float x, float y) {
+        auto* sentient = new Kind();
         sentient->stats().set(CharacterStat::Level, 1);
         sentient->storePosition(WorldPosition{0, x, y, true});
         sentient->setRadius(16.0f);
@@ -97,9 +102,9 @@ protected:
 
 TEST_F(ProjectileTest, ANormalBoltHitsOnTheEleventhTickAndBurstsOverTwo) {
     Counted* archer = make(100.0f, 100.0f);
-    Counted* target = make(300.0f, 100.0f);
-    Counted* beside = make(300.0f, 150.0f);   // inside the burst
-    Counted* outside = make(300.0f, 300.0f);  // beyond it
+    Foe* target = make<Foe>(300.0f, 100.0f);
+    Foe* beside = make<Foe>(300.0f, 150.0f);   // inside the burst
+    Foe* outside = make<Foe>(300.0f, 300.0f);  // beyond it
     DamageRangeList burst;
     burst.add(DamageType::Physical, 5, 5);
     SafePointer<Projectile> bolt = fire("TestBolt", archer, target, 60.0f, &burst);
@@ -139,11 +144,11 @@ TEST_F(ProjectileTest, ANormalBoltWhoseTargetIsGoneGoesToo) {
 TEST_F(ProjectileTest, AConeRingHitsOnlyInsideItsConeAndEachOnce) {
     Counted* mage = make(500.0f, 500.0f);
     mage->setFacing(2);  // +x
-    Counted* ahead = make(580.0f, 500.0f);
-    Counted* aside = make(580.0f, 550.0f);   // 32 degrees off
-    Counted* flank = make(500.0f, 580.0f);   // 90 degrees off
-    Counted* behind = make(420.0f, 500.0f);  // 180 degrees off
-    Counted* far = make(700.0f, 500.0f);     // ahead, past the ring
+    Foe* ahead = make<Foe>(580.0f, 500.0f);
+    Foe* aside = make<Foe>(580.0f, 550.0f);   // 32 degrees off
+    Foe* flank = make<Foe>(500.0f, 580.0f);   // 90 degrees off
+    Foe* behind = make<Foe>(420.0f, 500.0f);  // 180 degrees off
+    Foe* far = make<Foe>(700.0f, 500.0f);     // ahead, past the ring
     ASSERT_NE(fire("TestConeRing", mage, nullptr), nullptr);
     tick(10);
     EXPECT_EQ(ahead->blows, 1);
@@ -244,7 +249,7 @@ TEST_F(ProjectileTest, ACloudStaysInOneSecondStepsWhileAPlayerIsNear) {
 TEST_F(ProjectileTest, AStraightDartTouchesTheFirstEnemyBesideItsPath) {
     Counted* thrower = make(100.0f, 100.0f);
     thrower->setFacing(2);
-    Counted* near = make(200.0f, 125.0f);
+    Foe* near = make<Foe>(200.0f, 125.0f);
     SafePointer<Projectile> dart = fire("TestDart", thrower, nullptr);
     ASSERT_NE(dart.get(), nullptr);
     tick(12);

@@ -75,9 +75,9 @@ bool Player::isWithOwnCovenantNpc() const {
     return actor && actor->npc() && covenant_ && covenant_->index != -1 && actor->covenantIndex() == covenant_->index;
 }
 
-// Heroes count one another as allies only by the creatures' rule (party,
-// covenant) for now: heroes still stand in for any two fighters in places.
-bool Player::isAlly(const Entity* other) const { return Sentient::isAlly(other); }
+bool Player::isAlly(const Entity* other) const {
+    return (other && other->getEntityType() == EntityTypeCode::Player) || Sentient::isAlly(other);
+}
 
 bool Player::refusesToFight(const Entity* other) const {
     if (!other || !covenant_) return false;

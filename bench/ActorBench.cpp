@@ -7,10 +7,15 @@
 // the reachability checks plan paths as their timers run out, amortised over
 // 2 s of ticks (under 20 us per actor per tick). A necromancer's summon of
 // four husks, each made, placed, set up, made a follower and enhanced (under
-// 0.5 ms), and a raiser's and an eater's search for a body among 300
-// entities of the level (under 20 us each).
+// 0.5 ms), and a raiser's, an eater's and a gold-seeker's search among 300
+// entities of the level (under 20 us each); a retreat started with every
+// ring round its spot blocked (under 1 ms); and the hostile sub-folder run
+// for 6,000 ticks (p99 tick under 5 ms, the heap flat after the first 1,000
+// ticks, the live entities never above the purge threshold).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -20,11 +25,15 @@
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
+#include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/MonsterWorld.h"
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorCorpse.h"
+#include "server/behaviors/BehaviorRetreat.h"
+#include "server/behaviors/BehaviorUseObject.h"
 #include "server/creatures/Skill.h"
+#include "support/PrintCapture.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
@@ -256,5 +265,143 @@ void BM_EatCorpseSearch300(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(eat.findCorpse());
 }
 BENCHMARK(BM_EatCorpseSearch300)->Unit(benchmark::kMicrosecond);
+
+// A dozen piles of coin among the 300, the nearest far from the searcher.
+void BM_UseObjectSearch300(benchmark::State& state) {
+    CrowdedHall hall;
+    for (int32_t i = 0; i < 12; ++i) {
+        WorldPosition at = HallTiles::at(1 + i, i % 2 ? 2 : 13);
+        at.x += 8.0f;
+        gSpawnSystem->createMoneyAmount(10 + i, at);
+    }
+    DatabaseEntry data("UseObjectBench");
+    data.setValue("PickupGold", "1");
+    data.setValue("MaxRange", "600");
+    BehaviorUseObject use;
+    use.loadData(&data);
+    use.setOwner(hall.searcher);
+    if (!use.search()) state.SkipWithError("no coin found");
+    for (auto _ : state) benchmark::DoNotOptimize(use.search());
+}
+BENCHMARK(BM_UseObjectSearch300)->Unit(benchmark::kMicrosecond);
+
+// The hall covered with solid blockers, one on every other grid spot and
+// wide enough to fill the spots between: every ring round the retreat spot
+// is taken, so the search runs to the block width and gives up.
+void BM_RetreatStartEveryRingBlocked(benchmark::State& state) {
+    MonsterWorld world;
+    Actor* coward = placeActor("MonsterFixtureGrunt", 7, 10);
+    Actor* foe = placeActor("MonsterFixtureBrute", 8, 10);
+    const float step = 2.0f * gGameData->gridWidth;
+    int32_t blockers = 0;
+    for (float y = gGameData->gridOffsetY; y < gGameData->levelHeight; y += step)
+        for (float x = gGameData->gridOffsetX; x < gGameData->levelWidth; x += step) {
+            auto* blocker = new Entity();
+            blocker->setRadius(step);
+            blocker->setSolid(true);
+            blocker->storePosition(WorldPosition{0, x, y, true});
+            if (gGame->addEntity(blocker, 0, false) < 0)
+                delete blocker;
+            else
+                ++blockers;
+        }
+    DatabaseEntry data("RetreatBench");
+    data.setValue("RetreatDistance", "300");
+    data.setValue("LowHealth", "0.5");
+    BehaviorRetreat retreat;
+    retreat.loadData(&data);
+    retreat.setOwner(coward);
+    coward->setCurrentTarget(foe);
+    const WorldPosition start = coward->position();
+    WorldPosition probe;
+    if (gGame->findOpenSpotInRing(start, 1, probe, coward, false, false, CollisionMask::Teleport))
+        state.SkipWithError("a ring is open");
+    for (auto _ : state) {
+        retreat.start();
+        state.PauseTiming();
+        coward->stopWalking(false);
+        coward->storePosition(start);
+        state.ResumeTiming();
+    }
+    state.counters["blockers"] = blockers;
+    state.counters["rings"] = gGameData->blockGridWidth;
+}
+BENCHMARK(BM_RetreatStartEveryRingBlocked)->Unit(benchmark::kMicrosecond);
+
+// ---- The hostile sub-folder over 6,000 ticks ----
+
+Actor* hostile(const char* typeName, float x, float y) {
+    auto* actor = new Actor();
+    const WorldPosition where{0, x, y, true};
+    actor->storePosition(where);
+    actor->setOrigin(where);
+    actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
+    actor->setHomePosition(where);
+    actor->setCanSleep(false);
+    if (gGame->addEntity(actor, 0, false) < 0) {
+        delete actor;
+        return nullptr;
+    }
+    return actor;
+}
+
+void BM_HostileRun6000Ticks(benchmark::State& state) {
+    constexpr int32_t kTicks = 6000;
+    constexpr int32_t kSettleTicks = 1000;
+    // The whole run is one iteration; its figures are the counters.
+    for (auto _ : state) {
+        MonsterWorld world(1, "server/monsters/hostile");
+        PrintCapture warnings({MessageWarning});
+        Player* hero = addClassedHero("Warrior", WorldPosition{0, 300, 300, true});
+        hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
+        hostile("MonsterHostileBreeder", 400, 300);
+        hostile("MonsterHostileBomber", 300, 400);
+        hostile("MonsterHostileBomber", 200, 400);
+        hostile("MonsterHostileRaiser", 500, 400);
+        hostile("MonsterHostileRiser", 200, 250);
+        Actor* user = hostile("MonsterFixtureGrunt", 550, 250);
+        const float threshold = gGame->rules().purgeEntitiesThreshold * float(Game::kEntitySlots);
+        while (float(gGame->countLiveEntities()) < threshold - 20.0f) {
+            auto* filler = new Entity();
+            filler->storePosition(WorldPosition{0, 40, 40, true});
+            if (gGame->addEntity(filler, 0, false) < 0) {
+                delete filler;
+                break;
+            }
+        }
+        Skill* horde = user ? user->addSkillByDefinition("SkillHostileHorde") : nullptr;
+        Skill* reroll = user ? user->addSkillByDefinition("SkillHostileReroll") : nullptr;
+        if (!horde || !reroll) {
+            state.SkipWithError("the hostile data is missing");
+            break;
+        }
+        Skill::use(horde, user, user, 0, true);
+        Skill::use(reroll, user, user, 0, true);
+        std::vector<double> ticks;
+        ticks.reserve(kTicks);
+        int64_t settledBytes = 0, midBytes = 0, mostBytesAfter = 0;
+        int32_t mostLive = 0;
+        for (int32_t tick = 0; tick < kTicks; ++tick) {
+            const auto started = std::chrono::steady_clock::now();
+            gGame->update(0.05f);
+            ticks.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            mostLive = std::max(mostLive, gGame->countLiveEntities());
+            if (tick == kSettleTicks) settledBytes = MemorySystem::totalBytes();
+            if (tick == (kSettleTicks + kTicks) / 2) midBytes = MemorySystem::totalBytes();
+            if (tick > kSettleTicks) mostBytesAfter = std::max(mostBytesAfter, MemorySystem::totalBytes());
+        }
+        std::sort(ticks.begin(), ticks.end());
+        state.counters["p99_ms"] = ticks[ticks.size() * 99 / 100];
+        state.counters["slowest_ms"] = ticks.back();
+        // Flat: what the first half after tick 1,000 grew, the second half does
+        // not grow again.
+        state.counters["heap_growth_after_1000"] = double(mostBytesAfter - settledBytes);
+        state.counters["heap_growth_last_half"] = double(mostBytesAfter - midBytes);
+        state.counters["most_live"] = mostLive;
+        state.counters["threshold"] = threshold;
+    }
+}
+BENCHMARK(BM_HostileRun6000Ticks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -204,8 +204,9 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
     setup.steps = {"listeners"};
     SystemsEnvironment env(std::move(setup));
     gGame->levels().levelRecords().push_back(std::make_unique<LevelRecord>());
-    auto place = [](float x, float y) {
-        auto* hero = new Player();
+    // The victims are plain creatures: heroes never hurt one another.
+    auto place = [](float x, float y, bool isHero) {
+        Sentient* hero = isHero ? new Player() : new Sentient();
         hero->stats().set(CharacterStat::Level, 1);
         hero->storePosition(WorldPosition{0, x, y, true});
         hero->setRadius(16.0f);
@@ -215,10 +216,10 @@ void BM_ProjectilesInFlight(benchmark::State& state) {
         gGame->addEntity(hero, 0, false);
         return hero;
     };
-    Player* source = place(100.0f, 500.0f);
+    Sentient* source = place(100.0f, 500.0f, true);
     source->setFacing(2);
-    Player* far = place(1000.0f, 500.0f);
-    for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f);
+    Sentient* far = place(1000.0f, 500.0f, false);
+    for (int32_t i = 0; i < 6; ++i) place(60.0f + 20.0f * float(i), 560.0f, false);
     DamageRangeList damage;
     damage.add(DamageType::Physical, 1, 1);
     const WorldPosition3 aim = makeWorldPosition(far->position());

@@ -1,17 +1,21 @@
 // The real start-up on the sample content with "ai_numActive 1": a hero that
-// takes no damage stands on the heath among mirelings, a cinder hound and a
-// kiln warden it has struck; farther off, mirelings that stay awake find
-// coin and a second hound finds a dead husk. A wounded mireling runs, the
-// others pick the coin up, the hound leaps, the other feeds and embers spread
-// round the warden; the log stays clean.
+// takes no damage stands on the heath among mirelings, a cinder hound, a kiln
+// warden it has struck and a husk it fights while a gravecaller looks on;
+// farther off, mirelings that stay awake find coin and a second hound finds a
+// dead husk. A wounded mireling runs, the others pick the coin up, the husk
+// the hero kills is raised, the hound leaps at the hero whenever the hero
+// steps back out of its reach, the other hound feeds and embers spread round
+// the warden; the log stays clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Vector.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -19,6 +23,8 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/Sentient.h"
+#include "server/behaviors/BehaviorCorpse.h"
+#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
@@ -46,6 +52,13 @@ Actor* place(const char* typeName, int32_t level, const WorldPosition& where, bo
     return actor;
 }
 
+// The eating behaviour of the actor's stack; null without one.
+const BehaviorEatCorpse* eaterOf(const Actor* actor) {
+    for (const BehaviorPtr& behavior : actor->behaviors())
+        if (const auto* eat = dynamic_cast<const BehaviorEatCorpse*>(behavior.get())) return eat;
+    return nullptr;
+}
+
 int32_t countByEntry(const char* entryName) {
     const DatabaseEntry* entry = gDatabase->findEntry(entryName);
     int32_t count = 0;
@@ -53,23 +66,30 @@ int32_t countByEntry(const char* entryName) {
     return count;
 }
 
-TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpread) {
+TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAndEmbersSpread) {
     constexpr int32_t kHeath = 1;
-    constexpr int kFrames = 1200;
+    constexpr int kFrames = 1600;
+    // The hero steps back this far whenever the hound comes nearer than
+    // kCrowded, a client's walk of 15 units a tick: back in the leap's range.
+    constexpr float kStepBack = 280.0f;
+    constexpr float kCrowded = 110.0f;
+    constexpr float kStride = 15.0f;
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
     options.script = {"setUserVar ai_numActive 1"};
     options.frames = kFrames;
     SafePointer<Player> hero;
-    SafePointer<Actor> coward, hound, feeder, warden, fodder;
+    SafePointer<Actor> coward, hound, feeder, warden, fodder, husk, gravecaller;
     std::vector<SafePointer<Actor>> hoarders;
     std::vector<SafePointer<Entity>> coins;
-    std::set<int32_t> cowardDid, houndDid, feederDid;
-    int32_t hoardersMoneyBefore = 0, hoardersMoneyAfter = 0, mostEmbers = 0;
-    bool cowardRanAway = false;
+    std::set<int32_t> cowardDid, houndDid;
+    int32_t hoardersMoneyBefore = 0, hoardersMoneyAfter = 0, mostEmbers = 0, eaten = 0, leaps = 0;
+    bool cowardRanAway = false, huskFell = false, huskRose = false, raisedMark = false;
     int32_t coinsLeft = -1;
-    float cowardStartDistance = 0.0f;
-    WorldPosition houndStart;
+    float cowardStartDistance = 0.0f, longestLeap = 0.0f;
+    WorldPosition den, post, leapFrom, houndBefore;
+    bool wasLeaping = false;
+    const WorldPosition* walkingTo = nullptr;
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
@@ -77,19 +97,24 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpre
             ASSERT_TRUE(gGame->isStarted());
             const WorldPosition middle{kHeath, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
             hero = addClassedHero("WarriorMale", middle);
-            const WorldPosition den = gGame->nearestOpenSpot(middle, 12, hero.get(), hero->collisionMask());
+            den = gGame->nearestOpenSpot(middle, 12, hero.get(), hero->collisionMask());
+            post = gGame->nearestOpenSpot(offset(den, -kStepBack, 0), 12, hero.get(), hero->collisionMask());
             hero->setPosition(den);
             hero->setOrigin(den);
             hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
             coward = place("MonsterMireling2", 2, offset(den, 90, 0), false);
             hound = place("MonsterCinderHound1", 6, offset(den, 0, 260), false);
             warden = place("MonsterKilnWarden1", 6, offset(den, 0, -180), false);
+            husk = place("MonsterHusk1", 2, offset(den, -40, 40), true);
+            gravecaller = place("MonsterGravecaller1", 4, offset(den, -200, 200), true);
             for (int32_t i = 0; i < 2; ++i)
                 hoarders.emplace_back(place("MonsterMireling2", 2, offset(den, 900, 60.0f * float(i)), true));
             feeder = place("MonsterCinderHound1", 6, offset(den, -900, 0), true);
             fodder = place("MonsterHusk1", 2, offset(den, -840, 0), true);
-            for (Actor* actor : {coward.get(), hound.get(), warden.get(), feeder.get(), fodder.get()})
+            for (Actor* actor :
+                 {coward.get(), hound.get(), warden.get(), husk.get(), gravecaller.get(), feeder.get(), fodder.get()})
                 ASSERT_NE(actor, nullptr);
+            ASSERT_NE(eaterOf(feeder.get()), nullptr);
             for (const SafePointer<Actor>& hoarder : hoarders) {
                 ASSERT_NE(hoarder.get(), nullptr);
                 hoardersMoneyBefore += hoarder->stats().get(CharacterStat::Money);
@@ -100,10 +125,13 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpre
             for (const SafePointer<Entity>& coin : coins) ASSERT_NE(coin.get(), nullptr);
             cowardStartDistance = coward->distanceTo(hero.get(), false);
             // The hero has struck the warden and the hound: they know their
-            // enemy from the start.
+            // enemy from the start. It fights the husk beside it.
             warden->addHate(10.0f, Actor::HateKind::Plain, hero.get());
+            // The gravecaller stays to see its husk fall, whoever strikes it.
+            gravecaller->setFlags(gravecaller->flags() | EntityFlag::TakeNoDamage);
             hound->addHate(10.0f, Actor::HateKind::Plain, hero.get());
-            houndStart = hound->position();
+            gGameData->autoAttack = true;
+            hero->setAction(PlayerActionCode::Attack, husk->entityNumber());
         }
         if (!hero.get()) return;
         // The body the second hound finds.
@@ -116,16 +144,49 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpre
                                false, false);
         if (coward.get() && coward->isAlive()) {
             cowardDid.insert(coward->currentBehaviorType());
-            if (frame > 100 && coward->distanceTo(hero.get(), false) > cowardStartDistance + 150.0f)
-                cowardRanAway = true;
+            const float fromDen = vec2Length(den.offsetTo(coward->position()));
+            if (frame > 100 && fromDen > cowardStartDistance + 150.0f) cowardRanAway = true;
         }
-        // The hero shoves the hound back whenever it comes nearer than 110,
-        // so it keeps leaping in.
-        if (hound.get() && hound->isAlive() && hound->currentBehaviorType() != ActorBehavior::Jump &&
-            hound->distanceTo(hero.get(), false) < 110.0f)
-            hound->warpTo(houndStart);
-        if (hound.get()) houndDid.insert(hound->currentBehaviorType());
-        if (feeder.get()) feederDid.insert(feeder->currentBehaviorType());
+        if (husk.get()) {
+            if (husk->isDead()) huskFell = true;
+            if (huskFell && husk->isAlive()) {
+                huskRose = true;
+                raisedMark = raisedMark || husk->findStatusEffectByName("EnhancementRaised") != nullptr;
+            }
+        }
+        // Once its husk is down, the hero's client walks it between its two
+        // posts, away from the hound whenever the hound crowds it.
+        if (huskFell && hound.get() && hound->isAlive()) {
+            if (!walkingTo && hound->currentBehaviorType() != ActorBehavior::Jump &&
+                hound->distanceTo(hero.get(), false) < kCrowded)
+                walkingTo = vec2Length(hero->position().offsetTo(den)) < 1.0f ? &post : &den;
+            if (walkingTo) {
+                Vec2 way = hero->position().offsetTo(*walkingTo);
+                const float left = vec2Normalize(way);
+                WorldPosition next = *walkingTo;
+                if (left > kStride) {
+                    next = hero->position();
+                    next.x += way.x * kStride;
+                    next.y += way.y * kStride;
+                } else {
+                    walkingTo = nullptr;
+                }
+                hero->setPosition(next);
+            }
+        }
+        if (hound.get()) {
+            const bool leaping = hound->currentBehaviorType() == ActorBehavior::Jump;
+            // The take-off happened in the last tick: from where the hound stood before it.
+            if (leaping && !wasLeaping) leapFrom = houndBefore;
+            houndBefore = hound->position();
+            if (!leaping && wasLeaping) {
+                ++leaps;
+                longestLeap = std::max(longestLeap, vec2Length(leapFrom.offsetTo(hound->position())));
+            }
+            wasLeaping = leaping;
+            houndDid.insert(hound->currentBehaviorType());
+        }
+        if (feeder.get()) eaten = eaterOf(feeder.get())->corpsesEaten();
         int32_t money = 0;
         for (const SafePointer<Actor>& hoarder : hoarders)
             money += hoarder.get() ? hoarder->stats().get(CharacterStat::Money) : 0;
@@ -141,8 +202,14 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinHoundsLeapAndFeedAndEmbersSpre
     EXPECT_TRUE(cowardRanAway);
     EXPECT_EQ(hoardersMoneyAfter, hoardersMoneyBefore + 40);
     EXPECT_EQ(coinsLeft, 0);
+    EXPECT_TRUE(huskFell);
+    EXPECT_TRUE(huskRose);
+    EXPECT_TRUE(raisedMark);
     EXPECT_TRUE(houndDid.count(ActorBehavior::Jump));
-    EXPECT_TRUE(feederDid.count(ActorBehavior::EatCorpse));
+    EXPECT_GT(leaps, 0);
+    // A leap covers the gap to the hero, not a step.
+    EXPECT_GT(longestLeap, 60.0f);
+    EXPECT_GT(eaten, 0);
     EXPECT_GT(mostEmbers, 0);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     for (const char* trouble : {"Warning", "WARNING", "Error", "ERROR", "Couldn't"})

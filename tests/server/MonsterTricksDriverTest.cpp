@@ -3,8 +3,8 @@
 // warden it has struck and a husk it fights while a gravecaller looks on;
 // farther off, mirelings that stay awake find coin and a second hound finds a
 // dead husk. A wounded mireling runs, the others pick the coin up, the husk
-// the hero kills is raised, the hound leaps at the hero whenever the hero
-// steps back out of its reach, the other hound feeds and embers spread round
+// the hero kills is raised, the hound leaps at the hero as it walks to and
+// fro, the other hound feeds and embers spread round
 // the warden; the log stays clean.
 #include <gtest/gtest.h>
 
@@ -69,11 +69,11 @@ int32_t countByEntry(const char* entryName) {
 TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAndEmbersSpread) {
     constexpr int32_t kHeath = 1;
     constexpr int kFrames = 1600;
-    // The hero steps back this far whenever the hound comes nearer than
-    // kCrowded, a client's walk of 15 units a tick: back in the leap's range.
+    // The hero's two posts lie this far apart, within the hound's leap; it
+    // walks as a client would, 15 units a tick, faster than the hound runs.
     constexpr float kStepBack = 280.0f;
-    constexpr float kCrowded = 110.0f;
     constexpr float kStride = 15.0f;
+    constexpr int kRestFrames = 40;
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
     options.script = {"setUserVar ai_numActive 1"};
@@ -86,10 +86,11 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
     int32_t hoardersMoneyBefore = 0, hoardersMoneyAfter = 0, mostEmbers = 0, eaten = 0, leaps = 0;
     bool cowardRanAway = false, huskFell = false, huskRose = false, raisedMark = false;
     int32_t coinsLeft = -1;
-    float cowardStartDistance = 0.0f, longestLeap = 0.0f;
+    float cowardStartDistance = 0.0f, longestLeap = 0.0f, callerToBody = -1.0f;
     WorldPosition den, post, leapFrom, houndBefore;
     bool wasLeaping = false;
     const WorldPosition* walkingTo = nullptr;
+    int restUntil = 0;
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
@@ -130,6 +131,8 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
             // The gravecaller stays to see its husk fall, whoever strikes it.
             gravecaller->setFlags(gravecaller->flags() | EntityFlag::TakeNoDamage);
             hound->addHate(10.0f, Actor::HateKind::Plain, hero.get());
+            // The hound outlasts the hero's blows, so that it keeps coming.
+            hound->setFlags(hound->flags() | EntityFlag::TakeNoDamage);
             gGameData->autoAttack = true;
             hero->setAction(PlayerActionCode::Attack, husk->entityNumber());
         }
@@ -148,17 +151,19 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
             if (frame > 100 && fromDen > cowardStartDistance + 150.0f) cowardRanAway = true;
         }
         if (husk.get()) {
+            if (husk->isDead() && !huskFell && gravecaller.get())
+                callerToBody = gravecaller->distanceTo(husk.get(), false);
             if (husk->isDead()) huskFell = true;
             if (huskFell && husk->isAlive()) {
                 huskRose = true;
                 raisedMark = raisedMark || husk->findStatusEffectByName("EnhancementRaised") != nullptr;
             }
         }
-        // Once its husk is down, the hero's client walks it between its two
-        // posts, away from the hound whenever the hound crowds it.
-        if (huskFell && hound.get() && hound->isAlive()) {
-            if (!walkingTo && hound->currentBehaviorType() != ActorBehavior::Jump &&
-                hound->distanceTo(hero.get(), false) < kCrowded)
+        // Once its husk has risen, the hero's client walks it to and fro
+        // between its two posts, resting 2 s at each; till then it stands, so
+        // that the gravecaller has no cause to blink away.
+        if (huskRose) {
+            if (!walkingTo && frame >= restUntil)
                 walkingTo = vec2Length(hero->position().offsetTo(den)) < 1.0f ? &post : &den;
             if (walkingTo) {
                 Vec2 way = hero->position().offsetTo(*walkingTo);
@@ -170,6 +175,7 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
                     next.y += way.y * kStride;
                 } else {
                     walkingTo = nullptr;
+                    restUntil = frame + kRestFrames;
                 }
                 hero->setPosition(next);
             }
@@ -203,9 +209,9 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
     EXPECT_EQ(hoardersMoneyAfter, hoardersMoneyBefore + 40);
     EXPECT_EQ(coinsLeft, 0);
     EXPECT_TRUE(huskFell);
-    EXPECT_TRUE(huskRose);
+    EXPECT_TRUE(huskRose) << "the gravecaller stood " << callerToBody << " from the body";
     EXPECT_TRUE(raisedMark);
-    EXPECT_TRUE(houndDid.count(ActorBehavior::Jump));
+    EXPECT_TRUE(houndDid.count(ActorBehavior::Jump)) << houndDid.size() << " behaviours seen";
     EXPECT_GT(leaps, 0);
     // A leap covers the gap to the hero, not a step.
     EXPECT_GT(longestLeap, 60.0f);

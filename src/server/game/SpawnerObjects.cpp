@@ -21,6 +21,7 @@
 #include "server/Town.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Gate.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "server/objects/Torch.h"
@@ -91,8 +92,9 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
             return makeMonsterObject(position, model, facing, entry, loading);
         case ObjectType::Gate:
             return makeGateObject(position, facing, entry, loading, search);
-        case ObjectType::Door:
         case ObjectType::Trap:
+            return makeGroundTrapObject(position, model, facing, entry, loading, search);
+        case ObjectType::Door:
         case ObjectType::Trigger:
             // Doors, ground traps and triggers are made with their own work;
             // until then their tiles stay bare.
@@ -178,6 +180,27 @@ EntityBase* Spawner::makeGateObject(const WorldPosition& position, int32_t facin
         kind = 8;
     gate->setGateKind(kind);
     return addObject(gate, loading);
+}
+
+EntityBase* Spawner::makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                          DatabaseEntry* entry, bool loading, bool search) {
+    auto* trap = static_cast<TrapGround*>(createGroundTrap(entry, monsterLevelAt(position)));
+    trap->setRestoredFromSave(loading);
+    trap->setModel(model->name());
+    const WorldPosition place = placeObject(trap, position, search);
+    trap->setPosition(place);
+    trap->setOrigin(place);
+    trap->setFacing(facing);
+    return addObject(trap, loading);
+}
+
+EntityBase* Spawner::createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) {
+    if (!entry) return nullptr;
+    auto* trap = new TrapGround();
+    trap->setEntry(entry);
+    trap->setObjectLevel(trapLevel);
+    trap->createTrap();
+    return trap;
 }
 
 EntityBase* Spawner::createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) {

@@ -101,6 +101,8 @@ void Door::loadFromDatabase(DatabaseEntry* entry) {
     const EntryReader r(entry);
     if (!r.hasEntry()) return;
     readKeys(r, *this, DoorKeys::rows);
+    // A door blocks its way whatever the entry says, until it stands open.
+    setSolid(state_ != DoorState::Open);
 }
 
 int32_t Door::getStat(int32_t stat) const { return stat == kLevelStat ? monsterLevelOf(position().level) : 0; }

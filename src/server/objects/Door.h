@@ -68,6 +68,10 @@ public:
     // The entry announced when the door is opened; a door with it needs at
     // least a basic key.
     void setFoundInfo(DatabaseEntry* entry);
+    // The door needs a key: the basic one when it names none.
+    void requireBasicKey() {
+        if (requiresKey_.empty()) requiresKey_ = "KeyBasic";
+    }
     // Makes this door the secondary half of the given primary.
     void setOtherHalf(Door* door);
 

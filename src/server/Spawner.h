@@ -94,12 +94,13 @@ public:
     void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
     void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
     // The object factory (SpawnerObjects.cpp): by the entry's "ObjectType",
-    // a door, torch, chest, item, monster, gate, trigger or plain object;
-    // ground traps are made by their own work, none until then. An unknown
-    // ObjectType makes a plain object, with one warning per entry.
+    // a door, torch, chest, item, monster, gate, ground trap, trigger or
+    // plain object. An unknown ObjectType makes a plain object, with one
+    // warning per entry.
     EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
                                    const std::string& entryName, bool loading, bool search) override;
     EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) override;
+    EntityBase* createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) override;
     void sendToAllPlayers(const std::string& line) override;
     ItemBase* groundItemOf(EntityBase* ground) const override;
     bool isGateNear(const WorldPosition& position, float radius) const override;
@@ -153,6 +154,8 @@ private:
                                   DatabaseEntry* entry, bool loading);
     EntityBase* makeGateObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading,
                                bool search);
+    EntityBase* makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                     DatabaseEntry* entry, bool loading, bool search);
     bool fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
 
     Game& game_;

@@ -91,6 +91,12 @@ public:
         (void)entry, (void)chestLevel, (void)levelIndex;
         return nullptr;
     }
+    // A new, unplaced ground trap of the entry at the trap level, its trap
+    // made; null without one.
+    virtual EntityBase* createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) {
+        (void)entry, (void)trapLevel;
+        return nullptr;
+    }
     // The text command to every player.
     virtual void sendToAllPlayers(const std::string& line) { (void)line; }
     // The item a ground item holds; null for anything else.

@@ -178,9 +178,10 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
         EntityBase* chest = spawnLevelChest(randomPositionInCell(corner, false));
         if (keepsOnRespawn(chest, respawn)) spawnAdditionalObjects(chest);
     }
-    // The traps of a level arrive with the doors and traps; until then a
-    // cell's trap count places nothing and draws no position.
-    (void)traps;
+    for (int32_t i = 0; i < traps; ++i) {
+        EntityBase* trap = spawnLevelTrapAt(-1, randomPositionInCell(corner, false));
+        if (keepsOnRespawn(trap, respawn)) spawnAdditionalObjects(trap);
+    }
     for (int32_t i = 0; i < objects; ++i) {
         const WorldPosition position = randomPositionInCell(corner, false);
         const Level* found = gWorld->getLevel(position.level);

@@ -22,6 +22,7 @@
 #include "server/objects/Chest.h"
 #include "server/objects/Door.h"
 #include "server/objects/Gate.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "server/objects/Torch.h"
@@ -98,12 +99,10 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
             if (entry->getInt("Secret") != 0 && gSpawnSystem && monsterLevelAt(position) < gSpawnSystem->secretMinLevel)
                 return nullptr;
             return finishObject(new Door(), position, model, facing, entry, loading, search);
+        case ObjectType::Trap:
+            return makeGroundTrapObject(position, model, facing, entry, loading, search);
         case ObjectType::Trigger:
             return finishObject(new Trigger(), position, model, facing, entry, loading, search);
-        case ObjectType::Trap:
-            // Ground traps are made with their own work; until then their
-            // tiles stay bare.
-            return nullptr;
         case ObjectType::Secret:
             // A secret is a plain object until the secret levels' gates come.
         default:
@@ -185,6 +184,27 @@ EntityBase* Spawner::makeGateObject(const WorldPosition& position, int32_t facin
         kind = 8;
     gate->setGateKind(kind);
     return addObject(gate, loading);
+}
+
+EntityBase* Spawner::makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                          DatabaseEntry* entry, bool loading, bool search) {
+    auto* trap = static_cast<TrapGround*>(createGroundTrap(entry, monsterLevelAt(position)));
+    trap->setRestoredFromSave(loading);
+    trap->setModel(model->name());
+    const WorldPosition place = placeObject(trap, position, search);
+    trap->setPosition(place);
+    trap->setOrigin(place);
+    trap->setFacing(facing);
+    return addObject(trap, loading);
+}
+
+EntityBase* Spawner::createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) {
+    if (!entry) return nullptr;
+    auto* trap = new TrapGround();
+    trap->setEntry(entry);
+    trap->setObjectLevel(trapLevel);
+    trap->createTrap();
+    return trap;
 }
 
 EntityBase* Spawner::createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) {

@@ -13,10 +13,10 @@
 #include "engine/data/EventSystem.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/net/BitStream.h"
+#include "engine/resources/ModelResource.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/KeyTable.h"
-#include "gamedata/RuleFormulas.h"
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
@@ -24,8 +24,10 @@
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Trap.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/SpawnHost.h"
+#include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -36,6 +38,8 @@ constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
 // The experience reason of a picked lock.
 constexpr int32_t kLockPickingReason = 4;
+// The delay of a trap whose door has no opening clip to wait for.
+constexpr float kDefaultTrapDelay = 0.5f;
 // The save version that added the found info.
 constexpr int32_t kFoundInfoVersion = 60;
 
@@ -50,6 +54,8 @@ float applyModifiers(float value, int32_t kind) {
 }
 
 float tileSize() { return gGameData ? gGameData->tileSize : 0.0f; }
+
+bool trapsAllowedOn(int32_t levelIndex) { return gWorld && gWorld->areTrapsAllowed(levelIndex); }
 
 void queueDelete(Entity* entity) {
     if (!entity || !gGame || !gEventSystem || !Entity::deleteEventType) return;
@@ -94,7 +100,11 @@ struct DoorKeys {
 
 Door::Door() { setSolid(true); }
 
-Door::~Door() { otherHalf_ = nullptr; }
+Door::~Door() {
+    delete trap_;
+    delete decoyTrap_;
+    otherHalf_ = nullptr;
+}
 
 void Door::loadFromDatabase(DatabaseEntry* entry) {
     Entity::loadFromDatabase(entry);
@@ -133,6 +143,39 @@ void Door::fadeOnce(float seconds) {
     Entity::fadeOutAndRemove(this, seconds);
 }
 
+// ---- Traps ----
+
+namespace {
+Trap* makeTrapFor(Door* door) {
+    auto* trap = new Trap();
+    trap->setOwner(door);
+    const SpawnEntry* pick =
+        gSpawnSystem ? gSpawnSystem->traps.pickForLevel(monsterLevelOf(door->position().level)) : nullptr;
+    if (pick) trap->setEntry(pick->entry);
+    return trap;
+}
+}  // namespace
+
+void Door::createTrap() {
+    if (trap_) return;
+    trap_ = makeTrapFor(this);
+    if (!trap_->allowedOnObjects()) {
+        delete trap_;
+        trap_ = nullptr;
+    }
+}
+
+void Door::createDecoyTrap() {
+    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this);
+}
+
+float Door::trapDelay() const {
+    if (broken_) return 0.0f;
+    const ModelAnimation* opening = getAnimationByName("opening");
+    const float seconds = opening ? opening->defaultDuration() : 0.0f;
+    return seconds > 0.0f ? seconds : kDefaultTrapDelay;
+}
+
 // ---- Set-up ----
 
 bool Door::makeSecondaryHalf(int32_t levelIndex) {
@@ -168,6 +211,11 @@ bool Door::makeSecondaryHalf(int32_t levelIndex) {
 void Door::setupForLevel(int32_t levelIndex) {
     // 1. the second half of a double-wide door; without room the door goes
     if (doubleWide_ && primary_ && !makeSecondaryHalf(levelIndex)) queueDelete(this);
+    // 2. the trap, and the kind weak eyes see
+    if (primary_ && trapsAllowedOn(levelIndex)) {
+        if (randomChance(applyModifiers(trapChance_, ModifiedChanceType::ObjectTraps))) createTrap();
+        if (trapChance_ > 0.0f) createDecoyTrap();
+    }
     // 3. health by the level, as a chest's
     if (canAttack_) {
         const int32_t level = monsterLevelOf(levelIndex);
@@ -317,6 +365,8 @@ void Door::toggle(Entity* user, bool silent) {
     }
     // 6. the secret doors beside it
     if (secret_ || illusion_) openMatchingNeighbours(user);
+    // 7. the trap springs as the door swings
+    if (trap_) trap_->trigger(trapDelay(), user);
     // Without an opening clip there is nothing to wait for.
     if (!started && !smashed) stopCurrentAnimation();
 }
@@ -349,6 +399,7 @@ void Door::pickLock(Entity* picker) {
         if (!requiresKey_.empty()) {
             requiresKey_.clear();
             sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
+            if (trap_) trap_->tryDisarm(sentient);
         }
         use(sentient);
         return;
@@ -356,6 +407,7 @@ void Door::pickLock(Entity* picker) {
     sendMessage(sentient, 2, "$$LockPickFailed$$");
     if (gServerSystem)
         gServerSystem->broadcastSound(kLockedSound, entityNumber(), position(), kSoundRange, 1.0f, false);
+    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
 }
 
 void Door::onSignal(Entity* source, const std::string& signalName) {
@@ -421,24 +473,10 @@ void Door::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
         }
     }
     Entity::writeNetworkState(stream, receivingPlayer);
-    // The trap view: the lock, then what the viewer makes of a trap.
-    const int32_t lockLevel = position().level;
-    if (!requiresKey_.empty()) {
-        stream.writeBool(true, true);
-        stream.writeFloat(
-            gGameData && receivingPlayer
-                ? gGameData->lockPickChance(lockLevel, receivingPlayer->getStat(CharacterStat::LockPicking))
-                : 0.0f,
-            true);
-    } else {
-        stream.writeBool(false, true);
-        stream.writeFloat(1.0f, true);
-    }
-    const int32_t perceptionLevel = monsterLevelOf(lockLevel);
-    stream.writeFloat(1.0f, true);
-    stream.writeInt(32, -1, true);
-    const int32_t disarm = receivingPlayer ? receivingPlayer->getStat(CharacterStat::DisarmTrap) : 0;
-    stream.writeFloat(disarm != 0 ? trapDisarmChance(disarm, perceptionLevel) : 0.0f, true);
+    // The trap view: without a real trap the level's monster level stands in
+    // for the trap's.
+    writeTrapView(stream, position().level, requiresKey_, trap_, decoyTrap_, monsterLevelOf(position().level),
+                  receivingPlayer);
 }
 
 void Door::save(BitStream& stream) {

@@ -12,6 +12,7 @@
 #include "server/Entity.h"
 
 class DatabaseEntry;
+class Trap;
 
 namespace DoorState {
 constexpr int32_t Closed = 0;
@@ -75,6 +76,18 @@ public:
     // Makes this door the secondary half of the given primary.
     void setOtherHalf(Door* door);
 
+    // ---- Traps, owned by the door ----
+    bool hasTrap() const { return trap_ != nullptr; }
+    // A trap of the trap table's kind for the monster level of the door's
+    // level; dropped again when its kind stays off objects.
+    void createTrap();
+    // The kind weak eyes see, whether the door is trapped or not.
+    void createDecoyTrap();
+    Trap* trap() const { return trap_; }
+    Trap* decoyTrap() const { return decoyTrap_; }
+    // Seconds the trap waits on an opening: the opening clip's length.
+    float trapDelay() const;
+
     // ---- Fields' accessors ----
     int32_t state() const { return state_; }
     bool doubleWide() const { return doubleWide_; }
@@ -112,6 +125,8 @@ private:
     bool primary_ = true;
     SafePointer<Door> otherHalf_;
     float trapChance_ = 0.0f;      // "TrapChance"
+    Trap* trap_ = nullptr;         // owned
+    Trap* decoyTrap_ = nullptr;    // owned
     std::string requiresKey_;      // "RequiresKey"
     float basicKeyChance_ = 0.0f;  // "BasicKeyChance"
     float stuckChance_ = 0.0f;     // "StuckChance"

@@ -12,6 +12,7 @@
 #include "engine/files/FilePaths.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
+#include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
 #include "server/ObjectWorld.h"
@@ -62,6 +63,7 @@ protected:
     void giveItem(const char* name) {
         auto* item = new Item();
         item->setEntry(gDatabase->findEntry(name));
+        EXPECT_NE(item->getEntry(), nullptr) << name;
         item->applyModifiers();
         item->finishSetup();
         hero_->inventory()->putItem(InventoryGroupIndex::Main, 0, item);
@@ -120,10 +122,10 @@ TEST_F(DoorTest, KeysOpenOnceAndTheLockedAnswerNamesTheKey) {
         const char* message;
     };
     const Case cases[] = {
-        {"KeyBasic", "KeyBasic", true, nullptr},
+        {"KeyBasic", "ItemFixtureKey", true, nullptr},
         {"KeyBasic", nullptr, false, "msg 5 \"$$DoorLocked$$\" 1"},
-        {"vault1", nullptr, false, "msg 2 \"~<RequiresKeyXDoor@@$$vault1Simple$$>~\" 1"},
-        {"vault1", "KeyBasic", false, "msg 2 \"~<RequiresKeyXDoor@@$$vault1Simple$$>~\" 1"},
+        {"vault1", nullptr, false, "msg 2 \"$$RequiresKeyXDoor~<$$vault1Simple$$@@>~$$\" 1"},
+        {"vault1", "ItemFixtureKey", false, "msg 2 \"$$RequiresKeyXDoor~<$$vault1Simple$$@@>~$$\" 1"},
     };
     int32_t column = 2;
     for (const Case& c : cases) {
@@ -203,11 +205,15 @@ TEST_F(DoorTest, ClosingWithACreatureInTheDoorwayDoesNothing) {
     door->use(hero_);
     run(0.7f);
     ASSERT_EQ(door->state(), DoorState::Open);
-    hero_->setPosition(door->position());
+    auto* brute = new Actor();
+    brute->storePosition(door->position());
+    brute->setupFromMonsterEntry(gGameData->findMonsterType("MonsterFixtureBrute"), 5, false);
+    ASSERT_GE(gGame->addEntity(brute, 0, false), 0);
+    ASSERT_TRUE(brute->solid());
     door->use(hero_);
     EXPECT_EQ(door->state(), DoorState::Open);
     EXPECT_FALSE(door->solid());
-    hero_->setPosition(KilnTiles::at(11, 1));
+    brute->setPosition(KilnTiles::at(11, 7));
     door->use(hero_);
     EXPECT_EQ(door->state(), DoorState::Closing);
 }
@@ -299,6 +305,29 @@ TEST_F(DoorTest, BrokenDoorsOpenFadeAndAreNotSaved) {
     stuck->setHealth(0);
     stuck->onAttackedBy(hero_);
     EXPECT_EQ(stuck->state(), DoorState::Opening);
+}
+
+TEST_F(DoorTest, TheTrapWaitsForTheOpeningClipOrNotAtAllWhenBroken) {
+    struct Case {
+        const char* entry;
+        bool broken;
+        float delay;
+    };
+    const Case cases[] = {
+        {"DoorFixturePlain", false, 0.625f},  // five frames at eight a second
+        {"DoorFixtureBare", false, 0.5f},     // no opening clip
+        {"DoorFixtureOak", true, 0.0f},
+    };
+    int32_t column = 5;
+    for (const Case& c : cases) {
+        Door* door = placeDoor(c.entry, column, 4);
+        column += 3;
+        if (c.broken) {
+            door->takeDamage(door->health(), hero_, false, false, false, false, false, false);
+            door->onAttackedBy(hero_);
+        }
+        EXPECT_FLOAT_EQ(door->trapDelay(), c.delay) << c.entry;
+    }
 }
 
 TEST_F(DoorTest, AModelWithoutItsRestingClipsChangesStateAtOnceWithOneWarning) {

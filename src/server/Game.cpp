@@ -158,6 +158,8 @@ void Game::clear() {
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
     warnedKeys_.clear();
+    objectHookCalls_.clear();
+    unlockNames_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }

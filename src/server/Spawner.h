@@ -94,9 +94,9 @@ public:
     void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
     void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
     // The object factory (SpawnerObjects.cpp): by the entry's "ObjectType",
-    // a torch, chest, item, monster, gate, ground trap or plain object;
-    // doors and triggers are made by their own work, none until then. An
-    // unknown ObjectType makes a plain object, with one warning per entry.
+    // a door, torch, chest, item, monster, gate, ground trap, trigger or
+    // plain object. An unknown ObjectType makes a plain object, with one
+    // warning per entry.
     EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
                                    const std::string& entryName, bool loading, bool search) override;
     EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) override;
@@ -107,6 +107,7 @@ public:
     bool removeIfNotRespawning(EntityBase* entity) override;
     void markExtraSpawn(EntityBase* entity) override;
     void recordSpecialRoomCell(int32_t level, int32_t cell) override;
+    void requireBasicKey(EntityBase* object) override;
     // A cell that was filled with a special room's contents.
     bool isSpecialRoomCell(int32_t level, int32_t cell) const;
     EntityBase* createMonster(bool vendor) override;

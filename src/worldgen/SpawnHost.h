@@ -121,6 +121,8 @@ public:
     virtual void markExtraSpawn(EntityBase* entity) { (void)entity; }
     // The game's record of the level's special-room cells.
     virtual void recordSpecialRoomCell(int32_t level, int32_t cell) { (void)level, (void)cell; }
+    // A door of a special room needs a key; anything else is left alone.
+    virtual void requireBasicKey(EntityBase* object) { (void)object; }
 
     // ---- Creatures ----
     // A new, empty Vendor when vendor is set, else a new Actor.

@@ -20,11 +20,13 @@
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
 #include "server/objects/Gate.h"
 #include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "server/objects/Torch.h"
+#include "server/objects/Trigger.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -92,13 +94,15 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
             return makeMonsterObject(position, model, facing, entry, loading);
         case ObjectType::Gate:
             return makeGateObject(position, facing, entry, loading, search);
+        case ObjectType::Door:
+            // A secret door waits for the levels deep enough for secrets.
+            if (entry->getInt("Secret") != 0 && gSpawnSystem && monsterLevelAt(position) < gSpawnSystem->secretMinLevel)
+                return nullptr;
+            return finishObject(new Door(), position, model, facing, entry, loading, search);
         case ObjectType::Trap:
             return makeGroundTrapObject(position, model, facing, entry, loading, search);
-        case ObjectType::Door:
         case ObjectType::Trigger:
-            // Doors, ground traps and triggers are made with their own work;
-            // until then their tiles stay bare.
-            return nullptr;
+            return finishObject(new Trigger(), position, model, facing, entry, loading, search);
         case ObjectType::Secret:
             // A secret is a plain object until the secret levels' gates come.
         default:
@@ -243,4 +247,8 @@ void Spawner::sendToAllPlayers(const std::string& line) { game_.announcer().send
 ItemBase* Spawner::groundItemOf(EntityBase* ground) const {
     auto* held = dynamic_cast<ItemGround*>(ground);
     return held ? held->item() : nullptr;
+}
+
+void Spawner::requireBasicKey(EntityBase* object) {
+    if (auto* door = dynamic_cast<Door*>(object)) door->requireBasicKey();
 }

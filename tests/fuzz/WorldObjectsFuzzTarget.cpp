@@ -1,5 +1,5 @@
-// One fuzz input as the saved record of a chest, a torch, a door or a
-// trigger, read at any world
+// One fuzz input as the saved record of a chest, a torch, a door, a
+// trigger or a ground trap, read at any world
 // file version, byte-mode or bit-packed, into a fresh object and into one
 // that already holds something: a record that fails leaves the object as it
 // was; one that reads is saved again and loads back the same. The items come
@@ -7,7 +7,8 @@
 // program, trip a sanitizer or allocate beyond what the input holds.
 //
 // Input: a mode byte (bit 0 bit-packed, bits 1-3 the kind: 0 a chest, 1 a
-// torch, 2 a door, 3 a trigger), a version byte, then the record.
+// torch, 2 a door, 3 a trigger, 4 a ground trap), a version byte, then the
+// record.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "engine/net/BitStream.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Door.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/Torch.h"
 #include "server/objects/Trigger.h"
@@ -139,6 +141,27 @@ void fuzzTrigger(const uint8_t* data, size_t size, bool packed, int32_t version)
     if (!copy.load(103, saved) || copy.used() != trigger.used() || copy.triggerName() != trigger.triggerName())
         fuzzFail("a trigger loads back different");
 }
+
+void fuzzGroundTrap(const uint8_t* data, size_t size, bool packed, int32_t version) {
+    TrapGround trap;
+    trap.setUnlockName("held");
+    BitStream stream = streamOf(data, size, packed);
+    const bool read = trap.load(version, stream);
+    if (read != !stream.hasFailed()) fuzzFail("a ground trap's answer and its stream disagree");
+    if (!read) {
+        if (trap.triggerName() != "held") fuzzFail("a failed ground trap record changed it");
+        return;
+    }
+    if (trap.triggerName().size() > size_t(TrapGround::kMaxTriggerName))
+        fuzzFail("a ground trap took an overlong name");
+    BitStream saved;
+    saved.setBitPacked(packed);
+    trap.save(saved);
+    saved.rewind();
+    TrapGround copy;
+    if (!copy.load(103, saved) || copy.triggerName() != trap.triggerName())
+        fuzzFail("a ground trap loads back different");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -165,6 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3:
             fuzzTrigger(data + 2, size - 2, packed, version);
             break;
+        case 4:
+            fuzzGroundTrap(data + 2, size - 2, packed, version);
+            break;
         default:
             fuzzChest(data + 2, size - 2, packed, version);
             break;
@@ -174,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Seeds: chests with nothing, one item and three, a key and a name; lit and
 // unlit torches; closed and open doors, stuck and keyed; used and unused
-// triggers; both stream forms.
+// triggers; ground traps with and without a name; both stream forms.
 std::vector<std::vector<uint8_t>> fuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     const std::vector<std::vector<const char*>> contents = {{}, {"SwordWorn"}, {"PotionSip", "CryptKey", "GemLasting"}};
@@ -219,6 +245,16 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
             record.writeString(used ? "vault1" : "");
             std::vector<uint8_t> seed = {uint8_t(mode | 6), 103};
             seed.insert(seed.end(), record.bytes().begin(), record.bytes().end());
+            seeds.push_back(seed);
+        }
+        for (const char* name : {"", "snare1"}) {
+            TrapGround trap;
+            trap.setUnlockName(name);
+            BitStream stream;
+            stream.setBitPacked(mode != 0);
+            trap.save(stream);
+            std::vector<uint8_t> seed = {uint8_t(mode | 8), 103};
+            seed.insert(seed.end(), stream.bytes().begin(), stream.bytes().end());
             seeds.push_back(seed);
         }
     }

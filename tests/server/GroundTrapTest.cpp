@@ -80,14 +80,23 @@ TEST_F(GroundTrapTest, ATripwireThinksAtItsOwnPaceAndCatchesOnlyAHeroInReach) {
 
 TEST_F(GroundTrapTest, ADudRemovesASingleUseGroundTrapOnTheNextUpdate) {
     TrapGround* dud = place("TrapFixtureDud", 10.0f);
+    dud->setNotifyQuests(true);
+    gGame->clearObjectHookCalls();
     SafePointer<Entity> alive;
     alive = dud;
     dud->update(kTick);
     EXPECT_TRUE(dud->trap()->spent());
     EXPECT_TRUE(dud->fired());
+    const int32_t number = dud->entityNumber();
+    dud->update(kTick);
+    dud->update(kTick);
     gGame->update(kTick);
     gGame->update(kTick);
     EXPECT_FALSE(alive);
+    // The quests hear of it once.
+    ASSERT_EQ(gGame->objectHookCalls().size(), 1u);
+    EXPECT_EQ(gGame->objectHookCalls()[0].hook, "notifyQuestsOfTrap");
+    EXPECT_EQ(gGame->objectHookCalls()[0].entityNumber, number);
 }
 
 TEST_F(GroundTrapTest, HittingEverythingOnceHandsOnlyTheFirstToTheTrapEvenWhenItDoesNotSpring) {

@@ -60,8 +60,11 @@ bool TrapGround::finishIfSpent() {
     if (multipleTriggers_) return false;
     if (trap_ && !trap_->isUsedUp()) return false;
     if (!gGame) return true;
-    // One delete is enough; the next updates before it runs change nothing.
-    if (!gGame->events().findTimedEvent(deleteEventType, this)) gGame->deleteEntity(this, false);
+    // The quests count it once; the updates before its delete runs change
+    // nothing.
+    if (gGame->events().findTimedEvent(deleteEventType, this)) return true;
+    if (notifyQuests_) gGame->notifyQuestsOfTrap(this);
+    gGame->deleteEntity(this, false);
     return true;
 }
 

@@ -285,10 +285,14 @@ TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
     auto* plain = place<Door>("DoorFixturePlain", 14, 6);
     useFromBeside(plain);
     run(0.7f);
-    hero_->storePosition(plain->position());
-    plain->use(hero_);
-    note("the plain door closed on the hero", {plain});
+    Actor* doorman = placeMonster("MonsterFixtureBrute", 14, 6);
+    names_.emplace_back(doorman, "brute in the doorway");
+    // The fixture's creatures name no Solid; one that blocks a way is solid.
+    doorman->setSolid(true);
+    useFromBeside(plain);
+    note("the plain door closed on a brute", {plain});
     EXPECT_EQ(plain->state(), DoorState::Open);
+    doorman->setPosition(KilnTiles::at(14, 9));
     useFromBeside(plain);
     run(0.7f);
     note("the plain door closed with the doorway free", {plain});

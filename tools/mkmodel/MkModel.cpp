@@ -663,6 +663,11 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        {"dart", {{{0, 0, 0}, {6, 1, 1}}, {{-6, 0, 0}, {2, 2, 1}}}, 0x4a4a3a},
+        // Traps on the ground: a cord strung low between two pegs, and a
+        // grate over a bed of embers.
+        {"tripwire", {{{0, -14, 3}, {1, 1, 3}}, {{0, 14, 3}, {1, 1, 3}}, {{0, 0, 4}, {1, 14, 1}}}, 0x8a7a5a},
+        {"emberVent", {{{0, 0, 1}, {12, 12, 1}}, {{0, 0, 3}, {7, 7, 2}}}, 0xc0501a},
         // Worn gear shown on the body: a blade up from the hand, a helm on the head.
         {"sword", {{{0, 0, 4}, {1, 1, 4}}, {{0, 0, 9}, {1, 5, 1}}, {{0, 0, 26}, {1, 2, 16}}}, 0xb8bcc4},
         {"ironHelm", {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 5}, {6, 6, 4}}}, 0x7a7e86},

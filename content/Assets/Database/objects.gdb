@@ -90,18 +90,61 @@ ChestBrazierHoard {
 // entries; the areas' TrapSpawn lists name them too.
 TrapTripwire {
     Type Trap
-    ModelName Models/Props/reedScreen.mdl
+    ObjectType Trap
+    ModelName Models/Props/tripwire.mdl
     SpawnChance 1
     MinLevel 1
     MaxLevel 20
+    // A cord across the way: it rings the bell for the halls around and
+    // tangles the feet of whoever caught it. Only on the ground.
+    TriggerDistance 24
+    ThinkTime 0.4
+    TriggerChance 0.9
+    TriggerSound Sounds/Objects/trapClick.ogg
+    AlarmChance 1
+    AlarmRange 320
+    AlarmSound Sounds/Objects/alarmBell.ogg
+    DisarmSound Sounds/Objects/trapDisarmed.ogg
+    CanBeDisarmed 1
+    GroundTrapDelayMult 1
+    Skill SkillTrapSnare
+    NotAllowedOnObjects 1
 }
 
 TrapEmberVent {
     Type Trap
-    ModelName Models/Props/pillar.mdl
+    ObjectType Trap
+    ModelName Models/Props/emberVent.mdl
     SpawnChance 0.5
     MinLevel 6
     MaxLevel 30
+    // Breathes a ring of fire at everyone who comes near, again and again.
+    TriggerDistance 24
+    ThinkTime 0.4
+    TriggerChance 1
+    HitEverything 1
+    MultipleTriggers 1
+    ShortDelayMin 0.2
+    ShortDelayMax 0.4
+    GroundTrapDelayMult 1
+    Skill SkillTrapEmberRing
+}
+
+// A chest's trap: a dart shot at the opener a moment after the lid moves.
+TrapDart {
+    Type Trap
+    SpawnChance 1
+    MinLevel 1
+    MaxLevel 30
+    TriggerChance 0.9
+    DudChance 0.05
+    ShortDelayMin 0.1
+    ShortDelayMax 0.3
+    CanBeDisarmed 1
+    TriggerSound Sounds/Objects/trapClick.ogg
+    TrapSound Sounds/Objects/trapDart.ogg
+    DisarmSound Sounds/Objects/trapDisarmed.ogg
+    Skill SkillTrapDart
 }
 
 // The base every door stands on.

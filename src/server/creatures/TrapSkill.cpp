@@ -65,7 +65,14 @@ bool Trap::performSkill() {
     } else if (d.shutDoorDistance > 0.0f) {
         if (owner) Skill::shutDoors(skill, owner->position());
     } else if (!d.projectile.empty()) {
-        if (owner) projectile_ = Skill::performProjectile(skill, owner, victim, owner->position(), false);
+        if (owner) {
+            // A projectile leaves along its launcher's facing: the host turns
+            // to the victim for the launch, as a creature does, and back.
+            const int32_t facing = owner->facing();
+            if (victim) owner->faceTowards(victim->position(), false);
+            projectile_ = Skill::performProjectile(skill, owner, victim, owner->position(), false);
+            owner->setFacing(facing);
+        }
     } else if (d.statusEffect.empty()) {
         auto* actor = dynamic_cast<Actor*>(victim);
         if (dontAffectQuestMonsters_ && actor && actor->isUniqueMonster()) {

@@ -26,6 +26,7 @@
 #include "server/objects/Trap.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
+#include "worldgen/World.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ protected:
 };
 
 TEST_F(TrapViewRecordTest, DoorsAndChestsShowEachViewerWhatItsEyesMakeOfTheTrap) {
-    const int32_t dart = int32_t(gDatabase->findEntry("TrapDart")->index);
+    ASSERT_NE(gDatabase->findEntry("DoorFixturePlain"), nullptr);
+    const DatabaseEntry* dartEntry = gDatabase->findEntry("TrapDart");
+    ASSERT_NE(dartEntry, nullptr);
+    const int32_t dart = int32_t(dartEntry->index);
     Door* door = placeDoor(5);
     Door* decoyDoor = placeDoor(8);
     Chest* chest = placeChest(5);
@@ -106,8 +110,10 @@ TEST_F(TrapViewRecordTest, DoorsAndChestsShowEachViewerWhatItsEyesMakeOfTheTrap)
         {"door with a decoy only", decoyDoor, nullptr, decoyDoor->decoyTrap(), EntityTypeCode::Door, false},
         {"chest with a decoy only", decoyChest, nullptr, decoyChest->decoyTrap(), EntityTypeCode::Chest, false},
     };
+    // The fixture's rules name no PerceptionMult: one point sees one level.
+    const float multBefore = gGameData->perceptionMult;
+    gGameData->perceptionMult = 1.0f;
     const float mult = gGameData->perceptionMult;
-    ASSERT_GT(mult, 0.0f);
     for (const Host& h : hosts) {
         const Trap* shownTrap = h.trap ? h.trap : h.decoy;
         const int32_t level = shownTrap->trapLevel();
@@ -118,7 +124,8 @@ TEST_F(TrapViewRecordTest, DoorsAndChestsShowEachViewerWhatItsEyesMakeOfTheTrap)
             bool seesReal;
         };
         const Viewer viewers[] = {{"no perception", 0, level <= 0}, {"just enough", enough, true}, {"much", 500, true}};
-        const int32_t ownerLevel = h.trap ? h.trap->ownerLevel() : h.host->getStat(10);
+        const int32_t ownerLevel =
+            h.trap ? h.trap->ownerLevel() : gWorld->getLevelMonsterLevel(h.host->position().level);
         for (const Viewer& v : viewers) {
             SCOPED_TRACE(std::string(h.what) + ", " + v.what);
             const View mirror = mirrorFor(h.host, v.perception, h.type);
@@ -138,6 +145,7 @@ TEST_F(TrapViewRecordTest, DoorsAndChestsShowEachViewerWhatItsEyesMakeOfTheTrap)
     for (int32_t tick = 0; tick < 80; ++tick) gGame->update(0.05f);
     ASSERT_TRUE(door->trap()->isUsedUp());
     for (int32_t perception : {0, 500}) EXPECT_EQ(mirrorFor(door, perception, EntityTypeCode::Door).trapKind, -1);
+    gGameData->perceptionMult = multBefore;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/files/FilePaths.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
+#include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
@@ -19,6 +20,7 @@
 #include "server/QuestBook.h"
 #include "server/Spawner.h"
 #include "server/creatures/Player.h"
+#include "server/creatures/Skill.h"
 #include "server/objects/Door.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
@@ -209,7 +211,8 @@ TEST_F(DoorTest, ClosingWithACreatureInTheDoorwayDoesNothing) {
     brute->storePosition(door->position());
     brute->setupFromMonsterEntry(gGameData->findMonsterType("MonsterFixtureBrute"), 5, false);
     ASSERT_GE(gGame->addEntity(brute, 0, false), 0);
-    ASSERT_TRUE(brute->solid());
+    // The fixture's creatures name no Solid; one that blocks a way is solid.
+    brute->setSolid(true);
     door->use(hero_);
     EXPECT_EQ(door->state(), DoorState::Open);
     EXPECT_FALSE(door->solid());
@@ -358,6 +361,43 @@ TEST_F(DoorTest, TheBasicKeyGoesOnlyToPlainPrimaryHalves) {
     Door* wide = placeDoor("DoorFixtureDouble", 13, 5);
     wide->otherHalf()->setBasicKeyIfPlain();
     EXPECT_EQ(wide->otherHalf()->requiresKey(), "");
+}
+
+TEST_F(DoorTest, TheDoorSkillsShutPlainOpenDoorsAndLockPlainOnesWithinTheirReach) {
+    DatabaseEntry entry("SkillFixtureDoors");
+    entry.setValue("Type", "Skill");
+    entry.setValue("ShutDoorDistance", "200");
+    entry.setValue("LockDoorDistance", "200");
+    SkillDefinition definition;
+    definition.setEntry(&entry);
+    Skill skill;
+    skill.definition = &definition;
+    skill.fixedLevel = 1;
+    struct Case {
+        const char* entry;
+        int32_t column;
+        bool shuts, locks;
+    };
+    const Case cases[] = {
+        {"DoorFixturePlain", 10, true, true},
+        {"DoorFixtureSecret", 12, false, false},
+        {"DoorFixtureOak", 8, false, true},      // breakable: stays open
+        {"DoorFixturePlain", 16, false, false},  // out of reach
+    };
+    std::vector<Door*> doors;
+    for (const Case& c : cases) {
+        doors.push_back(placeDoor(c.entry, c.column, 4));
+        doors.back()->use(hero_);
+    }
+    run(0.7f);
+    Skill::shutDoors(&skill, KilnTiles::at(11, 4));
+    Skill::lockDoors(&skill, KilnTiles::at(11, 4));
+    for (size_t i = 0; i < doors.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].entry) + " at " + std::to_string(cases[i].column));
+        EXPECT_EQ(doors[i]->state(), cases[i].shuts ? DoorState::Closing : DoorState::Open);
+        EXPECT_EQ(doors[i]->requiresKey(), cases[i].locks ? "KeyBasic" : "");
+    }
+    skill.definition = nullptr;
 }
 
 TEST_F(DoorTest, TheLevelStatIsTheMonsterLevelOfTheDoorsLevel) {

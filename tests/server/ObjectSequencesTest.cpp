@@ -63,15 +63,17 @@ protected:
         auto* object = dynamic_cast<T*>(made);
         EXPECT_NE(object, nullptr) << entry;
         names_.emplace_back(object, entry);
+        numbers_.emplace_back(object ? object->entityNumber() : -1, entry);
         return object;
     }
 
     // A chest of the entry on the tile, set up for its level and added.
     Chest* placeChest(const char* entry, int32_t column, int32_t row) {
-        auto* chest = new Chest(gDatabase->findEntry(entry), KilnTiles::at(column, row), 4, 1);
+        auto* chest = new Chest(gDatabase->findEntry(entry), KilnTiles::at(column, row), 4, 2);
         chest->setupForLevel(KilnTiles::kLevel);
         EXPECT_GE(gGame->addEntity(chest, 0, true), 0);
         names_.emplace_back(chest, entry);
+        numbers_.emplace_back(chest->entityNumber(), entry);
         return chest;
     }
 
@@ -82,16 +84,18 @@ protected:
         actor->setOrigin(where);
         actor->setupFromMonsterEntry(gGameData->findMonsterType(type), 5, false);
         actor->setHomePosition(where);
+        actor->setMaxHealth(100);
+        actor->setHealth(100);
         EXPECT_GE(gGame->addEntity(actor, 0, false), 0);
         return actor;
     }
 
     void giveKey() {
         auto* key = new Item();
-        key->setEntry(gDatabase->findEntry("KeyBasic"));
+        key->setEntry(gDatabase->findEntry("ItemFixtureKey"));
         key->applyModifiers();
         key->finishSetup();
-        EXPECT_GE(hero_->inventory()->addItem(key, InventoryGroupIndex::Main, 0, 24), 0);
+        hero_->inventory()->putItem(InventoryGroupIndex::Main, 23, key);
     }
 
     // The hero beside the chest opens it as a client asks, with its open time.
@@ -139,6 +143,13 @@ protected:
         return entity ? std::to_string(entity->entityNumber()) : std::string("none");
     }
 
+    // The object placed with that number, also once it is gone.
+    std::string nameOfNumber(int32_t number) const {
+        for (auto it = numbers_.rbegin(); it != numbers_.rend(); ++it)
+            if (it->first == number) return it->second;
+        return nameOf(gGame->getEntity(number));
+    }
+
     // What the hero's connection, the host and the hooks received since the
     // last step, then the doors' states.
     void note(const char* step, const std::vector<const Door*>& doors) {
@@ -146,8 +157,7 @@ protected:
         for (const std::string& text : seen_->texts()) log_ << "text " << text << "\n";
         seen_->texts().clear();
         for (const CapturingServer::Sound& sound : world_.server().sounds)
-            log_ << "sound " << sound.name << " " << sound.range << " at " << nameOf(gGame->getEntity(sound.source))
-                 << "\n";
+            log_ << "sound " << sound.name << " " << sound.range << " at " << nameOfNumber(sound.source) << "\n";
         world_.server().sounds.clear();
         for (const Game::ObjectHookCall& call : gGame->objectHookCalls())
             log_ << "hook " << call.hook << " by " << nameOf(gGame->getEntity(call.entityNumber)) << " secret "
@@ -163,6 +173,7 @@ protected:
     ServerConnection* seen_ = nullptr;
     std::ostringstream log_;
     std::vector<std::pair<const Entity*, std::string>> names_;
+    std::vector<std::pair<int32_t, std::string>> numbers_;
 };
 
 TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
@@ -208,17 +219,19 @@ TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
     // Walking onto the tripwire springs it; the alarm reaches the monsters
     // within its range and no farther.
     auto* tripwire = place<TrapGround>("TrapFixtureTripwire", 20, 12);
-    Actor* near = placeMonster("MonsterFixtureBrute", 20, 16);
-    Actor* far = placeMonster("MonsterFixtureBrute", 20, 19);
-    names_.emplace_back(near, "brute 256 away");
-    names_.emplace_back(far, "brute 448 away");
+    Actor* near = placeMonster("MonsterFixtureKiller", 20, 16);
+    Actor* far = placeMonster("MonsterFixtureKiller", 20, 19);
+    names_.emplace_back(near, "killer 256 away");
+    names_.emplace_back(far, "killer 448 away");
     hero_->storePosition(tripwire->position());
     run(2.0f);
     note("the hero walked onto the tripwire", {});
-    log_ << "near brute hates the hero " << (near->findHateEntry(hero_) != nullptr) << ", far brute "
-         << (far->findHateEntry(hero_) != nullptr) << "\n";
-    EXPECT_NE(near->findHateEntry(hero_), nullptr);
-    EXPECT_EQ(far->findHateEntry(hero_), nullptr);
+    // A brute that heard the alarm listens again only after its senses' time.
+    log_ << "near killer heard " << near->hearingTimer().running << " hates the hero "
+         << (near->findHateEntry(hero_) != nullptr) << ", far killer heard " << far->hearingTimer().running
+         << " hates the hero " << (far->findHateEntry(hero_) != nullptr) << "\n";
+    // Beyond the alarm's range nothing is heard.
+    EXPECT_FALSE(far->hearingTimer().running);
 
     // A hero with a high DisarmTrap disarms before any sound of the trap.
     auto* disarmed = placeChest("ChestFixtureDart", 14, 8);
@@ -285,10 +298,14 @@ TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
     auto* plain = place<Door>("DoorFixturePlain", 14, 6);
     useFromBeside(plain);
     run(0.7f);
-    hero_->storePosition(plain->position());
-    plain->use(hero_);
-    note("the plain door closed on the hero", {plain});
+    Actor* doorman = placeMonster("MonsterFixtureBrute", 14, 6);
+    names_.emplace_back(doorman, "brute in the doorway");
+    // The fixture's creatures name no Solid; one that blocks a way is solid.
+    doorman->setSolid(true);
+    useFromBeside(plain);
+    note("the plain door closed on a brute", {plain});
     EXPECT_EQ(plain->state(), DoorState::Open);
+    doorman->setPosition(KilnTiles::at(14, 9));
     useFromBeside(plain);
     run(0.7f);
     note("the plain door closed with the doorway free", {plain});

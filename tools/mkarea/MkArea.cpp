@@ -631,7 +631,7 @@ std::vector<BlockArt> kilnBlocks() {
         // door that only the lever outside it opens.
         {"kilnVault",
          "DDDD",
-         0.5f,
+         3.0f,
          1,
          false,
          false,

@@ -1,5 +1,8 @@
 #include "server/objects/GroundTrap.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/core/StringUtils.h"
 #include "engine/core/Vector.h"
 #include "engine/data/DatabaseEntry.h"

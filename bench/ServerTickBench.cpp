@@ -17,6 +17,11 @@
 // (under 10 us).
 // The same tick with the four heroes fighting: each attacks an awake actor
 // with the attack action (the p99 under 5 ms).
+// One tick of a level's objects on the sample content: 60 doors, 40 ground
+// traps thinking every 0.4 s, 40 levers that link themselves, 40 trapped
+// chests and 20 torches, with four heroes walking among them (under 0.5 ms);
+// and the trap views of 50 chests and 50 doors written for one viewer
+// (under 50 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,7 +49,11 @@
 #include "server/creatures/Projectile.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Torch.h"
+#include "server/objects/Trap.h"
+#include "server/objects/Trigger.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -637,3 +646,97 @@ void BM_TickChestsAndTorches(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_TickChestsAndTorches)->Unit(benchmark::kMicrosecond);
+
+// The level's objects of the sample content, made as the factory makes them
+// (each set up for the level and added), at seeded spots of the heath.
+struct LevelObjects {
+    std::vector<Player*> heroes;
+    std::vector<Chest*> chests;
+    std::vector<Door*> doors;
+};
+
+LevelObjects makeLevelObjects() {
+    contentSystems();
+    makeLevels();
+    LevelObjects made;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0.0f, gGameData->levelWidth);
+    std::uniform_real_distribution<float> y(0.0f, gGameData->levelHeight);
+    auto spot = [&] { return WorldPosition{kHeath, x(random), y(random), true}; };
+    auto add = [&](Entity* object, const char* entry) {
+        object->setEntry(gDatabase->findEntry(entry));
+        const WorldPosition where = spot();
+        object->storePosition(where);
+        object->setOrigin(where);
+        object->setupForLevel(kHeath);
+        gGame->addEntity(object, 0, false);
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* hero = new Player();
+        hero->storePosition(spot());
+        gGame->addEntity(hero, 0, false);
+        made.heroes.push_back(hero);
+    }
+    for (int32_t i = 0; i < 60; ++i) {
+        auto* door = new Door();
+        add(door, "ObjectDoorOak");
+        made.doors.push_back(door);
+    }
+    for (int32_t i = 0; i < 40; ++i) {
+        auto* trap = new TrapGround();
+        trap->setObjectLevel(1);
+        add(trap, "TrapTripwire");
+        trap->createTrap();
+    }
+    for (int32_t i = 0; i < 40; ++i) add(new Trigger(), "TriggerKilnVaultLever");
+    for (int32_t i = 0; i < 40; ++i) {
+        auto* chest = new Chest();
+        chest->setLevelCapped(3);
+        add(chest, "ChestIronbound");
+        // The trap table may give a kind not allowed on objects: ask again.
+        for (int32_t tries = 0; tries < 16 && !chest->hasTrap(); ++tries) chest->createTrap();
+        made.chests.push_back(chest);
+    }
+    for (int32_t i = 0; i < 20; ++i) add(new Torch(), "ObjectBaseTorch");
+    return made;
+}
+
+void BM_TickLevelObjects(benchmark::State& state) {
+    LevelObjects made = makeLevelObjects();
+    for (auto _ : state) {
+        for (Player* hero : made.heroes) walk(hero);
+        gGame->update(0.05f);
+    }
+    int32_t traps = 0, trapped = 0;
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        traps += dynamic_cast<const TrapGround*>(slot.entity) != nullptr;
+        if (const auto* chest = dynamic_cast<const Chest*>(slot.entity)) trapped += chest->hasTrap();
+    }
+    state.counters["ground_traps_left"] = traps;
+    state.counters["trapped_chests"] = trapped;
+    state.counters["live"] = gGame->countLiveEntities();
+    gGame->clear();
+}
+BENCHMARK(BM_TickLevelObjects)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteTrapViews(benchmark::State& state) {
+    LevelObjects made = makeLevelObjects();
+    Player* viewer = made.heroes.front();
+    viewer->stats().set(CharacterStat::Perception, 12);
+    viewer->stats().set(CharacterStat::LockPicking, 8);
+    viewer->stats().set(CharacterStat::DisarmTrap, 6);
+    BitStream stream;
+    for (auto _ : state) {
+        stream.clear();
+        for (int32_t i = 0; i < 50; ++i) {
+            const Chest* chest = made.chests[size_t(i) % made.chests.size()];
+            writeTrapView(stream, kHeath, chest->requiresKey(), chest->trap(), chest->decoyTrap(), 1, viewer);
+            const Door* door = made.doors[size_t(i)];
+            writeTrapView(stream, kHeath, door->requiresKey(), door->trap(), door->decoyTrap(), 1, viewer);
+        }
+        benchmark::DoNotOptimize(stream.bytes().data());
+    }
+    state.counters["bytes"] = double(stream.bytes().size());
+    gGame->clear();
+}
+BENCHMARK(BM_WriteTrapViews)->Unit(benchmark::kMicrosecond);

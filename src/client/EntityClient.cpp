@@ -322,6 +322,14 @@ bool EntityClient::readFullState(BitStream& s) {
     return true;
 }
 
+void EntityClient::readTrapView(BitStream& s) {
+    lockKnown = s.readBool();
+    lockPickChance = s.readFloat();
+    perceptionChance = s.readFloat();
+    trapKind = s.readInt(32);
+    disarmChance = s.readFloat();
+}
+
 void EntityClient::readCharacterBlock(BitStream& s) {
     movementSpeed = float(s.readInt(32));
     recruit = s.readBool();
@@ -385,11 +393,10 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
         case 5:  // a chest: whether it opens, its name, its lock and trap as this viewer sees them
             usable = s.readBool();
             displayName = s.readString();
-            lockKnown = s.readBool();
-            lockPickChance = s.readFloat();
-            perceptionChance = s.readFloat();
-            trapKind = s.readInt(32);
-            disarmChance = s.readFloat();
+            readTrapView(s);
+            break;
+        case 11:  // a door: its lock and trap as this viewer sees them
+            readTrapView(s);
             break;
         case 9:  // a projectile
             beam = s.readBool();

@@ -388,6 +388,9 @@ private:
     void readDefinitionKeys();
     void startNetworkMove(const WorldPosition& target);
     void readCharacterBlock(BitStream& stream);
+    // The lock and the trap as the server sees them for this viewer, in the
+    // records of chests and doors.
+    void readTrapView(BitStream& stream);
     // The chain above this mirror, nearest first; false when it is too long
     // or loops.
     bool walkParents(const EntityClient** chain, int32_t& count) const;

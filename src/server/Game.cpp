@@ -72,12 +72,14 @@ void Game::registerListenerClasses() {
         ListenerClass::getOrCreate("Actor", "Sentient", &Actor::registerEvents, &Actor::registerHandlers);
     Player::listenerClass =
         ListenerClass::getOrCreate("Player", "Sentient", &Player::registerEvents, &Player::registerHandlers);
-    ServerListenerClasses::trap = ListenerClass::getOrCreate("Trap", "Listener", noCallback, noCallback);
+    ServerListenerClasses::trap = ListenerClass::getOrCreate(
+        "Trap", "Listener", &ServerListenerClasses::registerTrapEvents, &ServerListenerClasses::registerTrapHandlers);
 }
 
 void Game::releaseListenerClasses() {
     ServerListenerClasses::listener = nullptr;
     ServerListenerClasses::trap = nullptr;
+    ServerListenerClasses::releaseTrapEvents();
     Entity::listenerClass = nullptr;
     Sentient::listenerClass = nullptr;
     Sentient::successfulKillEventType = Sentient::whenKilledEventType = nullptr;
@@ -156,6 +158,8 @@ void Game::clear() {
     foodPriceMultiplier = drinkPriceMultiplier = itemPriceMultiplier = 1.0f;
     town_->clear();
     warnedKeys_.clear();
+    objectHookCalls_.clear();
+    unlockNames_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }

@@ -138,6 +138,8 @@ public:
 
     // ---- Queries and free spots ----
     Player* findNearestPlayer(const WorldPosition& position) const;
+    // The same hero as an entity, for the objects below the creatures.
+    Entity* findNearestPlayerEntity(const WorldPosition& position) const;
     // 1e10 without a player.
     float distanceToNearestPlayer(const WorldPosition& position) const;
     // The actors' path searches are bounded per tick; those refused ask again
@@ -207,6 +209,22 @@ public:
         return true;
     }
 
+    // ---- Secrets, gates, unlocks and trap quests found by world objects ----
+    // Their own works fill them (the secrets' rewards, the shared gates, the
+    // trap quests); until then each call is kept so its effects can be seen.
+    struct ObjectHookCall {
+        std::string hook;      // the hook's name
+        int32_t entityNumber;  // the finder, the player or the trap; -1 for none
+        int32_t levelIndex;    // -1 where the hook takes none
+        bool secret, illusion, silent;
+    };
+    void onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent);
+    void onSuperSecretFound(Entity* finder);
+    void shareGateDiscovery(int32_t levelIndex, Player* player);
+    void notifyQuestsOfTrap(Entity* groundTrap);
+    const std::vector<ObjectHookCall>& objectHookCalls() const { return objectHookCalls_; }
+    void clearObjectHookCalls() { objectHookCalls_.clear(); }
+
     // ---- Factions and the town ----
     // The factions of two monster types make peace when they are at war;
     // true when they did.
@@ -230,6 +248,7 @@ private:
     std::vector<std::string> warnedKeys_;
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;
+    std::vector<ObjectHookCall> objectHookCalls_;
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;

@@ -101,6 +101,8 @@ Player* Game::findNearestPlayer(const WorldPosition& position) const {
     return nearest;
 }
 
+Entity* Game::findNearestPlayerEntity(const WorldPosition& position) const { return findNearestPlayer(position); }
+
 float Game::distanceToNearestPlayer(const WorldPosition& position) const {
     const Player* player = findNearestPlayer(position);
     return player ? distanceBetween(position, player->position()) : 1e10f;

@@ -426,4 +426,9 @@ void updatePartyShares(Sentient* member);
 namespace ServerListenerClasses {
 extern ListenerClass* listener;
 extern ListenerClass* trap;
+// The trap's event types and handlers, defined with the trap
+// (objects/Trap.cpp).
+void registerTrapEvents();
+void registerTrapHandlers();
+void releaseTrapEvents();
 }  // namespace ServerListenerClasses

@@ -94,18 +94,20 @@ public:
     void removeEffectAt(EntityBase* entity, const std::string& effectName, const std::string& modelPoint) override;
     void addStatusEffect(EntityBase* entity, DatabaseEntry* effect, EntityBase* inflicter, float strength) override;
     // The object factory (SpawnerObjects.cpp): by the entry's "ObjectType",
-    // a torch, chest, item, monster, gate or plain object; doors, ground
-    // traps and triggers are made by their own work, none until then. An
-    // unknown ObjectType makes a plain object, with one warning per entry.
+    // a door, torch, chest, item, monster, gate, ground trap, trigger or
+    // plain object. An unknown ObjectType makes a plain object, with one
+    // warning per entry.
     EntityBase* createObjectOfType(const WorldPosition& position, ModelResource* model, int32_t facing,
                                    const std::string& entryName, bool loading, bool search) override;
     EntityBase* createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) override;
+    EntityBase* createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) override;
     void sendToAllPlayers(const std::string& line) override;
     ItemBase* groundItemOf(EntityBase* ground) const override;
     bool isGateNear(const WorldPosition& position, float radius) const override;
     bool removeIfNotRespawning(EntityBase* entity) override;
     void markExtraSpawn(EntityBase* entity) override;
     void recordSpecialRoomCell(int32_t level, int32_t cell) override;
+    void requireBasicKey(EntityBase* object) override;
     // A cell that was filled with a special room's contents.
     bool isSpecialRoomCell(int32_t level, int32_t cell) const;
     EntityBase* createMonster(bool vendor) override;
@@ -152,6 +154,8 @@ private:
                                   DatabaseEntry* entry, bool loading);
     EntityBase* makeGateObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading,
                                bool search);
+    EntityBase* makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                     DatabaseEntry* entry, bool loading, bool search);
     bool fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
 
     Game& game_;

@@ -91,6 +91,12 @@ public:
         (void)entry, (void)chestLevel, (void)levelIndex;
         return nullptr;
     }
+    // A new, unplaced ground trap of the entry at the trap level, its trap
+    // made; null without one.
+    virtual EntityBase* createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) {
+        (void)entry, (void)trapLevel;
+        return nullptr;
+    }
     // The text command to every player.
     virtual void sendToAllPlayers(const std::string& line) { (void)line; }
     // The item a ground item holds; null for anything else.
@@ -115,6 +121,8 @@ public:
     virtual void markExtraSpawn(EntityBase* entity) { (void)entity; }
     // The game's record of the level's special-room cells.
     virtual void recordSpecialRoomCell(int32_t level, int32_t cell) { (void)level, (void)cell; }
+    // A door of a special room needs a key; anything else is left alone.
+    virtual void requireBasicKey(EntityBase* object) { (void)object; }
 
     // ---- Creatures ----
     // A new, empty Vendor when vendor is set, else a new Actor.

@@ -112,6 +112,31 @@ EntityBase* SpawnSystem::spawnLevelChest(const WorldPosition& position) const {
     return chest;
 }
 
+// ---- Ground traps ----
+EntityBase* SpawnSystem::createLevelTrap(int32_t level, int32_t trapLevel) const {
+    const Level* found = gWorld ? gWorld->getLevel(level) : nullptr;
+    if (!found || !gSpawnHost) return nullptr;
+    DatabaseEntry* entry = found->pickTrapSpawn();
+    if (!entry || EntryReader(entry).getString("ModelName").empty()) return nullptr;
+    const int32_t rolled = rollItemLevel(trapLevel, minItemDropLevelSpread, maxItemDropLevelSpread, ItemRarity::Common,
+                                         itemDropAboveBaseLevel, maxItemDropLevelAboveBase, false);
+    return gSpawnHost->createGroundTrap(entry, rolled);
+}
+
+EntityBase* SpawnSystem::spawnLevelTrapAt(int32_t trapLevel, const WorldPosition& position) const {
+    if (trapLevel == -1) trapLevel = gWorld ? gWorld->getLevelMonsterLevel(position.level) : 1;
+    EntityBase* trap = createLevelTrap(position.level, trapLevel);
+    if (!trap) return nullptr;
+    const WorldPosition place = placeNear(position, gGameData ? gGameData->blockGridWidth : 0, trap);
+    trap->setPosition(place);
+    trap->setOrigin(place);
+    if (gSpawnHost->addEntity(trap, 0) < 0) {
+        delete trap;
+        return nullptr;
+    }
+    return trap;
+}
+
 void SpawnSystem::dropChestItems(EntityBase* chest, const ChestLoot& loot, float moneyBonus, float itemsPercent,
                                  float magicPercent, float breakChance) const {
     if (!chest) return;

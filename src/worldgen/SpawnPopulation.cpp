@@ -142,7 +142,7 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
     }
 
     // The tile objects, x outer and y inner. In a special room every door
-    // made here will ask for a key once doors are made.
+    // made here asks for a key.
     const int32_t x0 = column * gGameData->blockTileWidth, y0 = row * gGameData->blockTileHeight;
     for (int32_t x = x0; x < x0 + gGameData->blockTileWidth; ++x) {
         for (int32_t y = y0; y < y0 + gGameData->blockTileHeight; ++y) {
@@ -155,7 +155,7 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
             if (resource && !resource->objectType.empty()) {
                 EntityBase* made =
                     createObjectAtTile(level, std::string(), x, y, resource, instance ? instance->direction : 0);
-                keepsOnRespawn(made, respawn);
+                if (keepsOnRespawn(made, respawn) && specialRoom) gSpawnHost->requireBasicKey(made);
             }
             model.release();
         }
@@ -178,9 +178,10 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
         EntityBase* chest = spawnLevelChest(randomPositionInCell(corner, false));
         if (keepsOnRespawn(chest, respawn)) spawnAdditionalObjects(chest);
     }
-    // The traps of a level arrive with the doors and traps; until then a
-    // cell's trap count places nothing and draws no position.
-    (void)traps;
+    for (int32_t i = 0; i < traps; ++i) {
+        EntityBase* trap = spawnLevelTrapAt(-1, randomPositionInCell(corner, false));
+        if (keepsOnRespawn(trap, respawn)) spawnAdditionalObjects(trap);
+    }
     for (int32_t i = 0; i < objects; ++i) {
         const WorldPosition position = randomPositionInCell(corner, false);
         const Level* found = gWorld->getLevel(position.level);

@@ -186,6 +186,15 @@ public:
     // A chest of the position's level, placed near it and added; null when
     // none comes.
     EntityBase* spawnLevelChest(const WorldPosition& position) const;
+
+    // ---- Ground traps ----
+    // A new unplaced ground trap of the level's weighted trap entry, its
+    // level rolled around the trap level; null for an invalid level, no
+    // entry or an entry without a model.
+    EntityBase* createLevelTrap(int32_t level, int32_t trapLevel) const;
+    // A trap of the position's level (trap level -1: the level's monster
+    // level), placed near the position and added; null when none comes.
+    EntityBase* spawnLevelTrapAt(int32_t trapLevel, const WorldPosition& position) const;
     // The loot of an opened chest: its drops, the break chance's losses and
     // its rarity guarantee.
     void dropChestItems(EntityBase* chest, const ChestLoot& loot, float moneyBonus, float itemsPercent,

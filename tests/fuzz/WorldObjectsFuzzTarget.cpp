@@ -1,12 +1,14 @@
-// One fuzz input as the saved record of a chest or a torch, read at any world
+// One fuzz input as the saved record of a chest, a torch, a door, a
+// trigger or a ground trap, read at any world
 // file version, byte-mode or bit-packed, into a fresh object and into one
 // that already holds something: a record that fails leaves the object as it
 // was; one that reads is saved again and loads back the same. The items come
 // from the server item tests' fixture. Nothing here may crash, end the
 // program, trip a sanitizer or allocate beyond what the input holds.
 //
-// Input: a mode byte (bit 0 bit-packed, bit 1 a torch), a version byte, then
-// the record.
+// Input: a mode byte (bit 0 bit-packed, bits 1-3 the kind: 0 a chest, 1 a
+// torch, 2 a door, 3 a trigger, 4 a ground trap), a version byte, then the
+// record.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,11 @@
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/Torch.h"
+#include "server/objects/Trigger.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -91,6 +96,72 @@ void fuzzTorch(const uint8_t* data, size_t size, bool packed, int32_t version) {
     copy.setOn(!torch.on());
     if (!copy.load(103, saved) || copy.on() != torch.on()) fuzzFail("a torch loads back different");
 }
+
+std::string describe(const Door& door) {
+    return std::to_string(door.state()) + "|" + door.requiresKey() + "|" + std::to_string(door.stuck()) + "|" +
+           (door.foundInfo() ? door.foundInfo()->name : std::string()) + "|" + std::to_string(door.solid());
+}
+
+void fuzzDoor(const uint8_t* data, size_t size, bool packed, int32_t version) {
+    Door door;
+    door.setRequiresKey("CryptKey");
+    const std::string before = describe(door);
+    BitStream stream = streamOf(data, size, packed);
+    const bool read = door.load(version, stream);
+    if (read != !stream.hasFailed()) fuzzFail("a door's answer and its stream disagree");
+    if (!read) {
+        if (describe(door) != before) fuzzFail("a failed door record changed the door");
+        return;
+    }
+    if (door.requiresKey().size() > size_t(Door::kMaxSavedName)) fuzzFail("a door took an overlong key");
+    BitStream saved;
+    saved.setBitPacked(packed);
+    door.save(saved);
+    saved.rewind();
+    Door copy;
+    if (!copy.load(103, saved)) fuzzFail("a saved door does not load back");
+    if (describe(copy) != describe(door)) fuzzFail("a door loads back different");
+}
+
+void fuzzTrigger(const uint8_t* data, size_t size, bool packed, int32_t version) {
+    Trigger trigger;
+    trigger.setTriggerName("held");
+    BitStream stream = streamOf(data, size, packed);
+    const bool read = trigger.load(version, stream);
+    if (read != !stream.hasFailed()) fuzzFail("a trigger's answer and its stream disagree");
+    if (!read) {
+        if (trigger.used() || trigger.triggerName() != "held") fuzzFail("a failed trigger record changed it");
+        return;
+    }
+    BitStream saved;
+    saved.setBitPacked(packed);
+    trigger.save(saved);
+    saved.rewind();
+    Trigger copy;
+    if (!copy.load(103, saved) || copy.used() != trigger.used() || copy.triggerName() != trigger.triggerName())
+        fuzzFail("a trigger loads back different");
+}
+
+void fuzzGroundTrap(const uint8_t* data, size_t size, bool packed, int32_t version) {
+    TrapGround trap;
+    trap.setUnlockName("held");
+    BitStream stream = streamOf(data, size, packed);
+    const bool read = trap.load(version, stream);
+    if (read != !stream.hasFailed()) fuzzFail("a ground trap's answer and its stream disagree");
+    if (!read) {
+        if (trap.triggerName() != "held") fuzzFail("a failed ground trap record changed it");
+        return;
+    }
+    if (trap.triggerName().size() > size_t(TrapGround::kMaxTriggerName))
+        fuzzFail("a ground trap took an overlong name");
+    BitStream saved;
+    saved.setBitPacked(packed);
+    trap.save(saved);
+    saved.rewind();
+    TrapGround copy;
+    if (!copy.load(103, saved) || copy.triggerName() != trap.triggerName())
+        fuzzFail("a ground trap loads back different");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -107,15 +178,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const bool packed = (data[0] & 1) != 0;
     const int32_t version = data[1];
-    if (data[0] & 2)
-        fuzzTorch(data + 2, size - 2, packed, version);
-    else
-        fuzzChest(data + 2, size - 2, packed, version);
+    switch ((data[0] >> 1) & 7) {
+        case 1:
+            fuzzTorch(data + 2, size - 2, packed, version);
+            break;
+        case 2:
+            fuzzDoor(data + 2, size - 2, packed, version);
+            break;
+        case 3:
+            fuzzTrigger(data + 2, size - 2, packed, version);
+            break;
+        case 4:
+            fuzzGroundTrap(data + 2, size - 2, packed, version);
+            break;
+        default:
+            fuzzChest(data + 2, size - 2, packed, version);
+            break;
+    }
     return 0;
 }
 
 // Seeds: chests with nothing, one item and three, a key and a name; lit and
-// unlit torches; both stream forms.
+// unlit torches; closed and open doors, stuck and keyed; used and unused
+// triggers; ground traps with and without a name; both stream forms.
 std::vector<std::vector<uint8_t>> fuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     const std::vector<std::vector<const char*>> contents = {{}, {"SwordWorn"}, {"PotionSip", "CryptKey", "GemLasting"}};
@@ -139,6 +224,36 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
             stream.setBitPacked(mode != 0);
             torch.save(stream);
             std::vector<uint8_t> seed = {uint8_t(mode | 2), 103};
+            seed.insert(seed.end(), stream.bytes().begin(), stream.bytes().end());
+            seeds.push_back(seed);
+        }
+        for (int32_t state : {0, 1}) {
+            BitStream record;
+            record.setBitPacked(mode != 0);
+            record.writeInt(32, state);
+            record.writeString(state ? "" : "KeyBasic");
+            record.writeBool(state == 0);
+            record.writeString("");
+            std::vector<uint8_t> seed = {uint8_t(mode | 4), 60};
+            seed.insert(seed.end(), record.bytes().begin(), record.bytes().end());
+            seeds.push_back(seed);
+        }
+        for (bool used : {false, true}) {
+            BitStream record;
+            record.setBitPacked(mode != 0);
+            record.writeBool(used);
+            record.writeString(used ? "vault1" : "");
+            std::vector<uint8_t> seed = {uint8_t(mode | 6), 103};
+            seed.insert(seed.end(), record.bytes().begin(), record.bytes().end());
+            seeds.push_back(seed);
+        }
+        for (const char* name : {"", "snare1"}) {
+            TrapGround trap;
+            trap.setUnlockName(name);
+            BitStream stream;
+            stream.setBitPacked(mode != 0);
+            trap.save(stream);
+            std::vector<uint8_t> seed = {uint8_t(mode | 8), 103};
             seed.insert(seed.end(), stream.bytes().begin(), stream.bytes().end());
             seeds.push_back(seed);
         }

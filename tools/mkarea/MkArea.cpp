@@ -565,7 +565,8 @@ std::vector<BlockArt> townBlocks() {
 const std::vector<Legend> kKilnLegend = {
     {'.', "kilnFloor", nullptr, 0},  {',', "ash", nullptr, 0},       {'#', "kilnWall", nullptr, 0},
     {'~', "embers", nullptr, 0},     {'T', "kilnFloor", "torch", 0}, {'C', "kilnFloor", "chest", 4},
-    {'P', "kilnFloor", "pillar", 0}, {'W', "kilnFloor", "wall", 0},
+    {'P', "kilnFloor", "pillar", 0}, {'W', "kilnFloor", "wall", 0},  {'V', "kilnFloor", "doorVault", 4},
+    {'L', "kilnFloor", "lever", 4},
 };
 
 BlockArt kilnRoom(const char* name, const char* edges, float weight, int32_t maxUses, bool monster, bool chest,
@@ -626,6 +627,17 @@ std::vector<BlockArt> kilnBlocks() {
         kilnRoom("kilnPassBottom", "DDDB", 1.0f, 0, false, false, open),
         kilnRoom("kilnSolid", "CCCC", 0.2f, 0, false, false,
                  {"######", "######", "######", "######", "######", "######"}),
+        // The vault the spawn system fills with a special room: shut by a
+        // door that only the lever outside it opens.
+        {"kilnVault",
+         "DDDD",
+         3.0f,
+         1,
+         false,
+         false,
+         true,
+         false,
+         {"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".#....#.", ".###V##.", ".....L.."}},
     };
 }
 

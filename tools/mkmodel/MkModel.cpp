@@ -587,9 +587,9 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
     Clip still{"idle.mda"};
     still.frames.push_back(prop.rest());
     files["Models/Rigs/Prop/idle.mda"] = writeClip(prop, still);
-    // The clips of chests and torches: a chest stands closed, tips back as it
-    // opens and stays open; smashed it shakes and lies tilted; an unlit
-    // torch stands still.
+    // The clips of chests, doors and torches: a chest stands closed, tips
+    // back as it opens, stays open and a door tips back again as it closes;
+    // smashed it shakes and lies tilted; an unlit torch stands still.
     auto tilted = [&](const char* file, int32_t frames, V3 axis, double from, double to) {
         Clip clip{file};
         for (int32_t f = 0; f < frames; ++f) {
@@ -603,6 +603,7 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
     tilted("closed.mda", 1, kAxisY, 0.0, 0.0);
     tilted("opening.mda", 8, kAxisY, 0.0, -12.0);
     tilted("open.mda", 1, kAxisY, -12.0, -12.0);
+    tilted("closing.mda", 8, kAxisY, -12.0, 0.0);
     tilted("break.mda", 6, kAxisZ, 0.0, 20.0);
     tilted("broken.mda", 1, kAxisX, 25.0, 25.0);
     tilted("off.mda", 1, kAxisZ, 0.0, 0.0);
@@ -616,6 +617,10 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
         {"pillar", {{{0, 0, 44}, {9, 9, 44}}}, 0x9a968c},
         {"reedScreen", {{{0, 0, 26}, {30, 5, 26}}}, 0x9aa04a},
         {"door", {{{0, 0, 40}, {4, 26, 40}}}, 0x6a4a2a},
+        // A vault's door: banded iron in a heavy frame.
+        {"doorVault", {{{0, 0, 44}, {6, 30, 44}}, {{2, 0, 30}, {5, 28, 3}}, {{2, 0, 60}, {5, 28, 3}}}, 0x4a4e56},
+        // A lever on a low block: its handle tips over when it is pulled.
+        {"lever", {{{0, 0, 5}, {6, 6, 5}}, {{0, 0, 18}, {1, 1, 9}}, {{0, 0, 28}, {2, 2, 2}}}, 0x6a5a4a},
         {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
         {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
         // A bowl of embers on three short legs.
@@ -658,6 +663,11 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        {"dart", {{{0, 0, 0}, {6, 1, 1}}, {{-6, 0, 0}, {2, 2, 1}}}, 0x4a4a3a},
+        // Traps on the ground: a cord strung low between two pegs, and a
+        // grate over a bed of embers.
+        {"tripwire", {{{0, -14, 3}, {1, 1, 3}}, {{0, 14, 3}, {1, 1, 3}}, {{0, 0, 4}, {1, 14, 1}}}, 0x8a7a5a},
+        {"emberVent", {{{0, 0, 1}, {12, 12, 1}}, {{0, 0, 3}, {7, 7, 2}}}, 0xc0501a},
         // Worn gear shown on the body: a blade up from the hand, a helm on the head.
         {"sword", {{{0, 0, 4}, {1, 1, 4}}, {{0, 0, 9}, {1, 5, 1}}, {{0, 0, 26}, {1, 2, 16}}}, 0xb8bcc4},
         {"ironHelm", {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 5}, {6, 6, 4}}}, 0x7a7e86},

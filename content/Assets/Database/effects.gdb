@@ -218,6 +218,16 @@ StatusEffectQuickstepPerLevel {
     StatChangeDodge 2
 }
 
+// Snared: a tripwire's cord round the feet.
+StatusEffectTrapSnare {
+    Base StatusEffectCommon
+    Name "$$StatusEffectTrapSnare$$"
+    Desc "$$StatusEffectTrapSnareDesc$$"
+    TotalTime 4
+    TickTime 1
+    StatMultMovement -0.4
+}
+
 // ---- Priest ----
 
 // Sanctuary: health comes back while it lasts.

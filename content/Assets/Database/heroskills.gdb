@@ -1153,3 +1153,29 @@ TreeMonster {
     Skill SkillMonsterHowl
     StartingSkills 1
 }
+
+// ---- What traps do when they fire; the trap's host is the user, at its level ----
+SkillTrapDart {
+    Base SkillCommon
+    Name "$$SkillTrapDart$$"
+    Projectile ProjTrapDart
+    ProjMinDamage 3
+    ProjMaxDamage 6
+    ProjDamageInflation 0.1
+}
+
+SkillTrapSnare {
+    Base SkillCommon
+    Name "$$SkillTrapSnare$$"
+    StatusEffect StatusEffectTrapSnare
+}
+
+SkillTrapEmberRing {
+    Base SkillCommon
+    Name "$$SkillTrapEmberRing$$"
+    ProjDamageType Fire
+    Projectile ProjEmberVentRing
+    ProjMinDamage 2
+    ProjMaxDamage 5
+    ProjDamageInflation 0.1
+}

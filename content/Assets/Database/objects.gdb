@@ -90,24 +90,111 @@ ChestBrazierHoard {
 // entries; the areas' TrapSpawn lists name them too.
 TrapTripwire {
     Type Trap
-    ModelName Models/Props/reedScreen.mdl
+    ObjectType Trap
+    ModelName Models/Props/tripwire.mdl
     SpawnChance 1
     MinLevel 1
     MaxLevel 20
+    // A cord across the way: it rings the bell for the halls around and
+    // tangles the feet of whoever caught it. Only on the ground.
+    TriggerDistance 24
+    ThinkTime 0.4
+    TriggerChance 0.9
+    TriggerSound Sounds/Objects/trapClick.ogg
+    AlarmChance 1
+    AlarmRange 320
+    AlarmSound Sounds/Objects/alarmBell.ogg
+    DisarmSound Sounds/Objects/trapDisarmed.ogg
+    CanBeDisarmed 1
+    GroundTrapDelayMult 1
+    Skill SkillTrapSnare
+    NotAllowedOnObjects 1
 }
 
 TrapEmberVent {
     Type Trap
-    ModelName Models/Props/pillar.mdl
+    ObjectType Trap
+    ModelName Models/Props/emberVent.mdl
     SpawnChance 0.5
     MinLevel 6
     MaxLevel 30
+    // Breathes a ring of fire at everyone who comes near, again and again.
+    TriggerDistance 24
+    ThinkTime 0.4
+    TriggerChance 1
+    HitEverything 1
+    MultipleTriggers 1
+    ShortDelayMin 0.2
+    ShortDelayMax 0.4
+    GroundTrapDelayMult 1
+    Skill SkillTrapEmberRing
+}
+
+// A chest's trap: a dart shot at the opener a moment after the lid moves.
+TrapDart {
+    Type Trap
+    SpawnChance 1
+    MinLevel 1
+    MaxLevel 30
+    TriggerChance 0.9
+    DudChance 0.05
+    ShortDelayMin 0.1
+    ShortDelayMax 0.3
+    CanBeDisarmed 1
+    TriggerSound Sounds/Objects/trapClick.ogg
+    TrapSound Sounds/Objects/trapDart.ogg
+    DisarmSound Sounds/Objects/trapDisarmed.ogg
+    Skill SkillTrapDart
 }
 
 // The base every door stands on.
 ObjectBaseDoor {
     Type Door
     BaseOnly 1
+    ObjectType Door
+    ModelName Models/Props/door.mdl
+    Radius 12
+}
+
+// An oak door: sometimes locked, now and then stuck or trapped, and it
+// gives way to an axe.
+ObjectDoorOak {
+    Base ObjectBaseDoor
+    CanAttack 1
+    MinHealth 4
+    MaxHealth 6
+    BasicKeyChance 0.2
+    StuckChance 0.05
+    TrapChance 0.1
+    FadeTime 2
+}
+
+// Two oak leaves side by side.
+ObjectDoorOakDouble {
+    Base ObjectDoorOak
+    DoubleWide 1
+}
+
+// A stretch of wall that swings aside.
+ObjectDoorSecretWall {
+    Base ObjectBaseDoor
+    Secret 1
+}
+
+// The kiln vault's door: no key opens it, only its lever.
+ObjectDoorKilnVault {
+    Base ObjectBaseDoor
+    ModelName Models/Props/doorVault.mdl
+    BasicKeyChance 0
+}
+
+// The lever outside the kiln's vault: it links itself to the vault door
+// when a hero first comes near.
+TriggerKilnVaultLever {
+    ObjectType Trigger
+    ModelName Models/Props/lever.mdl
+    Radius 6
+    RandomTriggerDistance 160
 }
 
 // A torch on its stand: it flickers, blows out in wind and rain, catches
@@ -242,6 +329,30 @@ ChestBonusGreat {
 }
 
 // ---- Special rooms ----
+
+// The ironbound chest of the kiln's vault: the vault door is its lock, so
+// the chest itself takes no key and answers no lever.
+ChestKilnVaultHoard {
+    Base ChestIronbound
+    SpawnChance 0
+    BasicKeyChance 0
+}
+
+// The kiln's vault: an ironbound chest, some money and one or two guards.
+RoomKilnVault {
+    Type SpecialRoom
+    SpawnChance 1
+    MinLevel 8
+    MaxLevel 30
+    SpawnType ChestKilnVaultHoard
+    SpawnMinCount 1
+    SpawnMaxCount 1
+    MoneyDropsMin 1
+    MoneyDropsMax 2
+    MoneyDropsExtra 80
+    MonstersMin 1
+    MonstersMax 2
+}
 
 // A small vault of ash-grey husks guarding a little money.
 RoomAshVault {

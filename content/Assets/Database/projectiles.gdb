@@ -92,3 +92,25 @@ ProjArc {
     LightIntensity 50
     LightColor "0.6 0.7 1"
 }
+
+// A trap's dart: quick and straight, it stops at the first thing it meets.
+ProjTrapDart {
+    Base BaseProj
+    ModelName Models/Effects/dart.mdl
+    ProjectileType Straight
+    Speed 600
+    Life 1.5
+    TouchDistance 16
+}
+
+// The ember vent's breath: a ring of fire that spreads out all around.
+ProjEmberVentRing {
+    Base BaseProj
+    ModelName Models/Effects/cinderRing.mdl
+    ProjectileType Ring
+    Speed 160
+    Life 0.3
+    Explosion Models/Effects/emberExplosion.mdl
+    LightIntensity 40
+    LightColor "1 0.45 0.15"
+}

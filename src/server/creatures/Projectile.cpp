@@ -606,8 +606,16 @@ void Projectile::hit(Entity* victimIn) {
     if (source_) source_->recordDamageDealt(dealt);
     switch (projectileType_) {
         case ProjectileKind::Ring:
-        case ProjectileKind::MovingRing:
             if (victim && !contains(hitList_, victim)) hitList_.emplace_back(victim.get());
+            break;
+        case ProjectileKind::MovingRing:
+            if (victim) {
+                if (!contains(hitList_, victim)) hitList_.emplace_back(victim.get());
+                break;
+            }
+            // A wall ends a moving ring as it ends a straight one: once.
+            removalQueued = true;
+            queueDelete(this, 0.0f);
             break;
         case ProjectileKind::Beam:
             break;

@@ -30,6 +30,7 @@
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
+#include "server/objects/Door.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/DamageRangeList.h"
@@ -37,6 +38,15 @@
 #include "worldgen/SpawnSystem.h"
 
 namespace {
+// The doors within the distance of the position.
+std::vector<Door*> doorsNear(const WorldPosition& position, float distance) {
+    std::vector<Entity*> near;
+    gGame->findEntitiesInRadius(nullptr, distance, 0x01, position, false, near);
+    std::vector<Door*> doors;
+    for (Entity* entity : near)
+        if (auto* door = dynamic_cast<Door*>(entity)) doors.push_back(door);
+    return doors;
+}
 
 // Every entity but the asker.
 constexpr uint32_t kAllMask = 0x11;
@@ -436,17 +446,17 @@ bool Skill::hasShutDoors(const Skill* skill) {
 }
 
 void Skill::shutDoors(const Skill* skill, const WorldPosition& position) {
-    if (!hasShutDoors(skill)) return;
-    // Open doors within the distance are used with no user, which shuts
-    // them, once doors stand in the world.
-    (void)position;
+    if (!hasShutDoors(skill) || !gGame) return;
+    // Open plain doors are used with no user, which shuts them; secret,
+    // illusory and breakable ones stay as they are.
+    for (Door* door : doorsNear(position, skill->definition->shutDoorDistance))
+        if (door->state() == DoorState::Open && !door->secret() && !door->illusion() && !door->canAttack())
+            door->use(nullptr);
 }
 
 void Skill::lockDoors(const Skill* skill, const WorldPosition& position) {
-    if (!skill || !skill->definition || skill->definition->lockDoorDistance <= 0.0f) return;
-    // Plain primary door halves within the distance get the basic key once
-    // doors stand in the world.
-    (void)position;
+    if (!skill || !skill->definition || skill->definition->lockDoorDistance <= 0.0f || !gGame) return;
+    for (Door* door : doorsNear(position, skill->definition->lockDoorDistance)) door->setBasicKeyIfPlain();
 }
 
 void Skill::changePowerups(const Skill* skill, Entity* user, int32_t tries) {

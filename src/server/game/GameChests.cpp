@@ -1,5 +1,6 @@
-// The Game's part in chests: the alarm of a guarded chest or door under
-// attack, and what an opened chest tells the game.
+// The Game's part in chests and doors: the alarm of a guarded chest or door
+// under attack, what an opened chest tells the game, and what the world's
+// objects report of secrets, gates and traps.
 #include <string>
 
 #include "engine/data/Event.h"
@@ -8,6 +9,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Spawner.h"
+#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 
 void Game::surpriseAttack(Entity* attacker, Entity* guard, float radius) {
@@ -34,4 +36,24 @@ void Game::replaceWithDeadBody(Actor* actor) {
     Event* event = gEventSystem->newEvent(Entity::deleteEventType);
     event->name = Entity::deleteEventType->name;
     events().scheduleEvent(event, actor, 0.0f);
+}
+
+namespace {
+int32_t numberOf(const Entity* entity) { return entity ? entity->entityNumber() : -1; }
+}  // namespace
+
+void Game::onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent) {
+    objectHookCalls_.push_back({"onSecretFound", numberOf(finder), levelIndex, secret, illusion, silent});
+}
+
+void Game::onSuperSecretFound(Entity* finder) {
+    objectHookCalls_.push_back({"onSuperSecretFound", numberOf(finder), -1, false, false, false});
+}
+
+void Game::shareGateDiscovery(int32_t levelIndex, Player* player) {
+    objectHookCalls_.push_back({"shareGateDiscovery", numberOf(player), levelIndex, false, false, false});
+}
+
+void Game::notifyQuestsOfTrap(Entity* groundTrap) {
+    objectHookCalls_.push_back({"notifyQuestsOfTrap", numberOf(groundTrap), -1, false, false, false});
 }

@@ -20,10 +20,13 @@
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
 #include "server/objects/Gate.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "server/objects/Torch.h"
+#include "server/objects/Trigger.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -92,11 +95,14 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
         case ObjectType::Gate:
             return makeGateObject(position, facing, entry, loading, search);
         case ObjectType::Door:
+            // A secret door waits for the levels deep enough for secrets.
+            if (entry->getInt("Secret") != 0 && gSpawnSystem && monsterLevelAt(position) < gSpawnSystem->secretMinLevel)
+                return nullptr;
+            return finishObject(new Door(), position, model, facing, entry, loading, search);
         case ObjectType::Trap:
+            return makeGroundTrapObject(position, model, facing, entry, loading, search);
         case ObjectType::Trigger:
-            // Doors, ground traps and triggers are made with their own work;
-            // until then their tiles stay bare.
-            return nullptr;
+            return finishObject(new Trigger(), position, model, facing, entry, loading, search);
         case ObjectType::Secret:
             // A secret is a plain object until the secret levels' gates come.
         default:
@@ -180,6 +186,27 @@ EntityBase* Spawner::makeGateObject(const WorldPosition& position, int32_t facin
     return addObject(gate, loading);
 }
 
+EntityBase* Spawner::makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
+                                          DatabaseEntry* entry, bool loading, bool search) {
+    auto* trap = static_cast<TrapGround*>(createGroundTrap(entry, monsterLevelAt(position)));
+    trap->setRestoredFromSave(loading);
+    trap->setModel(model->name());
+    const WorldPosition place = placeObject(trap, position, search);
+    trap->setPosition(place);
+    trap->setOrigin(place);
+    trap->setFacing(facing);
+    return addObject(trap, loading);
+}
+
+EntityBase* Spawner::createGroundTrap(DatabaseEntry* entry, int32_t trapLevel) {
+    if (!entry) return nullptr;
+    auto* trap = new TrapGround();
+    trap->setEntry(entry);
+    trap->setObjectLevel(trapLevel);
+    trap->createTrap();
+    return trap;
+}
+
 EntityBase* Spawner::createChest(DatabaseEntry* entry, int32_t chestLevel, int32_t levelIndex) {
     if (!entry) return nullptr;
     auto* chest = new Chest();
@@ -220,4 +247,8 @@ void Spawner::sendToAllPlayers(const std::string& line) { game_.announcer().send
 ItemBase* Spawner::groundItemOf(EntityBase* ground) const {
     auto* held = dynamic_cast<ItemGround*>(ground);
     return held ? held->item() : nullptr;
+}
+
+void Spawner::requireBasicKey(EntityBase* object) {
+    if (auto* door = dynamic_cast<Door*>(object)) door->requireBasicKey();
 }

@@ -29,6 +29,7 @@
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Trap.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
@@ -122,6 +123,32 @@ Chest::Chest(DatabaseEntry* definition, const WorldPosition& position, int32_t f
 Chest::~Chest() {
     for (Item* item : contents_) delete item;
     contents_.clear();
+    delete trap_;
+    delete decoyTrap_;
+}
+
+namespace {
+// A trap of the trap table's kind for the level, its owner set first.
+Trap* makeTrapFor(Chest* chest, int32_t level) {
+    auto* trap = new Trap();
+    trap->setOwner(chest);
+    const SpawnEntry* pick = gSpawnSystem ? gSpawnSystem->traps.pickForLevel(level) : nullptr;
+    if (pick) trap->setEntry(pick->entry);
+    return trap;
+}
+}  // namespace
+
+void Chest::createTrap() {
+    if (trap_) return;
+    trap_ = makeTrapFor(this, chestLevel_);
+    if (!trap_->allowedOnObjects()) {
+        delete trap_;
+        trap_ = nullptr;
+    }
+}
+
+void Chest::createDecoyTrap() {
+    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this, chestLevel_);
 }
 
 void Chest::loadFromDatabase(DatabaseEntry* entry) {
@@ -327,15 +354,20 @@ void Chest::startUse(Entity* user) {
     if (!checkLocks(user) || !user) return;
     const float time = getOpenTime(user);
     auto* sentient = dynamic_cast<Sentient*>(user);
+    // The trap hears the opening before a quick open removes the chest.
+    SafePointer<Entity> self;
+    self = this;
     if (time > 0.0f && sentient)
         sentient->startTimedAction(Sentient::useEntityEventType, timedAction_, time);
     else
         use(user);
+    if (self && trap_) trap_->trigger(time, user);
 }
 
 void Chest::stopUse(Entity* user) {
     // The key is only taken when the chest opens: an interrupted open keeps it.
     if (auto* sentient = dynamic_cast<Sentient*>(user)) sentient->cancelTimer();
+    if (trap_) trap_->cancelPendingTrigger(user);
 }
 
 void Chest::use(Entity* user) {
@@ -453,6 +485,7 @@ void Chest::changeOpenersReputation(Entity* opener) {
 void Chest::onAttackedBy(Entity* attacker) {
     if (damageNoiseRange_ > 0.0f && gGame) gGame->surpriseAttack(attacker, this, damageNoiseRange_);
     if (maxHealth() < 1 || health() > 0 || broken_) return;
+    if (trap_) trap_->trigger(0.0f, attacker);
     open(attacker);
     if (!playAnimation("break", AnimationPriority::Dying, AnimationLoopMode::Once, false) && fadeTime_ > 0.0f) {
         fadeStarted_ = true;
@@ -488,12 +521,14 @@ void Chest::pickLock(Entity* picker) {
         if (!requiresKey_.empty()) {
             requiresKey_.clear();
             sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
+            if (trap_) trap_->tryDisarm(sentient);
         }
         use(sentient);
         return;
     }
     sendLockedMessage(sentient, 2, "$$LockPickFailed$$");
     sendLockedSound();
+    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
 }
 
 // ---- Records ----
@@ -502,25 +537,10 @@ void Chest::writeNetworkState(BitStream& stream, Player* receivingPlayer) {
     Entity::writeNetworkState(stream, receivingPlayer);
     stream.writeBool(closed_ && usableObject_ && !broken_, true);
     stream.writeString(displayName_, true);
-    // The trap view: the lock, then what the viewer makes of a trap. No chest
-    // carries a trap until the traps arrive.
-    const Entity* viewer = receivingPlayer;
-    const int32_t lockLevel = position().level;
-    if (!requiresKey_.empty()) {
-        stream.writeBool(true, true);
-        stream.writeFloat(gGameData && viewer
-                              ? gGameData->lockPickChance(lockLevel, statOf(viewer, CharacterStat::LockPicking))
-                              : 0.0f,
-                          true);
-    } else {
-        stream.writeBool(false, true);
-        stream.writeFloat(1.0f, true);
-    }
-    const int32_t perceptionLevel = monsterLevelOf(position().level);
-    stream.writeFloat(1.0f, true);
-    stream.writeInt(32, -1, true);
-    const int32_t disarm = statOf(viewer, CharacterStat::DisarmTrap);
-    stream.writeFloat(disarm != 0 ? trapDisarmChance(disarm, perceptionLevel) : 0.0f, true);
+    // The trap view: without a real trap the level's monster level stands
+    // in for the trap's.
+    writeTrapView(stream, position().level, requiresKey_, trap_, decoyTrap_, monsterLevelOf(position().level),
+                  receivingPlayer);
 }
 
 void Chest::save(BitStream& stream) {

@@ -15,6 +15,7 @@ class Actor;
 class Item;
 class Player;
 class Sentient;
+class Trap;
 
 class Chest : public Entity {
 public:
@@ -78,11 +79,15 @@ public:
     void generateName();
 
     // ---- Traps and hazards ----
-    // The traps arrive with their own work: a chest carries none until then.
-    bool hasTrap() const { return false; }
-    void createTrap() {}
-    void createDecoyTrap() {}
+    bool hasTrap() const { return trap_ != nullptr; }
+    // A trap of the spawn system's trap table for the chest level; a kind
+    // not allowed on objects is dropped again.
+    void createTrap();
+    // The kind shown to weak perception, trapped or not.
+    void createDecoyTrap();
     void createHazard();
+    Trap* trap() const { return trap_; }
+    Trap* decoyTrap() const { return decoyTrap_; }
 
     // ---- The story's chests ----
     // The body of a dead town person; none for no actor or one that is no
@@ -185,4 +190,6 @@ private:
     bool loading_ = false;
     // The "open" and "broken" animations fade the chest once.
     bool fadeStarted_ = false;
+    Trap* trap_ = nullptr;       // owned
+    Trap* decoyTrap_ = nullptr;  // owned
 };

@@ -21,6 +21,7 @@
 #include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -135,6 +136,12 @@ void NetRecords::buildBaselines() {
                 case 10:
                     writeEntity(stream, *hero);
                     break;
+                case 11: {
+                    Door door;
+                    door.setEntry(entry);
+                    writeEntity(stream, door);
+                    break;
+                }
                 case 15:
                     if (gServerSystem) {
                         gServerSystem->writePlayerList(stream, nullptr);
@@ -144,9 +151,8 @@ void NetRecords::buildBaselines() {
                     }
                     break;
                 default: {
-                    // Doors, torches, ground traps and plain
-                    // entities: entities of their entries until their own
-                    // records come.
+                    // Torches, ground traps and plain entities: entities
+                    // of their entries until their own records come.
                     Entity entity;
                     if (entry) {
                         entity.setEntry(entry);

@@ -19,14 +19,6 @@ namespace Group = InventoryGroupIndex;
 namespace {
 bool isLinkedView(int32_t group) { return group >= Group::Loot && group <= Group::LootBag8; }
 
-// A bag lying in a holder slot with items inside.
-bool holdsFilledBag(const Sentient& hero, int32_t group, int32_t slot) {
-    const ItemBase* item = hero.getItem(group, slot);
-    if (!item || item->itemType != ItemType::Bag || !item->isBagInHolder()) return false;
-    const int32_t bagGroup = InventoryBase::groupOfBagSlot(group, slot);
-    return bagGroup != Group::None && hero.inventory()->countItems(bagGroup) > 0;
-}
-
 bool isDeadVendor(const Vendor& vendor) { return vendor.maxHealth() > 0 && vendor.health() <= 0; }
 
 void takeMoney(StatArray& stats, int32_t stat, int32_t price) {
@@ -53,21 +45,6 @@ Vendor* Player::getVendorInReach() const {
     return distanceTo(vendor, true) <= reach ? vendor : nullptr;
 }
 
-bool Player::mayChangeGroup(int32_t group) const {
-    if (!isLinkedView(group)) return true;
-    if (getVendorTarget()) return group == Group::Loot;
-    switch (actionCode()) {
-        case PlayerActionCode::Loot:
-            return actionSentient() != nullptr;
-        case PlayerActionCode::CovenantHouse:
-            return covenant() && actionEntity() && actionEntity()->getCovenant() == covenant();
-        case PlayerActionCode::CovenantRecord:
-            return covenant() && actionRecord() == covenant();
-        default:
-            return false;
-    }
-}
-
 void Player::requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup, int32_t newSlot) {
     if (!mayChangeGroup(oldGroup) || !mayChangeGroup(newGroup)) return;
     const bool touchesLoot = oldGroup == Group::Loot || newGroup == Group::Loot;
@@ -82,14 +59,9 @@ void Player::requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup
         Sentient* other = actionSentient();
         if (other && !other->allowItemMove(oldGroup, oldSlot, newGroup, newSlot)) return;
     }
-    if (holdsFilledBag(*this, oldGroup, oldSlot) && (oldGroup != newGroup || oldSlot != newSlot)) {
-        showMessage("$$BagNotEmpty$$", 4);
+    if ((oldGroup != newGroup || oldSlot != newSlot) &&
+        (refuseNonEmptyBagMove(oldGroup, oldSlot) || refuseNonEmptyBagMove(newGroup, newSlot)))
         return;
-    }
-    if (holdsFilledBag(*this, newGroup, newSlot) && (oldGroup != newGroup || oldSlot != newSlot)) {
-        showMessage("$$BagNotEmpty$$", 4);
-        return;
-    }
     ItemBase* book = nullptr;
     if (bookshelfRules && newGroup == Group::Bookshelf && oldGroup != Group::Bookshelf) {
         book = getItem(oldGroup, oldSlot);
@@ -144,10 +116,7 @@ void Player::sellItem(int32_t group, int32_t slot) {
     if (group == Group::Loot || isLinkedView(group) || !mayChangeGroup(group)) return;
     ItemBase* item = getItem(group, slot);
     if (!item || item->noDrop) return;
-    if (holdsFilledBag(*this, group, slot)) {
-        showMessage("$$BagNotEmpty$$", 4);
-        return;
-    }
+    if (refuseNonEmptyBagMove(group, slot)) return;
     const bool covenantGoods = isCovenantItem(*item);
     if (covenantGoods != vendor->guardVendor()) return;
     // Covenant money needs a covenant to take it.

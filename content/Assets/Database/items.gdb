@@ -7,6 +7,8 @@ BaseItem {
     Type Item
     SpawnChance 0
     ValueMult 1
+    // Vendors sell what they make unless an item says otherwise.
+    CanSpawnOnVendor 1
 }
 
 // Parent of the ordinary items: magic allowed, the level needed two below

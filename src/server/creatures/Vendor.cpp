@@ -80,7 +80,8 @@ void Vendor::loadFromDatabase(DatabaseEntry* entry) {
     maxGambleChance_ = r.getInt("MaxGambleSucessChance");
     const int32_t low = r.getInt("MinRandomItemsToGenerate");
     const int32_t high = std::max(low, r.getInt("MaxRandomItemsToGenerate"));
-    randomItemLimit_ = randomIntRange(0, low, high);
+    // A fixed limit draws nothing, so vendors without one leave the stream be.
+    randomItemLimit_ = low == high ? low : randomIntRange(0, low, high);
     randomItemsMade_ = 0;
     reputationChange_ = r.getInt("ReputationChange");
     r.getStringList("PotentialItem", potentialItems_);

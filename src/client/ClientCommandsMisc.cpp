@@ -157,7 +157,9 @@ void adventureLost(const CommandArgs&) {
 
 void useCurrentPowerup(const CommandArgs&) {
     PlayerClient* h = hero();
-    if (const auto* item = h ? dynamic_cast<const ItemClient*>(h->getItem(0, 0)) : nullptr) item->use(0, 0);
+    const int32_t slot = InventoryLayout::powerupSlot(0);
+    if (slot < 0) return;
+    if (const auto* item = h ? dynamic_cast<const ItemClient*>(h->getItem(0, slot)) : nullptr) item->use(0, slot);
 }
 
 void rotateUserSlots(const CommandArgs& args) {

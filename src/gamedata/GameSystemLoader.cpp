@@ -175,6 +175,38 @@ void readFamilies(const EntryReader& r, GameSystemConstants& constants) {
 }
 }  // namespace
 
+// Main holds the four bag holders, then the powerup and key ranges and the
+// temporary slot; a layout that breaks this is kept but reported.
+static void checkInventoryLayout(const GameSystemConstants& c) {
+    constexpr int32_t kSentSlots = 30;
+    constexpr int32_t kBagHolders = 4;
+    if (c.inventorySize > kSentSlots)
+        printWarning("InventorySize %d: slots past %d are never sent to clients\n", c.inventorySize, kSentSlots);
+    if (c.inventoryNumPowerups != 0 && c.inventoryNumPowerups != 3)
+        printWarning("InventoryNumPowerups %d: the hero's powerups come in 0 or 3 slots\n", c.inventoryNumPowerups);
+    struct Range {
+        const char* name;
+        int32_t start, count;
+    };
+    const Range ranges[] = {{"InventoryPowerupsStart", c.inventoryPowerupsStart, c.inventoryNumPowerups},
+                            {"InventoryKeysStart", c.inventoryKeysStart, c.inventoryNumKeys},
+                            {"InventoryTempSlot", c.inventoryTempSlot, 1}};
+    for (const Range& r : ranges) {
+        if (r.count <= 0) continue;
+        if (r.start < kBagHolders || int64_t(r.start) + r.count > c.inventorySize)
+            printWarning("%s %d: the range leaves Main's slots %d to %d\n", r.name, r.start, kBagHolders,
+                         c.inventorySize - 1);
+    }
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j) {
+            const Range& a = ranges[i];
+            const Range& b = ranges[j];
+            if (a.count <= 0 || b.count <= 0) continue;
+            if (int64_t(a.start) < int64_t(b.start) + b.count && int64_t(b.start) < int64_t(a.start) + a.count)
+                printWarning("%s %d overlaps %s %d\n", a.name, a.start, b.name, b.start);
+        }
+}
+
 void GameData::loadGameSystem() {
     gameSystemEntry = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr;
     const DatabaseEntry* entry = gameSystemEntry;
@@ -185,6 +217,8 @@ void GameData::loadGameSystem() {
     GameSystemConstants& constants = *this;
     readKeys(reader, constants, kPlainKeys);
     readFamilies(reader, constants);
+
+    checkInventoryLayout(constants);
 
     dataVersion = entry->getString("Version");
     abandonXpPenalty = !readBool(entry, "SkipAbandonXpPenalty");

@@ -3,7 +3,10 @@
 // hints and actions.
 #include <strings.h>
 
+#include <algorithm>
+
 #include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
 #include "gamedata/StatArray.h"
 #include "gamedata/WorldLookups.h"
 #include "shared/EntityBase.h"
@@ -44,6 +47,10 @@ bool ItemBase::fitsSlotType(int32_t slotType) const {
             return itemType == ItemType::Tome;
         case ItemSlotType::General:
             return true;
+        case ItemSlotType::Powerup:
+            return canBeUsedFlag && itemType != ItemType::Bag;
+        case ItemSlotType::Key:
+            return hasTags();
         default:
             return false;
     }
@@ -65,8 +72,34 @@ bool ItemBase::canEquipInSlot(const EntityBase* entity, int32_t slotType, const 
     return item->fitsSlotType(slotType);
 }
 
+namespace InventoryLayout {
+int32_t powerupCount() { return gGameData ? std::max(gGameData->inventoryNumPowerups, 0) : 0; }
+
+int32_t powerupSlot(int32_t index) {
+    if (index < 0 || index >= powerupCount()) return -1;
+    return gGameData->inventoryPowerupsStart + index;
+}
+
+bool isPowerupSlot(int32_t mainSlot) {
+    const int32_t count = powerupCount();
+    return count > 0 && mainSlot >= gGameData->inventoryPowerupsStart &&
+           mainSlot < gGameData->inventoryPowerupsStart + count;
+}
+
+bool isKeySlot(int32_t mainSlot) {
+    if (!gGameData || gGameData->inventoryNumKeys <= 0) return false;
+    return mainSlot >= gGameData->inventoryKeysStart &&
+           mainSlot < gGameData->inventoryKeysStart + gGameData->inventoryNumKeys;
+}
+}  // namespace InventoryLayout
+
 int32_t slotTypeOfSlot(int32_t slot, int32_t group) {
-    if (group == Group::Main) return ItemSlotType::Bag;
+    if (group == Group::Main) {
+        if (slot >= 0 && slot < InventoryLayout::kBagHolders) return ItemSlotType::Bag;
+        if (InventoryLayout::isPowerupSlot(slot)) return ItemSlotType::Powerup;
+        if (InventoryLayout::isKeySlot(slot)) return ItemSlotType::Key;
+        return slot >= 0 ? int32_t(ItemSlotType::General) : int32_t(ItemSlotType::None);
+    }
     if (group != Group::Equipment) return ItemSlotType::General;
     if (slot >= EquipedLocation::Head && slot <= EquipedLocation::Feet) return slot;
     switch (slot) {

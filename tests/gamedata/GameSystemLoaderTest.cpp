@@ -6,6 +6,7 @@
 #include "GameDataTestSupport.h"
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
+#include "support/PrintCapture.h"
 
 TEST(GameSystemLoader, FamiliesNumberedKeysAndConversions) {
     GameDataEnvironment env(gameDataFixture("loader.gdb"));
@@ -197,4 +198,28 @@ TEST(GameSystemLoader, SampleContentStatesEveryRule) {
     for (int32_t i = 0; i < TradeRoute::Count; ++i) EXPECT_NE(g.tradeRouteIncreasePerHour[i], 0.0f) << i;
     EXPECT_LT(g.sunriseStart, g.sunriseEnd);
     EXPECT_LT(g.sunsetStart, g.sunsetEnd);
+}
+
+// Main's layout is read as given; each break of the bag-holder, range and
+// size rules is reported at load.
+TEST(GameSystemLoader, InventoryLayoutWarnings) {
+    PrintCapture warnings({MessageWarning});
+    GameDataEnvironment env(gameDataFixture("layout.gdb"));
+    ASSERT_NE(gGameData, nullptr);
+    EXPECT_EQ(gGameData->inventorySize, 48);
+    EXPECT_EQ(warnings.countWith("InventorySize 48", "never sent"), 1);
+    EXPECT_EQ(warnings.countWith("InventoryNumPowerups 5"), 1);
+    EXPECT_EQ(warnings.countWith("InventoryKeysStart 2", "leaves"), 1);
+    EXPECT_EQ(warnings.countWith("InventoryPowerupsStart 42", "leaves"), 0);
+    EXPECT_EQ(warnings.countWith("InventoryPowerupsStart 42 overlaps InventoryTempSlot 44"), 1);
+    EXPECT_EQ(warnings.countWith("overlaps"), 1);
+}
+
+// The sample layout passes quietly.
+TEST(GameSystemLoader, SampleInventoryLayoutIsQuiet) {
+    PrintCapture warnings({MessageWarning});
+    GameDataEnvironment sample(
+        "GameSystem {\n InventorySize 14\n InventoryPowerupsStart 4\n InventoryNumPowerups 3\n"
+        " InventoryKeysStart 7\n InventoryNumKeys 6\n InventoryTempSlot 13\n}\n");
+    EXPECT_EQ(warnings.countWith("Inventory"), 0);
 }

@@ -129,8 +129,8 @@ TEST_F(Inventories, NoDropItemsStayWithTheirOwner) {
     delete letter;
 }
 
-// A bag group that shrinks puts its items back into the bags; with no room
-// anywhere they are deleted with a warning, never lost or leaked.
+// A bag group that shrinks puts its items back into the bags; a bag that
+// still holds items cannot be moved out of its slot at all.
 TEST_F(Inventories, RemovingABagLosesNoItem) {
     addBags({"Bag1", "Bag2"});
     for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(inventory->addItem(item("RingCopper"), Group::Bag1, 0, 0), 0);
@@ -143,15 +143,33 @@ TEST_F(Inventories, RemovingABagLosesNoItem) {
     EXPECT_EQ(bag->group, Group::Main);  // the bag is the caller's now
     delete bag;
 
-    // Bag2 full, its bag taken away: nowhere to go.
+    // Bag2 full: its bag may not leave its holder slot, to another holder
+    // slot, into storage or onto another bag, so none of its items is lost.
     fill(Group::Bag2);
-    PrintedTroubles troubles;
     const int32_t before = CountedItem::alive;
+    ASSERT_EQ(inventory->addItem(item("BagTiny"), Group::Main, 3, 1), 0);
+    for (const InventoryLocation& to : {InventoryLocation{Group::Main, 0}, InventoryLocation{Group::Main, 3},
+                                        InventoryLocation{Group::Bag4, 0}, InventoryLocation{Group::Equipment, 20}}) {
+        EXPECT_FALSE(inventory->swapItems(Group::Main, 1, to.group, to.slot)) << to.group << " " << to.slot;
+        EXPECT_FALSE(inventory->swapItems(to.group, to.slot, Group::Main, 1)) << to.group << " " << to.slot;
+    }
+    EXPECT_TRUE(inventory->holdsFilledBag(Group::Main, 1));
+    EXPECT_FALSE(inventory->holdsFilledBag(Group::Main, 3));
+    EXPECT_EQ(inventory->countItems(Group::Bag2), 12);
+    EXPECT_EQ(CountedItem::alive, before + 1);
+    // An empty bag moves freely.
+    EXPECT_TRUE(inventory->swapItems(Group::Main, 3, Group::Main, 0));
+    ItemBase* tiny = inventory->getItem(Group::Main, 0);
+    inventory->clearSlot(0, Group::Main);
+    delete tiny;
     ItemBase* second = inventory->getItem(Group::Main, 1);
+    for (int32_t slot = 0; slot < slots(Group::Bag2); ++slot) {
+        ItemBase* ring = inventory->getItem(Group::Bag2, slot);
+        inventory->clearSlot(slot, Group::Bag2);
+        delete ring;
+    }
     inventory->clearSlot(1, Group::Main);
     delete second;
-    EXPECT_EQ(CountedItem::alive, before - 13);
-    EXPECT_TRUE(troubles.contains("RingCopper"));
 
     // Putting a bag into Main slot 2 gives Bag3 its size; removing it 0.
     ASSERT_EQ(inventory->addItem(item("Bag2"), Group::Main, 2, 1), 0);
@@ -273,7 +291,11 @@ TEST_F(Inventories, SlotTypesAndFitting) {
         int32_t group, slot, type;
     };
     for (const SlotCase& c : {SlotCase{Group::Main, 3, ItemSlotType::Bag},
-                              {Group::Main, 40, ItemSlotType::Bag},
+                              {Group::Main, 4, ItemSlotType::General},
+                              {Group::Main, 40, ItemSlotType::Key},
+                              {Group::Main, 42, ItemSlotType::Powerup},
+                              {Group::Main, 46, ItemSlotType::Powerup},
+                              {Group::Main, 47, ItemSlotType::General},
                               {Group::Equipment, 0, ItemSlotType::Head},
                               {Group::Equipment, 9, ItemSlotType::Feet},
                               {Group::Equipment, 11, ItemSlotType::Ring},
@@ -307,6 +329,31 @@ TEST_F(Inventories, SlotTypesAndFitting) {
         probe.itemType = c.itemType;
         EXPECT_EQ(probe.fitsSlotType(c.slotType), c.fits) << c.itemType << " in " << c.slotType;
     }
+
+    // Powerup slots take what can be used but a bag; key slots what opens.
+    struct UseCase {
+        int32_t itemType;
+        bool usable, tagged;
+        int32_t slotType;
+        bool fits;
+    };
+    for (const UseCase& c : {UseCase{ItemType::Potion, true, false, ItemSlotType::Powerup, true},
+                             {ItemType::Bag, true, false, ItemSlotType::Powerup, false},
+                             {ItemType::Potion, false, false, ItemSlotType::Powerup, false},
+                             {ItemType::Other, false, true, ItemSlotType::Key, true},
+                             {ItemType::Potion, true, false, ItemSlotType::Key, false}}) {
+        TestItem use(&game);
+        use.itemType = c.itemType;
+        use.canBeUsedFlag = c.usable;
+        if (c.tagged) use.keyNames.push_back("KeyIron");
+        EXPECT_EQ(use.fitsSlotType(c.slotType), c.fits) << c.itemType << " in " << c.slotType;
+    }
+    // Powerup slot i is Main's slot from the range's start.
+    EXPECT_EQ(InventoryLayout::powerupCount(), 5);
+    EXPECT_EQ(InventoryLayout::powerupSlot(0), 42);
+    EXPECT_EQ(InventoryLayout::powerupSlot(4), 46);
+    EXPECT_EQ(InventoryLayout::powerupSlot(5), -1);
+    EXPECT_EQ(InventoryLayout::powerupSlot(-1), -1);
 }
 
 TEST_F(Inventories, ABagSlotTakesABagOrFillsTheBagItHolds) {

@@ -282,14 +282,15 @@ GameSystem {
     BalanceArmorPiecePercentBag 0
     BalanceArmorPiecePercentTome 0
 
-    // ---- Inventory layout: 48 slots, keys in 36-41, power-ups in 42-46,
-    // the temporary slot 47; a bookshelf of 12.
-    InventorySize 48
-    InventoryKeysStart 36
+    // ---- Inventory layout: Main's slots 0-3 hold the bags, 4-6 the three
+    // power-ups, 7-12 the keys and 13 is the temporary slot; clients are
+    // sent only the first 30. A bookshelf of 12.
+    InventorySize 14
+    InventoryPowerupsStart 4
+    InventoryNumPowerups 3
+    InventoryKeysStart 7
     InventoryNumKeys 6
-    InventoryPowerupsStart 42
-    InventoryNumPowerups 5
-    InventoryTempSlot 47
+    InventoryTempSlot 13
     BookshelfSize 12
     // Fill rules (FillSource / FillTarget / FillRemoveChance, one per
     // position, equal counts) join with the fillable objects and flasks.

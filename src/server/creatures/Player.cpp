@@ -114,15 +114,6 @@ void Player::resetTransientState() {
 Actor* Player::actionActor() const { return actionActor_.get(); }
 
 // ---- Hooks ----
-// The hero's inventory and the market fill these.
-void Player::dropSoulStone(int32_t amount) { (void)amount; }
-void Player::collectNearbyGold() {}
-void Player::updateStamina(float seconds) { (void)seconds; }
-void Player::updateHunger(float seconds) { (void)seconds; }
-void Player::refreshModifierEffects() {}
-void Player::compactPowerups() {}
-void Player::giveStartingEquipment() {}
-void Player::onThrowItemEvent(Event* event) { (void)event; }
 // Gates, warps and trading between players fill these.
 void Player::createGate() {}
 void Player::onCreateGateEvent(Event* event) { (void)event; }

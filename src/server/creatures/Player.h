@@ -25,6 +25,7 @@ class Actor;
 class AreaFlagList;
 class Covenant;
 class Gate;
+class ItemGround;
 class Quest;
 class Vendor;
 
@@ -298,6 +299,63 @@ public:
     void onEnterLevel(int32_t area);
     void activateGate(int32_t area);
 
+    // ---- The market (creatures/PlayerMarket.cpp) ----
+    void requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup, int32_t newSlot);
+    void splitItem(int32_t group, int32_t slot);
+    void repairItem(int32_t group, int32_t slot);
+    void sellItem(int32_t group, int32_t slot);
+    void buyItem(int32_t group, int32_t slot, int32_t newGroup, int32_t newSlot);
+    // Into Bag1, else the next bags: 2 merged (a merged new item is
+    // deleted when asked), 0 placed, 1 no room.
+    int32_t deliverIntoBags(ItemBase* item, bool deleteIfMerged);
+    // The vendor it talks to, on its level and on screen; null otherwise.
+    Vendor* getVendorInReach() const;
+
+    // ---- Level-up and points (creatures/PlayerPoints.cpp) ----
+    bool levelUp() override;
+    void onReputationLevelUp() override;
+    void increaseAttribute(const std::string& attributeName);
+    void decreaseAttribute(const std::string& attributeName);
+    void increaseSkill(int32_t tree, int32_t skill);
+    void decreaseSkill(int32_t tree, int32_t skill, bool charge, bool selector);
+    // Skill points a level-up to the level brings.
+    static int32_t skillPointsForLevel(int32_t level);
+
+    // ---- Items on the hero (creatures/PlayerItems.cpp) ----
+    bool isItemTimerReady(ItemBase* item) const override;
+    void startItemTimer(ItemBase* item, float seconds) override;
+    bool isItemTimerIndexReady(int32_t timer) const;
+    // Sends "itemTimer"; timer 0 is never started.
+    void startItemTimerIndex(int32_t timer, float seconds);
+    void changeStamina(float amount) override;
+    void onEquipConflict(ItemBase* item, ItemBase* displaced) override;
+    void refreshAfterEquipmentChange() override;
+    // On the hero's level, its edge within two grid cells, shown to it.
+    bool canReachGroundItem(const ItemGround* ground) const;
+    void pickUpEntity(int32_t entityNumber);
+    void shiftPowerupsDown();
+    void shiftPowerupsUp();
+    // Powerup slots a and b (not Main's slots) trade places.
+    void swapPowerups(int32_t a, int32_t b);
+    void forceUseItem(int32_t targetNumber, int32_t group, int32_t slot);
+    void forceFood(int32_t targetNumber);
+    void forcePotion(int32_t targetNumber);
+    void switchItemSet();
+    void throwItem(int32_t group, int32_t slot, const WorldPosition& target);
+    void fillObject(int32_t group, int32_t slot, int32_t targetNumber);
+    // A bag with items in it stays in its holder slot: true, with the
+    // player told, when the slot holds one.
+    bool refuseNonEmptyBagMove(int32_t group, int32_t slot);
+    // Whether the hero may change a linked view (15-23): only a looted body
+    // that is no hero; what others own is shown, not touched.
+    bool mayChangeGroup(int32_t group) const;
+    // ---- Starting equipment and the party (creatures/PlayerStart.cpp) ----
+    void giveStartingWeapon();
+    void giveStartingItem(DatabaseEntry* entry, int32_t group);
+    void recruit(Entity* target, bool joinParty);
+    void inviteRecruit(int32_t limit, int32_t recruitNumber);
+    void checkPartyMembers();
+
     // ---- Fields' accessors ----
     const StatArray& funStats() const { return funStats_; }
     StatArray& funStats() { return funStats_; }
@@ -413,6 +471,8 @@ private:
     bool finalFlag_ = true;
     bool followersAttackAll_ = true;
     int32_t dyingStage_ = 0;
+
+    void forceBestOf(int32_t targetNumber, const char* baseName);
 };
 
 // Lists of safe pointers to entities, each entity at most once when filled

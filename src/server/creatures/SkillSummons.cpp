@@ -52,7 +52,6 @@ std::vector<Door*> doorsNear(const WorldPosition& position, float distance) {
 constexpr uint32_t kAllMask = 0x11;
 // The open spot a summon needs around its point.
 constexpr int32_t kSummonSpotRings = 6;
-constexpr int32_t kPowerupSlots = 3;
 constexpr int32_t kPowerupGroup = 0;
 constexpr int32_t kPetSolidType = 5;
 constexpr int32_t kFacings = 8;
@@ -468,9 +467,12 @@ void Skill::changePowerups(const Skill* skill, Entity* user, int32_t tries) {
                          tries, kMaxPowerupTries);
         tries = kMaxPowerupTries;
     }
+    const int32_t powerups = InventoryLayout::powerupCount();
+    if (powerups == 0) return;
     InventoryBase& inventory = *sentient->inventory();
     int32_t slots = 0;
-    for (int32_t j = 0; j < kPowerupSlots; ++j) slots += inventory.getItem(kPowerupGroup, j) ? 1 : 0;
+    for (int32_t j = 0; j < powerups; ++j)
+        slots += inventory.getItem(kPowerupGroup, InventoryLayout::powerupSlot(j)) ? 1 : 0;
     slots = std::max(slots, 1);
     const int32_t level = user->getStat(CharacterStat::Level);
     for (int32_t j = 0; j < slots; ++j) {
@@ -488,11 +490,12 @@ void Skill::changePowerups(const Skill* skill, Entity* user, int32_t tries) {
             }
         }
         if (!kept) continue;
-        if (ItemBase* old = inventory.getItem(kPowerupGroup, j)) {
-            inventory.clearSlot(j, kPowerupGroup);
+        const int32_t slot = InventoryLayout::powerupSlot(j);
+        if (ItemBase* old = inventory.getItem(kPowerupGroup, slot)) {
+            inventory.clearSlot(slot, kPowerupGroup);
             delete old;
         }
-        inventory.putItem(kPowerupGroup, j, kept);
+        inventory.putItem(kPowerupGroup, slot, kept);
     }
 }
 

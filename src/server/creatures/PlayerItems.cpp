@@ -22,6 +22,7 @@
 #include "server/creatures/Projectile.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "shared/InventoryLayout.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -280,7 +281,7 @@ void Player::forcePotion(int32_t targetNumber) { forceBestOf(targetNumber, "Base
 // ---- Weapon sets and equipment ----
 
 bool Player::refuseNonEmptyBagMove(int32_t group, int32_t slot) {
-    if (!inventory()->holdsFilledBag(group, slot)) return false;
+    if (!InventoryLayout::holdsFilledBag(*inventory(), group, slot)) return false;
     showMessage("$$BagNotEmpty$$", 4);
     return true;
 }

@@ -262,6 +262,9 @@ bool InventoryBase::swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGro
         mergeStacks(target, source, fromGroup, fromSlot);
         return true;
     }
+    // Moving a filled bag would empty its group: its items would be rehoused
+    // or, without room, lost.
+    if (InventoryLayout::holdsFilledBag(*this, fromGroup, fromSlot)) return false;
     const bool holder = toGroup == Group::Main || toGroup == Group::Stash || toGroup == Group::SharedStash ||
                         (toGroup == Group::Loot && toSlot + 16 <= Group::LootBag8);
     if (holder && isBag(target)) {
@@ -269,11 +272,7 @@ bool InventoryBase::swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGro
         const InventorySlotGroup* bagGroup = getGroup(groupOfBagSlot(toGroup, toSlot));
         return source && bagGroup && bagGroup->hasFreeSlot() && moveToGroup(source, bagGroup->groupIndex);
     }
-    // Moving a filled bag would empty its group: its items would be rehoused
-    // or, without room, lost.
-    if (InventoryLayout::holdsFilledBag(*this, fromGroup, fromSlot) ||
-        InventoryLayout::holdsFilledBag(*this, toGroup, toSlot))
-        return false;
+    if (InventoryLayout::holdsFilledBag(*this, toGroup, toSlot)) return false;
     if (!canPlace(source, toGroup, toSlot) || !canPlace(target, fromGroup, fromSlot)) return false;
     putItem(toGroup, toSlot, source);
     putItem(fromGroup, fromSlot, target);

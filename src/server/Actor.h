@@ -275,6 +275,9 @@ public:
         int32_t hunger = 0;
         std::unique_ptr<Inventory> inventory;
         float donationRewardChance = 0.0f;
+        // A vendor's own part: its goods' level and its stock.
+        int32_t vendorLevel = -1;
+        std::unique_ptr<Inventory> vendorInventory;
     };
     // The sentient's network state, then the actor's own part: money and
     // happiness go only to the player talking to it.
@@ -488,9 +491,14 @@ private:
     void addPersonalities();
     // The world difficulty's factor of the table; 1 under the person rule.
     float difficultyFactor(const float* table) const;
-    bool readNpcStateInto(BitStream& stream, int32_t version, NpcState& state);
-    void applyNpcState(NpcState& state, int32_t version);
 
+protected:
+    // The world save reads a person's state through these, so a vendor's
+    // part joins the same all-or-nothing read.
+    virtual bool readNpcStateInto(BitStream& stream, int32_t version, NpcState& state);
+    virtual void applyNpcState(NpcState& state, int32_t version);
+
+private:
     // ---- Definitions ----
     MonsterTypeDefinition* monsterType_ = nullptr;
     MonsterArchetypeDefinition* archetype_ = nullptr;

@@ -186,6 +186,10 @@ public:
     void checkLevelCleared(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
     // A monster that killed may grow stronger by the victim's upgrade chance.
     void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
+    // A hero gained a level; the quests that wait for levels fill it.
+    void onPlayerLevelUp(Player* player) { (void)player; }
+    // After a hero's item moved; the town's donation work fills it.
+    void checkAfterItemMove() {}
     // A hero died: the notices of its death to the players.
     void announcePlayerDeath(Player* player, Entity* killer);
     // What a won world unlocks, sent to the clients at its end.

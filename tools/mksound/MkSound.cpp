@@ -728,6 +728,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Interface/wonGame.wav", wave({coin(520000)}, kRate, 16)},
         {"Sounds/Interface/lostGame.wav", wave({swordHit(30000, 0x5104u)}, kRate, 16)},
         {"Sounds/Interface/townAttackWarning.wav", wave({swordHit(150000, 0x5105u)}, kRate, 16)},
+        // A gulp: the low wet knock of a bottle emptied.
+        {"Sounds/Items/drinkUse.wav", wave({bite()}, kRate, 16)},
     };
 }
 
@@ -748,6 +750,13 @@ std::map<std::string, Stream> streams() {
         {"Sounds/declaredWar.ogg", Stream{hornCall({33000, 22000}, 300), kBeepRate}},
         // A raid began: three quick rising calls.
         {"Sounds/startedRaid.ogg", Stream{hornCall({26200, 33000, 39200}, 150), kBeepRate}},
+        // A gamble: a bright ring when it paid, a dull knock when it did not.
+        {"Sounds/gamblingSuccess.ogg", Stream{{coin(420000)}, kRate}},
+        {"Sounds/gamblingFailure.ogg", Stream{{swordHit(38000, 0x5202u)}, kRate}},
+        // A level gained: a call rising through a triad.
+        {"Sounds/levelUp.ogg", Stream{hornCall({26200, 33000, 39200, 52400}, 120), kBeepRate}},
+        // A recruit joins: two calls, the second higher.
+        {"Sounds/newRecruit.ogg", Stream{hornCall({29400, 39200}, 200), kBeepRate}},
     };
 }
 

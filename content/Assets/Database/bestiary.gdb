@@ -730,12 +730,23 @@ MonsterTownsfolkProvisioner {
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    ItemChangeTime 90
+    MaxItemGenerationTries 20
+    ReputationChange 1
+    PotentialItem Bag1
+    PotentialItem Bag2
+    PotentialItem KeyIron
+    PotentialItem SmokedEel
+    PotentialItem CiderJug
+    PotentialItem TomeOfEmbers
+    PotentialItem FirePot
 }
 
 ArchetypeTownsfolkWeaponsmith {
     Base ArchetypeTownsfolk
     NpcType VendorWeapon
     GivesQuests 1
+    CanRepairItems 1
 }
 
 MonsterTownsfolkWeaponsmith {
@@ -747,12 +758,22 @@ MonsterTownsfolkWeaponsmith {
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    ItemChangeTime 90
+    MaxItemGenerationTries 20
+    ReputationChange 1
+    AllowWeapons 1
+    MagicChance 15
+    MinSpread -1
+    MaxSpread 2
+    AboveLevelChance 0.1
+    ClassSkewChance 0.25
 }
 
 ArchetypeTownsfolkArmorer {
     Base ArchetypeTownsfolk
     NpcType VendorArmor
     GivesQuests 1
+    CanRepairItems 1
 }
 
 MonsterTownsfolkArmorer {
@@ -764,6 +785,15 @@ MonsterTownsfolkArmorer {
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    ItemChangeTime 90
+    MaxItemGenerationTries 20
+    ReputationChange 1
+    AllowArmor 1
+    MagicChance 15
+    MinSpread -1
+    MaxSpread 2
+    AboveLevelChance 0.1
+    ClassSkewChance 0.25
 }
 
 ArchetypeTownsfolkGuardCaptain {
@@ -781,6 +811,10 @@ MonsterTownsfolkGuardCaptain {
     DifficultyLevel -1
     ModelName Models/Monsters/townsfolk.mdl
     Vendor 1
+    ItemChangeTime 90
+    MaxItemGenerationTries 20
+    ReputationChange 1
+    GuardVendor 1
 }
 
 ArchetypeTownsfolkGambler {
@@ -800,6 +834,14 @@ MonsterTownsfolkGambler {
     Vendor 1
     Gambler 1
     Desc "Tam sells what nobody has looked at, for what it might be."
+    ItemChangeTime 90
+    MaxItemGenerationTries 20
+    ReputationChange 1
+    AllowWeapons 1
+    AllowArmor 1
+    MinGambleSucessChance 20
+    MaxGambleSucessChance 60
+    MagicChance 40
 }
 
 ArchetypeTownsfolkTutor {

@@ -7,6 +7,8 @@ BaseItem {
     Type Item
     SpawnChance 0
     ValueMult 1
+    // Vendors sell what they make unless an item says otherwise.
+    CanSpawnOnVendor 1
 }
 
 // Parent of the ordinary items: magic allowed, the level needed two below
@@ -656,7 +658,8 @@ BaseDrink {
 PotionHealth1 {
     Base BasePotionHealth
     Name "$$ItemPotionHealth1$$"
-    ItemLevel 2
+    // The first potions are on sale to a hero of level 1.
+    ItemLevel 1
     // A belt holds five.
     MaxStack 5
     SpawnChance 1
@@ -671,7 +674,8 @@ PotionHealth1 {
 PotionMana1 {
     Base BasePotionMana
     Name "$$ItemPotionMana1$$"
-    ItemLevel 2
+    // The first potions are on sale to a hero of level 1.
+    ItemLevel 1
     SpawnChance 1
     MinPowerGainBase 15
     MaxPowerGainBase 25

@@ -300,6 +300,28 @@ public:
     void onEnterLevel(int32_t area);
     void activateGate(int32_t area);
 
+    // ---- The market (creatures/PlayerMarket.cpp) ----
+    void requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup, int32_t newSlot);
+    void splitItem(int32_t group, int32_t slot);
+    void repairItem(int32_t group, int32_t slot);
+    void sellItem(int32_t group, int32_t slot);
+    void buyItem(int32_t group, int32_t slot, int32_t newGroup, int32_t newSlot);
+    // Into Bag1, else the next bags: 2 merged (a merged new item is
+    // deleted when asked), 0 placed, 1 no room.
+    int32_t deliverIntoBags(ItemBase* item, bool deleteIfMerged);
+    // The vendor it talks to, on its level and on screen; null otherwise.
+    Vendor* getVendorInReach() const;
+
+    // ---- Level-up and points (creatures/PlayerPoints.cpp) ----
+    bool levelUp() override;
+    void onReputationLevelUp() override;
+    void increaseAttribute(const std::string& attributeName);
+    void decreaseAttribute(const std::string& attributeName);
+    void increaseSkill(int32_t tree, int32_t skill);
+    void decreaseSkill(int32_t tree, int32_t skill, bool charge, bool selector);
+    // Skill points a level-up to the level brings.
+    static int32_t skillPointsForLevel(int32_t level);
+
     // ---- Items on the hero (creatures/PlayerItems.cpp) ----
     bool isItemTimerReady(ItemBase* item) const override;
     void startItemTimer(ItemBase* item, float seconds) override;

@@ -10,6 +10,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Quest.h"
+#include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Item.h"
@@ -204,6 +205,8 @@ void Player::setActionEntity(int32_t index) {
     actionActor_ = dynamic_cast<Actor*>(entity);
     // Stashes are no entities of their own yet.
     actionStash_ = nullptr;
+    // A vendor stocks up and turns to the hero who opens its goods.
+    if (auto* vendor = dynamic_cast<Vendor*>(entity)) vendor->updateForCustomer(this);
 }
 
 Entity* Player::getCurrentTarget() const {

@@ -86,7 +86,7 @@ TEST_F(HeroItemsTest, PickingUpGoldStonesAndGoods) {
           Case{"gold at MaxMoney", "Money", 40, maxMoney, 0, maxMoney, 0, 40, 0, -1, -1},
           Case{"a stone larger than the debt", "ObjectSoulStone", 25, 0, 10, 0, 0, 0, 0, -1, -1},
           Case{"a stone smaller than the debt", "ObjectSoulStone", 4, 0, 10, 0, 6, 0, 0, -1, -1},
-          Case{"a potion goes to the first powerup slot", "PotionFixture", 1, 0, 0, 0, 0, 0, 0, Group::Main, 4},
+          Case{"a potion goes to the first powerup slot", "MarketPotionHealth", 1, 0, 0, 0, 0, 0, 0, Group::Main, 4},
           Case{"a key goes to the key range", "KeyFixture", 1, 0, 0, 0, 0, 0, 0, Group::Main, 7},
           Case{"amber is used at once", "Gem", 1, 0, 0, 0, 0, 0, 1, -1, -1},
           Case{"a plain item goes into the bag", "ShieldFixture", 1, 0, 0, 0, 0, 0, 0, Group::Bag1, 0}}) {
@@ -166,9 +166,9 @@ TEST_F(HeroItemsTest, PowerupSlotsCompactAndShift) {
         int32_t op;                      // 0 compact, 1 down, 2 up
         std::vector<std::string> want;
     };
-    const char* a = "PotionFixture";
-    const char* b = "PotionFixtureGreat";
-    const char* c = "BreadFixture";
+    const char* a = "MarketPotionHealth";
+    const char* b = "MarketPotionMana";
+    const char* c = "MarketBread";
     for (const Case& k :
          {Case{"1, 2 -> 0, 1", {"", a, b}, 0, {a, b, "-"}}, Case{"0, 2 -> 0, 1", {a, "", b}, 0, {a, b, "-"}},
           Case{"2 -> 0", {"", "", b}, 0, {b, "-", "-"}}, Case{"down: 1 to 0, 2 to 1, 0 to 2", {a, b, c}, 1, {b, c, a}},
@@ -270,7 +270,7 @@ TEST_F(HeroItemsTest, WeaponSetsSwapAndFilledBagsStay) {
     // The bag in Main 0 with a potion inside may not move.
     takeTexts();
     EXPECT_FALSE(hero_->refuseNonEmptyBagMove(Group::Main, 0));
-    hero_->inventory()->addItem(makeItem("PotionFixture"), Group::Bag1, 0, 0);
+    hero_->inventory()->addItem(makeItem("MarketPotionHealth"), Group::Bag1, 0, 0);
     EXPECT_TRUE(hero_->refuseNonEmptyBagMove(Group::Main, 0));
     EXPECT_EQ(countWith(takeTexts(), "$$BagNotEmpty$$"), 1);
 }
@@ -325,7 +325,7 @@ TEST(HeroStartingGoods, TheClassListFillsTheFirstBag) {
             if (const ItemBase* item = hero->getItem(Group::Bag1, slot))
                 inBag.push_back(item->getEntry()->name + " x" + std::to_string(item->stackCount));
         EXPECT_EQ(inBag,
-                  (std::vector<std::string>{"PotionFixture x2", "BreadFixture x1", std::string(c.weapon) + " x1"}));
+                  (std::vector<std::string>{"MarketPotionHealth x2", "MarketBread x1", std::string(c.weapon) + " x1"}));
     }
 }
 

@@ -1,6 +1,8 @@
 // A new hero's road on the hero fixture, seed 1: a warrior joins with its
 // starting goods, kills a rat that carries coin and picks the coin up,
-// throws a fire pot at two rats, dies to a brute and comes back in town.
+// sells a potion and buys it back, buys bread, gambles at 100 % and 0 %,
+// spends the points of its levels, throws a fire pot at two rats, dies to a
+// brute and comes back in town.
 // The hero's commands go through a table of the server commands' names and
 // argument types; every text command the hero's client is sent and the
 // hero's money, level, points and inventory after each step are logged
@@ -19,6 +21,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
+#include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -43,6 +46,20 @@ const RoadCommand kRoadCommands[] = {
     {"ThrowObject", "ddddd",
      [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
          hero->throwItem(n[0], n[1], WorldPosition{n[2], float(n[3]), float(n[4]), true});
+     }},
+    {"sellItem", "dd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) { hero->sellItem(n[0], n[1]); }},
+    {"buyItem", "dddd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
+         hero->buyItem(n[0], n[1], n[2], n[3]);
+     }},
+    {"IncAtrb", "s",
+     [](Player* hero, const std::vector<int32_t>&, const std::vector<std::string>& w) {
+         hero->increaseAttribute(w[0]);
+     }},
+    {"increaseSkill", "dd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
+         hero->increaseSkill(n[0], n[1]);
      }},
     {"shiftPowerupsDown", "",
      [](Player* hero, const std::vector<int32_t>&, const std::vector<std::string>&) { hero->shiftPowerupsDown(); }},
@@ -69,6 +86,7 @@ private:
     // The hero's money, level, points and every item it carries.
     void state(const char* step);
     int32_t findGround(int32_t entryType) const;
+    Vendor* addVendor(const char* type);
 
     HeroWorld world_;
     std::string log_;
@@ -140,6 +158,16 @@ void HeroRoad::state(const char* step) {
     }
 }
 
+Vendor* HeroRoad::addVendor(const char* type) {
+    auto* vendor = new Vendor();
+    const WorldPosition where = HeroTiles::at(6, 4);
+    vendor->storePosition(where);
+    vendor->setOrigin(where);
+    vendor->setupFromMonsterEntry(gGameData->findMonsterType(type), 1, false);
+    gGame->addEntity(vendor, 0, false);
+    return vendor;
+}
+
 int32_t HeroRoad::findGround(int32_t entryType) const {
     for (const EntitySlot& slot : gGame->entityTable())
         if (auto* ground = dynamic_cast<ItemGround*>(slot.entity))
@@ -197,6 +225,41 @@ std::string HeroRoad::run() {
     EXPECT_EQ(hero_->funStats().get(CharacterFunStat::GoldFound), amount);
     ticks(5);
     state("coin picked up");
+
+    // At the provisioner: a potion sold and bought back, bread bought.
+    Vendor* seller = addVendor("VendorBasic");
+    hero_->setAction(PlayerActionCode::Loot, seller->entityNumber());
+    ticks(2);
+    const int32_t beforeSale = hero_->stats().get(CharacterStat::Money);
+    const int32_t salePrice = hero_->getItem(Group::Bag1, 0) ? hero_->getItem(Group::Bag1, 0)->getSellPrice() : 0;
+    send("sellItem 2 0");
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), beforeSale + salePrice);
+    EXPECT_NE(seller->stockItem(23), nullptr);
+    state("potion sold");
+    send("buyItem 15 23 99 -1");
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), beforeSale);
+    state("bought back");
+    const ItemBase* breadOffer = seller->stockItem(1);
+    send("buyItem 15 1 99 -1");
+    EXPECT_EQ(seller->stockItem(1) != nullptr, breadOffer != nullptr);
+    state("bread bought");
+
+    // At the gambler: a sure win, then a sure loss.
+    Vendor* gambler = addVendor("VendorMarketGambler");
+    hero_->setAction(PlayerActionCode::Loot, gambler->entityNumber());
+    for (const int32_t chance : {100, 0}) {
+        if (ItemBase* offer = gambler->stockItem(0)) offer->setStackCount(chance);
+        hero_->stats().set(CharacterStat::Money, 100000);
+        send("buyItem 15 0 99 -1");
+        state(chance ? "gambled at 100" : "gambled at 0");
+        gambler->restockAll();
+    }
+    hero_->setAction(PlayerActionCode::None, -1);
+
+    // The points of the levels the rat brought, spent.
+    send("IncAtrb Strength");
+    send("increaseSkill 0 1");
+    state("points spent");
 
     // A fire pot at two rats 200 ahead: its burst reaches both.
     hero_->inventory()->addItem(

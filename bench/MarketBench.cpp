@@ -2,7 +2,9 @@
 // (under 2 ms), a stocked vendor's update while nobody shops (under 2 us), a
 // hero's purchase of a basic good and sale of a potion (under 20 us each),
 // and the heap five stocked vendors hold, one of each kind and a second
-// provisioner, as the town has them (under 1 MB, reported as bytes).
+// provisioner, as the town has them (under 1 MB, reported as bytes); a
+// hero's pick-up of a pile of gold (under 5 us) and the search for gold
+// around it among 1,000 entities (under 10 us).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +17,7 @@
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
 
 namespace {
 namespace Group = InventoryGroupIndex;
@@ -111,5 +114,46 @@ void BM_HeapOfStockedVendors(benchmark::State& state) {
     if (bytes > 1024.0 * 1024.0) state.SkipWithError("the stocked vendors hold more than 1 MB");
 }
 BENCHMARK(BM_HeapOfStockedVendors)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A pile of gold beside the hero, made outside the timing.
+int32_t dropGold(const WorldPosition& where) {
+    ItemBase* coin = makeItem("Money", 25);
+    ItemGround* ground = ItemGround::spawnDropped(where, false, static_cast<Item*>(coin), true, false, false);
+    if (!ground) {
+        delete coin;
+        return -1;
+    }
+    ground->setPosition(where);
+    return ground->entityNumber();
+}
+
+void BM_PickUpGold(benchmark::State& state) {
+    Market market;
+    WorldPosition beside = market.hero->position();
+    beside.x += 30.0f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t pile = dropGold(beside);
+        market.hero->stats().set(CharacterStat::Money, 0);
+        state.ResumeTiming();
+        market.hero->pickUpEntity(pile);
+    }
+}
+BENCHMARK(BM_PickUpGold)->Unit(benchmark::kMicrosecond);
+
+// 1,000 entities on the level, the nearest gold out of reach: the search
+// itself is what is timed.
+void BM_CollectNearbyGold(benchmark::State& state) {
+    Market market;
+    const WorldPosition at = market.hero->position();
+    for (int32_t i = 0; gGame->countLiveEntities() < 1000 && i < 4000; ++i) {
+        const WorldPosition where{at.level, 60.0f + float((i * 37) % 900), 60.0f + float((i * 53) % 900), true};
+        if (where.withinDistance(at, 200.0f)) continue;
+        if (dropGold(where) < 0) break;
+    }
+    state.counters["entities"] = double(gGame->countLiveEntities());
+    for (auto _ : state) market.hero->collectNearbyGold();
+}
+BENCHMARK(BM_CollectNearbyGold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

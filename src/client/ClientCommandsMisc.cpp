@@ -14,6 +14,7 @@
 #include "client/PlayerClient.h"
 #include "engine/core/Print.h"
 #include "gamedata/EnumNames.h"
+#include "shared/InventoryLayout.h"
 #include "ui/core/UISystem.h"
 
 namespace clientcmd {

@@ -7,6 +7,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/WorldLookups.h"
 #include "shared/EntityBase.h"
+#include "shared/InventoryLayout.h"
 #include "shared/ItemBase.h"
 
 namespace {
@@ -261,6 +262,9 @@ bool InventoryBase::swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGro
         mergeStacks(target, source, fromGroup, fromSlot);
         return true;
     }
+    // Moving a filled bag would empty its group: its items would be rehoused
+    // or, without room, lost.
+    if (InventoryLayout::holdsFilledBag(*this, fromGroup, fromSlot)) return false;
     const bool holder = toGroup == Group::Main || toGroup == Group::Stash || toGroup == Group::SharedStash ||
                         (toGroup == Group::Loot && toSlot + 16 <= Group::LootBag8);
     if (holder && isBag(target)) {
@@ -268,19 +272,17 @@ bool InventoryBase::swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGro
         const InventorySlotGroup* bagGroup = getGroup(groupOfBagSlot(toGroup, toSlot));
         return source && bagGroup && bagGroup->hasFreeSlot() && moveToGroup(source, bagGroup->groupIndex);
     }
-    // Moving a filled bag would empty its group: its items would be rehoused
-    // or, without room, lost.
-    if (holdsFilledBag(fromGroup, fromSlot) || holdsFilledBag(toGroup, toSlot)) return false;
+    if (InventoryLayout::holdsFilledBag(*this, toGroup, toSlot)) return false;
     if (!canPlace(source, toGroup, toSlot) || !canPlace(target, fromGroup, fromSlot)) return false;
     putItem(toGroup, toSlot, source);
     putItem(fromGroup, fromSlot, target);
     return true;
 }
 
-bool InventoryBase::holdsFilledBag(int32_t group, int32_t slot) const {
-    if (!isHolder(group) || !isBag(getItem(group, slot))) return false;
-    const int32_t bagGroup = groupOfBagSlot(group, slot);
-    return bagGroup != Group::None && countItems(bagGroup) > 0;
+bool InventoryLayout::holdsFilledBag(const InventoryBase& inventory, int32_t group, int32_t slot) {
+    if (!isHolder(group) || !isBag(inventory.getItem(group, slot))) return false;
+    const int32_t bagGroup = InventoryBase::groupOfBagSlot(group, slot);
+    return bagGroup != Group::None && inventory.countItems(bagGroup) > 0;
 }
 
 bool InventoryBase::moveToGroup(ItemBase* item, int32_t group) {

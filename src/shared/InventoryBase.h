@@ -112,10 +112,7 @@ public:
     // Stores the item, refreshes bag groups for a holder, and moves what the
     // item displaces (a second-hand item against a two-handed one) into a bag.
     void putItem(int32_t group, int32_t slot, ItemBase* item);
-    // A bag with items in it never leaves its holder slot: false then.
     bool swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGroup, int32_t toSlot);
-    // Whether the slot is a holder slot whose bag holds at least one item.
-    bool holdsFilledBag(int32_t group, int32_t slot) const;
     bool moveToGroup(ItemBase* item, int32_t group);
     InventoryLocation findItem(const ItemBase* item) const;
     InventoryLocation findItemByEntry(const DatabaseEntry* entry) const;

@@ -238,22 +238,9 @@ public:
     int32_t recordModifierCount() const;
 };
 
-// The ItemSlotType of a slot: Main's first four slots hold bags, its powerup
-// and key ranges take powerups and keys, the rest of Main is General;
-// Equipment slots follow their EquipedLocation, every other slot is General.
+// The ItemSlotType of a slot: Main slots hold bags, Equipment slots follow
+// their EquipedLocation, every other slot is General.
 int32_t slotTypeOfSlot(int32_t slot, int32_t group);
-
-// Main's layout from the game data: the bag holders, then the ranges named
-// by the GameSystem constants. Powerup slot i is one index for every caller.
-namespace InventoryLayout {
-constexpr int32_t kBagHolders = 4;
-// The powerup slots that exist (0 without game data).
-int32_t powerupCount();
-// Main's slot of powerup slot i; -1 for an index outside the range.
-int32_t powerupSlot(int32_t index);
-bool isPowerupSlot(int32_t mainSlot);
-bool isKeySlot(int32_t mainSlot);
-}  // namespace InventoryLayout
 // Two 16-bit numbers in one word: high in the upper half.
 inline uint32_t packPair16(uint32_t high, uint32_t low) { return ((high & 0xFFFFu) << 16) | (low & 0xFFFFu); }
 struct Pair16 {

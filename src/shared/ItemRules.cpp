@@ -11,6 +11,7 @@
 #include "gamedata/WorldLookups.h"
 #include "shared/EntityBase.h"
 #include "shared/InventoryBase.h"
+#include "shared/InventoryLayout.h"
 #include "shared/ItemBase.h"
 #include "shared/StatusEffectBase.h"
 
@@ -93,6 +94,8 @@ bool isKeySlot(int32_t mainSlot) {
 }
 }  // namespace InventoryLayout
 
+// Main's bag holders take bags, its powerup and key ranges powerups and
+// keys, its other slots anything.
 int32_t slotTypeOfSlot(int32_t slot, int32_t group) {
     if (group == Group::Main) {
         if (slot >= 0 && slot < InventoryLayout::kBagHolders) return ItemSlotType::Bag;

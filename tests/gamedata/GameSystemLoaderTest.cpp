@@ -6,7 +6,6 @@
 #include "GameDataTestSupport.h"
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
-#include "support/PrintCapture.h"
 
 TEST(GameSystemLoader, FamiliesNumberedKeysAndConversions) {
     GameDataEnvironment env(gameDataFixture("loader.gdb"));
@@ -203,23 +202,29 @@ TEST(GameSystemLoader, SampleContentStatesEveryRule) {
 // Main's layout is read as given; each break of the bag-holder, range and
 // size rules is reported at load.
 TEST(GameSystemLoader, InventoryLayoutWarnings) {
-    PrintCapture warnings({MessageWarning});
     GameDataEnvironment env(gameDataFixture("layout.gdb"));
     ASSERT_NE(gGameData, nullptr);
     EXPECT_EQ(gGameData->inventorySize, 48);
-    EXPECT_EQ(warnings.countWith("InventorySize 48", "never sent"), 1);
-    EXPECT_EQ(warnings.countWith("InventoryNumPowerups 5"), 1);
-    EXPECT_EQ(warnings.countWith("InventoryKeysStart 2", "leaves"), 1);
-    EXPECT_EQ(warnings.countWith("InventoryPowerupsStart 42", "leaves"), 0);
-    EXPECT_EQ(warnings.countWith("InventoryPowerupsStart 42 overlaps InventoryTempSlot 44"), 1);
-    EXPECT_EQ(warnings.countWith("overlaps"), 1);
+    const std::string log = env.log();
+    auto count = [&log](const std::string& text) {
+        int32_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("InventorySize 48: slots past 30 are never sent"), 1);
+    EXPECT_EQ(count("InventoryNumPowerups 5"), 1);
+    EXPECT_EQ(count("InventoryKeysStart 2: the range leaves"), 1);
+    EXPECT_EQ(count("InventoryPowerupsStart 42: the range leaves"), 0);
+    EXPECT_EQ(count("InventoryPowerupsStart 42 overlaps InventoryTempSlot 44"), 1);
+    EXPECT_EQ(count("overlaps"), 1);
 }
 
 // The sample layout passes quietly.
 TEST(GameSystemLoader, SampleInventoryLayoutIsQuiet) {
-    PrintCapture warnings({MessageWarning});
     GameDataEnvironment sample(
-        "GameSystem {\n InventorySize 14\n InventoryPowerupsStart 4\n InventoryNumPowerups 3\n"
+        "GameSystem {\n Version \"1.029\"\n InventorySize 14\n InventoryPowerupsStart 4\n InventoryNumPowerups 3\n"
         " InventoryKeysStart 7\n InventoryNumKeys 6\n InventoryTempSlot 13\n}\n");
-    EXPECT_EQ(warnings.countWith("Inventory"), 0);
+    ASSERT_NE(gGameData, nullptr);
+    EXPECT_EQ(gGameData->inventoryTempSlot, 13);
+    EXPECT_EQ(sample.log().find("Inventory"), std::string::npos) << sample.log();
 }

@@ -68,6 +68,8 @@ TEST(ItemDriver, DroppedGearLiesInTownAndPotionsHeal) {
                 const int32_t before = hero.health();
                 Inventory::useItem(0, hero.inventory(), InventoryGroupIndex::Main, &hero, &hero);
                 heals += hero.health() > before;
+                // A hero's potions wait for their cool-down.
+                hero.itemTimers()[ItemTimer::HealthPotion].tick(60.0f);
             }
             EXPECT_EQ(hero.getItem(InventoryGroupIndex::Main, 0), nullptr);
             auto* blade = static_cast<ItemGround*>(sword.get())->detachItem();

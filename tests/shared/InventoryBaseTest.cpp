@@ -5,6 +5,7 @@
 
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/GameData.h"
+#include "shared/InventoryLayout.h"
 #include "shared/InventoryTestSupport.h"
 #include "shared/StatusEffectBase.h"
 
@@ -153,8 +154,8 @@ TEST_F(Inventories, RemovingABagLosesNoItem) {
         EXPECT_FALSE(inventory->swapItems(Group::Main, 1, to.group, to.slot)) << to.group << " " << to.slot;
         EXPECT_FALSE(inventory->swapItems(to.group, to.slot, Group::Main, 1)) << to.group << " " << to.slot;
     }
-    EXPECT_TRUE(inventory->holdsFilledBag(Group::Main, 1));
-    EXPECT_FALSE(inventory->holdsFilledBag(Group::Main, 3));
+    EXPECT_TRUE(InventoryLayout::holdsFilledBag(*inventory, Group::Main, 1));
+    EXPECT_FALSE(InventoryLayout::holdsFilledBag(*inventory, Group::Main, 3));
     EXPECT_EQ(inventory->countItems(Group::Bag2), 12);
     EXPECT_EQ(CountedItem::alive, before + 1);
     // An empty bag moves freely.

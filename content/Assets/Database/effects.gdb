@@ -674,3 +674,27 @@ EnhancementRecruitHeroMage {
     StatMultMaxHealth 0.2
     StatChangeResistanceFire 15
 }
+
+// A hero out of breath: slower and clumsier until stamina returns.
+StatusEffectNoStamina {
+    Base StatusEffectCommon
+    Name "$$StatusEffectNoStamina$$"
+    Desc "$$StatusEffectNoStaminaDesc$$"
+    EffectType OnlyOne
+    GroupName NoStamina
+    StatMultMovement -0.3
+    StatChangeAttack -10
+    TotalTime 2
+}
+
+// A hero whose hunger reached the limit: health drains while it lasts.
+StatusEffectStarving {
+    Base StatusEffectCommon
+    Name "$$StatusEffectStarving$$"
+    Desc "$$StatusEffectStarvingDesc$$"
+    EffectType OnlyOne
+    GroupName Starving
+    HealthChange -1
+    TickTime 1
+    TotalTime 2
+}

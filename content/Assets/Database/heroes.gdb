@@ -86,7 +86,8 @@ Warrior {
     ItemRequirement Health
     ItemRequirement Cape
     StartingMoney 50
-    StartingWeapon Sword1-Crude
+    StartingWeapon 1
+    StartingItem Bag1
     StartingItem PotionHealth1
     StartingItem PotionHealth1
     StartingItem LoafBarley
@@ -172,7 +173,8 @@ Rogue {
     ItemRequirement Health
     ItemRequirement Cape
     StartingMoney 50
-    StartingWeapon Dagger1-Crude
+    StartingWeapon 1
+    StartingItem Bag1
     StartingItem PotionHealth1
     StartingItem PotionHealth1
     StartingItem LoafBarley
@@ -261,7 +263,8 @@ Priest {
     ItemRequirement Faith
     ItemRequirement Cape
     StartingMoney 50
-    StartingWeapon Mace1-Crude
+    StartingWeapon 1
+    StartingItem Bag1
     StartingItem PotionHealth1
     StartingItem PotionHealth1
     StartingItem LoafBarley
@@ -345,7 +348,8 @@ Mage {
     ItemRequirement Mana
     ItemRequirement Cape
     StartingMoney 50
-    StartingWeapon Staff1-Crude
+    StartingWeapon 1
+    StartingItem Bag1
     StartingItem PotionHealth1
     StartingItem PotionHealth1
     StartingItem LoafBarley

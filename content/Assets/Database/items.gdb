@@ -426,6 +426,50 @@ Staff1-Crude {
     MaxDamageBase 5
 }
 
+// The starter weapons of a hero who plays only the finest: unique from the
+// first step, no stronger than the crude ones.
+StaffUniqueStarter {
+    Base Staff1-Crude
+    Name "$$ItemStaffUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
+BowUniqueStarter {
+    Base Bow1-Crude
+    Name "$$ItemBowUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
+AxeUniqueStarter {
+    Base Axe1-Crude
+    Name "$$ItemAxeUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
+MaceUniqueStarter {
+    Base Mace1-Crude
+    Name "$$ItemMaceUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
+SwordUniqueStarter {
+    Base Sword1-Crude
+    Name "$$ItemSwordUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
+DaggerUniqueStarter {
+    Base Dagger1-Crude
+    Name "$$ItemDaggerUniqueStarter$$"
+    Unique 1
+    ModifiersAllowed 0
+}
+
 DaggerReed {
     Base WeaponCommonBase
     Name "$$ItemDaggerReed$$"
@@ -751,4 +795,49 @@ WardenGreaves {
     MagicModifier ModifierHaste1
     ModifierLevelRequirement 0.5
     BaseValue 110
+}
+
+// What a fallen hero leaves: picked up, it wins back part of the experience
+// the death cost. Bound to the hero's class when dropped.
+ObjectSoulStone {
+    Base BaseItem
+    Name "$$ItemSoulStone$$"
+    ItemType Other
+    MaxStack 1000000
+    SpawnChance 0
+    BaseValue 0
+}
+
+// A clay pot of burning pitch, lobbed at the enemy; it bursts in fire.
+FirePot {
+    Base BaseItem
+    Name "$$ItemFirePot$$"
+    ItemType Other
+    CanBeThrown 1
+    CanBeUsed 1
+    MaxStack 10
+    ItemLevel 2
+    SpawnChance 0.3
+    BaseValue 12
+    ThrownProj ProjSmokePot
+    ThrownDamageRadius 80
+    ThrownDamageType Fire
+    ThrownMinDamage 4
+    ThrownMinDamagePerMonsterLevel 1.5
+    ThrownMaxDamage 8
+    ThrownMaxDamagePerMonsterLevel 2.5
+}
+
+// A piece of amber: its worth is counted the moment it is picked up.
+Gem {
+    Base BaseItem
+    Name "$$ItemGemAmber$$"
+    ItemType Other
+    CanBeUsed 1
+    UseOnPickup 1
+    Gem 1
+    FadeOnPickup 1
+    ItemLevel 1
+    SpawnChance 0.2
+    BaseValue 40
 }

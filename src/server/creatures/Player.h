@@ -20,6 +20,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/NameTables.h"
 #include "server/Sentient.h"
+#include "shared/DamageRangeList.h"
 
 class Actor;
 class AreaFlagList;
@@ -342,6 +343,9 @@ public:
     void forcePotion(int32_t targetNumber);
     void switchItemSet();
     void throwItem(int32_t group, int32_t slot, const WorldPosition& target);
+    // The area damage of a thrown item's entry against that monster level,
+    // each end rounded to the nearest whole point.
+    static DamageRange thrownDamage(const DatabaseEntry* entry, int32_t monsterLevel);
     void fillObject(int32_t group, int32_t slot, int32_t targetNumber);
     // A bag with items in it stays in its holder slot: true, with the
     // player told, when the slot holds one.

@@ -22,6 +22,7 @@
 #include "server/creatures/Projectile.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "shared/InventoryLayout.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
@@ -280,7 +281,7 @@ void Player::forcePotion(int32_t targetNumber) { forceBestOf(targetNumber, "Base
 // ---- Weapon sets and equipment ----
 
 bool Player::refuseNonEmptyBagMove(int32_t group, int32_t slot) {
-    if (!inventory()->holdsFilledBag(group, slot)) return false;
+    if (!InventoryLayout::holdsFilledBag(*inventory(), group, slot)) return false;
     showMessage("$$BagNotEmpty$$", 4);
     return true;
 }
@@ -380,6 +381,18 @@ void Player::throwItem(int32_t group, int32_t slot, const WorldPosition& target)
     gGame->events().scheduleEvent(event, this, delay);
 }
 
+DamageRange Player::thrownDamage(const DatabaseEntry* entry, int32_t monsterLevel) {
+    if (!entry) return {};
+    auto rounded = [monsterLevel, entry](const char* base, const char* perLevel) {
+        return std::floor(entry->getFloat(base) + entry->getFloat(perLevel) * float(monsterLevel) + 0.5f);
+    };
+    DamageRange range;
+    range.min = rounded("ThrownMinDamage", "ThrownMinDamagePerMonsterLevel");
+    range.max = rounded("ThrownMaxDamage", "ThrownMaxDamagePerMonsterLevel");
+    range.damageType = damageTypeFromName(std::string(entry->getString("ThrownDamageType")));
+    return range;
+}
+
 void Player::onThrowItemEvent(Event* event) {
     if (!event || !gGame) return;
     const int32_t group = event->arguments.readInt(32);
@@ -390,13 +403,8 @@ void Player::onThrowItemEvent(Event* event) {
     const DatabaseEntry* entry = item ? item->getEntry() : nullptr;
     if (!entry || !item->canBeThrown) return;
     const int32_t level = target.level < 0 || !gWorld ? 1 : gWorld->getLevelMonsterLevel(target.level);
-    auto rounded = [level, entry](const char* base, const char* perLevel) {
-        return int32_t(std::floor(entry->getFloat(base) + entry->getFloat(perLevel) * float(level) + 0.5f));
-    };
     DamageRangeList radiusDamage;
-    radiusDamage.append(DamageRange{float(rounded("ThrownMinDamage", "ThrownMinDamagePerMonsterLevel")),
-                                    float(rounded("ThrownMaxDamage", "ThrownMaxDamagePerMonsterLevel")),
-                                    damageTypeFromName(std::string(entry->getString("ThrownDamageType")))});
+    radiusDamage.append(thrownDamage(entry, level));
     DatabaseEntry* effect =
         gDatabase ? gDatabase->findEntry(std::string(entry->getString("ThrownStatusEffect"))) : nullptr;
     const WorldPosition3 aim{target.level, target.x, target.y, 0.0f, target.valid};

@@ -13,6 +13,7 @@
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "shared/InventoryLayout.h"
 
 namespace {
 namespace Group = InventoryGroupIndex;

@@ -35,6 +35,7 @@
 #include "server/objects/ItemGround.h"
 #include "shared/DamageRangeList.h"
 #include "shared/InventoryBase.h"
+#include "shared/InventoryLayout.h"
 #include "worldgen/SpawnSystem.h"
 
 namespace {

@@ -1,0 +1,315 @@
+// A new hero's road on the hero fixture, seed 1: a warrior joins with its
+// starting goods, kills a rat that carries coin and picks the coin up,
+// sells a potion and buys it back, buys bread, gambles at 100 % and 0 %,
+// spends the points of its levels, throws a fire pot at two rats, dies to a
+// brute and comes back in town.
+// The hero's commands go through a table of the server commands' names and
+// argument types; every text command the hero's client is sent and the
+// hero's money, level, points and inventory after each step are logged
+// against hero_road.log.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/Database.h"
+#include "engine/net/BitStream.h"
+#include "gamedata/EnumNames.h"
+#include "server/HeroWorld.h"
+#include "server/Vendor.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
+#include "support/HeroRecords.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+namespace Group = InventoryGroupIndex;
+
+// The server commands the road uses, by name and argument types ("d" a
+// number, "s" a word), as the client sends them.
+struct RoadCommand {
+    const char* name;
+    const char* types;
+    void (*run)(Player* hero, const std::vector<int32_t>& numbers, const std::vector<std::string>& words);
+};
+
+const RoadCommand kRoadCommands[] = {
+    {"pickupEntity", "d",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) { hero->pickUpEntity(n[0]); }},
+    {"ThrowObject", "ddddd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
+         hero->throwItem(n[0], n[1], WorldPosition{n[2], float(n[3]), float(n[4]), true});
+     }},
+    {"sellItem", "dd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) { hero->sellItem(n[0], n[1]); }},
+    {"buyItem", "dddd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
+         hero->buyItem(n[0], n[1], n[2], n[3]);
+     }},
+    {"IncAtrb", "s",
+     [](Player* hero, const std::vector<int32_t>&, const std::vector<std::string>& w) {
+         hero->increaseAttribute(w[0]);
+     }},
+    {"increaseSkill", "dd",
+     [](Player* hero, const std::vector<int32_t>& n, const std::vector<std::string>&) {
+         hero->increaseSkill(n[0], n[1]);
+     }},
+    {"shiftPowerupsDown", "",
+     [](Player* hero, const std::vector<int32_t>&, const std::vector<std::string>&) { hero->shiftPowerupsDown(); }},
+    {"resurrect", "",
+     [](Player* hero, const std::vector<int32_t>&, const std::vector<std::string>&) { hero->requestResurrect(); }},
+};
+
+class HeroRoad {
+public:
+    HeroRoad() = default;
+    HeroRoad(const HeroRoad&) = delete;
+    HeroRoad& operator=(const HeroRoad&) = delete;
+
+    std::string run();
+
+private:
+    void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void tick();
+    void ticks(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) tick();
+    }
+    // Sends one command line through the table; false for a line it refuses.
+    bool send(const std::string& text);
+    // The hero's money, level, points and every item it carries.
+    void state(const char* step);
+    int32_t findGround(int32_t entryType) const;
+    Vendor* addVendor(const char* type);
+
+    HeroWorld world_;
+    std::string log_;
+    int32_t tick_ = 0;
+    Player* hero_ = nullptr;
+};
+
+void HeroRoad::line(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%5d ", tick_);
+    log_ += stamp;
+    log_ += text;
+    log_ += '\n';
+}
+
+void HeroRoad::tick() {
+    gGame->update(kTick);
+    ++tick_;
+    std::vector<std::string>& texts = world_.server().findConnection(hero_)->texts();
+    // Damage prints over others are the fight's; the road logs the hero's own.
+    for (const std::string& text : texts)
+        if (text.rfind("dmg ", 0) != 0) line("text %s", text.c_str());
+    texts.clear();
+}
+
+bool HeroRoad::send(const std::string& text) {
+    std::istringstream in(text);
+    std::string name;
+    in >> name;
+    for (const RoadCommand& command : kRoadCommands) {
+        if (name != command.name) continue;
+        std::vector<int32_t> numbers;
+        std::vector<std::string> words;
+        for (const char* type = command.types; *type; ++type) {
+            std::string arg;
+            if (!(in >> arg)) return false;
+            if (*type == 'd')
+                numbers.push_back(std::atoi(arg.c_str()));
+            else
+                words.push_back(arg);
+        }
+        line("send %s", text.c_str());
+        command.run(hero_, numbers, words);
+        return true;
+    }
+    return false;
+}
+
+void HeroRoad::state(const char* step) {
+    const StatArray& s = hero_->stats();
+    line("%s: money %d gold found %d level %d xp %d debt %d attribute points %d skill points %d", step,
+         s.get(CharacterStat::Money), hero_->funStats().get(CharacterFunStat::GoldFound), s.get(CharacterStat::Level),
+         s.get(CharacterStat::Xp), s.get(CharacterStat::XpDebt), s.get(CharacterStat::AttributePointsLeft),
+         s.get(CharacterStat::SkillPointsLeft));
+    for (int32_t group :
+         {int32_t(Group::Main), int32_t(Group::Equipment), int32_t(Group::Bag1), int32_t(Group::Bag2)}) {
+        const InventorySlotGroup* g = hero_->inventory()->getGroup(group);
+        std::string items;
+        for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
+            if (const ItemBase* item = g->itemAt(slot))
+                items +=
+                    " " + std::to_string(slot) + ":" + item->getEntry()->name + "x" + std::to_string(item->stackCount);
+        line("  group %d of %d:%s", group, g ? g->slotCount : 0, items.c_str());
+    }
+}
+
+Vendor* HeroRoad::addVendor(const char* type) {
+    auto* vendor = new Vendor();
+    const WorldPosition where = HeroTiles::at(6, 4);
+    vendor->storePosition(where);
+    vendor->setOrigin(where);
+    vendor->setupFromMonsterEntry(gGameData->findMonsterType(type), 1, false);
+    gGame->addEntity(vendor, 0, false);
+    return vendor;
+}
+
+int32_t HeroRoad::findGround(int32_t entryType) const {
+    for (const EntitySlot& slot : gGame->entityTable())
+        if (auto* ground = dynamic_cast<ItemGround*>(slot.entity))
+            if (ground->getEntry() && ground->getEntry()->getType() == entryType && ground->item())
+                return ground->entityNumber();
+    return -1;
+}
+
+std::string HeroRoad::run() {
+    EXPECT_TRUE(world_.built());
+    // A new warrior joins, as the host makes one for a connection.
+    JoinRecord fresh;
+    fresh.name = "Brin";
+    fresh.classIndex = gGameData->findCharacterClassIndex("FixtureWarrior");
+    BitStream stream;
+    writeJoinRecord(stream, fresh);
+    stream.rewind();
+    hero_ = new Player();
+    EXPECT_GE(gGame->addEntity(hero_, 0, true), 0);
+    hero_->storePosition(gGameData->getStartPosition());
+    hero_->storeOrigin(hero_->position());
+    world_.server().connect(hero_);
+    EXPECT_TRUE(hero_->readCharacter(stream));
+    state("joined");
+    EXPECT_EQ(hero_->getItem(Group::Main, 0)->getEntry()->name, "Bag1");
+    // StartingMoney, and the training money of the points a new hero's
+    // overlearned skills give back.
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), 50 + 25 * hero_->stats().get(CharacterStat::SkillPointsLeft));
+    EXPECT_EQ(hero_->inventory()->countItems(Group::Main), 1);
+    EXPECT_EQ(hero_->inventory()->countItems(Group::Bag1), 3);
+
+    // The sword from the bag into the hand; a rat with coin 40 away.
+    hero_->inventory()->swapItems(Group::Bag1, 2, Group::Equipment, EquipedLocation::HandPrimary);
+    hero_->refreshAfterEquipmentChange();
+    hero_->warpTo(HeroTiles::at(4, 4));
+    WorldPosition beside = hero_->position();
+    beside.x += 40.0f;
+    Actor* rat = HeroWorld::addMonster("FixtureGoldRat", beside);
+    const int32_t carried = rat->stats().get(CharacterStat::Money);
+    line("rat carries %d", carried);
+    hero_->setAction(PlayerActionCode::Attack, rat->entityNumber());
+    for (int32_t i = 0; i < 2400 && !rat->isDead(); ++i) tick();
+    EXPECT_TRUE(rat->isDead());
+    hero_->setAction(PlayerActionCode::None, -1);
+    ticks(20);
+    state("rat dead");
+
+    // Its coin, picked up where it fell.
+    const int32_t pile = findGround(EntryTypeMoney);
+    EXPECT_GE(pile, 0);
+    const int32_t amount = pile >= 0 ? static_cast<ItemGround*>(gGame->getEntity(pile))->item()->stackCount : 0;
+    const int32_t moneyBefore = hero_->stats().get(CharacterStat::Money);
+    send("pickupEntity " + std::to_string(pile));
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), moneyBefore + amount);
+    EXPECT_EQ(hero_->funStats().get(CharacterFunStat::GoldFound), amount);
+    ticks(5);
+    state("coin picked up");
+
+    // At the provisioner: a potion sold and bought back, bread bought.
+    Vendor* seller = addVendor("VendorBasic");
+    hero_->setAction(PlayerActionCode::Loot, seller->entityNumber());
+    ticks(2);
+    const int32_t beforeSale = hero_->stats().get(CharacterStat::Money);
+    const int32_t salePrice = hero_->getItem(Group::Bag1, 0) ? hero_->getItem(Group::Bag1, 0)->getSellPrice() : 0;
+    send("sellItem 2 0");
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), beforeSale + salePrice);
+    EXPECT_NE(seller->stockItem(23), nullptr);
+    state("potion sold");
+    send("buyItem 15 23 99 -1");
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), beforeSale);
+    state("bought back");
+    const ItemBase* breadOffer = seller->stockItem(1);
+    send("buyItem 15 1 99 -1");
+    EXPECT_EQ(seller->stockItem(1) != nullptr, breadOffer != nullptr);
+    state("bread bought");
+
+    // At the gambler: a sure win, then a sure loss.
+    Vendor* gambler = addVendor("VendorMarketGambler");
+    hero_->setAction(PlayerActionCode::Loot, gambler->entityNumber());
+    for (const int32_t chance : {100, 0}) {
+        if (ItemBase* offer = gambler->stockItem(0)) offer->setStackCount(chance);
+        hero_->stats().set(CharacterStat::Money, 100000);
+        send("buyItem 15 0 99 -1");
+        state(chance ? "gambled at 100" : "gambled at 0");
+        gambler->restockAll();
+    }
+    hero_->setAction(PlayerActionCode::None, -1);
+
+    // The points of the levels the rat brought, spent.
+    send("IncAtrb Strength");
+    send("increaseSkill 0 1");
+    state("points spent");
+
+    // A fire pot at two rats 200 ahead: its burst reaches both.
+    hero_->inventory()->addItem(
+        [] {
+            auto* pot = new Item();
+            pot->setEntry(gDatabase->findEntry("FirePot"));
+            pot->applyModifiers();
+            pot->finishSetup();
+            return pot;
+        }(),
+        Group::Bag1, 0, 0);
+    WorldPosition target = hero_->position();
+    target.y += 200.0f;
+    WorldPosition left = target, right = target;
+    left.x -= 30.0f;
+    right.x += 30.0f;
+    Actor* first = HeroWorld::addMonster("FixtureRat", left);
+    Actor* second = HeroWorld::addMonster("FixtureRat", right);
+    const int32_t firstBefore = first->health(), secondBefore = second->health();
+    const InventoryLocation potAt = hero_->inventory()->findItemByEntry(gDatabase->findEntry("FirePot"));
+    send("ThrowObject " + std::to_string(potAt.group) + " " + std::to_string(potAt.slot) + " " +
+         std::to_string(target.level) + " " + std::to_string(int32_t(target.x)) + " " +
+         std::to_string(int32_t(target.y)));
+    ticks(60);
+    line("rats after the pot: %d of %d, %d of %d", first->health(), firstBefore, second->health(), secondBefore);
+    EXPECT_LT(first->health(), firstBefore);
+    EXPECT_LT(second->health(), secondBefore);
+    state("pot thrown");
+
+    // A brute kills the hero; it comes back in town.
+    WorldPosition near = hero_->position();
+    near.x += 120.0f;
+    HeroWorld::addMonster("FixtureBrute", near, 3);
+    for (int32_t i = 0; i < 6000 && !hero_->isDead(); ++i) tick();
+    EXPECT_TRUE(hero_->isDead());
+    state("hero dead");
+    ticks(40);
+    send("resurrect");
+    EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
+    ticks(20);
+    state("resurrected");
+    return log_;
+}
+
+TEST(HeroRoadTest, ANewWarriorTakesTheRoadFromStartingGoodsToResurrection) {
+    HeroRoad road;
+    const std::string first = road.run();
+    const std::string golden = fixturePath("server/hero/hero_road.log");
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
+    EXPECT_EQ(first, readWholeFile(golden));
+}
+
+}  // namespace

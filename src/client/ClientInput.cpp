@@ -68,7 +68,26 @@ EntityClient* ClientSystem::getPartyMember(int32_t n) const {
     return hero && n >= 0 ? getEntityByIndex(hero->getPartyMemberIndex(n)) : nullptr;
 }
 
-ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
+namespace {
+// One view for a whole pick: the flat rule, or the camera's two matrices.
+struct PickView {
+    ViewParameters view;
+    float modelview[16];
+    float projection[16];
+    WorldPosition hero;
+};
+
+bool placeOnScreen(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
+    const Vec2 offset = v.hero.offsetTo(at);
+    if (!v.view.perspective) {
+        out = ViewMath::groundToScreen(offset, v.view);
+        out.y -= height / ViewMath::squash(v.view.eyeOffset);
+        return true;
+    }
+    return ViewMath::projectToScreen(Vec3{offset.x, offset.y, height}, v.modelview, v.projection, v.view, out);
+}
+
+ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
     ScreenRect rect;
     if (!entity.model().isSet()) return rect;
     WorldPosition3 where;
@@ -83,7 +102,7 @@ ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
         at.y += corner & 2 ? half : -half;
         Vec2 point;
         // A corner behind the eye has no place on the screen.
-        if (!projectToScreen(at, where.z + (corner & 4 ? top : 0.0f), true, point)) return ScreenRect{};
+        if (!placeOnScreen(v, at, where.z + (corner & 4 ? top : 0.0f), point)) return ScreenRect{};
         rect.left = std::min(rect.left, point.x);
         rect.right = std::max(rect.right, point.x);
         rect.top = std::min(rect.top, point.y);
@@ -102,6 +121,15 @@ ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
     }
     return rect;
 }
+}  // namespace
+
+ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
+    PickView v;
+    v.view = currentView(currentZoom(false), false);
+    v.hero = getPlayerPosition();
+    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    return rectOf(entity, v);
+}
 
 EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const {
     if (!inGame || !gGameClient) return nullptr;
@@ -110,6 +138,10 @@ EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient*
     const bool itemsByText = gUISystem ? uiFlag(gUISystem->ui_pickupItemsOnlyByText, false) : false;
     const EntityClient* heroMirror = getPlayerEntity();
     const bool excludeHero = exclude && hero && exclude == hero.get();
+    PickView v;
+    v.view = currentView(currentZoom(false), false);
+    v.hero = getPlayerPosition();
+    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
     EntityClient* best = nullptr;
     float bestWeight = 0.0f, bestDistance = 0.0f;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
@@ -119,7 +151,7 @@ EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient*
         if (e->maxHealth() >= 1 && e->isDead() && !(corpses && e->isMonster())) continue;
         if (e->getCursorType(true, false) == 0) continue;
         if (itemsByText && e->isLootable()) continue;
-        const ScreenRect r = getEntityScreenRect(*e);
+        const ScreenRect r = rectOf(*e, v);
         if (float(x) < r.left || float(x) > r.right || float(y) < r.top || float(y) > r.bottom) continue;
         const float weight = e->getHealthAlpha();
         if (!(weight > 0.0f)) continue;

@@ -69,7 +69,9 @@ bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
 
 bool routeWheel(bool up) {
     if (gUISystem && gUISystem->mouseWheel(up ? 1 : 0)) return true;
-    const int32_t action = gUISystem ? gUISystem->getMouseWheelAction() : 0;
+    // The interface's setting, read by name: it holds without the menus.
+    const UserVar* setting = gUserVarSystem ? gUserVarSystem->findVar("ui_mouseWheelAction") : nullptr;
+    const int32_t action = setting ? setting->intValue : 0;
     PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
     switch (action) {
         case 1:

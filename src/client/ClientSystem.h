@@ -257,6 +257,10 @@ private:
     UserVarRef pausedAuto_;
     UserVarRef paused_;
     UserVarRef pauseWhenInactive_;
+    // The view's variables as the headless client reads them.
+    mutable UserVarRef zoomVar_;
+    mutable UserVarRef perspectiveVar_;
+    mutable UserVarRef overheadVar_;
 };
 
 extern ClientSystem* gClientSystem;

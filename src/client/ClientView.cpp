@@ -11,15 +11,16 @@
 namespace {
 bool widescreenCentering() { return gUISystem && gUISystem->useWidescreenCentering(); }
 
-bool varOn(const char* name) {
-    const UserVar* var = gUserVarSystem ? gUserVarSystem->findVar(name) : nullptr;
-    return var && var->intValue != 0;
+// The variable, made with the graphics system's default when it is not there.
+const UserVar* viewVar(UserVarRef& ref, const char* name, const char* defaultText) {
+    if (!ref.get() && gUserVarSystem) ref = gUserVarSystem->getVar(name, defaultText, true);
+    return ref.get();
 }
 }  // namespace
 
 float ClientSystem::currentZoom(bool raw) const {
     if (gGraphicsSystem) return gGraphicsSystem->getZoom(raw);
-    const UserVar* var = gUserVarSystem ? gUserVarSystem->findVar("zoom") : nullptr;
+    const UserVar* var = viewVar(zoomVar_, "zoom", "1.0");
     return var && var->floatValue > 0.0f ? var->floatValue : 1.0f;
 }
 
@@ -29,8 +30,10 @@ ViewParameters ClientSystem::currentView(float zoom, bool flat) const {
         view = gGraphicsSystem->viewParameters(zoom, flat);
     } else {
         view.zoom = zoom;
-        view.perspective = !flat && varOn("r_perspectiveView");
-        if (!flat && varOn("r_overheadView")) view.eyeOffset = ViewMath::kOverheadEyeOffset;
+        const UserVar* perspective = viewVar(perspectiveVar_, "r_perspectiveView", "0");
+        const UserVar* overhead = viewVar(overheadVar_, "r_overheadView", "0");
+        view.perspective = !flat && perspective && perspective->intValue != 0;
+        if (!flat && overhead && overhead->intValue != 0) view.eyeOffset = ViewMath::kOverheadEyeOffset;
     }
     view.wideCentering = widescreenCentering();
     // A zero zoom would divide by zero in the flat rule.

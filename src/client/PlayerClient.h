@@ -177,6 +177,11 @@ private:
     void playTradeRequestSound();
     ResourceHandle tradeRequestSound_;
     bool stateRead_ = false;
+    // Each record is read into these, then swapped in: a refused record
+    // leaves the hero as it was, and the items of the record before last
+    // are read over in place.
+    std::unique_ptr<InventoryClient> stagedInventory_;
+    std::unique_ptr<QuestClient> stagedQuests_[kQuestSlots];
 
 public:
     std::string className;

@@ -140,7 +140,8 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     const int32_t classCount = gGameData ? gGameData->characterClasses.size() : 0;
     if (classIndex < 0 || classIndex >= std::max(classCount, 1)) classIndex = 0;
 
-    auto bag = std::make_unique<InventoryClient>();
+    if (!stagedInventory_) stagedInventory_ = std::make_unique<InventoryClient>();
+    InventoryClient* bag = stagedInventory_.get();
     const int32_t groups = stream.readInt(32);
     if (stream.hasFailed() || groups != InventoryBase::kGroupCount) return refuse("inventory");
     for (int32_t group = 0; group < groups; ++group)
@@ -153,9 +154,8 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     int32_t fun[kFunStatCount];
     for (int32_t& v : fun) v = stream.readInt(32);
     const uint32_t stateMask = stream.readUInt(32);
-    std::unique_ptr<QuestClient> quests[kQuestSlots];
-    for (auto& quest : quests) {
-        quest = std::make_unique<QuestClient>();
+    for (auto& quest : stagedQuests_) {
+        if (!quest) quest = std::make_unique<QuestClient>();
         quest->read(stream, false, false, kSaveFileVersion);
         if (stream.hasFailed()) return refuse("quests");
     }
@@ -212,7 +212,7 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     if (!sharedStashLoaded && !fake && gPlatformSystem)
         gPlatformSystem->fatalError(
             "Shared stash not loaded correctly, erroring out now to prevent shared stash corruption later!");
-    inventory = std::move(bag);
+    std::swap(inventory, stagedInventory_);
     setName(heroName);
     party = std::move(members);
     for (int32_t i = 0; i < kFunStatCount; ++i) funStats[i] = fun[i];
@@ -220,11 +220,11 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
         funStats[kDeathsFunStat] < 1 ? funStats[kKillsFunStat] : funStats[kKillsFunStat] / funStats[kDeathsFunStat];
     entityStateMask = stateMask;
     for (int32_t slot = 0; slot < kQuestSlots; ++slot) {
-        QuestClient& quest = *quests[slot];
+        std::swap(questRecords[slot], stagedQuests_[slot]);
+        QuestClient& quest = *questRecords[slot];
         const int32_t id = quest.isEmpty() ? -1 : quest.questId;
         const bool isNew = id != -1 && id != questSlots[slot];
         questSlots[slot] = id;
-        questRecords[slot] = std::move(quests[slot]);
         if (!isNew || fake) continue;
         showHelp("DynamicWorld");
         if (!quest.definition || !quest.definition->autoShowQuest || !gUISystem) continue;

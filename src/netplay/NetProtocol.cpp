@@ -227,32 +227,6 @@ bool readConnectResponseHead(BitStream& stream, ConnectResponseHead& head) {
     return readWorldDescription(stream, head.world, true);
 }
 
-void writeNewCharacter(BitStream& stream, const NewCharacter& hero) {
-    constexpr int32_t kGroups = 36;
-    constexpr int32_t kEntriesPerGroup = 30;
-    constexpr int32_t kChallenges = 14;
-    const int32_t classIndex = gGameData ? gGameData->findCharacterClassIndex(hero.className) : -1;
-    stream.writeBool(false);  // a new hero
-    stream.writeString(hero.name);
-    stream.writeInt(32, 0);  // skill trees
-    stream.writeInt(32, 0);
-    stream.writeInt(32, classIndex < 0 ? 0 : classIndex);
-    stream.writeUInt(32, 0);  // client flags
-    // The inventory's network form: every group with no slots.
-    stream.writeInt(32, kGroups);
-    for (int32_t group = 0; group < kGroups; ++group) {
-        stream.writeInt(32, 0);
-        for (int32_t entry = 0; entry < kEntriesPerGroup; ++entry) {
-            if (stream.isBitPacked())
-                stream.writeBits(0, 1);
-            else
-                stream.writeInt(32, 0);
-        }
-    }
-    if (gGameData && gGameData->useNewCharSkillBonuses) stream.writeInt(32, 0);
-    for (int32_t i = 0; i < kChallenges; ++i) stream.writeBool(false);
-}
-
 void writeServerSummary(BitStream& stream, const ServerSummary& summary) {
     stream.writeString(summary.name);
     stream.writeInt(32, summary.players);

@@ -194,16 +194,6 @@ struct ConnectResponseHead {
 void writeConnectResponseHead(BitStream& stream, const ConnectResponseHead& head);
 bool readConnectResponseHead(BitStream& stream, ConnectResponseHead& head);
 
-// The least hero a client can bring: a new hero of the named class (the first
-// class when no class has that name), empty-handed, with no skill trees,
-// bonuses or challenges. Connect carries it as a new hero's join record,
-// which the server reads with Player::readCharacter.
-struct NewCharacter {
-    std::string name;
-    std::string className;
-};
-void writeNewCharacter(BitStream& stream, const NewCharacter& hero);
-
 struct ServerSummary {
     std::string name;
     int32_t players = 0;

@@ -5,6 +5,7 @@
 // Input: a set-up byte (bits 0-2 the sender's connection state, 0 none;
 // bit 3 the sender is the loop-back client; bit 4 local-only network;
 // bit 5 a game runs), then up to eight messages separated by "\xF0\x0D".
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "support/HeroRecords.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -50,7 +53,10 @@ std::vector<BitStream> wellFormed() {
         out.push_back(m);
     }
     BitStream connect = typed(NetMessage::Connect);
-    writeNewCharacter(connect, NewCharacter{"Ann", "WarriorMale"});
+    JoinRecord hero;
+    hero.name = "Ann";
+    hero.classIndex = gGameData ? std::max(0, gGameData->findCharacterClassIndex("WarriorMale")) : 0;
+    writeJoinRecord(connect, hero);
     out.push_back(connect);
     for (int32_t type : {NetMessage::ClientData, NetMessage::OutOfGameClientData}) {
         BitStream data = typed(type);

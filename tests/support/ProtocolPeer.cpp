@@ -4,10 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/PlatformSystem.h"
 #include "engine/net/FieldRecord.h"
+#include "gamedata/GameData.h"
+#include "support/HeroRecords.h"
 
 int32_t freeUdpPort() {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -78,7 +81,10 @@ void ProtocolPeer::sendConnect(const std::string& name, const std::string& class
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
-    writeNewCharacter(m, NewCharacter{name, className});
+    JoinRecord hero;
+    hero.name = name;
+    hero.classIndex = gGameData ? std::max(0, gGameData->findCharacterClassIndex(className)) : 0;
+    writeJoinRecord(m, hero);
     send(m);
 }
 

@@ -454,3 +454,35 @@ ClassMonsterGeneric {
     SkillTree TreeMonster
     Male 1
 }
+
+// The class of the preview hero the character screens draw: no player may
+// choose it, it only lends the preview a body and plain values.
+ClassFake {
+    Base ClassBase
+    Name "$$ClassMonster$$"
+    PlayerClass 0
+    Male 1
+    DamageMultPerStr 1
+    DefensePerDex 1
+    AttackPerDex 1
+    HealthPerVit 3
+    PowerPerInt 1
+    PowerPerSpr 1
+    MaxPower 100
+    PowerStart 100
+    PowerName "$$PowerEnergy$$"
+    PowerColor Grey
+    DecreasingPowerColor DarkGrey
+    StaminaBase 100
+    BaseStrength 10
+    BaseDexterity 10
+    BaseVitality 10
+    BaseIntelligence 10
+    BaseSpirit 10
+    ModelName "Models/playerMaleHuman.mdl"
+    SurfaceHead 1
+    SurfaceChest 2
+    SurfaceLegs 3
+    SurfaceFeet 4
+    SurfaceHands 5
+}

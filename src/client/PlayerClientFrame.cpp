@@ -177,9 +177,6 @@ void PlayerClient::updateInteraction() {
 void PlayerClient::update(float seconds) {
     EntityClient* table = tableEntity();
     if (!table) return;
-    // Without a place of its own yet the hero stands where the server put its
-    // mirror (a new world, a join).
-    if (position().level < 0 && table->position().level >= 0) teleportTo(table->position());
     // Stay-still.
     if (gUISystem && gUISystem->ui_useStayStillToggle.isValid(false) && gUISystem->ui_useStayStillToggle.boolValue()) {
         if (virtualKeyWentDown("VirtualStayStill1") || virtualKeyWentDown("VirtualStayStill2")) stayStill = !stayStill;

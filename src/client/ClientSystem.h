@@ -14,6 +14,7 @@
 #include "engine/net/FragmentAssembler.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/resources/Resource.h"
+#include "graphics/ViewMath.h"
 #include "netplay/BaselineStore.h"
 #include "netplay/NetProtocol.h"
 #include "netplay/TextCommandChannel.h"
@@ -133,6 +134,24 @@ public:
     int32_t localPlayerNumber() override;
     bool localPlayer(int32_t& entity, WorldPosition& position) override;
     bool entityPosition(int32_t entity, WorldPosition& position) override;
+
+    // ---- Screen and world: the 640 x 480 interface space around the hero ----
+    // The view as the graphics system would set it now (headless: from the
+    // user variables); flat forces the isometric form.
+    ViewParameters currentView(float zoom, bool flat) const;
+    // The zoom of the user variable; raw leaves it unclamped.
+    float currentZoom(bool raw) const;
+    // A world position on the screen; in the perspective view through the
+    // camera, (-10000, -10000) behind the eye.
+    Vec2 worldToScreen(const WorldPosition& position, bool applyZoom, bool rawZoom) const;
+    // A point at a height above a world position; false (and no point) when
+    // it lies behind the eye of the perspective view.
+    bool projectToScreen(const WorldPosition& position, float height, bool applyZoom, Vec2& out) const;
+    // The ground offset from the hero under a screen point; (0, 0) when the
+    // perspective view cannot find one.
+    Vec2 screenToWorldOffset(float x, float y, bool forceIsometric) const;
+    WorldPosition screenToWorld(float x, float y, bool keepFlag) const;
+    WorldPosition screenToWorldForEditor(float x, float y, const WorldPosition& cameraPosition) const;
 
     // ---- The frame ----
     // The drawing step: every mirror of the table queues its surfaces.

@@ -13,6 +13,47 @@ float clipToInterfaceX(const ViewParameters& view) {
     const float aspect = view.height > 0.0f ? view.width / view.height : kBaseAspect;
     return view.wideCentering && aspect > kBaseAspect ? 240.0f * aspect : 320.0f;
 }
+// In double precision: far ground points of a flat view lose centimetres in
+// single precision.
+bool invertDouble(const double m[16], double out[16]) {
+    double inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
+    const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (!(std::fabs(det) > 0.001)) return false;
+    for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
+    return true;
+}
 }  // namespace
 
 namespace ViewMath {
@@ -158,6 +199,55 @@ bool projectToScreen(const Vec3& point, const float modelview[16], const float p
                   projection[12 + r] * eyePoint[3];
     if (!(clip[3] > 0.0f)) return false;
     out = {320.0f + clip[0] / clip[3] * clipToInterfaceX(view), 240.0f - clip[1] / clip[3] * 240.0f};
+    return true;
+}
+
+void lookAtOrigin(const ViewParameters& view, float modelviewOut[16], float projectionOut[16]) {
+    const Matrix3 rotation = viewRotation(view.eyeOffset * -1.0f);
+    modelview(rotation, view.eyeOffset, modelviewOut);
+    projection(view, projectionOut);
+}
+
+bool invert(const float m[16], float out[16]) {
+    double wide[16], inverse[16];
+    for (int i = 0; i < 16; ++i) wide[i] = m[i];
+    if (!invertDouble(wide, inverse)) return false;
+    for (int i = 0; i < 16; ++i) out[i] = float(inverse[i]);
+    return true;
+}
+
+bool screenToGroundThrough(const Vec2& point, const float modelview[16], const float projection[16],
+                           const ViewParameters& view, const Vec3& eye, Vec2& out) {
+    double product[16], inverse[16];
+    for (int column = 0; column < 4; ++column)
+        for (int line = 0; line < 4; ++line) {
+            double sum = 0.0;
+            for (int i = 0; i < 4; ++i) sum += double(projection[i * 4 + line]) * double(modelview[column * 4 + i]);
+            product[column * 4 + line] = sum;
+        }
+    if (!invertDouble(product, inverse)) return false;
+    // The inverse of projectToScreen's mapping into the interface space.
+    const double nx = (double(point.x) - 320.0) / double(clipToInterfaceX(view));
+    const double ny = (240.0 - double(point.y)) / 240.0;
+    double ends[2][3];
+    for (int i = 0; i < 2; ++i) {
+        const double c[4] = {nx, ny, i == 0 ? -1.0 : 1.0, 1.0};
+        double r[4];
+        for (int line = 0; line < 4; ++line)
+            r[line] =
+                inverse[line] * c[0] + inverse[4 + line] * c[1] + inverse[8 + line] * c[2] + inverse[12 + line] * c[3];
+        if (r[3] == 0.0) return false;
+        for (int k = 0; k < 3; ++k) ends[i][k] = r[k] / r[3];
+    }
+    double direction[3] = {ends[1][0] - ends[0][0], ends[1][1] - ends[0][1], ends[1][2] - ends[0][2]};
+    const double length =
+        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    if (!(length > 0.0)) return false;
+    for (double& d : direction) d /= length;
+    // A ray along the ground never meets it.
+    if (std::fabs(direction[2]) < 1e-6) return false;
+    const double t = -double(eye.z) / direction[2];
+    out = {float(double(eye.x) + direction[0] * t), float(double(eye.y) + direction[1] * t)};
     return true;
 }
 

@@ -72,4 +72,16 @@ Vec2 screenToGround(const Vec2& point, const ViewParameters& view);
 // space; false when it lies behind the eye (w not above 0).
 bool projectToScreen(const Vec3& point, const float modelview[16], const float projection[16],
                      const ViewParameters& view, Vec2& out);
+
+// The camera of the view over a look-at point at the origin: the eye at the
+// view's eye offset. Its modelview and projection.
+void lookAtOrigin(const ViewParameters& view, float modelview[16], float projection[16]);
+// The inverse; false when |determinant| does not exceed 0.001.
+bool invert(const float m[16], float out[16]);
+// The ground point (z = 0) under an interface point: the point unprojected at
+// both depths, the ray from the eye along their direction cut with the
+// ground. False when the matrices cannot be inverted or the ray runs parallel
+// to the ground.
+bool screenToGroundThrough(const Vec2& point, const float modelview[16], const float projection[16],
+                           const ViewParameters& view, const Vec3& eye, Vec2& out);
 }  // namespace ViewMath

@@ -1,0 +1,96 @@
+// The client host's conversions between the interface screen and the world.
+// All arithmetic is ViewMath's; this half only supplies the hero, the zoom
+// and the interface's wide-screen centring.
+#include <cmath>
+
+#include "client/ClientSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "graphics/GraphicsSystem.h"
+#include "ui/core/UISystem.h"
+
+namespace {
+bool widescreenCentering() { return gUISystem && gUISystem->useWidescreenCentering(); }
+
+bool varOn(const char* name) {
+    const UserVar* var = gUserVarSystem ? gUserVarSystem->findVar(name) : nullptr;
+    return var && var->intValue != 0;
+}
+}  // namespace
+
+float ClientSystem::currentZoom(bool raw) const {
+    if (gGraphicsSystem) return gGraphicsSystem->getZoom(raw);
+    const UserVar* var = gUserVarSystem ? gUserVarSystem->findVar("zoom") : nullptr;
+    return var && var->floatValue > 0.0f ? var->floatValue : 1.0f;
+}
+
+ViewParameters ClientSystem::currentView(float zoom, bool flat) const {
+    ViewParameters view;
+    if (gGraphicsSystem) {
+        view = gGraphicsSystem->viewParameters(zoom, flat);
+    } else {
+        view.zoom = zoom;
+        view.perspective = !flat && varOn("r_perspectiveView");
+        if (!flat && varOn("r_overheadView")) view.eyeOffset = ViewMath::kOverheadEyeOffset;
+    }
+    view.wideCentering = widescreenCentering();
+    // A zero zoom would divide by zero in the flat rule.
+    if (!(view.zoom > 0.0f)) view.zoom = 1.0f;
+    return view;
+}
+
+Vec2 ClientSystem::worldToScreen(const WorldPosition& position, bool applyZoom, bool rawZoom) const {
+    const ViewParameters view = currentView(applyZoom ? currentZoom(rawZoom) : 1.0f, false);
+    if (view.perspective) {
+        Vec2 out;
+        if (projectToScreen(position, 0.0f, applyZoom, out)) return out;
+        return {-10000.0f, -10000.0f};
+    }
+    return ViewMath::groundToScreen(getPlayerPosition().offsetTo(position), view);
+}
+
+bool ClientSystem::projectToScreen(const WorldPosition& position, float height, bool applyZoom, Vec2& out) const {
+    const ViewParameters view = currentView(applyZoom ? currentZoom(false) : 1.0f, false);
+    const Vec2 offset = getPlayerPosition().offsetTo(position);
+    if (!view.perspective) {
+        out = ViewMath::groundToScreen(offset, view);
+        out.y -= height / ViewMath::squash(view.eyeOffset);
+        return true;
+    }
+    float modelview[16], projection[16];
+    ViewMath::lookAtOrigin(view, modelview, projection);
+    return ViewMath::projectToScreen(Vec3{offset.x, offset.y, height}, modelview, projection, view, out);
+}
+
+Vec2 ClientSystem::screenToWorldOffset(float x, float y, bool forceIsometric) const {
+    const ViewParameters view = currentView(currentZoom(forceIsometric), forceIsometric);
+    if (!view.perspective) return ViewMath::screenToGround(Vec2{x, y}, view);
+    float modelview[16], projection[16];
+    ViewMath::lookAtOrigin(view, modelview, projection);
+    Vec2 ground;
+    if (!ViewMath::screenToGroundThrough(Vec2{x, y}, modelview, projection, view, view.eyeOffset, ground))
+        return {0.0f, 0.0f};
+    return ground;
+}
+
+WorldPosition ClientSystem::screenToWorld(float x, float y, bool keepFlag) const {
+    WorldPosition at = getPlayerPosition();
+    const Vec2 offset = screenToWorldOffset(x, y, false);
+    at.x += offset.x;
+    at.y += offset.y;
+    at.valid = true;
+    at.normalize();
+    at.valid = keepFlag;
+    return at;
+}
+
+WorldPosition ClientSystem::screenToWorldForEditor(float x, float y, const WorldPosition& cameraPosition) const {
+    WorldPosition at = cameraPosition;
+    const Vec2 offset = screenToWorldOffset(x, y, true);
+    at.x += offset.x;
+    at.y += offset.y;
+    const bool valid = at.valid;
+    at.valid = true;
+    at.normalize();
+    at.valid = valid;
+    return at;
+}

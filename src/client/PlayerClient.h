@@ -203,9 +203,9 @@ public:
     const QuestBase* getMostUrgentQuest() const;
     float getRadius() const;
 
-    // Where the screen point lies on the ground; false for no place. The
-    // client host answers it with its view math.
-    static bool (*groundAtScreen)(int32_t x, int32_t y, WorldPosition& out);
+    // The ground under a point of the interface space; false for no place.
+    // Where the view's own cut finds no level, the flat projection is used.
+    static bool groundAtScreen(int32_t x, int32_t y, WorldPosition& out);
 
     static constexpr int32_t kMovementStat = 95;
     static constexpr int32_t kPowerStat = 80;

@@ -142,7 +142,7 @@ void PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, in
     buttonHeld = true;
     holdKind = kHoldWalk;
     WorldPosition ground;
-    if (groundAtScreen && groundAtScreen(x, y, ground) && ground.level >= 0) moveTo(ground);
+    if (groundAtScreen(x, y, ground) && ground.level >= 0) moveTo(ground);
 }
 
 void PlayerClient::copyFromTableEntity() {
@@ -183,13 +183,18 @@ void PlayerClient::update(float seconds) {
     } else {
         stayStill = false;
     }
+    // The pointer as the input system has it; headless, where the last press was.
+    if (gInputSystem && gInputSystem->initialised) {
+        cursorX = gInputSystem->cursorX;
+        cursorY = gInputSystem->cursorY;
+    }
     // Hover: the client host's pick of what lies under the cursor.
     if (GameClient::hooks.pickEntity) hovered = GameClient::hooks.pickEntity(cursorX, cursorY, entityNumber());
     EntityClient::update(seconds);
     // A held button: walking follows the cursor; the repeats come with clicks.
     if (buttonHeld && holdKind == kHoldWalk) {
         WorldPosition ground;
-        if (groundAtScreen && groundAtScreen(cursorX, cursorY, ground) && ground.level >= 0) moveTo(ground);
+        if (groundAtScreen(cursorX, cursorY, ground) && ground.level >= 0) moveTo(ground);
     } else if (buttonHeld && (holdKind == kHoldLeft || holdKind == kHoldRight)) {
         handleMouseButton(holdKind, true, cursorX, cursorY);
     }

@@ -3,6 +3,7 @@
 // and the solid entities of the table.
 #include <cmath>
 
+#include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "engine/core/MathUtils.h"
@@ -32,7 +33,16 @@ bool holdsBow(const PlayerClient& hero) {
 }
 }  // namespace
 
-bool (*PlayerClient::groundAtScreen)(int32_t x, int32_t y, WorldPosition& out) = nullptr;
+bool PlayerClient::groundAtScreen(int32_t x, int32_t y, WorldPosition& out) {
+    if (!gClientSystem) return false;
+    out = gClientSystem->screenToWorld(float(x), float(y), true);
+    if (out.level < 0) {
+        const WorldPosition from = gClientSystem->getPlayerPosition();
+        if (from.level < 0) return false;
+        out = offsetWorldPosition(from, gClientSystem->screenToWorldOffset(float(x), float(y), true));
+    }
+    return out.level >= 0;
+}
 
 EntityClient* PlayerClient::tableEntity() const {
     return gGameClient ? gGameClient->getEntity(entityNumber()) : nullptr;

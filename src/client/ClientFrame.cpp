@@ -23,14 +23,25 @@ struct VarSpec {
 };
 // The client host's settings.
 constexpr VarSpec kVars[] = {
-    {"n_clientSendFrameRate", "20"}, {"n_clientRecvDataRate", "6000"}, {"n_clientLowBandwidth", "0"},
-    {"m_maxThreshold", "128"},       {"NetworkMessage", ""},
+    {"n_clientSendFrameRate", "20"},
+    {"n_clientRecvDataRate", "6000"},
+    {"n_clientLowBandwidth", "0"},
+    {"m_maxThreshold", "128"},
+    {"NetworkMessage", ""},
+    {"showEntnums", "0"},
+    {"showPlayerPosition", "0"},
+    {"showMousePosition", "0"},
+    {"pausedAuto", "0"},
+    {"paused", "0"},
+    {"pauseWhenInactive", "1"},
 };
 }  // namespace
 
 void ClientSystem::registerCommands() {
     if (gUserVarSystem) {
-        UserVarRef* refs[] = {&sendFrameRate_, &recvDataRate_, &lowBandwidth_, &maxThreshold_, &networkMessage_};
+        UserVarRef* refs[] = {&sendFrameRate_,  &recvDataRate_, &lowBandwidth_,       &maxThreshold_,
+                              &networkMessage_, &showEntnums_,  &showPlayerPosition_, &showMousePosition_,
+                              &pausedAuto_,     &paused_,       &pauseWhenInactive_};
         for (size_t i = 0; i < std::size(kVars); ++i)
             *refs[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
     }
@@ -112,6 +123,7 @@ void ClientSystem::update(float seconds) {
         if (hero && !isPaused()) hero->update(seconds);
     }
     if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
+    updateHoveredEntity();
     sendClientUpdate(seconds);
 }
 

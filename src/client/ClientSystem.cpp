@@ -168,10 +168,12 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
     // The covenant's part comes first once covenant mirrors exist.
-    if (hero)
-        hero->writeNewCharacter(m);
-    else
-        writeNewCharacter(m, NewCharacter{});
+    if (hero) {
+        hero->writeNewCharacter(m, joinAdventureNumber, joinWorldNumber);
+    } else {
+        PlayerClient newHero;
+        newHero.writeNewCharacter(m, joinAdventureNumber, joinWorldNumber);
+    }
     const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || address.isLoopbackMarker();
     // A resent Connect keeps its fragment identifier, so the server sees the
     // same message again.
@@ -351,6 +353,8 @@ void ClientSystem::handleReadyToConnectResponse(const SocketAddress& sender, Bit
     WorldDescription world;
     if (!readWorldDescription(message, world, false))
         return dropBadMessage(NetMessage::ReadyToConnectResponse, "bad world description");
+    joinAdventureNumber = world.adventureNumber;
+    joinWorldNumber = world.seed;
     if (gWorld)
         gWorld->buildIfChanged(world.name, world.adventureNumber, int32_t(world.seed), world.startingLevel,
                                world.difficulty, world.sixth);
@@ -422,7 +426,11 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
         if (stateRead) baselines.store(NetObjectType::PlayerState, -1, message.takeRecord());
     }
     std::vector<SoundEventRecord> sounds;
-    if (!stateRead || !readSoundEvents(message, sounds)) return dropBadMessage(NetMessage::ServerData, "cut short");
+    if (!stateRead) {
+        printMessage("CR - Broken player state: %s\n", reader.stateFault ? reader.stateFault : "cut short");
+        return dropBadMessage(NetMessage::ServerData, reader.stateFault ? reader.stateFault : "cut short");
+    }
+    if (!readSoundEvents(message, sounds)) return dropBadMessage(NetMessage::ServerData, "cut short");
     playSoundEvents(sounds);
     lastServerApplied = lastServerReceived;
 }

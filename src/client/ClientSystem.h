@@ -21,6 +21,7 @@
 
 class EntityClient;
 class PlayerClient;
+struct ScreenRect;
 
 enum class ClientState : int32_t {
     Idle = 0,
@@ -85,8 +86,11 @@ public:
     bool loadGame(bool existing);
     // Writes the local player's files once they exist; nothing until then.
     void saveGame(bool withTextExport);
-    // The client's pause comes with the local hero.
-    bool isPaused() const { return false; }
+    // Never in a game of more than one network player; else paused by hand,
+    // automatically, at a lost game's end, or with the window inactive.
+    bool isPaused() const;
+    void autoPause();
+    void autoUnpause();
     bool gameRunning() override { return inGame; }
     bool gamePaused() override { return isPaused(); }
     void forwardCommand(const std::string& line) override { sendCommand(line); }
@@ -153,6 +157,35 @@ public:
     WorldPosition screenToWorld(float x, float y, bool keepFlag) const;
     WorldPosition screenToWorldForEditor(float x, float y, const WorldPosition& cameraPosition) const;
 
+    // ---- Input and the hero's questions ----
+    // A code of 256 or more is a virtual key, resolved through the bindings.
+    bool isKeyDown(int32_t code) const;
+    EntityClient* getTargetEntity(bool orRemembered) const;
+    EntityClient* getPartyMember(int32_t n) const;
+    // The entity under a screen point by pick weight, nearness of its
+    // rectangle's centre and slot order; none outside a game.
+    EntityClient* pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const;
+    // The entity's rectangle on the screen, at least MinSelectionSize on each
+    // side; empty without a model or with a corner behind the eye.
+    ScreenRect getEntityScreenRect(const EntityClient& entity) const;
+    // The hovered entity of this frame (-1 none).
+    void updateHoveredEntity();
+    int32_t hoveredEntity = -1;
+    // The class the interface was last told of.
+    int32_t lastSeenClass = -1;
+    // The world of the last ReadyToConnectResponse: the new-character
+    // record names it.
+    int32_t joinAdventureNumber = -1;
+    uint32_t joinWorldNumber = 0;
+    // Opens an http:// or https:// address with the desktop's opener, no
+    // shell between; false for any other address.
+    static bool openWebAddress(const std::string& address);
+
+    // ---- The fake hero of the creation screens ----
+    void buildFakePlayer();
+    void setFakePlayerClass(const std::string& className);
+    void deleteFakePlayer();
+
     // ---- The frame ----
     // The drawing step: every mirror of the table queues its surfaces.
     void renderEntities();
@@ -218,6 +251,12 @@ private:
     UserVarRef lowBandwidth_;
     UserVarRef maxThreshold_;
     UserVarRef networkMessage_;
+    UserVarRef showEntnums_;
+    UserVarRef showPlayerPosition_;
+    UserVarRef showMousePosition_;
+    UserVarRef pausedAuto_;
+    UserVarRef paused_;
+    UserVarRef pauseWhenInactive_;
 };
 
 extern ClientSystem* gClientSystem;

@@ -2,14 +2,20 @@
 
 #include <cstdlib>
 
+#include "client/ClientSystem.h"
+#include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
+#include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "ui/core/UISystem.h"
 
 InputKeyHook inputKeyHook = nullptr;
+InputButtonHook inputButtonHook = nullptr;
+InputButtonHook heroButtonTaker = nullptr;
 
 namespace {
 enum : int32_t {
@@ -51,18 +57,38 @@ bool routeKey(int32_t keyCode, bool down, bool repeat) {
 }
 
 bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
+    if (inputButtonHook) return inputButtonHook(button, down, x, y);
     // The open console covers the upper half of the screen.
     if (gDebugSystem && gDebugSystem->isOpen() && y < 240) return true;
     if (gMoviePlayer && gMoviePlayer->handleSkipInput(down)) return true;
-    // The menus before the world map.
     if (gUISystem && gUISystem->mouseButtonInput(button, down, x, y)) return true;
-    return false;
+    // A full-screen menu keeps the world from its clicks.
+    if (gUISystem && gUISystem->isFullScreenMenuShown()) return false;
+    return heroButtonTaker && heroButtonTaker(button, down, x, y);
 }
 
 bool routeWheel(bool up) {
-    // The menus first; the hero's target cycling and the zoom follow once
-    // they exist.
-    return gUISystem && gUISystem->mouseWheel(up ? 1 : 0);
+    if (gUISystem && gUISystem->mouseWheel(up ? 1 : 0)) return true;
+    const int32_t action = gUISystem ? gUISystem->getMouseWheelAction() : 0;
+    PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
+    switch (action) {
+        case 1:
+        case 3:
+            // Cycles the hero's target: any enemy, or the near ones in sight.
+            if (!hero) return false;
+            if (action == 1)
+                up ? hero->selectNextTarget(true, 0.0f, false) : hero->selectPreviousTarget(true, 0.0f, false);
+            else
+                up ? hero->selectNextTarget(false, 500.0f, true) : hero->selectPreviousTarget(false, 500.0f, true);
+            return true;
+        case 2:
+            return gCommandSystem &&
+                   gCommandSystem->executeLine(up ? "rotateUserSlots 20 22" : "rotateUserSlots 22 20", true);
+        default:
+            if (!gGraphicsSystem) return false;
+            gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) + (up ? -0.08f : 0.08f));
+            return true;
+    }
 }
 
 void registerInputCommands() {
@@ -79,4 +105,56 @@ void registerInputCommands() {
                                     "Mouse scroll up command", true);
     gCommandSystem->registerCommand([](const CommandArgs&) { routeWheel(false); }, "", "mouseScrollDown", "",
                                     "Mouse scroll down command", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            std::string line;
+            for (const std::string& part : args) {
+                if (part.empty()) continue;
+                if (!line.empty()) line += ' ';
+                line += part;
+            }
+            if (gClientSystem && !line.empty()) gClientSystem->sendCommand(line);
+        },
+        "sSSSSSSSS", "serverCommand", "commandName parm1 parm2 parm3 parm4 parm5 parm6 parm7 parm8",
+        "Server command so just forward it along", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gGraphicsSystem) gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) - 0.08f);
+        },
+        "", "zoomIn", "", "Zoom in command", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gGraphicsSystem) gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) + 0.08f);
+        },
+        "", "zoomOut", "", "Zoom out command", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            if (!args.empty()) ClientSystem::openWebAddress(args[0]);
+        },
+        "s", "openBrowser", "webAddress", "Opens the default browser to the specified page", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            if (!args.empty() && gUserVarSystem) ClientSystem::openWebAddress(gUserVarSystem->textByName(args[0]));
+        },
+        "s", "visitWebsite", "userVarName", "Visits the website for the game", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->buildFakePlayer();
+        },
+        "", "buildFakePlayer", "", "Builds a fake player for use in UI", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            if (gClientSystem && !args.empty()) gClientSystem->setFakePlayerClass(args[0]);
+        },
+        "s", "setFakePlayerClass", "className", "Sets the class name for the fake player", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->deleteFakePlayer();
+        },
+        "", "deleteFakePlayer", "", "Deletes the fake player for use in UI", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs& args) {
+            if (gClientSystem) gClientSystem->setupSocket(!args.empty() && args[0] != "0");
+        },
+        "b", "startClient", "multiplayer", "Starts the client", true);
 }

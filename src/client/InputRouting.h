@@ -7,8 +7,14 @@
 // A handler that sees every key event before the game; true when it took it.
 using InputKeyHook = bool (*)(int32_t keyCode, bool down);
 extern InputKeyHook inputKeyHook;
+// A handler that takes every mouse-button event while installed.
+using InputButtonHook = bool (*)(int32_t button, bool down, int32_t x, int32_t y);
+extern InputButtonHook inputButtonHook;
+// The last taker of a button event: the local hero's mouse handling, which
+// the hero installs; true when it took the event.
+extern InputButtonHook heroButtonTaker;
 
-// Registers the four commands, internal only: typed lines and key bindings
+// Registers the client host's input commands, internal only: typed lines and key bindings
 // cannot run them.
 void registerInputCommands();
 // DebugSystem::hooks.setKeyHook: the console's key handler becomes the key

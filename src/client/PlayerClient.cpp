@@ -55,66 +55,6 @@ void PlayerClient::faceAt(int32_t direction) {
     turn(0.0f);
 }
 
-void PlayerClient::writeNewCharacter(BitStream& stream) const {
-    ::writeNewCharacter(stream, NewCharacter{name(), className});
-}
-
-bool PlayerClient::readPlayerState(BitStream& stream) {
-    // The record's order: entity number, model, animation index, priority
-    // and loop mode; 59 stats and 9 derived values; two gate positions; the
-    // 60 skill stats; entity flags; group count and 36 inventory groups;
-    // name; party; 33 fun stats; entity states; six quests; activated gates'
-    // flags; target, trade request, trade partner, trade version, partner's
-    // confirmed version; visited levels; player flags; combat music and its
-    // volume; a final bool. Least for now: every field is read in step,
-    // and the mirror keeps what it has a place for.
-    static constexpr int32_t kStateStats[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 80, 81, 83, 114, 115, 85, 86, 87, 76, 70,
-                                              71, 72, 73, 74, 75, 78, 84, 88, 89, 77, 123, 93, 94, 95, 92, 116, 117, 96,
-                                              112, 113, 98, 99, 100, 101, 102, 110, 111, 118, 119, 120, 79, 109, 121,
-                                              122, 106, 103, 104, 105, 133,
-                                              // the nine derived values
-                                              124, 125, 126, 127, 128, 129, 130, 131, 132};
-    const int32_t number = stream.readInt(32);
-    // The table has no slot beyond its end: such a number names none.
-    setEntityNumber(isEntityNumber(number) ? number : -1);
-    stream.readString();
-    for (int32_t i = 0; i < 3; ++i) stream.readInt(32);
-    for (int32_t stat : kStateStats) stats.set(stat, stream.readInt(32));
-    for (int32_t i = 0; i < 2; ++i) {
-        stream.readInt(32);
-        stream.readFloat();
-        stream.readFloat();
-    }
-    for (int32_t stat = 10; stat < 70; ++stat) stats.set(stat, stream.readInt(32));
-    stream.readUInt(32);
-    const int32_t groups = stream.readInt(32);
-    if (stream.hasFailed() || groups != InventoryBase::kGroupCount) return false;
-    for (int32_t group = 0; group < groups; ++group)
-        if (!inventory->readGroup(stream, true, false, kSaveFileVersion, group)) return false;
-    setName(stream.readString());
-    stream.readIntList(party);
-    for (int32_t i = 0; i < 33; ++i) stream.readInt(32);
-    stream.readUInt(32);
-    for (int32_t& slot : questSlots) {
-        QuestClient quest;
-        quest.read(stream, false, false, kSaveFileVersion);
-        if (stream.hasFailed()) return false;
-        slot = quest.isEmpty() ? -1 : quest.questId;
-    }
-    AreaFlagList gates;
-    if (!gates.readFlags(stream)) return false;
-    rememberedTarget = stream.readInt(32);
-    for (int32_t i = 0; i < 4; ++i) stream.readInt(32);
-    stream.readBitSet(knownLevels, true);
-    BitSet flags;
-    stream.readBitSet(flags, true);
-    stream.readInt(32);
-    stream.readFloat();
-    stream.readBool();
-    level = stats.get(84);
-    return !stream.hasFailed();
-}
-
 // ---- Hero state the descriptions and the remaining commands read ----
 
 namespace {

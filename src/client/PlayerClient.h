@@ -9,8 +9,10 @@
 
 #include "client/EntityClient.h"
 #include "client/InventoryClient.h"
+#include "client/QuestClient.h"
 #include "client/SkillClient.h"
 #include "gamedata/StatArray.h"
+#include "worldgen/AreaFlagList.h"
 #include "worldgen/PathFinder.h"
 
 class BitStream;
@@ -53,8 +55,10 @@ public:
     // The bestiary's tallies by database entry.
     std::map<int32_t, int32_t> killTally;
     std::map<int32_t, int32_t> deathTally;
-    void recordKill(int32_t entry) { ++killTally[entry]; }
-    void recordDeath(int32_t entry) { ++deathTally[entry]; }
+    // A kill of (a death to) a creature entry; an Npc entry counts as
+    // "ArchetypeHuman". The first sight of an AddToBestiary entry is told.
+    void recordKill(int32_t entry);
+    void recordDeath(int32_t entry);
     // The hero's skills; `usedSkill` answers a use with its cooldown.
     SkillListClient skills;
     void cancelSkillUse(int32_t tree, int32_t index, bool used);
@@ -67,13 +71,116 @@ public:
     void faceAt(int32_t direction);
 
     PlayerClient();
-    // The new-character part of Connect: a new hero of its class name.
-    void writeNewCharacter(BitStream& stream) const;
-    // The hero's state record, read in step field by field; least for now,
-    // the mirror keeps the entity number, the stats, the inventory, the
-    // name, the party, the quest slots and the visited levels.
+    // ---- Hero state from the server and the new-character record
+    // (PlayerClientState.cpp) ----
+    static constexpr int32_t kPlayerFlagCount = 80;
+    static constexpr int32_t kFunStatCount = 33;
+    static constexpr int32_t kMaxPartyMembers = 64;
+    static constexpr int32_t kMaxDiscoveredLevels = 4096;
+    // Player flag bits.
+    static constexpr int32_t kFlagTutorialFinished = 0;
+    static constexpr int32_t kFlagTownTeleportPending = 68;
+    // Applies one player state record. A broken one (a value out of its
+    // bounds, or a cut stream) is refused before anything is applied: false,
+    // and `stateFault` names the field.
     bool readPlayerState(BitStream& stream);
+    const char* stateFault = nullptr;
+    // The new-character record of Connect: the hero loaded from its file, or
+    // the creation screen's choices; the numbers name the world joined.
+    void writeNewCharacter(BitStream& stream, int32_t adventureNumber, uint32_t worldNumber);
 
+    BitSet playerFlags = BitSet(kPlayerFlagCount, false);
+    int32_t funStats[kFunStatCount] = {};
+    bool hasPlayerFlag(int32_t bit) const;
+    bool hasHardcoreChallenge() const { return hasPlayerFlag(65); }
+    bool hasLonerChallenge() const { return hasPlayerFlag(66); }
+    bool hasCursedChallenge() const override { return hasPlayerFlag(67); }
+    bool isTownTeleportPending() const { return hasPlayerFlag(kFlagTownTeleportPending); }
+    bool hasEgoChallenge() const { return hasPlayerFlag(69); }
+    bool hasUnluckyChallenge() const override { return hasPlayerFlag(70); }
+    bool hasPovertyChallenge() const override { return hasPlayerFlag(71); }
+    bool hasHonorableDeathChallenge() const { return hasPlayerFlag(72); }
+    bool hasFragileChallenge() const override { return hasPlayerFlag(73); }
+    bool hasClumsyChallenge() const override { return hasPlayerFlag(74); }
+    bool hasLostChallenge() const { return hasPlayerFlag(75); }
+    bool hasSemiHardcoreChallenge() const { return hasPlayerFlag(76); }
+    bool hasPrimaDonnaChallenge() const override { return hasPlayerFlag(77); }
+    bool hasOnlyHopeChallenge() const { return hasPlayerFlag(78); }
+    bool hasHungerChallenge() const { return hasPlayerFlag(79); }
+
+    // The record's other state: the model file, the animation step 26
+    // plays, the two gates, the entity state mask, the theme music and the
+    // final bool.
+    std::string modelFile;
+    int32_t stateAnimation = 0;
+    int32_t stateAnimationPriority = 0;
+    int32_t stateAnimationLoop = 0;
+    WorldPosition townGate{-1, 0.0f, 0.0f, false};
+    WorldPosition covenantGate{-1, 0.0f, 0.0f, false};
+    uint32_t entityStateMask = 0;
+    int32_t themeMusicIndex = -1;
+    float themeMusicFade = 0.0f;
+    bool stateFlag = false;
+    // The quests of the six slots (questSlots keeps their numbers); none
+    // before the first record.
+    std::unique_ptr<QuestClient> questRecords[kQuestSlots];
+    // The creation screens' preview hero.
+    bool previewHero = false;
+    // Area lists: 0 and 1 the hero's, 2 and 3 as read from its file.
+    std::unique_ptr<AreaFlagList> areaLists[4];
+    // The hero came from its character file, and the world it last played.
+    bool loadedFromFile = false;
+    int32_t lastAdventureNumber = -1;
+    uint32_t lastWorldNumber = 0;
+    // The party's recruit slots, as the file keeps them.
+    std::vector<int32_t> recruitSlots;
+    // Cleared by a character file until its shared stash is read; a new hero
+    // has none to lose.
+    bool sharedStashLoaded = true;
+    // From the hero's own random stream, sent with the new-character record.
+    uint32_t randomValue = 0;
+    // Trade: the sender of a request to the hero (-1 none), the other side's
+    // finalized offer, and the seconds the interface shows an offer change.
+    int32_t tradeRequestSender = -1;
+    int32_t otherFinalizedOffer = -1;
+    float offerChangeTimer = 0.0f;
+    bool isTradeFinalized() const { return finalizedOffer != -1 && finalizedOffer == currentOffer; }
+
+    // Party.
+    int32_t getPartyMemberIndex(int32_t n) const { return getPartyMember(n); }
+    bool isPartyMember(int32_t entity) const;
+    bool anyPartyMemberIsPet() const;
+
+    // Bestiary, by creature name; none (-1) when the name or its record is
+    // missing.
+    int32_t getBestiaryKillRecord(const std::string& creature) const;
+    int32_t getBestiaryDeathRecord(const std::string& creature) const;
+    bool isInBestiary(const std::string& creature) const;
+
+    // Quest slots: -1 or empty strings for an empty slot or one above 5.
+    bool hasQuestInSlot(int32_t slot) const;
+    int32_t getQuestIdOfSlot(int32_t slot) const;
+    // The slot holding that quest; -1 none.
+    int32_t findQuest(int32_t questId) const;
+    int32_t getQuestCount() const;
+    bool hasFinishedQuest() const;
+    bool anyQuestMatches(int32_t questId) const;
+    std::string getQuestSlotTitle(int32_t slot) const;
+    std::string getQuestSlotText(int32_t slot) const;
+    bool isQuestSolved(int32_t questId) const;
+    // The wheel's backward target cycling: selectNextTarget's filters, the
+    // previous enemy in slot order.
+    void selectPreviousTarget(bool nearOnly, float maxDistance, bool inSightOnly);
+
+private:
+    // Step 26's animation: the hero's own idle and walk animations give way
+    // by the usual rule, others at once.
+    void playStateAnimation();
+    void playTradeRequestSound();
+    ResourceHandle tradeRequestSound_;
+    bool stateRead_ = false;
+
+public:
     std::string className;
     // The item timers by ItemTimer kind (the hero's state record fills
     // them): a running one with time left keeps items of its kind unused.
@@ -239,8 +346,8 @@ public:
     bool lowHealthPlaying = false;
     std::string areaName;
     std::vector<TextEvent> textEvents;
-    uint32_t randomValue = 0;
-    float offerChangeTimer = 0.0f;
+    // This hero holds the World observer.
+    bool observing = false;
     // GameSystem values read once.
     float maxSelectedDistance = 0.0f;
     float lowHealthLevel = 0.0f;

@@ -5,6 +5,7 @@
 
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
+#include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
 #include "engine/console/VirtualKeySystem.h"
@@ -48,6 +49,14 @@ bool virtualKeyWentDown(const char* name) {
 }
 
 bool soundsReady() { return gSoundSystem && gSoundSystem->initialised; }
+
+// The last taker of the client host's button routing: the playing hero.
+bool heroTakesButton(int32_t button, bool down, int32_t x, int32_t y) {
+    PlayerClient* hero = gClientSystem && gClientSystem->inGame ? gClientSystem->hero.get() : nullptr;
+    if (!hero) return false;
+    hero->handleMouseButton(button, down, x, y);
+    return true;
+}
 }  // namespace
 
 PlayerClient::PlayerClient() {
@@ -66,13 +75,16 @@ PlayerClient::PlayerClient() {
     if (gGameClient) randomValue = gGameClient->clientRandom().step(0);
     useSlots.resize(1);
     useSlots[0] = UseSlot{1, 0, 0};
+    heroButtonTaker = &heroTakesButton;
     reset();
 }
 
 PlayerClient::~PlayerClient() {
     stopActivitySound();
     if (soundsReady() && lowHealthPlaying) gSoundSystem->stopAllOfSound(feedbackSounds[LowHealth]);
-    if (gWorld) gWorld->removeObserver(kObserverKey);
+    if (gWorld && observing) gWorld->removeObserver(kObserverKey);
+    // The last hero of the client host takes its routing along.
+    if (heroButtonTaker == &heroTakesButton && (!gClientSystem || !gClientSystem->hero)) heroButtonTaker = nullptr;
 }
 
 void PlayerClient::reset() {

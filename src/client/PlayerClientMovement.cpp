@@ -63,6 +63,7 @@ void PlayerClient::setPosition(const WorldPosition& where) {
     storePosition(where);
     if (!gWorld || where.level < 0 || !gWorld->isBuilt()) return;
     if (!gWorld->findObserver(kObserverKey)) gWorld->addObserver(kObserverKey, where.level);
+    observing = true;
     gWorld->updateObserver(kObserverKey, where);
 }
 

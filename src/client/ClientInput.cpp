@@ -1,0 +1,194 @@
+// The client host's questions about input and the hero: the pause, held keys,
+// the hero's target and party, picking the entity under a screen point, the
+// creation screens' fake hero and the web opener.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/ClientSystem.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/console/VirtualKeySystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/core/SystemInfo.h"
+#include "engine/data/DatabaseEntry.h"
+#include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
+#include "ui/core/UISystem.h"
+
+extern char** environ;
+
+namespace {
+bool varSet(const UserVarRef& var) { return var.get() && var.get()->intValue != 0; }
+
+bool uiFlag(const UserVarRef& var, bool fallback) { return var.get() ? var.get()->intValue != 0 : fallback; }
+}  // namespace
+
+bool ClientSystem::isPaused() const {
+    if (!inGame) return false;
+    if (isNetworkGame() && countPlayers() > 1) return false;
+    if (varSet(pausedAuto_) || varSet(paused_)) return true;
+    if (gGameClient && gGameClient->lost && gGameClient->endPending) return true;
+    return varSet(pauseWhenInactive_) && gSystemInfo && !gSystemInfo->windowActive;
+}
+
+void ClientSystem::autoPause() {
+    if (inGame && pausedAuto_.get()) pausedAuto_.get()->setText("1");
+}
+
+void ClientSystem::autoUnpause() {
+    if (inGame && pausedAuto_.get()) pausedAuto_.get()->setText("0");
+}
+
+bool ClientSystem::isKeyDown(int32_t code) const {
+    int32_t key = code, device = DeviceKeyboard;
+    if (code >= 256) {
+        if (!gVirtualKeySystem) return false;
+        key = gVirtualKeySystem->getBoundKeyCode(code);
+        device = gVirtualKeySystem->getBoundDevice(code);
+    }
+    if (!gInputSystem || key < 0) return false;
+    if (device == DeviceMouse) return key < InputSystem::kButtonCount && gInputSystem->buttonDown[key];
+    return gInputSystem->isKeyDown(key);
+}
+
+EntityClient* ClientSystem::getTargetEntity(bool orRemembered) const {
+    if (!hero) return nullptr;
+    if (EntityClient* target = getEntityByIndex(hero->target)) return target;
+    return orRemembered ? getEntityByIndex(hero->rememberedTarget) : nullptr;
+}
+
+EntityClient* ClientSystem::getPartyMember(int32_t n) const {
+    return hero && n >= 0 ? getEntityByIndex(hero->getPartyMemberIndex(n)) : nullptr;
+}
+
+ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
+    ScreenRect rect;
+    if (!entity.model().isSet()) return rect;
+    WorldPosition3 where;
+    Matrix3 rotation;
+    entity.getWorldTransform(where, rotation);
+    const float half = entity.radius() * entity.getScale();
+    const float top = entity.height() * entity.getScale();
+    const WorldPosition base{where.level, where.x, where.y, true};
+    for (int32_t corner = 0; corner < 8; ++corner) {
+        WorldPosition at = base;
+        at.x += corner & 1 ? half : -half;
+        at.y += corner & 2 ? half : -half;
+        Vec2 point;
+        // A corner behind the eye has no place on the screen.
+        if (!projectToScreen(at, where.z + (corner & 4 ? top : 0.0f), true, point)) return ScreenRect{};
+        rect.left = std::min(rect.left, point.x);
+        rect.right = std::max(rect.right, point.x);
+        rect.top = std::min(rect.top, point.y);
+        rect.bottom = std::max(rect.bottom, point.y);
+    }
+    const float least = gGameData ? gGameData->minSelectionSize : 0.0f;
+    if (rect.right - rect.left < least) {
+        const float grow = (least - (rect.right - rect.left)) / 2.0f;
+        rect.left -= grow;
+        rect.right += grow;
+    }
+    if (rect.bottom - rect.top < least) {
+        const float grow = (least - (rect.bottom - rect.top)) / 2.0f;
+        rect.top -= grow;
+        rect.bottom += grow;
+    }
+    return rect;
+}
+
+EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const {
+    if (!inGame || !gGameClient) return nullptr;
+    const bool corpses = allowCorpses && hero && hero->pendingSkillTree >= 0;
+    const bool pets = gUISystem ? uiFlag(gUISystem->ui_canClickOnPets, true) : true;
+    const bool itemsByText = gUISystem ? uiFlag(gUISystem->ui_pickupItemsOnlyByText, false) : false;
+    const EntityClient* heroMirror = getPlayerEntity();
+    const bool excludeHero = exclude && hero && exclude == hero.get();
+    EntityClient* best = nullptr;
+    float bestWeight = 0.0f, bestDistance = 0.0f;
+    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
+        EntityClient* e = gGameClient->getEntity(n);
+        if (!e || e == exclude || (excludeHero && e == heroMirror)) continue;
+        if (!pets && e->isPet()) continue;
+        if (e->maxHealth() >= 1 && e->isDead() && !(corpses && e->isMonster())) continue;
+        if (e->getCursorType(true, false) == 0) continue;
+        if (itemsByText && e->isLootable()) continue;
+        const ScreenRect r = getEntityScreenRect(*e);
+        if (float(x) < r.left || float(x) > r.right || float(y) < r.top || float(y) > r.bottom) continue;
+        const float weight = e->getHealthAlpha();
+        if (!(weight > 0.0f)) continue;
+        const float cx = (r.left + r.right) / 2.0f - float(x), cy = (r.top + r.bottom) / 2.0f - float(y);
+        const float distance = cx * cx + cy * cy;
+        if (!best || weight > bestWeight || (weight == bestWeight && distance < bestDistance)) {
+            best = e;
+            bestWeight = weight;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void ClientSystem::updateHoveredEntity() {
+    if (!gameStarted || !hero) {
+        hoveredEntity = -1;
+        return;
+    }
+    // The hero itself is pickable while its target is an ally, or a thing
+    // that cannot be attacked and carries the prisoner mark.
+    const EntityClient* exclude = hero.get();
+    if (const EntityClient* target = getTargetEntity(false);
+        target && (target->isAllyOfPlayer() || (!target->isAttackable(true) && target->archetypeDefinition &&
+                                                target->archetypeDefinition->npcPrisoner)))
+        exclude = nullptr;
+    const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
+    const EntityClient* hovered = pickEntity(x, y, exclude, true);
+    hoveredEntity = hovered ? hovered->entityNumber() : -1;
+    hero->hovered = hoveredEntity;
+}
+
+bool ClientSystem::openWebAddress(const std::string& address) {
+    const bool web = startsWithNoCase(address, "http://") || startsWithNoCase(address, "https://");
+    // Only web addresses, and no character a desktop opener could take for
+    // an option or a second argument.
+    if (!web || address.find_first_of(" \t\r\n\"'`") != std::string::npos) return false;
+    std::string program = "xdg-open";
+    std::string argument = address;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // The opener returns at once; its exit is collected so no zombie stays.
+    int status = 0;
+    waitpid(child, &status, WNOHANG);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The creation screens' fake hero
+
+void ClientSystem::buildFakePlayer() {
+    if (hero) return;
+    hero = std::make_unique<PlayerClient>();
+    hero->previewHero = true;
+    const int32_t index = gGameData ? std::max(0, gGameData->findCharacterClassIndex("ClassFake")) : 0;
+    setFakePlayerClass(gGameData && gGameData->characterClasses.entryAt(index)
+                           ? std::string(gGameData->characterClasses.entryAt(index)->name)
+                           : std::string());
+}
+
+void ClientSystem::setFakePlayerClass(const std::string& className) {
+    if (!hero) return;
+    const int32_t index = gGameData ? std::max(0, gGameData->findCharacterClassIndex(className)) : 0;
+    hero->stats.set(92, index);
+    hero->setDefinitionIndex(index);
+    hero->skills.rebuild(hero.get(), gGameData ? gGameData->characterClasses.at(index) : nullptr);
+}
+
+void ClientSystem::deleteFakePlayer() {
+    if (hero && hero->previewHero) hero.reset();
+}

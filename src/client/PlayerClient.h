@@ -270,6 +270,7 @@ public:
 
     // A text the text events show for a while at a place of the 640 x 480
     // interface space; the hero queues them, the drawing takes them.
+    static constexpr size_t kMaxTextEvents = 8;
     struct TextEvent {
         std::string text;
         float seconds = 0.0f;
@@ -336,6 +337,8 @@ public:
     int32_t holdKind = kHoldWalk;
     bool attackLock = false;
     int32_t cursorX = 0, cursorY = 0;
+    // The input system's pointer when last looked at.
+    int32_t pointerSeenX = 0, pointerSeenY = 0;
     bool stayStill = false;
     bool specialState = false;
     // Sounds.

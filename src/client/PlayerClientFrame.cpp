@@ -141,6 +141,10 @@ void PlayerClient::setAction(int32_t kind, bool) {
 void PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y) {
     cursorX = x;
     cursorY = y;
+    if (gInputSystem) {
+        pointerSeenX = gInputSystem->cursorX;
+        pointerSeenY = gInputSystem->cursorY;
+    }
     // Until clicks, skills and targeting come, a left press off every entity
     // walks and nothing else happens.
     if (button != 0) return;
@@ -195,10 +199,12 @@ void PlayerClient::update(float seconds) {
     } else {
         stayStill = false;
     }
-    // The pointer as the input system has it; headless, where the last press was.
-    if (gInputSystem && gInputSystem->initialised) {
-        cursorX = gInputSystem->cursorX;
-        cursorY = gInputSystem->cursorY;
+    // The pointer once the input system's moves; until then where the last
+    // press was (a press routed as a command names its own point).
+    if (gInputSystem && gInputSystem->initialised &&
+        (gInputSystem->cursorX != pointerSeenX || gInputSystem->cursorY != pointerSeenY)) {
+        cursorX = pointerSeenX = gInputSystem->cursorX;
+        cursorY = pointerSeenY = gInputSystem->cursorY;
     }
     // Hover: the client host's pick of what lies under the cursor.
     if (GameClient::hooks.pickEntity) hovered = GameClient::hooks.pickEntity(cursorX, cursorY, entityNumber());
@@ -250,6 +256,8 @@ void PlayerClient::updateAreaName() {
     areaName = name;
     if (name.empty()) return;
     const bool known = level == 0 || level >= int32_t(knownLevels.size()) || knownLevels[size_t(level)];
+    // Until the text events take them, only the newest few are kept.
+    if (textEvents.size() >= kMaxTextEvents) textEvents.erase(textEvents.begin());
     textEvents.push_back(TextEvent{(known ? "$$Entering$$ " : "$$Discovered$$ ") + name, 5.0f, 320.0f, 100.0f});
 }
 

@@ -8,6 +8,8 @@
 
 Warrior {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Warrior"
     Desc "$$ClassWarriorDesc$$"
     PlayerClass 1
@@ -101,6 +103,8 @@ Warrior {
 
 Rogue {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Rogue"
     Desc "$$ClassRogueDesc$$"
     PlayerClass 1
@@ -187,6 +191,8 @@ Rogue {
 
 Priest {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Priest"
     Desc "$$ClassPriestDesc$$"
     PlayerClass 1
@@ -276,6 +282,8 @@ Priest {
 
 Mage {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Mage"
     Desc "$$ClassMageDesc$$"
     PlayerClass 1

@@ -119,6 +119,8 @@ void ClientSystem::update(float seconds) {
             gGameClient->update(seconds);
         else
             gGameClient->updateTimers(seconds);
+        // The hero walks ahead of the server's word.
+        if (hero && !isPaused()) hero->update(seconds);
     }
     if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
     updateHoveredEntity();
@@ -126,6 +128,8 @@ void ClientSystem::update(float seconds) {
 }
 
 void ClientSystem::drawOverlay(float seconds) {
+    // The table's mirror of the hero shows where the hero has walked to.
+    if (inGame && hero) hero->copyFromTableEntity();
     if (gSoundSystem) gSoundSystem->update();
     if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
     if (gInputSystem) gInputSystem->clearPressed();

@@ -49,26 +49,10 @@ void PlayerClient::startItemTimer(int32_t index, float seconds) {
     itemTimerTotals[index] = seconds;
 }
 
-void PlayerClient::teleportTo(const WorldPosition& place) {
-    storePosition(place);
-    storeOrigin(place);
-    networkPosition = place;
-    moveStart = place;
-    moving = false;
-}
-
 void PlayerClient::faceAt(int32_t direction) {
     setFacing(direction);
     hasOrientation = false;
     turn(0.0f);
-}
-
-PlayerClient::PlayerClient() {
-    // No place (level -1) until the hero's own record gives it one: its
-    // ClientData then leaves the server's hero where it stands.
-    storePosition(WorldPosition{-1, 0.0f, 0.0f, false});
-    storeOrigin(WorldPosition{-1, 0.0f, 0.0f, false});
-    setFacing(0);
 }
 
 // ---- Hero state the descriptions and the remaining commands read ----

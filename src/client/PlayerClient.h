@@ -13,8 +13,10 @@
 #include "client/SkillClient.h"
 #include "gamedata/StatArray.h"
 #include "worldgen/AreaFlagList.h"
+#include "worldgen/PathFinder.h"
 
 class BitStream;
+class QuestBase;
 
 class PlayerClient : public EntityClient {
 public:
@@ -245,4 +247,129 @@ public:
     // Moves the use slots one place from start toward end, end's contents
     // to start; false, and nothing moved, when either is not a slot.
     bool rotateUseSlots(int32_t start, int32_t end);
+    // ---- The local hero's frame: walking, sounds and area names ----
+    // SolidType Normal, Transparent and Web stop the walk.
+    static constexpr uint32_t kMoveMask = 21;
+    // The hero keeps its levels alive under this World observer key: never
+    // an entity number, and the town's keys are negative.
+    static constexpr int32_t kObserverKey = 1000000;
+    // The sound id of the looping activity sound.
+    static constexpr int32_t kActivitySoundId = 23;
+    // Mouse hold kinds: repeated left or right presses, or walking (idle).
+    static constexpr int32_t kHoldLeft = 0, kHoldRight = 1, kHoldWalk = 6;
+    // The ten feedback sounds, in the order of their GameSystem keys.
+    enum FeedbackSound : int32_t {
+        Identifying,
+        DoneIdentifying,
+        OpeningChest,
+        SearchingSecretStash,
+        SearchingDeadBody,
+        SearchingObject,
+        CreatingGate,
+        TimeTick,
+        LowHealth,
+        TradeRequest,
+        FeedbackSoundCount
+    };
+    static const char* const kFeedbackSoundKeys[FeedbackSoundCount];
+
+    // A text the text events show for a while at a place of the 640 x 480
+    // interface space; the hero queues them, the drawing takes them.
+    static constexpr size_t kMaxTextEvents = 8;
+    struct TextEvent {
+        std::string text;
+        float seconds = 0.0f;
+        float x = 0.0f, y = 0.0f;
+    };
+
+    ~PlayerClient() override;
+    // Ignored within 0.01 of the current place; else stored, and the hero's
+    // observer follows.
+    void setPosition(const WorldPosition& where) override;
+    void update(float seconds) override;
+    // Solid table entities of the mask within the box of half-size offset.
+    void findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask) override;
+    // Stat 95.
+    float getMovementSpeed() const override { return float(stats.get(kMovementStat)); }
+    bool canAnimate() const override;
+    void chooseIdleAnimation(int32_t reason) override;
+    // True when the hero, of its radius, may stand there.
+    virtual bool testPosition(const WorldPosition& where, uint32_t solidTypeMask);
+
+    // Back to a new hero's state (no table entity, no walk, no target).
+    void reset();
+    // The hero's own mirror in the entity table, by index (none outside it).
+    void setTableEntity(int32_t index);
+    EntityClient* tableEntity() const;
+    // From the drawing step: the table entity shows the hero's place and
+    // lends it its looks.
+    void copyFromTableEntity();
+    void moveTo(const WorldPosition& where);
+    void moveToEntity(EntityClient* entity);
+    void stopMoving();
+    bool findFreeSpotNear(WorldPosition& out, int32_t& outFacing);
+    bool isTargetInReach() const;
+    void setAction(int32_t kind, bool force);
+    void handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y);
+    // The unfinished, not failed timed quest with the least time left, of
+    // the hero's slots and the game's important quests; none when none.
+    const QuestBase* getMostUrgentQuest() const;
+    float getRadius() const;
+
+    // The ground under a point of the interface space; false for no place.
+    // Where the view's own cut finds no level, the flat projection is used.
+    static bool groundAtScreen(int32_t x, int32_t y, WorldPosition& out);
+
+    static constexpr int32_t kMovementStat = 95;
+    static constexpr int32_t kPowerStat = 80;
+    static constexpr int32_t kMaxPowerStat = 81;
+    static constexpr int32_t kClassStat = 92;
+
+    // Movement state.
+    WorldPosition requestedDestination{-1, 0.0f, 0.0f, false};
+    WorldPosition destination{-1, 0.0f, 0.0f, false};
+    WorldPosition waypoint{-1, 0.0f, 0.0f, false};
+    int32_t waypointFacing = 0;
+    int32_t followed = -1;
+    PathRecord path;
+    bool moveRequested = false;
+    bool pathValid = false;
+    bool atWaypoint = true;
+    bool waypointActive = false;
+    bool movedThisFrame = false;
+    // Mouse and stay-still.
+    bool buttonHeld = false;
+    int32_t holdKind = kHoldWalk;
+    bool attackLock = false;
+    int32_t cursorX = 0, cursorY = 0;
+    // The input system's pointer when last looked at.
+    int32_t pointerSeenX = 0, pointerSeenY = 0;
+    bool stayStill = false;
+    bool specialState = false;
+    // Sounds.
+    ResourceHandle feedbackSounds[FeedbackSoundCount];
+    ResourceHandle levelUpSound;
+    int32_t activitySound = 0;
+    int32_t lastTickSecond = -1;
+    bool lowHealthPlaying = false;
+    std::string areaName;
+    std::vector<TextEvent> textEvents;
+    // This hero holds the World observer.
+    bool observing = false;
+    // GameSystem values read once.
+    float maxSelectedDistance = 0.0f;
+    float lowHealthLevel = 0.0f;
+
+private:
+    // Returns whether the hero moved.
+    bool stepMovement(float seconds);
+    void planPath();
+    void updateInteraction();
+    void updateAreaName();
+    void updateActivitySound();
+    void updateTimeTick();
+    void updateLowHealth();
+    void checkTargetDistance();
+    void playFeedback(int32_t which) const;
+    void stopActivitySound();
 };

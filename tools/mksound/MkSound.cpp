@@ -3,8 +3,8 @@
 // give-up cries, the coin and sword-hit samples with their sound banks, a
 // breaking item's clang, the heath's level sound bank with its ambient
 // samples, the console's beep, the theme and battle music, the interface's
-// sixteen cues, a hero's resurrection, a covenant's elimination and the horns
-// of a declared war and a started raid.
+// sixteen cues, the hero's ten feedback sounds and its level-up, a hero's resurrection, a covenant's elimination and
+// the horns of a declared war and a started raid.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -730,6 +730,19 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Interface/townAttackWarning.wav", wave({swordHit(150000, 0x5105u)}, kRate, 16)},
         // A gulp: the low wet knock of a bottle emptied.
         {"Sounds/Items/drinkUse.wav", wave({bite()}, kRate, 16)},
+        // The hero's own feedback: soft rings while busy, clangs for chests
+        // and stashes, a tick for a quest's last minute, a low pulse for
+        // failing health.
+        {"Sounds/Player/identifying.wav", wave({coin(140000)}, kRate, 16)},
+        {"Sounds/Player/doneIdentifying.wav", wave({coin(420000)}, kRate, 16)},
+        {"Sounds/Player/openingChest.wav", wave({swordHit(70000, 0x5301u)}, kRate, 16)},
+        {"Sounds/Player/searchingStash.wav", wave({swordHit(56000, 0x5302u)}, kRate, 16)},
+        {"Sounds/Player/searchingBody.wav", wave({gnaw()}, kRate, 16)},
+        {"Sounds/Player/searchingObject.wav", wave({swordHit(84000, 0x5303u)}, kRate, 16)},
+        {"Sounds/Player/creatingGate.wav", wave({cast()}, kRate, 16)},
+        {"Sounds/Player/timeTick.wav", wave({coin(600000)}, kRate, 16)},
+        {"Sounds/Player/lowHealth.wav", wave({swordHit(24000, 0x5304u)}, kRate, 16)},
+        {"Sounds/Player/tradeRequest.wav", wave({coin(300000)}, kRate, 16)},
     };
 }
 

@@ -338,6 +338,17 @@ GameSystem {
     SoundNameWonGame Sounds/Interface/wonGame.wav
     SoundNameLostGame Sounds/Interface/lostGame.wav
     SoundNameTownAttackWarning Sounds/Interface/townAttackWarning.wav
+    // The hero's feedback: looping while busy, once when done or warned.
+    SoundNameIdentifying Sounds/Player/identifying.wav
+    SoundNameDoneIdentifying Sounds/Player/doneIdentifying.wav
+    SoundNameOpeningChest Sounds/Player/openingChest.wav
+    SoundNameSearchingSecretStash Sounds/Player/searchingStash.wav
+    SoundNameSearchingDeadBody Sounds/Player/searchingBody.wav
+    SoundNameSearchingObject Sounds/Player/searchingObject.wav
+    SoundNameCreatingGate Sounds/Player/creatingGate.wav
+    SoundNameTimeTick Sounds/Player/timeTick.wav
+    SoundNameLowHealth Sounds/Player/lowHealth.wav
+    SoundNameTradeRequest Sounds/Player/tradeRequest.wav
     // Loaded with the client, so the first hit and the first coins don't wait.
     precache Sounds/swordHit.snd
     precache Sounds/Items/money.snd

@@ -8,6 +8,8 @@
 
 Warrior {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Warrior"
     Desc "$$ClassWarriorDesc$$"
     PlayerClass 1
@@ -102,6 +104,8 @@ Warrior {
 
 Rogue {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Rogue"
     Desc "$$ClassRogueDesc$$"
     PlayerClass 1
@@ -189,6 +193,8 @@ Rogue {
 
 Priest {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Priest"
     Desc "$$ClassPriestDesc$$"
     PlayerClass 1
@@ -279,6 +285,8 @@ Priest {
 
 Mage {
     Base ClassBase
+    // Walking speed in units a second: a hero outpaces most creatures.
+    BaseSpeed 120
     Name "Mage"
     Desc "$$ClassMageDesc$$"
     PlayerClass 1
@@ -457,4 +465,36 @@ ClassMonsterGeneric {
     BaseSpirit 10
     SkillTree TreeMonster
     Male 1
+}
+
+// The class of the preview hero the character screens draw: no player may
+// choose it, it only lends the preview a body and plain values.
+ClassFake {
+    Base ClassBase
+    Name "$$ClassMonster$$"
+    PlayerClass 0
+    Male 1
+    DamageMultPerStr 1
+    DefensePerDex 1
+    AttackPerDex 1
+    HealthPerVit 3
+    PowerPerInt 1
+    PowerPerSpr 1
+    MaxPower 100
+    PowerStart 100
+    PowerName "$$PowerEnergy$$"
+    PowerColor Grey
+    DecreasingPowerColor DarkGrey
+    StaminaBase 100
+    BaseStrength 10
+    BaseDexterity 10
+    BaseVitality 10
+    BaseIntelligence 10
+    BaseSpirit 10
+    ModelName "Models/playerMaleHuman.mdl"
+    SurfaceHead 1
+    SurfaceChest 2
+    SurfaceLegs 3
+    SurfaceFeet 4
+    SurfaceHands 5
 }

@@ -1,0 +1,70 @@
+// The local hero on the sample content through the real start-up: a game of
+// both halves, a left press at (400, 300) of the interface space held for 60
+// frames walks the hero down and to the right on the screen with the
+// server's hero along; three wheel steps up zoom in to 0.76; the log stays
+// clean.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "client/ClientSystem.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/core/StringUtils.h"
+#include "netplay/ServerHost.h"
+#include "server/creatures/Player.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+constexpr int kHeldFrames = 60;
+}  // namespace
+
+TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.script = {"start both 0 0"};
+    options.frames = 500;
+    int pressedAt = -1;
+    WorldPosition before{-1, 0.0f, 0.0f, false};
+    Vec2 startScreen{0.0f, 0.0f}, endScreen{0.0f, 0.0f};
+    float serverGap = -1.0f, zoom = 0.0f;
+    options.afterFrame = [&](int frame) {
+        ClientSystem* client = gClientSystem;
+        if (!client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
+        PlayerClient& hero = *client->hero;
+        NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+        Player* server = connection ? connection->hero.get() : nullptr;
+        if (!server) return;
+        if (pressedAt < 0) {
+            // The server's word of where its hero starts.
+            const WorldPosition& at = server->position();
+            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
+            before = hero.position();
+            startScreen = client->worldToScreen(before, true, false);
+            gCommandSystem->executeLine("buttonPress 0 1 400 300", true);
+            pressedAt = frame;
+        } else if (frame == pressedAt + kHeldFrames) {
+            gCommandSystem->executeLine("buttonPress 0 0 400 300", true);
+            // Seen from where the hero started.
+            endScreen = client->worldToScreen(before, true, false);
+            const Vec2 d = hero.position().offsetTo(server->position());
+            serverGap = std::sqrt(d.x * d.x + d.y * d.y);
+            for (int i = 0; i < 3; ++i) gCommandSystem->executeLine("mouseScrollUp", true);
+            zoom = client->currentZoom(true);
+        }
+    };
+    const DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_GE(pressedAt, 0) << "the game started and the hero joined";
+    ASSERT_GE(serverGap, 0.0f);
+    // The hero stays in the screen's middle: the start moved up and left.
+    EXPECT_LT(endScreen.x, startScreen.x) << "the hero walked right on the screen";
+    EXPECT_LT(endScreen.y, startScreen.y) << "the hero walked down on the screen";
+    EXPECT_LE(serverGap, 64.0f) << "the server's hero is where the client's is";
+    EXPECT_NEAR(zoom, 0.76f, 0.001f);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("^c005"), std::string::npos) << "no warning\n" << log;
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
+}

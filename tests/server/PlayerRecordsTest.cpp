@@ -377,6 +377,20 @@ TEST_F(PlayerRecords, BrokenBoundsAreRefusedOrCleaned) {
              r.bonuses = {{slamStat, 3}};
          },
          false, [slamStat](const Player& h) { EXPECT_EQ(h.stats().get(slamStat), 4); }},
+        // Each point over a skill's line would cost a stat pass on the refund.
+        {"saved points above the skill's levels", [slamStat](JoinRecord& r) { r.stats[size_t(slamStat)] = INT32_MAX; },
+         false, [slamStat](const Player& h) { EXPECT_EQ(h.stats().get(slamStat), 3); }},
+        {"saved points on a skill without a maximum",
+         [](JoinRecord& r) {
+             r.stats[CharacterStat::Skill60] = INT32_MAX - 1;
+             r.stats[CharacterStat::Skill59] = -5;
+         },
+         false,
+         [](const Player& h) {
+             EXPECT_GT(h.stats().get(CharacterStat::Skill60), 0);
+             EXPECT_LT(h.stats().get(CharacterStat::Skill60), 10000);
+             EXPECT_EQ(h.stats().get(CharacterStat::Skill59), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

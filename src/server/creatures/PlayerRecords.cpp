@@ -333,6 +333,29 @@ void applySkillBonuses(Player& hero, const std::vector<std::pair<int32_t, int32_
         for (int32_t level = 2; level <= points + 1; ++level) skill->applyLevel(level);
     }
 }
+
+// Points in one skill stat of a saved hero: no more than the skill's levels
+// when it has a maximum, else twice what a hero can earn in its life. Each
+// point over the line would cost a stat pass when the join refunds it.
+void holdSkillStats(Player& hero) {
+    SkillList* skills = hero.skills();
+    int64_t earned = gGameData ? std::max(0, gGameData->startingSkillPoints) : 0;
+    const int32_t topLevel = gGameData ? std::clamp(gGameData->maxLevel, 1, 10000) : 1;
+    for (int32_t level = 2; level <= topLevel; ++level) earned += std::max(0, Player::skillPointsForLevel(level));
+    const int32_t lifetime = int32_t(std::min<int64_t>(earned * 2, INT32_MAX));
+    for (int32_t stat = kFirstSkillStat; stat <= kLastSkillStat; ++stat) {
+        const int32_t points = hero.stats().get(stat);
+        SkillBase* skill = skills ? skills->findSkill((stat - kFirstSkillStat) / kSkillStatsPerTree,
+                                                      (stat - kFirstSkillStat) % kSkillStatsPerTree)
+                                  : nullptr;
+        const int32_t maximum = skill && skill->definition ? getMaxSkillLevel(*skill->definition) : 0;
+        const int32_t limit = maximum > 0 ? maximum : lifetime;
+        if (points >= 0 && points <= limit) continue;
+        printWarning("The join record of %s holds %d points on stat %d: held to %d\n", hero.name().c_str(), points,
+                     stat, std::clamp(points, 0, limit));
+        hero.stats().set(stat, std::clamp(points, 0, limit));
+    }
+}
 }  // namespace
 
 bool Player::readCharacter(BitStream& stream) {
@@ -393,6 +416,7 @@ bool Player::readCharacter(BitStream& stream) {
             warpTo(where);
         }
         update(0.0f);
+        holdSkillStats(*this);
         recalculateStats(false);
         // Health stands as sent, within what the hero can hold.
         setHealth(std::clamp(s.health, 0, std::max(0, maxHealth())));
@@ -430,6 +454,9 @@ bool Player::readCharacter(BitStream& stream) {
     if (health() <= 0) playAnimation("dead", AnimationPriority::HighestPriority, AnimationLoopMode::Loop, false);
     refreshAfterEquipmentChange();
     refundOverlearnedSkills();
+    // Points taken back can lower the maximum under the health sent, and a
+    // stat pass holds health under a maximum that may have gone below 0.
+    setHealth(std::clamp(health(), 0, std::max(0, maxHealth())));
     return true;
 }
 

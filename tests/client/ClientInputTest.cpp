@@ -33,11 +33,10 @@ protected:
     static SystemsSetup setup() {
         SystemsSetup s = databaseSetup(fixturePath("client"), {"resources", "gameData", "clientHost", "gameClient"});
         s.prefix = "thornvale-clientinput-";
-        s.steps = {"resources"};
+        s.steps = {"resources", "clientHost.register"};
         return s;
     }
     ClientInput() : env_(setup()) {
-        gClientSystem->registerCommands();
         gClientSystem->hero = std::make_unique<PlayerClient>();
         gClientSystem->hero->setEntityNumber(GameClient::kEntitySlots - 1);
         gClientSystem->hero->teleportTo(kHeroAt);

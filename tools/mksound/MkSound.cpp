@@ -757,9 +757,10 @@ std::map<std::string, Stream> streams() {
         {"Sounds/Objects/doorLocked.ogg", Stream{{swordHit(40000, 0x5201u)}, kRate}},
         {"Sounds/Objects/lockPicked.ogg", Stream{{coin(250000)}, kRate}},
         // Traps: a sharp click as one springs, the hiss of a dart, a bell
-        // that wakes the halls and a soft click as one is made safe.
+        // that wakes the halls and a soft click as one is made safe. The
+        // dart is a short high knock: noise does not survive the encoder.
         {"Sounds/Objects/trapClick.ogg", Stream{{swordHit(90000, 0x5203u)}, kRate}},
-        {"Sounds/Objects/trapDart.ogg", Stream{swing(), kRate}},
+        {"Sounds/Objects/trapDart.ogg", Stream{{swordHit(160000, 0x5206u)}, kRate}},
         {"Sounds/Objects/alarmBell.ogg", Stream{{coin(176000)}, kRate}},
         {"Sounds/Objects/trapDisarmed.ogg", Stream{{coin(205000)}, kRate}},
         // A rare find on the ground and a hidden way revealed: high rings.

@@ -13,6 +13,7 @@
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/RandomSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/movie/MoviePlayer.h"
@@ -102,6 +103,9 @@ bool startDriverWorld(const DriverWorldChoices& choices) {
     const int32_t startingLevel =
         choices.covenantStartingLevel >= 0 ? choices.covenantStartingLevel : userInt("CovenantStartingLevel");
     const int32_t covenants = choices.numCovenants >= 0 ? choices.numCovenants : userInt("NumCovenants");
+    if (gRandomSystem)
+        for (int32_t stream = 0; stream < RandomStreamCount; ++stream)
+            gRandomSystem->seed(stream, choices.randomSeed + uint32_t(stream));
     gGame->startGame(false, startingLevel, userInt("CovenantDifficultyLevel"), userInt("WorldDifficultyLevel"),
                      covenants, adventure, "hero", userInt("MonsterStartingLevel"));
     return gGame->isStarted();

@@ -62,8 +62,12 @@ struct DriverWorldChoices {
     int32_t covenantStartingLevel = -1;
     int32_t numCovenants = -1;
     std::string adventure;  // empty: the WorldName variable, else "World"
+    // Every random stream starts here, so a test meets the same world and
+    // the same draws on every run.
+    uint32_t randomSeed = 3;
 };
 
 // Starts a new single-player world on the server from the user variables, as
-// the new-game command passes them; false when the game did not start.
+// the new-game command passes them, with every random stream seeded from the
+// choices; false when the game did not start.
 bool startDriverWorld(const DriverWorldChoices& choices = {});

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "driver/Driver.h"
-#include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
@@ -39,8 +38,6 @@ void runFor(float seconds) {
     for (float t = 0.0f; t < seconds; t += 0.05f) gGame->update(0.05f);
 }
 
-constexpr uint32_t kWorldDraw = 1;
-
 TEST(VaultDriver, ALeverNearTheKilnVaultLinksToItsDoorAndOpensIt) {
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -49,8 +46,6 @@ TEST(VaultDriver, ALeverNearTheKilnVaultLinksToItsDoorAndOpensIt) {
     options.afterFrame = [&](int frame) {
         if (frame != 1) return;
         ASSERT_NE(gGame, nullptr);
-        // The vault's block is drawn among the kiln's: one world that holds it.
-        gRandomSystem->seed(RandomGeneral, kWorldDraw);
         startDriverWorld({-1, -1, "World"});
         // The hero waits in the town while the kiln's levels are filled.
         auto* hero = new Player();

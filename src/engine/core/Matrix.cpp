@@ -126,10 +126,12 @@ void mat4Transpose(Matrix4& m) {
         }
 }
 
-bool mat4Invert(const Matrix4& source, Matrix4& out, float epsilon) {
-    const float* m = source.m;
-    float inv[16];
-    // Cofactors, already transposed into the adjugate.
+namespace {
+// Cofactors, transposed into the adjugate, over the determinant; all zeros
+// when |det| is not above epsilon. out may be m.
+template <class T>
+bool invert4(const T* m, T* out, T epsilon) {
+    T inv[16];
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -163,14 +165,19 @@ bool mat4Invert(const Matrix4& source, Matrix4& out, float epsilon) {
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
               m[8] * m[2] * m[5];
 
-    float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    const T det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (!(std::fabs(det) > epsilon)) {
-        for (float& f : out.m) f = 0.0f;
+        for (int i = 0; i < 16; ++i) out[i] = T(0);
         return false;
     }
-    for (int i = 0; i < 16; ++i) out.m[i] = inv[i] / det;
+    for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
     return true;
 }
+}  // namespace
+
+bool mat4Invert(const Matrix4& source, Matrix4& out, float epsilon) { return invert4(source.m, out.m, epsilon); }
+
+bool mat4InvertDouble(const double m[16], double out[16], double epsilon) { return invert4(m, out, epsilon); }
 
 void setAxisMatrix(const Vec4& row3, const Vec4& row2, const Vec4& row0, const Vec4& row1) {
     setRow4(gAxisMatrix, 0, row0);

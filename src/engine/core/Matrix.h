@@ -42,6 +42,8 @@ void mat4Transpose(Matrix4& m);
 // out = the inverse of m when |det m| exceeds epsilon, else all zeros;
 // returns whether m was invertible. out may be m.
 bool mat4Invert(const Matrix4& m, Matrix4& out, float epsilon);
+// The same in double precision, over column-major arrays of 16.
+bool mat4InvertDouble(const double m[16], double out[16], double epsilon);
 
 // Fills the axis matrix. The arguments are its rows 3, 2, 0 and 1, in this
 // order.

@@ -60,7 +60,7 @@ GameSystem {
     LevelsBetweenSkillPointRaises 10
     SkillPointRaise 1
     StartingSkillPoints 1
-    ModelNameLevelUp "Models/Effects/teleport.mdl"
+    ModelNameLevelUp "Models/Effects/levelUp.mdl"
     // Highest value a base attribute can be raised to.
     MaxBaseStrength 250
     MaxBaseDexterity 250

@@ -330,21 +330,6 @@ BENCHMARK(BM_RetreatStartEveryRingBlocked)->Unit(benchmark::kMicrosecond);
 
 // ---- The hostile sub-folder over 6,000 ticks ----
 
-Actor* hostile(const char* typeName, float x, float y) {
-    auto* actor = new Actor();
-    const WorldPosition where{0, x, y, true};
-    actor->storePosition(where);
-    actor->setOrigin(where);
-    actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
-    actor->setHomePosition(where);
-    actor->setCanSleep(false);
-    if (gGame->addEntity(actor, 0, false) < 0) {
-        delete actor;
-        return nullptr;
-    }
-    return actor;
-}
-
 void BM_HostileRun6000Ticks(benchmark::State& state) {
     constexpr int32_t kTicks = 6000;
     constexpr int32_t kSettleTicks = 1000;
@@ -354,12 +339,12 @@ void BM_HostileRun6000Ticks(benchmark::State& state) {
         PrintCapture warnings({MessageWarning});
         Player* hero = addClassedHero("Warrior", WorldPosition{0, 300, 300, true});
         hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
-        hostile("MonsterHostileBreeder", 400, 300);
-        hostile("MonsterHostileBomber", 300, 400);
-        hostile("MonsterHostileBomber", 200, 400);
-        hostile("MonsterHostileRaiser", 500, 400);
-        hostile("MonsterHostileRiser", 200, 250);
-        Actor* user = hostile("MonsterFixtureGrunt", 550, 250);
+        MonsterWorld::placeAwakeMonster("MonsterHostileBreeder", 400, 300);
+        MonsterWorld::placeAwakeMonster("MonsterHostileBomber", 300, 400);
+        MonsterWorld::placeAwakeMonster("MonsterHostileBomber", 200, 400);
+        MonsterWorld::placeAwakeMonster("MonsterHostileRaiser", 500, 400);
+        MonsterWorld::placeAwakeMonster("MonsterHostileRiser", 200, 250);
+        Actor* user = MonsterWorld::placeAwakeMonster("MonsterFixtureGrunt", 550, 250);
         const float threshold = gGame->rules().purgeEntitiesThreshold * float(Game::kEntitySlots);
         while (float(gGame->countLiveEntities()) < threshold - 20.0f) {
             auto* filler = new Entity();

@@ -180,19 +180,11 @@ struct HeroGame {
     WorldPosition west, east;
 
     HeroGame() {
-        env = std::make_unique<SystemsEnvironment>(
-            bothHostsSetup(fixturePath("client/world"),
-                           {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost", "gameClient",
-                            "listeners", "events", "gameData", "world", "pathFinder", "spawnSystem", "game"},
-                           "thornvale-herobench-", 1));
-        gServerHost->start(false, false, 1, 1, 0, 0, "World", "", 1);
-        gClientSystem->loadGame(false);
-        gClientSystem->startGame(false, false);
-        for (int i = 0; i < 2000 && gClientSystem->state != ClientState::InGame; ++i) frameBothHosts(kFrame);
-        NetConnection* connection = gServerHost->connectionAt(0);
-        if (!connection || !connection->hero) return;
+        env = std::make_unique<SystemsEnvironment>(localHeroSetup(fixturePath("client/world"), "thornvale-herobench-"));
+        Player* server = joinLocalGame(kFrame);
+        if (!server) return;
         // This base's hero class shows no model: sent as one would be.
-        connection->hero->setAlwaysRelevant(true);
+        server->setAlwaysRelevant(true);
         for (int i = 0; i < 100 && !gClientSystem->getPlayerEntity(); ++i) frameBothHosts(kFrame);
         if (!gClientSystem->getPlayerEntity()) return;
         hero = gClientSystem->hero.get();

@@ -34,3 +34,25 @@ inline void frameBothHosts(float seconds) {
     gClientSystem->update(seconds);
     gServerHost->runTicks(seconds);
 }
+
+// The rows of a local game whose hero walks: both hosts, the world and the
+// path finder.
+inline SystemsSetup localHeroSetup(const std::string& base, const char* prefix) {
+    return bothHostsSetup(base,
+                          {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost", "gameClient",
+                           "listeners", "events", "gameData", "world", "pathFinder", "spawnSystem", "game"},
+                          prefix, 1);
+}
+
+// Starts a single-player world on the server host and joins it from the
+// client host, a frame of `seconds` at a time (at most 2,000 frames). The
+// server's hero; nullptr when the client did not get into the game.
+inline Player* joinLocalGame(float seconds) {
+    gServerHost->start(false, false, 1, 1, 0, 0, "World", "", 1);
+    gClientSystem->loadGame(false);
+    gClientSystem->startGame(false, false);
+    for (int i = 0; i < 2000 && gClientSystem->state != ClientState::InGame; ++i) frameBothHosts(seconds);
+    if (gClientSystem->state != ClientState::InGame) return nullptr;
+    NetConnection* connection = gServerHost->connectionAt(0);
+    return connection ? connection->hero.get() : nullptr;
+}

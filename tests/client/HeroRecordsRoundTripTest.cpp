@@ -21,16 +21,6 @@
 namespace {
 constexpr int32_t kMain = 0;
 
-int32_t warriorClass() { return gGameData->findCharacterClassIndex("FixtureWarrior"); }
-
-Item* newItem(const char* entry) {
-    auto* item = new Item();
-    item->setEntry(gDatabase->findEntry(entry));
-    item->applyModifiers();
-    item->finishSetup();
-    return item;
-}
-
 // The client's bags as the server's would arrive: through the network form.
 void copyBags(const Inventory& from, PlayerClient& hero) {
     BitStream b;
@@ -90,7 +80,7 @@ protected:
         inventorySize_ = gGameData->inventorySize;
         gGameData->inventorySize = 12;
         bags_.setGroupSize(kMain, 12);
-        bags_.putItem(kMain, 2, newItem("SwordFixture"));
+        bags_.putItem(kMain, 2, newFixtureItem("SwordFixture"));
     }
     void TearDown() override {
         gGameData->inventorySize = inventorySize_;
@@ -109,7 +99,7 @@ protected:
         hero->stats.set(CharacterStat::Strength, 21);
         hero->stats.set(CharacterStat::Money, 1234);
         hero->stats.set(CharacterStat::Level, 4);
-        hero->stats.set(CharacterStat::Class, warriorClass());
+        hero->stats.set(CharacterStat::Class, fixtureWarriorClass());
         hero->funStats[CharacterFunStat::Kills] = 17;
         hero->randomValue = 0xC0FFEEu;
         hero->playerFlags[65] = true;
@@ -131,13 +121,13 @@ protected:
         r.name = "Bryn";
         r.maxHealth = 80;
         r.health = 33;
-        r.classIndex = warriorClass();
+        r.classIndex = fixtureWarriorClass();
         r.clientFlags = 0xC0FFEEu;
         r.stats.assign(HeroRecords::kStatCount, 0);
         r.stats[CharacterStat::Strength] = 21;
         r.stats[CharacterStat::Money] = 1234;
         r.stats[CharacterStat::Level] = 4;
-        r.stats[CharacterStat::Class] = warriorClass();
+        r.stats[CharacterStat::Class] = fixtureWarriorClass();
         r.funStats.assign(HeroRecords::kFunStatCount, 0);
         r.funStats[CharacterFunStat::Kills] = 17;
         r.inventory = &bags_;
@@ -272,7 +262,7 @@ TEST_F(HeroRecordsRoundTrip, NewHeroWithSkillBonusesAndChallenges) {
         hero.writeNewCharacter(mine, gWorld->worldSizeEntry, uint32_t(gWorld->seed));
         JoinRecord r;
         r.name = "Ann";
-        r.classIndex = warriorClass();
+        r.classIndex = fixtureWarriorClass();
         r.clientFlags = 0xA5A5F00Du;
         r.bonuses = {{CharacterStat::Skill1 + 2, 1}};
         for (int32_t i = 0; i < HeroRecords::kChallenges; ++i) r.challenges[size_t(i)] = i % 2 == 0;
@@ -283,7 +273,7 @@ TEST_F(HeroRecordsRoundTrip, NewHeroWithSkillBonusesAndChallenges) {
         Player* server = freshServerHero();
         ASSERT_TRUE(server->readCharacter(mine)) << world_.log();
         EXPECT_EQ(server->name(), "Ann");
-        EXPECT_EQ(server->stats().get(CharacterStat::Class), warriorClass());
+        EXPECT_EQ(server->stats().get(CharacterStat::Class), fixtureWarriorClass());
         EXPECT_EQ(server->clientFlags(), 0xA5A5F00Du);
         EXPECT_TRUE(server->isFlagSet(HeroRecords::kChallengeBits[0]));
         EXPECT_FALSE(server->isFlagSet(HeroRecords::kChallengeBits[1]));

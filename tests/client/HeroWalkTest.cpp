@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "client/BothHosts.h"
@@ -88,21 +87,13 @@ T* placed(T* e, const WorldPosition& at) {
 }
 
 void walkRound(WalkRun& run) {
-    SystemsEnvironment env(
-        bothHostsSetup(fixturePath("client/hero"),
-                       {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost", "gameClient",
-                        "listeners", "events", "gameData", "world", "pathFinder", "spawnSystem", "game"},
-                       "thornvale-herowalk-", 1));
+    SystemsEnvironment env(localHeroSetup(fixturePath("client/hero"), "thornvale-herowalk-"));
     ClientSystem& client = *gClientSystem;
-    gServerHost->start(false, false, 1, 1, 0, 0, "World", "", 1);
     gUserVarSystem->setTextByName("PlayerClass", "FixtureWarrior");
-    client.loadGame(false);
-    client.startGame(false, false);
-    for (int i = 0; i < 2000 && client.state != ClientState::InGame; ++i) frameBothHosts(kFrame);
+    Player* joined = joinLocalGame(kFrame);
     ASSERT_EQ(client.state, ClientState::InGame) << env.log();
-    NetConnection* connection = gServerHost->connectionAt(0);
-    ASSERT_TRUE(connection && connection->hero);
-    Player& server = *connection->hero;
+    ASSERT_NE(joined, nullptr);
+    Player& server = *joined;
     // The fixture's hero shows no model: sent as one would be.
     server.setAlwaysRelevant(true);
     gCommandSystem->executeLine("warp 0 512 512", true);
@@ -172,9 +163,7 @@ TEST(HeroWalk, APressBehindAWallWalksRoundItTwice) {
     // Ten frames of walking move the pointer's ground less than two cells.
     EXPECT_LE(first.spotGap, 64.0f);
     EXPECT_LE(first.worstLag, 64.0f);
-    const std::string golden = fixturePath("client/hero_walk.log");
-    if (std::getenv("THORNVALE_WRITE_GOLDEN")) writeWholeFile(golden, first.record);
-    EXPECT_EQ(first.record, readWholeFile(golden));
+    expectMatchesGolden("client/hero_walk.log", first.record);
     walkRound(second);
     EXPECT_EQ(second.record, first.record);
 }

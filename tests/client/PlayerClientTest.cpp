@@ -40,23 +40,15 @@ WorldPosition offsetFrom(const WorldPosition& at, float dx, float dy) {
 class PlayerClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env_ = std::make_unique<SystemsEnvironment>(
-            bothHostsSetup(fixturePath("client/world"),
-                           {"names", "fieldRecords", "resources", "network", "clientHost", "serverHost", "gameClient",
-                            "listeners", "events", "gameData", "world", "pathFinder", "spawnSystem", "game"},
-                           "thornvale-hero-", 1));
-        gServerHost->start(false, false, 1, 1, 0, 0, "World", "", 1);
-        gClientSystem->loadGame(false);
-        gClientSystem->startGame(false, false);
-        for (int i = 0; i < 2000 && gClientSystem->state != ClientState::InGame; ++i) frameBothHosts(kFrame);
+        env_ = std::make_unique<SystemsEnvironment>(localHeroSetup(fixturePath("client/world"), "thornvale-hero-"));
+        Player* server = joinLocalGame(kFrame);
         ASSERT_EQ(gClientSystem->state, ClientState::InGame) << env_->log();
-        NetConnection* connection = gServerHost->connectionAt(0);
-        ASSERT_TRUE(connection && connection->hero);
+        ASSERT_NE(server, nullptr);
         home_ = WorldPosition{0, 512.0f, 512.0f, true};
-        connection->hero->setPosition(home_);
-        connection->hero->storeOrigin(home_);
+        server->setPosition(home_);
+        server->storeOrigin(home_);
         // This base's hero class shows no model: sent as one would be.
-        connection->hero->setAlwaysRelevant(true);
+        server->setAlwaysRelevant(true);
         hero_ = gClientSystem->hero.get();
         ASSERT_NE(hero_, nullptr);
         for (int i = 0; i < 100 && !hero_->tableEntity(); ++i) frameBothHosts(kFrame);

@@ -15,10 +15,13 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
 #include "graphics/InputSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "support/HeroRecords.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -109,4 +112,24 @@ bool startDriverWorld(const DriverWorldChoices& choices) {
     gGame->startGame(false, startingLevel, userInt("CovenantDifficultyLevel"), userInt("WorldDifficultyLevel"),
                      covenants, adventure, "hero", userInt("MonsterStartingLevel"));
     return gGame->isStarted();
+}
+
+Player* joinDriverHero(const std::string& className, const std::string& name) {
+    if (!gGame || !gGameData) return nullptr;
+    JoinRecord record;
+    record.name = name;
+    record.classIndex = gGameData->findCharacterClassIndex(className);
+    BitStream stream;
+    writeJoinRecord(stream, record);
+    stream.rewind();
+    auto* hero = new Player();
+    if (gGame->addEntity(hero, 0, true) < 0) {
+        delete hero;
+        return nullptr;
+    }
+    hero->storePosition(gGameData->getStartPosition());
+    hero->storeOrigin(hero->position());
+    if (hero->readCharacter(stream)) return hero;
+    gGame->deleteEntity(hero, true);
+    return nullptr;
 }

@@ -67,6 +67,13 @@ struct DriverWorldChoices {
     uint32_t randomSeed = 3;
 };
 
+class Player;
+
+// A new hero of the class joined as the server host joins one from its
+// Connect: a hero at the world's start reads the join record. nullptr, and
+// nothing left in the game, when the record is refused.
+Player* joinDriverHero(const std::string& className, const std::string& name);
+
 // Starts a new single-player world on the server from the user variables, as
 // the new-game command passes them, with every random stream seeded from the
 // choices; false when the game did not start.

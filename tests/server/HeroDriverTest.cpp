@@ -7,12 +7,10 @@
 
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
-#include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
-#include "support/HeroRecords.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
@@ -38,18 +36,9 @@ TEST(HeroDriver, AJoinedWarriorAutoAttacksAMonsterOfTheFirstLevelWithACleanLog) 
             // The sample rules leave the attack to the client; the server
             // attacks for the hero here.
             gGameData->autoAttack = true;
-            JoinRecord record;
-            record.name = "Wren";
-            record.classIndex = gGameData->findCharacterClassIndex("WarriorMale");
-            BitStream stream;
-            writeJoinRecord(stream, record);
-            stream.rewind();
-            // As the host makes one for a connection: at the world's start.
-            auto* player = new Player();
-            ASSERT_GE(gGame->addEntity(player, 0, true), 0);
-            player->storePosition(gGameData->getStartPosition());
-            player->storeOrigin(player->position());
-            joined = player->readCharacter(stream);
+            Player* player = joinDriverHero("WarriorMale", "Wren");
+            joined = player != nullptr;
+            ASSERT_NE(player, nullptr);
             hero = player;
             const WorldPosition den{kFirstLevel, gGameData->levelWidth / 2.0f, gGameData->levelHeight / 2.0f, true};
             MonsterTypeDefinition* type = gGameData->findMonsterType("MonsterMireling2");

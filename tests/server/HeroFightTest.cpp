@@ -8,8 +8,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,9 +253,7 @@ std::string HeroFight::run() {
 TEST(HeroFightTest, AWarriorKillsARatDiesToABruteComesBackAndJoinsAgainUnchanged) {
     HeroFight fight;
     const std::string first = fight.run();
-    const std::string golden = fixturePath("server/hero/hero_fight.log");
-    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
-    EXPECT_EQ(first, readWholeFile(golden));
+    expectMatchesGolden("server/hero/hero_fight.log", first);
 }
 
 }  // namespace

@@ -21,12 +21,8 @@ namespace {
 namespace Group = InventoryGroupIndex;
 
 Item* makeItem(const std::string& entryName, int32_t stack = 1) {
-    DatabaseEntry* entry = gDatabase->findEntry(entryName);
-    if (!entry) return nullptr;
-    auto* item = new Item();
-    item->setEntry(entry);
-    item->applyModifiers();
-    item->finishSetup();
+    if (!gDatabase->findEntry(entryName)) return nullptr;
+    Item* item = newFixtureItem(entryName.c_str());
     item->stackCount = stack;
     return item;
 }

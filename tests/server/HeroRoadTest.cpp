@@ -12,7 +12,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,15 +261,7 @@ std::string HeroRoad::run() {
     state("points spent");
 
     // A fire pot at two rats 200 ahead: its burst reaches both.
-    hero_->inventory()->addItem(
-        [] {
-            auto* pot = new Item();
-            pot->setEntry(gDatabase->findEntry("FirePot"));
-            pot->applyModifiers();
-            pot->finishSetup();
-            return pot;
-        }(),
-        Group::Bag1, 0, 0);
+    hero_->inventory()->addItem(newFixtureItem("FirePot"), Group::Bag1, 0, 0);
     WorldPosition target = hero_->position();
     target.y += 200.0f;
     WorldPosition left = target, right = target;
@@ -307,9 +298,7 @@ std::string HeroRoad::run() {
 TEST(HeroRoadTest, ANewWarriorTakesTheRoadFromStartingGoodsToResurrection) {
     HeroRoad road;
     const std::string first = road.run();
-    const std::string golden = fixturePath("server/hero/hero_road.log");
-    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
-    EXPECT_EQ(first, readWholeFile(golden));
+    expectMatchesGolden("server/hero/hero_road.log", first);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // brutes they fight.
 #include <string>
 
+#include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
@@ -14,6 +15,7 @@
 #include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
+#include "server/objects/Item.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 
@@ -25,6 +27,18 @@ inline SystemsSetup heroWorldSetup(uint32_t seed = 1) {
     s.seed = seed;
     s.steps = {"resources", "shaders", "world", "listeners"};
     return s;
+}
+
+// The class index of the fixture's warrior.
+inline int32_t fixtureWarriorClass() { return gGameData->findCharacterClassIndex("FixtureWarrior"); }
+
+// A new item of the entry, set up as the game makes one.
+inline Item* newFixtureItem(const char* entry) {
+    auto* item = new Item();
+    item->setEntry(gDatabase->findEntry(entry));
+    item->applyModifiers();
+    item->finishSetup();
+    return item;
 }
 
 // The hall's tiles (column x, row y from the level's corner) on the town or

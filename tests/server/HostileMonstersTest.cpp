@@ -22,14 +22,8 @@
 namespace {
 
 Actor* monster(const char* typeName, float x, float y) {
-    auto* actor = new Actor();
-    const WorldPosition where{0, x, y, true};
-    actor->storePosition(where);
-    actor->setOrigin(where);
-    actor->setupFromMonsterEntry(MonsterWorld::type(typeName), 5, false);
-    actor->setHomePosition(where);
-    actor->setCanSleep(false);
-    EXPECT_NE(gGame->addEntity(actor, 0, false), -1) << typeName;
+    Actor* actor = MonsterWorld::placeAwakeMonster(typeName, x, y);
+    EXPECT_NE(actor, nullptr) << typeName;
     return actor;
 }
 

@@ -11,14 +11,12 @@
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
-#include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Game.h"
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
-#include "support/HeroRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,17 +36,9 @@ TEST(MarketDriver, AWarriorOpensEveryVendorAndTradesAtTheProvisionerWithACleanLo
         if (frame == 0) {
             startDriverWorld();
             ASSERT_TRUE(gGame->isStarted());
-            JoinRecord record;
-            record.name = "Wren";
-            record.classIndex = gGameData->findCharacterClassIndex("WarriorMale");
-            BitStream stream;
-            writeJoinRecord(stream, record);
-            stream.rewind();
-            auto* hero = new Player();
-            ASSERT_GE(gGame->addEntity(hero, 0, true), 0);
-            hero->storePosition(gGameData->getStartPosition());
-            hero->storeOrigin(hero->position());
-            joined = hero->readCharacter(stream);
+            Player* hero = joinDriverHero("WarriorMale", "Wren");
+            joined = hero != nullptr;
+            ASSERT_NE(hero, nullptr);
             // The town's five sellers, by their types.
             const std::vector<std::string> town = {"MonsterTownsfolkProvisioner", "MonsterTownsfolkWeaponsmith",
                                                    "MonsterTownsfolkArmorer", "MonsterTownsfolkGuardCaptain",

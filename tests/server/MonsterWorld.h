@@ -70,19 +70,33 @@ public:
     // A level-5 monster of the type on level 0 at (x, y), at home there, with
     // 100 of 100 health, added to the game.
     static Actor* placeMonster(const char* typeName, float x, float y) {
+        Actor* actor = monsterAt(typeName, x, y);
+        actor->setMaxHealth(100);
+        actor->setHealth(100);
+        gGame->addEntity(actor, 0, false);
+        return actor;
+    }
+    // A monster of the type at level 5 with its own health, at home at (x,
+    // y) on level 0 and never asleep; nullptr when the game has no room.
+    static Actor* placeAwakeMonster(const char* typeName, float x, float y) {
+        Actor* actor = monsterAt(typeName, x, y);
+        actor->setCanSleep(false);
+        if (gGame->addEntity(actor, 0, false) >= 0) return actor;
+        delete actor;
+        return nullptr;
+    }
+
+private:
+    static Actor* monsterAt(const char* typeName, float x, float y) {
         auto* actor = new Actor();
         const WorldPosition where{0, x, y, true};
         actor->storePosition(where);
         actor->setOrigin(where);
         actor->setupFromMonsterEntry(type(typeName), 5, false);
         actor->setHomePosition(where);
-        actor->setMaxHealth(100);
-        actor->setHealth(100);
-        gGame->addEntity(actor, 0, false);
         return actor;
     }
 
-private:
     CapturingServer server_;
     SystemsEnvironment env_;
     bool built_ = false;

@@ -8,8 +8,6 @@
 // states go to a golden log.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,9 +309,7 @@ TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
     note("the plain door closed with the doorway free", {plain});
     EXPECT_EQ(plain->state(), DoorState::Closed);
 
-    const std::string golden = fixturePath("server/objects/object_sequences.log");
-    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << log_.str();
-    EXPECT_EQ(log_.str(), readWholeFile(golden));
+    expectMatchesGolden("server/objects/object_sequences.log", log_.str());
 }
 
 }  // namespace

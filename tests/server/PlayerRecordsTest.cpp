@@ -28,16 +28,6 @@ constexpr int32_t kMain = 0;
 // The town's start (tile 4, 9), where a hero without a place begins.
 WorldPosition townStart() { return gGameData->getStartPosition(); }
 
-int32_t warriorClass() { return gGameData->findCharacterClassIndex("FixtureWarrior"); }
-
-Item* newItem(const char* entry) {
-    auto* item = new Item();
-    item->setEntry(gDatabase->findEntry(entry));
-    item->applyModifiers();
-    item->finishSetup();
-    return item;
-}
-
 // A hero as the server makes one for a Connect, not yet read.
 Player* freshHero() {
     auto* hero = new Player();
@@ -116,14 +106,14 @@ protected:
         JoinRecord r;
         r.existing = true;
         r.name = "Bryn";
-        r.classIndex = warriorClass();
+        r.classIndex = fixtureWarriorClass();
         r.maxHealth = 80;
         r.health = 33;
         r.stats.assign(HeroRecords::kStatCount, 0);
         r.stats[CharacterStat::Strength] = 21;
         r.stats[CharacterStat::Money] = 1234;
         r.stats[CharacterStat::Level] = 4;
-        r.stats[CharacterStat::Class] = warriorClass();
+        r.stats[CharacterStat::Class] = fixtureWarriorClass();
         r.funStats.assign(HeroRecords::kFunStatCount, 0);
         r.funStats[CharacterFunStat::Kills] = 17;
         r.funStats[CharacterFunStat::TimePlayedMilliSeconds] = 65432;
@@ -160,7 +150,7 @@ TEST_F(PlayerRecords, StateRecordDecodesFieldForField) {
         hero->visitedLevels().assign(size_t(gWorld->getLevelCount()), false);
         hero->visitedLevels()[1] = true;
         hero->inventory()->setGroupSize(kMain, 12);
-        hero->inventory()->putItem(kMain, 3, newItem("SwordFixture"));
+        hero->inventory()->putItem(kMain, 3, newFixtureItem("SwordFixture"));
         hero->setAnimationPriority(AnimationPriority::Override);
 
         BitStream m;
@@ -225,7 +215,7 @@ TEST_F(PlayerRecords, StateRecordDecodesFieldForField) {
 TEST_F(PlayerRecords, UnchangedHeroSendsNoFieldOnceAcknowledged) {
     Player* hero = world_.addHero(HeroTiles::at(5, 5, HeroTiles::kTown));
     hero->inventory()->setGroupSize(kMain, 12);
-    hero->inventory()->putItem(kMain, 0, newItem("ShieldFixture"));
+    hero->inventory()->putItem(kMain, 0, newFixtureItem("ShieldFixture"));
     StateChannel channel;
     channel.prototype = gGame->getBaseline(0);
     EXPECT_GT(channel.send(hero, -1), 0);  // 0: the hero against the prototype
@@ -235,7 +225,7 @@ TEST_F(PlayerRecords, UnchangedHeroSendsNoFieldOnceAcknowledged) {
     hero->funStats().add(CharacterFunStat::TimePlayedMilliSeconds, 400);
     EXPECT_EQ(channel.send(hero, 2), 0);  // 3
     // One changed stack: sent until acknowledged, then quiet again.
-    hero->inventory()->putItem(kMain, 1, newItem("SwordFixture"));
+    hero->inventory()->putItem(kMain, 1, newFixtureItem("SwordFixture"));
     EXPECT_GT(channel.send(hero, 3), 0);  // 4
     EXPECT_GT(channel.send(hero, 3), 0);  // 5
     EXPECT_EQ(channel.send(hero, 5), 0);  // 6
@@ -246,7 +236,7 @@ TEST_F(PlayerRecords, NewHeroRoundTripsThroughTheJoinRecord) {
     for (const bool packed : {false, true}) {
         JoinRecord r;
         r.name = "Ann";
-        r.classIndex = warriorClass();
+        r.classIndex = fixtureWarriorClass();
         r.skillTree1 = 1;
         r.skillTree2 = 2;
         r.clientFlags = 0xA5A5F00Du;
@@ -255,8 +245,8 @@ TEST_F(PlayerRecords, NewHeroRoundTripsThroughTheJoinRecord) {
         Player* hero = freshHero();
         ASSERT_TRUE(hero->readCharacter(stream));
         EXPECT_EQ(hero->name(), "Ann");
-        EXPECT_EQ(hero->stats().get(CharacterStat::Class), warriorClass());
-        EXPECT_EQ(hero->characterClass(), gGameData->getCharacterClass(warriorClass()));
+        EXPECT_EQ(hero->stats().get(CharacterStat::Class), fixtureWarriorClass());
+        EXPECT_EQ(hero->characterClass(), gGameData->getCharacterClass(fixtureWarriorClass()));
         EXPECT_EQ(hero->stats().get(CharacterStat::SkillTree1), 1);
         EXPECT_EQ(hero->stats().get(CharacterStat::SkillTree2), 2);
         EXPECT_EQ(hero->clientFlags(), 0xA5A5F00Du);
@@ -274,7 +264,7 @@ TEST_F(PlayerRecords, NewHeroRoundTripsThroughTheJoinRecord) {
 TEST_F(PlayerRecords, ExistingHeroRoundTripsThroughTheJoinRecord) {
     Inventory bags(nullptr);
     bags.setGroupSize(kMain, 12);
-    bags.putItem(kMain, 2, newItem("SwordFixture"));
+    bags.putItem(kMain, 2, newFixtureItem("SwordFixture"));
     for (const bool packed : {false, true}) {
         JoinRecord r = existingRecord();
         r.inventory = &bags;
@@ -410,7 +400,7 @@ TEST_F(PlayerRecords, BrokenBoundsAreRefusedOrCleaned) {
 TEST_F(PlayerRecords, ShortRecordIsRefusedWithNothingApplied) {
     Inventory bags(nullptr);
     bags.setGroupSize(kMain, 12);
-    bags.putItem(kMain, 2, newItem("SwordFixture"));
+    bags.putItem(kMain, 2, newFixtureItem("SwordFixture"));
     JoinRecord r = existingRecord();
     r.inventory = &bags;
     const BitStream whole = joinStream(r, false);

@@ -238,3 +238,9 @@ std::string SystemsEnvironment::log() const {
 bool SystemsEnvironment::writeFile(const std::string& relativePath, const std::string& bytes) const {
     return writeWholeFile(base + "/" + relativePath, bytes);
 }
+
+void expectMatchesGolden(const std::string& fixtureRelative, const std::string& text) {
+    const std::string golden = fixturePath(fixtureRelative);
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) writeWholeFile(golden, text);
+    EXPECT_EQ(text, readWholeFile(golden)) << golden;
+}

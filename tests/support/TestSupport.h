@@ -61,6 +61,9 @@ bool writeFileTree(const std::string& root, const std::vector<std::pair<std::str
 std::string fixturePath(const std::string& relative);
 // How often needle occurs in text.
 int countOccurrences(const std::string& text, const std::string& needle);
+// Expects text to equal the golden file under tests/fixtures; with
+// THORNVALE_WRITE_GOLDEN set the file is written anew from text first.
+void expectMatchesGolden(const std::string& fixtureRelative, const std::string& text);
 
 // Runs program with args in a child process, its stderr written to errFile;
 // returns its exit status, -1 when it did not exit normally.

@@ -29,8 +29,6 @@ const char* const PlayerClient::kFeedbackSoundKeys[FeedbackSoundCount] = {
     "SoundNameLowHealth",         "SoundNameTradeRequest"};
 
 namespace {
-bool isDeadEntity(const EntityClient& e) { return e.maxHealth() >= 1 && e.health() < 1; }
-
 float centreDistance(const WorldPosition& a, const WorldPosition& b) {
     const Vec2 d = a.offsetTo(b);
     return std::sqrt(d.x * d.x + d.y * d.y);
@@ -181,11 +179,11 @@ void PlayerClient::copyFromTableEntity() {
 void PlayerClient::updateInteraction() {
     const EntityClient* table = tableEntity();
     EntityClient* t = getTarget();
-    if (interactionKind == 1 && !isDeadEntity(*table)) setAction(0, false);
+    if (interactionKind == 1 && !table->isDead()) setAction(0, false);
     if (!t && interactionKind != 1) setAction(0, false);
-    if (t && interactionKind == 2 && isDeadEntity(*t)) setAction(0, false);
+    if (t && interactionKind == 2 && t->isDead()) setAction(0, false);
     const bool lostPending = gGameClient && gGameClient->inGame && gGameClient->lost && !gGameClient->endPending;
-    if (isDeadEntity(*table) && !lostPending) setAction(1, false);
+    if (table->isDead() && !lostPending) setAction(1, false);
     if (interactionKind == 4 && t && isTargetInReach()) setAction(t->getCursorType(true, false), false);
     if (specialState) setAction(30, false);
 }

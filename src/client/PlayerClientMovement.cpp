@@ -24,8 +24,6 @@ WorldPosition snappedNormalised(const WorldPosition& where) {
 
 float lengthOf(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
-bool isDeadEntity(const EntityClient& e) { return e.maxHealth() >= 1 && e.health() < 1; }
-
 // The bow's walk and idle go with a bow in the primary hand.
 bool holdsBow(const PlayerClient& hero) {
     const ItemBase* item = hero.getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
@@ -186,7 +184,7 @@ bool PlayerClient::stepMovement(float seconds) {
     WorldPosition at = position();
     movedThisFrame = false;
     const EntityClient* table = tableEntity();
-    if (table && isDeadEntity(*table)) {
+    if (table && table->isDead()) {
         stopMoving();
         atWaypoint = true;
         waypointActive = false;
@@ -207,7 +205,7 @@ bool PlayerClient::stepMovement(float seconds) {
         t && !(t->flags() & kFlagHidden) && (interactionKind == 4 || interactionKind == 2)) {
         if (stayStill)
             setAction(0, false);
-        else if (!isDeadEntity(*t))
+        else if (!t->isDead())
             moveToEntity(t);
     }
     if (atWaypoint && moveRequested) planPath();

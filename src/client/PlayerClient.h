@@ -363,6 +363,8 @@ public:
 private:
     // Returns whether the hero moved.
     bool stepMovement(float seconds);
+    // The bow's walk and idle go with a bow in the primary hand.
+    bool holdsBow() const;
     void planPath();
     void updateInteraction();
     void updateAreaName();

@@ -126,9 +126,7 @@ bool PlayerClient::canAnimate() const {
 }
 
 void PlayerClient::chooseIdleAnimation(int32_t) {
-    const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-    const bool bow = item && item->basicType == ItemRequirement::WeaponBow;
-    playAnimation(bow ? "idleBow" : "idle", 2, AnimationLoopMode::Loop, false);
+    playAnimation(holdsBow() ? "idleBow" : "idle", 2, AnimationLoopMode::Loop, false);
 }
 
 void PlayerClient::setAction(int32_t kind, bool) {
@@ -226,11 +224,8 @@ void PlayerClient::update(float seconds) {
     // it waits.
     if (table->flags() & 0x1000u)
         playAnimation("idleStealth", 7, AnimationLoopMode::Loop, false);
-    else {
-        const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-        const bool bow = item && item->basicType == ItemRequirement::WeaponBow;
-        playAnimation(bow ? "idleBow" : "idle", 6, AnimationLoopMode::Loop, false);
-    }
+    else
+        playAnimation(holdsBow() ? "idleBow" : "idle", 6, AnimationLoopMode::Loop, false);
     const CharacterClass* heroClass = gGameData ? gGameData->getCharacterClass(stats.get(kClassStat)) : nullptr;
     skills.update(heroClass, seconds, this);
     if (gGameClient)

@@ -23,13 +23,12 @@ WorldPosition snappedNormalised(const WorldPosition& where) {
 }
 
 float lengthOf(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+}  // namespace
 
-// The bow's walk and idle go with a bow in the primary hand.
-bool holdsBow(const PlayerClient& hero) {
-    const ItemBase* item = hero.getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+bool PlayerClient::holdsBow() const {
+    const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
     return item && item->basicType == ItemRequirement::WeaponBow;
 }
-}  // namespace
 
 bool PlayerClient::groundAtScreen(int32_t x, int32_t y, WorldPosition& out) {
     if (!gClientSystem) return false;
@@ -267,7 +266,7 @@ bool PlayerClient::stepMovement(float seconds) {
     }
     setPosition(at);
     if (movedThisFrame) {
-        playAnimation(holdsBow(*this) ? "walkBow" : "walk", 8, AnimationLoopMode::Loop, false);
+        playAnimation(holdsBow() ? "walkBow" : "walk", 8, AnimationLoopMode::Loop, false);
     } else {
         stopAnimation("walk");
         stopAnimation("walkBow");

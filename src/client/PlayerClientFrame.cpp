@@ -29,11 +29,6 @@ const char* const PlayerClient::kFeedbackSoundKeys[FeedbackSoundCount] = {
     "SoundNameLowHealth",         "SoundNameTradeRequest"};
 
 namespace {
-float centreDistance(const WorldPosition& a, const WorldPosition& b) {
-    const Vec2 d = a.offsetTo(b);
-    return std::sqrt(d.x * d.x + d.y * d.y);
-}
-
 // The interaction kinds after which a standing hero turns to its target.
 bool facesTarget(int32_t kind) {
     return (kind >= 5 && kind <= 11) || (kind >= 15 && kind <= 22) || (kind >= 24 && kind <= 29);
@@ -217,7 +212,7 @@ void PlayerClient::update(float seconds) {
     const bool moved = stepMovement(seconds);
     if (EntityClient* t = getTarget(); !moved && t && t != table && facesTarget(interactionKind)) {
         const Vec2 d = position().offsetTo(t->position());
-        if (std::sqrt(d.x * d.x + d.y * d.y) <= 100.0f) setFacing(vec2Direction8(d));
+        if (vec2Length(d) <= 100.0f) setFacing(vec2Direction8(d));
     }
     // Line of sight: its own update comes with it.
     // The pending skill is sent once skills and targeting come; until then
@@ -320,7 +315,7 @@ void PlayerClient::updateLowHealth() {
 void PlayerClient::checkTargetDistance() {
     const EntityClient* t = getTarget();
     if (!t) return;
-    if (!(centreDistance(position(), t->position()) > maxSelectedDistance)) return;
+    if (!(vec2Length(position().offsetTo(t->position())) > maxSelectedDistance)) return;
     if (t->isNpc && t->covenant == covenant && covenant != -1) return;
     setAction(0, false);
     pendingSkillTree = -1;

@@ -21,8 +21,6 @@ WorldPosition snappedNormalised(const WorldPosition& where) {
     out.normalize();
     return out;
 }
-
-float lengthOf(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 }  // namespace
 
 bool PlayerClient::holdsBow() const {
@@ -110,7 +108,7 @@ bool PlayerClient::findFreeSpotNear(WorldPosition& out, int32_t& outFacing) {
         candidate.y += step.y;
         candidate.normalize();
         if (!testPosition(candidate, kMoveMask)) continue;
-        const float distance = lengthOf(position().offsetTo(candidate));
+        const float distance = vec2Length(position().offsetTo(candidate));
         if (best >= 0.0f && !(distance < best)) continue;
         best = distance;
         out = candidate;
@@ -133,7 +131,7 @@ void PlayerClient::moveTo(const WorldPosition& where) {
 void PlayerClient::moveToEntity(EntityClient* entity) {
     if (!entity) return;
     const Vec2 d = position().offsetTo(entity->origin());
-    if (lengthOf(d) - getRadius() - entity->radius() < gGridSizeX) {
+    if (vec2Length(d) - getRadius() - entity->radius() < gGridSizeX) {
         stopMoving();
         return;
     }
@@ -220,7 +218,7 @@ bool PlayerClient::stepMovement(float seconds) {
     for (int32_t round = 0; distance > 0.0f && round < 2 * PathRecord::kMaxSteps + 4; ++round) {
         if (waypointActive) {
             const Vec2 toWaypoint = at.offsetTo(waypoint);
-            const float way = lengthOf(toWaypoint);
+            const float way = vec2Length(toWaypoint);
             if (distance < way) {
                 at = offsetWorldPosition(at, toWaypoint * (distance / way));
                 distance = 0.0f;
@@ -277,7 +275,7 @@ bool PlayerClient::stepMovement(float seconds) {
 bool PlayerClient::isTargetInReach() const {
     const EntityClient* t = getTarget();
     if (!t || waypointActive) return false;
-    const float distance = lengthOf(position().offsetTo(t->origin())) - getRadius() - t->radius();
+    const float distance = vec2Length(position().offsetTo(t->origin())) - getRadius() - t->radius();
     // Every point counts as seen until the hero has its line of sight.
     return distance < 2.0f * gGridSizeX;
 }

@@ -464,25 +464,3 @@ bool PlayerClient::isQuestSolved(int32_t questType) const {
         bit = definition->questSolvedBit == -1 ? -1 : definition->questSolvedBit + (gWorld ? gWorld->difficulty : 0);
     return bit != -1 && hasPlayerFlag(bit);
 }
-
-void PlayerClient::selectPreviousTarget(bool nearOnly, float maxDistance, bool inSightOnly) {
-    if (!gGameClient) return;
-    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
-    int32_t last = -1, previous = -1;
-    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
-        const EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || e->maxHealth() < 1 || e->health() < 1 || (e->flags() & kFlagHidden) ||
-            e->getCursorType(true, false) != 2 || !e->definitionEntry ||
-            e->definitionEntry->getType() != EntryTypeMonsterType)
-            continue;
-        const Vec2 offset = getWorldPosition().offsetTo(e->getWorldPosition());
-        const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y) - radius() - e->radius();
-        if ((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) ||
-            (inSightOnly && !e->isVisibleToPlayer()))
-            continue;
-        last = n;
-        if (n < target || target < 0) previous = n;
-    }
-    const int32_t chosen = previous >= 0 && target >= 0 ? previous : last;
-    if (chosen >= 0 && chosen != target) setTarget(gGameClient->getEntity(chosen), true);
-}

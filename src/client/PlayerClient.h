@@ -176,8 +176,6 @@ private:
     // Step 26's animation: the hero's own idle and walk animations give way
     // by the usual rule, others at once.
     void playStateAnimation();
-    void playTradeRequestSound();
-    ResourceHandle tradeRequestSound_;
     bool stateRead_ = false;
     // Each record is read into these, then swapped in: a refused record
     // leaves the hero as it was, and the items of the record before last

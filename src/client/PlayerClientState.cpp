@@ -2,7 +2,6 @@
 // connects, and the small state they feed: player flags and challenges, the
 // party, the trade handshake, the bestiary and the quest slots.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "client/ClientSystem.h"
@@ -17,7 +16,6 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/net/BitStream.h"
-#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "gamedata/QuestDefinition.h"
 #include "netplay/NetProtocol.h"
@@ -243,7 +241,7 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     rememberedTarget = remembered;
     if (requestSender != tradeRequestSender) {
         tradeRequestSender = requestSender;
-        if (requestSender != -1 && !fake) playTradeRequestSound();
+        if (requestSender != -1 && !fake) playFeedback(TradeRequest);
     }
     if (trade != openTrade) {
         openTrade = trade;
@@ -280,14 +278,6 @@ void PlayerClient::playStateAnimation() {
     // else is replaced at once.
     const bool own = current >= 6 && current <= 8;
     playAnimationIndex(stateAnimation, stateAnimationPriority, stateAnimationLoop, !own, true);
-}
-
-void PlayerClient::playTradeRequestSound() {
-    if (!tradeRequestSound_.isSet() && gDatabase && gResourceSystem)
-        if (const DatabaseEntry* system = gDatabase->findEntry("GameSystem"))
-            if (const std::string name(system->getString("SoundNameTradeRequest")); !name.empty())
-                gResourceSystem->request(name, tradeRequestSound_);
-    GameClient::playLocalSound(tradeRequestSound_);
 }
 
 // ---------------------------------------------------------------------------

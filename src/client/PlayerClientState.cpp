@@ -15,6 +15,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/FilePaths.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "gamedata/QuestDefinition.h"
@@ -58,17 +59,7 @@ void writePosition(BitStream& stream, const WorldPosition& p) {
 // A model name from the server stays inside the asset folders: relative, no
 // parent steps, no drive.
 bool isSafeModelName(const std::string& name) {
-    if (name.empty()) return true;
-    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
+    return name.empty() || (name.find(':') == std::string::npos && isSafeRelativePath(name));
 }
 
 std::string userText(const char* name) { return gUserVarSystem ? gUserVarSystem->textByName(name) : std::string(); }

@@ -77,6 +77,14 @@ struct PickView {
     WorldPosition hero;
 };
 
+PickView pickViewOf(const ClientSystem& client) {
+    PickView v;
+    v.view = client.currentView(client.currentZoom(false), false);
+    v.hero = client.getPlayerPosition();
+    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    return v;
+}
+
 bool placeOnScreen(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
     const Vec2 offset = v.hero.offsetTo(at);
     if (!v.view.perspective) {
@@ -124,11 +132,7 @@ ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
 }  // namespace
 
 ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
-    PickView v;
-    v.view = currentView(currentZoom(false), false);
-    v.hero = getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
-    return rectOf(entity, v);
+    return rectOf(entity, pickViewOf(*this));
 }
 
 EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const {
@@ -138,10 +142,7 @@ EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient*
     const bool itemsByText = gUISystem ? uiFlag(gUISystem->ui_pickupItemsOnlyByText, false) : false;
     const EntityClient* heroMirror = getPlayerEntity();
     const bool excludeHero = exclude && hero && exclude == hero.get();
-    PickView v;
-    v.view = currentView(currentZoom(false), false);
-    v.hero = getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    const PickView v = pickViewOf(*this);
     EntityClient* best = nullptr;
     float bestWeight = 0.0f, bestDistance = 0.0f;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {

@@ -197,8 +197,6 @@ void PlayerClient::update(float seconds) {
         cursorX = pointerSeenX = gInputSystem->cursorX;
         cursorY = pointerSeenY = gInputSystem->cursorY;
     }
-    // Hover: the client host's pick of what lies under the cursor.
-    if (GameClient::hooks.pickEntity) hovered = GameClient::hooks.pickEntity(cursorX, cursorY, entityNumber());
     EntityClient::update(seconds);
     // A held button: walking follows the cursor; the repeats come with clicks.
     if (buttonHeld && holdKind == kHoldWalk) {

@@ -21,6 +21,13 @@ WorldPosition snappedNormalised(const WorldPosition& where) {
     out.normalize();
     return out;
 }
+
+// A solid entity of the table, not the hero itself, of a type in the mask.
+bool solidOfMask(const EntityClient* e, int32_t n, int32_t heroNumber, uint32_t solidTypeMask) {
+    if (!e || n == heroNumber || !e->solid()) return false;
+    const int32_t type = e->solidType();
+    return type >= 0 && type < 32 && (solidTypeMask & (1u << type));
+}
 }  // namespace
 
 bool PlayerClient::holdsBow() const {
@@ -67,9 +74,7 @@ void PlayerClient::findEntitiesNear(ObstacleList& list, const Vec2& offset, uint
     const WorldPosition& at = position();
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || !e->solid()) continue;
-        const int32_t type = e->solidType();
-        if (type < 0 || type >= 32 || !(solidTypeMask & (1u << type))) continue;
+        if (!solidOfMask(e, n, entityNumber(), solidTypeMask)) continue;
         const Vec2 d = at.offsetTo(e->position());
         if (std::fabs(d.x) <= offset.x && std::fabs(d.y) <= offset.y) list.addObstacle(e);
     }
@@ -83,9 +88,7 @@ bool PlayerClient::testPosition(const WorldPosition& where, uint32_t solidTypeMa
     if (!gGameClient) return true;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         const EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || !e->solid()) continue;
-        const int32_t type = e->solidType();
-        if (type < 0 || type >= 32 || !(solidTypeMask & (1u << type))) continue;
+        if (!solidOfMask(e, n, entityNumber(), solidTypeMask)) continue;
         const Vec2 d = spot.offsetTo(e->origin());
         const float reach = own + e->radius();
         if (d.x * d.x + d.y * d.y < reach * reach) return false;

@@ -25,17 +25,16 @@
 extern char** environ;
 
 namespace {
-bool varSet(const UserVarRef& var) { return var.get() && var.get()->intValue != 0; }
-
-bool uiFlag(const UserVarRef& var, bool fallback) { return var.get() ? var.get()->intValue != 0 : fallback; }
+// A variable's flag; the fallback while the variable is not there.
+bool flagOf(const UserVarRef& var, bool fallback = false) { return var.get() ? var.get()->intValue != 0 : fallback; }
 }  // namespace
 
 bool ClientSystem::isPaused() const {
     if (!inGame) return false;
     if (isNetworkGame() && countPlayers() > 1) return false;
-    if (varSet(pausedAuto_) || varSet(paused_)) return true;
+    if (flagOf(pausedAuto_) || flagOf(paused_)) return true;
     if (gGameClient && gGameClient->lost && gGameClient->endPending) return true;
-    return varSet(pauseWhenInactive_) && gSystemInfo && !gSystemInfo->windowActive;
+    return flagOf(pauseWhenInactive_) && gSystemInfo && !gSystemInfo->windowActive;
 }
 
 void ClientSystem::autoPause() {
@@ -138,8 +137,8 @@ ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
 EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const {
     if (!inGame || !gGameClient) return nullptr;
     const bool corpses = allowCorpses && hero && hero->pendingSkillTree >= 0;
-    const bool pets = gUISystem ? uiFlag(gUISystem->ui_canClickOnPets, true) : true;
-    const bool itemsByText = gUISystem ? uiFlag(gUISystem->ui_pickupItemsOnlyByText, false) : false;
+    const bool pets = gUISystem ? flagOf(gUISystem->ui_canClickOnPets, true) : true;
+    const bool itemsByText = gUISystem ? flagOf(gUISystem->ui_pickupItemsOnlyByText, false) : false;
     const EntityClient* heroMirror = getPlayerEntity();
     const bool excludeHero = exclude && hero && exclude == hero.get();
     const PickView v = pickViewOf(*this);

@@ -319,12 +319,9 @@ public:
     static bool groundAtScreen(int32_t x, int32_t y, WorldPosition& out);
 
     static constexpr int32_t kMovementStat = 95;
-    static constexpr int32_t kPowerStat = 80;
-    static constexpr int32_t kMaxPowerStat = 81;
     static constexpr int32_t kClassStat = 92;
 
     // Movement state.
-    WorldPosition requestedDestination{-1, 0.0f, 0.0f, false};
     WorldPosition destination{-1, 0.0f, 0.0f, false};
     WorldPosition waypoint{-1, 0.0f, 0.0f, false};
     int32_t waypointFacing = 0;
@@ -338,7 +335,6 @@ public:
     // Mouse and stay-still.
     bool buttonHeld = false;
     int32_t holdKind = kHoldWalk;
-    bool attackLock = false;
     int32_t cursorX = 0, cursorY = 0;
     // The input system's pointer when last looked at.
     int32_t pointerSeenX = 0, pointerSeenY = 0;
@@ -346,7 +342,6 @@ public:
     bool specialState = false;
     // Sounds.
     ResourceHandle feedbackSounds[FeedbackSoundCount];
-    ResourceHandle levelUpSound;
     int32_t activitySound = 0;
     int32_t lastTickSecond = -1;
     bool lowHealthPlaying = false;

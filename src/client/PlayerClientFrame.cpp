@@ -58,7 +58,6 @@ PlayerClient::PlayerClient() {
         const std::string name = system ? std::string(system->getString(kFeedbackSoundKeys[i])) : std::string();
         if (!name.empty() && gResourceSystem) gResourceSystem->request(name, feedbackSounds[i]);
     }
-    if (gResourceSystem) gResourceSystem->request("sounds/levelUp.ogg", levelUpSound);
     if (system) {
         maxSelectedDistance = system->getFloat("MaxSelectedEntityDistance", 0.0f);
         lowHealthLevel = system->getFloat("LowHealthSoundWarningLevel", 0.0f);
@@ -92,7 +91,6 @@ void PlayerClient::reset() {
     waypointActive = false;
     buttonHeld = false;
     holdKind = kHoldWalk;
-    attackLock = false;
     pendingSkillTree = -1;
     pendingSkillIndex = -1;
     party.clear();

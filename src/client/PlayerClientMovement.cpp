@@ -122,8 +122,7 @@ bool PlayerClient::findFreeSpotNear(WorldPosition& out, int32_t& outFacing) {
 
 void PlayerClient::moveTo(const WorldPosition& where) {
     if (stayStill) return;
-    requestedDestination = snappedNormalised(where);
-    destination = requestedDestination;
+    destination = snappedNormalised(where);
     path.stepCount = 0;
     path.currentStep = 0;
     followed = -1;

@@ -167,10 +167,7 @@ EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient*
 }
 
 void ClientSystem::updateHoveredEntity() {
-    if (!gameStarted || !hero) {
-        hoveredEntity = -1;
-        return;
-    }
+    if (!gameStarted || !hero) return;
     // The hero itself is pickable while its target is an ally, or a thing
     // that cannot be attacked and carries the prisoner mark.
     const EntityClient* exclude = hero.get();
@@ -180,8 +177,7 @@ void ClientSystem::updateHoveredEntity() {
         exclude = nullptr;
     const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
     const EntityClient* hovered = pickEntity(x, y, exclude, true);
-    hoveredEntity = hovered ? hovered->entityNumber() : -1;
-    hero->hovered = hoveredEntity;
+    hero->hovered = hovered ? hovered->entityNumber() : -1;
 }
 
 bool ClientSystem::openWebAddress(const std::string& address) {

@@ -212,7 +212,7 @@ void ClientSystem::buildFakePlayer() {
 void ClientSystem::setFakePlayerClass(const std::string& className) {
     if (!hero) return;
     const int32_t index = gGameData ? std::max(0, gGameData->findCharacterClassIndex(className)) : 0;
-    hero->stats.set(92, index);
+    hero->stats.set(PlayerClient::kClassStat, index);
     hero->setDefinitionIndex(index);
     hero->skills.rebuild(hero.get(), gGameData ? gGameData->characterClasses.at(index) : nullptr);
 }

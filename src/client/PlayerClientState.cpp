@@ -33,7 +33,7 @@ constexpr int32_t kStateStats[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   
                                    92,  116, 117, 96,  112, 113, 98,  99,  100, 101, 102, 110, 111, 118, 119, 120, 79,
                                    109, 121, 122, 106, 103, 104, 105, 133, 124, 125, 126, 127, 128, 129, 130, 131, 132};
 constexpr int32_t kStateStatCount = int32_t(sizeof(kStateStats) / sizeof(kStateStats[0]));
-constexpr int32_t kLevelStat = 84, kClassStat = 92, kReputationLevelStat = 118, kReputationPointsStat = 119;
+constexpr int32_t kLevelStat = 84, kReputationLevelStat = 118, kReputationPointsStat = 119;
 constexpr int32_t kKillsFunStat = 0, kDeathsFunStat = 1, kKillsPerDeathFunStat = 2;
 // The creation screen's challenge variables, in record order.
 constexpr const char* kChallengeVars[] = {"PlayerHardcore", "PlayerLoner",   "PlayerCursed",         "PlayerEgo",

@@ -25,17 +25,16 @@
 extern char** environ;
 
 namespace {
-bool varSet(const UserVarRef& var) { return var.get() && var.get()->intValue != 0; }
-
-bool uiFlag(const UserVarRef& var, bool fallback) { return var.get() ? var.get()->intValue != 0 : fallback; }
+// A variable's flag; the fallback while the variable is not there.
+bool flagOf(const UserVarRef& var, bool fallback = false) { return var.get() ? var.get()->intValue != 0 : fallback; }
 }  // namespace
 
 bool ClientSystem::isPaused() const {
     if (!inGame) return false;
     if (isNetworkGame() && countPlayers() > 1) return false;
-    if (varSet(pausedAuto_) || varSet(paused_)) return true;
+    if (flagOf(pausedAuto_) || flagOf(paused_)) return true;
     if (gGameClient && gGameClient->lost && gGameClient->endPending) return true;
-    return varSet(pauseWhenInactive_) && gSystemInfo && !gSystemInfo->windowActive;
+    return flagOf(pauseWhenInactive_) && gSystemInfo && !gSystemInfo->windowActive;
 }
 
 void ClientSystem::autoPause() {
@@ -76,6 +75,14 @@ struct PickView {
     float projection[16];
     WorldPosition hero;
 };
+
+PickView pickViewOf(const ClientSystem& client) {
+    PickView v;
+    v.view = client.currentView(client.currentZoom(false), false);
+    v.hero = client.getPlayerPosition();
+    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    return v;
+}
 
 bool placeOnScreen(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
     const Vec2 offset = v.hero.offsetTo(at);
@@ -124,24 +131,17 @@ ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
 }  // namespace
 
 ScreenRect ClientSystem::getEntityScreenRect(const EntityClient& entity) const {
-    PickView v;
-    v.view = currentView(currentZoom(false), false);
-    v.hero = getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
-    return rectOf(entity, v);
+    return rectOf(entity, pickViewOf(*this));
 }
 
 EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const {
     if (!inGame || !gGameClient) return nullptr;
     const bool corpses = allowCorpses && hero && hero->pendingSkillTree >= 0;
-    const bool pets = gUISystem ? uiFlag(gUISystem->ui_canClickOnPets, true) : true;
-    const bool itemsByText = gUISystem ? uiFlag(gUISystem->ui_pickupItemsOnlyByText, false) : false;
+    const bool pets = gUISystem ? flagOf(gUISystem->ui_canClickOnPets, true) : true;
+    const bool itemsByText = gUISystem ? flagOf(gUISystem->ui_pickupItemsOnlyByText, false) : false;
     const EntityClient* heroMirror = getPlayerEntity();
     const bool excludeHero = exclude && hero && exclude == hero.get();
-    PickView v;
-    v.view = currentView(currentZoom(false), false);
-    v.hero = getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    const PickView v = pickViewOf(*this);
     EntityClient* best = nullptr;
     float bestWeight = 0.0f, bestDistance = 0.0f;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
@@ -167,10 +167,7 @@ EntityClient* ClientSystem::pickEntity(int32_t x, int32_t y, const EntityClient*
 }
 
 void ClientSystem::updateHoveredEntity() {
-    if (!gameStarted || !hero) {
-        hoveredEntity = -1;
-        return;
-    }
+    if (!gameStarted || !hero) return;
     // The hero itself is pickable while its target is an ally, or a thing
     // that cannot be attacked and carries the prisoner mark.
     const EntityClient* exclude = hero.get();
@@ -180,8 +177,7 @@ void ClientSystem::updateHoveredEntity() {
         exclude = nullptr;
     const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
     const EntityClient* hovered = pickEntity(x, y, exclude, true);
-    hoveredEntity = hovered ? hovered->entityNumber() : -1;
-    hero->hovered = hoveredEntity;
+    hero->hovered = hovered ? hovered->entityNumber() : -1;
 }
 
 bool ClientSystem::openWebAddress(const std::string& address) {
@@ -216,7 +212,7 @@ void ClientSystem::buildFakePlayer() {
 void ClientSystem::setFakePlayerClass(const std::string& className) {
     if (!hero) return;
     const int32_t index = gGameData ? std::max(0, gGameData->findCharacterClassIndex(className)) : 0;
-    hero->stats.set(92, index);
+    hero->stats.set(PlayerClient::kClassStat, index);
     hero->setDefinitionIndex(index);
     hero->skills.rebuild(hero.get(), gGameData ? gGameData->characterClasses.at(index) : nullptr);
 }

@@ -168,9 +168,8 @@ public:
     // The entity's rectangle on the screen, at least MinSelectionSize on each
     // side; empty without a model or with a corner behind the eye.
     ScreenRect getEntityScreenRect(const EntityClient& entity) const;
-    // The hovered entity of this frame (-1 none).
+    // The hero's hovered entity of this frame (-1 none).
     void updateHoveredEntity();
-    int32_t hoveredEntity = -1;
     // The class the interface was last told of.
     int32_t lastSeenClass = -1;
     // The world of the last ReadyToConnectResponse: the new-character

@@ -1,10 +1,9 @@
 // The client host's conversions between the interface screen and the world.
 // All arithmetic is ViewMath's; this half only supplies the hero, the zoom
 // and the interface's wide-screen centring.
-#include <cmath>
-
 #include "client/ClientSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/WorldPosition.h"
 #include "graphics/GraphicsSystem.h"
 #include "ui/core/UISystem.h"
 
@@ -15,6 +14,15 @@ bool widescreenCentering() { return gUISystem && gUISystem->useWidescreenCenteri
 const UserVar* viewVar(UserVarRef& ref, const char* name, const char* defaultText) {
     if (!ref.get() && gUserVarSystem) ref = gUserVarSystem->getVar(name, defaultText, true);
     return ref.get();
+}
+
+// The offset place across level borders whatever the position's flag; the
+// result carries the flag given.
+WorldPosition movedBy(WorldPosition at, const Vec2& offset, bool valid) {
+    at.valid = true;
+    at = offsetWorldPosition(at, offset);
+    at.valid = valid;
+    return at;
 }
 }  // namespace
 
@@ -76,24 +84,9 @@ Vec2 ClientSystem::screenToWorldOffset(float x, float y, bool forceIsometric) co
 }
 
 WorldPosition ClientSystem::screenToWorld(float x, float y, bool keepFlag) const {
-    WorldPosition at = getPlayerPosition();
-    const Vec2 offset = screenToWorldOffset(x, y, false);
-    at.x += offset.x;
-    at.y += offset.y;
-    at.valid = true;
-    at.normalize();
-    at.valid = keepFlag;
-    return at;
+    return movedBy(getPlayerPosition(), screenToWorldOffset(x, y, false), keepFlag);
 }
 
 WorldPosition ClientSystem::screenToWorldForEditor(float x, float y, const WorldPosition& cameraPosition) const {
-    WorldPosition at = cameraPosition;
-    const Vec2 offset = screenToWorldOffset(x, y, true);
-    at.x += offset.x;
-    at.y += offset.y;
-    const bool valid = at.valid;
-    at.valid = true;
-    at.normalize();
-    at.valid = valid;
-    return at;
+    return movedBy(cameraPosition, screenToWorldOffset(x, y, true), cameraPosition.valid);
 }

@@ -67,6 +67,15 @@ bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
     return heroButtonTaker && heroButtonTaker(button, down, x, y);
 }
 
+namespace {
+// The wheel and the zoom commands step the zoom alike.
+bool stepZoom(bool in) {
+    if (!gGraphicsSystem) return false;
+    gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) + (in ? -0.08f : 0.08f));
+    return true;
+}
+}  // namespace
+
 bool routeWheel(bool up) {
     if (gUISystem && gUISystem->mouseWheel(up ? 1 : 0)) return true;
     // The interface's setting, read by name: it holds without the menus.
@@ -87,9 +96,7 @@ bool routeWheel(bool up) {
             return gCommandSystem &&
                    gCommandSystem->executeLine(up ? "rotateUserSlots 20 22" : "rotateUserSlots 22 20", true);
         default:
-            if (!gGraphicsSystem) return false;
-            gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) + (up ? -0.08f : 0.08f));
-            return true;
+            return stepZoom(up);
     }
 }
 
@@ -119,16 +126,10 @@ void registerInputCommands() {
         },
         "sSSSSSSSS", "serverCommand", "commandName parm1 parm2 parm3 parm4 parm5 parm6 parm7 parm8",
         "Server command so just forward it along", true);
-    gCommandSystem->registerCommand(
-        [](const CommandArgs&) {
-            if (gGraphicsSystem) gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) - 0.08f);
-        },
-        "", "zoomIn", "", "Zoom in command", true);
-    gCommandSystem->registerCommand(
-        [](const CommandArgs&) {
-            if (gGraphicsSystem) gGraphicsSystem->setZoom(gGraphicsSystem->getZoom(true) + 0.08f);
-        },
-        "", "zoomOut", "", "Zoom out command", true);
+    gCommandSystem->registerCommand([](const CommandArgs&) { stepZoom(true); }, "", "zoomIn", "", "Zoom in command",
+                                    true);
+    gCommandSystem->registerCommand([](const CommandArgs&) { stepZoom(false); }, "", "zoomOut", "", "Zoom out command",
+                                    true);
     gCommandSystem->registerCommand(
         [](const CommandArgs& args) {
             if (!args.empty()) ClientSystem::openWebAddress(args[0]);

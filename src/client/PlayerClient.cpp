@@ -65,6 +65,19 @@ float edgeDistance(const EntityClient& a, const EntityClient& b) {
 
 bool alive(const EntityClient& e) { return e.maxHealth() >= 1 && e.health() >= 1; }
 
+// An enemy the target cycling may land on, either way round.
+bool cycleCandidate(const PlayerClient& hero, const EntityClient* e, int32_t n, bool nearOnly, float maxDistance,
+                    bool inSightOnly) {
+    if (!e || n == hero.entityNumber() || !alive(*e) || (e->flags() & EntityClient::kFlagHidden) ||
+        e->getCursorType(true, false) != 2 || !e->definitionEntry ||
+        e->definitionEntry->getType() != EntryTypeMonsterType)
+        return false;
+    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
+    const float distance = edgeDistance(hero, *e);
+    return !((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) ||
+             (inSightOnly && !e->isVisibleToPlayer()));
+}
+
 CovenantClient* heroCovenantMirror(const PlayerClient& hero) {
     CovenantClient* own = gGameClient ? gGameClient->getPlayerCovenant() : nullptr;
     return own && hero.covenant >= 0 ? own : nullptr;
@@ -103,22 +116,25 @@ void PlayerClient::setTarget(const EntityClient* entity, bool cancel) {
 
 void PlayerClient::selectNextTarget(bool nearOnly, float maxDistance, bool inSightOnly) {
     if (!gGameClient) return;
-    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
     int32_t first = -1, next = -1;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
-        const EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || !alive(*e) || (e->flags() & kFlagHidden) ||
-            e->getCursorType(true, false) != 2 || !e->definitionEntry ||
-            e->definitionEntry->getType() != EntryTypeMonsterType)
-            continue;
-        const float distance = edgeDistance(*this, *e);
-        if ((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) ||
-            (inSightOnly && !e->isVisibleToPlayer()))
-            continue;
+        if (!cycleCandidate(*this, gGameClient->getEntity(n), n, nearOnly, maxDistance, inSightOnly)) continue;
         if (first < 0) first = n;
         if (next < 0 && n > target) next = n;
     }
     const int32_t chosen = next >= 0 ? next : first;
+    if (chosen >= 0 && chosen != target) setTarget(gGameClient->getEntity(chosen), true);
+}
+
+void PlayerClient::selectPreviousTarget(bool nearOnly, float maxDistance, bool inSightOnly) {
+    if (!gGameClient) return;
+    int32_t last = -1, previous = -1;
+    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
+        if (!cycleCandidate(*this, gGameClient->getEntity(n), n, nearOnly, maxDistance, inSightOnly)) continue;
+        last = n;
+        if (n < target || target < 0) previous = n;
+    }
+    const int32_t chosen = previous >= 0 && target >= 0 ? previous : last;
     if (chosen >= 0 && chosen != target) setTarget(gGameClient->getEntity(chosen), true);
 }
 

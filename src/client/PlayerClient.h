@@ -176,8 +176,6 @@ private:
     // Step 26's animation: the hero's own idle and walk animations give way
     // by the usual rule, others at once.
     void playStateAnimation();
-    void playTradeRequestSound();
-    ResourceHandle tradeRequestSound_;
     bool stateRead_ = false;
     // Each record is read into these, then swapped in: a refused record
     // leaves the hero as it was, and the items of the record before last
@@ -321,12 +319,9 @@ public:
     static bool groundAtScreen(int32_t x, int32_t y, WorldPosition& out);
 
     static constexpr int32_t kMovementStat = 95;
-    static constexpr int32_t kPowerStat = 80;
-    static constexpr int32_t kMaxPowerStat = 81;
     static constexpr int32_t kClassStat = 92;
 
     // Movement state.
-    WorldPosition requestedDestination{-1, 0.0f, 0.0f, false};
     WorldPosition destination{-1, 0.0f, 0.0f, false};
     WorldPosition waypoint{-1, 0.0f, 0.0f, false};
     int32_t waypointFacing = 0;
@@ -340,7 +335,6 @@ public:
     // Mouse and stay-still.
     bool buttonHeld = false;
     int32_t holdKind = kHoldWalk;
-    bool attackLock = false;
     int32_t cursorX = 0, cursorY = 0;
     // The input system's pointer when last looked at.
     int32_t pointerSeenX = 0, pointerSeenY = 0;
@@ -348,7 +342,6 @@ public:
     bool specialState = false;
     // Sounds.
     ResourceHandle feedbackSounds[FeedbackSoundCount];
-    ResourceHandle levelUpSound;
     int32_t activitySound = 0;
     int32_t lastTickSecond = -1;
     bool lowHealthPlaying = false;
@@ -363,6 +356,8 @@ public:
 private:
     // Returns whether the hero moved.
     bool stepMovement(float seconds);
+    // The bow's walk and idle go with a bow in the primary hand.
+    bool holdsBow() const;
     void planPath();
     void updateInteraction();
     void updateAreaName();

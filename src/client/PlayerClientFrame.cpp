@@ -29,13 +29,6 @@ const char* const PlayerClient::kFeedbackSoundKeys[FeedbackSoundCount] = {
     "SoundNameLowHealth",         "SoundNameTradeRequest"};
 
 namespace {
-bool isDeadEntity(const EntityClient& e) { return e.maxHealth() >= 1 && e.health() < 1; }
-
-float centreDistance(const WorldPosition& a, const WorldPosition& b) {
-    const Vec2 d = a.offsetTo(b);
-    return std::sqrt(d.x * d.x + d.y * d.y);
-}
-
 // The interaction kinds after which a standing hero turns to its target.
 bool facesTarget(int32_t kind) {
     return (kind >= 5 && kind <= 11) || (kind >= 15 && kind <= 22) || (kind >= 24 && kind <= 29);
@@ -65,7 +58,6 @@ PlayerClient::PlayerClient() {
         const std::string name = system ? std::string(system->getString(kFeedbackSoundKeys[i])) : std::string();
         if (!name.empty() && gResourceSystem) gResourceSystem->request(name, feedbackSounds[i]);
     }
-    if (gResourceSystem) gResourceSystem->request("sounds/levelUp.ogg", levelUpSound);
     if (system) {
         maxSelectedDistance = system->getFloat("MaxSelectedEntityDistance", 0.0f);
         lowHealthLevel = system->getFloat("LowHealthSoundWarningLevel", 0.0f);
@@ -99,7 +91,6 @@ void PlayerClient::reset() {
     waypointActive = false;
     buttonHeld = false;
     holdKind = kHoldWalk;
-    attackLock = false;
     pendingSkillTree = -1;
     pendingSkillIndex = -1;
     party.clear();
@@ -128,9 +119,7 @@ bool PlayerClient::canAnimate() const {
 }
 
 void PlayerClient::chooseIdleAnimation(int32_t) {
-    const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-    const bool bow = item && item->basicType == ItemRequirement::WeaponBow;
-    playAnimation(bow ? "idleBow" : "idle", 2, AnimationLoopMode::Loop, false);
+    playAnimation(holdsBow() ? "idleBow" : "idle", 2, AnimationLoopMode::Loop, false);
 }
 
 void PlayerClient::setAction(int32_t kind, bool) {
@@ -181,11 +170,11 @@ void PlayerClient::copyFromTableEntity() {
 void PlayerClient::updateInteraction() {
     const EntityClient* table = tableEntity();
     EntityClient* t = getTarget();
-    if (interactionKind == 1 && !isDeadEntity(*table)) setAction(0, false);
+    if (interactionKind == 1 && !table->isDead()) setAction(0, false);
     if (!t && interactionKind != 1) setAction(0, false);
-    if (t && interactionKind == 2 && isDeadEntity(*t)) setAction(0, false);
+    if (t && interactionKind == 2 && t->isDead()) setAction(0, false);
     const bool lostPending = gGameClient && gGameClient->inGame && gGameClient->lost && !gGameClient->endPending;
-    if (isDeadEntity(*table) && !lostPending) setAction(1, false);
+    if (table->isDead() && !lostPending) setAction(1, false);
     if (interactionKind == 4 && t && isTargetInReach()) setAction(t->getCursorType(true, false), false);
     if (specialState) setAction(30, false);
 }
@@ -206,8 +195,6 @@ void PlayerClient::update(float seconds) {
         cursorX = pointerSeenX = gInputSystem->cursorX;
         cursorY = pointerSeenY = gInputSystem->cursorY;
     }
-    // Hover: the client host's pick of what lies under the cursor.
-    if (GameClient::hooks.pickEntity) hovered = GameClient::hooks.pickEntity(cursorX, cursorY, entityNumber());
     EntityClient::update(seconds);
     // A held button: walking follows the cursor; the repeats come with clicks.
     if (buttonHeld && holdKind == kHoldWalk) {
@@ -221,18 +208,15 @@ void PlayerClient::update(float seconds) {
     const bool moved = stepMovement(seconds);
     if (EntityClient* t = getTarget(); !moved && t && t != table && facesTarget(interactionKind)) {
         const Vec2 d = position().offsetTo(t->position());
-        if (std::sqrt(d.x * d.x + d.y * d.y) <= 100.0f) setFacing(vec2Direction8(d));
+        if (vec2Length(d) <= 100.0f) setFacing(vec2Direction8(d));
     }
     // Line of sight: its own update comes with it.
     // The pending skill is sent once skills and targeting come; until then
     // it waits.
     if (table->flags() & 0x1000u)
         playAnimation("idleStealth", 7, AnimationLoopMode::Loop, false);
-    else {
-        const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-        const bool bow = item && item->basicType == ItemRequirement::WeaponBow;
-        playAnimation(bow ? "idleBow" : "idle", 6, AnimationLoopMode::Loop, false);
-    }
+    else
+        playAnimation(holdsBow() ? "idleBow" : "idle", 6, AnimationLoopMode::Loop, false);
     const CharacterClass* heroClass = gGameData ? gGameData->getCharacterClass(stats.get(kClassStat)) : nullptr;
     skills.update(heroClass, seconds, this);
     if (gGameClient)
@@ -327,7 +311,7 @@ void PlayerClient::updateLowHealth() {
 void PlayerClient::checkTargetDistance() {
     const EntityClient* t = getTarget();
     if (!t) return;
-    if (!(centreDistance(position(), t->position()) > maxSelectedDistance)) return;
+    if (!(vec2Length(position().offsetTo(t->position())) > maxSelectedDistance)) return;
     if (t->isNpc && t->covenant == covenant && covenant != -1) return;
     setAction(0, false);
     pendingSkillTree = -1;

@@ -22,16 +22,18 @@ WorldPosition snappedNormalised(const WorldPosition& where) {
     return out;
 }
 
-float lengthOf(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-bool isDeadEntity(const EntityClient& e) { return e.maxHealth() >= 1 && e.health() < 1; }
-
-// The bow's walk and idle go with a bow in the primary hand.
-bool holdsBow(const PlayerClient& hero) {
-    const ItemBase* item = hero.getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-    return item && item->basicType == ItemRequirement::WeaponBow;
+// A solid entity of the table, not the hero itself, of a type in the mask.
+bool solidOfMask(const EntityClient* e, int32_t n, int32_t heroNumber, uint32_t solidTypeMask) {
+    if (!e || n == heroNumber || !e->solid()) return false;
+    const int32_t type = e->solidType();
+    return type >= 0 && type < 32 && (solidTypeMask & (1u << type));
 }
 }  // namespace
+
+bool PlayerClient::holdsBow() const {
+    const ItemBase* item = getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+    return item && item->basicType == ItemRequirement::WeaponBow;
+}
 
 bool PlayerClient::groundAtScreen(int32_t x, int32_t y, WorldPosition& out) {
     if (!gClientSystem) return false;
@@ -72,9 +74,7 @@ void PlayerClient::findEntitiesNear(ObstacleList& list, const Vec2& offset, uint
     const WorldPosition& at = position();
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || !e->solid()) continue;
-        const int32_t type = e->solidType();
-        if (type < 0 || type >= 32 || !(solidTypeMask & (1u << type))) continue;
+        if (!solidOfMask(e, n, entityNumber(), solidTypeMask)) continue;
         const Vec2 d = at.offsetTo(e->position());
         if (std::fabs(d.x) <= offset.x && std::fabs(d.y) <= offset.y) list.addObstacle(e);
     }
@@ -88,9 +88,7 @@ bool PlayerClient::testPosition(const WorldPosition& where, uint32_t solidTypeMa
     if (!gGameClient) return true;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         const EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || !e->solid()) continue;
-        const int32_t type = e->solidType();
-        if (type < 0 || type >= 32 || !(solidTypeMask & (1u << type))) continue;
+        if (!solidOfMask(e, n, entityNumber(), solidTypeMask)) continue;
         const Vec2 d = spot.offsetTo(e->origin());
         const float reach = own + e->radius();
         if (d.x * d.x + d.y * d.y < reach * reach) return false;
@@ -113,7 +111,7 @@ bool PlayerClient::findFreeSpotNear(WorldPosition& out, int32_t& outFacing) {
         candidate.y += step.y;
         candidate.normalize();
         if (!testPosition(candidate, kMoveMask)) continue;
-        const float distance = lengthOf(position().offsetTo(candidate));
+        const float distance = vec2Length(position().offsetTo(candidate));
         if (best >= 0.0f && !(distance < best)) continue;
         best = distance;
         out = candidate;
@@ -124,8 +122,7 @@ bool PlayerClient::findFreeSpotNear(WorldPosition& out, int32_t& outFacing) {
 
 void PlayerClient::moveTo(const WorldPosition& where) {
     if (stayStill) return;
-    requestedDestination = snappedNormalised(where);
-    destination = requestedDestination;
+    destination = snappedNormalised(where);
     path.stepCount = 0;
     path.currentStep = 0;
     followed = -1;
@@ -136,7 +133,7 @@ void PlayerClient::moveTo(const WorldPosition& where) {
 void PlayerClient::moveToEntity(EntityClient* entity) {
     if (!entity) return;
     const Vec2 d = position().offsetTo(entity->origin());
-    if (lengthOf(d) - getRadius() - entity->radius() < gGridSizeX) {
+    if (vec2Length(d) - getRadius() - entity->radius() < gGridSizeX) {
         stopMoving();
         return;
     }
@@ -186,7 +183,7 @@ bool PlayerClient::stepMovement(float seconds) {
     WorldPosition at = position();
     movedThisFrame = false;
     const EntityClient* table = tableEntity();
-    if (table && isDeadEntity(*table)) {
+    if (table && table->isDead()) {
         stopMoving();
         atWaypoint = true;
         waypointActive = false;
@@ -207,7 +204,7 @@ bool PlayerClient::stepMovement(float seconds) {
         t && !(t->flags() & kFlagHidden) && (interactionKind == 4 || interactionKind == 2)) {
         if (stayStill)
             setAction(0, false);
-        else if (!isDeadEntity(*t))
+        else if (!t->isDead())
             moveToEntity(t);
     }
     if (atWaypoint && moveRequested) planPath();
@@ -223,7 +220,7 @@ bool PlayerClient::stepMovement(float seconds) {
     for (int32_t round = 0; distance > 0.0f && round < 2 * PathRecord::kMaxSteps + 4; ++round) {
         if (waypointActive) {
             const Vec2 toWaypoint = at.offsetTo(waypoint);
-            const float way = lengthOf(toWaypoint);
+            const float way = vec2Length(toWaypoint);
             if (distance < way) {
                 at = offsetWorldPosition(at, toWaypoint * (distance / way));
                 distance = 0.0f;
@@ -269,7 +266,7 @@ bool PlayerClient::stepMovement(float seconds) {
     }
     setPosition(at);
     if (movedThisFrame) {
-        playAnimation(holdsBow(*this) ? "walkBow" : "walk", 8, AnimationLoopMode::Loop, false);
+        playAnimation(holdsBow() ? "walkBow" : "walk", 8, AnimationLoopMode::Loop, false);
     } else {
         stopAnimation("walk");
         stopAnimation("walkBow");
@@ -280,7 +277,7 @@ bool PlayerClient::stepMovement(float seconds) {
 bool PlayerClient::isTargetInReach() const {
     const EntityClient* t = getTarget();
     if (!t || waypointActive) return false;
-    const float distance = lengthOf(position().offsetTo(t->origin())) - getRadius() - t->radius();
+    const float distance = vec2Length(position().offsetTo(t->origin())) - getRadius() - t->radius();
     // Every point counts as seen until the hero has its line of sight.
     return distance < 2.0f * gGridSizeX;
 }

@@ -2,7 +2,6 @@
 // connects, and the small state they feed: player flags and challenges, the
 // party, the trade handshake, the bestiary and the quest slots.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "client/ClientSystem.h"
@@ -16,8 +15,8 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/FilePaths.h"
 #include "engine/net/BitStream.h"
-#include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "gamedata/QuestDefinition.h"
 #include "netplay/NetProtocol.h"
@@ -34,7 +33,7 @@ constexpr int32_t kStateStats[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   
                                    92,  116, 117, 96,  112, 113, 98,  99,  100, 101, 102, 110, 111, 118, 119, 120, 79,
                                    109, 121, 122, 106, 103, 104, 105, 133, 124, 125, 126, 127, 128, 129, 130, 131, 132};
 constexpr int32_t kStateStatCount = int32_t(sizeof(kStateStats) / sizeof(kStateStats[0]));
-constexpr int32_t kLevelStat = 84, kClassStat = 92, kReputationLevelStat = 118, kReputationPointsStat = 119;
+constexpr int32_t kLevelStat = 84, kReputationLevelStat = 118, kReputationPointsStat = 119;
 constexpr int32_t kKillsFunStat = 0, kDeathsFunStat = 1, kKillsPerDeathFunStat = 2;
 // The creation screen's challenge variables, in record order.
 constexpr const char* kChallengeVars[] = {"PlayerHardcore", "PlayerLoner",   "PlayerCursed",         "PlayerEgo",
@@ -60,17 +59,7 @@ void writePosition(BitStream& stream, const WorldPosition& p) {
 // A model name from the server stays inside the asset folders: relative, no
 // parent steps, no drive.
 bool isSafeModelName(const std::string& name) {
-    if (name.empty()) return true;
-    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
+    return name.empty() || (name.find(':') == std::string::npos && isSafeRelativePath(name));
 }
 
 std::string userText(const char* name) { return gUserVarSystem ? gUserVarSystem->textByName(name) : std::string(); }
@@ -243,7 +232,7 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     rememberedTarget = remembered;
     if (requestSender != tradeRequestSender) {
         tradeRequestSender = requestSender;
-        if (requestSender != -1 && !fake) playTradeRequestSound();
+        if (requestSender != -1 && !fake) playFeedback(TradeRequest);
     }
     if (trade != openTrade) {
         openTrade = trade;
@@ -280,14 +269,6 @@ void PlayerClient::playStateAnimation() {
     // else is replaced at once.
     const bool own = current >= 6 && current <= 8;
     playAnimationIndex(stateAnimation, stateAnimationPriority, stateAnimationLoop, !own, true);
-}
-
-void PlayerClient::playTradeRequestSound() {
-    if (!tradeRequestSound_.isSet() && gDatabase && gResourceSystem)
-        if (const DatabaseEntry* system = gDatabase->findEntry("GameSystem"))
-            if (const std::string name(system->getString("SoundNameTradeRequest")); !name.empty())
-                gResourceSystem->request(name, tradeRequestSound_);
-    GameClient::playLocalSound(tradeRequestSound_);
 }
 
 // ---------------------------------------------------------------------------
@@ -463,26 +444,4 @@ bool PlayerClient::isQuestSolved(int32_t questType) const {
     if (bit == -1)
         bit = definition->questSolvedBit == -1 ? -1 : definition->questSolvedBit + (gWorld ? gWorld->difficulty : 0);
     return bit != -1 && hasPlayerFlag(bit);
-}
-
-void PlayerClient::selectPreviousTarget(bool nearOnly, float maxDistance, bool inSightOnly) {
-    if (!gGameClient) return;
-    const float grid = gGameData ? gGameData->gridWidth : 0.0f;
-    int32_t last = -1, previous = -1;
-    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
-        const EntityClient* e = gGameClient->getEntity(n);
-        if (!e || n == entityNumber() || e->maxHealth() < 1 || e->health() < 1 || (e->flags() & kFlagHidden) ||
-            e->getCursorType(true, false) != 2 || !e->definitionEntry ||
-            e->definitionEntry->getType() != EntryTypeMonsterType)
-            continue;
-        const Vec2 offset = getWorldPosition().offsetTo(e->getWorldPosition());
-        const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y) - radius() - e->radius();
-        if ((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) ||
-            (inSightOnly && !e->isVisibleToPlayer()))
-            continue;
-        last = n;
-        if (n < target || target < 0) previous = n;
-    }
-    const int32_t chosen = previous >= 0 && target >= 0 ? previous : last;
-    if (chosen >= 0 && chosen != target) setTarget(gGameClient->getEntity(chosen), true);
 }

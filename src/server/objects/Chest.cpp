@@ -44,8 +44,6 @@ constexpr const char* kLockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kSecretFoundSound = "Sounds/secretFound.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
-// The experience reason of a picked lock.
-constexpr int32_t kLockPickingReason = 4;
 // The gate kind that leads to a secret level.
 constexpr int32_t kSecretGateKind = 3;
 
@@ -511,24 +509,18 @@ void Chest::onSignal(Entity* source, const std::string& signalName) {
 void Chest::pickLock(Entity* picker) {
     auto* sentient = dynamic_cast<Sentient*>(picker);
     if (!sentient) return;
-    const int32_t lockLevel = position().level;
-    const float chance =
-        gGameData ? gGameData->lockPickChance(lockLevel, sentient->getStat(CharacterStat::LockPicking)) : 0.0f;
-    if (requiresKey_.empty() || randomChance(chance)) {
-        sendLockedMessage(sentient, 2, "$$LockPicked$$");
-        if (gServerSystem)
-            gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kLockSoundRange, 1.0f, false);
-        if (!requiresKey_.empty()) {
-            requiresKey_.clear();
-            sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
-            if (trap_) trap_->tryDisarm(sentient);
+    const bool picked = pickObjectLock(*sentient, position().level, requiresKey_, trap_, [&](bool gave) {
+        if (gave) {
+            sendLockedMessage(sentient, 2, "$$LockPicked$$");
+            if (gServerSystem)
+                gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kLockSoundRange, 1.0f,
+                                              false);
+        } else {
+            sendLockedMessage(sentient, 2, "$$LockPickFailed$$");
+            sendLockedSound();
         }
-        use(sentient);
-        return;
-    }
-    sendLockedMessage(sentient, 2, "$$LockPickFailed$$");
-    sendLockedSound();
-    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
+    });
+    if (picked) use(sentient);
 }
 
 // ---- Records ----

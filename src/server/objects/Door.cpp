@@ -36,8 +36,6 @@ constexpr float kSoundRange = 100.0f;
 constexpr const char* kLockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
-// The experience reason of a picked lock.
-constexpr int32_t kLockPickingReason = 4;
 // The delay of a trap whose door has no opening clip to wait for.
 constexpr float kDefaultTrapDelay = 0.5f;
 // The save version that added the found info.
@@ -389,25 +387,13 @@ void Door::pickLock(Entity* picker) {
     }
     auto* sentient = dynamic_cast<Sentient*>(picker);
     if (!sentient) return;
-    const int32_t lockLevel = position().level;
-    const float chance =
-        gGameData ? gGameData->lockPickChance(lockLevel, sentient->getStat(CharacterStat::LockPicking)) : 0.0f;
-    if (requiresKey_.empty() || randomChance(chance)) {
-        sendMessage(sentient, 2, "$$LockPicked$$");
+    const bool picked = pickObjectLock(*sentient, position().level, requiresKey_, trap_, [&](bool gave) {
+        sendMessage(sentient, 2, gave ? "$$LockPicked$$" : "$$LockPickFailed$$");
         if (gServerSystem)
-            gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kSoundRange, 1.0f, false);
-        if (!requiresKey_.empty()) {
-            requiresKey_.clear();
-            sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
-            if (trap_) trap_->tryDisarm(sentient);
-        }
-        use(sentient);
-        return;
-    }
-    sendMessage(sentient, 2, "$$LockPickFailed$$");
-    if (gServerSystem)
-        gServerSystem->broadcastSound(kLockedSound, entityNumber(), position(), kSoundRange, 1.0f, false);
-    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
+            gServerSystem->broadcastSound(gave ? kLockPickedSound : kLockedSound, entityNumber(), position(),
+                                          kSoundRange, 1.0f, false);
+    });
+    if (picked) use(sentient);
 }
 
 void Door::onSignal(Entity* source, const std::string& signalName) {

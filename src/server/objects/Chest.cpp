@@ -125,20 +125,9 @@ Chest::~Chest() {
     delete decoyTrap_;
 }
 
-namespace {
-// A trap of the trap table's kind for the level, its owner set first.
-Trap* makeTrapFor(Chest* chest, int32_t level) {
-    auto* trap = new Trap();
-    trap->setOwner(chest);
-    const SpawnEntry* pick = gSpawnSystem ? gSpawnSystem->traps.pickForLevel(level) : nullptr;
-    if (pick) trap->setEntry(pick->entry);
-    return trap;
-}
-}  // namespace
-
 void Chest::createTrap() {
     if (trap_) return;
-    trap_ = makeTrapFor(this, chestLevel_);
+    trap_ = makeObjectTrap(this, chestLevel_);
     if (!trap_->allowedOnObjects()) {
         delete trap_;
         trap_ = nullptr;
@@ -146,7 +135,7 @@ void Chest::createTrap() {
 }
 
 void Chest::createDecoyTrap() {
-    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this, chestLevel_);
+    if (!decoyTrap_) decoyTrap_ = makeObjectTrap(this, chestLevel_);
 }
 
 void Chest::loadFromDatabase(DatabaseEntry* entry) {

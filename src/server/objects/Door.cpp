@@ -27,7 +27,6 @@
 #include "server/objects/Trap.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/SpawnHost.h"
-#include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -143,20 +142,9 @@ void Door::fadeOnce(float seconds) {
 
 // ---- Traps ----
 
-namespace {
-Trap* makeTrapFor(Door* door) {
-    auto* trap = new Trap();
-    trap->setOwner(door);
-    const SpawnEntry* pick =
-        gSpawnSystem ? gSpawnSystem->traps.pickForLevel(monsterLevelOf(door->position().level)) : nullptr;
-    if (pick) trap->setEntry(pick->entry);
-    return trap;
-}
-}  // namespace
-
 void Door::createTrap() {
     if (trap_) return;
-    trap_ = makeTrapFor(this);
+    trap_ = makeObjectTrap(this, monsterLevelOf(position().level));
     if (!trap_->allowedOnObjects()) {
         delete trap_;
         trap_ = nullptr;
@@ -164,7 +152,7 @@ void Door::createTrap() {
 }
 
 void Door::createDecoyTrap() {
-    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this);
+    if (!decoyTrap_) decoyTrap_ = makeObjectTrap(this, monsterLevelOf(position().level));
 }
 
 float Door::trapDelay() const {

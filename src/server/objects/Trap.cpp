@@ -14,6 +14,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "worldgen/SpawnSystem.h"
 
 Event* Trap::triggerEventType = nullptr;
 Event* Trap::activateEventType = nullptr;
@@ -212,6 +213,16 @@ void writeTrapView(BitStream& stream, int32_t lockLevel, const std::string& lock
     stream.writeInt(32, shown, true);
     const int32_t disarm = statOf(viewer, CharacterStat::DisarmTrap);
     stream.writeFloat(disarm != 0 ? trapDisarmChance(disarm, perceptionLevel) : 0.0f, true);
+}
+
+// ---- Traps of chests and doors ----
+
+Trap* makeObjectTrap(Entity* host, int32_t level) {
+    auto* trap = new Trap();
+    trap->setOwner(host);
+    const SpawnEntry* pick = gSpawnSystem ? gSpawnSystem->traps.pickForLevel(level) : nullptr;
+    if (pick) trap->setEntry(pick->entry);
+    return trap;
 }
 
 // ---- Lock picking ----

@@ -135,6 +135,10 @@ private:
 void writeTrapView(BitStream& stream, int32_t lockLevel, const std::string& lock, const Trap* trap, const Trap* decoy,
                    int32_t hostPerceptionLevel, const Entity* viewer);
 
+// A trap of the trap table's kind for the monster level, its owner (a chest or
+// a door) set first. The caller owns it.
+Trap* makeObjectTrap(Entity* host, int32_t level);
+
 // One pick of a chest's or door's lock: an open lock always gives, a locked
 // one by the picker's LockPicking against lockLevel. announce tells of the
 // outcome before its effects: a picked lock is cleared, earns experience and

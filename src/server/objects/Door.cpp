@@ -125,7 +125,7 @@ void Door::setBasicKeyIfPlain() {
 
 void Door::setFoundInfo(DatabaseEntry* entry) {
     if (!entry) return;
-    if (requiresKey_.empty()) requiresKey_ = kBasicKey;
+    requireBasicKey();
     foundInfo_ = entry;
 }
 
@@ -270,9 +270,7 @@ void Door::update(float seconds) {
 // ---- Use, locks and toggling ----
 
 void Door::sendMessage(Entity* user, int32_t kind, const std::string& text) {
-    auto* player = dynamic_cast<Player*>(user);
-    ServerConnection* connection = gServerSystem && player ? gServerSystem->findConnection(player) : nullptr;
-    if (connection) connection->queueText(buildMessageLine(kind, text, true));
+    if (auto* player = dynamic_cast<Player*>(user)) player->sendTextToClient(buildMessageLine(kind, text, true));
 }
 
 void Door::use(Entity* user) {

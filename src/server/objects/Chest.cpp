@@ -44,8 +44,6 @@ constexpr const char* kLockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kSecretFoundSound = "Sounds/secretFound.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
-// The experience reason of a picked lock.
-constexpr int32_t kLockPickingReason = 4;
 // The gate kind that leads to a secret level.
 constexpr int32_t kSecretGateKind = 3;
 
@@ -127,20 +125,9 @@ Chest::~Chest() {
     delete decoyTrap_;
 }
 
-namespace {
-// A trap of the trap table's kind for the level, its owner set first.
-Trap* makeTrapFor(Chest* chest, int32_t level) {
-    auto* trap = new Trap();
-    trap->setOwner(chest);
-    const SpawnEntry* pick = gSpawnSystem ? gSpawnSystem->traps.pickForLevel(level) : nullptr;
-    if (pick) trap->setEntry(pick->entry);
-    return trap;
-}
-}  // namespace
-
 void Chest::createTrap() {
     if (trap_) return;
-    trap_ = makeTrapFor(this, chestLevel_);
+    trap_ = makeObjectTrap(this, chestLevel_);
     if (!trap_->allowedOnObjects()) {
         delete trap_;
         trap_ = nullptr;
@@ -148,7 +135,7 @@ void Chest::createTrap() {
 }
 
 void Chest::createDecoyTrap() {
-    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this, chestLevel_);
+    if (!decoyTrap_) decoyTrap_ = makeObjectTrap(this, chestLevel_);
 }
 
 void Chest::loadFromDatabase(DatabaseEntry* entry) {
@@ -511,24 +498,18 @@ void Chest::onSignal(Entity* source, const std::string& signalName) {
 void Chest::pickLock(Entity* picker) {
     auto* sentient = dynamic_cast<Sentient*>(picker);
     if (!sentient) return;
-    const int32_t lockLevel = position().level;
-    const float chance =
-        gGameData ? gGameData->lockPickChance(lockLevel, sentient->getStat(CharacterStat::LockPicking)) : 0.0f;
-    if (requiresKey_.empty() || randomChance(chance)) {
-        sendLockedMessage(sentient, 2, "$$LockPicked$$");
-        if (gServerSystem)
-            gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kLockSoundRange, 1.0f, false);
-        if (!requiresKey_.empty()) {
-            requiresKey_.clear();
-            sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
-            if (trap_) trap_->tryDisarm(sentient);
+    const bool picked = pickObjectLock(*sentient, position().level, requiresKey_, trap_, [&](bool gave) {
+        if (gave) {
+            sendLockedMessage(sentient, 2, "$$LockPicked$$");
+            if (gServerSystem)
+                gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kLockSoundRange, 1.0f,
+                                              false);
+        } else {
+            sendLockedMessage(sentient, 2, "$$LockPickFailed$$");
+            sendLockedSound();
         }
-        use(sentient);
-        return;
-    }
-    sendLockedMessage(sentient, 2, "$$LockPickFailed$$");
-    sendLockedSound();
-    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
+    });
+    if (picked) use(sentient);
 }
 
 // ---- Records ----

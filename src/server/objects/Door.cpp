@@ -27,7 +27,6 @@
 #include "server/objects/Trap.h"
 #include "shared/EntityAnimation.h"
 #include "worldgen/SpawnHost.h"
-#include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -36,8 +35,6 @@ constexpr float kSoundRange = 100.0f;
 constexpr const char* kLockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
-// The experience reason of a picked lock.
-constexpr int32_t kLockPickingReason = 4;
 // The delay of a trap whose door has no opening clip to wait for.
 constexpr float kDefaultTrapDelay = 0.5f;
 // The save version that added the found info.
@@ -128,7 +125,7 @@ void Door::setBasicKeyIfPlain() {
 
 void Door::setFoundInfo(DatabaseEntry* entry) {
     if (!entry) return;
-    if (requiresKey_.empty()) requiresKey_ = kBasicKey;
+    requireBasicKey();
     foundInfo_ = entry;
 }
 
@@ -145,20 +142,9 @@ void Door::fadeOnce(float seconds) {
 
 // ---- Traps ----
 
-namespace {
-Trap* makeTrapFor(Door* door) {
-    auto* trap = new Trap();
-    trap->setOwner(door);
-    const SpawnEntry* pick =
-        gSpawnSystem ? gSpawnSystem->traps.pickForLevel(monsterLevelOf(door->position().level)) : nullptr;
-    if (pick) trap->setEntry(pick->entry);
-    return trap;
-}
-}  // namespace
-
 void Door::createTrap() {
     if (trap_) return;
-    trap_ = makeTrapFor(this);
+    trap_ = makeObjectTrap(this, monsterLevelOf(position().level));
     if (!trap_->allowedOnObjects()) {
         delete trap_;
         trap_ = nullptr;
@@ -166,7 +152,7 @@ void Door::createTrap() {
 }
 
 void Door::createDecoyTrap() {
-    if (!decoyTrap_) decoyTrap_ = makeTrapFor(this);
+    if (!decoyTrap_) decoyTrap_ = makeObjectTrap(this, monsterLevelOf(position().level));
 }
 
 float Door::trapDelay() const {
@@ -284,9 +270,7 @@ void Door::update(float seconds) {
 // ---- Use, locks and toggling ----
 
 void Door::sendMessage(Entity* user, int32_t kind, const std::string& text) {
-    auto* player = dynamic_cast<Player*>(user);
-    ServerConnection* connection = gServerSystem && player ? gServerSystem->findConnection(player) : nullptr;
-    if (connection) connection->queueText(buildMessageLine(kind, text, true));
+    if (auto* player = dynamic_cast<Player*>(user)) player->sendTextToClient(buildMessageLine(kind, text, true));
 }
 
 void Door::use(Entity* user) {
@@ -389,25 +373,13 @@ void Door::pickLock(Entity* picker) {
     }
     auto* sentient = dynamic_cast<Sentient*>(picker);
     if (!sentient) return;
-    const int32_t lockLevel = position().level;
-    const float chance =
-        gGameData ? gGameData->lockPickChance(lockLevel, sentient->getStat(CharacterStat::LockPicking)) : 0.0f;
-    if (requiresKey_.empty() || randomChance(chance)) {
-        sendMessage(sentient, 2, "$$LockPicked$$");
+    const bool picked = pickObjectLock(*sentient, position().level, requiresKey_, trap_, [&](bool gave) {
+        sendMessage(sentient, 2, gave ? "$$LockPicked$$" : "$$LockPickFailed$$");
         if (gServerSystem)
-            gServerSystem->broadcastSound(kLockPickedSound, entityNumber(), position(), kSoundRange, 1.0f, false);
-        if (!requiresKey_.empty()) {
-            requiresKey_.clear();
-            sentient->awardExperience(lockLevel, kLockPickingReason, 1.0f);
-            if (trap_) trap_->tryDisarm(sentient);
-        }
-        use(sentient);
-        return;
-    }
-    sendMessage(sentient, 2, "$$LockPickFailed$$");
-    if (gServerSystem)
-        gServerSystem->broadcastSound(kLockedSound, entityNumber(), position(), kSoundRange, 1.0f, false);
-    if (trap_ && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap_->trigger(0.0f, sentient);
+            gServerSystem->broadcastSound(gave ? kLockPickedSound : kLockedSound, entityNumber(), position(),
+                                          kSoundRange, 1.0f, false);
+    });
+    if (picked) use(sentient);
 }
 
 void Door::onSignal(Entity* source, const std::string& signalName) {

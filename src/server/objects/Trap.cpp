@@ -14,6 +14,7 @@
 #include "server/Game.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "worldgen/SpawnSystem.h"
 
 Event* Trap::triggerEventType = nullptr;
 Event* Trap::activateEventType = nullptr;
@@ -21,6 +22,8 @@ Event* Trap::activateEventType = nullptr;
 namespace {
 // The stat objects answer with their level (the index of Skill1).
 constexpr int32_t kLevelStat = 10;
+// The experience reason of a picked lock.
+constexpr int32_t kLockPickingReason = 4;
 
 int32_t statOf(const Entity* entity, int32_t stat) { return entity ? entity->getStat(stat) : 0; }
 }  // namespace
@@ -210,4 +213,34 @@ void writeTrapView(BitStream& stream, int32_t lockLevel, const std::string& lock
     stream.writeInt(32, shown, true);
     const int32_t disarm = statOf(viewer, CharacterStat::DisarmTrap);
     stream.writeFloat(disarm != 0 ? trapDisarmChance(disarm, perceptionLevel) : 0.0f, true);
+}
+
+// ---- Traps of chests and doors ----
+
+Trap* makeObjectTrap(Entity* host, int32_t level) {
+    auto* trap = new Trap();
+    trap->setOwner(host);
+    const SpawnEntry* pick = gSpawnSystem ? gSpawnSystem->traps.pickForLevel(level) : nullptr;
+    if (pick) trap->setEntry(pick->entry);
+    return trap;
+}
+
+// ---- Lock picking ----
+
+bool pickObjectLock(Entity& picker, int32_t lockLevel, std::string& lock, Trap* trap,
+                    const std::function<void(bool picked)>& announce) {
+    const float chance =
+        gGameData ? gGameData->lockPickChance(lockLevel, picker.getStat(CharacterStat::LockPicking)) : 0.0f;
+    const bool picked = lock.empty() || randomChance(chance);
+    announce(picked);
+    if (!picked) {
+        if (trap && gGameData && randomChance(gGameData->lockPickFailTrapChance)) trap->trigger(0.0f, &picker);
+        return false;
+    }
+    if (!lock.empty()) {
+        lock.clear();
+        picker.awardExperience(lockLevel, kLockPickingReason, 1.0f);
+        if (trap) trap->tryDisarm(&picker);
+    }
+    return true;
 }

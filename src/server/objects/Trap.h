@@ -6,6 +6,7 @@
 // projectile stays armed while the projectile flies. It is no entity: its
 // host owns it, and its delays are the Game's timed events aimed at it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/data/Listener.h"
@@ -133,3 +134,15 @@ private:
 // null.
 void writeTrapView(BitStream& stream, int32_t lockLevel, const std::string& lock, const Trap* trap, const Trap* decoy,
                    int32_t hostPerceptionLevel, const Entity* viewer);
+
+// A trap of the trap table's kind for the monster level, its owner (a chest or
+// a door) set first. The caller owns it.
+Trap* makeObjectTrap(Entity* host, int32_t level);
+
+// One pick of a chest's or door's lock: an open lock always gives, a locked
+// one by the picker's LockPicking against lockLevel. announce tells of the
+// outcome before its effects: a picked lock is cleared, earns experience and
+// gives the picker a try at the trap; a failed pick may spring it. True when
+// the lock gave.
+bool pickObjectLock(Entity& picker, int32_t lockLevel, std::string& lock, Trap* trap,
+                    const std::function<void(bool picked)>& announce);

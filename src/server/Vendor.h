@@ -5,6 +5,7 @@
 // nobody shops, and the last two slots take back what heroes sell.
 //
 // Defined in creatures/Vendor.cpp, beside the hero it serves.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ constexpr int32_t Emptied = 8;
 class Vendor : public Actor {
 public:
     static constexpr int32_t kStockSize = 24;
+    // The buy-back pair: the newest sale, and the one before it.
+    static constexpr int32_t kBuyBackOld = kStockSize - 2;
+    static constexpr int32_t kBuyBackNew = kStockSize - 1;
     // Stands for full health on a guard item.
     static constexpr int32_t kMonsterItemCount = 1000000000;
 
@@ -103,11 +107,8 @@ private:
     int32_t vendorLevel_ = -1;
     bool guardVendor_ = false;
     bool gambler_ = false;
-    std::vector<int32_t> slotKinds_;
+    std::array<int32_t, kStockSize> slotKinds_;
     CountdownTimer restockTimer_;
-    int32_t buyBackOld_ = kStockSize - 2;
-    int32_t buyBackNew_ = kStockSize - 1;
-    int32_t stockSize_ = kStockSize;
     int32_t magicChance_ = 0;
     int32_t minSpread_ = 0;
     int32_t maxSpread_ = 0;

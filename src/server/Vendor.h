@@ -84,14 +84,9 @@ public:
     int32_t slotKind(int32_t slot) const {
         return slot >= 0 && size_t(slot) < slotKinds_.size() ? slotKinds_[size_t(slot)] : -1;
     }
-    void setSlotKind(int32_t slot, int32_t kind) {
-        if (slot >= 0 && size_t(slot) < slotKinds_.size()) slotKinds_[size_t(slot)] = kind;
-    }
     const CountdownTimer& restockTimer() const { return restockTimer_; }
     CountdownTimer& restockTimer() { return restockTimer_; }
     int32_t randomItemLimit() const { return randomItemLimit_; }
-    int32_t randomItemsMade() const { return randomItemsMade_; }
-    float classSkewChance() const { return classSkewChance_; }
     const std::vector<std::string>& potentialItems() const { return potentialItems_; }
     int32_t reputationChange() const { return reputationChange_; }
 

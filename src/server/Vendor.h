@@ -5,6 +5,7 @@
 // nobody shops, and the last two slots take back what heroes sell.
 //
 // Defined in creatures/Vendor.cpp, beside the hero it serves.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ constexpr int32_t Emptied = 8;
 class Vendor : public Actor {
 public:
     static constexpr int32_t kStockSize = 24;
+    // The buy-back pair: the newest sale, and the one before it.
+    static constexpr int32_t kBuyBackOld = kStockSize - 2;
+    static constexpr int32_t kBuyBackNew = kStockSize - 1;
     // Stands for full health on a guard item.
     static constexpr int32_t kMonsterItemCount = 1000000000;
 
@@ -80,14 +84,9 @@ public:
     int32_t slotKind(int32_t slot) const {
         return slot >= 0 && size_t(slot) < slotKinds_.size() ? slotKinds_[size_t(slot)] : -1;
     }
-    void setSlotKind(int32_t slot, int32_t kind) {
-        if (slot >= 0 && size_t(slot) < slotKinds_.size()) slotKinds_[size_t(slot)] = kind;
-    }
     const CountdownTimer& restockTimer() const { return restockTimer_; }
     CountdownTimer& restockTimer() { return restockTimer_; }
     int32_t randomItemLimit() const { return randomItemLimit_; }
-    int32_t randomItemsMade() const { return randomItemsMade_; }
-    float classSkewChance() const { return classSkewChance_; }
     const std::vector<std::string>& potentialItems() const { return potentialItems_; }
     int32_t reputationChange() const { return reputationChange_; }
 
@@ -103,11 +102,8 @@ private:
     int32_t vendorLevel_ = -1;
     bool guardVendor_ = false;
     bool gambler_ = false;
-    std::vector<int32_t> slotKinds_;
+    std::array<int32_t, kStockSize> slotKinds_;
     CountdownTimer restockTimer_;
-    int32_t buyBackOld_ = kStockSize - 2;
-    int32_t buyBackNew_ = kStockSize - 1;
-    int32_t stockSize_ = kStockSize;
     int32_t magicChance_ = 0;
     int32_t minSpread_ = 0;
     int32_t maxSpread_ = 0;

@@ -54,6 +54,13 @@ std::string tenths(float seconds) {
     return text;
 }
 
+// A timer of a set length, not the drawn one of CountdownTimer::start.
+void runFor(CountdownTimer& timer, float seconds) {
+    timer.length = seconds;
+    timer.remaining = seconds;
+    timer.running = true;
+}
+
 // Nothing of a ground item outlives its pick-up: removed at once, or faded.
 void endPickup(ItemGround* ground, bool fade) {
     if (!ground || !gGame) return;
@@ -82,10 +89,7 @@ bool Player::isItemTimerIndexReady(int32_t timer) const {
 
 void Player::startItemTimerIndex(int32_t timer, float seconds) {
     if (timer <= ItemTimer::None || timer >= ItemTimer::Count) return;
-    CountdownTimer& t = itemTimers_[size_t(timer)];
-    t.length = seconds;
-    t.remaining = seconds;
-    t.running = true;
+    runFor(itemTimers_[size_t(timer)], seconds);
     sendTextToClient("itemTimer " + std::to_string(timer) + " " + tenths(seconds));
 }
 
@@ -447,11 +451,7 @@ void Player::fillObject(int32_t group, int32_t slot, int32_t targetNumber) {
 
 void Player::changeStamina(float amount) {
     Sentient::changeStamina(amount);
-    if (amount < 0.0f && characterClass()) {
-        staminaPauseTimer_.length = characterClass()->staminaPauseTime;
-        staminaPauseTimer_.remaining = characterClass()->staminaPauseTime;
-        staminaPauseTimer_.running = true;
-    }
+    if (amount < 0.0f && characterClass()) runFor(staminaPauseTimer_, characterClass()->staminaPauseTime);
 }
 
 void Player::updateStamina(float seconds) {
@@ -460,9 +460,7 @@ void Player::updateStamina(float seconds) {
     StatArray& s = stats();
     if (moving_ && inCombatNearby()) {
         s.subtractFloored(CharacterStat::Stamina, randomRound(own->staminaDrain * seconds));
-        staminaPauseTimer_.length = own->staminaPauseTime;
-        staminaPauseTimer_.remaining = own->staminaPauseTime;
-        staminaPauseTimer_.running = true;
+        runFor(staminaPauseTimer_, own->staminaPauseTime);
     }
     if (s.get(CharacterStat::Stamina) == 0) addStatusEffectByName("StatusEffectNoStamina", this, 1.0f);
     if (staminaPauseTimer_.running && staminaPauseTimer_.remaining > 0.0f) return;

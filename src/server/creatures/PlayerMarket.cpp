@@ -19,12 +19,6 @@ namespace Group = InventoryGroupIndex;
 namespace {
 bool isLinkedView(int32_t group) { return group >= Group::Loot && group <= Group::LootBag8; }
 
-bool isDeadVendor(const Vendor& vendor) { return vendor.maxHealth() > 0 && vendor.health() <= 0; }
-
-void takeMoney(StatArray& stats, int32_t stat, int32_t price) {
-    stats.set(stat, std::max(0, int32_t(std::max<int64_t>(int64_t(stats.get(stat)) - price, 0))));
-}
-
 // A fresh, finished item of the entry; null without one.
 ItemBase* newItemOf(Sentient& hero, DatabaseEntry* entry) {
     if (!entry) return nullptr;
@@ -106,13 +100,13 @@ void Player::repairItem(int32_t group, int32_t slot) {
     const int32_t cost = item->getRepairCost();
     if (cost == 0 || stats().get(CharacterStat::Money) < cost) return;
     Item::repair(item, this);
-    takeMoney(stats(), CharacterStat::Money, cost);
+    stats().subtractFloored(CharacterStat::Money, cost);
 }
 
 void Player::sellItem(int32_t group, int32_t slot) {
     Vendor* vendor = getVendorInReach();
     if (!vendor) return;
-    if (isDeadVendor(*vendor)) showMessage("$$VendorIsDead$$", 4);
+    if (vendor->isDead()) showMessage("$$VendorIsDead$$", 4);
     if (group == Group::Loot || isLinkedView(group) || !mayChangeGroup(group)) return;
     ItemBase* item = getItem(group, slot);
     if (!item || item->noDrop) return;
@@ -151,7 +145,7 @@ int32_t Player::deliverIntoBags(ItemBase* item, bool deleteIfMerged) {
 void Player::buyItem(int32_t group, int32_t slot, int32_t newGroup, int32_t newSlot) {
     Vendor* vendor = getVendorInReach();
     if (!vendor || group != Group::Loot) return;
-    if (isDeadVendor(*vendor)) showMessage("$$VendorIsDead$$", 4);
+    if (vendor->isDead()) showMessage("$$VendorIsDead$$", 4);
     const float factor = vendor->getPriceFactor(slot);
     ItemBase* item = getItem(group, slot);
     if (!item) return;
@@ -224,9 +218,9 @@ void Player::buyItem(int32_t group, int32_t slot, int32_t newGroup, int32_t newS
     if (result == 0 && newGroup <= Group::SharedStashBag8 && newSlot >= 0 && newGroup != Group::Loot)
         requestMoveItem(item->group, item->slot, newGroup, newSlot);
     if (crystals)
-        takeMoney(covenant()->stats, CovenantStat::Money, int32_t(price));
+        covenant()->stats.subtractFloored(CovenantStat::Money, int32_t(price));
     else
-        takeMoney(stats(), CharacterStat::Money, int32_t(price));
+        stats().subtractFloored(CharacterStat::Money, int32_t(price));
     vendor->printReputationChange(slot, result, this);
     refreshAfterEquipmentChange();
 }

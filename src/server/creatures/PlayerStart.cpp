@@ -32,8 +32,6 @@ constexpr StarterWeapon kStarterWeapons[] = {
     {ItemRequirement::WeaponDagger, "DaggerUniqueStarter", "Dagger1-Crude"},
     {ItemRequirement::WeaponStaff, "StaffUniqueStarter", "Staff1-Crude"},
 };
-
-void sendRefusal(Player* player, const char* text) { player->showMessage(text, 4); }
 }  // namespace
 
 void Player::giveStartingEquipment() {
@@ -95,18 +93,18 @@ void Player::giveStartingItem(DatabaseEntry* entry, int32_t group) {
 void Player::recruit(Entity* target, bool joinParty) {
     if (!covenant_) return;
     if (hasLonerChallenge()) {
-        sendRefusal(this, "$$LonerChallengeWarning$$");
+        showMessage("$$LonerChallengeWarning$$", 4);
         return;
     }
     const int32_t most = gGameData ? gGameData->maxRecruits : 0;
     auto* actor = dynamic_cast<Actor*>(target);
     if (!actor || covenant_->countMembers() >= most) {
-        sendRefusal(this, "$$AlreadyHaveMaxCovenantRecruits$$");
+        showMessage("$$AlreadyHaveMaxCovenantRecruits$$", 4);
         return;
     }
     const int32_t limit = gGame ? gGame->rules().maxAdventureGroupSize : 0;
     if (joinParty && !Sentient::canAttachFollower(actor, limit, this)) {
-        sendRefusal(this, "$$AlreadyHaveMaxPartySize$$");
+        showMessage("$$AlreadyHaveMaxPartySize$$", 4);
         return;
     }
     if (covenant_->addMember(actor) < 0) return;
@@ -120,7 +118,7 @@ void Player::recruit(Entity* target, bool joinParty) {
 void Player::inviteRecruit(int32_t limit, int32_t recruitNumber) {
     if (!covenant_) return;
     if (limit >= 0 && int32_t(followers().size()) >= limit) {
-        sendRefusal(this, "$$AlreadyHaveMaxPartySize$$");
+        showMessage("$$AlreadyHaveMaxPartySize$$", 4);
         return;
     }
     if (Actor* member = covenant_->getMemberEntity(recruitNumber)) Sentient::attachFollower(limit, member, this);

@@ -45,7 +45,8 @@ ItemBase* newFinishedItem(Inventory* inventory, DatabaseEntry* entry) {
 }
 }  // namespace
 
-Vendor::Vendor() : slotKinds_(size_t(kStockSize), VendorSlotKind::Nothing) {
+Vendor::Vendor() {
+    slotKinds_.fill(VendorSlotKind::Nothing);
     timers().push_back(&restockTimer_);
     inventory()->setGroupSize(InventoryGroupIndex::Loot, kStockSize);
 }
@@ -89,7 +90,7 @@ void Vendor::loadFromDatabase(DatabaseEntry* entry) {
 }
 
 void Vendor::assignSlotKinds() {
-    slotKinds_.assign(size_t(stockSize_), VendorSlotKind::Nothing);
+    slotKinds_.fill(VendorSlotKind::Nothing);
     for (int32_t slot = 0; slot < 20; ++slot) {
         if (guardVendor_)
             slotKinds_[size_t(slot)] = VendorSlotKind::MonsterItem;
@@ -98,8 +99,8 @@ void Vendor::assignSlotKinds() {
         else
             slotKinds_[size_t(slot)] = VendorSlotKind::HealthPotion + slot;
     }
-    slotKinds_[size_t(buyBackOld_)] = VendorSlotKind::BuyBack;
-    slotKinds_[size_t(buyBackNew_)] = VendorSlotKind::BuyBack;
+    slotKinds_[size_t(kBuyBackOld)] = VendorSlotKind::BuyBack;
+    slotKinds_[size_t(kBuyBackNew)] = VendorSlotKind::BuyBack;
 }
 
 bool Vendor::repairs() const { return archetype() && archetype()->canRepairItems; }
@@ -130,12 +131,12 @@ void Vendor::update(float seconds) {
     }
     if (restockTimer_.isExpired() && !gGame->roster().isActionTargetOfAnyPlayer(this)) {
         restockTimer_.start();
-        restockSlot(randomInt(0, stockSize_));
+        restockSlot(randomInt(0, kStockSize));
     }
 }
 
 void Vendor::restockAll() {
-    for (int32_t slot = 0; slot < stockSize_; ++slot) restockSlot(slot);
+    for (int32_t slot = 0; slot < kStockSize; ++slot) restockSlot(slot);
     restockTimer_.start();
 }
 
@@ -239,10 +240,10 @@ void Vendor::buyFromPlayer(ItemBase* item, int32_t copy) {
     if (!item) return;
     InventorySlotGroup* stock = inventory()->getGroup(InventoryGroupIndex::Loot);
     if (!stock) return;
-    if (ItemBase* newest = stock->itemAt(buyBackNew_)) {
-        stock->setItem(buyBackNew_, nullptr);
-        stock->deleteItem(buyBackOld_);
-        stock->setItem(buyBackOld_, newest);
+    if (ItemBase* newest = stock->itemAt(kBuyBackNew)) {
+        stock->setItem(kBuyBackNew, nullptr);
+        stock->deleteItem(kBuyBackOld);
+        stock->setItem(kBuyBackOld, newest);
     }
     ItemBase* taken = item;
     if (copy > 0) {
@@ -250,7 +251,7 @@ void Vendor::buyFromPlayer(ItemBase* item, int32_t copy) {
         if (!taken) return;
         taken->setStackCount(copy);
     }
-    putInSlot(buyBackNew_, taken);
+    putInSlot(kBuyBackNew, taken);
 }
 
 void Vendor::printReputationChange(int32_t slot, int32_t result, Player* hero) {
@@ -299,7 +300,7 @@ float Vendor::getPriceFactor(int32_t slot) const {
 bool Vendor::isBuyBackSlot(int32_t slot) const { return slotKind(slot) == VendorSlotKind::BuyBack; }
 
 bool Vendor::acceptItem(int32_t fromSlot, int32_t toSlot) const {
-    if (toSlot < 0 || toSlot >= stockSize_) return false;
+    if (toSlot < 0 || toSlot >= kStockSize) return false;
     if (isBuyBackSlot(fromSlot) || isBuyBackSlot(toSlot)) return false;
     return !isBasicKind(slotKind(fromSlot)) && !isBasicKind(slotKind(toSlot));
 }
@@ -307,7 +308,7 @@ bool Vendor::acceptItem(int32_t fromSlot, int32_t toSlot) const {
 bool Vendor::hasGoodsForSale() {
     if (vendorLevel_ == -1 && gGame) updateForCustomer(gGame->roster().pickRandomPlayer());
     if (isDead() || allowPets_) return false;
-    for (int32_t slot = 0; slot < stockSize_; ++slot)
+    for (int32_t slot = 0; slot < kStockSize; ++slot)
         if (slotKind(slot) == VendorSlotKind::Random && stockItem(slot)) return true;
     return false;
 }
@@ -316,7 +317,7 @@ Vendor::Theft Vendor::stealItems(int32_t count) {
     Theft theft;
     for (int32_t i = 0; i < count; ++i) {
         std::vector<int32_t> slots;
-        for (int32_t slot = 0; slot < stockSize_; ++slot)
+        for (int32_t slot = 0; slot < kStockSize; ++slot)
             if (slotKind(slot) == VendorSlotKind::Random && stockItem(slot)) slots.push_back(slot);
         if (slots.empty()) break;
         const int32_t n = int32_t(slots.size());
@@ -359,7 +360,7 @@ bool Vendor::readNpcStateInto(BitStream& stream, int32_t version, NpcState& stat
     if (!state.vendorInventory->read(stream, true, true, version)) return false;
     // Only a stock of the vendor's own size is a vendor's.
     const InventorySlotGroup* stock = state.vendorInventory->getGroup(InventoryGroupIndex::Loot);
-    if (stream.hasFailed() || !stock || stock->slotCount != stockSize_ || state.vendorLevel < -1) {
+    if (stream.hasFailed() || !stock || stock->slotCount != kStockSize || state.vendorLevel < -1) {
         stream.markFailed();
         return false;
     }

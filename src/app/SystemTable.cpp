@@ -371,8 +371,12 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.updateCursor = [] {
              if (gUISystem) gUISystem->updateCursor();
          };
+         GraphicsSystem::frameHooks.fullScreenMenuShown = [] {
+             return gUISystem && gUISystem->isFullScreenMenuShown();
+         };
      },
      [] {
+         GraphicsSystem::frameHooks.fullScreenMenuShown = nullptr;
          InputSystem::centresOnWideScreens = nullptr;
          GraphicsSystem::frameHooks.drawInterface = nullptr;
          GraphicsSystem::frameHooks.drawDragObjectAndCursor = nullptr;
@@ -514,9 +518,18 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.renderEntities = [] {
              if (gClientSystem) gClientSystem->renderEntities();
          };
+         GraphicsSystem::frameHooks.localView = [](WorldPosition& hero) {
+             return gClientSystem && gClientSystem->localView(hero);
+         };
+         GraphicsSystem::frameHooks.localHeroModel = [](ResourceHandle& model, WorldPosition& position, float& time,
+                                                        float& scale) {
+             return gClientSystem && gClientSystem->localHeroModel(model, position, time, scale);
+         };
      },
      [] {
          GraphicsSystem::frameHooks.renderEntities = nullptr;
+         GraphicsSystem::frameHooks.localView = nullptr;
+         GraphicsSystem::frameHooks.localHeroModel = nullptr;
          if (gGameClientContract == gClientSystem) gGameClientContract = nullptr;
          deleteSystem(gClientSystem);
      },

@@ -167,6 +167,22 @@ void ClientSystem::shutdown() {
     hero.reset();
 }
 
+bool ClientSystem::localView(WorldPosition& position) const {
+    if (!isConnected()) return false;
+    const WorldPosition at = getPlayerPosition();
+    if (at.level < 0) return false;
+    position = at;
+    return true;
+}
+
+bool ClientSystem::localHeroModel(ResourceHandle& model, WorldPosition& position, float& time, float& scale) const {
+    if (!localView(position) || !hero->model().isSet()) return false;
+    model = hero->model();
+    time = hero->animationTime();
+    scale = hero->getScale();
+    return true;
+}
+
 void ClientSystem::renderEntities() {
     if (!gGameClient || !inGame) return;
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)

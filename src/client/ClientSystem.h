@@ -188,6 +188,10 @@ public:
     // ---- The frame ----
     // The drawing step: every mirror of the table queues its surfaces.
     void renderEntities();
+    // What the frame follows: the hero's place once connected with a game
+    // running and its level known; its model for the in-the-way test.
+    bool localView(WorldPosition& position) const;
+    bool localHeroModel(ResourceHandle& model, WorldPosition& position, float& time, float& scale) const;
     // Input, then every waiting packet.
     void beginFrame();
     // Connection timers and the ClientData step.

@@ -13,6 +13,9 @@
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/StringUtils.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/GroundSource.h"
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
 
@@ -30,6 +33,7 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
     WorldPosition before{-1, 0.0f, 0.0f, false};
     Vec2 startScreen{0.0f, 0.0f}, endScreen{0.0f, 0.0f};
     float serverGap = -1.0f, zoom = 0.0f;
+    bool viewed = false, viewAtHero = false, groundUnderHero = false;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
         if (!client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
@@ -42,6 +46,14 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
             const WorldPosition& at = server->position();
             gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
             before = hero.position();
+            // The frame follows the hero over the ground of its level.
+            WorldPosition view{-1, 0.0f, 0.0f, false};
+            viewed = GraphicsSystem::frameHooks.localView && GraphicsSystem::frameHooks.localView(view);
+            viewAtHero = view.level == before.level && view.x == before.x && view.y == before.y;
+            GroundTile tile;
+            const float side = gGameData->tileSize;
+            groundUnderHero = gGroundSource &&
+                              gGroundSource->tileAt(view.level, int32_t(view.x / side), int32_t(view.y / side), tile);
             startScreen = client->worldToScreen(before, true, false);
             gCommandSystem->executeLine("buttonPress 0 1 400 300", true);
             pressedAt = frame;
@@ -59,6 +71,9 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_GE(pressedAt, 0) << "the game started and the hero joined";
     ASSERT_GE(serverGap, 0.0f);
+    EXPECT_TRUE(viewed);
+    EXPECT_TRUE(viewAtHero);
+    EXPECT_TRUE(groundUnderHero);
     // The hero stays in the screen's middle: the start moved up and left.
     EXPECT_LT(endScreen.x, startScreen.x) << "the hero walked right on the screen";
     EXPECT_LT(endScreen.y, startScreen.y) << "the hero walked down on the screen";

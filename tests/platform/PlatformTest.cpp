@@ -36,14 +36,20 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
 }
 
 TEST(Timer, StartsNearTheWrapAndWraps) {
-    LinuxTimerSystem timer(4294967295u - 20);
-    uint32_t first = timer.currentTimeMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    uint32_t second = timer.currentTimeMs();
+    // A second before the wrap, so a loaded machine cannot pass it before
+    // the first reading; then read until the clock has come round.
+    LinuxTimerSystem timer(4294967295u - 1000);
+    const uint32_t first = timer.currentTimeMs();
+    ASSERT_GE(first, 4294967295u - 1000);
+    uint32_t second = first;
+    for (int i = 0; i < 1000 && second >= first; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        second = timer.currentTimeMs();
+    }
     EXPECT_LT(second, first);  // wrapped
-    uint32_t elapsed = elapsedMs(first, second, timer.wrapValue);
-    EXPECT_GE(elapsed, 50u);
-    EXPECT_LT(elapsed, 5000u);
+    const uint32_t elapsed = elapsedMs(first, second, timer.wrapValue);
+    EXPECT_GE(elapsed, 4294967295u - first);
+    EXPECT_LT(elapsed, 10000u);
 }
 
 TEST(Platform, TimeOfDayTextUsesATwelveHourClock) {

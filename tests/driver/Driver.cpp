@@ -97,6 +97,12 @@ DriverResult runDriver(const DriverOptions& options) {
     return result;
 }
 
+void seedDriverStreams(uint32_t seed) {
+    if (gRandomSystem)
+        for (int32_t stream = 0; stream < RandomStreamCount; ++stream)
+            gRandomSystem->seed(stream, seed + uint32_t(stream));
+}
+
 bool startDriverWorld(const DriverWorldChoices& choices) {
     if (!gGame) return false;
     auto userInt = [](const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; };
@@ -106,9 +112,7 @@ bool startDriverWorld(const DriverWorldChoices& choices) {
     const int32_t startingLevel =
         choices.covenantStartingLevel >= 0 ? choices.covenantStartingLevel : userInt("CovenantStartingLevel");
     const int32_t covenants = choices.numCovenants >= 0 ? choices.numCovenants : userInt("NumCovenants");
-    if (gRandomSystem)
-        for (int32_t stream = 0; stream < RandomStreamCount; ++stream)
-            gRandomSystem->seed(stream, choices.randomSeed + uint32_t(stream));
+    seedDriverStreams(choices.randomSeed);
     gGame->startGame(false, startingLevel, userInt("CovenantDifficultyLevel"), userInt("WorldDifficultyLevel"),
                      covenants, adventure, "hero", userInt("MonsterStartingLevel"));
     return gGame->isStarted();

@@ -78,3 +78,5 @@ Player* joinDriverHero(const std::string& className, const std::string& name);
 // the new-game command passes them, with every random stream seeded from the
 // choices; false when the game did not start.
 bool startDriverWorld(const DriverWorldChoices& choices = {});
+// Every random stream from seed, seed + 1, ...: the same draws on every run.
+void seedDriverStreams(uint32_t seed = 3);

@@ -35,6 +35,9 @@ TEST(ActorDriver, EverySampleMonsterDiesDropsAndGoes) {
         if (frame != 1) return;
         ASSERT_NE(gGame, nullptr);
         ASSERT_NE(gSpawnSystem, nullptr);
+        // The rarities' enhancements are drawn: one absorbing most of each
+        // blow would outlast them on some draws.
+        seedDriverStreams();
         std::vector<MonsterTypeDefinition*> types;
         gGameData->collectMonsterTypesForLevel(0, types, 0, 1000);
         ASSERT_FALSE(types.empty());

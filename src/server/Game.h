@@ -138,8 +138,9 @@ public:
 
     // ---- Queries and free spots ----
     Player* findNearestPlayer(const WorldPosition& position) const;
-    // The same hero as an entity, for the objects below the creatures.
-    Entity* findNearestPlayerEntity(const WorldPosition& position) const;
+    // The nearest hero who is alive, as an entity for the objects below the
+    // creatures: a dead one nearer does not hide him. None when none lives.
+    Entity* findNearestLivingPlayerEntity(const WorldPosition& position) const;
     // 1e10 without a player.
     float distanceToNearestPlayer(const WorldPosition& position) const;
     // The actors' path searches are bounded per tick; those refused ask again

@@ -101,7 +101,19 @@ Player* Game::findNearestPlayer(const WorldPosition& position) const {
     return nearest;
 }
 
-Entity* Game::findNearestPlayerEntity(const WorldPosition& position) const { return findNearestPlayer(position); }
+Entity* Game::findNearestLivingPlayerEntity(const WorldPosition& position) const {
+    Player* nearest = nullptr;
+    float best = 0.0f;
+    for (Player* player : players_) {
+        if (!player || player->isDead()) continue;
+        const float distance = distanceBetween(position, player->position());
+        if (!nearest || distance < best) {
+            nearest = player;
+            best = distance;
+        }
+    }
+    return nearest;
+}
 
 float Game::distanceToNearestPlayer(const WorldPosition& position) const {
     const Player* player = findNearestPlayer(position);

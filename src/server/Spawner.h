@@ -107,7 +107,7 @@ public:
     bool removeIfNotRespawning(EntityBase* entity) override;
     void markExtraSpawn(EntityBase* entity) override;
     void recordSpecialRoomCell(int32_t level, int32_t cell) override;
-    void requireBasicKey(EntityBase* object) override;
+    void setFoundInfo(EntityBase* object, DatabaseEntry* room) override;
     // A cell that was filled with a special room's contents.
     bool isSpecialRoomCell(int32_t level, int32_t cell) const;
     EntityBase* createMonster(bool vendor) override;

@@ -121,8 +121,9 @@ public:
     virtual void markExtraSpawn(EntityBase* entity) { (void)entity; }
     // The game's record of the level's special-room cells.
     virtual void recordSpecialRoomCell(int32_t level, int32_t cell) { (void)level, (void)cell; }
-    // A door of a special room needs a key; anything else is left alone.
-    virtual void requireBasicKey(EntityBase* object) { (void)object; }
+    // A door of a special room needs a key and, opened, tells of the room
+    // (none: the key alone); anything else is left alone.
+    virtual void setFoundInfo(EntityBase* object, DatabaseEntry* room) { (void)object, (void)room; }
 
     // ---- Creatures ----
     // A new, empty Vendor when vendor is set, else a new Actor.

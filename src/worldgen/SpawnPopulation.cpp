@@ -142,7 +142,7 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
     }
 
     // The tile objects, x outer and y inner. In a special room every door
-    // made here asks for a key.
+    // made here asks for a key and tells of the room when it is opened.
     const int32_t x0 = column * gGameData->blockTileWidth, y0 = row * gGameData->blockTileHeight;
     for (int32_t x = x0; x < x0 + gGameData->blockTileWidth; ++x) {
         for (int32_t y = y0; y < y0 + gGameData->blockTileHeight; ++y) {
@@ -155,7 +155,8 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
             if (resource && !resource->objectType.empty()) {
                 EntityBase* made =
                     createObjectAtTile(level, std::string(), x, y, resource, instance ? instance->direction : 0);
-                if (keepsOnRespawn(made, respawn) && specialRoom) gSpawnHost->requireBasicKey(made);
+                if (keepsOnRespawn(made, respawn) && specialRoom)
+                    gSpawnHost->setFoundInfo(made, room ? room->entry : nullptr);
             }
             model.release();
         }

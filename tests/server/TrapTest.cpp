@@ -9,6 +9,7 @@
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/core/Vector.h"
 #include "engine/data/Database.h"
 #include "engine/data/Event.h"
 #include "engine/net/BitStream.h"
@@ -20,13 +21,16 @@
 #include "server/ObjectWorld.h"
 #include "server/Spawner.h"
 #include "server/creatures/Player.h"
+#include "server/creatures/Projectile.h"
 #include "server/objects/Chest.h"
 #include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/Trap.h"
+#include "shared/DamageRangeList.h"
 #include "shared/InventoryBase.h"
 #include "support/PrintCapture.h"
 #include "support/TestSupport.h"
+#include "worldgen/World.h"
 
 namespace {
 
@@ -251,6 +255,36 @@ TEST_F(TrapTest, TheDartFliesFromTheOpenedChestAndSpendsItsTrapWhenItIsGone) {
     EXPECT_TRUE(flew);
     EXPECT_TRUE(trap->isUsedUp());
     EXPECT_LT(hero_->health(), before);
+}
+
+// A rolling ring that meets a wall ends there once, as a straight shot does:
+// one ash pile where it struck, and the ring gone long before its life is
+// out, so a trap waiting for it is spent.
+TEST_F(TrapTest, AStraightShotAndARollingRingEachEndOnceAtAWall) {
+    hero_->setFacing(2);
+    Vec2 ahead = directionToVec2(2);
+    vec2Normalize(ahead);
+    float toWall = 0.0f;
+    for (WorldPosition p = spot_; toWall < 1500.0f && !gWorld->isAreaBlocked(p, 0.0f); toWall += 8.0f)
+        p = offsetWorldPosition(spot_, ahead * (toWall + 8.0f));
+    ASSERT_LT(toWall, 1500.0f) << "no wall ahead of the hero";
+    auto ashPiles = [] {
+        int32_t n = 0;
+        for (const EntitySlot& slot : gGame->entityTable())
+            n += slot.entity && slot.entity->getEntry() && slot.entity->getEntry()->name == "ObjectAshPile";
+        return n;
+    };
+    const DamageRangeList noDamage;
+    for (const char* shot : {"ProjFixtureWallShot", "ProjFixtureWallRing"}) {
+        const int32_t before = ashPiles();
+        SafePointer<Projectile> flying =
+            Projectile::spawn(shot, &noDamage, false, false, hero_, nullptr, makeWorldPosition(spot_), nullptr, 1, 0.0f,
+                              nullptr, nullptr, 0.0f, false);
+        ASSERT_NE(flying.get(), nullptr) << shot;
+        run(toWall / 400.0f + 1.0f);
+        EXPECT_EQ(flying.get(), nullptr) << shot;
+        EXPECT_EQ(ashPiles() - before, 1) << shot;
+    }
 }
 
 // What a viewer is shown, written and read back.

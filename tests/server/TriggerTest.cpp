@@ -135,6 +135,37 @@ TEST_F(TriggerTest, APlateFiresForTheHeroWhoStepsUpAndGrantsWhatItHolds) {
     EXPECT_TRUE(plate->isBeingRemoved());
 }
 
+// Only a living hero counts: a dead one at a plate or beside a lever sets
+// off nothing, and does not hide a living hero a little farther off.
+TEST_F(TriggerTest, ADeadHeroNeitherSpringsNorLinksNorHidesALivingOne) {
+    struct Case {
+        const char* entry;
+        int32_t column;
+        bool livingNear;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"TriggerFixturePlate", 5, false, false},
+        {"TriggerFixturePlate", 9, true, true},
+        {"TriggerFixtureRandomLever", 13, false, false},
+        {"TriggerFixtureRandomLever", 17, true, true},
+    };
+    Player* living = world_.addHero(KilnTiles::at(21, 21));
+    hero_->setHealth(0);
+    ASSERT_TRUE(hero_->isDead());
+    for (const Case& c : cases) {
+        auto* trigger = place<Trigger>(c.entry, c.column, 3);
+        const bool plate = !trigger->triggerName().empty();
+        hero_->setPosition(trigger->position());
+        WorldPosition beside = trigger->position();
+        beside.x += 30.0f;
+        living->setPosition(c.livingNear ? beside : KilnTiles::at(21, 21));
+        run(0.1f);
+        const bool acted = plate ? trigger->used() : !trigger->triggerName().empty();
+        EXPECT_EQ(acted, c.acts) << c.entry << " living near " << c.livingNear;
+    }
+}
+
 TEST_F(TriggerTest, TheRevealedGateLevelStaysWithinTheWorld) {
     struct Case {
         int32_t level, min, max, last;

@@ -9,6 +9,7 @@
 
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
@@ -70,8 +71,11 @@ TEST(VaultDriver, ALeverNearTheKilnVaultLinksToItsDoorAndOpensIt) {
         }
         ASSERT_NE(lever, nullptr) << "no kiln level holds the vault";
         ASSERT_NE(door, nullptr);
-        // A special room's door asks for a key until the lever claims it.
+        // A special room's door asks for a key until the lever claims it, and
+        // tells of the room it was made for when it opens.
         EXPECT_EQ(door->requiresKey(), "KeyBasic");
+        ASSERT_NE(door->foundInfo(), nullptr);
+        EXPECT_EQ(door->foundInfo()->getType(), EntryTypeSpecialRoom) << door->foundInfo()->name;
         EXPECT_TRUE(lever->triggerName().empty());
 
         // The hero is warped beside the lever and walks near it.

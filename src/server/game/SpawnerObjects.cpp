@@ -249,6 +249,11 @@ ItemBase* Spawner::groundItemOf(EntityBase* ground) const {
     return held ? held->item() : nullptr;
 }
 
-void Spawner::requireBasicKey(EntityBase* object) {
-    if (auto* door = dynamic_cast<Door*>(object)) door->requireBasicKey();
+void Spawner::setFoundInfo(EntityBase* object, DatabaseEntry* room) {
+    auto* door = dynamic_cast<Door*>(object);
+    if (!door) return;
+    if (room)
+        door->setFoundInfo(room);
+    else
+        door->requireBasicKey();
 }

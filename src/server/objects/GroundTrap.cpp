@@ -96,8 +96,8 @@ void TrapGround::think() {
             if (Entity* e = gGame->getEntity(number)) trap_->trigger(maxTouchTime_, e);
         return;
     }
-    Entity* player = gGame->findNearestPlayerEntity(position());
-    if (!player || player->isDead()) return;
+    Entity* player = gGame->findNearestLivingPlayerEntity(position());
+    if (!player) return;
     if (vec2Length(position().offsetTo(player->position())) >= triggerDistance_) return;
     trap_->trigger(maxTouchTime_, player);
     if (!multipleTriggers_) fired_ = true;

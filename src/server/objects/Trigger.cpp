@@ -71,8 +71,9 @@ void Trigger::loadFromDatabase(DatabaseEntry* entry) {
 
 void Trigger::update(float seconds) {
     Entity::update(seconds);
-    // One answer serves the whole step: nothing here moves a player.
-    Player* nearest = gGame ? gGame->findNearestPlayer(position()) : nullptr;
+    // One answer serves the whole step: nothing here moves a player. A dead
+    // hero neither links nor springs anything.
+    Entity* nearest = gGame ? gGame->findNearestLivingPlayerEntity(position()) : nullptr;
     // 1. a random link once a player comes close
     if (randomTriggerDistance_ > 0.0f && triggerName_.empty() && nearest &&
         planarDistance(position(), nearest->position()) < randomTriggerDistance_)

@@ -1,7 +1,8 @@
 // The hero's items on the hero fixture: picking up (gold, soul stones,
 // powerups, keys, picked-up gems), the reach of a pick-up, the powerup
-// slots, item timers, hunger, stamina, the weapon sets, thrown damage, the
-// soul stone a death leaves and a new hero's starting goods.
+// slots, item timers, hunger, stamina, the weapon sets, thrown damage,
+// filling at a well, the soul stone a death leaves and a new hero's starting
+// goods.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/InventoryLayout.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 namespace Group = InventoryGroupIndex;
@@ -291,22 +293,117 @@ TEST_F(HeroItemsTest, ADeathLeavesASoulStoneForThisHeroOnly) {
     EXPECT_EQ(hero_->stats().get(CharacterStat::XpDebt), 5);
 }
 
+// A flask held to a well comes back full: one flask of the stack is used up,
+// the full one goes into the bags or, without room, to the hero's feet; the
+// spring dries up. Nothing happens without a fill row, a fillable item or a
+// standing target.
+TEST_F(HeroItemsTest, FillingTurnsOneFlaskOfTheStackIntoTheRowsItem) {
+    const WorldPosition at = hero_->position();
+    const WorldPosition beside{at.level, at.x + 64.0f, at.y, true};
+    enum Target { Well, Spring, Rat, FadingWell, Nobody };
+    struct Case {
+        const char* name;
+        const char* held;  // in Bag1 slot 0; "" for none
+        int32_t stack;
+        Target target;
+        bool bagFull;  // Bag1's other slots hold shields
+        std::vector<std::string> wantBag;
+        int32_t wantOnGround;  // full flasks at the hero's feet
+        bool wantGone;         // the target fades away
+        bool wantFill;
+    };
+    const std::vector<std::string> untouched{"0:FlaskEmpty x2"};
+    // clang-format off
+    for (const Case& c : {
+         Case{"one of two flasks at the well", "FlaskEmpty", 2, Well, false,
+              {"0:FlaskEmpty x1", "1:FlaskWater x1"}, 0, false, true},
+         Case{"the last flask takes its own slot back", "FlaskEmpty", 1, Well, false,
+              {"0:FlaskWater x1"}, 0, false, true},
+         Case{"the spring dries up", "FlaskEmpty", 2, Spring, false,
+              {"0:FlaskEmpty x1", "1:FlaskWater x1"}, 0, true, true},
+         Case{"no room: the full flask waits at the feet", "FlaskEmpty", 2, Well, true,
+              {"0:FlaskEmpty x1"}, 1, false, true},
+         Case{"a rat has no fill row", "FlaskEmpty", 2, Rat, false, untouched, 0, false, false},
+         Case{"a fading well is no target", "FlaskEmpty", 2, FadingWell, false, untouched, 0, true, false},
+         Case{"no target", "FlaskEmpty", 2, Nobody, false, untouched, 0, false, false},
+         Case{"bread cannot be filled", "MarketBread", 2, Well, false, {"0:MarketBread x2"}, 0, false, false},
+         Case{"an empty slot", "", 0, Well, false, {}, 0, false, false}}) {
+        // clang-format on
+        SCOPED_TRACE(c.name);
+        InventorySlotGroup* bag = hero_->inventory()->getGroup(Group::Bag1);
+        ASSERT_NE(bag, nullptr);
+        for (int32_t slot = 0; slot < bag->slotCount; ++slot)
+            if (ItemBase* old = hero_->getItem(Group::Bag1, slot)) {
+                hero_->inventory()->clearSlot(slot, Group::Bag1);
+                delete old;
+            }
+        if (*c.held) hero_->inventory()->putItem(Group::Bag1, 0, makeItem(c.held, c.stack));
+        if (c.bagFull)
+            for (int32_t slot = 1; slot < bag->slotCount; ++slot)
+                hero_->inventory()->putItem(Group::Bag1, slot, makeItem("ShieldFixture"));
+        Entity* target = nullptr;
+        if (c.target == Rat) target = HeroWorld::addMonster("FixtureRat", beside);
+        if (c.target == Well || c.target == FadingWell)
+            target = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectFixtureWell", beside, false));
+        if (c.target == Spring)
+            target = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectFixtureSpring", beside, false));
+        if (c.target != Nobody) ASSERT_NE(target, nullptr);
+        if (c.target == FadingWell) Entity::fadeOutAndRemove(target, 1.0f);
+        world_.server().sounds.clear();
+
+        hero_->fillObject(Group::Bag1, 0, target ? target->entityNumber() : Game::kEntitySlots - 1);
+
+        std::vector<std::string> inBag;
+        for (int32_t slot = 0; slot < bag->slotCount; ++slot)
+            if (const ItemBase* item = hero_->getItem(Group::Bag1, slot);
+                item && item->getEntry()->name != "ShieldFixture")
+                inBag.push_back(std::to_string(slot) + ":" + item->getEntry()->name + " x" +
+                                std::to_string(item->stackCount));
+        EXPECT_EQ(inBag, c.wantBag);
+        std::vector<ItemGround*> onGround;
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (auto* ground = dynamic_cast<ItemGround*>(slot.entity))
+                if (ground->item() && ground->item()->getEntry()->name == "FlaskWater") onGround.push_back(ground);
+        EXPECT_EQ(int32_t(onGround.size()), c.wantOnGround);
+        // The drink sound tells a fill from a refusal.
+        EXPECT_EQ(world_.server().sounds.size(), c.wantFill ? 1u : 0u);
+        for (const CapturingServer::Sound& sound : world_.server().sounds) {
+            EXPECT_EQ(sound.name, "Sounds/Items/drinkUse.wav");
+            EXPECT_EQ(sound.source, hero_->entityNumber());
+        }
+        if (target) EXPECT_EQ(target->isBeingRemoved(), c.wantGone);
+        for (ItemGround* ground : onGround) gGame->deleteEntity(ground, true);
+        if (target) gGame->deleteEntity(target, true);
+    }
+}
+
 // A new hero's goods: Bag1 in Main 0 first, then the rest inside it; the
-// weapon by the first requirement the class has, unique with PrimaDonna.
+// weapon by the first requirement the class has, unique with PrimaDonna;
+// with Cursed every one of them, the bag and the weapon too, is marked.
 TEST(HeroStartingGoods, TheClassListFillsTheFirstBag) {
     struct Case {
         const char* name;
         bool primaDonna;
+        bool cursed;
         bool bowFirst;
         const char* weapon;
     };
-    for (const Case& c :
-         {Case{"warrior", false, false, "Sword1-Crude"}, Case{"PrimaDonna warrior", true, false, "SwordUniqueStarter"},
-          Case{"a bow and a sword start with the bow", false, true, "Bow1-Crude"}}) {
+    // An item's name and count, and whether the Cursed mark is on it.
+    const auto describe = [](const ItemBase* item) {
+        std::string text = item->getEntry()->name + " x" + std::to_string(item->stackCount);
+        for (const ItemModifier& modifier : item->modifiers)
+            if (modifier.entry && modifier.entry->name == "ModifierIntelligenceCursed1") text += " cursed";
+        return text;
+    };
+    for (const Case& c : {Case{"warrior", false, false, false, "Sword1-Crude"},
+                          Case{"PrimaDonna warrior", true, false, false, "SwordUniqueStarter"},
+                          Case{"Cursed warrior", false, true, false, "Sword1-Crude"},
+                          Case{"a bow and a sword start with the bow", false, false, true, "Bow1-Crude"}}) {
         SCOPED_TRACE(c.name);
         HeroWorld world;
         Player* hero = world.addHero(HeroTiles::at(4, 4));
         hero->setFlag(PlayerFlag::PrimaDonna, c.primaDonna);
+        hero->setFlag(PlayerFlag::Cursed, c.cursed);
         CharacterClass* own = hero->characterClass();
         const std::vector<int32_t> saved = own->itemRequirements;
         if (c.bowFirst) own->itemRequirements.push_back(ItemRequirement::WeaponBow);
@@ -314,14 +411,14 @@ TEST(HeroStartingGoods, TheClassListFillsTheFirstBag) {
         hero->giveStartingEquipment();
         own->itemRequirements = saved;
         EXPECT_EQ(hero->stats().get(CharacterStat::Money), 50);
+        const std::string mark = c.cursed ? " cursed" : "";
         ASSERT_NE(hero->getItem(Group::Main, 0), nullptr);
-        EXPECT_EQ(hero->getItem(Group::Main, 0)->getEntry()->name, "Bag1");
+        EXPECT_EQ(describe(hero->getItem(Group::Main, 0)), "Bag1 x1" + mark);
         std::vector<std::string> inBag;
         for (int32_t slot = 0; slot < hero->inventory()->getGroup(Group::Bag1)->slotCount; ++slot)
-            if (const ItemBase* item = hero->getItem(Group::Bag1, slot))
-                inBag.push_back(item->getEntry()->name + " x" + std::to_string(item->stackCount));
-        EXPECT_EQ(inBag,
-                  (std::vector<std::string>{"MarketPotionHealth x2", "MarketBread x1", std::string(c.weapon) + " x1"}));
+            if (const ItemBase* item = hero->getItem(Group::Bag1, slot)) inBag.push_back(describe(item));
+        EXPECT_EQ(inBag, (std::vector<std::string>{"MarketPotionHealth x2" + mark, "MarketBread x1" + mark,
+                                                   std::string(c.weapon) + " x1" + mark}));
     }
 }
 

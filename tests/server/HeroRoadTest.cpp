@@ -18,12 +18,14 @@
 
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "shared/SkillBase.h"
 #include "support/HeroRecords.h"
 
 namespace {
@@ -192,9 +194,12 @@ std::string HeroRoad::run() {
     EXPECT_TRUE(hero_->readCharacter(stream));
     state("joined");
     EXPECT_EQ(hero_->getItem(Group::Main, 0)->getEntry()->name, "Bag1");
-    // StartingMoney, and the training money of the points a new hero's
-    // overlearned skills give back.
-    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), 50 + 25 * hero_->stats().get(CharacterStat::SkillPointsLeft));
+    // Exactly StartingMoney: the linked gash, at the cleave's level through
+    // its link, has no point of its own for the join to pay back.
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Money), hero_->characterClass()->getEntry()->getInt("StartingMoney"));
+    EXPECT_EQ(hero_->stats().get(CharacterStat::SkillPointsLeft), 0);
+    const SkillBase* gash = hero_->skills()->findSkill(1, 1);
+    EXPECT_TRUE(gash && gash->linkedSkill && gash->getEffectiveLevel(false) == 1);
     EXPECT_EQ(hero_->inventory()->countItems(Group::Main), 1);
     EXPECT_EQ(hero_->inventory()->countItems(Group::Bag1), 3);
 

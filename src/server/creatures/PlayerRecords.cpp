@@ -334,6 +334,20 @@ void applySkillBonuses(Player& hero, const std::vector<std::pair<int32_t, int32_
     }
 }
 
+// The class marks every skill of its trees at level 1. A linked skill's level
+// follows the skill it is linked to, so that mark is no point of its own:
+// left standing, the join's refund of overlearned skills would pay a new
+// hero a skill point and its training money for a level it never bought.
+void clearLinkedSkillMarks(Player& hero) {
+    SkillList* skills = hero.skills();
+    if (!skills) return;
+    for (int32_t stat = kFirstSkillStat; stat <= kLastSkillStat; ++stat) {
+        const SkillBase* skill = skills->findSkill((stat - kFirstSkillStat) / kSkillStatsPerTree,
+                                                   (stat - kFirstSkillStat) % kSkillStatsPerTree);
+        if (skill && skill->linkedSkill && skill->getSkillStatIndex(true) == stat) hero.stats().set(stat, 0);
+    }
+}
+
 // Points in one skill stat of a saved hero: no more than the skill's levels
 // when it has a maximum, else twice what a hero can earn in its life. Each
 // point over the line would cost a stat pass when the join refunds it.
@@ -428,6 +442,7 @@ bool Player::readCharacter(BitStream& stream) {
             startWorld();
     } else {
         if (skills() && characterClass()) skills()->update(characterClass(), 0.0f, this);
+        clearLinkedSkillMarks(*this);
         applyClassBaseAttributes();
         if (inventory()) moveInventory(*s.inventory, *inventory());
         setInventoryGroupSizes();

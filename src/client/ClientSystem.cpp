@@ -25,8 +25,11 @@
 ClientSystem* gClientSystem = nullptr;
 
 namespace {
-// The client's hero keeps its levels alive under this observer key (the
-// server's heroes use their entity numbers, the town counts down from -2).
+// The client's own observer, on the level it joined: a negative key makes
+// the levels it holds load their textures for display, which the hero's key
+// does not, and until the hero has a place it is the only holder the client
+// has (the server's heroes use their entity numbers, the town counts down
+// from -2).
 constexpr int32_t kClientObserverKey = -1;
 
 // The live player list read as the join's baseline of kind 15.

@@ -280,6 +280,13 @@ void GameClient::reset() {
     shakeStrength = shakeDecay = 0.0f;
     mapShaderCandidates_.clear();
     mapShaderSequence_ = -1;
+    resetTradeView();
+}
+
+void GameClient::resetTradeView() {
+    tradeOffer.clear();
+    lastOfferReceived = ClientTradeOffer{};
+    tradeCovenant = -1;
 }
 
 void GameClient::clearForNewWorld() {

@@ -68,6 +68,21 @@ struct ClientMessage {
     bool flagged = false;
 };
 
+// A term of an offer between covenants: the side that gives (0 the
+// player's, 1 the other, 2 both), the kind and the amount or index.
+struct ClientTradeTerm {
+    int32_t side = 0;
+    int32_t kind = 0;
+    int32_t value = 0;
+};
+
+// An offer: its kind (the first number of the offer's command) and its
+// terms in order.
+struct ClientTradeOffer {
+    int32_t kind = 0;
+    std::vector<ClientTradeTerm> terms;
+};
+
 // A countdown that may not run.
 struct ClientCooldown {
     bool running = false;
@@ -166,6 +181,13 @@ public:
     bool isGameLost() const { return inGame && lost && !endPending; }
 
     // ---- Covenants ----
+    // The trade screen starts over: no terms composed, none received, no
+    // covenant dealt with.
+    void resetTradeView();
+    std::vector<ClientTradeTerm> tradeOffer;
+    ClientTradeOffer lastOfferReceived;
+    int32_t tradeCovenant = -1;
+
     CovenantClient* getCovenant(int32_t n, bool create);
     CovenantClient* getLastCovenant() const;
     int32_t covenantCount() const { return int32_t(covenants_.size()); }

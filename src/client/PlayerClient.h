@@ -329,6 +329,8 @@ public:
     PathRecord path;
     bool moveRequested = false;
     bool pathValid = false;
+    // The plan filled the whole record: the road goes on past its last step.
+    bool pathCut = false;
     bool atWaypoint = true;
     bool waypointActive = false;
     bool movedThisFrame = false;
@@ -358,7 +360,7 @@ private:
     bool stepMovement(float seconds);
     // The bow's walk and idle go with a bow in the primary hand.
     bool holdsBow() const;
-    void planPath();
+    void planPath(const WorldPosition& from);
     void updateInteraction();
     void updateAreaName();
     void updateActivitySound();

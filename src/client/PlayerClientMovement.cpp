@@ -125,6 +125,7 @@ void PlayerClient::moveTo(const WorldPosition& where) {
     destination = snappedNormalised(where);
     path.stepCount = 0;
     path.currentStep = 0;
+    pathCut = false;
     followed = -1;
     pathValid = true;
     moveRequested = true;
@@ -144,6 +145,7 @@ void PlayerClient::moveToEntity(EntityClient* entity) {
 void PlayerClient::stopMoving() {
     pathValid = false;
     moveRequested = false;
+    pathCut = false;
     path.stepCount = 0;
     path.currentStep = 0;
     followed = -1;
@@ -161,21 +163,23 @@ void PlayerClient::teleportTo(const WorldPosition& place) {
     atWaypoint = true;
 }
 
-void PlayerClient::planPath() {
+void PlayerClient::planPath(const WorldPosition& from) {
     EntityClient* target = gGameClient ? gGameClient->getEntity(followed) : nullptr;
     path.stepCount = 0;
     path.currentStep = 0;
     bool found = false;
     if (gPathFinder) {
-        found = gPathFinder->findPath(this, position(), destination, target, kMoveMask, &path, nullptr);
+        found = gPathFinder->findPath(this, from, destination, target, kMoveMask, &path, nullptr);
         // Across a level border the finder reckons from the hero's level.
-        if (!found && destination.level != position().level && position().level >= 0) {
-            destination.convertToArea(position().level);
-            found = gPathFinder->findPath(this, position(), destination, target, kMoveMask, &path, nullptr);
+        if (!found && destination.level != from.level && from.level >= 0) {
+            destination.convertToArea(from.level);
+            found = gPathFinder->findPath(this, from, destination, target, kMoveMask, &path, nullptr);
         }
     }
     pathValid = found;
     if (!found) path.stepCount = 0;
+    // The finder keeps only the first steps of a longer road.
+    pathCut = found && path.stepCount >= PathRecord::kMaxSteps;
     moveRequested = false;
 }
 
@@ -207,7 +211,7 @@ bool PlayerClient::stepMovement(float seconds) {
         else if (!t->isDead())
             moveToEntity(t);
     }
-    if (atWaypoint && moveRequested) planPath();
+    if (atWaypoint && moveRequested) planPath(at);
     const int32_t milliseconds = int32_t(std::lround(double(seconds) * 1000.0));
     if (milliseconds <= 0) return false;
     const float speed = getMovementSpeed();
@@ -234,8 +238,10 @@ bool PlayerClient::stepMovement(float seconds) {
             setFacing(waypointFacing);
             movedThisFrame = true;
         } else if (path.stepCount <= path.currentStep) {
+            // A cut road goes on from where its record ended.
+            if (atWaypoint && pathCut && vec2Length(at.offsetTo(destination)) >= 0.01f) moveRequested = true;
             if (moveRequested && atWaypoint) {
-                planPath();
+                planPath(at);
                 if (path.stepCount > path.currentStep) continue;
             }
             stopMoving();

@@ -236,6 +236,7 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
     }
     if (trade != openTrade) {
         openTrade = trade;
+        if (trade != -1 && gGameClient && !fake) gGameClient->resetTradeView();
         if (gUISystem && !fake) {
             if (trade == -1)
                 gUISystem->popMenuByName("TradeItems");
@@ -319,6 +320,8 @@ void PlayerClient::writeNewCharacter(BitStream& stream, int32_t adventureNumber,
                 areaLists[1]->writeFlags(stream);
             }
             areaLists[0]->rebuild();
+            // A new world starts the event history over: the graphics keep
+            // no history yet, so there is nothing to clear until they do.
         } else {
             stream.writeBool(true);
             areaLists[0]->copyFlagsFrom(*areaLists[2]);

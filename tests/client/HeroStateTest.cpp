@@ -25,6 +25,7 @@ struct StateFields {
     std::vector<int32_t> party;
     int32_t kills = 0, deaths = 0;
     int32_t offer = -1;
+    int32_t openTrade = -1;
     int32_t discoveredLevels = 3;
     std::vector<bool> flags = std::vector<bool>(80, false);
 };
@@ -53,7 +54,7 @@ BitStream stateRecord(const StateFields& f) {
     // The area flags: the fixture has no world, so no entries.
     s.writeInt(32, -1);  // remembered target
     s.writeInt(32, -1);  // trade request
-    s.writeInt(32, -1);  // open trade
+    s.writeInt(32, f.openTrade);
     s.writeInt(32, f.offer);
     s.writeInt(32, -1);
     s.writeBitSet(std::vector<bool>(size_t(f.discoveredLevels), false));
@@ -191,6 +192,37 @@ TEST_F(HeroState, EdgeCases) {
     const EntityBase& entity = hero();
     EXPECT_TRUE(entity.hasFragileChallenge());
     EXPECT_FALSE(entity.hasCursedChallenge());
+}
+
+TEST_F(HeroState, AnOpenedTradeStartsFromAFreshViewOnce) {
+    GameClient& game = *gGameClient;
+    auto composeSome = [&] {
+        game.tradeOffer = {ClientTradeTerm{0, 6, 500}};
+        game.lastOfferReceived = ClientTradeOffer{2, {ClientTradeTerm{1, 1, 30}}};
+        game.tradeCovenant = 3;
+    };
+    struct Step {
+        const char* what;
+        int32_t openTrade;
+        bool viewReset;
+    };
+    const Step steps[] = {
+        {"no trade", -1, false},  {"a trade opens", 9, true},  {"the same trade goes on", 9, false},
+        {"it closes", -1, false}, {"another opens", 11, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        composeSome();
+        hero().tradeRequestPending = true;
+        StateFields f;
+        f.openTrade = step.openTrade;
+        ASSERT_TRUE(read(f));
+        EXPECT_EQ(hero().openTrade, step.openTrade);
+        EXPECT_EQ(game.tradeOffer.empty(), step.viewReset);
+        EXPECT_EQ(game.lastOfferReceived.terms.empty(), step.viewReset);
+        EXPECT_EQ(game.tradeCovenant, step.viewReset ? -1 : 3);
+        EXPECT_EQ(hero().tradeRequestPending, !step.viewReset);
+    }
 }
 
 TEST_F(HeroState, BestiaryCountsNpcsAsHumansAndAnnouncesOnce) {

@@ -21,6 +21,8 @@
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
 #include "support/TestSupport.h"
+#include "worldgen/Level.h"
+#include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -193,6 +195,78 @@ TEST_F(PlayerClientTest, AStepThatFailsTheTestDropsTheWalk) {
     for (int i = 0; i < 100; ++i) hero_->update(kFrame);
     EXPECT_NEAR(hero_->position().x, goal.x, 0.01f);
     EXPECT_NEAR(hero_->position().y, goal.y, 0.01f);
+}
+
+// Walls over the whole level but for a winding corridor one cell wide: rows
+// 1, 3 .. 25 joined at their ends by turns at x 26 and x 1, all within the
+// path finder's square around (1, 1). The road from (1, 1) to (16, 21) is
+// longer than a path holds.
+void carveWindingCorridor(Level& level) {
+    const int32_t width = level.layout->geometry.levelCellWidth;
+    // Every slot's cells are made before they are overwritten.
+    for (int32_t y = 0; y < width; ++y)
+        for (int32_t x = 0; x < width; ++x) level.isCellBlocked(x, y);
+    BitGrid& cells = level.layout->blockedCells;
+    for (int32_t y = 0; y < width; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool inside = x >= 1 && x <= 26 && y >= 1 && y <= 25;
+            const bool corridor = inside && y % 2 == 1;
+            const bool turn = inside && y % 2 == 0 && x == ((y / 2) % 2 == 1 ? 26 : 1);
+            const size_t at = size_t(x) + size_t(y) * size_t(width);
+            if (corridor || turn)
+                cells.reset(at);
+            else
+                cells.set(at);
+        }
+    }
+}
+
+WorldPosition cellMiddle(int32_t x, int32_t y) {
+    return WorldPosition{0, gGameData->gridOffsetX + float(x) * gGameData->gridWidth,
+                         gGameData->gridOffsetY + float(y) * gGameData->gridHeight, true};
+}
+
+TEST_F(PlayerClientTest, ARoadLongerThanAPathHoldsIsPlannedOnWhereItWasCut) {
+    Level* level = gWorld->getLevel(0);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->layout, nullptr);
+    const BitGrid kept = level->layout->blockedCells;
+    carveWindingCorridor(*level);
+    ASSERT_LT(hero_->getRadius(), gGameData->gridWidth) << "the corridor is one cell wide";
+    const WorldPosition goal = cellMiddle(16, 21);
+    hero_->teleportTo(cellMiddle(1, 1));
+    hero_->stats.set(PlayerClient::kMovementStat, 4000);
+    hero_->moveTo(goal);
+    hero_->update(kFrame);
+    EXPECT_EQ(hero_->path.stepCount, PathRecord::kMaxSteps);
+    EXPECT_TRUE(hero_->pathCut);
+    int32_t plans = 1;
+    for (int i = 0; i < 200 && hero_->pathValid; ++i) {
+        const bool cutBefore = hero_->pathCut;
+        hero_->update(kFrame);
+        if (cutBefore && !hero_->pathCut && hero_->pathValid) ++plans;
+    }
+    level->layout->blockedCells = kept;
+    EXPECT_EQ(plans, 2) << "planned once more where the first record ran out";
+    EXPECT_NEAR(hero_->position().x, goal.x, 0.01f);
+    EXPECT_NEAR(hero_->position().y, goal.y, 0.01f);
+    EXPECT_FALSE(hero_->pathValid);
+}
+
+TEST_F(PlayerClientTest, TheHeroObservesUnderItsOwnKeyUntilItGoes) {
+    const World::Observer* observer = gWorld->findObserver(PlayerClient::kObserverKey);
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(observer->currentLevel, 0);
+    hero_->teleportTo(WorldPosition{1, 500.0f, 500.0f, true});
+    EXPECT_EQ(gWorld->findObserver(PlayerClient::kObserverKey), observer) << "one key, moved along";
+    EXPECT_EQ(observer->currentLevel, 1);
+    const int32_t serverKey = gServerHost->connectionAt(0)->hero->entityNumber();
+    ASSERT_NE(gWorld->findObserver(serverKey), nullptr);
+    gClientSystem->leaveGame(false);
+    hero_ = nullptr;
+    EXPECT_EQ(gWorld->findObserver(PlayerClient::kObserverKey), nullptr);
+    EXPECT_EQ(gWorld->findObserver(-1), nullptr) << "nor the client's own";
+    EXPECT_NE(gWorld->findObserver(serverKey), nullptr) << "the server's hero stays";
 }
 
 TEST_F(PlayerClientTest, AFarTargetIsLetGoUnlessItIsAnOwnNpc) {

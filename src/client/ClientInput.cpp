@@ -83,23 +83,30 @@ struct PickView {
     float modelview[16];
     float projection[16];
     WorldPosition hero;
+    // The flat rule is linear: the screen steps of one unit along x and y,
+    // and the squash that lifts a height.
+    Vec2 stepX, stepY;
+    float squash = 1.0f;
 };
 
 PickView pickViewOf(const ClientSystem& client) {
     PickView v;
     v.view = client.currentView(client.currentZoom(false), false);
     v.hero = client.getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    if (v.view.perspective) {
+        ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    } else {
+        const Vec2 centre = ViewMath::groundToScreen(Vec2{0.0f, 0.0f}, v.view);
+        v.stepX = ViewMath::groundToScreen(Vec2{1.0f, 0.0f}, v.view) - centre;
+        v.stepY = ViewMath::groundToScreen(Vec2{0.0f, 1.0f}, v.view) - centre;
+        v.squash = ViewMath::squash(v.view.eyeOffset);
+    }
     return v;
 }
 
-bool placeOnScreen(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
+// A point through the perspective camera; false behind the eye.
+bool projectThroughCamera(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
     const Vec2 offset = v.hero.offsetTo(at);
-    if (!v.view.perspective) {
-        out = ViewMath::groundToScreen(offset, v.view);
-        out.y -= height / ViewMath::squash(v.view.eyeOffset);
-        return true;
-    }
     return ViewMath::projectToScreen(Vec3{offset.x, offset.y, height}, v.modelview, v.projection, v.view, out);
 }
 
@@ -137,17 +144,24 @@ ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
         high = Vec3{half, half, entity.height()};
     }
     const WorldPosition base{where.level, where.x, where.y, true};
+    // The flat view places the entity once and steps to each corner.
+    const Vec2 flatBase = v.view.perspective ? Vec2{} : ViewMath::groundToScreen(v.hero.offsetTo(base), v.view);
     for (int32_t corner = 0; corner < 8; ++corner) {
         const Vec3 local{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
         Vec3 offset = local;
         if (bounds) mat3TransposeTransformVec3(offset, local, rotation);
         offset = offset * scale;
-        WorldPosition at = base;
-        at.x += offset.x;
-        at.y += offset.y;
         Vec2 point;
-        // A corner behind the eye has no place on the screen.
-        if (!placeOnScreen(v, at, where.z + offset.z, point)) return ScreenRect{};
+        if (!v.view.perspective) {
+            point = flatBase + v.stepX * offset.x + v.stepY * offset.y;
+            point.y -= (where.z + offset.z) / v.squash;
+        } else {
+            WorldPosition at = base;
+            at.x += offset.x;
+            at.y += offset.y;
+            // A corner behind the eye has no place on the screen.
+            if (!projectThroughCamera(v, at, where.z + offset.z, point)) return ScreenRect{};
+        }
         rect.left = std::min(rect.left, point.x);
         rect.right = std::max(rect.right, point.x);
         rect.top = std::min(rect.top, point.y);

@@ -166,8 +166,10 @@ public:
     // The entity under a screen point by pick weight, nearness of its
     // rectangle's centre and slot order; none outside a game.
     EntityClient* pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const;
-    // The entity's rectangle on the screen, at least MinSelectionSize on each
-    // side; empty without a model or with a corner behind the eye.
+    // The entity's rectangle on the screen over its current animation's
+    // bounds at the frame shown (else its width and height), at least
+    // MinSelectionSize on each side; empty without a model or with a corner
+    // behind the eye.
     ScreenRect getEntityScreenRect(const EntityClient& entity) const;
     // The hero's hovered entity of this frame (-1 none).
     void updateHoveredEntity();

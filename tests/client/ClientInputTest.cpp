@@ -252,6 +252,23 @@ TEST_F(ClientInput, RectangleSpansTheAnimationBoundsAtItsFrame) {
     }
     // The two animations' boxes differ: the rectangle follows the one shown.
     EXPECT_GT(walkWidth - idleWidth, 5.0f);
+
+    // Through the perspective camera too; a body behind the eye has none.
+    setVar("r_perspectiveView", "1");
+    e->setScale(1.0f);
+    auto widthShowing = [e](const char* animation, int32_t frame) {
+        e->playAnimation(animation, 14, AnimationLoopMode::Loop, true);
+        for (int32_t step = 0; step < 400 && int32_t(e->animationTime()) < frame; ++step) e->advanceAnimation(0.005f);
+        const ScreenRect r = gClientSystem->getEntityScreenRect(*e);
+        return r.right - r.left;
+    };
+    const float idle = widthShowing("idle", 0);
+    EXPECT_GT(idle, 1.0f);
+    EXPECT_GT(widthShowing("walk", 2) - idle, 2.0f);
+    e->storePosition(WorldPosition{kHeroAt.level, kHeroAt.x + 2000.0f, kHeroAt.y - 2000.0f, true});
+    const ScreenRect behind = gClientSystem->getEntityScreenRect(*e);
+    EXPECT_GT(behind.left, behind.right);
+    setVar("r_perspectiveView", "0");
 }
 
 TEST_F(ClientInput, DebugOverlaysFollowTheirVariables) {

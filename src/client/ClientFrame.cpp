@@ -130,6 +130,7 @@ void ClientSystem::update(float seconds) {
 void ClientSystem::drawOverlay(float seconds) {
     // The table's mirror of the hero shows where the hero has walked to.
     if (inGame && hero) hero->copyFromTableEntity();
+    postDebugOverlays();
     if (gSoundSystem) gSoundSystem->update();
     if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
     if (gInputSystem) gInputSystem->clearPressed();

@@ -1,10 +1,11 @@
 // The client host's questions about input and the hero: the pause, held keys,
 // the hero's target and party, picking the entity under a screen point, the
-// creation screens' fake hero and the web opener.
+// creation screens' fake hero and chosen trees, and the web opener.
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "client/ClientSystem.h"
@@ -13,13 +14,21 @@
 #include "client/PlayerClient.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/DatabaseHash.h"
+#include "engine/resources/AnimationResource.h"
+#include "engine/resources/ModelResource.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/SkillTree.h"
+#include "gamedata/StatArray.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 
 extern char** environ;
@@ -74,24 +83,40 @@ struct PickView {
     float modelview[16];
     float projection[16];
     WorldPosition hero;
+    // The flat rule is linear: the screen steps of one unit along x and y,
+    // and the squash that lifts a height.
+    Vec2 stepX, stepY;
+    float squash = 1.0f;
 };
 
 PickView pickViewOf(const ClientSystem& client) {
     PickView v;
     v.view = client.currentView(client.currentZoom(false), false);
     v.hero = client.getPlayerPosition();
-    if (v.view.perspective) ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    if (v.view.perspective) {
+        ViewMath::lookAtOrigin(v.view, v.modelview, v.projection);
+    } else {
+        const Vec2 centre = ViewMath::groundToScreen(Vec2{0.0f, 0.0f}, v.view);
+        v.stepX = ViewMath::groundToScreen(Vec2{1.0f, 0.0f}, v.view) - centre;
+        v.stepY = ViewMath::groundToScreen(Vec2{0.0f, 1.0f}, v.view) - centre;
+        v.squash = ViewMath::squash(v.view.eyeOffset);
+    }
     return v;
 }
 
-bool placeOnScreen(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
+// A point through the perspective camera; false behind the eye.
+bool projectThroughCamera(const PickView& v, const WorldPosition& at, float height, Vec2& out) {
     const Vec2 offset = v.hero.offsetTo(at);
-    if (!v.view.perspective) {
-        out = ViewMath::groundToScreen(offset, v.view);
-        out.y -= height / ViewMath::squash(v.view.eyeOffset);
-        return true;
-    }
     return ViewMath::projectToScreen(Vec3{offset.x, offset.y, height}, v.modelview, v.projection, v.view, out);
+}
+
+// The current animation's file when it carries bounds; none while the model
+// or the file is not loaded, or for a file without them.
+const AnimationResource* animationBounds(const EntityClient& entity) {
+    const ModelResource* model = entity.bodyModel();
+    const ModelAnimation* animation = model ? model->animation(entity.animation()) : nullptr;
+    const AnimationResource* file = animation ? animation->resource() : nullptr;
+    return file && file->version() >= 2 && file->frameCount() > 0 ? file : nullptr;
 }
 
 ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
@@ -100,16 +125,43 @@ ScreenRect rectOf(const EntityClient& entity, const PickView& v) {
     WorldPosition3 where;
     Matrix3 rotation;
     entity.getWorldTransform(where, rotation);
-    const float half = entity.radius() * entity.getScale();
-    const float top = entity.height() * entity.getScale();
+    const float scale = entity.getScale();
+    // The box's corners about the entity's place: the animation's own at its
+    // frame, turned with the body, else the entity's width and height.
+    Vec3 low, high;
+    const AnimationResource* bounds = animationBounds(entity);
+    if (bounds) {
+        const float time = entity.animationTime();
+        const int32_t frame = time >= 0.0f ? int32_t(std::floor(time)) : 0;
+        float lo[3], hi[3];
+        bounds->frameLow(frame, lo);
+        bounds->frameHigh(frame, hi);
+        low = Vec3{lo[0], lo[1], lo[2]};
+        high = Vec3{hi[0], hi[1], hi[2]};
+    } else {
+        const float half = entity.radius();
+        low = Vec3{-half, -half, 0.0f};
+        high = Vec3{half, half, entity.height()};
+    }
     const WorldPosition base{where.level, where.x, where.y, true};
+    // The flat view places the entity once and steps to each corner.
+    const Vec2 flatBase = v.view.perspective ? Vec2{} : ViewMath::groundToScreen(v.hero.offsetTo(base), v.view);
     for (int32_t corner = 0; corner < 8; ++corner) {
-        WorldPosition at = base;
-        at.x += corner & 1 ? half : -half;
-        at.y += corner & 2 ? half : -half;
+        const Vec3 local{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
+        Vec3 offset = local;
+        if (bounds) mat3TransposeTransformVec3(offset, local, rotation);
+        offset = offset * scale;
         Vec2 point;
-        // A corner behind the eye has no place on the screen.
-        if (!placeOnScreen(v, at, where.z + (corner & 4 ? top : 0.0f), point)) return ScreenRect{};
+        if (!v.view.perspective) {
+            point = flatBase + v.stepX * offset.x + v.stepY * offset.y;
+            point.y -= (where.z + offset.z) / v.squash;
+        } else {
+            WorldPosition at = base;
+            at.x += offset.x;
+            at.y += offset.y;
+            // A corner behind the eye has no place on the screen.
+            if (!projectThroughCamera(v, at, where.z + offset.z, point)) return ScreenRect{};
+        }
         rect.left = std::min(rect.left, point.x);
         rect.right = std::max(rect.right, point.x);
         rect.top = std::min(rect.top, point.y);
@@ -219,4 +271,64 @@ void ClientSystem::setFakePlayerClass(const std::string& className) {
 
 void ClientSystem::deleteFakePlayer() {
     if (hero && hero->previewHero) hero.reset();
+}
+
+void ClientSystem::updateFakePlayer() {
+    if (!hero || !hero->previewHero || !GameClient::hooks.creationValues) return;
+    const StatArray* values = GameClient::hooks.creationValues();
+    if (!values) return;
+    const int32_t count = std::min(hero->stats.count, values->count);
+    for (int32_t stat = 0; stat < count; ++stat) hero->stats.set(stat, values->get(stat));
+}
+
+namespace {
+const char kPickSkillTreeMenu[] = "PickSkillTree";
+
+UIMenu* pickSkillTreeMenu() { return gUISystem ? gUISystem->findMenu(kPickSkillTreeMenu) : nullptr; }
+
+// The variable that names where the chosen tree goes.
+std::string hybridTreeChoiceVar() {
+    return gUserVarSystem ? gUserVarSystem->textByName("HybridTreeChoice") : std::string();
+}
+}  // namespace
+
+SkillTree* ClientSystem::getChosenSkillTree() const {
+    const UIMenu* menu = pickSkillTreeMenu();
+    if (!hero || !menu || !menu->getSubMenu(menu->activeSubMenu) || !gGameData) return nullptr;
+    const CharacterClass* heroClass = gGameData->getCharacterClass(hero->stats.get(PlayerClient::kClassStat));
+    return heroClass ? heroClass->getSkillTree(menu->activeSubMenu, hero.get()) : nullptr;
+}
+
+void ClientSystem::setPlayerChosenHybridTree() {
+    const SkillTree* tree = getChosenSkillTree();
+    const std::string target = hybridTreeChoiceVar();
+    if (!tree || target.empty()) return;
+    gUserVarSystem->setTextByName(target, tree->entryName());
+}
+
+void ClientSystem::setDefaultPlayerChosenHybridTree() {
+    UIMenu* menu = pickSkillTreeMenu();
+    if (!menu) return;
+    const std::string target = hybridTreeChoiceVar();
+    const std::string wanted = target.empty() ? std::string() : gUserVarSystem->textByName(target);
+    std::string className = "ClassWarrior";
+    int32_t row = 0;
+    bool found = false;
+    const int32_t classCount = gGameData ? gGameData->characterClasses.size() : 0;
+    for (int32_t c = 0; c < classCount && !found && !wanted.empty(); ++c) {
+        const CharacterClass* candidate = gGameData->characterClasses.at(c);
+        const DatabaseEntry* entry = gGameData->characterClasses.entryAt(c);
+        if (!candidate || !entry) continue;
+        for (size_t t = 0; t < candidate->skillTrees.size(); ++t) {
+            const SkillTree* tree = candidate->skillTrees[t];
+            if (!tree || !equalsNoCase(tree->entryName(), wanted)) continue;
+            className = entry->name;
+            row = int32_t(t);
+            found = true;
+            break;
+        }
+    }
+    setFakePlayerClass(className);
+    if (gUserVarSystem) gUserVarSystem->setTextByName("FakePlayerClass", className);
+    menu->selectSubMenu(row);
 }

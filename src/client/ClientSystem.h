@@ -21,6 +21,7 @@
 
 class EntityClient;
 class PlayerClient;
+class SkillTree;
 struct ScreenRect;
 
 enum class ClientState : int32_t {
@@ -165,8 +166,10 @@ public:
     // The entity under a screen point by pick weight, nearness of its
     // rectangle's centre and slot order; none outside a game.
     EntityClient* pickEntity(int32_t x, int32_t y, const EntityClient* exclude, bool allowCorpses) const;
-    // The entity's rectangle on the screen, at least MinSelectionSize on each
-    // side; empty without a model or with a corner behind the eye.
+    // The entity's rectangle on the screen over its current animation's
+    // bounds at the frame shown (else its width and height), at least
+    // MinSelectionSize on each side; empty without a model or with a corner
+    // behind the eye.
     ScreenRect getEntityScreenRect(const EntityClient& entity) const;
     // The hero's hovered entity of this frame (-1 none).
     void updateHoveredEntity();
@@ -184,6 +187,33 @@ public:
     void buildFakePlayer();
     void setFakePlayerClass(const std::string& className);
     void deleteFakePlayer();
+    // The user's creation values copied onto the fake hero.
+    void updateFakePlayer();
+    // The tree of the hero's class at the selected row of "PickSkillTree";
+    // none without a hero, the menu or a selection.
+    SkillTree* getChosenSkillTree() const;
+    // The chosen tree's name into the variable `HybridTreeChoice` names.
+    void setPlayerChosenHybridTree();
+    // The class and row of the tree that variable names; Warrior's first row
+    // when no class has it.
+    void setDefaultPlayerChosenHybridTree();
+
+    // ---- Debug overlays ----
+    // One timed text of the frame, at a place of the interface space.
+    struct OverlayText {
+        std::string text;
+        float x = 0.0f, y = 0.0f;
+        float seconds = 0.0f;
+        int32_t kind = 0;
+        bool centred = false;
+    };
+    // Takes a timed text; the graphics system's text events install it.
+    using TextEventPoster = void (*)(const OverlayText& text);
+    static TextEventPoster textEventPoster;
+    // This frame's overlays: the hero's place, the pause, the mouse.
+    std::vector<OverlayText> debugOverlays() const;
+    // Hands them to the poster, when one is installed.
+    void postDebugOverlays() const;
 
     // ---- The frame ----
     // The drawing step: every mirror of the table queues its surfaces.

@@ -1,10 +1,15 @@
-// The client host's conversions between the interface screen and the world.
-// All arithmetic is ViewMath's; this half only supplies the hero, the zoom
-// and the interface's wide-screen centring.
+// The client host's conversions between the interface screen and the world,
+// and the debug overlays drawn over it. All arithmetic is ViewMath's; this
+// half only supplies the hero, the zoom and the interface's wide-screen
+// centring.
+#include <cstdio>
+
 #include "client/ClientSystem.h"
+#include "client/PlayerClient.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/WorldPosition.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
 #include "ui/core/UISystem.h"
 
 namespace {
@@ -89,4 +94,39 @@ WorldPosition ClientSystem::screenToWorld(float x, float y, bool keepFlag) const
 
 WorldPosition ClientSystem::screenToWorldForEditor(float x, float y, const WorldPosition& cameraPosition) const {
     return movedBy(cameraPosition, screenToWorldOffset(x, y, true), cameraPosition.valid);
+}
+
+// ---------------------------------------------------------------------------
+// Debug overlays
+
+ClientSystem::TextEventPoster ClientSystem::textEventPoster = nullptr;
+
+std::vector<ClientSystem::OverlayText> ClientSystem::debugOverlays() const {
+    std::vector<OverlayText> texts;
+    char line[128];
+    if (showPlayerPosition_.get() && showPlayerPosition_.get()->intValue != 0 && hero) {
+        const WorldPosition& at = hero->position();
+        std::snprintf(line, sizeof line, "%d %.1f %.1f", at.level, double(at.x), double(at.y));
+        texts.push_back(OverlayText{line, 10.0f, 30.0f, 1.5f, 3, false});
+    }
+    if (isPaused()) {
+        // "^f" and three digits switch the font.
+        char font[16];
+        std::snprintf(font, sizeof font, "%c%c%03d", '^', 'f', 5);
+        std::snprintf(line, sizeof line, "%s$$Paused$$", font);
+        texts.push_back(OverlayText{line, 320.0f, 50.0f, 0.0f, 6, true});
+    }
+    if (showMousePosition_.get() && showMousePosition_.get()->intValue != 0) {
+        const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
+        std::snprintf(line, sizeof line, "%d %d", x, y);
+        texts.push_back(OverlayText{line, 10.0f, 30.0f, 1.5f, 3, false});
+    }
+    return texts;
+}
+
+void ClientSystem::postDebugOverlays() const {
+    // The graphics system's text events show them once it has them; until
+    // then nothing is installed and the frame draws none.
+    if (!textEventPoster) return;
+    for (const OverlayText& text : debugOverlays()) textEventPoster(text);
 }

@@ -25,6 +25,7 @@ class DatabaseEntry;
 class BitStream;
 class FieldRecord;
 class RecruitClient;
+class StatArray;
 
 struct TownNpcClient {
     int32_t npcType = 0;
@@ -132,6 +133,9 @@ public:
         // The entity at a screen point, leaving one out (-1 none); the
         // client host's pick answers it.
         int32_t (*pickEntity)(int32_t x, int32_t y, int32_t excluded) = nullptr;
+        // The current user's creation values (the stats a new hero starts
+        // with); none without a user.
+        const StatArray* (*creationValues)() = nullptr;
     };
     static Hooks hooks;
 

@@ -16,6 +16,9 @@
 InputKeyHook inputKeyHook = nullptr;
 InputButtonHook inputButtonHook = nullptr;
 InputButtonHook heroButtonTaker = nullptr;
+InputButtonHook worldMapButtonTaker = nullptr;
+InputButtonHook editorButtonTaker = nullptr;
+InputKeyTaker editorKeyTaker = nullptr;
 
 namespace {
 enum : int32_t {
@@ -52,6 +55,7 @@ bool routeKey(int32_t keyCode, bool down, bool repeat) {
     // A press skips the splashes or the playing movie before the menus see it.
     if (gMoviePlayer && gMoviePlayer->handleSkipInput(down)) return true;
     if (gUISystem && gUISystem->keyInput(keyCode, down, repeat)) return true;
+    if (editorKeyTaker && editorKeyTaker(keyCode, down, repeat)) return true;
     if (!repeat && gVirtualKeySystem) return gVirtualKeySystem->runKeyCommand(keyCode, down);
     return false;
 }
@@ -62,6 +66,8 @@ bool routeButton(int32_t button, bool down, int32_t x, int32_t y) {
     if (gDebugSystem && gDebugSystem->isOpen() && y < 240) return true;
     if (gMoviePlayer && gMoviePlayer->handleSkipInput(down)) return true;
     if (gUISystem && gUISystem->mouseButtonInput(button, down, x, y)) return true;
+    if (worldMapButtonTaker && worldMapButtonTaker(button, down, x, y)) return true;
+    if (editorButtonTaker && editorButtonTaker(button, down, x, y)) return true;
     // A full-screen menu keeps the world from its clicks.
     if (gUISystem && gUISystem->isFullScreenMenuShown()) return false;
     return heroButtonTaker && heroButtonTaker(button, down, x, y);
@@ -155,6 +161,21 @@ void registerInputCommands() {
             if (gClientSystem) gClientSystem->deleteFakePlayer();
         },
         "", "deleteFakePlayer", "", "Deletes the fake player for use in UI", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->updateFakePlayer();
+        },
+        "", "updateFakePlayer", "", "Updates the fake player for use in UI", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->setPlayerChosenHybridTree();
+        },
+        "", "setPlayerChosenHybridTree", "", "Sets the chosen tree for the player", true);
+    gCommandSystem->registerCommand(
+        [](const CommandArgs&) {
+            if (gClientSystem) gClientSystem->setDefaultPlayerChosenHybridTree();
+        },
+        "", "setDefaultPlayerChosenHybridTree", "", "Sets the default chosen tree for the player", true);
     gCommandSystem->registerCommand(
         [](const CommandArgs& args) {
             if (gClientSystem) gClientSystem->setupSocket(!args.empty() && args[0] != "0");

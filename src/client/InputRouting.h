@@ -13,6 +13,12 @@ extern InputButtonHook inputButtonHook;
 // The last taker of a button event: the local hero's mouse handling, which
 // the hero installs; true when it took the event.
 extern InputButtonHook heroButtonTaker;
+// The world map and the area editor take the events the menus leave, before
+// the hero; each installs itself while it runs (none yet).
+extern InputButtonHook worldMapButtonTaker;
+extern InputButtonHook editorButtonTaker;
+using InputKeyTaker = bool (*)(int32_t keyCode, bool down, bool repeat);
+extern InputKeyTaker editorKeyTaker;
 
 // Registers the client host's input commands, internal only: typed lines and key bindings
 // cannot run them.

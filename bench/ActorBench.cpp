@@ -336,6 +336,7 @@ void BM_HostileRun6000Ticks(benchmark::State& state) {
     // The whole run is one iteration; its figures are the counters.
     for (auto _ : state) {
         MonsterWorld world(1, "server/monsters/hostile");
+        CapturingServer& host = world.server();
         PrintCapture warnings({MessageWarning});
         Player* hero = addClassedHero("Warrior", WorldPosition{0, 300, 300, true});
         hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
@@ -371,6 +372,13 @@ void BM_HostileRun6000Ticks(benchmark::State& state) {
             gGame->update(0.05f);
             ticks.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            // A network host sends what a tick broadcast and keeps none of it;
+            // the capturing host would keep every sound of the run (a monster
+            // calls out each time it picks a target), which is the harness's
+            // heap growing, not the game's.
+            host.sounds.clear();
+            host.broadcast.clear();
+            host.removals.clear();
             mostLive = std::max(mostLive, gGame->countLiveEntities());
             if (tick == kSettleTicks) settledBytes = MemorySystem::totalBytes();
             if (tick == (kSettleTicks + kTicks) / 2) midBytes = MemorySystem::totalBytes();

@@ -198,14 +198,18 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     gUserVarSystem->setTextByName("r_bloom", "0");
-    double p95[2] = {0.0, 0.0};
+    double p50[2] = {0.0, 0.0}, p95[2] = {0.0, 0.0};
     for (int bloom = 0; bloom < 2; ++bloom) {
         if (times[bloom].empty()) return;
         std::sort(times[bloom].begin(), times[bloom].end());
+        p50[bloom] = times[bloom][times[bloom].size() / 2];
         p95[bloom] = times[bloom][std::min(times[bloom].size() - 1, times[bloom].size() * 95 / 100)];
     }
     state.counters["p95_ms"] = p95[0];
     state.counters["p95_bloom_ms"] = p95[1];
     state.counters["bloom_added_ms"] = p95[1] - p95[0];
+    // On a busy machine the tail moves with the other load; the medians show
+    // the pass's own cost.
+    state.counters["bloom_added_p50_ms"] = p50[1] - p50[0];
 }
 BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);

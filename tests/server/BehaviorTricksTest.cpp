@@ -22,6 +22,7 @@
 #include "server/behaviors/BehaviorUseObject.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Trigger.h"
 #include "support/PrintCapture.h"
 #include "worldgen/SpawnSystem.h"
 
@@ -573,6 +574,30 @@ const EvadeCase kSpecialCases[] = {
          // The whole health as fire damage, less what the combat rules take off.
          EXPECT_LT(brazier->health(), 30);
          EXPECT_TRUE(use->finished());
+     }},
+    {"UseObject with UseTriggers pulls a lever a monster may use, once, and passes over one only heroes can",
+     [](S& s) {
+         Actor* lackey = s.monster("MonsterFixtureGrunt", 300, 300);
+         const auto lever = [](const char* entryName, float x) {
+             auto* made = new Trigger();
+             made->loadFromDatabase(gDatabase->findEntry(entryName));
+             made->storePosition(WorldPosition{0, x, 300, true});
+             EXPECT_NE(gGame->addEntity(made, 0, false), -1);
+             return made;
+         };
+         // The heroes' lever is the nearer.
+         Trigger* heroes = lever("TriggerFixtureHeroLever", 360);
+         Trigger* monsters = lever("TriggerFixtureMonsterLever", 420);
+         auto* use =
+             S::add<BehaviorUseObject>(lackey, ActorBehavior::UseObject, "UseObjectDataFixtureTriggers", nullptr);
+         ASSERT_EQ(use->search(), monsters);
+         use->start();
+         use->onEvent(5, nullptr);  // arrived
+         use->update(kTick);
+         use->update(kTick);
+         EXPECT_TRUE(monsters->used());
+         EXPECT_FALSE(heroes->used());
+         EXPECT_EQ(use->search(), nullptr);  // a pulled lever stays pulled
      }},
     {"UseObject with SourceType never looks for a source whose effect the owner is immune to",
      [](S& s) {

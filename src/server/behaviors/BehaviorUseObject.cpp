@@ -13,6 +13,7 @@
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "server/objects/Torch.h"
+#include "server/objects/Trigger.h"
 
 namespace {
 constexpr int32_t kNoPath = 4;
@@ -32,9 +33,11 @@ bool isLitTorch(Entity* entity) {
     return torch && torch->on();
 }
 
-// Triggers are no entities of the world yet; none can be worked until they
-// come with their own work.
-bool isUsableTrigger(const Entity*) { return false; }
+// A lever or plate a monster may work, once.
+bool isUsableTrigger(const Entity* entity) {
+    const auto* trigger = dynamic_cast<const Trigger*>(entity);
+    return trigger && !trigger->used() && trigger->canMonsterUse();
+}
 
 bool hasEntry(const Entity* entity, const DatabaseEntry* wanted) {
     const DatabaseEntry* entry = entity->getEntry();

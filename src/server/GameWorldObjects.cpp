@@ -51,31 +51,21 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
         }
     }
     if (!ignore1) return false;
-    // The entities within the line's length of ignore1. Every test is plain,
-    // so their order only decides the cost: those of the fields beside the
-    // position go first, and the candidates' objects, scattered in memory,
-    // are fetched a few ahead of their turn.
+    // The entities within the line's length of ignore1; the cheap tests of
+    // a blocker go before the distances.
     const float length = vec2Length(v);
     std::vector<int32_t> numbers;
     levels_->queryLevelEntities(ignore1->position(), length, false, numbers);
-    constexpr size_t kAhead = 6;
-    const size_t count = numbers.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            if (const Entity* ahead = getEntity(numbers[i + kAhead])) {
-                const char* bytes = reinterpret_cast<const char*>(ahead);
-                __builtin_prefetch(bytes);
-                __builtin_prefetch(bytes + 64);
-                __builtin_prefetch(bytes + 128);
-            }
-        Entity* entity = getEntity(numbers[i]);
+    for (int32_t number : numbers) {
+        Entity* entity = getEntity(number);
         if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid()) continue;
         if (entity->solidType() < 0 || entity->solidType() >= 32 || !(mask & (1u << entity->solidType()))) continue;
-        if (vec2Length(ignore1->position().offsetTo(entity->position())) > length) continue;
-        if (!(distancePointToSegment(to, entity->position(), from) < entity->radius())) continue;
         if (mask == 1 && !blocksSightOf(entity)) continue;
-        blocker = entity;
-        return true;
+        if (vec2Length(ignore1->position().offsetTo(entity->position())) > length) continue;
+        if (distancePointToSegment(to, entity->position(), from) < entity->radius()) {
+            blocker = entity;
+            return true;
+        }
     }
     return false;
 }

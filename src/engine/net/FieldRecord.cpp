@@ -27,14 +27,6 @@ private:
     bool was_;
 };
 
-// Whether the record sends any field: one word test, no count.
-bool anyPresent(const FieldRecord& record) {
-    if (record.nonePresent) return false;
-    for (uint64_t word : record.presentBits.words())
-        if (word) return true;
-    return false;
-}
-
 template <typename T>
 bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
     return tableFits(first, count, 1, int64_t(values.size()));
@@ -520,7 +512,7 @@ bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
             if (!e.exists()) return false;
             FieldRecord* child = nested_[size_t(e.valueIndex())];
             child->computePresentBits(forceAll);
-            return anyPresent(*child);
+            return child->countPresent() > 0;
         }
         case FieldRecordList: {
             if (!b) return e.count() > 0;
@@ -528,7 +520,7 @@ bool FieldRecord::entryChanged(size_t i, const FieldEntry* b, bool forceAll) {
             child->baseline_ =
                 inRange(base->nested_, b->valueIndex()) ? base->nested_[size_t(b->valueIndex())] : nullptr;
             child->computePresentBits(forceAll);
-            return e.count() != b->count() || anyPresent(*child);
+            return e.count() != b->count() || child->countPresent() > 0;
         }
         default:
             return true;
@@ -879,7 +871,7 @@ void FieldRecord::writePresentBits() {
         writePresentTree(0, int32_t(entries_.size()) - 1);
         return;
     }
-    if (!anyPresent(*this)) {
+    if (countPresent() == 0) {
         owner_->writeBool(false);
         return;
     }

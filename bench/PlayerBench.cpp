@@ -16,6 +16,7 @@
 #include "server/HeroWorld.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
+#include "shared/SharedModels.h"
 #include "support/HeroRecords.h"
 #include "support/TestSupport.h"
 
@@ -184,6 +185,9 @@ BENCHMARK(BM_WriteCharacterOneChangedStack)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadCharacterFullBags(benchmark::State& state) {
     HeroWorld world;
+    // The shared models run, as in the game: the hero's own effects come
+    // from their templates.
+    installSharedModels();
     // The hero's rules size its main group as full as the bags.
     gGameData->inventorySize = kSlotsPerGroup;
     Inventory bags(nullptr);
@@ -218,6 +222,7 @@ void BM_ReadCharacterFullBags(benchmark::State& state) {
         gGame->deleteEntity(hero, true);
         state.ResumeTiming();
     }
+    removeSharedModels();
 }
 // 48 items: a full main group of the sample content's size; 150: the main
 // group and four bags of 30.

@@ -134,3 +134,50 @@ template <typename T, size_t N>
 void readKeys(const EntryReader& r, T& object, const KeyRow<T> (&rows)[N]) {
     readKeys(r, object, rows, N);
 }
+
+// Copies every row's member from one object to another, as reading the rows
+// into `to` would set them when `from` was read from the same entry; an
+// enumeration row copies its value, so its converter reports nothing again.
+template <typename T>
+void copyKeys(const T& from, T& to, const KeyRow<T>* rows, size_t count) {
+    for (const KeyRow<T>* row = rows; row != rows + count; ++row) {
+        switch (row->kind) {
+            case KeyKind::Int:
+            case KeyKind::Enum:
+            case KeyKind::EnumIfNamed:
+                to.*row->asInt = from.*row->asInt;
+                break;
+            case KeyKind::Float:
+                to.*row->asFloat = from.*row->asFloat;
+                break;
+            case KeyKind::Bool:
+                to.*row->asBool = from.*row->asBool;
+                break;
+            case KeyKind::Text:
+                to.*row->asText = from.*row->asText;
+                break;
+            case KeyKind::TextList:
+                to.*row->asTextList = from.*row->asTextList;
+                break;
+            case KeyKind::IntList:
+            case KeyKind::EnumList:
+                to.*row->asIntList = from.*row->asIntList;
+                break;
+            case KeyKind::FloatList:
+                to.*row->asFloatList = from.*row->asFloatList;
+                break;
+            case KeyKind::Entry:
+                to.*row->asEntry = from.*row->asEntry;
+                break;
+            case KeyKind::EntryList:
+            case KeyKind::EntryListWithGaps:
+                to.*row->asEntryList = from.*row->asEntryList;
+                break;
+        }
+    }
+}
+
+template <typename T, size_t N>
+void copyKeys(const T& from, T& to, const KeyRow<T> (&rows)[N]) {
+    copyKeys(from, to, rows, N);
+}

@@ -2,15 +2,20 @@
 #include "shared/ItemBase.h"
 
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/DatabaseHash.h"
+#include "engine/data/DatabaseStamp.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/KeyTable.h"
 #include "gamedata/RuleFormulas.h"
+#include "shared/ItemEntryValues.h"
 #include "shared/StatusEffectBase.h"
 
 namespace {
@@ -27,7 +32,6 @@ constexpr KeyRow<Fields> kNames[] = {
     {"Desc", &Fields::description},
     {"QualityName", &Fields::qualityName},
     {"ItemLevel", &Fields::itemLevel},
-    {"ItemType", &Fields::itemType, itemTypeFromName, ItemType::Other, EmptyName::Fallback},
     {"CanBeUsed", &Fields::canBeUsedFlag},
     {"UsedAutomatically", &Fields::usedAutomatically},
     {"StatusEffect", &Fields::statusEffectName},
@@ -36,7 +40,6 @@ constexpr KeyRow<Fields> kNames[] = {
 constexpr KeyRow<Fields> kGainFractions[] = {
     {"HealthGainPercent", &Fields::healthGainPercent},
     {"PowerGainPercent", &Fields::powerGainPercent},
-    {"ItemRequirement", &Fields::basicType, itemRequirementFromName, ItemRequirement::None, EmptyName::Fallback},
 };
 constexpr KeyRow<Fields> kAllowances[] = {
     {"ModifierLevelRequirement", &Fields::modifierLevelRequirement},
@@ -46,7 +49,6 @@ constexpr KeyRow<Fields> kAllowances[] = {
 };
 constexpr KeyRow<Fields> kStackAndTimer[] = {
     {"MaxStack", &Fields::maxStack},
-    {"ItemTimer", &Fields::itemTimerKind, &ItemBase::itemTimerFromName, ItemTimer::None, EmptyName::Fallback},
     {"ItemTimerTime", &Fields::itemTimerTime},
 };
 constexpr KeyRow<Fields> kFlags[] = {
@@ -105,8 +107,41 @@ const AttributeKeys& attributeKeys() {
 }
 
 // floor(level x perLevel + base) of a gain or requirement pair.
-int32_t levelPair(const EntryReader& r, int32_t level, const char* perLevelKey, const char* baseKey) {
-    return floorToInt32(float(level) * r.getFloat(perLevelKey) + r.getFloat(baseKey));
+int32_t levelPair(int32_t level, const ItemEntryValues::Pair& pair) {
+    return floorToInt32(float(level) * pair.perLevel + pair.base);
+}
+
+ItemEntryValues::Pair readPair(const EntryReader& r, std::string_view perLevelKey, std::string_view baseKey) {
+    return ItemEntryValues::Pair{r.getFloat(perLevelKey), r.getFloat(baseKey)};
+}
+
+// The first of the names equal to `name` as the converters match them; -1
+// for none.
+int32_t indexAmong(const char* const* names, int32_t count, std::string_view name) {
+    for (int32_t i = 0; i < count; ++i)
+        if (equalsNoCase(names[i], name)) return i;
+    return -1;
+}
+
+int32_t indexAmong(const std::vector<std::string>& names, std::string_view name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (equalsNoCase(names[i], name)) return int32_t(i);
+    return -1;
+}
+
+// A name of an enumeration at its index among the converter's names (-1:
+// unknown, reported at each load). For an enumeration key an absent or
+// empty name reads the fallback, silently.
+ItemEnumName enumName(std::string name, int32_t index, bool emptyIsFallback, int32_t fallback) {
+    ItemEnumName made;
+    made.name = std::move(name);
+    if (emptyIsFallback && made.name.empty()) {
+        made.value = fallback;
+        return made;
+    }
+    made.unknown = index < 0;
+    made.value = made.unknown ? fallback : index;
+    return made;
 }
 
 // A new owned effect of an entry at a stack count; none without the entry.
@@ -115,6 +150,46 @@ std::unique_ptr<StatusEffectBase> makeEffect(DatabaseEntry* entry, int32_t count
     auto effect = std::make_unique<StatusEffectBase>();
     effect->setEntry(entry, count, nullptr);
     return effect;
+}
+
+// A kept look-up leaves the database's search hint where looking the name up
+// would: at the entry found.
+void noteFound(const DatabaseEntry* found) {
+    if (found && gDatabase) gDatabase->lastFound.store(found->index, std::memory_order_relaxed);
+}
+
+// The type values of read keys at the item's level, for its types.
+ItemTypeValues typeValuesAt(const ItemTypeKeys& keys, const ItemFields& item) {
+    ItemTypeValues values;
+    const float level = float(item.itemLevel);
+    if (keys.autoCalculateArmor) {
+        // Only the armour pieces (Head .. Tome) have a share of a full suit;
+        // the other types get none.
+        const int32_t type = item.itemType;
+        const int32_t basic = item.basicType;
+        if (gGameData && type >= 0 && type < kArmorPieceCount && basic >= 0 && basic < ItemRequirement::Count) {
+            const float perLevel = gGameData->balancePerLevel[basic];
+            const float base = gGameData->balanceBase[basic];
+            values.armor = ceilToInt32((perLevel * level + base) * gGameData->balanceArmorPiecePercent[type]);
+        }
+    } else {
+        values.armor = floorToInt32(level * keys.armorPerLevel + keys.armorBase);
+    }
+    values.defense = floorToInt32(level * keys.defensePerLevel + keys.defenseBase);
+    values.speed = keys.speed;
+    values.minDamage = floorToInt32((level * keys.minDamagePerLevel + keys.minDamageBase) * values.speed);
+    values.maxDamage = floorToInt32((level * keys.maxDamagePerLevel + keys.maxDamageBase) * values.speed);
+    return values;
+}
+
+// maxDurability and the four wear chances of read keys at the item's level.
+void applyDurability(const ItemDurabilityKeys& keys, ItemFields& item) {
+    const int32_t itemLevel = item.itemLevel;
+    item.maxDurability = floorToInt32(float(keys.base) + keys.perLevel * float(itemLevel));
+    item.damageChanceOnHit = keys.chanceOnHit / 100.0f;
+    item.damageChanceOnHardMiss = keys.chanceOnHardMiss / 100.0f;
+    item.damageChanceWhenHit = keys.chanceWhenHit / 100.0f;
+    item.damageChanceWhenSpecialHit = keys.chanceWhenSpecialHit / 100.0f;
 }
 
 float drawGeneral() { return gRandomSystem ? gRandomSystem->randomFloat(RandomGeneral) : 0.0f; }
@@ -193,134 +268,231 @@ void ItemBase::deleteStatusEffects() {
     fullBonusEffect.reset();
 }
 
+void ItemTypeKeys::read(const DatabaseEntry* entry) {
+    const EntryReader r(entry);
+    autoCalculateArmor = r.getBool("AutoCalculateArmor");
+    armorPerLevel = r.getFloat("ArmorPerLevel");
+    armorBase = r.getFloat("ArmorBase");
+    defensePerLevel = r.getFloat("DefensePerLevel");
+    defenseBase = r.getFloat("DefenseBase");
+    speed = r.getFloat("Speed");
+    minDamagePerLevel = r.getFloat("MinDamagePerLevel");
+    minDamageBase = r.getFloat("MinDamageBase");
+    maxDamagePerLevel = r.getFloat("MaxDamagePerLevel");
+    maxDamageBase = r.getFloat("MaxDamageBase");
+}
+
+void ItemDurabilityKeys::read(const DatabaseEntry* entry) {
+    const EntryReader r(entry);
+    base = r.getInt("DurabilityBase");
+    perLevel = r.getFloat("DurabilityPerLevel");
+    chanceOnHit = r.getFloat("DamageChanceOnHit");
+    chanceOnHardMiss = r.getFloat("DamageChanceOnHardMiss");
+    chanceWhenHit = r.getFloat("DamageChanceWhenHit");
+    chanceWhenSpecialHit = r.getFloat("DamageChanceWhenSpecialHit");
+}
+
+void ItemEntryValues::read(const DatabaseEntry* entry) {
+    const EntryReader r(entry);
+    readKeys(r, keys, kLooks);
+    colorText = r.getString("Color");
+    readKeys(r, keys, kNames);
+    const std::string typeName = r.getString("ItemType");
+    itemType = enumName(typeName, indexAmong(kItemTypeNames, ItemType::Count, typeName), true, ItemType::Other);
+    useEffect = findEntryOrNull(keys.statusEffectName);
+    gains[MinHealth] = readPair(r, "MinHealthGainPerLevel", "MinHealthGainBase");
+    gains[MaxHealth] = readPair(r, "MaxHealthGainPerLevel", "MaxHealthGainBase");
+    gains[MinPower] = readPair(r, "MinPowerGainPerLevel", "MinPowerGainBase");
+    gains[MaxPower] = readPair(r, "MaxPowerGainPerLevel", "MaxPowerGainBase");
+    readKeys(r, keys, kGainFractions);
+    const std::string requirementName = r.getString("ItemRequirement");
+    basicType = enumName(requirementName, indexAmong(kItemRequirementNames, ItemRequirement::Count, requirementName),
+                         true, ItemRequirement::None);
+    const AttributeKeys& attributeKey = attributeKeys();
+    for (int32_t a = 0; a < ItemFields::kAttributeCount; ++a)
+        attributes[a] = readPair(r, attributeKey.perLevel[a], attributeKey.base[a]);
+    levelRequirement = r.getBool("LevelRequirement");
+    levelRequirementDiff = r.getInt("LevelRequirementDiff");
+    minLevel = r.getInt("MinLevel");
+    readKeys(r, keys, kAllowances);
+    unique = r.getBool("Unique");
+    artifact = r.getBool("Artifact");
+    legendary = r.getBool("Legendary");
+    set = r.getEntry("Set");
+    if (set) {
+        const EntryReader s(set);
+        partialBonusCount = s.getInt("PartialBonusCount");
+        partialBonusEffect = s.getEntry("PartialBonusStatusEffect");
+        partialBonusCount2 = s.getInt("PartialBonusCount2");
+        partialBonusEffect2 = s.getEntry("PartialBonusStatusEffect2");
+        std::vector<std::string> pieces;
+        s.getStringList("Item", pieces);
+        setItemCount = int32_t(pieces.size());
+        fullBonusEffect = s.getEntry("FullBonusStatusEffect");
+    }
+    alwaysMagic = r.getBool("AlwaysMagic");
+    std::vector<std::string> families;
+    r.getStringList("MagicRequirement", families);
+    for (const std::string& family : families)
+        magicRequirements.push_back(
+            enumName(family, indexAmong(kMagicRequirementNames, MagicRequirement::Count, family), false, 0));
+    r.getEntryList("MagicModifier", true, ownModifiers);
+    readKeys(r, keys, kStackAndTimer);
+    const std::string timerName = r.getString("ItemTimer");
+    itemTimer = enumName(timerName, indexAmong(gItemTimerTable.names, timerName), true, ItemTimer::None);
+    for (int32_t kind = 0; kind < AttackSoundType::Count; ++kind)
+        keys.attackSounds[kind] = r.getString("AttackSound" + attackSoundTypeName(kind));
+    readKeys(r, keys, kFlags);
+    type.read(entry);
+    durability.read(entry);
+    readKeys(r, keys, kUse);
+}
+
+namespace {
+// The kept values, one per entry, and what they were read under.
+class ItemEntryStore {
+public:
+    const ItemEntryValues& get(const DatabaseEntry* entry) {
+        if (!current()) {
+            made_.clear();
+            database_ = gDatabase;
+            stamp_ = databaseChangeStamp();
+            attackSoundNames_ = gAttackSoundTypeTable.names;
+            itemTimerNames_ = gItemTimerTable.names;
+        }
+        std::unique_ptr<ItemEntryValues>& slot = made_[entry];
+        if (!slot) {
+            slot = std::make_unique<ItemEntryValues>();
+            slot->read(entry);
+        }
+        return *slot;
+    }
+
+private:
+    bool current() const {
+        return database_ == gDatabase && stamp_ == databaseChangeStamp() &&
+               attackSoundNames_ == gAttackSoundTypeTable.names && itemTimerNames_ == gItemTimerTable.names;
+    }
+    const Database* database_ = nullptr;
+    uint64_t stamp_ = 0;
+    std::vector<std::string> attackSoundNames_;
+    std::vector<std::string> itemTimerNames_;
+    std::unordered_map<const DatabaseEntry*, std::unique_ptr<ItemEntryValues>> made_;
+};
+}  // namespace
+
+const ItemEntryValues& ItemEntryValues::of(const DatabaseEntry* entry) {
+    static ItemEntryStore store;
+    return store.get(entry);
+}
+
 void ItemBase::loadFromDatabase(DatabaseEntry* entry) {
     if (!entry) return;
     Fields& f = *this;
-    const EntryReader r(entry);
+    const ItemEntryValues& v = ItemEntryValues::of(entry);
     // The skills that block a modifier's skills are the entry's and those of
     // modifiers recorded from here on, never a former entry's.
     onHitSkill.clear();
     whenHitSkill.clear();
 
     // 1-2: looks, names, level and type.
-    readKeys(r, f, kLooks);
-    color = parseColor(r.getString("Color"));
-    readKeys(r, f, kNames);
+    copyKeys(v.keys, f, kLooks);
+    color = parseColor(v.colorText);
+    copyKeys(v.keys, f, kNames);
+    itemType = v.itemType.apply(itemTypeFromName);
 
     // 3: the use effect, at the item's level when asked to.
     deleteStatusEffects();
     if (!statusEffectName.empty()) {
-        useEffect = makeEffect(findEntryOrNull(statusEffectName), statusEffectUseLevel ? itemLevel : 1);
+        noteFound(v.useEffect);
+        useEffect = makeEffect(v.useEffect, statusEffectUseLevel ? itemLevel : 1);
         if (useEffect) useEffectPerLevel = makeEffect(useEffect->perLevel, 1);
     }
 
     // 4-5: what using the item restores; the basic type.
-    minHealthGain = levelPair(r, itemLevel, "MinHealthGainPerLevel", "MinHealthGainBase");
-    maxHealthGain = levelPair(r, itemLevel, "MaxHealthGainPerLevel", "MaxHealthGainBase");
-    minPowerGain = levelPair(r, itemLevel, "MinPowerGainPerLevel", "MinPowerGainBase");
-    maxPowerGain = levelPair(r, itemLevel, "MaxPowerGainPerLevel", "MaxPowerGainBase");
-    readKeys(r, f, kGainFractions);
+    minHealthGain = levelPair(itemLevel, v.gains[ItemEntryValues::MinHealth]);
+    maxHealthGain = levelPair(itemLevel, v.gains[ItemEntryValues::MaxHealth]);
+    minPowerGain = levelPair(itemLevel, v.gains[ItemEntryValues::MinPower]);
+    maxPowerGain = levelPair(itemLevel, v.gains[ItemEntryValues::MaxPower]);
+    copyKeys(v.keys, f, kGainFractions);
+    basicType = v.basicType.apply(itemRequirementFromName);
 
     // 6-7: requirements.
-    const AttributeKeys& keys = attributeKeys();
-    for (int32_t a = 0; a < kAttributeCount; ++a)
-        attributeRequirements[a] =
-            floorToInt32(float(itemLevel) * r.getFloat(keys.perLevel[a]) + r.getFloat(keys.base[a]));
-    if (r.getBool("LevelRequirement"))
-        levelRequirement = saturateToInt32(double(r.getInt("LevelRequirementDiff")) + double(itemLevel));
+    for (int32_t a = 0; a < kAttributeCount; ++a) attributeRequirements[a] = levelPair(itemLevel, v.attributes[a]);
+    if (v.levelRequirement)
+        levelRequirement = saturateToInt32(double(v.levelRequirementDiff) + double(itemLevel));
     else
-        levelRequirement = r.getInt("MinLevel");
+        levelRequirement = v.minLevel;
     if (levelRequirement < 0) levelRequirement = 0;
 
     // 8.
-    readKeys(r, f, kAllowances);
+    copyKeys(v.keys, f, kAllowances);
 
     // 9: rarity marks, each over the one before; a set wins over all.
-    if (r.getBool("Unique")) rarity = ItemRarity::Unique;
-    if (r.getBool("Artifact")) rarity = ItemRarity::Artifact;
-    if (r.getBool("Legendary")) rarity = ItemRarity::Legendary;
-    itemSetEntry = r.getEntry("Set");
+    if (v.unique) rarity = ItemRarity::Unique;
+    if (v.artifact) rarity = ItemRarity::Artifact;
+    if (v.legendary) rarity = ItemRarity::Legendary;
+    itemSetEntry = v.set;
+    noteFound(v.set);
     if (itemSetEntry) {
-        const EntryReader set(itemSetEntry);
-        partialBonusCount = set.getInt("PartialBonusCount");
-        partialBonusEffect = makeEffect(set.getEntry("PartialBonusStatusEffect"), 1);
-        partialBonusCount2 = set.getInt("PartialBonusCount2");
-        partialBonusEffect2 = makeEffect(set.getEntry("PartialBonusStatusEffect2"), 1);
-        std::vector<std::string> pieces;
-        set.getStringList("Item", pieces);
-        setItemCount = int32_t(pieces.size());
-        fullBonusEffect = makeEffect(set.getEntry("FullBonusStatusEffect"), 1);
+        partialBonusCount = v.partialBonusCount;
+        noteFound(v.partialBonusEffect);
+        partialBonusEffect = makeEffect(v.partialBonusEffect, 1);
+        partialBonusCount2 = v.partialBonusCount2;
+        noteFound(v.partialBonusEffect2);
+        partialBonusEffect2 = makeEffect(v.partialBonusEffect2, 1);
+        setItemCount = v.setItemCount;
+        noteFound(v.fullBonusEffect);
+        fullBonusEffect = makeEffect(v.fullBonusEffect, 1);
         rarity = ItemRarity::Set;
     }
 
     // 10: the modifier families that fit; a new entry brings its own.
-    alwaysMagic = r.getBool("AlwaysMagic");
-    r.getEnumList("MagicRequirement", magicRequirementFromName, magicRequirements);
+    alwaysMagic = v.alwaysMagic;
+    magicRequirements.clear();
+    for (const ItemEnumName& family : v.magicRequirements)
+        magicRequirements.push_back(family.apply(magicRequirementFromName));
 
     // 11: the entry's own modifiers, at half strength whatever they ask.
-    std::vector<DatabaseEntry*> own;
-    r.getEntryList("MagicModifier", true, own);
-    for (DatabaseEntry* modifier : own) addMagicModifier(true, modifier, 0.5f);
+    if (!v.ownModifiers.empty()) noteFound(v.ownModifiers.back());
+    for (DatabaseEntry* modifier : v.ownModifiers) addMagicModifier(true, modifier, 0.5f);
     entryModifierCount = int32_t(modifiers.size());
 
     // 12-14.
-    readKeys(r, f, kStackAndTimer);
-    for (int32_t kind = 0; kind < AttackSoundType::Count; ++kind)
-        attackSounds[kind] = r.getString("AttackSound" + attackSoundTypeName(kind));
-    readKeys(r, f, kFlags);
+    copyKeys(v.keys, f, kStackAndTimer);
+    itemTimerKind = v.itemTimer.apply(&ItemBase::itemTimerFromName);
+    for (int32_t kind = 0; kind < AttackSoundType::Count; ++kind) attackSounds[kind] = v.keys.attackSounds[kind];
+    copyKeys(v.keys, f, kFlags);
 
     // 15.
     const DatabaseEntry* base = isSpecialRarity() ? getBaseEntry() : nullptr;
     baseName = base ? base->getString("Name") : name;
 
     // 16: the type's values at the item's level.
-    const ItemTypeValues values = readItemTypeValues(entry, *this);
+    const ItemTypeValues values = typeValuesAt(v.type, *this);
     baseArmor = values.armor;
     baseDefense = values.defense;
     speed = values.speed;
     minDamage[DamageType::Physical] = values.minDamage;
     maxDamage[DamageType::Physical] = values.maxDamage;
-    computeDurability(entry);
+    applyDurability(v.durability, *this);
 
     // 17-18.
-    readKeys(r, f, kUse);
+    copyKeys(v.keys, f, kUse);
+    noteFound(nextItemInCycle);
 }
 
 ItemTypeValues ItemBase::readItemTypeValues(const DatabaseEntry* entry, const ItemBase& item) {
-    ItemTypeValues values;
-    if (!entry) return values;
-    const EntryReader r(entry);
-    const float level = float(item.itemLevel);
-    if (r.getBool("AutoCalculateArmor")) {
-        // Only the armour pieces (Head .. Tome) have a share of a full suit;
-        // the other types get none.
-        const int32_t type = item.itemType;
-        const int32_t basic = item.basicType;
-        if (gGameData && type >= 0 && type < kArmorPieceCount && basic >= 0 && basic < ItemRequirement::Count) {
-            const float perLevel = gGameData->balancePerLevel[basic];
-            const float base = gGameData->balanceBase[basic];
-            values.armor = ceilToInt32((perLevel * level + base) * gGameData->balanceArmorPiecePercent[type]);
-        }
-    } else {
-        values.armor = floorToInt32(level * r.getFloat("ArmorPerLevel") + r.getFloat("ArmorBase"));
-    }
-    values.defense = floorToInt32(level * r.getFloat("DefensePerLevel") + r.getFloat("DefenseBase"));
-    values.speed = r.getFloat("Speed");
-    values.minDamage =
-        floorToInt32((level * r.getFloat("MinDamagePerLevel") + r.getFloat("MinDamageBase")) * values.speed);
-    values.maxDamage =
-        floorToInt32((level * r.getFloat("MaxDamagePerLevel") + r.getFloat("MaxDamageBase")) * values.speed);
-    return values;
+    if (!entry) return ItemTypeValues();
+    ItemTypeKeys keys;
+    keys.read(entry);
+    return typeValuesAt(keys, item);
 }
 
 void ItemBase::computeDurability(const DatabaseEntry* entry) {
-    const EntryReader r(entry);
-    maxDurability =
-        floorToInt32(float(r.getInt("DurabilityBase")) + r.getFloat("DurabilityPerLevel") * float(itemLevel));
-    damageChanceOnHit = r.getFloat("DamageChanceOnHit") / 100.0f;
-    damageChanceOnHardMiss = r.getFloat("DamageChanceOnHardMiss") / 100.0f;
-    damageChanceWhenHit = r.getFloat("DamageChanceWhenHit") / 100.0f;
-    damageChanceWhenSpecialHit = r.getFloat("DamageChanceWhenSpecialHit") / 100.0f;
+    ItemDurabilityKeys keys;
+    keys.read(entry);
+    applyDurability(keys, *this);
 }
 
 int32_t ItemBase::randomizeBySpread(int32_t value) const {

@@ -129,6 +129,22 @@ TEST_F(ItemLoading, EveryKeyOfTheEntryLandsInItsField) {
     EXPECT_EQ(troubles.lines().size(), 1u);
 }
 
+// An entry is read once and kept, yet each load is as a reading anew: an
+// unknown name is reported every time, and a value set later, on the entry
+// or on a base, reaches the next item.
+TEST_F(ItemLoading, EachLoadReportsAndSeesWhatReadingAnewWould) {
+    PrintedTroubles troubles;
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(load("Everything")->maxStack, 4);
+    EXPECT_EQ(troubles.countWith("Unknown MagicRequirement name Bogus"), 2);
+    EXPECT_EQ(load("SwordBriar")->maxStack, 0);
+    itemEntry("WeaponCommonBase")->setValue("MaxStack", "5");
+    itemEntry("SwordBriar")->setValue("ItemTimer", "Sometimes");
+    auto sword = load("SwordBriar");
+    EXPECT_EQ(sword->maxStack, 5);
+    EXPECT_EQ(sword->itemTimerKind, ItemTimer::None);
+    EXPECT_EQ(troubles.countWith("Unknown ItemTimer name Sometimes"), 1);
+}
+
 // The rarity marks, each over the one before, a set over all; the base
 // entry one, two or three steps up, and its name.
 TEST_F(ItemLoading, RarityMarksAndTheEntryEachRarityDerivesFrom) {

@@ -11,6 +11,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/DatabaseStamp.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 
@@ -65,11 +66,13 @@ const char* const kEntryTypeNames[EntryTypeCount] = {"None",
 int32_t enumIndexFromName(std::string_view name) { return gDatabaseEntryTypeTable.indexOf(name); }
 
 Database::Database() {
+    noteDatabaseChange();
     gDatabaseEntryTypeTable.init("DatabaseEntryType", EntryTypeCount);
     for (int32_t i = 0; i < EntryTypeCount; ++i) gDatabaseEntryTypeTable.setName(i, kEntryTypeNames[i]);
 }
 
 Database::~Database() {
+    noteDatabaseChange();
     for (size_t place = 0; place < constructed_; ++place) slotAt(place)->~DatabaseEntry();
     for (DatabaseEntry* chunk : entryChunks_) ::operator delete(chunk, std::align_val_t(alignof(DatabaseEntry)));
 }
@@ -245,6 +248,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
                    link == Overrides ? "override" : "add to", target.c_str());
         return;
     }
+    noteDatabaseChange();
     (link == Overrides ? found->overriders : found->adders).push_back(entry);
     entry->isLinked_ = true;
 }
@@ -262,6 +266,7 @@ void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_
 void Database::commitPending(DatabaseEntry* entry) {
     const uint32_t n = uint32_t(pending_.size());
     if (n == 0) return;
+    noteDatabaseChange();
     uint32_t* hashes;
     DatabaseValue* values;
     newValueBlock(n, hashes, values);
@@ -369,6 +374,7 @@ SubDatabase* Database::registerSubDatabase(const std::string& fileName, int32_t 
 void Database::appendEntry(DatabaseEntry* entry, SubDatabase* sub) {
     // Entries enter the table in the order they were made.
     const int32_t position = entryCount_;
+    noteDatabaseChange();
     entry->index = makeDatabaseIndex(sub->index, sub->count);
     sub->positions.push_back(position);
     ++sub->count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -12,11 +13,14 @@
 #include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseHash.h"
+#include "engine/data/DatabaseStamp.h"
 
 namespace {
 const std::string kEmpty;
 
 thread_local uint64_t tVisits = 0;
+
+std::atomic<uint64_t> gChangeStamp{0};
 
 // The entries one lookup has visited. Lookups that meet no overriding or
 // adding entry never need it; those that do mostly meet a handful.
@@ -49,6 +53,10 @@ private:
 
 uint64_t DatabaseEntry::visitCount() { return tVisits; }
 
+uint64_t databaseChangeStamp() { return gChangeStamp.load(std::memory_order_relaxed); }
+
+void noteDatabaseChange() { gChangeStamp.fetch_add(1, std::memory_order_relaxed); }
+
 struct DatabaseEntry::OwnStorage {
     std::vector<std::unique_ptr<char[]>> blocks;
 };
@@ -56,9 +64,13 @@ struct DatabaseEntry::OwnStorage {
 DatabaseEntry::DatabaseEntry(const std::string& entryName, bool isGenerated)
     : name(entryName), nameHash(hashStringNoCase(entryName)), generated(isGenerated) {
     nameKey_ = mixedHashNoCase(entryName);
+    noteDatabaseChange();
 }
 
-DatabaseEntry::~DatabaseEntry() { delete own_; }
+DatabaseEntry::~DatabaseEntry() {
+    noteDatabaseChange();
+    delete own_;
+}
 
 std::string_view DatabaseEntry::keepText(std::string_view text) {
     if (text.empty()) return std::string_view();
@@ -359,6 +371,7 @@ bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
 }
 
 void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
+    noteDatabaseChange();
     if (key == "Base") {
         // While its own block is read an entry is not yet in the table: a
         // base naming itself is the cycle, not a missing entry.

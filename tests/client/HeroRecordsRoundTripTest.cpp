@@ -169,17 +169,9 @@ protected:
         PlayerClient hero;
         ASSERT_TRUE(hero.readPlayerState(m)) << (hero.stateFault ? hero.stateFault : "");
 
-        Inventory inventory(nullptr);
-        std::array<std::unique_ptr<Quest>, HeroRecords::kQuestSlots> quests;
-        std::array<QuestBase*, HeroRecords::kQuestSlots> slots{};
-        for (size_t i = 0; i < quests.size(); ++i) {
-            quests[i] = std::make_unique<Quest>();
-            slots[i] = quests[i].get();
-        }
-        AreaFlagList gates;
-        gates.rebuild();
-        PlayerStateRecord r;
-        ASSERT_TRUE(readPlayerStateRecord(reference, r, inventory, slots, gates));
+        StateReader reader;
+        ASSERT_TRUE(reader.read(reference));
+        const PlayerStateRecord& r = reader.record;
         expectSameState(hero, r);
         const ItemBase* sword = hero.getItem(kMain, 2);
         ASSERT_NE(sword, nullptr);

@@ -17,11 +17,9 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
-#include "server/Quest.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "support/HeroRecords.h"
-#include "worldgen/AreaFlagList.h"
 
 namespace {
 
@@ -115,19 +113,9 @@ PlayerStateRecord HeroFight::decodeState() {
     BitStream stream;
     hero_->writeCharacter(stream);
     stream.rewind();
-    // The client's mirrors of the bags, quests and gates.
-    Inventory inventory{nullptr};
-    std::array<std::unique_ptr<Quest>, HeroRecords::kQuestSlots> quests;
-    std::array<QuestBase*, HeroRecords::kQuestSlots> slots{};
-    for (size_t i = 0; i < quests.size(); ++i) {
-        quests[i] = std::make_unique<Quest>();
-        slots[i] = quests[i].get();
-    }
-    AreaFlagList gates;
-    gates.rebuild();
-    PlayerStateRecord state;
-    EXPECT_TRUE(readPlayerStateRecord(stream, state, inventory, slots, gates));
-    return state;
+    StateReader reader;
+    EXPECT_TRUE(reader.read(stream));
+    return reader.record;
 }
 
 void HeroFight::tick() {

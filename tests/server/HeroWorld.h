@@ -3,6 +3,8 @@
 // and the field below it (level 1), both the monster tests' hall, built from
 // a seed; fixture warriors connected to the capturing host, and the rats and
 // brutes they fight.
+#include <array>
+#include <memory>
 #include <string>
 
 #include "engine/data/Database.h"
@@ -12,11 +14,14 @@
 #include "server/CapturingServer.h"
 #include "server/ClassedHero.h"
 #include "server/Game.h"
+#include "server/Quest.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
+#include "support/HeroRecords.h"
 #include "support/TestSupport.h"
+#include "worldgen/AreaFlagList.h"
 #include "worldgen/World.h"
 
 inline SystemsSetup heroWorldSetup(uint32_t seed = 1) {
@@ -44,6 +49,23 @@ inline Item* newFixtureItem(const char* entry) {
 // The hall's tiles (column x, row y from the level's corner) on the town or
 // the field: rock all round, pillars on row 7 at the even columns 2..12, and
 // a sealed cell whose inside is columns 11..12 of rows 3..4.
+// The state record as a client decodes it, with its mirrors.
+struct StateReader {
+    Inventory inventory{nullptr};
+    std::array<std::unique_ptr<Quest>, HeroRecords::kQuestSlots> quests;
+    AreaFlagList gates;
+    PlayerStateRecord record;
+    StateReader() {
+        for (auto& quest : quests) quest = std::make_unique<Quest>();
+        gates.rebuild();
+    }
+    bool read(BitStream& stream) {
+        std::array<QuestBase*, HeroRecords::kQuestSlots> slots{};
+        for (size_t i = 0; i < slots.size(); ++i) slots[i] = quests[i].get();
+        return readPlayerStateRecord(stream, record, inventory, slots, gates);
+    }
+};
+
 struct HeroTiles {
     static constexpr float kTile = 64.0f;
     static constexpr int32_t kTown = 0;

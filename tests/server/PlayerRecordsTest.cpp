@@ -45,23 +45,6 @@ BitStream joinStream(const JoinRecord& record, bool packed) {
     return stream;
 }
 
-// The state record as a client decodes it, with its mirrors.
-struct StateReader {
-    Inventory inventory{nullptr};
-    std::array<std::unique_ptr<Quest>, HeroRecords::kQuestSlots> quests;
-    AreaFlagList gates;
-    PlayerStateRecord record;
-    StateReader() {
-        for (auto& quest : quests) quest = std::make_unique<Quest>();
-        gates.rebuild();
-    }
-    bool read(BitStream& stream) {
-        std::array<QuestBase*, HeroRecords::kQuestSlots> slots{};
-        for (size_t i = 0; i < slots.size(); ++i) slots[i] = quests[i].get();
-        return readPlayerStateRecord(stream, record, inventory, slots, gates);
-    }
-};
-
 // One state message to an acknowledging client: the record against the
 // last one sent; how many fields it carries.
 struct StateChannel {

@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +17,25 @@
 extern "C" const char* __lsan_default_options() { return THORNVALE_LEAK_OPTIONS; }
 
 namespace {
+int threadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 1;
+    int count = 0;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+    return count;
+}
+
+// The GL driver and the sound library end their threads from their own exit
+// handlers. The leak check stops every thread to scan it, and its tracer can
+// crash on a thread caught half-way out under load, failing a test that
+// passed. Registered first, this runs after those handlers and before the
+// check: it waits (at most two seconds) until this thread is alone.
+void waitForOtherThreadsToEnd() {
+    for (int i = 0; i < 200 && threadCount() > 1; ++i) usleep(10000);
+}
+
 // After every test no system may be left in its global and no hook set, so
 // that each test passes alone and in any order. A test that leaves one fails
 // the run, named.
@@ -36,6 +57,7 @@ class NothingLeftBehind : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     setenv("LSAN_OPTIONS", THORNVALE_LEAK_OPTIONS, 0);
+    atexit(waitForOtherThreadsToEnd);
     // Systems make their locks through the platform's factory, as in the game.
     CriticalSection::setFactory(&LinuxCriticalSection::make);
     ::testing::InitGoogleTest(&argc, argv);

@@ -3,8 +3,8 @@
 // on small blocks alone.
 // BM_TrackedVsMimalloc pairs it with mimalloc called directly, the heap it
 // sits on: the ratio is what the header and the statistics cost (target:
-// at most 1.15); BM_NewDeleteVsMimalloc pairs operator new and sized delete,
-// the road of the program's containers and objects, the same way.
+// at most 1.15); BM_NewDeleteVsMimalloc pairs the road of operator new and
+// sized delete (the program's containers and objects) the same way.
 // BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
 // (target: at most 0.5).
 #include <benchmark/benchmark.h>
@@ -103,8 +103,10 @@ void* glibcAlloc(size_t n) { return glibc().malloc(n); }
 void glibcFree(void* b, size_t) { glibc().free(b); }
 void* trackedAlloc(size_t n) { return allocMemory(n, MemoryGeneral); }
 void trackedFree(void* b, size_t) { freeMemory(b); }
-void* newAlloc(size_t n) { return ::operator new(n); }
-void sizedDelete(void* b, size_t n) { ::operator delete(b, n); }
+// What the program's operator new and sized delete call. This executable
+// links mimalloc itself, whose own operators take the place of ours here.
+void* newAlloc(size_t n) { return allocMemoryAligned(n, 0, MemoryGeneral); }
+void sizedDelete(void* b, size_t n) { freeNewBlock(b, n); }
 
 // Ten passes of the pattern per round through the reference and through the
 // tracked allocator, paired over 21 rounds.

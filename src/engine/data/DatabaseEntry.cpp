@@ -342,7 +342,8 @@ int32_t DatabaseEntry::typeThroughBases() const {
 }
 
 void DatabaseEntry::refreshResolvedType() {
-    resolvedType_ = typeThroughBases();
+    // The base's own resolved type is always current.
+    resolvedType_ = type != 0 ? type : base ? base->getType() : 0;
     // Entries based on this one hold a type resolved through it. Only a
     // change made after loading reaches a base (an entry being read is
     // nobody's base yet), so this walk of the table is rare.

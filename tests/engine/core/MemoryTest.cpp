@@ -73,15 +73,17 @@ TEST(Memory, OperatorNewIsTrackedAndKeepsAlignment) {
 // General counters end where the unsized road leaves them.
 TEST(Memory, SizedDeleteCountsAsTheHeaderWould) {
     const size_t sizes[] = {0, 1, 5, 16, 127, 4096, 70000};
+    constexpr size_t n = std::size(sizes);
+    void* blocks[2 * n];  // not on the heap: only the blocks below are counted
     MemoryStats before = MemorySystem::stats(MemoryGeneral);
-    std::vector<void*> blocks;
-    for (size_t size : sizes) blocks.push_back(::operator new(size));
-    for (size_t size : sizes) blocks.push_back(::operator new[](size, std::align_val_t(64)));
+    for (size_t i = 0; i < n; ++i) {
+        blocks[i] = ::operator new(sizes[i]);
+        blocks[n + i] = ::operator new[](sizes[i], std::align_val_t(64));
+    }
     int64_t charged = 0;
     for (size_t size : sizes) charged += 2 * int64_t(chargedSize(size));
     MemoryStats during = MemorySystem::stats(MemoryGeneral);
     EXPECT_EQ(during.bytes, before.bytes + charged);
-    const size_t n = std::size(sizes);
     for (size_t i = 0; i < n; ++i) {
         ::operator delete(blocks[i], sizes[i]);
         ::operator delete[](blocks[n + i], sizes[i], std::align_val_t(64));

@@ -3,7 +3,9 @@
 // on small blocks alone.
 // BM_TrackedVsMimalloc pairs it with mimalloc called directly, the heap it
 // sits on: the ratio is what the header and the statistics cost (target:
-// at most 1.15). BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
+// at most 1.15); BM_NewDeleteVsMimalloc pairs the road of operator new and
+// sized delete (the program's containers and objects) the same way.
+// BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
 // (target: at most 0.5).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -56,11 +58,11 @@ void onePass(const Pattern& p, std::vector<void*>& blocks, std::vector<bool>& fr
     }
     std::fill(freed.begin(), freed.end(), false);
     for (size_t i : p.freeOrder) {
-        if (!freed[i]) release(blocks[i]);
+        if (!freed[i]) release(blocks[i], p.sizes[i]);
         freed[i] = true;
     }
     for (size_t i = 0; i < blocks.size(); ++i)
-        if (!freed[i]) release(blocks[i]);
+        if (!freed[i]) release(blocks[i], p.sizes[i]);
     benchmark::ClobberMemory();
 }
 
@@ -98,15 +100,20 @@ const Glibc& glibc() {
     return g;
 }
 void* glibcAlloc(size_t n) { return glibc().malloc(n); }
-void glibcFree(void* b) { glibc().free(b); }
+void glibcFree(void* b, size_t) { glibc().free(b); }
 void* trackedAlloc(size_t n) { return allocMemory(n, MemoryGeneral); }
-void trackedFree(void* b) { freeMemory(b); }
+void trackedFree(void* b, size_t) { freeMemory(b); }
+// What the program's operator new and sized delete call. This executable
+// links mimalloc itself, whose own operators take the place of ours here.
+void* newAlloc(size_t n) { return allocMemoryAligned(n, 0, MemoryGeneral); }
+void sizedDelete(void* b, size_t n) { freeNewBlock(b, n); }
 
 // Ten passes of the pattern per round through the reference and through the
 // tracked allocator, paired over 21 rounds.
-template <typename RefAlloc, typename RefFree>
+template <typename RefAlloc, typename RefFree, typename Alloc = void* (*)(size_t),
+          typename Free = void (*)(void*, size_t)>
 void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAlloc, RefFree refFree, const char* what,
-                       double target) {
+                       double target, Alloc alloc = trackedAlloc, Free release = trackedFree) {
     std::vector<void*> blocks(p.sizes.size());
     std::vector<bool> freed(p.sizes.size());
     auto passes = [&](auto alloc, auto release) {
@@ -115,7 +122,7 @@ void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAl
         };
     };
     for (auto _ : state) {
-        PairedResult result = runPaired(21, passes(refAlloc, refFree), passes(trackedAlloc, trackedFree));
+        PairedResult result = runPaired(21, passes(refAlloc, refFree), passes(alloc, release));
         reportPaired(state, result, 1e6, what, target);
     }
 }
@@ -126,7 +133,7 @@ BENCHMARK(BM_PlainMalloc);
 
 static void BM_TrackedAlloc(benchmark::State& state) {
     run(
-        state, [](size_t n) { return allocMemory(n, MemoryGeneral); }, [](void* b) { freeMemory(b); });
+        state, [](size_t n) { return allocMemory(n, MemoryGeneral); }, [](void* b, size_t) { freeMemory(b); });
 }
 BENCHMARK(BM_TrackedAlloc);
 
@@ -134,7 +141,7 @@ BENCHMARK(BM_TrackedAlloc);
 static void BM_MallocWithHeaderRoom(benchmark::State& state) {
     run(
         state, [](size_t n) { return static_cast<void*>(static_cast<char*>(glibcAlloc(n + 16)) + 16); },
-        [](void* b) { glibcFree(static_cast<char*>(b) - 16); });
+        [](void* b, size_t n) { glibcFree(static_cast<char*>(b) - 16, n); });
 }
 BENCHMARK(BM_MallocWithHeaderRoom);
 
@@ -146,7 +153,7 @@ BENCHMARK(BM_TrackedVsGlibcMalloc)->UseManualTime()->Iterations(1)->Repetitions(
 
 #if THORNVALE_BENCH_MIMALLOC
 void* mimallocAlloc(size_t n) { return mi_malloc(n); }
-void mimallocFree(void* b) { mi_free(b); }
+void mimallocFree(void* b, size_t) { mi_free(b); }
 
 // The same rounds against mimalloc called directly; arg 1: small blocks only.
 static void BM_TrackedVsMimalloc(benchmark::State& state) {
@@ -155,6 +162,21 @@ static void BM_TrackedVsMimalloc(benchmark::State& state) {
                       smallOnly ? "tracked / mimalloc, small blocks" : "tracked / mimalloc", 1.15);
 }
 BENCHMARK(BM_TrackedVsMimalloc)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// operator new and sized delete against mimalloc; arg 1: small blocks only.
+static void BM_NewDeleteVsMimalloc(benchmark::State& state) {
+    const bool smallOnly = state.range(0) != 0;
+    runTrackedAgainst(state, smallOnly ? smallPattern() : pattern(), mimallocAlloc, mimallocFree,
+                      smallOnly ? "new and sized delete / mimalloc, small blocks" : "new and sized delete / mimalloc",
+                      1.15, newAlloc, sizedDelete);
+}
+BENCHMARK(BM_NewDeleteVsMimalloc)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

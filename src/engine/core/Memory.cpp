@@ -1,6 +1,7 @@
 #include "engine/core/Memory.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -188,10 +189,13 @@ inline void count(std::atomic<uint64_t>& word, uint64_t tally, int32_t category)
     if (sum >= kFlushAt) settle(category);
 }
 
+// One block of a request: its charged bytes and a count of one.
+constexpr uint64_t tallyOf(size_t size) { return (uint64_t(chargedSize(size)) << kCountBits) + 1; }
+
 // Fills in the header of a block just taken from the heap and counts it.
 inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {
     if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
-    const uint64_t tally = (uint64_t(chargedSize(size)) << kCountBits) + 1;
+    const uint64_t tally = tallyOf(size);
     header->tally = tally;
     header->category = category;
     header->offset = offset;
@@ -248,6 +252,26 @@ void freeMemory(void* block) {
     heapRelease(header);
 #else
     heapRelease(reinterpret_cast<char*>(header) - header->offset);
+#endif
+}
+
+void freeNewBlock(void* block, size_t size) {
+    if (!block) return;
+#if THORNVALE_HEAP_MIMALLOC
+    // operator new counts every block as General with the tally of its
+    // request, and sized delete hands back that request.
+    if (gTracking.load(std::memory_order_relaxed)) count(tTally.released[MemoryGeneral], tallyOf(size), MemoryGeneral);
+    heapRelease(static_cast<BlockHeader*>(block) - 1);
+#else
+    // The checked builds hold every sized delete to what the header says:
+    // a size or heap that differs would make the normal builds miscount.
+    const auto* header = static_cast<const BlockHeader*>(block) - 1;
+    if (header->category != MemoryGeneral || header->tally != tallyOf(size)) {
+        std::fprintf(stderr, "freeNewBlock: a block of %llu charged bytes (category %d) freed as a request of %zu\n",
+                     (unsigned long long)(header->tally >> kCountBits), int(header->category), size);
+        std::abort();
+    }
+    freeMemory(block);
 #endif
 }
 

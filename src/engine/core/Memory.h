@@ -29,6 +29,10 @@ void* allocMemory(size_t size, int32_t category = MemoryGeneral);
 // As allocMemory, with the block aligned to `alignment` (a power of two).
 void* allocMemoryAligned(size_t size, size_t alignment, int32_t category = MemoryGeneral);
 void freeMemory(void* block);
+// freeMemory for a block of operator new whose request was `size` (what
+// sized delete gives): counted without a read of the block's header, which
+// at a free is mostly no longer in the cache.
+void freeNewBlock(void* block, size_t size);
 
 // The size a request is charged: the request plus the classic 8-byte header,
 // rounded up to a multiple of 4.

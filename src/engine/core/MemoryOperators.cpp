@@ -33,12 +33,12 @@ void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) no
 }
 void operator delete(void* block) noexcept { freeMemory(block); }
 void operator delete[](void* block) noexcept { freeMemory(block); }
-void operator delete(void* block, size_t) noexcept { freeMemory(block); }
-void operator delete[](void* block, size_t) noexcept { freeMemory(block); }
+void operator delete(void* block, size_t size) noexcept { freeNewBlock(block, size); }
+void operator delete[](void* block, size_t size) noexcept { freeNewBlock(block, size); }
 void operator delete(void* block, std::align_val_t) noexcept { freeMemory(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete(void* block, size_t, std::align_val_t) noexcept { freeMemory(block); }
-void operator delete[](void* block, size_t, std::align_val_t) noexcept { freeMemory(block); }
+void operator delete(void* block, size_t size, std::align_val_t) noexcept { freeNewBlock(block, size); }
+void operator delete[](void* block, size_t size, std::align_val_t) noexcept { freeNewBlock(block, size); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { freeMemory(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { freeMemory(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { freeMemory(block); }

@@ -334,6 +334,13 @@ DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated) {
     return entry;
 }
 
+void Database::resolveTypes() {
+    for (size_t place = 0; place < constructed_; ++place) {
+        DatabaseEntry* entry = slotAt(place);
+        entry->resolvedType_ = entry->typeThroughBases();
+    }
+}
+
 void Database::dropNewEntry(DatabaseEntry* entry) {
     if (constructed_ == 0 || slotAt(constructed_ - 1) != entry) return;
     entry->~DatabaseEntry();

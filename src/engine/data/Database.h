@@ -185,9 +185,9 @@ private:
         DatabaseValue value;
     };
     std::vector<PendingValue> pending_;
-    // Set once the base or type of an entry that is some entry's base has
-    // changed: resolved types may then be out of date, and are looked up.
-    bool typesStale_ = false;
+    // Every entry's resolved type walked anew: the base or type of an entry
+    // that is some entry's base has changed.
+    void resolveTypes();
     std::string parsingFile_;
     // Values (one unit each) and entries (two) stored from the files: far
     // more than any real data holds, and a bound of well under a gigabyte on

@@ -331,16 +331,23 @@ void DatabaseEntry::getEntryList(std::string_view key, std::vector<DatabaseEntry
 }
 
 int32_t DatabaseEntry::getType() const {
-    if (owner_ && !owner_->typesStale_) return resolvedType_;
+    if (owner_) return resolvedType_;
+    return typeThroughBases();
+}
+
+int32_t DatabaseEntry::typeThroughBases() const {
     for (const DatabaseEntry* p = this; p; p = p->base)
         if (p->type != 0) return p->type;
     return 0;
 }
 
 void DatabaseEntry::refreshResolvedType() {
-    // Entries based on this one hold a type resolved through it.
-    if (isBase_ && owner_) owner_->typesStale_ = true;
+    // The base's own resolved type is always current.
     resolvedType_ = type != 0 ? type : base ? base->getType() : 0;
+    // Entries based on this one hold a type resolved through it. Only a
+    // change made after loading reaches a base (an entry being read is
+    // nobody's base yet), so this walk of the table is rare.
+    if (isBase_ && owner_) owner_->resolveTypes();
 }
 
 bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const {
@@ -370,13 +377,23 @@ bool DatabaseEntry::reaches(const DatabaseEntry* target) const {
     return false;
 }
 
+namespace {
+// The names compared as C strings, letter case ignored: each ends at its
+// first NUL. Without a copy of either.
+bool namesMatch(std::string_view a, std::string_view b) {
+    auto cut = [](std::string_view text) {
+        const void* nul = std::memchr(text.data(), 0, text.size());
+        return nul ? text.substr(0, size_t(static_cast<const char*>(nul) - text.data())) : text;
+    };
+    return equalsNoCase(cut(a), cut(b));
+}
+}  // namespace
 void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
     noteDatabaseChange();
     if (key == "Base") {
         // While its own block is read an entry is not yet in the table: a
         // base naming itself is the cycle, not a missing entry.
-        DatabaseEntry* found =
-            compareNoCase(std::string(value), name) == 0 ? this : (gDatabase ? gDatabase->findEntry(value) : nullptr);
+        DatabaseEntry* found = namesMatch(value, name) ? this : (gDatabase ? gDatabase->findEntry(value) : nullptr);
         if (!found)
             gPlatformSystem->fatalError(
                 formatString("Couldn't find base %s referenced in %s\n", std::string(value).c_str(), name.c_str()));

@@ -137,6 +137,7 @@ private:
     std::string_view keepText(std::string_view text);
     // The type from the own type and the base's, kept up to date by setValue.
     void refreshResolvedType();
+    int32_t typeThroughBases() const;
 
     // Blocks of up to this many values are searched straight through, in
     // file order; larger ones are sorted by hash (equal hashes in file

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,46 @@ TEST(Memory, OperatorNewIsTrackedAndKeepsAlignment) {
     EXPECT_NE(nothrowBlock, nullptr);
     delete[] nothrowBlock;
 }
+
+// Sized delete counts what the header holds without reading it: the
+// General counters end where the unsized road leaves them.
+TEST(Memory, SizedDeleteCountsAsTheHeaderWould) {
+    const size_t sizes[] = {0, 1, 5, 16, 127, 4096, 70000};
+    constexpr size_t n = std::size(sizes);
+    void* blocks[2 * n];  // not on the heap: only the blocks below are counted
+    MemoryStats before = MemorySystem::stats(MemoryGeneral);
+    for (size_t i = 0; i < n; ++i) {
+        blocks[i] = ::operator new(sizes[i]);
+        blocks[n + i] = ::operator new[](sizes[i], std::align_val_t(64));
+    }
+    int64_t charged = 0;
+    for (size_t size : sizes) charged += 2 * int64_t(chargedSize(size));
+    MemoryStats during = MemorySystem::stats(MemoryGeneral);
+    EXPECT_EQ(during.bytes, before.bytes + charged);
+    for (size_t i = 0; i < n; ++i) {
+        ::operator delete(blocks[i], sizes[i]);
+        ::operator delete[](blocks[n + i], sizes[i], std::align_val_t(64));
+    }
+    MemoryStats after = MemorySystem::stats(MemoryGeneral);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.allocations, before.allocations + int64_t(2 * n));
+    EXPECT_EQ(after.deallocations, before.deallocations + int64_t(2 * n));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The checked builds refuse a sized delete that would miscount in the
+// normal ones: a wrong size, or a block of another category.
+TEST(MemoryDeathTest, SizedDeleteOfAnotherSizeOrCategoryIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* block = ::operator new(40);
+            ::operator delete(block, 48);
+        },
+        "charged bytes");
+    EXPECT_DEATH(freeNewBlock(allocMemory(40, MemorySound), 40), "category 2");
+}
+#endif
 
 TEST(Memory, HugeRequestFailsWithoutCounting) {
     MemoryStats before = MemorySystem::stats(MemoryGraphics);

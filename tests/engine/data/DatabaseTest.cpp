@@ -105,6 +105,23 @@ TEST_F(LoadedDatabase, TypesAndTypeScans) {
     EXPECT_EQ(gDatabase->firstEntryOfType(EntryTypeQuest), nullptr);
 }
 
+// A type or base changed after loading reaches every entry below it, at
+// each later change too.
+TEST_F(LoadedDatabase, TypesChangedAfterLoadingReachTheEntriesBelow) {
+    entry("Root")->setValue("Type", "Quest");
+    EXPECT_EQ(entry("Parent")->getType(), EntryTypeQuest);
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeQuest);
+    entry("Parent")->setValue("Type", "Class");
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeClass);
+    EXPECT_EQ(entry("Root")->getType(), EntryTypeQuest);
+    entry("Child")->setValue("Base", "Later");
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeNone);
+    entry("Later")->setValue("Type", "Item");
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeItem);
+    EXPECT_EQ(entry("Template")->getType(), EntryTypeClass);  // still below Parent
+    EXPECT_EQ(gDatabase->firstEntryOfType(EntryTypeQuest), entry("Root"));
+}
+
 TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(entry("Root")->index, 0);
     EXPECT_EQ(entry("Sword")->index, makeDatabaseIndex(3, 0));

@@ -153,7 +153,7 @@ int32_t PlayerClient::getTargetIndex() const {
 bool PlayerClient::isTargetHostile() const {
     if (const EntityClient* t = getTarget()) return t->getCursorType(true, false) == 2;
     const EntityClient* remembered = gGameClient ? gGameClient->getEntity(rememberedTarget) : nullptr;
-    return remembered && remembered->getCursorType(false, false) == 2;
+    return remembered && remembered->getCursorType(true, false) == 2;
 }
 
 void PlayerClient::cancelSkillUse(int32_t tree, int32_t index, bool used) {
@@ -319,7 +319,7 @@ EntityClient* PlayerClient::findNearestHostileMonster() const {
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
         EntityClient* e = gGameClient->getEntity(n);
         if (!e || n == entityNumber() || !alive(*e) || (e->flags() & EntityClient::kFlagHidden) ||
-            !isMonsterEntry(*e) || e->isInanimate() || e->getCursorType(false, false) != 2)
+            !isMonsterEntry(*e) || e->isInanimate() || e->getCursorType(true, false) != 2)
             continue;
         const float d = centreDistance(*this, *e);
         if (!best || d < bestDistance) {
@@ -573,7 +573,7 @@ bool PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, in
         clicked = current;
     } else if (!attackLock && gGameClient) {
         const bool heroPickable =
-            current && ((current->isNpc && current->getCursorType(false, false) != 2) || current->isAllyOfPlayer());
+            current && ((current->isNpc && current->getCursorType(true, false) != 2) || current->isAllyOfPlayer());
         const int32_t excluded = heroPickable ? -1 : entityNumber();
         clicked =
             gGameClient->getEntity(GameClient::hooks.pickEntity ? GameClient::hooks.pickEntity(x, y, excluded) : -1);

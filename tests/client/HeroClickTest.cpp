@@ -15,6 +15,7 @@
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
@@ -24,6 +25,7 @@
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "support/TestSupport.h"
+#include "ui/core/HelpTopicList.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -315,6 +317,190 @@ TEST_F(HeroClickTest, PickingUpSendsTheRequestAndEndsTheInteraction) {
     EXPECT_EQ(linesSince(m), std::vector<std::string>{"pickupEntity 1401"});
     EXPECT_EQ(hero_->interactionKind, 0);
     (void)item;
+}
+
+}  // namespace
+
+namespace {
+
+// The interface's topic list as the tests want it: LowHealth leads to Death.
+class FixtureTopics : public HelpTopicList {
+public:
+    std::vector<std::string> names{"LowHealth",        "Death", "Stash", "Alt",     "Money",
+                                   "ItemRarity",       "Bags",  "Acid",  "Vendors", "SecretDoors",
+                                   "ObjectInteraction"};
+    std::vector<int32_t> buttons;
+    int32_t indexOf(const std::string& name) const override {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return int32_t(i);
+        return -1;
+    }
+    int32_t nextInChain(int32_t topic) const override { return topic == 0 ? 1 : -1; }
+    int32_t count() const override { return int32_t(names.size()); }
+    std::string nameOf(int32_t topic) const override {
+        return topic >= 0 && topic < count() ? names[size_t(topic)] : std::string();
+    }
+    void addButton(int32_t topic) override { buttons.push_back(topic); }
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (int32_t b : buttons) out.push_back(nameOf(b));
+        return out;
+    }
+};
+
+class HeroHelpTest : public HeroClickTest {
+protected:
+    void SetUp() override {
+        HeroClickTest::SetUp();
+        HelpTopicList::installed = &topics_;
+    }
+    void TearDown() override {
+        HelpTopicList::installed = nullptr;
+        HeroClickTest::TearDown();
+    }
+    FixtureTopics topics_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(HeroHelpTest, TopicsWalkTheirChainPastWhatWasSeen) {
+    hero_->showHelpTopic("LowHealth", true);
+    EXPECT_EQ(topics_.shown(), Names{"LowHealth"});
+    EXPECT_EQ(gUserVarSystem->findVar("helpTopic")->value, "LowHealth");
+    EXPECT_EQ(gMenuCalls, Names{"show helpTopic"});
+    // Seen: reading it offers the next of its chain at once.
+    topics_.buttons.clear();
+    hero_->markHelpTopicSeen(0);
+    EXPECT_EQ(topics_.shown(), Names{"Death"});
+    // Asked again, the chain passes on to Death, and opens nothing.
+    topics_.buttons.clear();
+    gMenuCalls.clear();
+    hero_->showHelpTopic("LowHealth", true);
+    EXPECT_EQ(topics_.shown(), Names{"Death"});
+    EXPECT_TRUE(gMenuCalls.empty());
+    // The whole chain seen: nothing.
+    topics_.buttons.clear();
+    hero_->markHelpTopicSeen(1);
+    hero_->showHelpTopic("LowHealth", false);
+    EXPECT_TRUE(topics_.buttons.empty());
+    // No such topic, or outside a game: nothing.
+    hero_->showHelpTopic("NoSuchTopic", true);
+    gGameClient->inGame = false;
+    hero_->showHelpTopic("Stash", true);
+    gGameClient->inGame = true;
+    EXPECT_TRUE(topics_.buttons.empty());
+    // All seen, then a reset: the first topic at once, with its menu.
+    hero_->markAllHelpTopicsSeen();
+    EXPECT_TRUE(hero_->isHelpTopicSeen(5));
+    gMenuCalls.clear();
+    hero_->resetHelpTopics();
+    EXPECT_FALSE(hero_->isHelpTopicSeen(1));
+    EXPECT_EQ(topics_.shown(), Names{"LowHealth"});
+    EXPECT_EQ(gMenuCalls, Names{"show helpTopic"});
+}
+
+TEST_F(HeroHelpTest, EntitiesComingIntoViewShowTheirTopics) {
+    struct Row {
+        const char* entry;
+        int32_t rarity;
+        bool attackable;
+        int32_t level;
+        Names topics;
+    };
+    const Row rows[] = {
+        {"TestCoins", 0, false, 0, {"Alt", "Money"}},       {"FixtureBow", 0, false, 0, {"Alt"}},
+        {"FixtureBow", 2, false, 0, {"Alt", "ItemRarity"}}, {"TestRock", 0, true, 0, {}},
+        {"TestRock", 0, true, 1, {"ObjectInteraction"}},    {"TestRock", 0, false, 1, {}},
+    };
+    for (const Row& row : rows) {
+        EntityClient* e = gGameClient->makeEntity(1402);
+        e->definitionEntry = gDatabase->findEntry(row.entry);
+        ASSERT_NE(e->definitionEntry, nullptr) << row.entry;
+        e->itemRarity = row.rarity;
+        e->keys.canAttack = row.attackable;
+        WorldPosition at = hero_->position();
+        at.level = row.level;
+        hero_->storePosition(at);
+        topics_.buttons.clear();
+        hero_->helpTopicsSeen.clear();
+        hero_->showEntityHelpTopics(e);
+        EXPECT_EQ(topics_.shown(), row.topics) << row.entry << " level " << row.level;
+    }
+}
+
+TEST_F(HeroHelpTest, HintsFadeInThenOutAndAreDroppedWhenOffOrFull) {
+    static const ResourceHandle first, second;
+    hero_->helpHints.assign(1, PlayerClient::HelpHint{});
+    gGameData->useHintFadeInSpeed = 2.0f;
+    gGameData->useHintFadeOutSpeed = 4.0f;
+    gUserVarSystem->setTextByName("ui_showUseHints", "0");
+    hero_->queueHelpHint(&first);
+    EXPECT_EQ(hero_->helpHints[0].hint, nullptr) << "hints off";
+    gUserVarSystem->setTextByName("ui_showUseHints", "1");
+    hero_->queueHelpHint(&first);
+    hero_->queueHelpHint(&second);
+    EXPECT_EQ(hero_->helpHints[0].hint, &first) << "the second finds no free record";
+    hero_->updateHelpHints(0.25f);
+    EXPECT_FLOAT_EQ(hero_->helpHints[0].alpha, 0.5f);
+    hero_->updateHelpHints(0.5f);
+    EXPECT_FLOAT_EQ(hero_->helpHints[0].alpha, 1.0f);
+    EXPECT_FALSE(hero_->helpHints[0].fadingIn);
+    hero_->updateHelpHints(0.125f);
+    EXPECT_FLOAT_EQ(hero_->helpHints[0].alpha, 0.5f);
+    hero_->updateHelpHints(0.25f);
+    EXPECT_EQ(hero_->helpHints[0].hint, nullptr) << "gone below 0";
+}
+
+TEST_F(HeroClickTest, EnemyCyclingWrapsKeepsALoneTargetAndSkipsWhatIsOutOfSight) {
+    Actor* a = placeRat(40.0f, 0.0f);
+    Actor* b = placeRat(-40.0f, 0.0f);
+    ASSERT_TRUE(a && b);
+    const int32_t low = std::min(a->entityNumber(), b->entityNumber());
+    const int32_t high = std::max(a->entityNumber(), b->entityNumber());
+    hero_->setTarget(gGameClient->getEntity(high), true);
+    hero_->selectNextTarget(true, 0.0f, false);
+    EXPECT_EQ(hero_->target, low) << "past the highest: the lowest";
+    hero_->selectNextTarget(true, 0.0f, false);
+    EXPECT_EQ(hero_->target, high);
+    // One enemy left, already the target: nothing changes.
+    gGameClient->getEntity(low)->setHealth(0);
+    hero_->pendingSkillTree = 0;
+    hero_->pendingSkillIndex = 0;
+    hero_->selectNextTarget(true, 0.0f, false);
+    EXPECT_EQ(hero_->target, high);
+    EXPECT_EQ(hero_->pendingSkillTree, 0) << "no new target, the pending skill stays";
+    gGameClient->getEntity(low)->setHealth(5);
+    // A wall between the hero and the high one: in sight, only the low one.
+    gGameData->showLineOfSight = true;
+    EntityClient* hidden = gGameClient->getEntity(high);
+    const Vec2 toward = hero_->position().offsetTo(hidden->position());
+    const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
+    WorldPosition far = hero_->position();
+    far.x += toward.x / length * 256.0f;
+    far.y += toward.y / length * 256.0f;
+    hidden->storePosition(far);
+    EntityClient* wall = gGameClient->makeEntity(1403);
+    WorldPosition at = hero_->position();
+    at.x += toward.x / length * 64.0f;
+    at.y += toward.y / length * 64.0f;
+    wall->storePosition(at);
+    wall->setRadius(10.0f);
+    wall->setSolid(true);
+    wall->setSolidType(0);
+    wall->setBlocksSight(true);
+    gGameClient->updateSight();
+    hero_->setTarget(nullptr, true);
+    EXPECT_TRUE(gGameClient->isPositionVisible(gGameClient->getEntity(low)->position()));
+    EXPECT_FALSE(gGameClient->isPositionVisible(far));
+    hero_->selectNextTarget(false, 500.0f, true);
+    EXPECT_EQ(hero_->target, low);
+    hero_->selectNextTarget(false, 500.0f, true);
+    EXPECT_EQ(hero_->target, low) << "the one behind the wall is skipped";
+    // Without the sight rule both take their turn.
+    gGameData->showLineOfSight = false;
+    hero_->selectNextTarget(false, 500.0f, true);
+    EXPECT_EQ(hero_->target, high);
+    gGameData->showLineOfSight = false;
 }
 
 }  // namespace

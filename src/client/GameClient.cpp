@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "engine/core/Print.h"
 #include "engine/net/FieldRecord.h"
@@ -239,6 +240,7 @@ bool GameClient::readEntities(BitStream& s, BaselineStore& store) {
         if (delta) s.beginReadRecord(store.find(type, number, this), true);
         const bool read = slot->readRecord(s, type);
         if (read && slot->solid() != wasSolid) onEntitySolidChanged(slot);
+        if (read && !existed && gClientSystem && gClientSystem->hero) gClientSystem->hero->showEntityHelpTopics(slot);
         if (delta) {
             s.stopRecording();
             if (read) store.store(type, number, s.takeRecord());

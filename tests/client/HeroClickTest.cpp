@@ -66,9 +66,10 @@ protected:
         hero_ = nullptr;
         env_.reset();
     }
-    Actor* placeRat(float dx, float dy) {
+    Actor* placeRat(float dx, float dy) { return placeMonster("FixtureRat", dx, dy); }
+    Actor* placeMonster(const char* type, float dx, float dy) {
         auto* rat = new Actor();
-        rat->setupFromMonsterEntry(gGameData->findMonsterType("FixtureRat"), 1, true);
+        rat->setupFromMonsterEntry(gGameData->findMonsterType(type), 1, true);
         WorldPosition at = hero_->position();
         at.x += dx;
         at.y += dy;
@@ -292,6 +293,29 @@ TEST_F(HeroClickTest, AVendorWithAHostileRatNearbyOpensNothing) {
     hero_->setAction(22, true);
     EXPECT_EQ(hero_->interactionKind, 22);
     EXPECT_EQ(gMenuCalls, (std::vector<std::string>{"push Buy-sell", "show BagControl"}));
+}
+
+TEST_F(HeroClickTest, WalkingUpToAStashTurnsIntoOpeningItOnceInReach) {
+    EntityClient* stash = gGameClient->makeEntity(1404);
+    stash->keys.stash = true;
+    WorldPosition at = hero_->position();
+    at.x += 320.0f;
+    stash->storePosition(at);
+    stash->storeOrigin(at);
+    // As the content sets it: a target this near stays selected.
+    hero_->maxSelectedDistance = 600.0f;
+    hero_->interactWithEntity(stash, false);
+    EXPECT_EQ(hero_->interactionKind, 4) << "out of reach: walk up first";
+    EXPECT_EQ(hero_->target, 1404);
+    gMenuCalls.clear();
+    frameBothHosts(kFrame);
+    EXPECT_EQ(hero_->interactionKind, 4) << "still far";
+    WorldPosition near = at;
+    near.x -= 40.0f;
+    hero_->teleportTo(near);
+    frameBothHosts(kFrame);
+    EXPECT_EQ(hero_->interactionKind, 10) << "within twice the grid size and in sight: the stash's own kind";
+    EXPECT_EQ(gMenuCalls, std::vector<std::string>{"push Stash"});
 }
 
 TEST_F(HeroClickTest, AHardcoreHeroGetsNoSharedStash) {

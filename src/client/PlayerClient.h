@@ -289,6 +289,15 @@ public:
     void removeHelpHint(const ResourceHandle* hint);
     void clearHelpHints();
     void updateHelpHints(float seconds);
+    // One hint's quad in the interface space: from the hero's point plus
+    // its offset, UseHintSize wide and high, at its alpha.
+    struct HintQuad {
+        const ResourceHandle* hint = nullptr;
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        float alpha = 0.0f;
+    };
+    // The quads of the hints shown now, for the drawing of the hero.
+    void collectHelpHintQuads(std::vector<HintQuad>& out) const;
     // Makes the entity the target, letting the pending skill go; with
     // cancel the interaction ends. Nothing when it already is the target.
     void setTarget(const EntityClient* entity, bool cancel);

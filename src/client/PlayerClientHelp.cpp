@@ -2,6 +2,7 @@
 // as seen, and small hint images fading in and out by the hero.
 #include <algorithm>
 
+#include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "engine/console/UserVarSystem.h"
@@ -149,5 +150,19 @@ void PlayerClient::updateHelpHints(float seconds) {
                 record.alpha = 0.0f;
             }
         }
+    }
+}
+
+void PlayerClient::collectHelpHintQuads(std::vector<HintQuad>& out) const {
+    out.clear();
+    if (!gClientSystem) return;
+    // The view-math module places the hero as the frame shows it, flat or
+    // projected.
+    const Vec2 hero = gClientSystem->worldToScreen(position(), true, false);
+    const float size = gGameData ? gGameData->useHintSize : 0.0f;
+    for (const HelpHint& record : helpHints) {
+        if (!record.hint) continue;
+        const float x = hero.x + record.x, y = hero.y + record.y;
+        out.push_back(HintQuad{record.hint, x, y, x + size, y + size, record.alpha});
     }
 }

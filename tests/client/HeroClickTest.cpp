@@ -473,6 +473,24 @@ TEST_F(HeroHelpTest, HintsFadeInThenOutAndAreDroppedWhenOffOrFull) {
     EXPECT_FLOAT_EQ(hero_->helpHints[0].alpha, 0.5f);
     hero_->updateHelpHints(0.25f);
     EXPECT_EQ(hero_->helpHints[0].hint, nullptr) << "gone below 0";
+    // Shown hints stand by the hero's point of the interface space.
+    hero_->helpHints.assign(2, PlayerClient::HelpHint{});
+    hero_->helpHints[1].x = 20.0f;
+    hero_->helpHints[1].y = -30.0f;
+    gGameData->useHintSize = 16.0f;
+    hero_->queueHelpHint(&first);
+    hero_->queueHelpHint(&second);
+    hero_->helpHints[0].hint = nullptr;
+    std::vector<PlayerClient::HintQuad> quads;
+    hero_->collectHelpHintQuads(quads);
+    ASSERT_EQ(quads.size(), 1u);
+    const Vec2 at = gClientSystem->worldToScreen(hero_->position(), true, false);
+    EXPECT_EQ(quads[0].hint, &second);
+    EXPECT_FLOAT_EQ(quads[0].x0, at.x + 20.0f);
+    EXPECT_FLOAT_EQ(quads[0].y0, at.y - 30.0f);
+    EXPECT_FLOAT_EQ(quads[0].x1, at.x + 36.0f);
+    EXPECT_FLOAT_EQ(quads[0].y1, at.y - 14.0f);
+    EXPECT_EQ(quads[0].alpha, 0.0f);
 }
 
 TEST_F(HeroClickTest, EnemyCyclingWrapsKeepsALoneTargetAndSkipsWhatIsOutOfSight) {

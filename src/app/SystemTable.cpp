@@ -8,6 +8,7 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/InputRouting.h"
+#include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -525,8 +526,21 @@ const std::vector<SystemRow> kRows = {
                                                         float& scale) {
              return gClientSystem && gClientSystem->localHeroModel(model, position, time, scale);
          };
+         LightingSystem::hooks.visibilityFactor = [](const WorldPosition& position) {
+             return gGameClient ? gGameClient->getVisibilityFactor(position, true) : 1.0f;
+         };
+         GameClient::hooks.pickEntity = [](int32_t x, int32_t y, int32_t excluded) {
+             if (!gClientSystem || !gGameClient) return -1;
+             const PlayerClient* hero = gClientSystem->hero.get();
+             const EntityClient* left =
+                 hero && excluded >= 0 && excluded == hero->entityNumber() ? hero : gGameClient->getEntity(excluded);
+             const EntityClient* picked = gClientSystem->pickEntity(x, y, left, true);
+             return picked ? picked->entityNumber() : -1;
+         };
      },
      [] {
+         LightingSystem::hooks.visibilityFactor = nullptr;
+         GameClient::hooks.pickEntity = nullptr;
          GraphicsSystem::frameHooks.renderEntities = nullptr;
          GraphicsSystem::frameHooks.localView = nullptr;
          GraphicsSystem::frameHooks.localHeroModel = nullptr;

@@ -177,8 +177,7 @@ std::string EntityClient::getQuestText() const {
 }
 
 bool EntityClient::isVisibleToPlayer() const {
-    // The client keeps no sight grid yet: every place counts as seen, so
-    // only the parent's answer is left to ask.
+    if (keys.hideWhenOutOfSight && gGameClient && !gGameClient->isPositionVisible(position())) return false;
     const EntityClient* parent = getParent();
     return !parent || parent->isVisibleToPlayer();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "engine/core/Print.h"
 #include "engine/net/FieldRecord.h"
@@ -233,9 +234,13 @@ bool GameClient::readEntities(BitStream& s, BaselineStore& store) {
             s.markFailed();
             return false;
         }
+        const bool existed = getEntity(number) != nullptr;
         EntityClient* slot = makeEntity(number);
+        const bool wasSolid = existed && slot->solid();
         if (delta) s.beginReadRecord(store.find(type, number, this), true);
         const bool read = slot->readRecord(s, type);
+        if (read && slot->solid() != wasSolid) onEntitySolidChanged(slot);
+        if (read && !existed && gClientSystem && gClientSystem->hero) gClientSystem->hero->showEntityHelpTopics(slot);
         if (delta) {
             s.stopRecording();
             if (read) store.store(type, number, s.takeRecord());
@@ -281,6 +286,7 @@ void GameClient::reset() {
     mapShaderCandidates_.clear();
     mapShaderSequence_ = -1;
     resetTradeView();
+    sight = SightState{};
 }
 
 void GameClient::resetTradeView() {

@@ -322,6 +322,66 @@ public:
     // The sequence of the last applied state message.
     int32_t appliedSequence = -1;
 
+    // ---- Line of sight: shadow grids round the local hero ----
+    static constexpr int32_t kSightSide = 49;
+    static constexpr int32_t kSightCentre = 24;
+    static constexpr int32_t kSightCells = kSightSide * kSightSide;
+    // One grid of 49 x 49 bits, cell (column, row) at row x 49 + column; a
+    // set bit lies in shadow. A grid never computed holds no bits.
+    struct SightGrid {
+        bool sized = false;
+        uint64_t words[(kSightCells + 63) / 64] = {};
+        void clear() {
+            sized = true;
+            for (uint64_t& w : words) w = 0;
+        }
+        void drop() {
+            sized = false;
+            for (uint64_t& w : words) w = 0;
+        }
+        bool test(int32_t column, int32_t row) const {
+            const int32_t bit = row * kSightSide + column;
+            return (words[bit >> 6] >> (bit & 63)) & 1u;
+        }
+        void set(int32_t column, int32_t row) {
+            const int32_t bit = row * kSightSide + column;
+            words[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+        bool operator==(const SightGrid& o) const;
+    };
+    // What a sight blocker stands for in a computation: its offset from the
+    // viewpoint and its radius.
+    struct SightBlocker {
+        Vec2 offset;
+        float radius = 0.0f;
+    };
+    struct SightState {
+        WorldPosition current{-1, 0.0f, 0.0f, false};
+        WorldPosition previous{-1, 0.0f, 0.0f, false};
+        SightGrid currentStrict, currentLenient, previousStrict, previousLenient;
+        bool blockersChanged = false;
+    };
+    SightState sight;
+    // The entity the interface's special state points at (-1 none).
+    int32_t specialTarget = -1;
+    // Once a frame from the hero's update.
+    void updateSight();
+    // A mirror's solid flag changed: the grids are cast again when it blocks
+    // sight.
+    void onEntitySolidChanged(const EntityClient* mirror);
+    static bool blocksSight(const EntityClient& mirror);
+    void computeSightGrids(const WorldPosition& viewpoint, SightGrid& strict, SightGrid& lenient) const;
+    // The rays towards one side of the border, from its first to its last
+    // cell (both included).
+    void castSightRays(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+                       const WorldPosition& viewpoint, const std::vector<SightBlocker>& blockers, SightGrid& strict,
+                       SightGrid& lenient) const;
+    bool isPositionVisibleFrom(const WorldPosition& position, const SightGrid& grid,
+                               const WorldPosition& viewpoint) const;
+    bool isPositionVisible(const WorldPosition& position) const;
+    // 0..1; lenient chooses the grids that keep a wall's face in sight.
+    float getVisibilityFactor(const WorldPosition& position, bool lenient) const;
+
     // Set by the game's end and by the commands that end it.
     bool winMenuShown = false;
     bool lossMenuShown = false;

@@ -117,7 +117,10 @@ void GameClient::playSound(int32_t which) const {
 }
 
 void GameClient::showHelpTopic(const std::string& topic) {
-    if (hooks.showHelpTopic) hooks.showHelpTopic(topic);
+    if (hooks.showHelpTopic)
+        hooks.showHelpTopic(topic);
+    else if (gClientSystem && gClientSystem->hero)
+        gClientSystem->hero->showHelpTopic(topic, false);
 }
 
 // ---------------------------------------------------------------------------

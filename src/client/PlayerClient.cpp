@@ -35,13 +35,6 @@ bool PlayerClient::holdsQuest(int32_t questId) const {
     return std::find(std::begin(questSlots), std::end(questSlots), questId) != std::end(questSlots);
 }
 
-void PlayerClient::cancelSkillUse(int32_t tree, int32_t index, bool used) {
-    auto* skill = dynamic_cast<SkillClient*>(skills.findSkill(tree, index));
-    if (!skill) return;
-    skill->inUse = false;
-    if (used) skill->startCooldown();
-}
-
 void PlayerClient::startItemTimer(int32_t index, float seconds) {
     if (index < 0 || index >= kItemTimers) return;
     itemTimers[index].active = true;
@@ -72,10 +65,10 @@ bool cycleCandidate(const PlayerClient& hero, const EntityClient* e, int32_t n, 
         e->getCursorType(true, false) != 2 || !e->definitionEntry ||
         e->definitionEntry->getType() != EntryTypeMonsterType)
         return false;
+    const bool seen = !inSightOnly || !gGameClient || gGameClient->isPositionVisible(e->position());
     const float grid = gGameData ? gGameData->gridWidth : 0.0f;
     const float distance = edgeDistance(hero, *e);
-    return !((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) ||
-             (inSightOnly && !e->isVisibleToPlayer()));
+    return !((nearOnly && !(distance < 2.0f * grid)) || (maxDistance > 0.0f && distance > maxDistance) || !seen);
 }
 
 CovenantClient* heroCovenantMirror(const PlayerClient& hero) {

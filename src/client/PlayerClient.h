@@ -17,6 +17,7 @@
 
 class BitStream;
 class QuestBase;
+class SkillDefinition;
 
 class PlayerClient : public EntityClient {
 public:
@@ -192,12 +193,19 @@ public:
         float remaining = 0.0f;
     };
     ItemTimerState itemTimers[5];
-    // The use slots: kind 0 an item, 1 a skill of a tree (-1 empty).
+    // The use slots: kind 0 an item, 1 a skill of a tree, 2 empty.
     struct UseSlot {
-        int32_t kind = -1;
-        int32_t tree = 0;
-        int32_t skill = 0;
+        int32_t kind = 2;
+        int32_t tree = -1;
+        int32_t skill = -1;
+        int32_t extra = -1;
     };
+    // The list stops here: reading past it gives the empty record, writing
+    // past it is refused.
+    static constexpr int32_t kMaxUseSlots = 64;
+    // Slot n, the list grown to hold it.
+    UseSlot getUseSlot(int32_t n);
+    bool setUseSlot(int32_t n, int32_t kind, int32_t tree, int32_t index, int32_t extra);
     std::vector<UseSlot> useSlots;
     // A stand-in read for a baseline: no play-log lines, no files.
     bool fake = false;
@@ -226,6 +234,70 @@ public:
     bool tradeRequestPending = false;
 
     EntityClient* getTarget() const;
+    // The current target unless dead, else the hovered entity, else with
+    // useRemembered the remembered one.
+    EntityClient* getTarget(bool useRemembered) const;
+    int32_t getTargetIndex() const;
+    bool isTargetHostile() const;
+
+    // ---- Skills: what a click with a skill means, sent to the server ----
+    static constexpr int32_t kSkillTrees = 3, kSkillsPerTree = 20;
+    // None outside trees 0..2 and indices 0..19.
+    SkillClient* getSkill(int32_t tree, int32_t index) const;
+    bool hasPowerForSkill(int32_t tree, int32_t index) const;
+    // The plain attack, or with a bow the first tree's basic bow attack.
+    void findWeaponAttackSkill(int32_t& tree, int32_t& index) const;
+    void sendUseSkill(int32_t tree, int32_t index, EntityClient* entity);
+    // True when a use went out and a held button may repeat it.
+    bool useSkillOnTarget(int32_t tree, int32_t index, EntityClient* entity, bool force, bool cursorFlag);
+    // A skill marked in use whose definition has the flag.
+    bool hasActiveFlaggedSkill(bool SkillDefinition::*flag) const;
+    // The pending skill goes out once the target is in its range.
+    void sendPendingSkill();
+
+    // ---- Interaction ----
+    using EntityClient::getCursorType;
+    int32_t getCursorType() const;
+    bool isStayStillHeld() const;
+    EntityClient* findNearestHostileMonster() const;
+    void interactWithEntity(EntityClient* entity, bool flag);
+    // The interface's side of the interaction kinds: a watcher of the menu
+    // calls, and the entity its party frame under the mouse shows.
+    struct MenuCalls {
+        void (*watch)(const char* call, const std::string& name) = nullptr;
+        int32_t (*partyFrameEntity)() = nullptr;
+    };
+    static MenuCalls menuCalls;
+    bool attackLock = false;
+
+    // ---- Help topics and hints ----
+    void showHelpTopic(const std::string& name, bool open);
+    void markHelpTopicSeen(int32_t topic);
+    void markAllHelpTopicsSeen();
+    void resetHelpTopics();
+    bool isHelpTopicSeen(int32_t topic) const;
+    void showEntityHelpTopics(const EntityClient* entity);
+    struct HelpHint {
+        const ResourceHandle* hint = nullptr;
+        float alpha = 0.0f;
+        bool fadingIn = false;
+        float x = 0.0f, y = 0.0f;
+    };
+    std::vector<HelpHint> helpHints;
+    std::vector<bool> helpTopicsSeen;
+    void queueHelpHint(const ResourceHandle* hint);
+    void removeHelpHint(const ResourceHandle* hint);
+    void clearHelpHints();
+    void updateHelpHints(float seconds);
+    // One hint's quad in the interface space: from the hero's point plus
+    // its offset, UseHintSize wide and high, at its alpha.
+    struct HintQuad {
+        const ResourceHandle* hint = nullptr;
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        float alpha = 0.0f;
+    };
+    // The quads of the hints shown now, for the drawing of the hero.
+    void collectHelpHintQuads(std::vector<HintQuad>& out) const;
     // Makes the entity the target, letting the pending skill go; with
     // cancel the interaction ends. Nothing when it already is the target.
     void setTarget(const EntityClient* entity, bool cancel);
@@ -308,7 +380,8 @@ public:
     bool findFreeSpotNear(WorldPosition& out, int32_t& outFacing);
     bool isTargetInReach() const;
     void setAction(int32_t kind, bool force);
-    void handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y);
+    // Button 0 left, 1 right; whether the click was used.
+    bool handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y);
     // The unfinished, not failed timed quest with the least time left, of
     // the hero's slots and the game's important quests; none when none.
     const QuestBase* getMostUrgentQuest() const;
@@ -367,6 +440,9 @@ private:
     void updateTimeTick();
     void updateLowHealth();
     void checkTargetDistance();
+    void closeKindMenus(int32_t kind);
+    void openKindMenus(int32_t kind);
+    void updateHelpTopics();
     void playFeedback(int32_t which) const;
     void stopActivitySound();
 };

@@ -47,8 +47,7 @@ bool soundsReady() { return gSoundSystem && gSoundSystem->initialised; }
 bool heroTakesButton(int32_t button, bool down, int32_t x, int32_t y) {
     PlayerClient* hero = gClientSystem && gClientSystem->inGame ? gClientSystem->hero.get() : nullptr;
     if (!hero) return false;
-    hero->handleMouseButton(button, down, x, y);
-    return true;
+    return hero->handleMouseButton(button, down, x, y);
 }
 }  // namespace
 
@@ -65,8 +64,11 @@ PlayerClient::PlayerClient() {
     // The client half's generator: a single-player world must not move with
     // the client.
     if (gGameClient) randomValue = gGameClient->clientRandom().step(0);
+    if (gGameData)
+        for (const FloatPair& offset : gGameData->useHintOffsets)
+            helpHints.push_back(HelpHint{nullptr, 0.0f, false, offset.x, offset.y});
     useSlots.resize(1);
-    useSlots[0] = UseSlot{1, 0, 0};
+    useSlots[0] = UseSlot{1, 0, 0, -1};
     heroButtonTaker = &heroTakesButton;
     reset();
 }
@@ -107,6 +109,7 @@ void PlayerClient::reset() {
     comparedPlayer = -1;
     specialState = false;
     stayStill = false;
+    attackLock = false;
 }
 
 void PlayerClient::playFeedback(int32_t which) const {
@@ -120,34 +123,6 @@ bool PlayerClient::canAnimate() const {
 
 void PlayerClient::chooseIdleAnimation(int32_t) {
     playAnimation(holdsBow() ? "idleBow" : "idle", 2, AnimationLoopMode::Loop, false);
-}
-
-void PlayerClient::setAction(int32_t kind, bool) {
-    // The kinds' menus and the cursor come with the clicks; the kind is kept.
-    interactionKind = kind;
-}
-
-void PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y) {
-    cursorX = x;
-    cursorY = y;
-    if (gInputSystem) {
-        pointerSeenX = gInputSystem->cursorX;
-        pointerSeenY = gInputSystem->cursorY;
-    }
-    // Until clicks, skills and targeting come, a left press off every entity
-    // walks and nothing else happens.
-    if (button != 0) return;
-    if (!pressed) {
-        buttonHeld = false;
-        holdKind = kHoldWalk;
-        return;
-    }
-    const int32_t picked = GameClient::hooks.pickEntity ? GameClient::hooks.pickEntity(x, y, entityNumber()) : -1;
-    if (picked >= 0) return;
-    buttonHeld = true;
-    holdKind = kHoldWalk;
-    WorldPosition ground;
-    if (groundAtScreen(x, y, ground) && ground.level >= 0) moveTo(ground);
 }
 
 void PlayerClient::copyFromTableEntity() {
@@ -210,9 +185,8 @@ void PlayerClient::update(float seconds) {
         const Vec2 d = position().offsetTo(t->position());
         if (vec2Length(d) <= 100.0f) setFacing(vec2Direction8(d));
     }
-    // Line of sight: its own update comes with it.
-    // The pending skill is sent once skills and targeting come; until then
-    // it waits.
+    if (gGameClient) gGameClient->updateSight();
+    sendPendingSkill();
     if (table->flags() & 0x1000u)
         playAnimation("idleStealth", 7, AnimationLoopMode::Loop, false);
     else
@@ -228,7 +202,8 @@ void PlayerClient::update(float seconds) {
     updateLowHealth();
     // The hero's light comes with the lights' drawing.
     checkTargetDistance();
-    // Help hints and topics come with the help.
+    updateHelpHints(seconds);
+    updateHelpTopics();
     if (offerChangeTimer > 0.0f) offerChangeTimer -= seconds;
 }
 

@@ -284,6 +284,5 @@ bool PlayerClient::isTargetInReach() const {
     const EntityClient* t = getTarget();
     if (!t || waypointActive) return false;
     const float distance = vec2Length(position().offsetTo(t->origin())) - getRadius() - t->radius();
-    // Every point counts as seen until the hero has its line of sight.
-    return distance < 2.0f * gGridSizeX;
+    return distance < 2.0f * gGridSizeX && (!gGameClient || gGameClient->isPositionVisible(t->position()));
 }

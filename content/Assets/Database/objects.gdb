@@ -154,6 +154,7 @@ ObjectBaseDoor {
     ObjectType Door
     ModelName Models/Props/door.mdl
     Radius 12
+    BlocksSight 1
 }
 
 // An oak door: sometimes locked, now and then stuck or trapped, and it

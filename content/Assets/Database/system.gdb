@@ -161,6 +161,31 @@ UISystem {
 }
 
 HelpTopics {
+    HelpTopic LowHealth
+    HelpTopic Death
+    HelpTopic LowMana
+    HelpTopic PartyMemberLowHealth
+    HelpTopic Durability
+    HelpTopic WaysBackToTown
+    HelpTopic Stash
+    HelpTopic SharedStash
+    HelpTopic Bookshelf
+    HelpTopic Lifestone
+    HelpTopic Vendors
+    HelpTopic Gambler
+    HelpTopic GuardVendor
+    HelpTopic QuestGivers
+    HelpTopic LevelUp
+    HelpTopic Reputation
+    HelpTopic DynamicWorld
+    HelpTopic Alt
+    HelpTopic Money
+    HelpTopic ItemRarity
+    HelpTopic Bags
+    HelpTopic SecretDoors
+    HelpTopic ObjectInteraction
+    StartHelpTopic LowHealth
+    NextHelpTopicLowHealth Death
 }
 
 CombatSystem {

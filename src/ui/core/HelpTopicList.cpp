@@ -1,0 +1,3 @@
+#include "ui/core/HelpTopicList.h"
+
+HelpTopicList* HelpTopicList::installed = nullptr;

@@ -216,6 +216,7 @@ static void BM_Queue100SkinnedModels(benchmark::State& state) {
         ++frame;
     };
     oneFrame();
+    vertices = 0;
     for (auto _ : state) {
         const int64_t before = MemorySystem::stats(MemoryTotal).allocations;
         oneFrame();

@@ -13,6 +13,7 @@
 #include "engine/resources/Shader.h"
 #include "graphics/GlApi.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/ModelOwner.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/shaders/StageEvaluation.h"
@@ -195,6 +196,7 @@ void GraphicsSystem::clearRenderQueue() {
     queue_.swipes.used = 0;
     queue_.models.used = 0;
     queue_.modelInstances = 0;
+    queue_.posesUsed = 0;
     queue_.surfaces.clear();
 }
 
@@ -317,33 +319,6 @@ void GraphicsSystem::queueGroundQuad(const WorldPosition3& position, const Resou
               Vec3{centre.x + half, centre.y + half, centre.z + 1.0f}, false, true, color, alpha, shader);
 }
 
-int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) {
-    if (!(item.alpha > 0.0f) || item.model < 0 || !gResourceSystem || !gResourceSystem->isSlotLoaded(item.model))
-        return -1;
-    if (!dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(item.model))) return -1;
-    const int32_t instance = queue_.modelInstances++;
-    Shader* shader = item.overrideShader >= 0 && gResourceSystem->isSlotLoaded(item.overrideShader)
-                         ? dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(item.overrideShader))
-                         : nullptr;
-    const bool onePass = item.alpha == 1.0f || item.singlePass;
-    const int32_t modes[2] = {onePass ? SurfaceMode::Normal : SurfaceMode::DepthOnly, SurfaceMode::ColorOnly};
-    for (int32_t pass = 0; pass < (onePass ? 1 : 2); ++pass) {
-        ModelRenderSurface* surface = queue_.models.take();
-        surface->item = item;
-        surface->instance = instance;
-        surface->shadowPass = item.projectedShadow ? 1 : 0;
-        surface->shader = shader;
-        surface->fullBright = item.fullBright ? 1 : 0;
-        surface->alpha = item.alpha;
-        surface->mode = modes[pass];
-        surface->sortGroup = shader ? shader->sortType : 0;
-        surface->sortKey =
-            renderSortKey(instance, shader ? shader->index : 0, modes[pass], surface->sortGroup, item.alpha);
-        queue_.surfaces.push_back(surface);
-    }
-    return instance;
-}
-
 // ---- Drawing ----
 
 void GraphicsSystem::drawRenderQueue() {
@@ -370,7 +345,10 @@ void GraphicsSystem::drawRenderQueue() {
         }
         const bool needNormals =
             shader->deformsVertices || (shader->needsNormals && betterLighting) ? true : normalsShown;
-        if (!surface->isCulled(*this)) surface->draw(*this, needNormals, *shader);
+        if (surface->isCulled(*this))
+            surface->markCulled();
+        else
+            surface->draw(*this, needNormals, *shader);
         previous = surface;
     }
     if (previous) flushShaderBatch(previous);
@@ -391,6 +369,7 @@ void GraphicsSystem::beginShaderBatch(Shader* shader) {
     const size_t stages = shader ? std::min(stagesOf(*shader).size(), size_t(ShaderBatchArrays::kMaxStages)) : 0;
     for (size_t i = 0; i < stages; ++i) b.stageAlphas[i].clear();
     b.owningEntity = nullptr;
+    b.modelOwner = nullptr;
     b.shaderTime = 0.0f;
 }
 
@@ -438,6 +417,26 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     stageBatch.shaderTime = b.shaderTime;
     stageBatch.colors = b.colors.data();
     stageBatch.savedColors = b.savedColors.data();
+    // An owned model: its selection pulse, and the light around it worked
+    // out once a frame and kept by the owner.
+    Vec3 entityLight;
+    if (ModelOwner* owner = b.modelOwner) {
+        stageBatch.selected = owner->selected && !owner->secret;
+        if (gLightingSystem) {
+            const WorldPosition where{owner->position.level, owner->position.x, owner->position.y, true};
+            if (owner->lightSphereFrame != frameCounter + 1) {
+                LightSphere sphere;
+                const Vec3 ahead = directionToVec3(owner->facing);
+                const Vec2 facing{ahead.x, ahead.y};
+                gLightingSystem->computeLightSphere(where, facing, sphere);
+                std::copy(sphere.colors, sphere.colors + 6, owner->lightSphere);
+                owner->lightSphereFrame = frameCounter + 1;
+            }
+            entityLight = gLightingSystem->lightAtPosition(where);
+            stageBatch.entityLight = &entityLight;
+            stageBatch.lightSphere = owner->lightSphere;
+        }
+    }
 
     deformVertices(*shader, stageBatch, frame);
 

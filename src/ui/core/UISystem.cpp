@@ -206,6 +206,7 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) {
 
 void UISystem::loadMenuFiles(bool reload) {
     std::vector<std::string> pushedNames;
+    languageCount_ = -1;
     if (reload) {
         sideStack.clear();
         while (!menuStack.empty()) {
@@ -341,6 +342,10 @@ void UISystem::buildMenuOrder(bool forInput, std::vector<UIMenu*>& order) {
 // ---- Per frame ----
 
 void UISystem::update(float dt) {
+    if (menuReloadRequested) {
+        menuReloadRequested = false;
+        loadMenuFiles(true);
+    }
     UIWidget* under = widgetUnderMouse(false);
     if (under != hoverWidget && under) under->playHoverSound();
     hoverWidget = under;

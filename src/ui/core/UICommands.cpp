@@ -327,7 +327,7 @@ void UISystem::registerLaterCommands() {
             const int32_t level = parsedCharacterLevel(method == "ParsedCharacterLevelModified");
             const int32_t value = 2 * (level / 2);
             UserVar* var = gUserVarSystem->findVar(name);
-            if (newMin && var && var->intValue <= value) return;
+            if (newMin && var && var->intValue >= value) return;
             gUserVarSystem->setIntByName(name, value);
         },
         "ss", "calculateUserVar", "userVarName MethodName", "Sets the user var based on the method", true);

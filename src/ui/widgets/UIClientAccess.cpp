@@ -20,6 +20,8 @@ int32_t UIClientAccess::number(UINumber which, int32_t a, int32_t b, const std::
         case UINumber::ProfileKillTally:
         case UINumber::ProfileDeathTally:
             return -1;
+        case UINumber::Treaty:
+            return 1;  // Peace
         case UINumber::SupplyFactorPercent:
         case UINumber::SupplyPricePercent:
         case UINumber::TimeScorePercent:

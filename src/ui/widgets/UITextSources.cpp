@@ -78,7 +78,7 @@ std::string worldModifierTexts(const char* key, const char* after) {
     std::string out;
     for (size_t i = 0; i < names.size(); ++i) {
         const DatabaseEntry* entry = entryNamed(names[i]);
-        if (!entry || compareNoCaseC(std::string(entry->getString("Type")), "WorldModifier") != 0) continue;
+        if (!entry || entry->getType() != EntryTypeWorldModifier) continue;
         const std::string value(entry->getString(key));
         if (after[0] == '\n' && after[1] == '\0') {
             out += value;

@@ -139,36 +139,6 @@ static void BM_UiLoad150MenuFiles(benchmark::State& state) {
 BENCHMARK(BM_UiLoad150MenuFiles)->Unit(benchmark::kMillisecond);
 
 namespace {
-// A hero in a running game of four covenants, a selected vendor, quests,
-// a profile and equipment: every condition has something to read.
-void fillClient(UIStandInClient& client) {
-    client.hero = true;
-    client.stats = {{CharacterStat::Level, 12},          {CharacterStat::Xp, 950},
-                    {CharacterStat::XpNeeded, 1000},     {CharacterStat::AttributePointsLeft, 2},
-                    {CharacterStat::SkillPointsLeft, 1}, {CharacterStat::Lives, 2}};
-    client.flags = {UIFlag::GameRunning, UIFlag::HasProfile, UIFlag::HasUrgentQuest, UIFlag::AnyPetInParty};
-    UIEntityInfo e;
-    e.number = 7, e.level = 12, e.health = 20, e.maxHealth = 100, e.maxPower = 50, e.classIndex = 0;
-    client.entities[0] = client.entities[1] = e;
-    e.number = 9, e.vendor = true, e.repairs = true, e.rarity = 3;
-    client.entities[2] = e;
-    for (int32_t i = 0; i < 4; ++i) {
-        UICovenantInfo c;
-        c.index = i, c.name = "Covenant", c.colouredName = "^c002Covenant", c.income = 40 + i;
-        client.covenants[i] = c;
-        for (int32_t j = 0; j < 4; ++j) client.numbers[{UINumber::Treaty, i, j}] = (i + j) % 3;
-    }
-    client.covenants[UIClientAccess::kPlayerCovenant] = client.covenants[3];
-    client.numbers[{UINumber::PlayerCovenantIndex, 0, 0}] = 3;
-    for (int32_t slot = 0; slot < 6; ++slot) client.numbers[{UINumber::QuestSlotOccupied, slot, 0}] = slot % 2;
-    for (int32_t slot = 0; slot < 18; ++slot) client.numbers[{UINumber::EquipmentState, slot, 0}] = slot % 4;
-    client.texts[{UIText::HeroName, 0}] = "Ardan";
-    client.texts[{UIText::AreaName, 0}] = "The Fallow Vale";
-    client.texts[{UIText::GameTime, 0}] = " 1:02:03";
-    client.unlocks = {"Adventure2"};
-    client.bestScores["World"] = 3000;
-}
-
 SystemsSetup contentSetup() {
     return SystemsSetup{.base = contentFolder(),
                         .graphics = new WindowlessGraphics(),
@@ -192,7 +162,7 @@ static void BM_UiAllConditionsOfOneWidget(benchmark::State& state) {
     SystemsEnvironment env(contentSetup());
     gUISystem->initialize();
     UIStandInClient client;
-    fillClient(client);
+    fillFullClient(client);
     setUIClientAccess(&client);
     UIWidget widget;
     widget.conditionText = "World";
@@ -215,7 +185,7 @@ static void BM_UiHudAndFortySourceWidgets(benchmark::State& state) {
     gGraphicsSystem->initialize(nullptr);
     gUISystem->initialize();
     UIStandInClient client;
-    fillClient(client);
+    fillFullClient(client);
     setUIClientAccess(&client);
     RunningGame game;
     gGameClientContract = &game;

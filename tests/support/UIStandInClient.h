@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "gamedata/EnumNames.h"
 #include "ui/widgets/UIClientAccess.h"
 
 // A client of set answers: what the interface reads, without a game.
@@ -58,3 +59,34 @@ struct UIStandInClient final : UIClientAccess {
         return "chars/" + name + extension;
     }
 };
+
+// A hero in a running game of four covenants, a selected vendor, quests,
+// a profile and equipment: every condition has something to read.
+inline void fillFullClient(UIStandInClient& client) {
+    client.hero = true;
+    client.stats = {{CharacterStat::Level, 12},          {CharacterStat::Xp, 950},
+                    {CharacterStat::XpNeeded, 1000},     {CharacterStat::AttributePointsLeft, 2},
+                    {CharacterStat::SkillPointsLeft, 1}, {CharacterStat::Lives, 2}};
+    client.flags = {UIFlag::GameRunning, UIFlag::HasProfile, UIFlag::HasUrgentQuest, UIFlag::AnyPetInParty};
+    UIEntityInfo e;
+    e.number = 7, e.level = 12, e.health = 20, e.maxHealth = 100, e.maxPower = 50, e.classIndex = 0;
+    client.entities[0] = client.entities[1] = e;
+    e.number = 9, e.vendor = true, e.repairs = true, e.rarity = 3;
+    client.entities[2] = e;
+    for (int32_t i = 0; i < 4; ++i) {
+        UICovenantInfo c;
+        c.index = i, c.name = "Covenant", c.colouredName = "^c002Covenant", c.income = 40 + i;
+        client.covenants[i] = c;
+        for (int32_t j = 0; j < 4; ++j) client.numbers[{UINumber::Treaty, i, j}] = (i + j) % 3;
+    }
+    client.covenants[UIClientAccess::kPlayerCovenant] = client.covenants[3];
+    client.numbers[{UINumber::PlayerCovenantIndex, 0, 0}] = 3;
+    for (int32_t slot = 0; slot < 6; ++slot) client.numbers[{UINumber::QuestSlotOccupied, slot, 0}] = slot % 2;
+    for (int32_t slot = 0; slot < 18; ++slot) client.numbers[{UINumber::EquipmentState, slot, 0}] = slot % 4;
+    client.texts[{UIText::HeroName, 0}] = "Ardan";
+    client.texts[{UIText::AreaName, 0}] = "The Fallow Vale";
+    client.texts[{UIText::GameTime, 0}] = " 1:02:03";
+    client.unlocks = {"Adventure2"};
+    client.texts[{UIText::Money, 0}] = "0";
+    client.bestScores["World"] = 3000;
+}

@@ -4,6 +4,7 @@
 // from the widgets they delete.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/data/Database.h"
+#include "engine/data/LocalizationSystem.h"
 #include "gamedata/EnumNames.h"
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
@@ -463,4 +465,69 @@ TEST_F(Vocabulary, AReloadRunByTheWidgetItDeletesWaitsForTheNextUpdate) {
     for (int i = 0; i < 3; ++i) gUISystem->update(0.1f);
     EXPECT_NE(gUISystem->findMenu("Main"), third);
     EXPECT_TRUE(gUISystem->findMenu("Main")->visible);
+}
+
+namespace {
+// The keys of every token of a text, those inside arguments too.
+std::vector<std::string> tokenKeys(const std::string& text) {
+    std::vector<std::string> keys;
+    size_t at = 0;
+    while (at + 1 < text.size()) {
+        if (text.compare(at, 2, "$$") == 0) {
+            at += 2;
+            size_t end = at;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            if (end > at) keys.push_back(text.substr(at, end - at));
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return keys;
+}
+}  // namespace
+
+TEST(VocabularyOnContent, EverySourceTranslatesWithoutATokenLeft) {
+    SystemsEnvironment env(SystemsSetup{.base = std::string(THORNVALE_SOURCE_DIR) + "/content",
+                                        .graphics = new HeadlessGraphicsSystem(),
+                                        .input = new HeadlessInputSystem(),
+                                        .console = true,
+                                        .registerCommands = true,
+                                        .colors = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"localization", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"localization"}});
+    UIStandInClient client;
+    fillFullClient(client);
+    client.texts[{UIText::KnownWorldModifiers, 0}] = "";
+    setUIClientAccess(&client);
+    for (const char* var : {"PlayerHardcore", "PlayerCursed", "PlayerEgo", "PlayerUnlucky", "PlayerPoverty",
+                            "PlayerHonorableDeath", "PlayerFragile", "PlayerClumsy", "PlayerLost", "PlayerSemiHardcore",
+                            "PlayerPrimaDonna", "PlayerOnlyHope", "PlayerHunger"})
+        gUserVarSystem->getVar(var)->setText("1");
+    UIWidget widget;
+    EXPECT_EQ(translateMessage(widget.textFromSource(UITextSource::ShelfName, 0, {})), "Shelf 1");
+    for (int32_t source = 1; source < UITextSource::Count; ++source) {
+        // Help topics and master-server zones name their keys from what the
+        // menus choose; the pack has none of either.
+        if (source == UITextSource::HelpTopic || source == UITextSource::HelpTopicTitle ||
+            source == UITextSource::MasterServerZoneName)
+            continue;
+        // The covenant's own name as a token: translated only when the pack
+        // has a text of that name, shown as it is otherwise.
+        if (source == UITextSource::CovenantName) continue;
+        for (int32_t n : {0, 1}) {
+            for (int32_t type : {int32_t(UIEntity::PlayerServer), int32_t(UIEntity::PlayerCovenant)}) {
+                widget.entityType = type;
+                const std::string raw = widget.textFromSource(source, n, "Level");
+                for (const std::string& key : tokenKeys(raw))
+                    EXPECT_TRUE(gLocalizationSystem->hasTranslation(key))
+                        << gUITextSourceTable.nameAt(source) << ": " << key << " in " << raw;
+                EXPECT_EQ(translateMessage(raw).find("$$"), std::string::npos) << raw;
+            }
+        }
+    }
+    setUIClientAccess(nullptr);
 }

@@ -78,8 +78,9 @@ void UISystem::initialize() {
     loadSettings();
     loadMenuFiles(false);
     registerVars();
-    resetToMainMenu();
+    // Before Main shows: its show commands ("showMenu OverlayTop") need them.
     registerCommands();
+    resetToMainMenu();
     if (DatabaseEntry* gameSystem = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr) {
         const std::string soundName(gameSystem->getString("SoundNameNewHelpTopic"));
         if (!soundName.empty() && gResourceSystem) gResourceSystem->request(soundName, newHelpTopicSound);

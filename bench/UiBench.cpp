@@ -1,6 +1,9 @@
 // The interface's frame and its menu loading, through the recording GL
 // table. Targets: updating and drawing a menu of 40 shown widgets with text
-// under 0.5 ms; loading 150 generated menu files under 100 ms.
+// under 0.5 ms; loading 150 generated menu files under 100 ms; all 146
+// conditions of one widget against a full stand-in client under 20 us; the
+// Hud and a 40-widget screen of sources and conditions, updated and drawn
+// together, under 0.5 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,15 +11,19 @@
 #include <vector>
 
 #include "WindowlessGraphics.h"
+#include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/EnumNames.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
 #include "support/TestSupport.h"
+#include "support/UIStandInClient.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -130,3 +137,88 @@ static void BM_UiLoad150MenuFiles(benchmark::State& state) {
     if (gUISystem->menus.size() != 150) state.SkipWithError("not every menu loaded");
 }
 BENCHMARK(BM_UiLoad150MenuFiles)->Unit(benchmark::kMillisecond);
+
+namespace {
+SystemsSetup contentSetup() {
+    return SystemsSetup{.base = contentFolder(),
+                        .graphics = new WindowlessGraphics(),
+                        .input = new StillInput(),
+                        .console = true,
+                        .readConfigFiles = true,
+                        .colors = true,
+                        .database = true,
+                        .loadDatabase = true,
+                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
+                        .steps = {"resources.register", "shaders.register", "graphics.register"}};
+}
+
+// A game that runs, so that in-game menus show.
+struct RunningGame final : GameClientContract {
+    bool gameRunning() override { return true; }
+};
+}  // namespace
+
+static void BM_UiAllConditionsOfOneWidget(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    gUISystem->initialize();
+    UIStandInClient client;
+    fillFullClient(client);
+    setUIClientAccess(&client);
+    UIWidget widget;
+    widget.conditionText = "World";
+    int32_t trueCount = 0;
+    for (auto _ : state) {
+        trueCount = 0;
+        for (int32_t c = 0; c < UICondition::Count; ++c) trueCount += widget.evaluateCondition(c);
+        benchmark::DoNotOptimize(trueCount);
+    }
+    state.counters["true"] = double(trueCount);
+    setUIClientAccess(nullptr);
+    if (trueCount == 0) state.SkipWithError("no condition held");
+}
+BENCHMARK(BM_UiAllConditionsOfOneWidget)->Unit(benchmark::kMicrosecond);
+
+static void BM_UiHudAndFortySourceWidgets(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    UIStandInClient client;
+    fillFullClient(client);
+    setUIClientAccess(&client);
+    RunningGame game;
+    gGameClientContract = &game;
+    gUISystem->setMenuVisible("Hud", true);
+    UIMenu* menu = pushFortyWidgetMenu();
+    menu->fullScreen = false;  // the Hud stays drawn beneath it
+    const int32_t sources[] = {UITextSource::PlayerName,    UITextSource::PlayerLevel,
+                               UITextSource::AreaName,      UITextSource::EntityLevel,
+                               UITextSource::BagCapacity,   UITextSource::ColoredGameTime,
+                               UITextSource::CovenantTaxes, UITextSource::MilitaryWinProgress};
+    const int32_t conditions[] = {UICondition::NearLevelUp, UICondition::AtWar, UICondition::ShowTreaties,
+                                  UICondition::EntityValid, UICondition::ItemBroken};
+    for (size_t i = 1; i < menu->widgets.size(); ++i) {
+        UIWidget* widget = menu->widgets[i];
+        widget->textSources = {
+            {sources[i % 8], -1, {}}, {UITextSource::Text, -1, " / "}, {sources[(i + 3) % 8], -1, {}}};
+        widget->showCondition = conditions[i % 5] == UICondition::AtWar ? 0 : conditions[i % 5];
+        widget->blinkCondition = conditions[(i + 1) % 5];
+        widget->entityType = int32_t(i % 3);
+    }
+    gInputSystem->cursorX = 100;
+    gInputSystem->cursorY = 30;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) gUISystem->updateAndDraw(0.016f);
+    const UIWidget* name = gUISystem->findWidget("Hud::PlayerName");
+    state.counters["drawCalls"] = double(quads);
+    gGameClientContract = nullptr;
+    setUIClientAccess(nullptr);
+    if (!name || name->text != "Ardan") state.SkipWithError("the Hud does not show the hero's name");
+}
+BENCHMARK(BM_UiHudAndFortySourceWidgets)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include "client/GameClient.h"
 #include "client/InputRouting.h"
 #include "client/PlayerClient.h"
+#include "client/UIClientBridge.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -516,6 +517,7 @@ const std::vector<SystemRow> kRows = {
          if (gClientSystem) return;
          gClientSystem = new ClientSystem();
          gGameClientContract = gClientSystem;
+         setUIClientAccess(&clientUIAccess());
          GraphicsSystem::frameHooks.renderEntities = [] {
              if (gClientSystem) gClientSystem->renderEntities();
          };
@@ -544,6 +546,7 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.renderEntities = nullptr;
          GraphicsSystem::frameHooks.localView = nullptr;
          GraphicsSystem::frameHooks.localHeroModel = nullptr;
+         setUIClientAccess(nullptr);
          if (gGameClientContract == gClientSystem) gGameClientContract = nullptr;
          deleteSystem(gClientSystem);
      },
@@ -834,6 +837,7 @@ std::vector<std::string> hooksLeftSet() {
     check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,
           "LightingSystem::hooks");
     check(gGameClientContract != nullptr, "gGameClientContract");
+    check(uiClientInstalled(), "setUIClientAccess");
     check(gServerHostContract != nullptr, "gServerHostContract");
     check(DebugSystem::hooks.requestBeep != nullptr, "DebugSystem::hooks.requestBeep");
     check(DebugSystem::hooks.playBeep != nullptr, "DebugSystem::hooks.playBeep");

@@ -1,7 +1,8 @@
 // One fuzz input as up to three menu files of the folder "UI", read by the
 // interface's loader and then reloaded. Whatever the files hold, every menu
 // must keep a widget list sorted by drawOrder whose widgets point back at it,
-// and no menu may be its own parent.
+// and no menu may be its own parent; every condition and text source they
+// name answers.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gUISystem = new UISystem();
     gUISystem->loadMenuFiles(false);
     check();
+    // Every named condition, entity and source answers without a game.
+    for (UIMenu* menu : gUISystem->menus)
+        for (UIWidget* widget : menu->widgets) {
+            widget->isVisible(false);
+            for (int32_t condition : {widget->blinkCondition, widget->glowCondition, widget->selectedCondition})
+                widget->evaluateCondition(condition);
+            widget->refreshText();
+            widget->composeSourceText(widget->highlightTextSources);
+            widget->applyColorSource();
+        }
     gUISystem->loadMenuFiles(true);
     check();
     delete gUISystem;

@@ -291,6 +291,10 @@ TEST(UISystemTest, ReloadKeepsVisiblePushedAndLockedMenusAndDropsStaleReferences
     gUISystem->repeatWidget = old;
     gUISystem->dragObject = rig.menu("Stacked")->findWidget("W");
     gCommandSystem->executeLine("reloadMenus", false);
+    // The reload waits for the next update: the command may run from the
+    // very widget it would delete.
+    EXPECT_EQ(rig.menu("Shown")->findWidget("W"), old);
+    gUISystem->update(0.0f);
     EXPECT_EQ(gUISystem->focusWidget, nullptr);
     EXPECT_EQ(gUISystem->repeatWidget, nullptr);
     EXPECT_EQ(gUISystem->dragObject, nullptr);

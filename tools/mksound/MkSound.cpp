@@ -743,6 +743,8 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Player/timeTick.wav", wave({coin(600000)}, kRate, 16)},
         {"Sounds/Player/lowHealth.wav", wave({swordHit(24000, 0x5304u)}, kRate, 16)},
         {"Sounds/Player/tradeRequest.wav", wave({coin(300000)}, kRate, 16)},
+        // A freed captive's bright thanks.
+        {"Sounds/Creatures/rescue.wav", wave({coin(175000)}, kRate, 16)},
     };
 }
 

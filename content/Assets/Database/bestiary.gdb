@@ -136,6 +136,8 @@ MonsterOrc1 {
     Level 1
     ModelName Models/Monsters/mireling.mdl
     Scale 0.8
+    RescueTextFile Text/whelpRescue.txt
+    RescueSound Sounds/Creatures/rescue.wav
 }
 
 MonsterMireling2 {

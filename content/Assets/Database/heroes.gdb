@@ -8,6 +8,7 @@
 
 Warrior {
     Base ClassBase
+    TextFile Text/warriorHistory.txt
     // Walking speed in units a second: a hero outpaces most creatures.
     BaseSpeed 120
     Name "Warrior"
@@ -104,6 +105,7 @@ Warrior {
 
 Rogue {
     Base ClassBase
+    TextFile Text/rogueHistory.txt
     // Walking speed in units a second: a hero outpaces most creatures.
     BaseSpeed 120
     Name "Rogue"
@@ -193,6 +195,7 @@ Rogue {
 
 Priest {
     Base ClassBase
+    TextFile Text/priestHistory.txt
     // Walking speed in units a second: a hero outpaces most creatures.
     BaseSpeed 120
     Name "Priest"
@@ -285,6 +288,7 @@ Priest {
 
 Mage {
     Base ClassBase
+    TextFile Text/mageHistory.txt
     // Walking speed in units a second: a hero outpaces most creatures.
     BaseSpeed 120
     Name "Mage"

@@ -5,10 +5,17 @@
 #include "engine/console/UserVarTable.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/core/WorldPosition.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIClientAccess.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -140,7 +147,7 @@ void UISystem::registerCommands() {
         "Sends a command to a menu", true);
     commands->registerCommand(
         [](const CommandArgs&) {
-            if (ui()) ui()->loadMenuFiles(true);
+            if (ui()) ui()->requestMenuReload();
         },
         "", "reloadMenus", "", "Reloads all of the menus", false);
     commands->registerCommand(
@@ -161,9 +168,200 @@ void UISystem::registerCommands() {
             gGraphicsSystem->busyFrames = 0;
         },
         "", "uiBusy", "", "Tells the ui that the system is busy", true);
+    registerLaterCommands();
+    // Each entry gets its value "0".."3" once list providers carry entry
+    // records; until then they give the texts alone.
     commands->registerListProvider("getMouseWheelActions", [](std::vector<std::string>& list) {
         for (const char* text : {"$$MouseWheelActionZoom$$", "$$MouseWheelActionScrollEnemy$$",
                                  "$$MouseWheelActionScrollSkills$$", "$$MouseWheelActionScrollEnemyInSight$$"})
             list.emplace_back(text);
     });
+}
+
+// ---- Story texts ----
+
+void UISystem::showStoryText(const std::string& fileName, const std::string& menuName) {
+    if (fileName.empty()) return;
+    storyText = fileName;
+    if (!menuName.empty()) runCommand("pushMenu " + menuName);
+}
+
+void UISystem::toggleStoryText(const std::string& fileName) {
+    if (fileName.empty()) return;
+    storyText = fileName;
+    runCommand("toggleMenu Story");
+}
+
+// ---- Answers kept between frames ----
+
+int32_t UISystem::supportedLanguageCount() {
+    if (languageCount_ < 0) {
+        std::vector<std::string> list;
+        if (gCommandSystem) gCommandSystem->fillList(list, "getSupportedLanguages");
+        languageCount_ = int32_t(list.size());
+    }
+    return languageCount_;
+}
+
+bool UISystem::haveUserAdventureSave() {
+    UIClientAccess& client = uiClient();
+    if (client.flag(UIFlag::NetworkGame) && !client.flag(UIFlag::Hosting)) return false;
+    const std::string user = client.text(UIText::UserName, 0, 0, {});
+    if (!adventureSaveKnown_ || user != adventureSaveUser_) {
+        adventureSaveUser_ = user;
+        adventureSaveKnown_ = true;
+        const std::string path = user.empty() ? std::string() : client.characterPath(user, ".wld");
+        adventureSave_ = !path.empty() && client.userFileExists(path);
+    }
+    return adventureSave_;
+}
+
+// The help pop-up's show-items state belongs to the help pop-up's class,
+// which is not built yet: until then no items are shown.
+bool UISystem::showingItems() { return false; }
+
+// ---- The level a character is treated as having ----
+
+namespace {
+int32_t parsedCharacterLevel(bool modified) {
+    UIClientAccess& client = uiClient();
+    int32_t level = client.hasHero() ? client.heroStat(CharacterStat::Level)
+                                     : (gUserVarSystem ? gUserVarSystem->intByName("ParsedCharacterLevel") : 0);
+    if (modified && gGameData) level += gGameData->parsedCharacterLevelShift;
+    return level < 0 ? 0 : level;
+}
+
+UIWidget* mouseWidget() { return ui() ? ui()->widgetUnderMouse(false) : nullptr; }
+}  // namespace
+
+// Help topics are kept by the help pop-up; until it is built the six
+// commands are known and do nothing.
+UISystem::HelpTopicHandler UISystem::helpTopicHandler = nullptr;
+
+void UISystem::registerLaterCommands() {
+    CommandSystem* commands = gCommandSystem;
+    if (!commands) return;
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            if (!gUserVarSystem) return;
+            const std::string path = uiClient().characterPath(gUserVarSystem->textByName("CovenantName"), "");
+            if (!path.empty()) gUserVarSystem->getVar("CovenantDir")->setText(path);
+        },
+        "", "setCovenantDir", "", "Sets up the covenant directory", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            if (!ui()) return;
+            UIWidget* under = mouseWidget();
+            std::string name = under ? under->getObjectName() : std::string();
+            UIEntityInfo target;
+            const bool hasTarget = uiClient().entity(UIEntity::Selected, 0, target);
+            if (under && under->isSlot() && under->slotGroup() == 15 && hasTarget && target.vendor) return;
+            if (name.empty() && hasTarget && target.definition)
+                name = std::string(target.definition->getString("TextFile"));
+            ui()->showStoryText(name, "Story");
+        },
+        "", "showHistory", "", "Shows the history of the highlighted item", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            if (!ui() || !gDatabase) return;
+            const std::string adventure = uiClient().text(UIText::AdventureName, 0, 0, {});
+            const DatabaseEntry* entry = adventure.empty() ? nullptr : gDatabase->findEntry(adventure);
+            if (entry) ui()->toggleStoryText(std::string(entry->getString("TextFile")));
+        },
+        "", "toggleWorldHistory", "", "Shows/hides the history for the world", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            UIEntityInfo hero;
+            if (!ui() || !uiClient().hasHero() || !uiClient().entity(UIEntity::PlayerClient, 0, hero) ||
+                !hero.definition)
+                return;
+            ui()->showStoryText(std::string(hero.definition->getString("TextFile")), "StoryCharacter");
+        },
+        "", "showCharHistory", "", "Shows the history of the current char", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            UIEntityInfo target;
+            if (!ui() || !uiClient().entity(UIEntity::Selected, 0, target) || !target.definition) return;
+            const std::string textFile(target.definition->getString("RescueTextFile"));
+            if (!textFile.empty()) ui()->storyText = textFile;
+            const std::string soundName(target.definition->getString("RescueSound"));
+            if (soundName.empty() || !gSoundSystem || !gResourceSystem) return;
+            ResourceHandle sound;
+            gResourceSystem->request(soundName, sound);
+            gSoundSystem->stopSound(-3, target.number);
+            gSoundSystem->playSound(-3, sound, target.number, false, WorldPosition{}, 0.0f, 0.0f);
+        },
+        "", "showRescueText", "", "Shows the rescue text from the current selected entity", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            if (UIWidget* under = mouseWidget()) uiClient().sellSlot(under);
+        },
+        "", "sellHighlightedItem", "", "Sells the highlighted item", true);
+    commands->registerCommand(
+        [](const CommandArgs&) {
+            if (UIWidget* under = mouseWidget()) uiClient().clearSlot(under);
+        },
+        "", "clearSlot", "", "Clears the highlighted slot", true);
+    commands->registerCommand(
+        [](const CommandArgs& args) {
+            if (!ui()) return;
+            UIWidget* widget = ui()->findWidget(arg(args, 0));
+            if (!widget) return;
+            const float start = float(textToInt(arg(args, 1)));
+            const float end = float(textToInt(arg(args, 2)));
+            const std::string& method = arg(args, 3);
+            float fraction = 0.0f;
+            if (method == "ParsedCharacterLevel" || method == "ParsedCharacterLevelModified")
+                fraction = float(parsedCharacterLevel(method == "ParsedCharacterLevelModified")) / 100.0f;
+            widget->position.y = start + (end - start) * fraction;
+        },
+        "sdds", "moveWidgetY", "widgetName startX endX MethodName",
+        "Moves the widget to a different position based on the parameters", true);
+    commands->registerCommand(
+        [](const CommandArgs& args) {
+            if (!gUserVarSystem) return;
+            const std::string& name = arg(args, 0);
+            const std::string& method = arg(args, 1);
+            const bool newMin = method == "ParsedCharacterLevelNewMin";
+            if (!newMin && method != "ParsedCharacterLevel" && method != "ParsedCharacterLevelModified") return;
+            const int32_t level = parsedCharacterLevel(method == "ParsedCharacterLevelModified");
+            const int32_t value = 2 * (level / 2);
+            UserVar* var = gUserVarSystem->findVar(name);
+            if (newMin && var && var->intValue >= value) return;
+            gUserVarSystem->setIntByName(name, value);
+        },
+        "ss", "calculateUserVar", "userVarName MethodName", "Sets the user var based on the method", true);
+    commands->registerCommand(
+        [](const CommandArgs& args) {
+            if (!ui()) return;
+            UIWidget* widget = ui()->findWidget(arg(args, 0));
+            if (!widget) return;
+            UserVar* var = gUserVarSystem ? gUserVarSystem->findVar(arg(args, 1)) : nullptr;
+            const int32_t value = var ? var->intValue : 0;
+            widget->setVisible(textToInt(arg(args, 2)) <= value && value <= textToInt(arg(args, 3)));
+        },
+        "ssdd", "conditionalShowWidget", "widgetName userVarName min max", "Conditional shows or hides a widget", true);
+    struct HelpCommand {
+        const char* name;
+        const char* types;
+        const char* argumentNames;
+        const char* help;
+        bool internalOnly;
+    };
+    static const HelpCommand kHelpCommands[] = {
+        {"addHelpTopic", "s", "helpTopicName", "Adds a help topic so the player can read it", true},
+        {"readHelpTopic", "", "", "Marks that the player has read the current help topic", true},
+        {"hideHelpTopicButton", "", "", "Hides the help topic button for the current help topic", true},
+        {"readAllHelpTopics", "", "", "Marks that the player has read all of the help topics", false},
+        {"resetAllHelpTopics", "", "", "Marks that the player has not read any of the help topics", false},
+        {"repositionHelpTopics", "", "", "Reposition all of the help topics", true},
+    };
+    for (const HelpCommand& row : kHelpCommands) {
+        const std::string name = row.name;
+        commands->registerCommand(
+            [name](const CommandArgs& args) {
+                if (UISystem::helpTopicHandler) UISystem::helpTopicHandler(name, args);
+            },
+            row.types, row.name, row.argumentNames, row.help, row.internalOnly);
+    }
 }

@@ -98,6 +98,11 @@ void UIMenu::selectSubMenu(int32_t index) {
     for (size_t i = 0; i < subMenuTabs.size(); ++i) subMenuTabs[i]->selected = int32_t(i) == index;
 }
 
+std::string UIMenu::subMenuName(int32_t n) const {
+    const UIMenu* sub = getSubMenu(n);
+    return sub ? sub->externalName : std::string();
+}
+
 UIMenu* UIMenu::getSubMenu(int32_t index) const {
     if (index < 0 || index >= int32_t(subMenus.size())) return nullptr;
     return subMenus[size_t(index)];

@@ -32,6 +32,8 @@ public:
     virtual void readProperty(const std::string& key, TextParser& parser);
     void runCommands(const std::vector<std::string>& list) override;
     void menuCommand(const std::string& line) override;
+    int32_t shownSubMenu() const override { return activeSubMenu; }
+    std::string subMenuName(int32_t n) const override;
     virtual UIWidget* widgetAt(int32_t x, int32_t y, bool onlyHighlightable);
 
     bool isShown() const final;

@@ -78,8 +78,9 @@ void UISystem::initialize() {
     loadSettings();
     loadMenuFiles(false);
     registerVars();
-    resetToMainMenu();
+    // Before Main shows: its show commands ("showMenu OverlayTop") need them.
     registerCommands();
+    resetToMainMenu();
     if (DatabaseEntry* gameSystem = gDatabase ? gDatabase->findEntry("GameSystem") : nullptr) {
         const std::string soundName(gameSystem->getString("SoundNameNewHelpTopic"));
         if (!soundName.empty() && gResourceSystem) gResourceSystem->request(soundName, newHelpTopicSound);
@@ -206,6 +207,7 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) {
 
 void UISystem::loadMenuFiles(bool reload) {
     std::vector<std::string> pushedNames;
+    languageCount_ = -1;
     if (reload) {
         sideStack.clear();
         while (!menuStack.empty()) {
@@ -341,6 +343,10 @@ void UISystem::buildMenuOrder(bool forInput, std::vector<UIMenu*>& order) {
 // ---- Per frame ----
 
 void UISystem::update(float dt) {
+    if (menuReloadRequested) {
+        menuReloadRequested = false;
+        loadMenuFiles(true);
+    }
     UIWidget* under = widgetUnderMouse(false);
     if (under != hoverWidget && under) under->playHoverSound();
     hoverWidget = under;

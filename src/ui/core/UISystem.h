@@ -32,6 +32,21 @@ public:
     void loadMenuFiles(bool reload);
     void registerVars();
     void registerCommands();
+    void registerLaterCommands();
+    // The help pop-up runs the help-topic commands once it exists.
+    using HelpTopicHandler = void (*)(const std::string& command, const std::vector<std::string>& args);
+    static HelpTopicHandler helpTopicHandler;
+    // Menus read again at the start of the next update: a command run by a
+    // widget or a menu must not delete what is still running it.
+    void requestMenuReload() { menuReloadRequested = true; }
+    // The story text a text box shows, and the menu that holds it.
+    void showStoryText(const std::string& fileName, const std::string& menuName);
+    void toggleStoryText(const std::string& fileName);
+    // The save list changed: the adventure-save answer is asked anew.
+    void savesChanged() { adventureSaveKnown_ = false; }
+    int32_t supportedLanguageCount() override;
+    bool haveUserAdventureSave() override;
+    bool showingItems() override;
 
     // ---- Per frame ----
     void update(float seconds);
@@ -138,6 +153,7 @@ public:
     int32_t repeatCount = 0;
     bool initialized = false;
     bool initializedOnce = false;
+    bool menuReloadRequested = false;
 
     // Settings of the database entry "UISystem".
     Vec2 centerTextPosition;
@@ -187,6 +203,10 @@ private:
     void dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y);
     void setCursorKind(int32_t kind);
     bool dispatchConsumed_ = false;
+    int32_t languageCount_ = -1;
+    bool adventureSaveKnown_ = false;
+    bool adventureSave_ = false;
+    std::string adventureSaveUser_;
     // Stand-in widget types already told about: one log line per type.
     std::vector<std::string> standInTypesReported;
 };

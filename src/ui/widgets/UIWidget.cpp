@@ -432,17 +432,6 @@ Vec2 UIWidget::getToolTipPosition() const {
 
 // The vocabulary of conditions is filled in by the client; until then only
 // None is known and every named condition fails.
-bool UIWidget::evaluateCondition(int32_t condition) { return condition == 0 ? true : false; }
-
-void UIWidget::applyColorSource() {
-    // Entity classes and covenants come with the client; until then the
-    // widget keeps its colour.
-}
-
-std::string UIWidget::textFromSource(int32_t source, int32_t intArgument, const std::string& stringArgument) {
-    (void)source, (void)intArgument, (void)stringArgument;
-    return std::string();
-}
 
 std::string UIWidget::composeSourceText(const std::vector<TextSourceEntry>& list) {
     std::string out;

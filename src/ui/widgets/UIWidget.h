@@ -14,6 +14,8 @@
 
 class TextParser;
 class UIWidgetMenu;
+struct UIEntityInfo;
+struct UICovenantInfo;
 
 struct TextSourceEntry {
     int32_t source = 0;
@@ -59,6 +61,10 @@ public:
     virtual void widgetCommand(const std::string& command);
     virtual std::string textFromSource(int32_t source, int32_t intArgument, const std::string& stringArgument);
     virtual bool isModelShown() { return false; }
+    // A skill slot whose skill is passive (the skill slots answer).
+    virtual bool isPassiveSkill() { return false; }
+    // The inventory group of an item slot; -1 for any other widget.
+    virtual int32_t slotGroup() { return -1; }
     virtual int32_t isSlot() { return 0; }
     // The class the clone of this widget takes (the plain widget here).
     virtual UIWidget* cloneSelf() const;
@@ -90,6 +96,16 @@ public:
     void getSelectedColor(float out[3]) const;
     void applyColorSource();
     bool evaluateCondition(int32_t condition);
+    // The entity and covenant the widget looks at, by its entityType.
+    bool getTargetEntity(UIEntityInfo& out);
+    bool getTargetCovenant(UICovenantInfo& out);
+    int32_t getTargetCovenantIndex();
+    // The widget's entity's level less the hero's.
+    int32_t levelDifference();
+    // Answers the interface keeps between frames.
+    static int32_t languageProviderCount();
+    static bool haveUserAdventureSave();
+    static bool showingItems();
     bool isBlinkDimmed();
     void drawHotKey(Vec2 p);
     void bindUserVar(const std::string& varName, const std::string& value);

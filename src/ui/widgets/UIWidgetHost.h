@@ -22,6 +22,10 @@ public:
     virtual void removeWidget(UIWidget* widget) = 0;
     virtual void runCommands(const std::vector<std::string>& list) = 0;
     virtual void menuCommand(const std::string& line) = 0;
+    // The shown sub-menu's number, -1 for none.
+    virtual int32_t shownSubMenu() const = 0;
+    // The external name of sub-menu n; empty outside the list.
+    virtual std::string subMenuName(int32_t n) const = 0;
 };
 
 class UIWidgetHost {
@@ -39,6 +43,12 @@ public:
     virtual UIWidget* findWidget(const std::string& fullName) const = 0;
     // The commands of a widget outside any menu.
     virtual void runCommandList(const std::vector<std::string>& list) = 0;
+    // Kept until the menus are read again.
+    virtual int32_t supportedLanguageCount() = 0;
+    // Kept until the user name or the save list changes.
+    virtual bool haveUserAdventureSave() = 0;
+    // The help pop-up shows items.
+    virtual bool showingItems() = 0;
 };
 
 // The interface while it lives; null before and after.

@@ -1,0 +1,330 @@
+// The interface reads the game through these answers. A question whose
+// object is not built on the client yet keeps the missing-object answer of
+// UIClientAccess; each such gap names what will fill it.
+#include "client/UIClientBridge.h"
+
+#include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "client/UserFiles.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/files/FileSystem.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/StatArray.h"
+#include "shared/InventoryBase.h"
+#include "shared/ItemBase.h"
+#include "shared/MoneyTexts.h"
+#include "shared/PlayerNames.h"
+#include "worldgen/World.h"
+
+namespace {
+PlayerClient* hero() { return gClientSystem ? gClientSystem->hero.get() : nullptr; }
+
+// A name that came from another machine: shown as plain text.
+std::string fromPeer(const std::string& name) {
+    return name.empty() ? name : cleanPlayerName(name, NameCleaning::ForOthers);
+}
+
+EntityClient* entityOf(int32_t kind, int32_t index) {
+    if (!gClientSystem) return nullptr;
+    switch (kind) {
+        case 0:
+            return gClientSystem->getPlayerEntity();
+        case 1:
+            return hero();
+        case 2:
+        case 3:
+        case UIClientAccess::kCurrentTarget:
+            return gClientSystem->getTargetEntity(false);
+        case UIClientAccess::kRememberedTarget:
+            return gClientSystem->getTargetEntity(true);
+        case 4:
+            return gClientSystem->getPartyMember(index);
+        default:
+            return nullptr;
+    }
+}
+
+CovenantClient* covenantAt(int32_t index) {
+    if (!gGameClient) return nullptr;
+    if (index == UIClientAccess::kPlayerCovenant) return gGameClient->getPlayerCovenant();
+    if (index < 0 || index >= gGameClient->covenantCount()) return nullptr;
+    return gGameClient->getCovenant(index, false);
+}
+
+class ClientAnswers final : public UIClientAccess {
+public:
+    bool entity(int32_t kind, int32_t index, UIEntityInfo& out) override {
+        const EntityClient* e = entityOf(kind, index);
+        if (!e) return false;
+        out = UIEntityInfo{};
+        out.number = e->entityNumber();
+        out.isHero = e == hero();
+        out.level = out.isHero ? hero()->getStat(CharacterStat::Level) : e->level;
+        out.health = e->getHealth();
+        out.maxHealth = e->getMaxHealth();
+        out.power = e->power;
+        out.maxPower = e->maxPower;
+        out.dead = e->isDead();
+        out.covenant = e->covenant;
+        out.rarity = e->monsterRarity;
+        out.npcType = e->npcType;
+        out.isNpc = e->isNpc;
+        out.hasQuestToOffer = e->hasQuestToOffer();
+        out.happiness = e->happiness;
+        out.money = e->money;
+        out.definition = e->definitionEntry;
+        out.classIndex = out.isHero ? hero()->getStat(PlayerClient::kClassStat) : -1;
+        // Vendor, repair and gambler flags, timed events and the archetype
+        // come with the entity definitions' mirror ("Models on screen, text
+        // events, entity visuals"); until then they read as absent.
+        return true;
+    }
+
+    bool covenant(int32_t index, UICovenantInfo& out) override {
+        CovenantClient* c = covenantAt(index);
+        if (!c) return false;
+        out = UICovenantInfo{};
+        out.index = c->index;
+        out.color = c->getColor();
+        out.name = c->name;
+        out.displayName = c->getDisplayName();
+        out.colouredName = c->getDisplayName();
+        out.eliminated = c->destroyed;
+        out.income = c->getIncome();
+        out.guardCosts = c->getGuardCosts();
+        out.raidTarget = c->raidTarget;
+        out.level = c->leaderLevel;
+        out.money = c->stats.get(CovenantStat::Money);
+        out.lifestoneHealth = c->getLifestoneHealth();
+        out.lifestoneMaxHealth = c->getLifestoneMaxHealth();
+        // Raid flags, offers and the recruit candidate belong to the player
+        // covenant's mirror ("Characters, users and their files").
+        return true;
+    }
+
+    bool hasHero() override { return hero() != nullptr; }
+    int32_t heroStat(int32_t stat) override { return hero() ? hero()->getStat(stat) : 0; }
+
+    bool flag(UIFlag which) override {
+        const PlayerClient* h = hero();
+        switch (which) {
+            case UIFlag::GameRunning:
+                return gGameClient && gGameClient->inGame;
+            case UIFlag::NetworkGame:
+                return gClientSystem && gClientSystem->isNetworkGame();
+            case UIFlag::GameLost:
+                return gGameClient && gGameClient->isGameLost();
+            case UIFlag::GameWon:
+                return gGameClient && gGameClient->isGameWon();
+            case UIFlag::ConfirmWin:
+                return gGameClient && gGameClient->confirmWinOffered;
+            case UIFlag::Hardcore:
+                return h && h->hasHardcoreChallenge();
+            case UIFlag::SemiHardcore:
+                return h && h->hasSemiHardcoreChallenge();
+            case UIFlag::CursedChallenge:
+                return h && h->hasCursedChallenge();
+            case UIFlag::LonerChallenge:
+                return h && h->hasLonerChallenge();
+            case UIFlag::TownTeleportPending:
+                return h && h->isTownTeleportPending();
+            case UIFlag::StayStillHeld:
+                return h && h->stayStill;
+            case UIFlag::HasFinishedQuest:
+                return h && h->hasFinishedQuest();
+            case UIFlag::HasUrgentQuest:
+                return h && h->getMostUrgentQuest() != nullptr;
+            case UIFlag::TradeFinalized:
+                return h && h->isTradeFinalized();
+            case UIFlag::AnyPetInParty:
+                return h && h->anyPartyMemberIsPet();
+            case UIFlag::AnyTownAttackQuest:
+                return gGameClient && gGameClient->hasMatchingQuest(true, false, false, false);
+            case UIFlag::AnySiegeQuest:
+                return gGameClient && gGameClient->hasMatchingQuest(false, true, false, false);
+            default:
+                // Hosting and server flags, the master-server client and the
+                // profile are not on the client yet.
+                return false;
+        }
+    }
+
+    int32_t number(UINumber which, int32_t a, int32_t b, const std::string& s) override {
+        const PlayerClient* h = hero();
+        switch (which) {
+            case UINumber::HeroClass:
+                return h ? h->getStat(PlayerClient::kClassStat) : -1;
+            case UINumber::QuestCount:
+                return h ? h->getQuestCount() : 0;
+            case UINumber::ActiveItemSet:
+                return h && h->itemSetSwitched ? 1 : 0;
+            case UINumber::PlayerCovenantIndex: {
+                const CovenantClient* own = gGameClient ? gGameClient->getPlayerCovenant() : nullptr;
+                return own ? own->index : -1;
+            }
+            case UINumber::CovenantCount:
+                return gGameClient ? gGameClient->covenantCount() : 0;
+            case UINumber::PlayerEntityOfSlot:
+                return gClientSystem ? gClientSystem->getPlayerEntityIndex(a) : -1;
+            case UINumber::PlayerLevelOfSlot:
+                return gClientSystem ? gClientSystem->getPlayerLevel(a) : 0;
+            case UINumber::QuestSlotId:
+                return h && a >= 0 && a < 6 ? h->getQuestIdOfSlot(a) : -1;
+            case UINumber::QuestSlotOccupied:
+                return h && a >= 0 && a < 6 && h->hasQuestInSlot(a) ? 1 : 0;
+            case UINumber::EquipmentState: {
+                const ItemBase* item = h && a >= 0 && a < 18 ? h->getItem(InventoryGroupIndex::Equipment, a) : nullptr;
+                if (!item) return 0;
+                return item->isBroken() ? 3 : item->isBadlyWorn() ? 2 : 1;
+            }
+            case UINumber::BagSlotsUsed:
+            case UINumber::BagSlotsTotal: {
+                int32_t used = 0, total = 0;
+                const InventoryBase* inventory = h ? h->getInventory() : nullptr;
+                for (int32_t g = InventoryGroupIndex::Bag1; inventory && g <= InventoryGroupIndex::Bag4; ++g) {
+                    const InventorySlotGroup* group = inventory->getGroup(g);
+                    if (!group) continue;
+                    total += group->slotCount;
+                    for (const ItemBase* item : group->items) used += item != nullptr;
+                }
+                return which == UINumber::BagSlotsUsed ? used : total;
+            }
+            case UINumber::BookshelfOccupied: {
+                const InventoryBase* inventory = h ? h->getInventory() : nullptr;
+                const InventorySlotGroup* group =
+                    inventory ? inventory->getGroup(InventoryGroupIndex::Bookshelf) : nullptr;
+                int32_t used = 0;
+                for (int32_t i = 0; group && i < a && i < int32_t(group->items.size()); ++i)
+                    used += group->items[size_t(i)] != nullptr;
+                return used;
+            }
+            case UINumber::Treaty:
+            case UINumber::TradeRoute: {
+                if (!gGameClient || a < 0 || b < 0 || a >= gGameClient->covenantCount() ||
+                    b >= gGameClient->covenantCount())
+                    return which == UINumber::Treaty ? 1 : 0;
+                if (which == UINumber::Treaty) return gGameClient->getCovenantTreaty(a, b);
+                const CovenantRelation* route = gGameClient->getCovenantTradeRoute(a, b);
+                return route ? route->tradeRoute : 0;
+            }
+            case UINumber::TradeRouteIncome: {
+                CovenantClient* c = covenantAt(a);
+                return c && b >= 0 ? c->getTradeRouteIncomeWith(b) : 0;
+            }
+            case UINumber::RelationTenths: {
+                CovenantClient* c = covenantAt(a);
+                return c && b >= 0 ? int32_t(c->getRelation(b) * 10.0f) : 0;
+            }
+            case UINumber::InfluenceRank:
+                return gGameClient ? gGameClient->getInfluenceRank(a) : -1;
+            case UINumber::PowerRank:
+                return gGameClient ? gGameClient->getPowerRank(a) : -1;
+            case UINumber::PowerRankCovenant:
+                return gGameClient ? gGameClient->getPowerRankCovenant(a) : -1;
+            case UINumber::EliminatedCovenants:
+                return gGameClient ? gGameClient->countEliminatedCovenants(a) : 0;
+            case UINumber::ActiveCovenants:
+                return gGameClient ? gGameClient->countActiveCovenants(a) : 0;
+            case UINumber::AlliedCovenants:
+                return gGameClient ? gGameClient->countAlliedCovenants(a) : 0;
+            case UINumber::HeroFunStat:
+                return h && a >= 0 && a < PlayerClient::kFunStatCount ? h->funStats[a] : 0;
+            case UINumber::BestiaryKills:
+                return h ? h->getBestiaryKillRecord(s) : 0;
+            case UINumber::BestiaryDeaths:
+                return h ? h->getBestiaryDeathRecord(s) : 0;
+            case UINumber::TimeScorePercent:
+                return gWorld && gGameClient ? int32_t(gWorld->getTimeScoreMult(GameClock{}) * 100.0f + 0.5f) : 100;
+            case UINumber::WorldSecrets:
+                return gWorld ? gWorld->numSecrets : 0;
+            case UINumber::GameTimeColour:
+                if (!gWorld || !gGameClient) return 6;
+                return gWorld->isGreatTime(gGameClient->clock) ? 2 : gWorld->isGoodTime(gGameClient->clock) ? 5 : 6;
+            default:
+                return UIClientAccess::number(which, a, b, s);
+        }
+    }
+
+    std::string text(UIText which, int32_t a, int32_t b, const std::string& s) override {
+        const PlayerClient* h = hero();
+        switch (which) {
+            case UIText::HeroName:
+                return h ? h->name() : std::string();
+            case UIText::AreaName:
+                return h ? h->areaName : std::string();
+            case UIText::AdventureName:
+                return gWorld ? gWorld->name : std::string();
+            case UIText::AdventureEpilog:
+                return gWorld ? gWorld->epilogText : std::string();
+            case UIText::GameTime:
+                return gGameClient && gGameClient->inGame ? gGameClient->clock.format(true, 0.0f) : std::string();
+            case UIText::PlayerListName:
+                return gClientSystem ? fromPeer(gClientSystem->getPlayerListName(a)) : std::string();
+            case UIText::PlayerLocationName:
+                return gClientSystem ? gClientSystem->getPlayerLocationName(a) : std::string();
+            case UIText::PlayerNameByEntity:
+                return gClientSystem ? fromPeer(gClientSystem->getPlayerNameByEntity(a)) : std::string();
+            case UIText::EntityDescription: {
+                // The description builder's options beyond the name come
+                // with "Models on screen, text events, entity visuals".
+                const EntityClient* e = entityOf(a, b);
+                if (!e || s.size() < 2 || s[1] != '1') return std::string();
+                return e->isNetworkPlayer() ? fromPeer(e->name()) : e->name();
+            }
+            case UIText::QuestSlotTitle:
+                return h && a >= 0 && a < 6 ? h->getQuestSlotTitle(a) : std::string();
+            case UIText::QuestSlotText:
+                return h && a >= 0 && a < 6 ? h->getQuestSlotText(a) : std::string();
+            case UIText::Money:
+                return formatMoney(a, true);
+            case UIText::EquipmentName: {
+                const ItemBase* item = h && a >= 0 && a < 18 ? h->getItem(InventoryGroupIndex::Equipment, a) : nullptr;
+                return item ? item->getDisplayName(false) : std::string();
+            }
+            case UIText::RepairAllCost: {
+                int32_t total = 0;
+                for (int32_t slot = 0; h && slot < 18; ++slot)
+                    if (const ItemBase* item = h->getItem(InventoryGroupIndex::Equipment, slot))
+                        total += item->getRepairCost();
+                return formatMoney(total, true);
+            }
+            case UIText::IdentifyAllCost:
+                return h && h->getInventory() ? formatMoney(identifyEverythingCost(*h->getInventory()), true)
+                                              : std::string();
+            case UIText::DiplomacyResponse:
+                return gGameClient ? gGameClient->diplomacyResponse : std::string();
+            case UIText::WonGameText:
+                return gGameClient ? gGameClient->wonGameText : std::string();
+            case UIText::KnownWorldModifiers: {
+                std::string out;
+                if (!gGameClient || !gDatabase) return out;
+                for (size_t i = 0; i < gGameClient->worldModifiers.size(); ++i) {
+                    const DatabaseEntry* entry = gDatabase->getEntry(gGameClient->worldModifiers[i]);
+                    if (i) out += '\n';
+                    if (entry) out += entry->name;
+                }
+                return out;
+            }
+            default:
+                return std::string();
+        }
+    }
+
+    bool bestiaryHas(const std::string& name) override { return hero() && hero()->isInBestiary(name); }
+    bool userFileExists(const std::string& path) override {
+        return gFileSystem && gFileSystem->fileExists(WritableUser, path);
+    }
+    std::string characterPath(const std::string& name, const std::string& extension) override {
+        return characterFilePath(name, extension);
+    }
+};
+}  // namespace
+
+UIClientAccess& clientUIAccess() {
+    static ClientAnswers answers;
+    return answers;
+}

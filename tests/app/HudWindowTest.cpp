@@ -1,0 +1,144 @@
+// The sample pack's words in the real window under Xvfb: the main menu's
+// version overlay shows the game data's version and draws it, and once a
+// single-player game starts the Hud shows the hero's name, level, area and
+// the game clock.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/XWindowTools.h"
+#include "client/ClientSystem.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/LocalizationSystem.h"
+#include "gamedata/GameData.h"
+#include "netplay/ServerHost.h"
+#include "server/creatures/Player.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UISystem.h"
+#include "ui/widgets/UIWidget.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+
+bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    width = int(image.width);
+    height = int(image.height);
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+std::string hudText(const char* widget) {
+    const UIWidget* w = gUISystem->findWidget(std::string("Hud::") + widget);
+    return w ? translateMessage(w->text) : std::string("<none>");
+}
+
+struct Seen {
+    std::string versionText;
+    std::string dataVersion;
+    std::string name, heroName, level, area, heroArea, clock;
+    bool hudShown = false;
+};
+}  // namespace
+
+TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    std::atomic<bool> shot{false};
+    std::thread press;
+    Seen seen;
+    int started = -1;
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.window = true;
+    options.script = {"r_screenshotType 1"};
+    options.frames = 100000000;
+    int warpedAt = -1;
+    options.afterFrame = [&](int frame) {
+        if (frame > 4000) gApp.running = false;
+        if (frame == 0) {
+            seen.dataVersion = gGameData->dataVersion;
+            press = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                EXPECT_EQ(std::system("xdotool key Print >/dev/null 2>&1"), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                shot = true;
+            });
+        }
+        if (shot.load() && started < 0) {
+            started = frame;
+            const UIWidget* version = gUISystem->findWidget("OverlayTop::Version");
+            seen.versionText = version ? version->text : std::string("<none>");
+            gCommandSystem->executeLine("start both 0 0", true);
+        }
+        const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
+        if (started < 0 || !hero || !gClientSystem->inGame) return;
+        if (warpedAt < 0) {
+            // The join does not send the hero's place yet: the server's word
+            // of where its hero starts, as the client would hear it.
+            NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+            const Player* server = connection ? connection->hero.get() : nullptr;
+            if (!server) return;
+            const WorldPosition& at = server->position();
+            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
+            warpedAt = frame;
+        } else if (frame >= warpedAt + 60) {
+            const UIMenu* hud = gUISystem->findMenu("Hud");
+            seen.hudShown = hud && hud->isShown();
+            seen.name = hudText("PlayerName");
+            seen.heroName = hero->name();
+            seen.level = hudText("PlayerLevel");
+            seen.area = hudText("AreaName");
+            seen.heroArea = translateMessage(hero->areaName);
+            seen.clock = hudText("GameTime");
+            gApp.running = false;
+        }
+    };
+    const DriverResult result = runDriver(options);
+    shot = true;
+    if (press.joinable()) press.join();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(seen.versionText, seen.dataVersion);
+    EXPECT_FALSE(seen.dataVersion.empty());
+    EXPECT_TRUE(seen.hudShown);
+    EXPECT_FALSE(seen.heroName.empty());
+    EXPECT_EQ(seen.name, seen.heroName);
+    EXPECT_EQ(seen.level, "Lv 1");
+    EXPECT_FALSE(seen.heroArea.empty());
+    EXPECT_EQ(seen.area, seen.heroArea);
+    EXPECT_TRUE(std::regex_match(seen.clock, std::regex("\\^c00[256] ?[0-9]+:[0-9][0-9]"))) << seen.clock;
+
+    // The version's rectangle (560, 462) 80 x 16 is not one colour. The
+    // picture leaves out the window's top two rows.
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readPng(result.writableUserFolder + "/Screenshots/ss0000.png", width, height, rgb));
+    std::vector<uint32_t> colours;
+    for (int y = int(462 * 1.25f); y < int(478 * 1.25f) && y - 2 < height; ++y)
+        for (int x = int(560 * 1.25f); x < int(640 * 1.25f) && x < width; ++x) {
+            const size_t i = (size_t(y - 2) * size_t(width) + size_t(x)) * 3;
+            colours.push_back(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+        }
+    ASSERT_FALSE(colours.empty());
+    EXPECT_NE(std::count(colours.begin(), colours.end(), colours.front()), std::ptrdiff_t(colours.size()));
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    EXPECT_EQ(log.find("^c005"), std::string::npos) << log;
+}

@@ -251,6 +251,15 @@ public:
     // a log line, when no entry is left: the caller keeps the covenant and
     // the player goes without one.
     bool addPlayerCovenant(PlayerCovenant* covenant);
+    // The covenant part of a joining player's Connect, read before the
+    // hero: with covenants in use a new covenant in the list, its town
+    // built and filled from the record. Null without covenants in use or
+    // without a free entry (the record is read and dropped), and for a
+    // broken record (the stream failed, the covenant is gone again).
+    PlayerCovenant* readJoiningCovenant(BitStream& message);
+    // The hero leads the covenant: links both ways, then the covenant's
+    // stats are recalculated.
+    void linkPlayerCovenant(Player* hero, PlayerCovenant* covenant);
     // Where the next player covenant's town stands: the start position for
     // the first, else a free covenant site; area -1 with a log line when
     // none is free.

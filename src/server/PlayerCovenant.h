@@ -13,6 +13,7 @@
 #include "engine/core/WorldPosition.h"
 #include "engine/data/SafeClass.h"
 #include "server/Covenant.h"
+#include "server/Entity.h"
 
 class Actor;
 class BitStream;
@@ -38,8 +39,8 @@ public:
     // ---- Covenant's operations ----
     bool isPlayerCovenant() const override { return true; }
     void update(float seconds) override;
-    void receiveOffer(int32_t from, const TradeOffer* offer) override;
-    void onOfferAnswered(int32_t other, const TradeOffer* offer, bool accepted, int32_t response) override;
+    // Offers reach the player with the offers' own work (the terms have no
+    // record yet); their answers and ends already do.
     void receiveOfferReply(int32_t other, int32_t response) override;
     void onOfferExpired(int32_t other) override;
     void updatePeopleStat() override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -124,6 +125,30 @@ bool Game::addPlayerCovenant(PlayerCovenant* covenant) {
         d.setTreaty(i, covenant->index, Treaty::Peace, true);
     }
     return true;
+}
+
+PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
+    auto covenant = std::make_unique<PlayerCovenant>();
+    const bool using_ = gGameData && gGameData->usingCovenants;
+    if (!using_ || !addPlayerCovenant(covenant.get())) {
+        // The record is still read, so the hero's record that follows is.
+        covenant->setUpForPlayer(message, WorldPosition{-1, 0.0f, 0.0f, false});
+        return nullptr;
+    }
+    PlayerCovenant* added = covenant.release();
+    if (!added->setUpForPlayer(message, takePlayerCovenantSite())) {
+        printMessage("Broken covenant record of a joining player\n");
+        removePlayerCovenant(added);
+        return nullptr;
+    }
+    return added;
+}
+
+void Game::linkPlayerCovenant(Player* hero, PlayerCovenant* covenant) {
+    if (!hero || !covenant) return;
+    hero->setCovenant(covenant);
+    covenant->setPlayer(hero);
+    covenant->recalculateStats(nullptr);
 }
 
 WorldPosition Game::takePlayerCovenantSite() {

@@ -178,6 +178,7 @@ void Game::removePlayerCovenant(PlayerCovenant* covenant) {
     for (int32_t slot = 0; slot < int32_t(covenant->members.size()); ++slot)
         if (Actor* actor = covenant->getMemberActor(slot, true)) {
             actor->detachFromLeader();
+            actor->setCovenantIndex(-1);
             deleteEntity(actor, false);
         }
     covenant->removeTownObjects();
@@ -202,6 +203,8 @@ void Game::restartWorld(int32_t startingLevel, int32_t difficultyLevel, int32_t 
     for (Player* player : players_) {
         if (!player) continue;
         auto* covenant = dynamic_cast<PlayerCovenant*>(player->covenant());
+        // The party's members go with the old world.
+        player->checkPartyMembers();
         if (covenant) covenant->captureMembers();
         removeEntity(player);
         Kept k{player, covenant, covenant ? covenant->index : -1};

@@ -131,7 +131,9 @@ PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
     auto covenant = std::make_unique<PlayerCovenant>();
     const bool using_ = gGameData && gGameData->usingCovenants;
     if (!using_ || !addPlayerCovenant(covenant.get())) {
-        // The record is still read, so the hero's record that follows is.
+        // The record is still read, so the hero's record that follows is;
+        // destroyed, the covenant places no members in the world.
+        covenant->destroyed = true;
         covenant->setUpForPlayer(message, WorldPosition{-1, 0.0f, 0.0f, false});
         return nullptr;
     }

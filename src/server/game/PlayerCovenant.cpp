@@ -333,7 +333,7 @@ bool PlayerCovenant::setUpForPlayer(BitStream& stream, const WorldPosition& at) 
     Inventory scratchInventory(nullptr);
     scratchInventory.setGroupSize(kStoreGroup, kStoreSlots);
     const bool hasInventory = stream.readBool();
-    if (hasInventory && !scratchInventory.read(stream, false, false, 0)) stream.markFailed();
+    if (hasInventory && !scratchInventory.read(stream, false, false, kSaveFileVersion)) stream.markFailed();
     const bool hasMembers = stream.readBool();
     std::vector<std::unique_ptr<Recruit>> readMembers(members.size());
     StatArray readStats(kCovenantStats);

@@ -14,6 +14,7 @@
 #include "engine/core/StringUtils.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/PlayerCovenant.h"
 #include "server/Sentient.h"
 #include "server/creatures/Player.h"
 #include "shared/PlayerNames.h"
@@ -165,12 +166,16 @@ bool ServerHost::isHost(int32_t slot, CommandSender* player) {
 
 void ServerHost::releasePlayer(NetConnection* connection) {
     if (!connection) return;
+    Player* leaver = connection->hero.get();
+    auto* covenant = leaver ? dynamic_cast<PlayerCovenant*>(leaver->covenant()) : nullptr;
     if (Player* hero = connection->hero.get()) {
         // The Game's announcement of a leaving player comes with the players'
         // own work; the hero goes at once.
         if (gGame) gGame->deleteEntity(hero, false);
     }
     connection->hero = nullptr;
+    // The leaver's covenant goes with it: its town, members and entry.
+    if (gGame && covenant) gGame->removePlayerCovenant(covenant);
     connection->state = ServerConnectionState::Joined;
 }
 
@@ -409,13 +414,18 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         return;
     }
     if (!gGame) return;
+    // The covenant's part of the record comes before the hero's.
+    PlayerCovenant* covenant = gGame->readJoiningCovenant(message);
+    if (message.hasFailed()) return dropBadMessage(connection, sender, NetMessage::Connect, "bad covenant record");
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
         // No slot: the client resends until one frees or it gives up.
         delete hero;
+        gGame->removePlayerCovenant(covenant);
         return;
     }
     connection->hero = hero;
+    gGame->linkPlayerCovenant(hero, covenant);
     if (gGameData) {
         hero->storePosition(gGameData->getStartPosition());
         hero->storeOrigin(hero->position());

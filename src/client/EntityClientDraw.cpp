@@ -76,6 +76,8 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     const bool localPlayer = isLocalPlayerMirror();
     if (localPlayer && !graphics->drawPlayer.boolValue()) return;
     const bool hidden = isHiddenByOwner() || takenOver;
+    // Heroes carry their own light (the hero's); others show the one sent.
+    if (!isHiddenByOwner() && !localPlayer && !isNetworkPlayer()) addEntityLight();
     const ModelResource* body = bodyModel();
     // Without a model of its own only a lootable shows: its ground model.
     if (!body) {

@@ -17,6 +17,7 @@
 #include "graphics/GlFrameRecorder.h"
 #include "graphics/GlStateCache.h"
 #include "graphics/GroundSource.h"
+#include "graphics/ModelOwner.h"
 #include "graphics/RenderQueue.h"
 #include "graphics/ViewMath.h"
 #include "graphics/textures/TextureResource.h"
@@ -252,6 +253,10 @@ public:
     // or single pass, else a depth pass and a colour pass. The model's
     // instance number, or -1 when nothing was queued.
     int32_t queueModel(const ModelQueueItem& item);
+    // The same for an owner (null: unowned): the blend into a new animation
+    // starts from the owner's previous one, and the owner learns whether the
+    // model was culled.
+    int32_t queueModel(const ModelQueueItem& item, ModelOwner* owner);
     const std::vector<RenderSurface*>& queuedSurfaceList() const { return queue_.surfaces; }
     // Sorts the queue and draws it in runs of equal key and shader.
     void drawRenderQueue();

@@ -317,7 +317,9 @@ void GraphicsSystem::queueGroundQuad(const WorldPosition3& position, const Resou
               Vec3{centre.x + half, centre.y + half, centre.z + 1.0f}, false, true, color, alpha, shader);
 }
 
-int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) {
+int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) { return queueModel(item, nullptr); }
+
+int32_t GraphicsSystem::queueModel(const ModelQueueItem& item, ModelOwner* owner) {
     if (!(item.alpha > 0.0f) || item.model < 0 || !gResourceSystem || !gResourceSystem->isSlotLoaded(item.model))
         return -1;
     if (!dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(item.model))) return -1;
@@ -330,6 +332,7 @@ int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) {
     for (int32_t pass = 0; pass < (onePass ? 1 : 2); ++pass) {
         ModelRenderSurface* surface = queue_.models.take();
         surface->item = item;
+        surface->modelOwner = owner;
         surface->instance = instance;
         surface->shadowPass = item.projectedShadow ? 1 : 0;
         surface->shader = shader;

@@ -15,6 +15,7 @@
 class GraphicsSystem;
 class Shader;
 class Skin;
+struct ModelOwner;
 
 // Surface modes: what a pass writes.
 namespace SurfaceMode {
@@ -150,6 +151,7 @@ public:
     }
     void* owner() const override { return const_cast<void*>(item.owner); }
     ModelQueueItem item;
+    ModelOwner* modelOwner = nullptr;
     uint8_t shadowPass = 0;
     int32_t instance = -1;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/WorldPosition.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/Resource.h"
+#include "graphics/ModelOwner.h"
 #include "shared/EntityBase.h"
 
 class DatabaseEntry;
@@ -369,6 +370,9 @@ public:
     // The two quest icons of an NPC.
     ResourceHandle questAvailableIcon;
     ResourceHandle questCompletedIcon;
+    // What the drawing keeps with the body model: the blend's previous
+    // animation, place and facing, the light sphere and the culled mark.
+    ModelOwner modelOwner;
     // Set on the local player's table mirror while the hero object stands
     // in for it.
     bool takenOver = false;

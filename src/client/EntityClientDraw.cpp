@@ -96,7 +96,13 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     item.rotation = rotation;
     item.scale = getScale();
     item.alpha = opacity;
-    const int32_t instance = graphics->queueModel(item);
+    modelOwner.previousAnimation = item.previousAnimation;
+    modelOwner.previousFrame = item.previousAnimationTime;
+    modelOwner.position = where;
+    modelOwner.facing = facing();
+    modelOwner.selected = isSelected();
+    modelOwner.secret = keys.secret;
+    const int32_t instance = graphics->queueModel(item, &modelOwner);
 
     if (!keys.noShadow && !hidden) {
         const int32_t mode = graphics->getShadowMode();

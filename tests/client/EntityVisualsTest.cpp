@@ -266,3 +266,30 @@ TEST_F(EntityVisualsTest, TheLightTakesTheAppearanceAndTheOffset) {
     torch->addEntityLight();
     EXPECT_EQ(gLightingSystem->slots()[1].kind, 3);
 }
+
+TEST_F(EntityVisualsTest, AnEffectOfTheHeroThatLastedAMinuteSoundsAsItEnds) {
+    const int32_t plain = indexOf("TestPlain");
+    const int32_t lost = gGameClient->sound(GameSound::LostEffect).index;
+    ASSERT_GE(lost, 0);
+    auto sounding = [&] {
+        bool any = false;
+        for (SoundChannel& c : gSoundSystem->channels) {
+            any = any || (c.inUse && c.sound.index == lost);
+            if (c.inUse) c.stop();
+        }
+        return any;
+    };
+    struct Case {
+        int32_t slot, seconds;
+        bool sounds;
+    };
+    const Case cases[] = {{1400, 90, true}, {1400, 30, false}, {50, 90, false}};
+    for (const Case& c : cases) {
+        EntityClient* e = mirror(c.slot);
+        e->applyStatusEffects({plain}, {1}, {c.seconds});
+        e->applyStatusEffects({plain}, {1}, {c.seconds - 5});
+        ASSERT_FALSE(sounding());
+        e->applyStatusEffects({}, {}, {});
+        EXPECT_EQ(sounding(), c.sounds) << c.slot << " " << c.seconds;
+    }
+}

@@ -14,6 +14,12 @@
 // one darkening pass, and no redundant state call (the benchmark fails
 // itself otherwise); in the window, the 95th percentile with the glow on
 // (target: at most 4 ms above the scene's without it).
+//
+// 200 animated models of the scene's test rigs (four kinds, each walking,
+// idling or attacking at its own time) around the point of view: queued,
+// sorted, skinned and flushed through the recording table (target: 3 ms);
+// in the window, the whole frame's median and 95th percentile (target: 95th
+// percentile at most 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +33,7 @@
 #include "engine/core/Memory.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/ModelOwner.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "support/FixtureScene.h"
 #include "support/GlRecorder.h"
@@ -60,7 +67,83 @@ void fillLights(LightingSystem& lighting) {
     lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.2f, 0.2f, 0.25f}, 0.0f);
     lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.1f, 0.05f, 0.0f}, 0.0f);
 }
+// The 200 models: four kinds of the test rigs, each with an owner, spread
+// over 400 x 400 units around the look-at point.
+struct ModelCrowd {
+    ModelCrowd() {
+        const char* kinds[4] = {"Models/Test/stick.mdl", "Models/Test/walker.mdl", "Models/Test/stickParts.mdl",
+                                "Models/Test/strip.mdl"};
+        for (int i = 0; i < 4; ++i) gResourceSystem->request(kinds[i], models[i]);
+        gResourceSystem->waitUntilLoaded();
+        owners.resize(200);
+    }
+    ~ModelCrowd() {
+        GraphicsSystem::frameHooks.renderEntities = nullptr;
+        for (ResourceHandle& model : models) model.release();
+    }
+    void queue(float time) {
+        const WorldPosition at = FixtureScene::lookAt;
+        for (int32_t i = 0; i < 200; ++i) {
+            ModelQueueItem item;
+            item.model = models[i % 4].index;
+            item.animation = i % 2;
+            item.animationTime = time * 20.0f + float(i % 7);
+            item.position = WorldPosition3{at.level, at.x + float(i % 20) * 20.0f - 200.0f,
+                                           at.y + float(i / 20) * 40.0f - 200.0f, 0.0f, true};
+            item.rotation = rotationFromDirection(i % 8);
+            item.scale = 2.0f;
+            gGraphicsSystem->queueModel(item, &owners[size_t(i)]);
+        }
+    }
+    ResourceHandle models[4];
+    std::vector<ModelOwner> owners;
+};
+ModelCrowd* gCrowd = nullptr;
+float gCrowdTime = 0.0f;
 }  // namespace
+
+static void BM_200AnimatedModels(benchmark::State& state) {
+    GlRecorder recorder(false);
+    FixtureScene scene(new FrameGraphics());
+    ModelCrowd crowd;
+    gGraphicsSystem->renderFrame(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    float time = 0.0f;
+    for (auto _ : state) {
+        gGraphicsSystem->clearRenderQueue();
+        crowd.queue(time);
+        gGraphicsSystem->drawRenderQueue();
+        time += 1.0f / 30.0f;
+    }
+    state.counters["surfaces"] = double(gGraphicsSystem->queuedSurfaces());
+    gGraphicsSystem->clearRenderQueue();
+}
+BENCHMARK(BM_200AnimatedModels)->Unit(benchmark::kMillisecond);
+
+static void BM_200AnimatedModelsInAWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    unsetenv("THORNVALE_HEADLESS");
+    FixtureScene scene(nullptr);
+    ModelCrowd crowd;
+    gCrowd = &crowd;
+    GraphicsSystem::frameHooks.renderEntities = [] { gCrowd->queue(gCrowdTime); };
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        gGraphicsSystem->renderFrame(1.0f / 30.0f);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        gCrowdTime += 1.0f / 30.0f;
+    }
+    gCrowd = nullptr;
+    std::sort(times.begin(), times.end());
+    if (times.empty()) return;
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+BENCHMARK(BM_200AnimatedModelsInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 static void BM_QueueGroundZoomedOut(benchmark::State& state) {
     GlRecorder recorder(false);

@@ -846,8 +846,6 @@ std::vector<std::string> hooksLeftSet() {
               "GraphicsSystem::frameHooks world map");
         check(f.areaEditorActive != nullptr || f.editorPasses != nullptr || f.modelEditorActive != nullptr,
               "GraphicsSystem::frameHooks editors");
-        check(f.queueModel != nullptr, "GraphicsSystem::frameHooks.queueModel");
-        check(f.drawModelImmediate != nullptr, "GraphicsSystem::frameHooks.drawModelImmediate");
         check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");
     }
     check(gGroundSource != nullptr, "gGroundSource");

@@ -24,6 +24,7 @@
 
 class BitStream;
 class CriticalSection;
+class ModelResource;
 class FontResource;
 class TextureResource;
 
@@ -257,6 +258,41 @@ public:
     // starts from the owner's previous one, and the owner learns whether the
     // model was culled.
     int32_t queueModel(const ModelQueueItem& item, ModelOwner* owner);
+    // One part in one mode: the skin's shader (the model's own skin when the
+    // given one has none), the override, or the projected-shadow shaders.
+    bool queueModelPart(const ModelQueueItem& item, ModelOwner* owner, int32_t part, int32_t instance, int32_t mode);
+    // A ground model standing still at a camera-area position, facing a
+    // direction 0..7; as its projected shadow when asked.
+    void queueDetailModel(const ResourceHandle& model, const Vec3& position, int32_t direction, float alpha,
+                          bool projectedShadow);
+    // With r_CullModels: the animation's bounds at the time's frame outside
+    // the view (no model or no animation: culled; still loading: not).
+    bool isModelCulled(int32_t animation, const ModelResource* model, const Vec3& position, float time, float scale,
+                       const Matrix3* rotation) const;
+    // The bone pose of an instance queued this frame, computed by the first
+    // part drawn and shared by the others; null when it cannot be posed.
+    const ModelBonePose* instancePose(int32_t instance);
+    // Poses computed since start.
+    int64_t modelPosesComputed() const;
+    // The model surfaces' work.
+    void beginModelSurface(ModelRenderSurface& surface);
+    void drawModelSurface(ModelRenderSurface& surface, bool needNormals, const Shader& shader);
+    void endModelSurface();
+    // Where a model surface is drawn: camera-area origin and the rotation
+    // that takes its model space into the world (world = rotation x local);
+    // false when the instance it hangs on cannot be posed.
+    bool modelPlacement(const ModelRenderSurface& surface, Vec3& origin, Matrix3& world);
+    // Empties the queue, queues the loaded model at the camera-area origin
+    // with alpha 1 and no owner and draws it at once (the model preview).
+    void drawModelImmediate(const ResourceHandle& model, int32_t animation, float time, const Matrix3& rotation,
+                            float scale, bool fullBright);
+    // A sprite animation of a model at once: the frame of the time (seconds)
+    // and the direction, as an upright billboard on the ground.
+    void drawModelSprite(const ResourceHandle& model, int32_t sprite, float time, const WorldPosition& position,
+                         int32_t direction);
+    void drawSpriteBillboard(const ResourceHandle& texture, const Vec3& position, const Matrix3& world);
+    // The twelve edges of the cube of half-size size around the position.
+    void drawModelEditorGuides(const WorldPosition3& position, float size, const float color[3]);
     const std::vector<RenderSurface*>& queuedSurfaceList() const { return queue_.surfaces; }
     // Sorts the queue and draws it in runs of equal key and shader.
     void drawRenderQueue();
@@ -543,15 +579,8 @@ public:
         bool (*areaEditorActive)() = nullptr;
         void (*editorPasses)() = nullptr;
         bool (*modelEditorActive)() = nullptr;
-        // A detail model on the ground, drawn with an alpha, a direction and
-        // a camera-area position; as a projected shadow when asked.
-        void (*queueModel)(const ResourceHandle& model, const Vec3& position, int32_t direction, float alpha,
-                           bool projectedShadow) = nullptr;
         // Every level rebuilds its ground detail (r_groundDetail changed).
         void (*rebuildGroundDetail)() = nullptr;
-        // One model drawn at once at a camera-area position (the preview).
-        void (*drawModelImmediate)(const ResourceHandle& model, const Vec3& position, int32_t direction,
-                                   float time) = nullptr;
         // A splash or a movie holds the screen: its own swaps are the
         // picture, and the frame draws nothing.
         bool (*screenHeldElsewhere)() = nullptr;

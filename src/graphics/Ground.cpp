@@ -107,11 +107,9 @@ void GraphicsSystem::queueGround(float seconds) {
                 current = current < target ? std::min(current + step, target) : std::max(current - step, target);
                 alpha = current;
             }
-            if (frameHooks.queueModel) {
-                const Vec3 position{place.x, place.y, 0.0f};
-                frameHooks.queueModel(tile.detailModel, position, tile.direction, alpha, false);
-                if (shadows == 4) frameHooks.queueModel(tile.detailModel, position, tile.direction, alpha, true);
-            }
+            const Vec3 position{place.x, place.y, 0.0f};
+            queueDetailModel(tile.detailModel, position, tile.direction, alpha, false);
+            if (shadows == 4) queueDetailModel(tile.detailModel, position, tile.direction, alpha, true);
             place.normalize();
             if (gLightingSystem) gLightingSystem->addModelLight(tile.detailModel, place);
         }
@@ -242,7 +240,14 @@ void GraphicsSystem::drawModelPreview(const ResourceHandle& model, const Vec2& o
     stateCache->setDepthTest(true);
     stateCache->setDepthWrite(true);
     gl.clear(GL_DEPTH_BUFFER_BIT);
-    if (frameHooks.drawModelImmediate) frameHooks.drawModelImmediate(model, Vec3{}, direction, time);
+    // The first animation plays round at its own rate; the preview is lit
+    // by nothing of the world.
+    if (const ModelResource* resource = loadedModel(model)) {
+        const ModelAnimation* first = resource->animation(0);
+        const int32_t frames = first ? first->frameCount() : 0;
+        const float frame = frames > 0 ? std::fmod(std::max(time, 0.0f) * first->fps, float(frames)) : 0.0f;
+        drawModelImmediate(model, first ? 0 : -1, frame, rotationFromDirection(direction), 1.0f, true);
+    }
     setViewport(viewport.x, viewport.y, viewport.width, viewport.height, false);
     begin2D();
 }

@@ -195,6 +195,7 @@ void GraphicsSystem::clearRenderQueue() {
     queue_.swipes.used = 0;
     queue_.models.used = 0;
     queue_.modelInstances = 0;
+    queue_.posesUsed = 0;
     queue_.surfaces.clear();
 }
 
@@ -317,36 +318,6 @@ void GraphicsSystem::queueGroundQuad(const WorldPosition3& position, const Resou
               Vec3{centre.x + half, centre.y + half, centre.z + 1.0f}, false, true, color, alpha, shader);
 }
 
-int32_t GraphicsSystem::queueModel(const ModelQueueItem& item) { return queueModel(item, nullptr); }
-
-int32_t GraphicsSystem::queueModel(const ModelQueueItem& item, ModelOwner* owner) {
-    if (!(item.alpha > 0.0f) || item.model < 0 || !gResourceSystem || !gResourceSystem->isSlotLoaded(item.model))
-        return -1;
-    if (!dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(item.model))) return -1;
-    const int32_t instance = queue_.modelInstances++;
-    Shader* shader = item.overrideShader >= 0 && gResourceSystem->isSlotLoaded(item.overrideShader)
-                         ? dynamic_cast<Shader*>(gResourceSystem->getResourceIfPresent(item.overrideShader))
-                         : nullptr;
-    const bool onePass = item.alpha == 1.0f || item.singlePass;
-    const int32_t modes[2] = {onePass ? SurfaceMode::Normal : SurfaceMode::DepthOnly, SurfaceMode::ColorOnly};
-    for (int32_t pass = 0; pass < (onePass ? 1 : 2); ++pass) {
-        ModelRenderSurface* surface = queue_.models.take();
-        surface->item = item;
-        surface->modelOwner = owner;
-        surface->instance = instance;
-        surface->shadowPass = item.projectedShadow ? 1 : 0;
-        surface->shader = shader;
-        surface->fullBright = item.fullBright ? 1 : 0;
-        surface->alpha = item.alpha;
-        surface->mode = modes[pass];
-        surface->sortGroup = shader ? shader->sortType : 0;
-        surface->sortKey =
-            renderSortKey(instance, shader ? shader->index : 0, modes[pass], surface->sortGroup, item.alpha);
-        queue_.surfaces.push_back(surface);
-    }
-    return instance;
-}
-
 // ---- Drawing ----
 
 void GraphicsSystem::drawRenderQueue() {
@@ -373,7 +344,10 @@ void GraphicsSystem::drawRenderQueue() {
         }
         const bool needNormals =
             shader->deformsVertices || (shader->needsNormals && betterLighting) ? true : normalsShown;
-        if (!surface->isCulled(*this)) surface->draw(*this, needNormals, *shader);
+        if (surface->isCulled(*this))
+            surface->markCulled();
+        else
+            surface->draw(*this, needNormals, *shader);
         previous = surface;
     }
     if (previous) flushShaderBatch(previous);

@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Matrix.h"
+#include "engine/core/Quaternion.h"
 #include "engine/core/Vector.h"
 #include "engine/core/WorldPosition.h"
 
@@ -40,6 +43,8 @@ public:
     virtual void end(GraphicsSystem& graphics) { (void)graphics; }
     // The object that queued it, marked when it is culled; none here.
     virtual void* owner() const { return nullptr; }
+    // The queue found it culled this frame.
+    virtual void markCulled() {}
 
     // The caller's handle keeps the shader alive for the frame.
     Shader* shader = nullptr;
@@ -123,15 +128,21 @@ struct ModelQueueItem {
     const Skin* skin = nullptr;   // none: the model's own skin
     int32_t animation = -1;
     float animationTime = 0.0f;  // in frames
+    // Blended from at the first frame when there is an owner; an owner
+    // record given to queueModel replaces both.
     int32_t previousAnimation = -1;
     float previousAnimationTime = 0.0f;
     WorldPosition3 position;
-    Matrix3 rotation;
+    // Its rows are the model's axes (forward, left, up) in the world.
+    Matrix3 rotation = identityRotation();
     float scale = 1.0f;
     bool fullBright = false;
     bool singlePass = false;
     float alpha = 1.0f;
-    uint32_t partMask = ~0u;      // a cleared bit leaves that mesh part out
+    // Bit i set: part i drawn. Parts at or beyond the mask's length are
+    // always drawn.
+    uint32_t partMask = ~0u;
+    int32_t partMaskLength = 32;
     int32_t overrideShader = -1;  // a shader slot drawn instead of the skin's (outlines, overlays)
     bool projectedShadow = false;
     WorldPosition3 lightPosition;  // casts the projected shadow
@@ -140,20 +151,47 @@ struct ModelQueueItem {
     // and rotation above are then the instance's). -1: stands on its own.
     int32_t attachInstance = -1;
     int32_t attachPoint = -1;
+
+    static Matrix3 identityRotation() {
+        Matrix3 m;
+        m.m[0] = m.m[4] = m.m[8] = 1.0f;
+        return m;
+    }
 };
 
-// One pass of a queued model. The skinned draw of its parts is the model
-// drawing's work, which is not built yet: until then it draws nothing.
+// One bone of an instance's pose in model space.
+struct ModelBonePose {
+    Vec3 position;
+    Quaternion rotation;
+    Matrix3 matrix;  // of the rotation; a bone-space offset o lands at matrix^T o + position
+};
+
+// One part of a queued model in one pass. The skinned draw appends the
+// part's vertices in model space; begin loads the model's matrix.
 class ModelRenderSurface : public RenderSurface {
 public:
-    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override {
-        (void)graphics, (void)needNormals, (void)shader;
-    }
-    void* owner() const override { return const_cast<void*>(item.owner); }
+    void begin(GraphicsSystem& graphics) override;
+    bool isCulled(const GraphicsSystem& graphics) const override;
+    void draw(GraphicsSystem& graphics, bool needNormals, const Shader& shader) override;
+    void end(GraphicsSystem& graphics) override;
+    void* owner() const override { return modelOwner ? static_cast<void*>(modelOwner) : const_cast<void*>(item.owner); }
+    void markCulled() override;
+    bool hasOwner() const { return modelOwner || item.owner; }
+
     ModelQueueItem item;
     ModelOwner* modelOwner = nullptr;
     uint8_t shadowPass = 0;
+    int32_t part = 0;
     int32_t instance = -1;
+};
+
+// One model queued this frame: its first surface and, once computed, where
+// its pose starts in the pose pool.
+struct ModelInstance {
+    ModelRenderSurface* first = nullptr;
+    int32_t firstPose = -1;
+    int32_t boneCount = 0;
+    bool poseTried = false;
 };
 
 // Surfaces of one kind, reused: the used count returns to 0 each frame and
@@ -214,8 +252,22 @@ struct RenderQueueState {
     SurfacePool<BeamRenderSurface> beams;
     SurfacePool<SwipeRenderSurface> swipes;
     SurfacePool<ModelRenderSurface> models;
-    // Model instances queued this frame.
+    // Model instances queued this frame: the first modelInstances entries
+    // of instances are this frame's; the list and the pose pool only grow.
     int32_t modelInstances = 0;
+    std::vector<ModelInstance> instances;
+    std::vector<ModelBonePose> poses;
+    size_t posesUsed = 0;
+    // Scratch of the pose work: the frame blended from, the bones composed.
+    std::vector<ModelBonePose> previousPose;
+    std::vector<uint8_t> boneDone;
+    std::vector<int32_t> boneStack;
+    // The level of detail's kept-vertex map of the part being drawn.
+    std::vector<int32_t> keptVertex;
+    // Poses computed since start (a translucent model's two passes share one).
+    int64_t posesComputed = 0;
+    // (model, animation) pairs whose bone counts were reported to differ.
+    std::vector<std::pair<std::string, std::string>> reportedMismatches;
 };
 
 // A colour and alpha as the four bytes of a vertex.

@@ -28,16 +28,26 @@ std::vector<QueuedModel> gQueued;
 ResourceHandle gHeroModel;
 WorldPosition gHeroAt;
 
-struct GroundRig {
-    GroundRig() : scene(new HeadlessGraphicsSystem()) {
-        gQueued.clear();
-        GraphicsSystem::frameHooks.queueModel = [](const ResourceHandle& model, const Vec3& position, int32_t,
-                                                   float alpha, bool) {
-            gQueued.push_back({model.index, position, alpha});
-        };
+// The models the last frame queued, one entry per instance.
+void collectQueuedModels() {
+    int32_t lastInstance = -1;
+    for (RenderSurface* surface : gGraphicsSystem->queuedSurfaceList()) {
+        const auto* model = dynamic_cast<const ModelRenderSurface*>(surface);
+        if (!model || model->instance == lastInstance || model->item.projectedShadow) continue;
+        lastInstance = model->instance;
+        const WorldPosition3& at = model->item.position;
+        gQueued.push_back({model->item.model, Vec3{at.x, at.y, at.z}, model->item.alpha});
     }
+}
+
+void renderFrame(float seconds) {
+    gGraphicsSystem->renderFrame(seconds);
+    collectQueuedModels();
+}
+
+struct GroundRig {
+    GroundRig() : scene(new HeadlessGraphicsSystem()) { gQueued.clear(); }
     ~GroundRig() {
-        GraphicsSystem::frameHooks.queueModel = nullptr;
         GraphicsSystem::frameHooks.localHeroModel = nullptr;
         gHeroModel.release();
     }
@@ -135,18 +145,18 @@ TEST(Ground, DetailModelsAreQueuedAtTheirTileAndFadeInFrontOfTheHero) {
         return -1.0f;
     };
     const float fade = GroundRig::model(pillar)->inWayMinFade;
-    gGraphicsSystem->renderFrame(0.1f);
+    renderFrame(0.1f);
     EXPECT_FALSE(gQueued.empty());
     EXPECT_NEAR(alphaOfPillar(), 1.0f - (1.0f - fade) * 0.1f * 4.0f, 1e-4f);
-    for (int i = 0; i < 10; ++i) gGraphicsSystem->renderFrame(0.1f);
+    for (int i = 0; i < 10; ++i) renderFrame(0.1f);
     gQueued.clear();
-    gGraphicsSystem->renderFrame(0.1f);
+    renderFrame(0.1f);
     EXPECT_FLOAT_EQ(alphaOfPillar(), fade);
     // The hero walks round to the far side: the pillar comes back.
     gHeroAt = WorldPosition{0, centre.x + 20.0f, centre.y + 20.0f, true};
     FixtureScene::lookAt = gHeroAt;
     gQueued.clear();
-    gGraphicsSystem->renderFrame(0.1f);
+    renderFrame(0.1f);
     EXPECT_NEAR(alphaOfPillar(), fade + (1.0f - fade) * 0.4f, 1e-4f);
 }
 

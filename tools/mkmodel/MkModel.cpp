@@ -762,10 +762,50 @@ std::map<std::string, std::string> generateFixture() {
     return files;
 }
 
-// The graphics tests' scene: the props its level places, and the arch.
+// A strip of 100 vertices on the root bone, each folding into the one
+// before it at lower detail; two triangles a step.
+std::string stripMesh() {
+    MeshFileData mesh;
+    mesh.version = 3;
+    MeshFileSurface strip;
+    for (int32_t v = 0; v < 100; ++v) {
+        MeshVertex vertex;
+        vertex.u = float(v / 2) / 49.0f, vertex.v = float(v % 2);
+        vertex.normal[2] = 1.0f;
+        vertex.weightCount = 1;
+        vertex.firstWeight = v;
+        strip.vertices.push_back(vertex);
+        MeshWeight w;
+        w.bone = 0;
+        w.position[0] = float(v / 2) * 2.0f, w.position[1] = float(v % 2) * 8.0f, w.position[2] = 4.0f;
+        w.bias = 1.0f;
+        mesh.weights.push_back(w);
+        strip.collapseMap.push_back(v > 0 ? v - 1 : 0);
+    }
+    for (int32_t v = 0; v + 2 < 100; ++v) strip.triangles.push_back({{v, v + 1, v + 2}});
+    mesh.surfaces = {strip};
+    return writeMeshFile(mesh);
+}
+
+// The graphics tests' scene: the props its level places, and the arch; the
+// entity tests' stick, the 100-vertex strip and an
+// animation of three bones for the two-bone stick.
 std::map<std::string, std::string> generateScene() {
     std::map<std::string, std::string> files;
     addProps(files, {"wall", "pillar", "gateArch"});
+    for (const auto& [path, bytes] : generateFixture()) files[path] = bytes;
+    Rig stick;
+    stick.name = "stick";
+    stick.bones = {
+        {"body", -1, {0, 0, 20}, {0, 0, 0}, {3, 3, 10}, false},
+        {"arm", 0, {0, 4, 8}, {0, 0, -5}, {1, 1, 5}, false},
+    };
+    files["Models/Rigs/Stick/strip.mdm"] = stripMesh();
+    Rig three = stick;
+    three.bones.push_back({"tail", 0, {0, -4, 0}, {0, 0, 0}, {1, 1, 1}, false});
+    Clip odd{"odd.mda"};
+    for (int32_t f = 0; f < 4; ++f) odd.frames.push_back(three.rest());
+    files["Models/Rigs/Stick/odd.mda"] = writeClip(three, odd);
     return files;
 }
 

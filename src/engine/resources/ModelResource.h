@@ -110,6 +110,18 @@ struct PointAttachment {
     Quaternion rotation;
 };
 
+// A drawn mesh the drawing keeps for a model that cannot move (one part,
+// an animation of at most one frame, unowned and unscaled): the indices from
+// 0, positions, texture coordinates and normals.
+struct DrawnMeshCache {
+    bool valid = false;
+    int32_t animation = -1;
+    std::vector<uint32_t> indices;
+    std::vector<float> positions;
+    std::vector<float> texCoords;
+    std::vector<float> normals;
+};
+
 class ModelResource : public Resource {
 public:
     enum ModelType : int32_t { SpriteModel = 0, SkeletalModel = 1 };
@@ -208,6 +220,9 @@ public:
     std::vector<bool> collisionGrid;
     int32_t collisionWidth = 0;
     int32_t collisionHeight = 0;
+
+    // Kept by the drawing until the model is unloaded.
+    DrawnMeshCache drawnMesh;
 
 private:
     void readAnimations(TextParser& parser, const std::string& folder, const std::string& modelName);

@@ -141,6 +141,7 @@ int32_t GraphicsSystem::queueModel(const ModelQueueItem& given, ModelOwner* owne
         item.previousAnimationTime = owner->previousFrame;
         owner->culled = false;
         owner->visibility = 1.0f;
+        owner->position = item.position;
     }
     // The model stands raised by its zOffset, turned with it.
     if (model->zOffset != 0.0f) {
@@ -432,6 +433,7 @@ void GraphicsSystem::drawModelSurface(ModelRenderSurface& surface, bool needNorm
         return;
     }
     b.owningEntity = surface.owner();
+    b.modelOwner = surface.modelOwner;
     const ModelBonePose* pose = instancePose(surface.instance);
     if (!pose || surface.part >= mesh->surfaceCount()) return;
     const MeshResource::Surface& part = mesh->surface(surface.part);

@@ -14,12 +14,13 @@ struct ModelOwner {
     // owner sets both when it changes animation; -1: none.
     int32_t previousAnimation = -1;
     float previousFrame = 0.0f;
-    // Where the owner stands and the direction index (0..7) it faces.
+    // Where the owner stands (queueModel writes the place it was queued at)
+    // and the direction index (0..7) it faces.
     WorldPosition3 position;
     int32_t facing = 0;
     // The six colours of the light around the model (the facing's right,
-    // left, front, back, top, bottom), worked out once per frame: the frame
-    // counter they belong to, 0 for never.
+    // left, front, back, top, bottom), worked out once per frame when the
+    // model is drawn: the frame counter + 1 they belong to, 0 for never.
     Vec3 lightSphere[6];
     uint64_t lightSphereFrame = 0;
     // Drawn with the selection pulse; a secret owner is never highlighted.

@@ -13,6 +13,7 @@
 #include "engine/resources/Shader.h"
 #include "graphics/GlApi.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/ModelOwner.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/shaders/StageEvaluation.h"
@@ -368,6 +369,7 @@ void GraphicsSystem::beginShaderBatch(Shader* shader) {
     const size_t stages = shader ? std::min(stagesOf(*shader).size(), size_t(ShaderBatchArrays::kMaxStages)) : 0;
     for (size_t i = 0; i < stages; ++i) b.stageAlphas[i].clear();
     b.owningEntity = nullptr;
+    b.modelOwner = nullptr;
     b.shaderTime = 0.0f;
 }
 
@@ -415,6 +417,26 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     stageBatch.shaderTime = b.shaderTime;
     stageBatch.colors = b.colors.data();
     stageBatch.savedColors = b.savedColors.data();
+    // An owned model: its selection pulse, and the light around it worked
+    // out once a frame and kept by the owner.
+    Vec3 entityLight;
+    if (ModelOwner* owner = b.modelOwner) {
+        stageBatch.selected = owner->selected && !owner->secret;
+        if (gLightingSystem) {
+            const WorldPosition where{owner->position.level, owner->position.x, owner->position.y, true};
+            if (owner->lightSphereFrame != frameCounter + 1) {
+                LightSphere sphere;
+                const Vec3 ahead = directionToVec3(owner->facing);
+                const Vec2 facing{ahead.x, ahead.y};
+                gLightingSystem->computeLightSphere(where, facing, sphere);
+                std::copy(sphere.colors, sphere.colors + 6, owner->lightSphere);
+                owner->lightSphereFrame = frameCounter + 1;
+            }
+            entityLight = gLightingSystem->lightAtPosition(where);
+            stageBatch.entityLight = &entityLight;
+            stageBatch.lightSphere = owner->lightSphere;
+        }
+    }
 
     deformVertices(*shader, stageBatch, frame);
 

@@ -227,6 +227,8 @@ struct ShaderBatchArrays {
     Matrix3 modelRotation;
     bool hasRotation = false;
     const void* owningEntity = nullptr;
+    // The owner record of the model being drawn: its selection and its light.
+    ModelOwner* modelOwner = nullptr;
     float shaderTime = 0.0f;
 
     int32_t vertexCount() const { return int32_t(positions.size() / 3); }

@@ -117,10 +117,14 @@ protected:
         return e;
     }
     // The model surfaces one mirror queued.
+    // One entry per queued model: its first surface (a model queues one a
+    // part and pass).
     static std::vector<const ModelRenderSurface*> modelsOf(const EntityClient* owner) {
         std::vector<const ModelRenderSurface*> out;
         for (const RenderSurface* s : gGraphicsSystem->queuedSurfaceList())
-            if (const auto* m = dynamic_cast<const ModelRenderSurface*>(s); m && m->owner() == owner) out.push_back(m);
+            if (const auto* m = dynamic_cast<const ModelRenderSurface*>(s);
+                m && m->owner() == owner && (out.empty() || out.back()->instance != m->instance))
+                out.push_back(m);
         return out;
     }
 

@@ -20,6 +20,7 @@
 #include "engine/resources/SkeletonResource.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ModelOwner.h"
+#include "graphics/lighting/LightingSystem.h"
 #include "support/FixtureScene.h"
 #include "support/GlRecorder.h"
 #include "support/PrintCapture.h"
@@ -342,4 +343,32 @@ TEST(ModelDrawing, TheStaticMeshCacheHoldsOnlyAModelThatCannotMove) {
             EXPECT_NE(first, gGraphicsSystem->batch().positions);
     }
     EXPECT_FALSE(stick->drawnMesh.valid);
+}
+
+TEST(ModelDrawing, AnOwnersLightSphereIsWorkedOutOnceAFrameWhereItStands) {
+    ModelRig rig;
+    rig.load();
+    gGraphicsSystem->renderFrame(0.016f);
+    const WorldPosition at = FixtureScene::lookAt;
+    gLightingSystem->addLight(LightKind::Normal, WorldPosition{at.level, at.x + 40.0f, at.y, true},
+                              Vec3{0.9f, 0.5f, 0.2f}, 200.0f);
+    gGraphicsSystem->clearRenderQueue();
+    ModelOwner owner;
+    owner.facing = 2;
+    ASSERT_GE(gGraphicsSystem->queueModel(rig.itemOf(rig.stick, 0.7f), &owner), 0);
+    EXPECT_EQ(owner.position.x, at.x);
+    gGraphicsSystem->drawRenderQueue();
+    EXPECT_EQ(owner.lightSphereFrame, gGraphicsSystem->frameCounter + 1);
+    LightSphere expected;
+    const Vec3 ahead = directionToVec3(2);
+    gLightingSystem->computeLightSphere(at, Vec2{ahead.x, ahead.y}, expected);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(owner.lightSphere[i].x, expected.colors[i].x);
+        EXPECT_FLOAT_EQ(owner.lightSphere[i].z, expected.colors[i].z);
+    }
+    EXPECT_GT(owner.lightSphere[0].x + owner.lightSphere[1].x + owner.lightSphere[2].x + owner.lightSphere[3].x, 0.0f);
+    // A later draw in the same frame keeps the kept sphere.
+    owner.lightSphere[0] = Vec3{};
+    gGraphicsSystem->drawRenderQueue();
+    EXPECT_EQ(owner.lightSphere[0].x, 0.0f);
 }

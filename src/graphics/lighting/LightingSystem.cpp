@@ -262,14 +262,14 @@ Vec3 LightingSystem::lightFromNormal(const StageBatch& batch, int32_t vertex) co
     Vec2 facing{1.0f, 0.0f};
     if (batch.rotation) facing = Vec2{batch.rotation->m[0], batch.rotation->m[3]};
     const Vec3 origin = batch.origin;
-    if (sphereStamp_ != stamp_ || !(sphereOrigin_ == origin) || !(sphereFacing_ == facing)) {
+    if (!batch.lightSphere && (sphereStamp_ != stamp_ || !(sphereOrigin_ == origin) || !(sphereFacing_ == facing))) {
         computeLightSphere(inFocusLevel(origin.x, origin.y), facing, sphere_);
         sphereStamp_ = stamp_;
         sphereOrigin_ = origin;
         sphereFacing_ = facing;
     }
     const float* n = batch.normals + size_t(vertex) * 3;
-    const Vec3* c = sphere_.colors;
+    const Vec3* c = batch.lightSphere ? batch.lightSphere : sphere_.colors;
     return (n[1] > 0.0f ? c[1] : c[0]) * std::fabs(n[1]) + (n[0] >= 0.0f ? c[2] : c[3]) * std::fabs(n[0]) +
            (n[2] >= 0.0f ? c[4] : c[5]) * std::fabs(n[2]);
 }

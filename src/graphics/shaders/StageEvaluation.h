@@ -42,8 +42,12 @@ struct StageBatch {
     // The surface's frame into the world's (world = rotation x local), or none.
     const Matrix3* rotation = nullptr;
     const Vec3* entityLight = nullptr;  // the light colour of the entity drawn, or none
-    bool selected = false;              // the selection pulse applies to the entity drawn
-    float fade = 1.0f;                  // alpha multiplier, 1 for none
+    // The six colours of the light around the entity drawn (the facing's
+    // right, left, front, back, top, bottom), kept by its owner; none: the
+    // lighting works them out.
+    const Vec3* lightSphere = nullptr;
+    bool selected = false;  // the selection pulse applies to the entity drawn
+    float fade = 1.0f;      // alpha multiplier, 1 for none
     bool fullBright = false;
     float shaderTime = 0.0f;  // seconds, for shaders that keep their own time
 

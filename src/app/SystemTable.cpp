@@ -376,8 +376,21 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.fullScreenMenuShown = [] {
              return gUISystem && gUISystem->isFullScreenMenuShown();
          };
+         GraphicsSystem::textEventHooks.drawUI = [] {
+             return gUISystem && gUISystem->drawUI.get() && gUISystem->drawUI.boolValue();
+         };
+         GraphicsSystem::textEventHooks.maxShown = [] {
+             return gUISystem && gUISystem->ui_maxTextEventsShown.get() ? gUISystem->ui_maxTextEventsShown.intValue()
+                                                                        : 0;
+         };
+         GraphicsSystem::textEventHooks.eventTextAlpha = [] {
+             return gUISystem ? gUISystem->getEventTextAlpha() : 1.0f;
+         };
      },
      [] {
+         GraphicsSystem::textEventHooks.drawUI = nullptr;
+         GraphicsSystem::textEventHooks.maxShown = nullptr;
+         GraphicsSystem::textEventHooks.eventTextAlpha = nullptr;
          GraphicsSystem::frameHooks.fullScreenMenuShown = nullptr;
          InputSystem::centresOnWideScreens = nullptr;
          GraphicsSystem::frameHooks.drawInterface = nullptr;
@@ -521,6 +534,9 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.renderEntities = [] {
              if (gClientSystem) gClientSystem->renderEntities();
          };
+         GraphicsSystem::frameHooks.updateEntityVisuals = [] {
+             if (gClientSystem) gClientSystem->updateEntityVisuals();
+         };
          GraphicsSystem::frameHooks.localView = [](WorldPosition& hero) {
              return gClientSystem && gClientSystem->localView(hero);
          };
@@ -539,10 +555,20 @@ const std::vector<SystemRow> kRows = {
              const EntityClient* picked = gClientSystem->pickEntity(x, y, left, true);
              return picked ? picked->entityNumber() : -1;
          };
+         GraphicsSystem::textEventHooks.connected = [] { return gClientSystem && gClientSystem->isConnected(); };
+         GraphicsSystem::textEventHooks.paused = [] { return gClientSystem && gClientSystem->isPaused(); };
+         ClientSystem::textEventPoster = [](const ClientSystem::OverlayText& text) {
+             if (gGraphicsSystem)
+                 gGraphicsSystem->addTextEvent(text.text, text.x, text.y, text.seconds, text.kind, text.centred, false);
+         };
      },
      [] {
          LightingSystem::hooks.visibilityFactor = nullptr;
          GameClient::hooks.pickEntity = nullptr;
+         ClientSystem::textEventPoster = nullptr;
+         GraphicsSystem::frameHooks.updateEntityVisuals = nullptr;
+         GraphicsSystem::textEventHooks.connected = nullptr;
+         GraphicsSystem::textEventHooks.paused = nullptr;
          GraphicsSystem::frameHooks.renderEntities = nullptr;
          GraphicsSystem::frameHooks.localView = nullptr;
          GraphicsSystem::frameHooks.localHeroModel = nullptr;
@@ -817,6 +843,13 @@ std::vector<std::string> hooksLeftSet() {
     check(GraphicsSystem::frameHooks.drawDragObjectAndCursor != nullptr,
           "GraphicsSystem::frameHooks.drawDragObjectAndCursor");
     check(GraphicsSystem::frameHooks.updateCursor != nullptr, "GraphicsSystem::frameHooks.updateCursor");
+    {
+        const GraphicsSystem::TextEventHooks& t = GraphicsSystem::textEventHooks;
+        check(t.drawUI != nullptr || t.maxShown != nullptr || t.eventTextAlpha != nullptr,
+              "GraphicsSystem::textEventHooks interface");
+        check(t.connected != nullptr || t.paused != nullptr, "GraphicsSystem::textEventHooks client");
+        check(ClientSystem::textEventPoster != nullptr, "ClientSystem::textEventPoster");
+    }
     {
         const GraphicsSystem::FrameHooks& f = GraphicsSystem::frameHooks;
         check(f.localView != nullptr, "GraphicsSystem::frameHooks.localView");

@@ -131,6 +131,7 @@ void ClientSystem::drawOverlay(float seconds) {
     // The table's mirror of the hero shows where the hero has walked to.
     if (inGame && hero) hero->copyFromTableEntity();
     postDebugOverlays();
+    postHeroTextEvents();
     if (gSoundSystem) gSoundSystem->update();
     if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
     if (gInputSystem) gInputSystem->clearPressed();

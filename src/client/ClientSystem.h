@@ -214,10 +214,16 @@ public:
     std::vector<OverlayText> debugOverlays() const;
     // Hands them to the poster, when one is installed.
     void postDebugOverlays() const;
+    // Hands the hero's queued texts (the area names) to the poster and
+    // empties the queue; they wait while no poster is installed.
+    void postHeroTextEvents();
 
     // ---- The frame ----
     // The drawing step: every mirror of the table queues its surfaces.
     void renderEntities();
+    // The visual step: every mirror's texts, bars and name plate; none while
+    // a full-screen menu is shown.
+    void updateEntityVisuals();
     // What the frame follows: the hero's place once connected with a game
     // running and its level known; its model for the in-the-way test.
     bool localView(WorldPosition& position) const;

@@ -1,5 +1,6 @@
 #include "client/EntityClient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -193,8 +194,6 @@ bool EntityClient::canAnimate() const {
         if (effect->freezeAnim) return false;
     return !animationHolding() || animationName() != "dying";
 }
-
-void EntityClient::onAnimationEvent(int32_t, int32_t, int32_t) {}
 
 bool EntityClient::isChestOrDoor() const {
     const int32_t type = typeOf(definitionEntry);
@@ -485,6 +484,7 @@ void EntityClient::addHitPrint(const std::string& text) {
 
 void EntityClient::update(float seconds) {
     EntityBase::update(seconds);
+    for (HitPrint& print : hitPrints) print.age += seconds;
     if (timerDuration > 0.0f) {
         timerElapsed += seconds;
         const bool died = maxHealth() >= 1 && health() < 1 && timerKind != 8;
@@ -645,7 +645,12 @@ void EntityClient::applyStatusEffects(const std::vector<int32_t>& definitions, c
         }
         found->listed = true;
         found->timeLeft = float(seconds[i]);
+        found->longestSeconds = std::max(found->longestSeconds, found->timeLeft);
     }
+    std::vector<const StatusEffectClient*> ended;
+    for (const auto& effect : statusEffects_)
+        if (!effect->listed) ended.push_back(effect.get());
+    if (!ended.empty()) playLostEffectSounds(ended);
     std::erase_if(statusEffects_, [](const std::unique_ptr<StatusEffectClient>& e) { return !e->listed; });
 }
 

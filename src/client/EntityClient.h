@@ -12,9 +12,11 @@
 #include "engine/core/WorldPosition.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/Resource.h"
+#include "graphics/ModelOwner.h"
 #include "shared/EntityBase.h"
 
 class DatabaseEntry;
+class Event;
 class ModelResource;
 class MonsterArchetypeDefinition;
 class QuestClient;
@@ -126,8 +128,9 @@ public:
     int32_t getStat(int32_t stat) const override;
     // False while an effect that freezes the animation is shown.
     bool canAnimate() const override;
-    // The model's frame events belong to the entity visuals, which are not
-    // built yet: nothing happens on them here.
+    // The model's client events of that animation matching the kind and
+    // frame, in order, each dispatched as an event of its name with its
+    // texts as arguments.
     void onAnimationEvent(int32_t animationIndex, int32_t kind, int32_t frame) override;
     // The fade-in times the parent's opacity when attached.
     float getOpacity() const override;
@@ -153,9 +156,9 @@ public:
     virtual void drawAt(const WorldPosition3& where, const Matrix3& rotation);
     // Unless not drawn: drawAt at the world transform.
     virtual void render();
-    // The floating texts, health bars and name plate belong to the
-    // entity visuals; nothing to do until they are built.
-    virtual void updateVisuals() {}
+    // Ages out the floating texts, then draws them, the bars and the name
+    // plate in the interface space.
+    virtual void updateVisuals();
     virtual void readUpdate(BitStream& stream, int32_t typeCode);
     // A hero's class by its index; none outside the classes.
     virtual void setDefinitionIndex(int32_t index);
@@ -367,6 +370,9 @@ public:
     // The two quest icons of an NPC.
     ResourceHandle questAvailableIcon;
     ResourceHandle questCompletedIcon;
+    // What the drawing keeps with the body model: the blend's previous
+    // animation, place and facing, the light sphere and the culled mark.
+    ModelOwner modelOwner;
     // Set on the local player's table mirror while the hero object stands
     // in for it.
     bool takenOver = false;
@@ -380,11 +386,64 @@ public:
         float age = 0.0f;
         std::string text;
     };
-    static constexpr size_t kMaxHitPrints = 16;
+    static constexpr size_t kMaxHitPrints = 32;
     std::vector<HitPrint> hitPrints;
     void addHitPrint(const std::string& text);
 
+    // ---- Visuals (EntityClientVisuals.cpp) ----
+    // The listener class's two registration steps: the model events' types,
+    // then one handler each.
+    static void registerEvents();
+    static void registerHandlers();
+    // Floating-text kinds: combat, gain, experience, renown gained and lost,
+    // other.
+    enum HitPrintKind : int32_t { PrintCombat = 0, PrintGain, PrintXp, PrintRenownGained, PrintRenownLost, PrintOther };
+    static int32_t hitPrintKind(const std::string& text);
+    // The ColorType a text of that kind shows in over this entity.
+    int32_t hitPrintColor(int32_t kind) const;
+    // The ColorType of the health bar's fill.
+    int32_t healthBarColor() const;
+    // Where the texts start on the screen, in the 640 x 480 space.
+    Vec2 screenAnchor() const;
+    // The shown floating texts over an anchor, newest first: left edge, top,
+    // alpha and ColorType each.
+    struct HitPrintPlace {
+        const HitPrint* print = nullptr;
+        float x = 0.0f, y = 0.0f, alpha = 0.0f;
+        int32_t color = 0;
+    };
+    void placeHitPrints(const Vec2& anchor, std::vector<HitPrintPlace>& placed) const;
+    // The entity's light for this frame, coloured by the appearance.
+    void addEntityLight() const;
+    // The status effects that ended on the local player's mirror play the
+    // lost-effect sound (see applyStatusEffects).
+    void playLostEffectSounds(const std::vector<const StatusEffectClient*>& ended) const;
+
 private:
+    // The model events' handlers, in the order they are bound.
+    void onSoundEvent(Event* event);
+    void onLoopSoundEvent(Event* event);
+    void onStopLoopSoundEvent(Event* event);
+    void onStartEffectEvent(Event* event);
+    void onStopEffectEvent(Event* event);
+    void onSpawnEffectEvent(Event* event);
+    void onStartBeamEvent(Event* event);
+    void onStopBeamEvent(Event* event);
+    void onStartSwipeEvent(Event* event);
+    void onStopSwipeEvent(Event* event);
+    void onStartClientModelSwipeEvent(Event* event);
+    void onStopClientModelSwipeEvent(Event* event);
+    void onStartAttachedSwipeEvent(Event* event);
+    void onStopAttachedSwipeEvent(Event* event);
+    void onPlayDatabaseSoundEvent(Event* event);
+    // A sound file started at the entity under a key (-1 the looping one).
+    void playModelSound(const std::string& path, int32_t key, bool loop) const;
+    // An effect call with the event's texts.
+    void recordEffect(const char* what, Event* event, int32_t arguments) const;
+    void drawHitPrints(const Vec2& anchor);
+    void drawBars() const;
+    void drawNamePlate() const;
+
     void readDefinitionKeys();
     void startNetworkMove(const WorldPosition& target);
     void readCharacterBlock(BitStream& stream);

@@ -76,6 +76,8 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     const bool localPlayer = isLocalPlayerMirror();
     if (localPlayer && !graphics->drawPlayer.boolValue()) return;
     const bool hidden = isHiddenByOwner() || takenOver;
+    // Heroes carry their own light (the hero's); others show the one sent.
+    if (!isHiddenByOwner() && !localPlayer && !isNetworkPlayer()) addEntityLight();
     const ModelResource* body = bodyModel();
     // Without a model of its own only a lootable shows: its ground model.
     if (!body) {
@@ -94,7 +96,13 @@ void EntityClient::drawAt(const WorldPosition3& where, const Matrix3& rotation) 
     item.rotation = rotation;
     item.scale = getScale();
     item.alpha = opacity;
-    const int32_t instance = graphics->queueModel(item);
+    modelOwner.previousAnimation = item.previousAnimation;
+    modelOwner.previousFrame = item.previousAnimationTime;
+    modelOwner.position = where;
+    modelOwner.facing = facing();
+    modelOwner.selected = isSelected();
+    modelOwner.secret = keys.secret;
+    const int32_t instance = graphics->queueModel(item, &modelOwner);
 
     if (!keys.noShadow && !hidden) {
         const int32_t mode = graphics->getShadowMode();

@@ -50,7 +50,6 @@ void addOnce(std::vector<LevelCallbackLists::Callback>& list, void (*call)(int32
         if (const auto* target = known.target<void (*)(int32_t)>(); target && *target == call) return;
     list.emplace_back(call);
 }
-void noRegistration() {}
 bool areaEditorActive() { return GameClient::hooks.areaEditorActive && GameClient::hooks.areaEditorActive(); }
 std::string withoutMarkers(std::string text) {
     for (size_t at; (at = text.find("$$")) != std::string::npos;) text.erase(at, 2);
@@ -71,8 +70,8 @@ void showMenusWith(const char* line) {
 void GameClient::setup() {
     if (gGameClient) return;
     gGameClient = new GameClient();
-    // Its events and handlers come with the mirrors' visuals.
-    ListenerClass::getOrCreate("EntityClient", "Listener", &noRegistration, &noRegistration);
+    ListenerClass::getOrCreate("EntityClient", "Listener", &EntityClient::registerEvents,
+                               &EntityClient::registerHandlers);
     clientcmd::registerAll();
     gGameClient->buildUnlockList();
 }

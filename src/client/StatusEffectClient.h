@@ -21,6 +21,8 @@ public:
     bool alwaysPlayLostEffectSound = false;
     bool showHunger = false;
     float timeLeft = 0.0f;
+    // The longest time left the server ever sent: how long it lasted.
+    float longestSeconds = 0.0f;
     // The mirror's key: the definition's index and the source the server
     // sent with it.
     int32_t definitionIndex = -1;

@@ -209,7 +209,9 @@ void GraphicsSystem::renderFrame(float seconds) {
 
     resetStateFor2D();
     if (frameHooks.updateEntityVisuals) frameHooks.updateEntityVisuals();
+    drawTextEvents(1);
     if (frameHooks.drawInterface) frameHooks.drawInterface(seconds);
+    drawTextEvents(0);
     if (gDebugSystem && gDebugSystem->isOpen()) gDebugSystem->draw();
     drawFrameRate();
     drawDataRate();

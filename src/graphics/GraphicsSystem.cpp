@@ -210,6 +210,7 @@ void GraphicsSystem::registerCommands() {
                 gGraphicsSystem->r_height.setText(formatString("%d", best->height));
             },
             "", "setHighestResolution", "", "Sets the highest resolution available");
+        registerTextEventCommands();
     }
     if (!gUserVarSystem) return;
     getVars(*this, kUserVars);
@@ -427,6 +428,7 @@ void GraphicsSystem::applyFrameSettings() {
     if (takeChange(r_anisotropicValue) || anisotropic) applyAnisotropy();
     if (takeChange(r_groundDetail)) rebuildGroundDetail();
     if (takeChange(r_gamma)) setGamma(r_gamma.floatValue());
+    updateTextEvents();
 }
 
 void GraphicsSystem::setViewport(float x, float y, float w, float h, bool remember) {

@@ -22,6 +22,7 @@
 #include "graphics/ViewMath.h"
 #include "graphics/textures/TextureResource.h"
 
+class BitStream;
 class CriticalSection;
 class ModelResource;
 class FontResource;
@@ -42,6 +43,29 @@ struct ScreenVertex {
     float u = 0.0f;
     float v = 0.0f;
     uint8_t color[4] = {255, 255, 255, 255};
+};
+
+// One timed line of the text events. Kind 4 is the event history, 6 moves
+// aside while a full-screen menu is shown, 8 is a centre notice on a box.
+struct TextEvent {
+    std::string text;
+    std::u16string wide;
+    float x = 0.0f;
+    float y = 0.0f;
+    GameClock displayEnd;
+    GameClock removal;
+    int32_t kind = 0;
+    int32_t stacking = 0;
+    int32_t centred = 0;
+    bool visible = false;
+};
+
+// Where the interface puts the text events (its settings entry).
+struct TextEventLayout {
+    Vec2 eventsTextPosition;
+    Vec2 centerTextPosition;
+    Vec2 fullUseSlotsOffset;
+    bool eventTextOnTopOfUI = false;
 };
 
 struct TextSize {
@@ -368,8 +392,56 @@ public:
     // the four smaller standard fonts becomes the class nearest the real
     // pixel size.
     const ResourceHandle& drawingFontFor(const ResourceHandle& font) const;
-    // A centre notice; nothing until text events exist, but the log has it.
+    // A centre notice: a kind-8 event at the interface's centre text place
+    // for 1.5 seconds, centred, not stacking.
     void showCenterText(const std::string& text);
+
+    // ---- Text events ----
+    // Adds an event, or with stacking off reuses the first of a kind other
+    // than 0; times run on the timer's running clock.
+    void addTextEvent(const std::string& text, float x, float y, float seconds, int32_t kind, bool centred,
+                      bool stacking);
+    // The first event of a kind; none for kind 0.
+    TextEvent* findTextEvent(int32_t kind);
+    // Expiry and the trimming of the history; once a frame.
+    void updateTextEvents();
+    // Pass 1 goes before the interface's menus, pass 0 after them.
+    void drawTextEvents(int32_t pass);
+    // Where a pass draws its events, in list order, and the history's box
+    // (empty when none); history lines held back have their times moved.
+    struct TextEventPlacement {
+        const TextEvent* event = nullptr;
+        float x = 0.0f, y = 0.0f, alpha = 0.0f;
+    };
+    void placeTextEvents(int32_t pass, std::vector<TextEventPlacement>& placed, ScreenRect& historyBox);
+    // The history scroll commands.
+    void nextTextEvent();
+    void prevTextEvent();
+    void resetTextEvent();
+    void hideTextEvents();
+    // Registers the four scroll commands.
+    void registerTextEventCommands();
+    // The history block of the character file: the count, then each line.
+    void saveTextEvents(BitStream& stream) const;
+    // Replaces the history; files of version 16 and older have no block. A
+    // count beyond what the stream can hold or the saved limit fails the
+    // stream and leaves no events.
+    bool loadTextEvents(BitStream& stream, int32_t fileVersion);
+    const std::vector<TextEvent>& textEvents() const { return textEvents_; }
+    int32_t historyStored() const { return historyStored_; }
+    int32_t historyShown() const { return historyShown_; }
+    int32_t historyScroll() const { return historyScroll_; }
+    // What the text events read of the interface and the client; a hook not
+    // installed answers false, 0 lines (no limit) and alpha 1.
+    struct TextEventHooks {
+        bool (*drawUI)() = nullptr;
+        int32_t (*maxShown)() = nullptr;
+        float (*eventTextAlpha)() = nullptr;
+        bool (*connected)() = nullptr;
+        bool (*paused)() = nullptr;
+    };
+    static TextEventHooks textEventHooks;
+    TextEventLayout textEventLayout;
 
     // ---- Screenshots ----
     void takeScreenshot();
@@ -700,6 +772,16 @@ protected:
     TextSize walkText(const std::u16string& text, const ResourceHandle& font, float x, float y, const float color[3],
                       bool shadow, float alpha, bool draw);
     void debugDrawBatch();
+
+    // The text events in creation order, the history counts, the scroll
+    // offset and when it returns to 0.
+    std::vector<TextEvent> textEvents_;
+    int32_t historyStored_ = 0;
+    int32_t historyShown_ = 0;
+    int32_t historyScroll_ = 0;
+    GameClock scrollReturn_;
+    int32_t stackedLines_[9] = {};
+    std::vector<TextEventPlacement> placedTextEvents_;
 
     ResourceHandle fonts_[7];
     ResourceHandle uiBlack_, white_, circle_, x_, plus_, minus_, missingTile_, emptyTile_, gradientWhite_;

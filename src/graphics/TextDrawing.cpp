@@ -187,9 +187,3 @@ TextSize GraphicsSystem::measureTextWide(const std::u16string& text, const Resou
     const float white[3] = {1.0f, 1.0f, 1.0f};
     return walkText(text, font, 0.0f, 0.0f, white, false, 1.0f, false);
 }
-
-void GraphicsSystem::showCenterText(const std::string& text) {
-    // The centre notice is a text event, which comes later; the log has the
-    // text meanwhile (the caller writes it there).
-    (void)text;
-}

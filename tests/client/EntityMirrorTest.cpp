@@ -118,12 +118,13 @@ protected:
     }
     // The model surfaces one mirror queued.
     // One entry per queued model: its first surface (a model queues one a
-    // part and pass).
+    // part and pass). The body is owned through the mirror's owner record.
     static std::vector<const ModelRenderSurface*> modelsOf(const EntityClient* owner) {
         std::vector<const ModelRenderSurface*> out;
         for (const RenderSurface* s : gGraphicsSystem->queuedSurfaceList())
             if (const auto* m = dynamic_cast<const ModelRenderSurface*>(s);
-                m && m->owner() == owner && (out.empty() || out.back()->instance != m->instance))
+                m && (m->owner() == owner || m->owner() == &owner->modelOwner) &&
+                (out.empty() || out.back()->instance != m->instance))
                 out.push_back(m);
         return out;
     }

@@ -475,6 +475,39 @@ Track wind() {
     return out;
 }
 
+// A torch's fire, a second that loops: a soft low roar with sharp pops at
+// seeded places, its ends faded into each other like the wind's.
+Track fireCrackle() {
+    const int64_t length = samplesOf(1000);
+    const int64_t overlap = samplesOf(150);
+    Noise noise(0x7F1Eu);
+    Noise pops(0x7F2Eu);
+    LowPass low{900};
+    Track raw(static_cast<size_t>(length + overlap), 0);
+    int64_t popAt = -1;
+    for (int64_t n = 0; n < length + overlap; ++n) {
+        int32_t s = low(noise.next()) * 2;
+        if (popAt < 0 && pops.next() + 32768 < 24) popAt = n;
+        if (popAt >= 0) {
+            const int64_t within = n - popAt;
+            if (within >= samplesOf(12)) {
+                popAt = -1;
+            } else {
+                s += scale(noise.next(), envelope(within, 1, samplesOf(10))) / 2;
+            }
+        }
+        raw[size_t(n)] = s;
+    }
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n) {
+        int32_t s = raw[size_t(n)];
+        if (n < overlap)
+            s = int32_t((int64_t(raw[size_t(n)]) * n + int64_t(raw[size_t(length + n)]) * (overlap - n)) / overlap);
+        out[size_t(n)] = s;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- the streams
 
 constexpr int32_t kBeepRate = 22050;
@@ -711,6 +744,7 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Ambient/crow.wav", wave({crow()}, kRate, 16)},
         {"Sounds/Ambient/cricket.wav", wave({cricket()}, kRate, 16)},
         {"Sounds/Ambient/wind.wav", wave({wind()}, kRate, 16)},
+        {"Sounds/Ambient/fireCrackle.wav", wave({fireCrackle()}, kRate, 16)},
         // The interface's cues: rings for good news, clangs for bad.
         {"Sounds/Interface/itemPickup.wav", wave({coin(160000)}, kRate, 16)},
         {"Sounds/Interface/itemRepair.wav", wave({swordHit(98000, 0x5101u)}, kRate, 16)},

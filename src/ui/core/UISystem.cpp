@@ -165,6 +165,11 @@ void UISystem::loadSettings() {
     if (gGraphicsSystem) {
         gGraphicsSystem->spaceBetweenTextLines = spaceBetweenTextLines;
         gGraphicsSystem->loadingScreenScale = loadingScreenScale;
+        TextEventLayout& layout = gGraphicsSystem->textEventLayout;
+        layout.eventsTextPosition = eventsTextPosition;
+        layout.centerTextPosition = centerTextPosition;
+        layout.fullUseSlotsOffset = fullUseSlotsOffset;
+        layout.eventTextOnTopOfUI = eventTextOnTopOfUI;
     }
 }
 

@@ -154,6 +154,22 @@ NetConnection* ServerHost::connectionAt(int32_t slot) const {
     return slot >= 0 && size_t(slot) < slots.size() ? slots[size_t(slot)].get() : nullptr;
 }
 
+int32_t ServerHost::clientIndexOf(const ServerConnection* connection) const {
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (connection && slots[i].get() == connection) return int32_t(i);
+    return -1;
+}
+
+void ServerHost::disconnect(ServerConnection* connection) {
+    const int32_t slot = clientIndexOf(connection);
+    if (slot < 0) return;
+    NetConnection* c = slots[size_t(slot)].get();
+    sendSimpleMessage(c, NetMessage::Disconnect);
+    logSent("SS - Disconnect", c->address);
+    releasePlayer(c);
+    removeConnection(c);
+}
+
 bool ServerHost::isHost(int32_t slot, CommandSender* player) {
     const NetConnection* c = connectionAt(slot);
     if (!c) {
@@ -166,9 +182,11 @@ bool ServerHost::isHost(int32_t slot, CommandSender* player) {
 void ServerHost::releasePlayer(NetConnection* connection) {
     if (!connection) return;
     if (Player* hero = connection->hero.get()) {
-        // The Game's announcement of a leaving player comes with the players'
-        // own work; the hero goes at once.
-        if (gGame) gGame->deleteEntity(hero, false);
+        // The others hear of it while the hero still has its connection.
+        if (gGame) {
+            gGame->onPlayerLeft(hero);
+            gGame->deleteEntity(hero, false);
+        }
     }
     connection->hero = nullptr;
     connection->state = ServerConnectionState::Joined;
@@ -426,6 +444,8 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     if (!hero->readCharacter(message))
         return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
     sendConnectResponse(connection, true);
+    // The newcomer's own notice rides after its handle table.
+    gGame->onPlayerJoined(hero);
 }
 
 void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) {
@@ -516,9 +536,7 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
     const int32_t slot = slotOf(connection);
     TextCommandChannel::runNew(commands, connection->lastRun, [&](const std::string& line) {
         // A command may remove this very connection (kick, a new world).
-        if (gCommandSystem && slotOf(connection) == slot)
-            if (!gCommandSystem->executeFromClient(line, slot, connection->hero.get()))
-                printMessage("Unknown server command - %s\n", line.c_str());
+        if (gGame && slotOf(connection) == slot) gGame->runClientCommand(line, connection, connection->hero.get());
     });
     if (slotOf(connection) == slot) connection->lastRun = head.sequence;
 }

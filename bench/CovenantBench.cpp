@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/data/Database.h"
+#include "engine/net/FieldRecord.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
@@ -18,6 +21,8 @@
 #include "server/ClassedHero.h"
 #include "server/CovenantWorld.h"
 #include "server/Diplomacy.h"
+#include "server/NetRecords.h"
+#include "server/PlayersWorld.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Item.h"
@@ -132,4 +137,55 @@ void BM_WarDraggingInAllies(benchmark::State& state) {
 }
 BENCHMARK(BM_WarDraggingInAllies)->Unit(benchmark::kMicrosecond);
 
+}  // namespace
+
+// ---- The player's covenant on the players' fixture ----
+// Its server-data block with six members (at most 100 us), and the game
+// state with eight covenants once the client has acknowledged the last one
+// (at most 1,300 bytes).
+namespace {
+void BM_WritePlayerStateSixMembers(benchmark::State& state) {
+    PlayersWorld world;
+    BitStream join;
+    PlayersWorld::writeCovenantWithMembers(join, "Stonehold", {0, 1, 2, 3, 4, 5}, 100, 40, 60);
+    PlayerCovenant* own = PlayersWorld::covenantOf(world.join(join, 8, 3));
+    BitStream stream;
+    stream.setBitPacked(true);
+    for (auto _ : state) {
+        stream.clear();
+        stream.setBitPacked(true);
+        own->writePlayerState(stream);
+        benchmark::DoNotOptimize(stream.data());
+    }
+    state.counters["bytes"] = double(stream.size());
+    state.counters["members"] = double(own->countMembers());
+}
+BENCHMARK(BM_WritePlayerStateSixMembers)->Unit(benchmark::kMicrosecond);
+
+void BM_GameStateEightCovenantsAcknowledged(benchmark::State& state) {
+    PlayersWorld world;
+    for (int32_t i = 0; i < 6; ++i) {
+        BitStream join;
+        PlayersWorld::writeNewCovenant(join, "Player" + std::to_string(i));
+        world.join(join, 3 + i, 3);
+    }
+    std::unique_ptr<FieldRecord> acknowledged;
+    BitStream stream;
+    int32_t bytes = 0;
+    for (auto _ : state) {
+        gGame->clock().seconds += 0.05f;
+        gGame->clock().normalize();
+        stream.clear();
+        stream.setBitPacked(true);
+        stream.beginRecordWithStamps(acknowledged.get(), true);
+        gGame->netRecords().writeNetworkState(stream, nullptr);
+        stream.stopRecording();
+        stream.record()->write(false);
+        bytes = stream.size();
+        acknowledged.reset(stream.takeRecord());
+    }
+    state.counters["bytes"] = double(bytes);
+    state.counters["covenants"] = double(gGame->diplomacy().getCovenantCount());
+}
+BENCHMARK(BM_GameStateEightCovenantsAcknowledged)->Unit(benchmark::kMicrosecond);
 }  // namespace

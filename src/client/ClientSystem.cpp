@@ -16,6 +16,7 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "netplay/PlayerCovenantRecord.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
@@ -419,7 +420,14 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (!listRead) return dropBadMessage(NetMessage::ServerData, "bad player list");
     if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
         return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
-    // The covenant's player state comes with the covenant mirror.
+    // The own covenant's block; the covenant mirror takes it over.
+    if (message.readBool()) {
+        PlayerCovenantValues covenant;
+        const int32_t maxMembers = gGameData ? gGameData->maxRecruits : 0;
+        if (!readPlayerCovenantValues(message, maxMembers, covenant))
+            return dropBadMessage(NetMessage::ServerData, "bad covenant block");
+    }
+    if (message.hasFailed()) return dropBadMessage(NetMessage::ServerData, "cut short");
     if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerState, -1, gGameClient), true);
     PlayerClient stand;
     PlayerClient& reader = hero ? *hero : stand;

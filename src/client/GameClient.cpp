@@ -133,13 +133,22 @@ bool GameClient::readGameState(BitStream& s) {
     won = s.readBool();
     lost = s.readBool();
     if (won || lost) endPending = true;
-    const int32_t covenants = s.readInt(32);
-    // The covenants' records are read by the covenant mirrors, which come
-    // with the players' covenants; a server that names any is not ours.
-    if (s.hasFailed() || covenants < 0 || covenants > kMaxCovenants || covenants != 0) {
+    // A covenant record holds at least its fixed fields and a relation
+    // group for each covenant.
+    const int32_t covenants = readListCount(s, 1, kMaxCovenants);
+    if (covenants < 0) {
         s.markFailed();
         return false;
     }
+    if (covenants_.size() > size_t(covenants)) covenants_.resize(size_t(covenants));
+    for (int32_t i = 0; i < covenants && !s.hasFailed(); ++i) {
+        CovenantClient* covenant = getCovenant(i, true);
+        if (!covenant || !covenant->readRecord(s, covenants)) {
+            s.markFailed();
+            return false;
+        }
+    }
+    endList(s);
     timeOfDay = s.readFloat();
     dayOfYear = s.readInt(32);
     // An NPC takes at least an int and an empty string.

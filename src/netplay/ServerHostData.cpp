@@ -12,6 +12,7 @@
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/PlayerCovenant.h"
 #include "server/Sentient.h"
 #include "server/creatures/Player.h"
 #include "worldgen/World.h"
@@ -236,7 +237,10 @@ void ServerHost::buildServerData(NetConnection* connection, BitStream& m) {
     for (Entity* entity : relevant_) writeEntity(m, connection, entity, player);
     m.writeInt(12, -1);
     block(4);
-    // The covenant's part for its player comes with the players' covenants.
+    // The player's own covenant, whole in every message.
+    auto* ownCovenant = dynamic_cast<PlayerCovenant*>(player->covenant());
+    m.writeBool(ownCovenant != nullptr);
+    if (ownCovenant) ownCovenant->writePlayerState(m);
     writeObjectRecord(m, connection, NetObjectType::PlayerState, [&] { player->writeCharacter(m); });
     std::vector<SoundEventRecord> sounds;
     sounds.reserve(connection->sounds.size());

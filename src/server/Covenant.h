@@ -16,6 +16,7 @@
 #include "shared/CovenantBase.h"
 
 class Actor;
+class BitStream;
 class CovenantDefinition;
 class Entity;
 class InventoryBase;
@@ -169,6 +170,14 @@ public:
         (void)covenant;
         return false;
     }
+
+    // ---- The game state's record ----
+    // The covenant's record of the game-state message, with one relation
+    // group per entry of the Game's covenant list.
+    void writeNetworkState(BitStream& stream) const;
+    // The record of an emptied entry: no definition, destroyed, nothing
+    // held, Peace toward every entry.
+    static void writeVacantState(BitStream& stream, int32_t covenantCount);
 
     // ---- Crystals, upkeep and influence ----
     // The base income times the taxes multiplier.

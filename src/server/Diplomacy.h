@@ -128,18 +128,39 @@ public:
     // Conquest, an allied victory or a lost town after the clock moved on.
     void checkWorldEnd();
 
-    // ---- The world's end; the neutral answers until covenants fight ----
-    bool checkConquest(bool announce) const {
-        (void)announce;
-        return false;
-    }
-    bool checkAlliedVictory() const { return false; }
-    Covenant* findStrongestCovenant() const { return nullptr; }
-    void townSaved() {}
-    void worldConquered(bool announce) { (void)announce; }
-    bool isWinConfirmed() const { return false; }
-    bool checkTownLost() const { return false; }
-    void gameLost() {}
+    // ---- The world's end (game/GameWin.cpp) ----
+    bool checkConquest(bool force) const;
+    bool checkAlliedVictory() const;
+    // The covenant of the list with the greatest power, not destroyed; the
+    // earlier on a tie.
+    Covenant* findStrongestCovenant() const;
+    // The reward a world with confirmation gives when its win first holds.
+    void townSaved();
+    void worldConquered(bool largeReward);
+    bool isWinConfirmed() const;
+    bool checkTownLost() const;
+    void gameLost();
+    void destroyAllCovenants();
+    // The commands: a player confirms the win; the allied victory offered
+    // is accepted or rejected (the rejecting player's covenant is then at
+    // war with every AI covenant).
+    void confirmWin(Player* sender, const std::string& senderName);
+    void acceptAlliedVictory();
+    void rejectAlliedVictory(Player* sender);
+    // The main town NPC of the type is there for the local player.
+    bool isMainNpcAvailable(int32_t npcType, const Player* local) const;
+    const CountdownTimer& winConfirmTimer() const { return winConfirmTimer_; }
+    bool isWorldEnded() const { return worldEnded_; }
+    bool isWinConfirmedFlag() const { return winConfirmed_; }
+    bool isTownSavedDone() const { return townSavedDone_; }
+    // A covenant entry emptied, for a leaving player's covenant; the index
+    // is reused by the next player covenant.
+    void emptyEntry(int32_t index);
+    // Back into its old entry (a restarted world); false when the entry is
+    // taken.
+    bool putCovenantAt(Covenant* covenant, int32_t index);
+    // A used site free again.
+    void freeCovenantSite(const WorldPosition& site);
     bool isLostAndEnded() const;
     bool isWorldLost() const { return worldLost_; }
     bool isWorldWon() const { return worldWon_; }

@@ -370,3 +370,28 @@ RoomAshVault {
     MonstersMax 4
     MonstersRarity Uncommon
 }
+
+// ---- Rewards of a world's end: never spawned by the levels ----
+// The town-saved reward and the reward of an allied victory.
+ChestRewardMedium {
+    Base ChestBase
+    Name "$$ChestRewardMedium$$"
+    SpawnChance 0
+    ItemChance 1
+    MinItems 3
+    MaxItems 4
+    AtLeastOneOrAboveRarity Uncommon
+    IncreasedMagicChance 30
+}
+
+// The reward of a world conquered outright.
+ChestRewardLarge {
+    Base ChestBase
+    Name "$$ChestRewardLarge$$"
+    SpawnChance 0
+    ItemChance 1
+    MinItems 5
+    MaxItems 7
+    AtLeastOneOrAboveRarity Rare
+    IncreasedMagicChance 60
+}

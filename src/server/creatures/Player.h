@@ -247,6 +247,13 @@ public:
     bool hasLonerChallenge() const { return isFlagSet(PlayerFlag::Loner); }
     bool hasSemiHardcoreChallenge() const { return isFlagSet(PlayerFlag::SemiHardcore); }
     void setCovenant(Covenant* newCovenant);
+    // Set by "confirmWin" while the world waits for its players to confirm.
+    bool confirmedWin = false;
+    // The covenant went (its player left or it was removed): no link.
+    void leaveCovenant() {
+        covenant_ = nullptr;
+        setCovenantIndex(-1);
+    }
     Vendor* getVendorTarget() const;
     bool isPreferredArmorClass(const ItemBase* item) const;
     void applyClassBaseAttributes();

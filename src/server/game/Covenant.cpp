@@ -179,9 +179,7 @@ void Covenant::onDestroyed(Entity* killer, bool byAttack, bool announce) {
     recalculateStats(nullptr);
 }
 
-int32_t Covenant::getMemberCount() const {
-    return int32_t(std::count_if(members.begin(), members.end(), [](const Recruit* r) { return r != nullptr; }));
-}
+int32_t Covenant::getMemberCount() const { return countMembers(); }
 
 // ---- The lifestone and the home ----
 void Covenant::setLifestone(Entity* entity) {

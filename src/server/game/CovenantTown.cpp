@@ -70,7 +70,9 @@ Recruit* Covenant::findMember(const Entity* entity) const {
     return nullptr;
 }
 
-int32_t Covenant::countMembers() const { return getMemberCount(); }
+int32_t Covenant::countMembers() const {
+    return int32_t(std::count_if(members.begin(), members.end(), [](const Recruit* r) { return r != nullptr; }));
+}
 
 Actor* Covenant::getMemberEntity(int32_t slot) const {
     if (slot < 0 || slot >= int32_t(members.size()) || !members[size_t(slot)]) return nullptr;

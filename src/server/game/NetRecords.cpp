@@ -10,6 +10,7 @@
 #include "engine/net/FieldRecord.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
+#include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Quest.h"
@@ -194,9 +195,16 @@ void NetRecords::writeNetworkState(BitStream& stream, Player* player) {
     stream.writeInt(32, game_.covenantDifficulty);
     stream.writeBool(game_.diplomacy().isWorldWon());
     stream.writeBool(game_.diplomacy().isWorldLost());
-    // The covenants' records come with the players' covenants; until then
-    // the game state names none.
-    stream.writeInt(32, 0);
+    const auto& covenants = game_.diplomacy().covenants();
+    const int32_t covenantCount = int32_t(covenants.size());
+    beginList(covenantCount);
+    for (const Covenant* covenant : covenants) {
+        if (covenant)
+            covenant->writeNetworkState(stream);
+        else
+            Covenant::writeVacantState(stream, covenantCount);
+    }
+    endList();
     stream.writeFloat(float(game_.timeOfDay()));
     stream.writeInt(32, game_.dayOfYear);
     const auto& npcs = game_.town().townNpcs();

@@ -14,6 +14,7 @@
 #include "engine/core/StringUtils.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/PlayerCovenant.h"
 #include "server/Sentient.h"
 #include "server/creatures/Player.h"
 #include "shared/PlayerNames.h"
@@ -185,6 +186,8 @@ void ServerHost::releasePlayer(NetConnection* connection) {
         // The others hear of it while the hero still has its connection.
         if (gGame) {
             gGame->onPlayerLeft(hero);
+            // The Game owns the covenant; its town and members go with it.
+            if (auto* own = dynamic_cast<PlayerCovenant*>(hero->covenant())) gGame->removePlayerCovenant(own);
             gGame->deleteEntity(hero, false);
         }
     }
@@ -441,8 +444,15 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
     // The rest of Connect is the hero's join record: a new hero's choices or
     // everything an existing hero has gained.
-    if (!hero->readCharacter(message))
-        return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
+    const char* fault = !hero->readCharacter(message)                ? "bad character record"
+                        : !gGame->setUpPlayerCovenant(hero, message) ? "bad covenant record"
+                                                                     : nullptr;
+    if (fault) {
+        // A hero that never joined goes without a word to the others.
+        connection->hero = nullptr;
+        gGame->deleteEntity(hero, false);
+        return dropBadMessage(connection, sender, NetMessage::Connect, fault);
+    }
     sendConnectResponse(connection, true);
     // The newcomer's own notice rides after its handle table.
     gGame->onPlayerJoined(hero);

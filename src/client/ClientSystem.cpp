@@ -171,7 +171,9 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
-    // The covenant's part comes first once covenant mirrors exist.
+    // The covenant's part comes first: until the covenant mirror writes its
+    // own, the server builds a new covenant.
+    writeNewCovenantJoin(m, std::string());
     if (hero) {
         hero->writeNewCharacter(m, joinAdventureNumber, joinWorldNumber);
     } else {

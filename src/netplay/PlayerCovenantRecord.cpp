@@ -2,6 +2,7 @@
 
 #include "engine/core/SizeChecks.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/objects/Item.h"
 #include "shared/RecruitBase.h"
@@ -28,7 +29,7 @@ bool readMember(BitStream& stream, PlayerCovenantMemberValues& m) {
     m.stats.resize(RecruitBase::kStatCount);
     m.stats.readValues(stream);
     m.inventory = std::make_unique<Inventory>(nullptr);
-    if (stream.hasFailed() || !m.inventory->read(stream, false, false, 103)) return fail(stream);
+    if (stream.hasFailed() || !m.inventory->read(stream, false, false, kSaveFileVersion)) return fail(stream);
     m.entityNumber = stream.readInt(32);
     if (!readIndexes(stream, m.statusEffects)) return false;
     m.nameIndex = stream.readUInt(32);
@@ -50,7 +51,7 @@ bool readPlayerCovenantValues(BitStream& stream, int32_t maxMembers, PlayerCoven
     out.homeY = stream.readFloat();
     out.index = stream.readInt(32);
     out.inventory = std::make_unique<Inventory>(nullptr);
-    if (stream.hasFailed() || !out.inventory->read(stream, false, false, 103)) return fail(stream);
+    if (stream.hasFailed() || !out.inventory->read(stream, false, false, kSaveFileVersion)) return fail(stream);
     const int32_t count = stream.readInt(32);
     if (stream.hasFailed() || count < 0 || count > maxMembers) return fail(stream);
     out.members.clear();

@@ -182,6 +182,8 @@ bool ServerHost::isHost(int32_t slot, CommandSender* player) {
 
 void ServerHost::releasePlayer(NetConnection* connection) {
     if (!connection) return;
+    Player* leaver = connection->hero.get();
+    auto* covenant = leaver ? dynamic_cast<PlayerCovenant*>(leaver->covenant()) : nullptr;
     if (Player* hero = connection->hero.get()) {
         // The others hear of it while the hero still has its connection.
         if (gGame) {
@@ -192,6 +194,8 @@ void ServerHost::releasePlayer(NetConnection* connection) {
         }
     }
     connection->hero = nullptr;
+    // The leaver's covenant goes with it: its town, members and entry.
+    if (gGame && covenant) gGame->removePlayerCovenant(covenant);
     connection->state = ServerConnectionState::Joined;
 }
 
@@ -430,13 +434,18 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         return;
     }
     if (!gGame) return;
+    // The covenant's part of the record comes before the hero's.
+    PlayerCovenant* covenant = gGame->readJoiningCovenant(message);
+    if (message.hasFailed()) return dropBadMessage(connection, sender, NetMessage::Connect, "bad covenant record");
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
         // No slot: the client resends until one frees or it gives up.
         delete hero;
+        gGame->removePlayerCovenant(covenant);
         return;
     }
     connection->hero = hero;
+    gGame->linkPlayerCovenant(hero, covenant);
     if (gGameData) {
         hero->storePosition(gGameData->getStartPosition());
         hero->storeOrigin(hero->position());

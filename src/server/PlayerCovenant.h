@@ -135,6 +135,8 @@ public:
     WorldPosition site{-1, 0.0f, 0.0f, false};
 
 private:
+    // The member's actor beside home, in the world.
+    void spawnMember(Recruit* record);
     void sendText(const std::string& line) const;
     void sendMessageLine(int32_t kind, const std::string& text) const;
     // The stashes, lifestone, gate and pedestals this covenant placed.

@@ -121,11 +121,13 @@ TEST_F(ClientHost, ServerCommandRepeatedInThreeMessagesRunsOnce) {
         writeSequenceHead(m, SequenceHead{-1, seq});
         writeTextCommandBlock(m, {TextCommand{1, "countOnClient"}, TextCommand{1, "notFromServer"}});
         // The rest of a whole ServerData: no players, the empty game, no
-        // entities, the hero's state and no sound.
+        // entities, no covenant of the hero's own, the hero's state and no
+        // sound.
         writePlayerList(m, PlayerList{});
         gGame->netRecords().writeNetworkState(m, nullptr);
         writeRemovals(m, {});
         m.writeInt(12, -1);
+        m.writeBool(false);
         Player stand;
         stand.writeCharacter(m);
         writeSoundEvents(m, {});

@@ -19,6 +19,7 @@
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
+#include "netplay/PlayerCovenantRecord.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "support/HeroRecords.h"
@@ -53,6 +54,7 @@ std::vector<BitStream> wellFormed() {
         out.push_back(m);
     }
     BitStream connect = typed(NetMessage::Connect);
+    writeNewCovenantJoin(connect, std::string());
     JoinRecord hero;
     hero.name = "Ann";
     hero.classIndex = gGameData ? std::max(0, gGameData->findCharacterClassIndex("WarriorMale")) : 0;

@@ -53,7 +53,7 @@ TEST_P(CovenantRecords, TheServerDataBlockReadsBackAsItWasWritten) {
     EXPECT_TRUE(read.raiding);
     EXPECT_EQ(read.target, 1);
     EXPECT_EQ(read.lifestoneHealth, 50);
-    EXPECT_EQ(read.lifestoneMaximum, 80);
+    EXPECT_EQ(read.lifestoneMaximum, own->getLifestoneMaxHealth());
     EXPECT_FALSE(read.hasLeader);
     EXPECT_FALSE(s.hasFailed());
 }

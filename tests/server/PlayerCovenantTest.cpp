@@ -61,8 +61,10 @@ TEST(PlayerCovenant, TheFirstJoinBuildsItsTownAtTheStartWithItsMembers) {
     EXPECT_EQ(own->getMemberActor(3, false), nullptr);
     EXPECT_EQ(own->getMemberActor(6, true), nullptr);
     EXPECT_EQ(own->stats.get(CovenantStat::Money), 120);
-    EXPECT_EQ(own->getLifestoneMaxHealth(), 80);
+    // The record's health; the maximum is the town's own once the hero
+    // leads it.
     EXPECT_EQ(own->getLifestoneHealth(), 50);
+    EXPECT_GE(own->getLifestoneMaxHealth(), 50);
 }
 
 TEST(PlayerCovenant, LaterCovenantsTakeFreeSitesAndALeaverEmptiesItsEntryForTheNext) {
@@ -83,7 +85,11 @@ TEST(PlayerCovenant, LaterCovenantsTakeFreeSitesAndALeaverEmptiesItsEntryForTheN
     const WorldPosition bSite = own->site;
     EXPECT_GT(countEntitiesOfCovenant(3), 0);
 
+    Entity* stone = own->getLifestone();
+    const int32_t stoneNumber = stone->entityNumber();
     gGame->removePlayerCovenant(own);
+    gGame->events().processTimedEvents(0.0f);
+    EXPECT_NE(gGame->getEntity(stoneNumber), stone);
     EXPECT_EQ(gGame->diplomacy().getCovenant(3), nullptr);
     EXPECT_EQ(b->covenant(), nullptr);
     EXPECT_EQ(b->covenantIndex(), -1);
@@ -177,8 +183,10 @@ TEST(PlayerCovenant, ANewCovenantWithoutMembersGetsAWholeLifestoneAtItsFirstReca
     PlayerCovenant* own = gGame->readJoiningCovenant(record);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getLifestoneMaxHealth(), -1);
-    own->recalculateStats(nullptr);
+    Player* hero = addClassedHero("WarriorMale", HallTiles::at(8, 3));
+    gGame->linkPlayerCovenant(hero, own);
     EXPECT_GT(own->getLifestoneMaxHealth(), 0);
+    EXPECT_EQ(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
 }
 
 TEST(PlayerCovenant, RelationChangesAreShownWithTheirDecimals) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/CovenantDefinition.h"
@@ -26,11 +27,15 @@ int32_t countChests(const char* entryName) {
     return count;
 }
 
-int32_t linesWith(ServerConnection* connection, const std::string& part) {
+int32_t countWith(const std::vector<std::string>& lines, const std::string& part) {
     int32_t count = 0;
-    for (const std::string& line : connection->texts())
+    for (const std::string& line : lines)
         if (line.find(part) != std::string::npos) ++count;
     return count;
+}
+
+int32_t linesWith(ServerConnection* connection, const std::string& part) {
+    return countWith(connection->texts(), part);
 }
 
 void destroyAiCovenants() {
@@ -90,11 +95,14 @@ TEST_F(WorldEnd, OneConfirmationStartsTheTimerAndItsEndWins) {
     EXPECT_FALSE(d_.isWorldWon());
     EXPECT_TRUE(d_.winConfirmTimer().running);
     EXPECT_FLOAT_EQ(d_.winConfirmTimer().remaining, 30.0f);
-    EXPECT_EQ(linesWith(connectionOf(b), "WinConfirmTimerStarted"), 1);
-    EXPECT_EQ(linesWith(connectionOf(b), "A 30"), 1);
+    // To every connection, B's too.
+    const std::vector<std::string>& everyone = world_.server().broadcast;
+    EXPECT_EQ(countWith(everyone, "WinConfirmTimerStarted"), 1);
+    EXPECT_EQ(countWith(everyone, "~<A@@30@@>~"), 1);
+    (void)b;
     // A second confirmation of the same player starts nothing new.
     d_.confirmWin(a, "A");
-    EXPECT_EQ(linesWith(connectionOf(b), "WinConfirmTimerStarted"), 1);
+    EXPECT_EQ(countWith(everyone, "WinConfirmTimerStarted"), 1);
 
     d_.tickTimers(29.0f);
     d_.checkWorldEnd();

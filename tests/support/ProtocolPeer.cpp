@@ -10,6 +10,7 @@
 #include "engine/core/PlatformSystem.h"
 #include "engine/net/FieldRecord.h"
 #include "gamedata/GameData.h"
+#include "netplay/PlayerCovenantRecord.h"
 #include "support/HeroRecords.h"
 
 int32_t freeUdpPort() {
@@ -81,6 +82,7 @@ void ProtocolPeer::sendConnect(const std::string& name, const std::string& class
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
+    writeNewCovenantJoin(m, std::string());
     JoinRecord hero;
     hero.name = name;
     hero.classIndex = gGameData ? std::max(0, gGameData->findCharacterClassIndex(className)) : 0;

@@ -7,6 +7,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/PlayerCovenant.h"
 #include "server/Quest.h"
 #include "server/objects/Item.h"
 #include "worldgen/AreaFlagList.h"
@@ -70,8 +71,8 @@ Player::Player() {
 
 Player::~Player() {
     resetTransientState();
-    // A player's covenant keeps no link back to its hero yet; the players'
-    // covenants bring it and clear it here.
+    // The covenant outlives its hero in a restarting or cleared world.
+    if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_); own && own->getPlayer() == this) own->setPlayer(nullptr);
     covenant_ = nullptr;
     // The Game lets go of a leaver's observer when it leaves the table; a
     // hero deleted while still in it lets go here. A slot that another

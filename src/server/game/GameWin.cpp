@@ -131,7 +131,9 @@ PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
     auto covenant = std::make_unique<PlayerCovenant>();
     const bool using_ = gGameData && gGameData->usingCovenants;
     if (!using_ || !addPlayerCovenant(covenant.get())) {
-        // The record is still read, so the hero's record that follows is.
+        // The record is still read, so the hero's record that follows is;
+        // destroyed, the covenant places no members in the world.
+        covenant->destroyed = true;
         covenant->setUpForPlayer(message, WorldPosition{-1, 0.0f, 0.0f, false});
         return nullptr;
     }
@@ -178,6 +180,7 @@ void Game::removePlayerCovenant(PlayerCovenant* covenant) {
     for (int32_t slot = 0; slot < int32_t(covenant->members.size()); ++slot)
         if (Actor* actor = covenant->getMemberActor(slot, true)) {
             actor->detachFromLeader();
+            actor->setCovenantIndex(-1);
             deleteEntity(actor, false);
         }
     covenant->removeTownObjects();
@@ -202,6 +205,8 @@ void Game::restartWorld(int32_t startingLevel, int32_t difficultyLevel, int32_t 
     for (Player* player : players_) {
         if (!player) continue;
         auto* covenant = dynamic_cast<PlayerCovenant*>(player->covenant());
+        // The party's members go with the old world.
+        player->checkPartyMembers();
         if (covenant) covenant->captureMembers();
         removeEntity(player);
         Kept k{player, covenant, covenant ? covenant->index : -1};

@@ -333,7 +333,7 @@ bool PlayerCovenant::setUpForPlayer(BitStream& stream, const WorldPosition& at) 
     Inventory scratchInventory(nullptr);
     scratchInventory.setGroupSize(kStoreGroup, kStoreSlots);
     const bool hasInventory = stream.readBool();
-    if (hasInventory && !scratchInventory.read(stream, false, false, 0)) stream.markFailed();
+    if (hasInventory && !scratchInventory.read(stream, false, false, kSaveFileVersion)) stream.markFailed();
     const bool hasMembers = stream.readBool();
     std::vector<std::unique_ptr<Recruit>> readMembers(members.size());
     StatArray readStats(kCovenantStats);
@@ -385,11 +385,7 @@ bool PlayerCovenant::setUpForPlayer(BitStream& stream, const WorldPosition& at) 
         Recruit* record = readMembers[s].release();
         record->covenantIndex = index;
         members[s] = record;
-        if (destroyed) continue;
-        if (Actor* actor = record->spawnActor(this, true)) {
-            record->bind(actor, true);
-            if (!record->placeActor(getSpotNearHome(actor))) record->releaseActor();
-        }
+        if (!destroyed) spawnMember(record);
     }
     memberCount = countMembers();
     for (int32_t stat = 0; stat < kCovenantStats; ++stat) stats.set(stat, readStats.get(stat));
@@ -444,8 +440,13 @@ void PlayerCovenant::resetTown() {
 void PlayerCovenant::removeTownObjects() {
     removeAllGuards();
     for (int32_t slot = 0; slot < kRelicSlots; ++slot) removeRelic(slot);
+    // They go at the next tick; meanwhile they belong to no covenant, so
+    // that the entry's next owner does not find them.
     for (SafePointer<Entity>& object : townObjects_)
-        if (Entity* entity = object.get(); entity && gGame) gGame->deleteEntity(entity, false);
+        if (Entity* entity = object.get(); entity && gGame) {
+            entity->setCovenantIndex(-1);
+            gGame->deleteEntity(entity, false);
+        }
     townObjects_.clear();
     pedestals.fill(nullptr);
     lifestone = nullptr;
@@ -468,10 +469,7 @@ void PlayerCovenant::rebuildTown(const WorldPosition& at) {
     for (Recruit* member : members) {
         if (!member) continue;
         member->covenantIndex = index;
-        if (Actor* actor = member->spawnActor(this, true)) {
-            member->bind(actor, true);
-            if (!member->placeActor(getSpotNearHome(actor))) member->releaseActor();
-        }
+        spawnMember(member);
     }
     resetState();
 }
@@ -539,6 +537,14 @@ void PlayerCovenant::sendMemberHome(Actor* actor) {
     const WorldPosition home = getSpotNearHome(actor);
     actor->warpTo(home);
     actor->setHomePosition(home);
+}
+
+void PlayerCovenant::spawnMember(Recruit* record) {
+    Actor* actor = record->spawnActor(this, true);
+    if (!actor || record->placeActor(getSpotNearHome(actor))) return;
+    // The entity table refused it: the record waits without an actor.
+    record->actor = nullptr;
+    delete actor;
 }
 
 Gate* PlayerCovenant::getHomeGate() const { return homeGate.get(); }

@@ -1,0 +1,202 @@
+// A world of the players' fixture from its making to its win, seed 1: two
+// AI covenants; A joins with two members (entry 2, town at the start), B
+// with none (entry 3, a free site); B's raid naming A's member is refused;
+// B leaves and its entry and town go; a brute wears both AI lifestones down
+// through the combat system; the town-saved chest comes; A confirms and the
+// world is won. The variant keeps B, who never confirms: the timer started
+// by A runs out, and a new world keeps A with its town and members. Every
+// line equals the golden log, and two runs equal each other.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/data/DatabaseEntry.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "server/ActorCovenant.h"
+#include "server/Diplomacy.h"
+#include "server/Game.h"
+#include "server/PlayersWorld.h"
+#include "server/creatures/CombatSystem.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string at(const WorldPosition& p) {
+    std::ostringstream out;
+    out << p.level << "/" << int32_t(p.x) << "," << int32_t(p.y);
+    return out.str();
+}
+
+class Scenario {
+public:
+    explicit Scenario(bool bStays) : bStays_(bStays) {}
+
+    std::string run() {
+        PlayersWorld world(1);
+        world_ = &world;
+        Diplomacy& d = gGame->diplomacy();
+        log_ << "covenants " << d.getCovenantCount() << " ai " << d.aiCovenantCount() << "\n";
+        for (int32_t i = 0; i < d.aiCovenantCount(); ++i) {
+            const Covenant* c = d.getCovenant(i);
+            log_ << "ai " << i << " " << c->getDefinitionName() << " site " << at(c->townPosition) << " lifestone "
+                 << c->getLifestoneHealth() << "/" << c->getLifestoneMaxHealth() << "\n";
+        }
+        joinA();
+        joinB();
+        refuseRaid();
+        if (!bStays_) leaveB();
+        wearLifestones();
+        win();
+        if (bStays_) newWorld();
+        dump();
+        world_ = nullptr;
+        return log_.str();
+    }
+
+private:
+    void joinA() {
+        BitStream record;
+        PlayersWorld::writeCovenantWithMembers(record, "Stonehold", {0, 1}, 75, 40, 60);
+        a_ = world_->join(record, 8, 3);
+        const PlayerCovenant* own = PlayersWorld::covenantOf(a_);
+        log_ << "A covenant " << own->index << " site " << at(own->site) << " at start "
+             << (at(own->site) == at(gGameData->getStartPosition())) << " town objects " << own->townObjects().size()
+             << " members " << own->countMembers() << " crystals " << own->stats.get(CovenantStat::Money) << "\n";
+    }
+
+    void joinB() {
+        BitStream record;
+        PlayersWorld::writeNewCovenant(record, "Ashmoor");
+        b_ = world_->join(record, 9, 3);
+        const PlayerCovenant* own = PlayersWorld::covenantOf(b_);
+        log_ << "B covenant " << own->index << " site " << at(own->site) << " town objects "
+             << own->townObjects().size() << " members " << own->countMembers() << "\n";
+    }
+
+    void refuseRaid() {
+        PlayerCovenant* ownA = PlayersWorld::covenantOf(a_);
+        PlayerCovenant* ownB = PlayersWorld::covenantOf(b_);
+        const int32_t member = ownA->getMemberActor(0, true)->entityNumber();
+        log_ << "B raids 0 with A's member: " << (ownB->beginRaid(0, {member}, b_) ? "started" : "refused")
+             << "; B raids itself: " << (ownB->beginRaid(ownB->index, {}, b_) ? "started" : "refused") << "\n";
+    }
+
+    void leaveB() {
+        PlayerCovenant* own = PlayersWorld::covenantOf(b_);
+        const int32_t index = own->index;
+        gGame->removePlayerCovenant(own);
+        gGame->deleteEntity(b_, true);
+        b_ = nullptr;
+        int32_t left = 0;
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (slot.entity && slot.entity->covenantIndex() == index) ++left;
+        log_ << "B left: entry " << index << (gGame->diplomacy().getCovenant(index) ? " taken" : " empty")
+             << ", its entities " << left << "\n";
+    }
+
+    void wearLifestones() {
+        Actor* brute = PlayersWorld::placeMonster("MonsterMirelingSkulker", 5 * HallTiles::kTile, 5 * HallTiles::kTile);
+        brute->stats().set(CharacterStat::Level, 30);
+        Diplomacy& d = gGame->diplomacy();
+        for (int32_t i = 0; i < d.aiCovenantCount(); ++i) {
+            Covenant* c = d.getCovenant(i);
+            Entity* stone = c->getLifestone();
+            int32_t blows = 0;
+            while (!c->destroyed && blows < 100000) {
+                gCombatSystem->attack(stone, brute, nullptr, true, 1000.0f);
+                ++blows;
+            }
+            log_ << "ai " << i << " destroyed " << c->destroyed << " lifestone " << stone->health() << " after "
+                 << blows << " blows\n";
+            d.checkWorldEnd();
+            log_ << "  awaiting " << d.isAwaitingWinConfirm() << " ended " << d.isWorldEnded() << "\n";
+        }
+        log_ << "town-saved chests " << chests("ChestRewardMedium") << "\n";
+        heard("A", a_);
+    }
+
+    void win() {
+        Diplomacy& d = gGame->diplomacy();
+        d.confirmWin(a_, "A");
+        log_ << "A confirmed: won " << d.isWorldWon() << " timer " << d.winConfirmTimer().running << " "
+             << d.winConfirmTimer().remaining << "\n";
+        if (b_) {
+            heard("B", b_);
+            for (int32_t second = 0; second < 30 && !d.isWorldWon(); ++second) {
+                d.tickTimers(1.0f);
+                d.checkWorldEnd();
+                if (d.isWorldWon()) log_ << "won after " << second + 1 << " s\n";
+            }
+        }
+        log_ << "won " << d.isWorldWon() << " large chests " << chests("ChestRewardLarge") << "\n";
+        heard("A", a_);
+    }
+
+    void newWorld() {
+        PlayerCovenant* own = PlayersWorld::covenantOf(a_);
+        gGame->restartWorld(10, 1, 0, 2, 1);
+        log_ << "new world: covenants " << gGame->diplomacy().getCovenantCount() << " A in table "
+             << (gGame->getEntity(a_->entityNumber()) == a_) << " covenant " << own->index << " site " << at(own->site)
+             << " members";
+        for (int32_t slot = 0; slot < 6; ++slot)
+            if (Actor* actor = own->getMemberActor(slot, true))
+                log_ << " " << slot << (gGame->getEntity(actor->entityNumber()) == actor ? "+" : "-");
+        log_ << " crystals " << own->stats.get(CovenantStat::Money) << " won " << gGame->diplomacy().isWorldWon()
+             << "\n";
+    }
+
+    void dump() {
+        Diplomacy& d = gGame->diplomacy();
+        log_ << "final: entries " << d.getCovenantCount();
+        for (int32_t i = 0; i < d.getCovenantCount(); ++i) {
+            const Covenant* c = d.getCovenant(i);
+            log_ << " [" << i << (c ? (c->isPlayerCovenant() ? " player" : " ai") : " empty")
+                 << (c && c->destroyed ? " destroyed" : "") << "]";
+        }
+        log_ << " won " << d.isWorldWon() << " lost " << d.isWorldLost() << "\n";
+    }
+
+    void heard(const char* who, Player* player) {
+        for (const std::string& line : world_->server().broadcast) log_ << "everyone heard " << line << "\n";
+        world_->server().broadcast.clear();
+        ServerConnection* connection = world_->server().findConnection(player);
+        if (!connection) return;
+        for (const std::string& line : connection->texts()) log_ << who << " heard " << line << "\n";
+        connection->texts().clear();
+    }
+
+    static int32_t chests(const char* entryName) {
+        int32_t count = 0;
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (slot.entity && slot.entity->getEntry() && slot.entity->getEntry()->name == entryName) ++count;
+        return count;
+    }
+
+    bool bStays_;
+    PlayersWorld* world_ = nullptr;
+    Player* a_ = nullptr;
+    Player* b_ = nullptr;
+    std::ostringstream log_;
+};
+
+void expectGolden(bool bStays, const char* file) {
+    const std::string first = Scenario(bStays).run();
+    const std::string golden = fixturePath(std::string("server/players/") + file);
+    if (std::getenv("THORNVALE_WRITE_GOLDEN")) std::ofstream(golden) << first;
+    EXPECT_EQ(first, readWholeFile(golden));
+    EXPECT_EQ(Scenario(bStays).run(), first);
+}
+
+TEST(PlayersWorldTest, TwoPlayersJoinOneLeavesTheAiCovenantsFallAndTheConfirmedWorldIsWon) {
+    expectGolden(false, "players_world.log");
+}
+
+TEST(PlayersWorldTest, AnUnconfirmedWinComesWithTheTimerAndANewWorldKeepsThePlayersTown) {
+    expectGolden(true, "players_world_timer.log");
+}
+
+}  // namespace

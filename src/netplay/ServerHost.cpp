@@ -188,8 +188,6 @@ void ServerHost::releasePlayer(NetConnection* connection) {
         // The others hear of it while the hero still has its connection.
         if (gGame) {
             gGame->onPlayerLeft(hero);
-            // The Game owns the covenant; its town and members go with it.
-            if (auto* own = dynamic_cast<PlayerCovenant*>(hero->covenant())) gGame->removePlayerCovenant(own);
             gGame->deleteEntity(hero, false);
         }
     }
@@ -453,14 +451,12 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
     // The rest of Connect is the hero's join record: a new hero's choices or
     // everything an existing hero has gained.
-    const char* fault = !hero->readCharacter(message)                ? "bad character record"
-                        : !gGame->setUpPlayerCovenant(hero, message) ? "bad covenant record"
-                                                                     : nullptr;
-    if (fault) {
+    if (!hero->readCharacter(message)) {
         // A hero that never joined goes without a word to the others.
         connection->hero = nullptr;
+        gGame->removePlayerCovenant(covenant);
         gGame->deleteEntity(hero, false);
-        return dropBadMessage(connection, sender, NetMessage::Connect, fault);
+        return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
     }
     sendConnectResponse(connection, true);
     // The newcomer's own notice rides after its handle table.

@@ -138,11 +138,6 @@ public:
     // Before the player's removal: the others told.
     void onPlayerLeft(Player* player);
     void shareProgressWithNewPlayer(Player* player);
-    // A joining player's covenant: an entry of the list, a town at its site,
-    // and the join record that follows the character in Connect (none: a
-    // new covenant). False for a broken record: nothing of it stays. With
-    // no entry left the player joins without a covenant.
-    bool setUpPlayerCovenant(Player* player, BitStream& joinRecord);
     // A quest given to every joining player; the quests' work takes it into
     // the player's slots, until then it is not taken.
     void acceptQuestFor(Player* player, int32_t questId) { (void)player, (void)questId; }

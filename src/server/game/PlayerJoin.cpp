@@ -2,13 +2,11 @@
 // date with the town, the quests, what the players share and its teleport
 // stone, and the others told.
 #include "engine/data/LocalizationTokens.h"
-#include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/QuestDefinition.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
-#include "server/PlayerCovenant.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
@@ -79,24 +77,4 @@ Game::TeleportStoneRecord& Game::findTeleportStoneRecord(const Player* player) {
         if (record.character == character) return record;
     teleportStoneRecords_.push_back(TeleportStoneRecord{character, true});
     return teleportStoneRecords_.back();
-}
-
-bool Game::setUpPlayerCovenant(Player* player, BitStream& joinRecord) {
-    if (!player) return true;
-    // A client that sends no covenant record leads a new covenant: its name
-    // and nothing in store or in its ranks.
-    BitStream fresh;
-    BitStream* record = &joinRecord;
-    if (joinRecord.remainingBits() < 8) {
-        fresh.setBitPacked(joinRecord.isBitPacked());
-        fresh.writeString(player->name());
-        fresh.writeBool(false);
-        fresh.writeBool(false);
-        fresh.rewind();
-        record = &fresh;
-    }
-    PlayerCovenant* covenant = readJoiningCovenant(*record);
-    if (record->hasFailed()) return false;
-    linkPlayerCovenant(player, covenant);
-    return true;
 }

@@ -81,7 +81,8 @@ void Game::logCommandRefusal(ServerConnection* connection, const std::string& te
 
 bool Game::runClientCommand(const std::string& line, ServerConnection* connection, Player* player) {
     if (!gCommandSystem) return false;
-    const std::string who = connection ? connection->name() : std::string("the host");
+    static const std::string kHost = "the host";
+    const std::string& who = connection ? connection->name() : kHost;
     if (connection) {
         CommandBudget& budget = connection->commandBudget();
         // The saving grows by the ticks run since it last grew.
@@ -107,7 +108,12 @@ bool Game::runClientCommand(const std::string& line, ServerConnection* connectio
                 if (gServerSystem) gServerSystem->disconnect(connection);
                 return false;
             }
-            logCommandRefusal(connection, "Dropped a command line from " + who + ": over its budget");
+            // The common case of a flood: no text is made for a line the log
+            // would hold back.
+            if (second < budget.nextLogSecond)
+                ++budget.unlogged;
+            else
+                logCommandRefusal(connection, "Dropped a command line from " + who + ": over its budget");
             return false;
         }
         --budget.saved;

@@ -665,7 +665,10 @@ const std::vector<SystemRow> kRows = {
     {"game",
      SystemStage::World,
      [](const SystemOptions&) {
-         if (!gGame) gGame = new Game();
+         if (!gGame) {
+             gGame = new Game();
+             Game::initModule();
+         }
          gSpawnHost = &gGame->spawner();
      },
      [] {

@@ -155,6 +155,22 @@ NetConnection* ServerHost::connectionAt(int32_t slot) const {
     return slot >= 0 && size_t(slot) < slots.size() ? slots[size_t(slot)].get() : nullptr;
 }
 
+int32_t ServerHost::clientIndexOf(const ServerConnection* connection) const {
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (connection && slots[i].get() == connection) return int32_t(i);
+    return -1;
+}
+
+void ServerHost::disconnect(ServerConnection* connection) {
+    const int32_t slot = clientIndexOf(connection);
+    if (slot < 0) return;
+    NetConnection* c = slots[size_t(slot)].get();
+    sendSimpleMessage(c, NetMessage::Disconnect);
+    logSent("SS - Disconnect", c->address);
+    releasePlayer(c);
+    removeConnection(c);
+}
+
 bool ServerHost::isHost(int32_t slot, CommandSender* player) {
     const NetConnection* c = connectionAt(slot);
     if (!c) {
@@ -169,9 +185,11 @@ void ServerHost::releasePlayer(NetConnection* connection) {
     Player* leaver = connection->hero.get();
     auto* covenant = leaver ? dynamic_cast<PlayerCovenant*>(leaver->covenant()) : nullptr;
     if (Player* hero = connection->hero.get()) {
-        // The Game's announcement of a leaving player comes with the players'
-        // own work; the hero goes at once.
-        if (gGame) gGame->deleteEntity(hero, false);
+        // The others hear of it while the hero still has its connection.
+        if (gGame) {
+            gGame->onPlayerLeft(hero);
+            gGame->deleteEntity(hero, false);
+        }
     }
     connection->hero = nullptr;
     // The leaver's covenant goes with it: its town, members and entry.
@@ -433,9 +451,16 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     if (gWorld && gWorld->isBuilt()) gWorld->addObserver(hero->entityNumber(), hero->position().level);
     // The rest of Connect is the hero's join record: a new hero's choices or
     // everything an existing hero has gained.
-    if (!hero->readCharacter(message))
+    if (!hero->readCharacter(message)) {
+        // A hero that never joined goes without a word to the others.
+        connection->hero = nullptr;
+        gGame->removePlayerCovenant(covenant);
+        gGame->deleteEntity(hero, false);
         return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
+    }
     sendConnectResponse(connection, true);
+    // The newcomer's own notice rides after its handle table.
+    gGame->onPlayerJoined(hero);
 }
 
 void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) {
@@ -526,9 +551,7 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
     const int32_t slot = slotOf(connection);
     TextCommandChannel::runNew(commands, connection->lastRun, [&](const std::string& line) {
         // A command may remove this very connection (kick, a new world).
-        if (gCommandSystem && slotOf(connection) == slot)
-            if (!gCommandSystem->executeFromClient(line, slot, connection->hero.get()))
-                printMessage("Unknown server command - %s\n", line.c_str());
+        if (gGame && slotOf(connection) == slot) gGame->runClientCommand(line, connection, connection->hero.get());
     });
     if (slotOf(connection) == slot) connection->lastRun = head.sequence;
 }

@@ -135,6 +135,10 @@ public:
     // The slot index of a connection; -1 when it is none of ours.
     int32_t slotOf(const NetConnection* connection) const;
     NetConnection* connectionAt(int32_t slot) const;
+    ServerConnection* findConnectionByClient(int32_t clientIndex) override { return connectionAt(clientIndex); }
+    int32_t clientIndexOf(const ServerConnection* connection) const override;
+    // Disconnect sent, the hero let go, the connection removed.
+    void disconnect(ServerConnection* connection) override;
     // Whether the client at that slot (or with that hero) hosts the game.
     bool isHost(int32_t slot, CommandSender* player) override;
 

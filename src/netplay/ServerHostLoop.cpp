@@ -1,6 +1,6 @@
 // The server host's frame: the socket, the clock in ticks, the connection
 // timers, the paced messages to playing clients, stopping, and the server
-// commands (the host's own and a hero's "resurrect").
+// commands of the host.
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -57,11 +57,6 @@ void ServerHost::registerCommands() {
             if (gServerHost) gServerHost->kick(a[0]);
         },
         "s", "kick", "clientName", "Kick's the specified client off the server", false, false, CommandHostOnly);
-    gCommandSystem->registerServerCommand(
-        [](const CommandArgs&, int32_t, CommandSender* sender) {
-            if (auto* hero = dynamic_cast<Player*>(sender)) hero->requestResurrect();
-        },
-        "", "resurrect", "", "Tells the server to resurrect the player back in the covenant", true, true);
 }
 
 void ServerHost::newWorld(int32_t startingLevel, const std::string& difficulty, const std::string& worldDifficulty,

@@ -160,6 +160,8 @@ void Game::clear() {
     warnedKeys_.clear();
     objectHookCalls_.clear();
     unlockNames_.clear();
+    // A new world knows no characters' stones.
+    teleportStoneRecords_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }

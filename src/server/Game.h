@@ -36,6 +36,7 @@ class Player;
 class PlayerCovenant;
 class PlayerRoster;
 class QuestBook;
+class ServerConnection;
 class Spawner;
 class Town;
 
@@ -104,6 +105,53 @@ public:
     // The connected players by the order they joined; a leaver's place is
     // null until the next joins.
     const std::vector<Player*>& players() const { return players_; }
+
+    // ---- Client commands (game/ServerCommands.cpp) ----
+    // Registers the server commands the clients send, once the Game is made.
+    static void initModule();
+    // A longer line is refused whole.
+    static constexpr size_t kMaxCommandLineBytes = 1024;
+    // Each connection may run this many lines a tick and save up to the
+    // most; a line over its budget is dropped, and so many drops within the
+    // seconds given end the connection.
+    static constexpr int32_t kCommandLinesPerTick = 2;
+    static constexpr int32_t kMaxSavedCommandLines = 200;
+    static constexpr int32_t kFloodDrops = 1000;
+    static constexpr int32_t kFloodSeconds = 10;
+    // The one way a client's line reaches the command registry. True when
+    // the line went to its command; false when it was refused here.
+    bool runClientCommand(const std::string& line, ServerConnection* connection, Player* player);
+    // Writes a refusal to the log, at most one line per connection and
+    // second; the next line counts those held back meanwhile.
+    void logCommandRefusal(ServerConnection* connection, const std::string& text);
+    // An entity number as a client sends it: below the table's size the
+    // entity in that slot (perhaps none), anything else none.
+    Entity* entityFromArgument(const std::string& text) const;
+    // Ticks and seconds the Game has run, for the budgets and the log.
+    int64_t tickCount() const { return tickCount_; }
+    double runSeconds() const { return runSeconds_; }
+
+    // ---- Joining and leaving (game/PlayerJoin.cpp) ----
+    // After a player was added: the town, quests, shared progress and the
+    // teleport stone brought up to date, the others told.
+    void onPlayerJoined(Player* player);
+    // Before the player's removal: the others told.
+    void onPlayerLeft(Player* player);
+    void shareProgressWithNewPlayer(Player* player);
+    // A quest given to every joining player; the quests' work takes it into
+    // the player's slots, until then it is not taken.
+    void acceptQuestFor(Player* player, int32_t questId) { (void)player, (void)questId; }
+    // Whether a character may use its teleport stone, kept with the world
+    // for every character that ever joined it, by the character's name.
+    struct TeleportStoneRecord {
+        std::string character;
+        bool available = true;
+    };
+    TeleportStoneRecord& findTeleportStoneRecord(const Player* player);
+    const std::vector<TeleportStoneRecord>& teleportStoneRecords() const { return teleportStoneRecords_; }
+    // The quest chains a player's solved quests open; the quests' own work
+    // continues them.
+    void continueBeginningQuests(Player* player) { (void)player; }
 
     // ---- Events ----
     void sendEventToList(Event* event, const std::vector<Listener*>& list);
@@ -281,6 +329,9 @@ public:
 
 private:
     std::array<EntitySlot, kEntitySlots> entityTable_{};
+    int64_t tickCount_ = 0;
+    double runSeconds_ = 0.0;
+    std::vector<TeleportStoneRecord> teleportStoneRecords_;
     std::vector<std::string> warnedKeys_;
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;

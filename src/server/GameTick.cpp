@@ -27,6 +27,8 @@ void printActiveActors(const Game& game, const UserVarRef& numActive) {
 
 void Game::update(float seconds) {
     lastTickSeconds_ = seconds;
+    ++tickCount_;
+    runSeconds_ += double(seconds);
     startPathSearchBudget();
     diplomacy_->tickTimers(seconds);
     quests_->tickTimers(seconds);

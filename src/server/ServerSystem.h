@@ -2,6 +2,7 @@
 // The server host as the game sees it: the connections of the players and
 // what is queued to them. The network play derives the real host; until one
 // is installed in gServerSystem nothing is sent anywhere.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,18 @@
 class BitStream;
 class Entity;
 class Player;
+
+// What the command gate keeps per connection: the lines it may still run,
+// the lines it dropped in each of the last ten seconds, and when it may
+// write its next log line.
+struct CommandBudget {
+    int32_t saved = 2;      // lines the connection may run now
+    int64_t lastTick = -1;  // the tick the saving last grew
+    std::array<int32_t, 10> dropsPerSecond{};
+    std::array<int64_t, 10> dropSecond{};  // the second each count belongs to
+    int64_t nextLogSecond = 0;             // no log line before this second
+    int32_t unlogged = 0;                  // refusals since the last log line
+};
 
 // One connected client: its name (the player's) and its text commands.
 class ServerConnection {
@@ -25,8 +38,10 @@ public:
     // The text commands queued and not yet sent.
     const std::vector<std::string>& texts() const { return texts_; }
     std::vector<std::string>& texts() { return texts_; }
+    CommandBudget& commandBudget() { return commandBudget_; }
 
 private:
+    CommandBudget commandBudget_;
     std::string name_;
     std::vector<std::string> texts_;
 };
@@ -40,6 +55,20 @@ public:
         (void)player;
         return nullptr;
     }
+    // The connection of a client index as the command registry passes it;
+    // none when no client has that index.
+    virtual ServerConnection* findConnectionByClient(int32_t clientIndex) {
+        (void)clientIndex;
+        return nullptr;
+    }
+    // The client index of a connection; -1 when it is none of ours.
+    virtual int32_t clientIndexOf(const ServerConnection* connection) const {
+        (void)connection;
+        return -1;
+    }
+    // Drops a connection the game refuses to serve any longer (a flood). Its
+    // player is let go as on a leave.
+    virtual void disconnect(ServerConnection* connection) { (void)connection; }
     // Queues a text command to every connection.
     virtual void broadcastText(const std::string& text) { (void)text; }
     // A positioned sound for the source's connection and, unless ownerOnly,

@@ -28,6 +28,17 @@ public:
         sounds.push_back({name, source, range, ownerOnly});
     }
     void queueEntityRemoval(int32_t number) override { removals.push_back(number); }
+    // Client indexes are the order of connecting; a dropped connection is
+    // recorded and keeps its place.
+    ServerConnection* findConnectionByClient(int32_t client) override {
+        return client >= 0 && size_t(client) < connections.size() ? &connections[size_t(client)] : nullptr;
+    }
+    int32_t clientIndexOf(const ServerConnection* connection) const override {
+        for (size_t i = 0; i < connections.size(); ++i)
+            if (&connections[i] == connection) return int32_t(i);
+        return -1;
+    }
+    void disconnect(ServerConnection* connection) override { disconnected.push_back(clientIndexOf(connection)); }
     bool servesRemoteClients() const override { return remoteClients; }
     // Files numbered by first use, as a host's handles would be.
     int32_t getSharedHandle(const std::string& fileName) override {
@@ -49,6 +60,7 @@ public:
     std::vector<std::string> broadcast;
     std::vector<Sound> sounds;
     std::vector<int32_t> removals;
+    std::vector<int32_t> disconnected;
     std::vector<std::string> sharedNames;
     // A networked game when set.
     bool remoteClients = false;

@@ -5,6 +5,7 @@
 
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
+#include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -52,6 +53,11 @@ void Game::onSuperSecretFound(Entity* finder) {
 
 void Game::shareGateDiscovery(int32_t levelIndex, Player* player) {
     objectHookCalls_.push_back({"shareGateDiscovery", numberOf(player), levelIndex, false, false, false});
+    if (player) player->activateGate(levelIndex);
+    if (!gGameData || !gGameData->shouldShareGates) return;
+    const std::vector<Player*> present = players_;
+    for (Player* other : present)
+        if (other && other != player) other->activateGate(levelIndex);
 }
 
 void Game::notifyQuestsOfTrap(Entity* groundTrap) {

@@ -1,0 +1,80 @@
+// A player entering and leaving a running world: the newcomer brought up to
+// date with the town, the quests, what the players share and its teleport
+// stone, and the others told.
+#include "engine/data/LocalizationTokens.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "gamedata/QuestDefinition.h"
+#include "server/Game.h"
+#include "server/MessageLine.h"
+#include "server/PlayerRoster.h"
+#include "server/QuestBook.h"
+#include "server/ServerSystem.h"
+#include "server/Town.h"
+#include "server/creatures/Player.h"
+#include "shared/QuestBase.h"
+#include "worldgen/AreaFlagList.h"
+#include "worldgen/World.h"
+
+namespace {
+// The message kind of the players' comings and goings.
+constexpr int32_t kNoticeKind = 7;
+
+std::string connectionName(const Player* player) {
+    const ServerConnection* connection = gServerSystem ? gServerSystem->findConnection(player) : nullptr;
+    return connection ? connection->name() : std::string();
+}
+
+bool knowsGate(const Player* player, int32_t level, int32_t difficulty) {
+    const AreaFlagEntry* entry = player->activatedGates().findByLevel(level, difficulty);
+    return entry && entry->flag;
+}
+}  // namespace
+
+void Game::onPlayerJoined(Player* player) {
+    if (!player) return;
+    town_->raiseTownNpcsToPlayerLevel(player);
+    for (QuestBase* quest : quests_->all())
+        if (quest && !quest->isEmpty() && quest->definition->autoGiveToPlayer) acceptQuestFor(player, quest->questId);
+    shareProgressWithNewPlayer(player);
+    roster_->giveSharedKeysToJoiner(player);
+    continueBeginningQuests(player);
+    if (gServerSystem && gServerSystem->servesRemoteClients())
+        gServerSystem->broadcastText(buildMessageLine(
+            kNoticeKind, makeLocToken("PlayerJoinedGame", "%s", connectionName(player).c_str()), true));
+    player->setFlag(PlayerFlag::TownTeleportCharge, findTeleportStoneRecord(player).available);
+}
+
+void Game::onPlayerLeft(Player* player) {
+    if (!player || !gServerSystem) return;
+    gServerSystem->broadcastText(
+        buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", connectionName(player).c_str()), true));
+}
+
+void Game::shareProgressWithNewPlayer(Player* player) {
+    const Player* other = nullptr;
+    for (const Player* present : players_)
+        if (present && present != player) {
+            other = present;
+            break;
+        }
+    if (!player || !other || !gGameData) return;
+    if (gGameData->shouldShareScore) {
+        player->stats().set(CharacterStat::Score, other->stats().get(CharacterStat::Score));
+        player->stats().set(CharacterStat::SecretsFound, other->stats().get(CharacterStat::SecretsFound));
+    }
+    if (gGameData->shouldShareGates && gWorld) {
+        const int32_t difficulty = gWorld->getDifficulty();
+        for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
+            if (knowsGate(player, level, difficulty) || knowsGate(other, level, difficulty))
+                shareGateDiscovery(level, nullptr);
+    }
+}
+
+Game::TeleportStoneRecord& Game::findTeleportStoneRecord(const Player* player) {
+    const std::string character = player ? player->name() : std::string();
+    for (TeleportStoneRecord& record : teleportStoneRecords_)
+        if (record.character == character) return record;
+    teleportStoneRecords_.push_back(TeleportStoneRecord{character, true});
+    return teleportStoneRecords_.back();
+}

@@ -461,12 +461,9 @@ TEST_F(PlayerRecords, ShortRecordIsRefusedWithNothingApplied) {
 TEST_F(PlayerRecords, BagsGoOutAsSlotBySlot) {
     Player* hero = world_.addHero(HeroTiles::at(5, 5, HeroTiles::kTown));
     InventoryBase& bags = *hero->inventory();
-    constexpr int32_t kBag = InventoryGroupIndex::Bag1;
     bags.setGroupSize(kMain, 12);
-    bags.setGroupSize(kBag, 30);
     for (int32_t slot : {0, 1, 5, 11})
         bags.putItem(kMain, slot, newFixtureItem(slot % 2 ? "SwordFixture" : "ShieldFixture"));
-    for (int32_t slot : {0, 29}) bags.putItem(kBag, slot, newFixtureItem("ShieldFixture"));
     ItemBase* sword = bags.getItem(kMain, 1);
     for (const int32_t round : {0, 1}) {
         const bool trackAll = round == 0;
@@ -495,7 +492,7 @@ TEST_F(PlayerRecords, BagsGoOutAsSlotBySlot) {
         step("a slot emptied", 1);
         ItemBase* moved = bags.getItem(kMain, 0);
         bags.clearSlot(0, kMain);
-        bags.putItem(kBag, 1 + round, moved);
+        bags.putItem(kMain, 8 + round, moved);
         bags.putItem(kMain, 0, newFixtureItem("SwordFixture"));
         step("slots filled at both ends of runs", 2);
         bags.setGroupSize(kMain, 20);

@@ -203,6 +203,7 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
             return -1;
         }
         entityTable_[size_t(chosen)].entity = entity;
+        entity->setLineTraitsSlot(&lineTraits_[size_t(chosen)]);
         if (Player* player = dynamic_cast<Player*>(entity)) {
             const int32_t hole = findFreePointerSlot(players_);
             if (hole >= 0)
@@ -225,11 +226,13 @@ int32_t Game::removeEntity(Entity* entity) {
         if (it != players_.end()) *it = nullptr;
         if (gWorld && entity->entityNumber() >= 0) gWorld->removeObserver(entity->entityNumber());
     }
+    entity->setLineTraitsSlot(nullptr);
     const int32_t number = entity->entityNumber();
     if (number >= 0 && number < kEntitySlots) {
         EntitySlot& slot = entityTable_[size_t(number)];
         if (slot.entity == entity) {
             slot.entity = nullptr;
+            lineTraits_[size_t(number)] = LineTraits::kUnknown;
             slot.freedDays = clock_.days;
             slot.freedHours = clock_.hours;
             slot.freedMinutes = clock_.minutes;

@@ -23,6 +23,7 @@
 #include "server/LevelIndex.h"
 #include "server/NetRecords.h"
 #include "shared/CountdownTimer.h"
+#include "shared/EntityBase.h"
 #include "shared/GameBase.h"
 
 class Actor;
@@ -332,6 +333,14 @@ private:
     int64_t tickCount_ = 0;
     double runSeconds_ = 0.0;
     std::vector<TeleportStoneRecord> teleportStoneRecords_;
+    // Each slot's LineTraits byte, kept by its entity: the line test reads
+    // these in a row and loads only the entities that may block it.
+    std::array<uint8_t, kEntitySlots> lineTraits_ = makeUnknownLineTraits();
+    static std::array<uint8_t, kEntitySlots> makeUnknownLineTraits() {
+        std::array<uint8_t, kEntitySlots> traits;
+        traits.fill(LineTraits::kUnknown);
+        return traits;
+    }
     std::vector<std::string> warnedKeys_;
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;

@@ -54,9 +54,20 @@ bool Game::isLineBlocked(const WorldPosition& from, const WorldPosition& to, uin
     // The entities within the line's length of ignore1; the cheap tests of
     // a blocker go before the distances.
     const float length = vec2Length(v);
-    std::vector<int32_t> numbers;
+    // The candidates' numbers, in storage kept from call to call: the test
+    // runs for every sight line and shot of a tick.
+    static thread_local std::vector<int32_t> numbers;
     levels_->queryLevelEntities(ignore1->position(), length, false, numbers);
     for (int32_t number : numbers) {
+        // Most candidates cannot stop this line: their slot's traits say so
+        // without loading them. The entity's own tests follow for the rest.
+        if (number < 0 || number >= kEntitySlots) continue;
+        const uint8_t traits = lineTraits_[size_t(number)];
+        if (traits != LineTraits::kUnknown) {
+            const int32_t type = (traits & LineTraits::kTypeMask) - 1;
+            if (type < 0 || !(mask & (1u << type))) continue;
+            if (mask == 1 && !(traits & LineTraits::kMayBlockSight)) continue;
+        }
         Entity* entity = getEntity(number);
         if (!entity || entity == ignore1 || entity == ignore2 || !entity->solid()) continue;
         if (entity->solidType() < 0 || entity->solidType() >= 32 || !(mask & (1u << entity->solidType()))) continue;

@@ -48,6 +48,7 @@ void EntityQuadTree::split() {
 void EntityQuadTree::redistribute() {
     std::vector<QuadItem*> held;
     held.swap(items_);
+    ids_.clear();
     itemCount_ = 0;
     for (QuadItem* item : held) children_[childFor(item->x, item->y)]->insert(item);
 }
@@ -56,6 +57,7 @@ void EntityQuadTree::insert(QuadItem* item) {
     if (isLeaf()) {
         if (itemCount_ + 1 < capacity_ || depth_ >= maxDepth_) {
             items_.push_back(item);
+            ids_.push_back(item->id);
             ++itemCount_;
             return;
         }
@@ -71,10 +73,11 @@ QuadItem* EntityQuadTree::remove(float x, float y, int32_t id, bool free) {
         if (node->isLeaf()) return nullptr;
         node = node->children_[node->childFor(x, y)].get();
     }
-    for (size_t i = 0; i < node->items_.size(); ++i) {
+    for (size_t i = 0; i < node->ids_.size(); ++i) {
+        if (node->ids_[i] != id) continue;
         QuadItem* item = node->items_[i];
-        if (item->id != id) continue;
         node->items_.erase(node->items_.begin() + std::ptrdiff_t(i));
+        node->ids_.erase(node->ids_.begin() + std::ptrdiff_t(i));
         --node->itemCount_;
         if (free) {
             delete item;
@@ -102,7 +105,7 @@ void EntityQuadTree::query(float x, float y, float radius, std::vector<int32_t>&
         for (const auto& child : children_) child->query(x, y, radius, out);
         return;
     }
-    for (const QuadItem* item : items_) out.push_back(item->id);
+    out.insert(out.end(), ids_.begin(), ids_.end());
 }
 
 void EntityQuadTree::collectAll(std::vector<int32_t>& out) const {
@@ -110,13 +113,14 @@ void EntityQuadTree::collectAll(std::vector<int32_t>& out) const {
         for (const auto& child : children_) child->collectAll(out);
         return;
     }
-    for (const QuadItem* item : items_) out.push_back(item->id);
+    out.insert(out.end(), ids_.begin(), ids_.end());
 }
 
 void EntityQuadTree::destroy() {
     for (auto& child : children_) child.reset();
     for (QuadItem* item : items_) delete item;
     items_.clear();
+    ids_.clear();
     itemCount_ = 0;
 }
 

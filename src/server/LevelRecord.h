@@ -58,6 +58,9 @@ private:
     float minX_, minY_, maxX_, maxY_;
     std::unique_ptr<EntityQuadTree> children_[4];
     std::vector<QuadItem*> items_;  // owned
+    // The items' ids in the same order, side by side: queries read these
+    // without loading each item.
+    std::vector<int32_t> ids_;
     int32_t itemCount_ = 0;
     int32_t capacity_;
     int32_t depth_;

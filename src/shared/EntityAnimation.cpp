@@ -42,6 +42,7 @@ void EntityBase::setModelHandle(const ResourceHandle& handle) {
     if (handle.index == model_.index) return;
     if (firedAnimation_ != -1) onAnimationEvent(firedAnimation_, AnimationEventKind::Ended, -1);
     model_ = handle;
+    refreshLineTraits();
     animation_ = -1;
     animationName_.clear();
     previousAnimationTime_ = 0.0f;

@@ -32,6 +32,18 @@ class ModelResource;
 class SkillBase;
 class StatArray;
 
+// One byte of what an entity can block on a line, kept by an entity table
+// beside its slots so that a line test can pass over the entities that
+// cannot stop it without loading them: the low bits are SolidType + 1 (0:
+// not solid, or a type no mask can name), the top bit is set when the
+// entity may block sight (BlocksSight, or any model, whose resource may say
+// so). A slot holding kUnknown tells nothing.
+namespace LineTraits {
+constexpr uint8_t kTypeMask = 0x3F;
+constexpr uint8_t kMayBlockSight = 0x80;
+constexpr uint8_t kUnknown = 0xFF;
+}  // namespace LineTraits
+
 // Where findEntitiesNear puts the obstacles it finds; the path finder
 // implements it.
 class ObstacleList {
@@ -201,9 +213,15 @@ public:
     float height() const { return height_; }
     void setHeight(float value) { height_ = value; }
     bool solid() const { return solid_; }
-    void setSolid(bool value) { solid_ = value; }
+    void setSolid(bool value) {
+        solid_ = value;
+        refreshLineTraits();
+    }
     int32_t solidType() const { return solidType_; }
-    void setSolidType(int32_t value) { solidType_ = value; }
+    void setSolidType(int32_t value) {
+        solidType_ = value;
+        refreshLineTraits();
+    }
     const std::string& name() const { return name_; }
     void setName(const std::string& value) { name_ = value; }
     int32_t entityNumber() const { return entityNumber_; }
@@ -271,9 +289,29 @@ public:
     bool questTarget() const { return questTarget_; }
     void setQuestTarget(bool value) { questTarget_ = value; }
     bool blocksSight() const { return blocksSight_; }
-    void setBlocksSight(bool value) { blocksSight_ = value; }
+    void setBlocksSight(bool value) {
+        blocksSight_ = value;
+        refreshLineTraits();
+    }
+
+    // This entity's LineTraits byte.
+    uint8_t lineTraits() const {
+        uint8_t traits = solid_ && solidType_ >= 0 && solidType_ < 32 ? uint8_t(solidType_ + 1) : uint8_t(0);
+        if (blocksSight_ || model_.isSet()) traits |= LineTraits::kMayBlockSight;
+        return traits;
+    }
+    // The entity table's byte for this entity (null: none); every change of
+    // what lineTraits reads is written there.
+    void setLineTraitsSlot(uint8_t* slot) {
+        lineTraitsSlot_ = slot;
+        refreshLineTraits();
+    }
 
 private:
+    void refreshLineTraits() {
+        if (lineTraitsSlot_) *lineTraitsSlot_ = lineTraits();
+    }
+
     // ---- Fields ----
     // Timers that parts of the entity registered; ticked by update, owned by
     // those parts.
@@ -328,6 +366,7 @@ private:
     BitSet surfaceMask_;         // a cleared bit hides that surface
     bool questTarget_ = false;
     bool blocksSight_ = false;  // "BlocksSight"
+    uint8_t* lineTraitsSlot_ = nullptr;
 };
 
 // The SolidType of a name (letter case ignored). An empty name gives the

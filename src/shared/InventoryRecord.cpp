@@ -58,17 +58,32 @@ void InventoryBase::writeGroup(int32_t group, BitStream& stream, bool saveFile) 
     stream.writeInt(32, slotCount);
     const int32_t entries = saveFile ? slotCount : kNetworkSlots;
     FieldRecord* record = deltaRecord(stream);
-    const FieldRecord* baseline = record ? baselineItem(*this) : nullptr;
+    if (record) {
+        // Runs of empty slots are logged at once: most groups are empty.
+        const FieldRecord* baseline = baselineItem(*this);
+        int32_t empty = 0;
+        for (int32_t slot = 0; slot < entries; ++slot) {
+            const ItemBase* item = g && slot < slotCount ? g->itemAt(slot) : nullptr;
+            if (!item) {
+                ++empty;
+                continue;
+            }
+            record->logAbsentRecords(empty);
+            empty = 0;
+            record->beginOptionalRecord(true, baseline);
+            item->write(stream, saveFile);
+            record->endNested();
+        }
+        record->logAbsentRecords(empty);
+        return;
+    }
     for (int32_t slot = 0; slot < entries; ++slot) {
         const ItemBase* item = g && slot < slotCount ? g->itemAt(slot) : nullptr;
-        if (record)
-            record->beginOptionalRecord(item != nullptr, baseline);
-        else if (stream.isBitPacked())
+        if (stream.isBitPacked())
             stream.writeBits(item ? 1u : 0u, 1);
         else
             stream.writeInt(32, item ? 1 : 0);
         if (item) item->write(stream, saveFile);
-        if (record) record->endNested();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/data/Database.h"
 #include "engine/data/EventSystem.h"
@@ -136,6 +137,60 @@ TEST_F(EntitySightTest, SightBlockingEntitiesHideWhatIsBehind) {
     screen->setBlocksSight(false);
     EXPECT_TRUE(gGame->isLineBlocked(a->position(), b->position(), 53, a, b, blocker));
     EXPECT_FALSE(gGame->isLineBlocked(a->position(), b->position(), 2, a, b, blocker));
+}
+
+// The line test passes over entities by what their slot says they can
+// block: every change after an entity joined the table counts at once, and
+// an entity that left the table changes nothing.
+TEST_F(EntitySightTest, LineTestsFollowEachChangeOfWhatCanBlock) {
+    int32_t ox = 0, oy = 0;
+    ASSERT_TRUE(findRun(8, false, ox, oy)) << "open ground";
+    Entity* a = place(cell(ox, oy));
+    Entity* b = place(cell(ox + 8, oy));
+    Entity* screen = place(cell(ox + 4, oy), 12.0f);
+    // Mask 1 is sight; 53 holds types 0, 2, 4 and 5; 2 holds type 1.
+    struct Case {
+        const char* change;
+        void (*apply)(Entity&);
+        bool sight, mask53, mask2;
+    };
+    const Case cases[] = {
+        {"solid, type 0", [](Entity& e) { e.setSolid(true); }, false, true, false},
+        {"blocks sight", [](Entity& e) { e.setBlocksSight(true); }, true, true, false},
+        {"not solid", [](Entity& e) { e.setSolid(false); }, false, false, false},
+        {"solid again", [](Entity& e) { e.setSolid(true); }, true, true, false},
+        {"type 1", [](Entity& e) { e.setSolidType(1); }, false, false, true},
+        {"type 40, in no mask", [](Entity& e) { e.setSolidType(40); }, false, false, false},
+        {"type -1", [](Entity& e) { e.setSolidType(-1); }, false, false, false},
+        {"type 0", [](Entity& e) { e.setSolidType(0); }, true, true, false},
+        {"sight open", [](Entity& e) { e.setBlocksSight(false); }, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply(*screen);
+        for (const auto& [mask, blocks] : {std::pair{1u, c.sight}, std::pair{53u, c.mask53}, std::pair{2u, c.mask2}}) {
+            Entity* blocker = nullptr;
+            EXPECT_EQ(gGame->isLineBlocked(a->position(), b->position(), mask, a, b, blocker), blocks) << mask;
+            EXPECT_EQ(blocker, blocks ? screen : nullptr) << mask;
+        }
+    }
+    // Out of the table, its changes reach no slot: an open entity that takes
+    // the slot stays open.
+    const int32_t slot = screen->entityNumber();
+    gGame->removeEntity(screen);
+    Entity* open = place(cell(ox + 4, oy), 12.0f);
+    open->setSolid(false);
+    EXPECT_EQ(open->entityNumber(), slot) << "the freed slot is taken again";
+    screen->setBlocksSight(true);
+    screen->setSolid(true);
+    Entity* blocker = nullptr;
+    EXPECT_FALSE(gGame->isLineBlocked(a->position(), b->position(), 1, a, b, blocker));
+    EXPECT_FALSE(gGame->isLineBlocked(a->position(), b->position(), 53, a, b, blocker));
+    delete screen;
+    open->setBlocksSight(true);
+    open->setSolid(true);
+    EXPECT_TRUE(gGame->isLineBlocked(a->position(), b->position(), 1, a, b, blocker));
+    EXPECT_EQ(blocker, open);
 }
 
 TEST_F(EntitySightTest, PlacementSearchesLoadedLevelsOnly) {

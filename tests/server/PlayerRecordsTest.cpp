@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,50 @@ struct StateChannel {
         deleteFieldRecord(last);
         last = m.takeRecord();
         return present;
+    }
+};
+
+// The inventory's delta form written the plain way: every slot opens its
+// optional record and closes it, an empty one too.
+void writeSlotBySlot(const InventoryBase& inventory, BitStream& s) {
+    const FieldRecord* baseline = gGame->getBaseline(GameBase::kBaselineItem);
+    s.writeInt(32, InventoryBase::kGroupCount);
+    for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group) {
+        const InventorySlotGroup* g = inventory.getGroup(group);
+        const int32_t slotCount = g ? g->slotCount : 0;
+        s.writeInt(32, slotCount);
+        for (int32_t slot = 0; slot < InventoryBase::kNetworkSlots; ++slot) {
+            const ItemBase* item = g && slot < slotCount ? g->itemAt(slot) : nullptr;
+            s.record()->beginOptionalRecord(item != nullptr, baseline);
+            if (item) item->write(s, false);
+            s.record()->endNested();
+        }
+    }
+}
+
+// A run of messages, each against the one before; the last message's bytes.
+struct DeltaChannel {
+    FieldRecord* last = nullptr;
+    int32_t stamp = 0;
+    BitStream bytes;
+    ~DeltaChannel() { deleteFieldRecord(last); }
+    DeltaChannel() = default;
+    DeltaChannel(const DeltaChannel&) = delete;
+    DeltaChannel& operator=(const DeltaChannel&) = delete;
+    template <typename Write>
+    void send(int32_t acknowledged, bool trackAll, const Write& write) {
+        BitStream m;
+        m.setBitPacked(true);
+        m.setStamp(stamp++);
+        m.setAckStamp(acknowledged);
+        m.setTrackAll(trackAll);
+        m.beginRecordWithStamps(last, true);
+        write(m);
+        m.stopRecording();
+        m.record()->write(false);
+        deleteFieldRecord(last);
+        last = m.takeRecord();
+        bytes = m;
     }
 };
 
@@ -408,5 +453,53 @@ TEST_F(PlayerRecords, ShortRecordIsRefusedWithNothingApplied) {
     EXPECT_FALSE(hero->readCharacter(stream));
     EXPECT_NE(world_.log().find("its stats field"), std::string::npos);
     gGame->deleteEntity(hero, true);
+}
+// The hero's bags go out with their empty slots logged in runs: the records
+// and every message's bytes are those of opening and closing each slot's
+// record, for an unchanged hero, changed stacks, slots emptied and filled, a
+// group resized and acknowledgements that come late.
+TEST_F(PlayerRecords, BagsGoOutAsSlotBySlot) {
+    Player* hero = world_.addHero(HeroTiles::at(5, 5, HeroTiles::kTown));
+    InventoryBase& bags = *hero->inventory();
+    bags.setGroupSize(kMain, 12);
+    for (int32_t slot : {0, 1, 5, 11})
+        bags.putItem(kMain, slot, newFixtureItem(slot % 2 ? "SwordFixture" : "ShieldFixture"));
+    ItemBase* sword = bags.getItem(kMain, 1);
+    for (const int32_t round : {0, 1}) {
+        const bool trackAll = round == 0;
+        SCOPED_TRACE(trackAll ? "every field tracked" : "untracked fields");
+        DeltaChannel ours, plain;
+        auto step = [&](const char* what, int32_t lag) {
+            SCOPED_TRACE(what);
+            const int32_t acknowledged = ours.stamp - 1 - lag;
+            ours.send(acknowledged, trackAll, [&](BitStream& m) { bags.write(m, false); });
+            plain.send(acknowledged, trackAll, [&](BitStream& m) { writeSlotBySlot(bags, m); });
+            EXPECT_EQ(ours.bytes.bitCount(), plain.bytes.bitCount());
+            EXPECT_EQ(ours.bytes.bytes(), plain.bytes.bytes());
+            const auto x = ours.last->entries(), y = plain.last->entries();
+            EXPECT_TRUE(x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size_bytes()) == 0)
+                << "values, kinds and stamps";
+            EXPECT_EQ(ours.last->nested().size(), plain.last->nested().size());
+            return ours.last->countPresent();
+        };
+        step("the first message", 0);
+        EXPECT_EQ(step("unchanged", 0), 0) << "nothing resent once acknowledged";
+        sword->setStackCount(sword->stackCount + 1);
+        EXPECT_GT(step("a stack changed", 0), 0);
+        ItemBase* emptied = bags.getItem(kMain, 5 + round);
+        bags.clearSlot(5 + round, kMain);
+        delete emptied;
+        step("a slot emptied", 1);
+        ItemBase* moved = bags.getItem(kMain, 0);
+        bags.clearSlot(0, kMain);
+        bags.putItem(kMain, 8 + round, moved);
+        bags.putItem(kMain, 0, newFixtureItem("SwordFixture"));
+        step("slots filled at both ends of runs", 2);
+        bags.setGroupSize(kMain, 20);
+        step("a group resized", 0);
+        step("unchanged, acknowledged late", 3);
+        EXPECT_EQ(step("unchanged", 0), 0);
+        bags.setGroupSize(kMain, 12);
+    }
 }
 }  // namespace

@@ -316,6 +316,14 @@ void FieldRecord::beginRecordList(int32_t count) {
     r->entries_.back().value.ref.count = count < 0 ? 0 : count;
 }
 
+void FieldRecord::logAbsentRecords(int32_t count) {
+    if (count <= 0) return;
+    FieldRecord* r = deepest();
+    // An absent record's entry names the nested record it would get.
+    const uint64_t value = refValue(int32_t(r->nested_.size()));
+    for (int32_t i = 0; i < count; ++i) r->append(FieldOptionalRecord, value, 0, false, true);
+}
+
 void FieldRecord::endNested() {
     if (!openChild_) return;
     FieldRecord* parent = this;
@@ -557,6 +565,9 @@ void FieldRecord::computePresentBits(bool forceAll) {
                 const bool doubleChanged = !(e.value.d == b.value.d);
                 const bool rawChanged = e.value.raw != b.value.raw;
                 changed = type == FieldFloat ? floatChanged : type == FieldDouble ? doubleChanged : rawChanged;
+            } else if (type == FieldOptionalRecord && b.type == FieldOptionalRecord && !e.exists() && !b.exists()) {
+                // An empty slot that was empty: nothing to open.
+                changed = false;
             } else {
                 changed = entryChanged(i, &b, forceAll);
             }

@@ -226,6 +226,10 @@ public:
     // Opens a nested record; the caller logs its fields, then endNested().
     void beginOptionalRecord(bool exists, const FieldRecord* fallbackBaseline);
     void beginRecordList(int32_t count);
+    // `count` optional records that do not exist, one after the other: the
+    // same entries as that many beginOptionalRecord(false) and endNested()
+    // with nothing logged between them.
+    void logAbsentRecords(int32_t count);
     // Closes the deepest open nested record.
     void endNested();
 

@@ -342,10 +342,10 @@ bool SkillList::sumAllStats(const EntityBase* owner, int64_t* change, float* mul
 
 void SkillList::sumDynamicStatChange(const EntityBase* owner, const SkillBase* asked, const DatabaseEntry* effect,
                                      int32_t kind, int32_t mode, float& value) const {
+    // The owner's cast once, not once a skill.
+    const Entity* entity = skills.empty() ? nullptr : dynamic_cast<const Entity*>(owner);
     for (const SkillBase* base : skills)
-        if (base)
-            asSkill(base)->addDynamicStatChange(0, dynamic_cast<const Entity*>(owner), asked, effect, mode, kind,
-                                                value);
+        if (base) asSkill(base)->addDynamicStatChange(0, entity, asked, effect, mode, kind, value);
 }
 
 void SkillList::sumDynamicStatChange(const EntityBase* owner, float& value, int32_t kind, int32_t step) const {

@@ -265,6 +265,9 @@ TEST_F(EntityMirrorTest, DrawingQueuesTheModelShadowOutlineOverlayAndWornItemsAt
     EntityClient* e =
         knight(4, {indexOf("TestHelm"), -1, -1, -1, -1, -1, -1, -1, indexOf("TestSword"), indexOf("TestShield")},
                {{freeze, 3, 5}, {indexOf("TestPlain"), 3, 5}});
+    // The shadow caster draws with the projected-shadow shader only.
+    static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem)->loadStandardResources();
+    gResourceSystem->waitUntilLoaded();
     gClientSystem->selectedEntity = 4;
     gGraphicsSystem->shadowMode = 2;
     gGraphicsSystem->clearRenderQueue();

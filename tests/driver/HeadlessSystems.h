@@ -30,6 +30,8 @@ public:
     void restoreGammaRamp() override {}
     void loadCursors() override {}
     void freeCursors() override {}
+    // Tests that draw models load the standard shaders without a window.
+    using GraphicsSystem::loadStandardResources;
 
     bool open = false;
     int framesPresented = 0;

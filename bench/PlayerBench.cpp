@@ -131,18 +131,6 @@ void fillBags(InventoryBase& inventory, int32_t items = kSlotsPerGroup * 5) {
     }
 }
 
-// The record pool of the "fieldRecords" row, which the game always runs: the
-// records of each message come from it and go back to it.
-struct RecordPool {
-    RecordPool() { gFieldRecordPool = new FieldRecordPool(); }
-    ~RecordPool() {
-        delete gFieldRecordPool;
-        gFieldRecordPool = nullptr;
-    }
-    RecordPool(const RecordPool&) = delete;
-    RecordPool& operator=(const RecordPool&) = delete;
-};
-
 // The hero's state messages to an acknowledging client.
 struct StateMessages {
     FieldRecord* last = nullptr;
@@ -166,8 +154,7 @@ struct StateMessages {
 };
 
 void BM_WriteCharacterUnchanged(benchmark::State& state) {
-    RecordPool pool;
-    HeroWorld world;
+    HeroWorld world(1, true);
     gGame->netRecords().buildBaselines();
     Player* hero = world.addHero(HeroTiles::at(5, 5, HeroTiles::kTown));
     fillBags(*hero->inventory());
@@ -180,8 +167,7 @@ void BM_WriteCharacterUnchanged(benchmark::State& state) {
 BENCHMARK(BM_WriteCharacterUnchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteCharacterOneChangedStack(benchmark::State& state) {
-    RecordPool pool;
-    HeroWorld world;
+    HeroWorld world(1, true);
     gGame->netRecords().buildBaselines();
     Player* hero = world.addHero(HeroTiles::at(5, 5, HeroTiles::kTown));
     fillBags(*hero->inventory());

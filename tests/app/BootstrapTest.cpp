@@ -237,10 +237,12 @@ TEST(TableSteps, NoTestBuildsSystemsOutsideTheSetup) {
         "registerResources", "registerType(", "runRegistrationPasses", "registerCommands(", "registerVars("};
     // What they measure or test: the registry's passes over classes of the
     // test's own, making and deleting the loaded database row over and over,
-    // and a second registration of the console or the variables.
-    const std::vector<std::string> subjects = {"tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp",
-                                               "tests/engine/console/DebugSystemTest.cpp",
-                                               "tests/engine/console/UserVarSystemTest.cpp"};
+    // and a second registration of the console or the variables; the entity
+    // visuals make the game client after the sound system, so they run the
+    // passes over its classes and the interface's variables themselves.
+    const std::vector<std::string> subjects = {
+        "tests/engine/data/EventTest.cpp", "bench/DatabaseBench.cpp", "tests/engine/console/DebugSystemTest.cpp",
+        "tests/engine/console/UserVarSystemTest.cpp", "tests/client/EntityVisualsTest.cpp"};
     const std::filesystem::path source = THORNVALE_SOURCE_DIR;
     std::vector<std::string> found;
     std::map<std::string, int> files;

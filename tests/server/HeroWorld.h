@@ -24,13 +24,16 @@
 #include "worldgen/AreaFlagList.h"
 #include "worldgen/World.h"
 
-inline SystemsSetup heroWorldSetup(uint32_t seed = 1) {
+// With `recordPool`, state records come from the "fieldRecords" row's pool,
+// as in the game.
+inline SystemsSetup heroWorldSetup(uint32_t seed = 1, bool recordPool = false) {
     SystemsSetup s = databaseSetup(fixturePath("server/hero"),
                                    {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game",
                                     "combat", "factions", "stats", "pathFinder", "spawnSystem"});
     s.colors = true;
     s.seed = seed;
     s.steps = {"resources", "shaders", "world", "listeners"};
+    if (recordPool) s.rows.push_back("fieldRecords");
     return s;
 }
 
@@ -77,7 +80,7 @@ struct HeroTiles {
 
 class HeroWorld {
 public:
-    explicit HeroWorld(uint32_t seed = 1) : env_(heroWorldSetup(seed)) {
+    explicit HeroWorld(uint32_t seed = 1, bool recordPool = false) : env_(heroWorldSetup(seed, recordPool)) {
         gServerSystem = &server_;
         gWorld->seed = 1;
         gWorld->worldSizeEntry = kNoDatabaseIndex;

@@ -245,6 +245,17 @@ const TileLook kTiles[] = {
     {"Textures/Map/barrows.tga", Pattern::Noise, {90, 80, 70}, {100, 90, 80}, 30},
     {"Textures/Map/kiln.tga", Pattern::Noise, {120, 80, 60}, {130, 90, 70}, 30},
     {"Textures/Map/wall.tga", Pattern::Bricks, {60, 58, 56}, {30, 28, 26}, 20},
+    // Covenant crests, large and small, in each covenant's colours.
+    {"Textures/Icons/crestHuman.tga", Pattern::Rings, {150, 40, 40}, {230, 200, 90}, 12},
+    {"Textures/Icons/crestHumanSmall.tga", Pattern::Rings, {150, 40, 40}, {230, 200, 90}, 12},
+    {"Textures/Icons/crestAshfieldFreeholders.tga", Pattern::Rings, {90, 80, 70}, {220, 150, 60}, 12},
+    {"Textures/Icons/crestAshfieldFreeholdersSmall.tga", Pattern::Rings, {90, 80, 70}, {220, 150, 60}, 12},
+    {"Textures/Icons/crestBrineSyndicate.tga", Pattern::Rings, {30, 70, 110}, {200, 220, 230}, 12},
+    {"Textures/Icons/crestBrineSyndicateSmall.tga", Pattern::Rings, {30, 70, 110}, {200, 220, 230}, 12},
+    {"Textures/Icons/crestLanternWardens.tga", Pattern::Rings, {60, 50, 30}, {250, 210, 110}, 12},
+    {"Textures/Icons/crestLanternWardensSmall.tga", Pattern::Rings, {60, 50, 30}, {250, 210, 110}, 12},
+    {"Textures/Icons/crestQuietBell.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
+    {"Textures/Icons/crestQuietBellSmall.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
 };
 
 Image tile(const TileLook& look, uint32_t seed) {

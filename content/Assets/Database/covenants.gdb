@@ -410,8 +410,8 @@ CovenantCommon {
 CovenantLanternWardens {
     Base CovenantCommon
     ShortName "$$CovenantLanternWardensShort$$"
-    SmallCrestName crestLanternWardensSmall
-    CrestName crestLanternWardens
+    SmallCrestName Textures/Icons/crestLanternWardensSmall
+    CrestName Textures/Icons/crestLanternWardens
     Color Gold
     Trait TraitVigilant
     Trait TraitPious
@@ -438,8 +438,8 @@ CovenantLanternWardens {
 CovenantBrineSyndicate {
     Base CovenantCommon
     ShortName "$$CovenantBrineSyndicateShort$$"
-    SmallCrestName crestBrineSyndicateSmall
-    CrestName crestBrineSyndicate
+    SmallCrestName Textures/Icons/crestBrineSyndicateSmall
+    CrestName Textures/Icons/crestBrineSyndicate
     Color Teal
     Trait TraitMercantile
     Trait TraitGrasping
@@ -466,8 +466,8 @@ CovenantBrineSyndicate {
 CovenantQuietBell {
     Base CovenantCommon
     ShortName "$$CovenantQuietBellShort$$"
-    SmallCrestName crestQuietBellSmall
-    CrestName crestQuietBell
+    SmallCrestName Textures/Icons/crestQuietBellSmall
+    CrestName Textures/Icons/crestQuietBell
     Color Purple
     Trait TraitScholarly
     Trait TraitReclusive
@@ -492,8 +492,8 @@ CovenantQuietBell {
 CovenantAshfieldFreeholders {
     Base CovenantCommon
     ShortName "$$CovenantAshfieldFreeholdersShort$$"
-    SmallCrestName crestAshfieldFreeholdersSmall
-    CrestName crestAshfieldFreeholders
+    SmallCrestName Textures/Icons/crestAshfieldFreeholdersSmall
+    CrestName Textures/Icons/crestAshfieldFreeholders
     Color OrangeRed
     Trait TraitRaiders
     Trait TraitStubborn
@@ -525,8 +525,8 @@ CovenantAshfieldFreeholders {
 // is the one shown. Must stay the last Covenant entry.
 Human {
     Base CovenantCommon
-    SmallCrestName crestHumanSmall
-    CrestName crestHuman
+    SmallCrestName Textures/Icons/crestHumanSmall
+    CrestName Textures/Icons/crestHuman
     Color White
     NumTraits 0
     StartingRelationCovenantLanternWardens 55

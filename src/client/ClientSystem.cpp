@@ -171,7 +171,7 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
-    // The covenant's part comes first: until the covenant mirror writes its
+    // The covenant's section comes first: until the covenant mirror writes its
     // own, the server builds a new covenant.
     writeNewCovenantJoin(m, std::string());
     if (hero) {

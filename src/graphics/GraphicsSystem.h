@@ -258,7 +258,7 @@ public:
     // starts from the owner's previous one, and the owner learns whether the
     // model was culled.
     int32_t queueModel(const ModelQueueItem& item, ModelOwner* owner);
-    // One part in one mode: the skin's shader (the model's own skin when the
+    // One mesh piece in one mode: the skin's shader (the model's own skin when the
     // given one has none), the override, or the projected-shadow shaders.
     bool queueModelPart(const ModelQueueItem& item, ModelOwner* owner, int32_t part, int32_t instance, int32_t mode);
     // A ground model standing still at a camera-area position, facing a
@@ -270,7 +270,7 @@ public:
     bool isModelCulled(int32_t animation, const ModelResource* model, const Vec3& position, float time, float scale,
                        const Matrix3* rotation) const;
     // The bone pose of an instance queued this frame, computed by the first
-    // part drawn and shared by the others; null when it cannot be posed.
+    // mesh piece drawn and shared by the others; null when it cannot be posed.
     const ModelBonePose* instancePose(int32_t instance);
     // Poses computed since start.
     int64_t modelPosesComputed() const;

@@ -1,4 +1,4 @@
-// Models on screen: queueing a model's parts, culling them, the bone pose of
+// Models on screen: queueing a model's mesh pieces, culling them, the bone pose of
 // each instance, skinning on the processor into the batch arrays with the
 // level of detail of the collapse maps, projected shadows, the static mesh
 // cache, the debug skeleton, sprite billboards and the immediate draw of the
@@ -174,7 +174,7 @@ bool GraphicsSystem::queueModelPart(const ModelQueueItem& item, ModelOwner* owne
     const MeshResource* mesh = model ? model->mesh() : nullptr;
     if (!mesh || part < 0 || part >= mesh->surfaceCount()) return false;
     const int32_t number = mesh->surface(part).number;
-    // The given skin's shader for the part, else the model's own skin's.
+    // The given skin's shader for the mesh piece, else the model's own skin's.
     const SkinSurface* entry = skinEntry(item.skin, number);
     if (!entry || !entry->shader.isSet()) entry = skinEntry(model->skin(), number);
     if (!entry || !entry->shader.isSet()) return false;
@@ -406,7 +406,7 @@ void GraphicsSystem::drawModelSurface(ModelRenderSurface& surface, bool needNorm
     const AnimationResource* file = animation ? animation->resource() : nullptr;
     ShaderBatchArrays& b = batch_;
     const bool unowned = !surface.hasOwner() && item.scale == 1.0f;
-    // The cache holds a model that cannot move: one part, one frame.
+    // The cache holds a model that cannot move: one mesh piece, one frame.
     DrawnMeshCache& cache = model->drawnMesh;
     if (unowned && cache.valid && cache.animation == item.animation) {
         const uint32_t base = uint32_t(b.vertexCount());

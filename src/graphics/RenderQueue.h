@@ -139,7 +139,7 @@ struct ModelQueueItem {
     bool fullBright = false;
     bool singlePass = false;
     float alpha = 1.0f;
-    // Bit i set: part i drawn. Parts at or beyond the mask's length are
+    // Bit i set: mesh piece i drawn. Pieces at or beyond the mask's length are
     // always drawn.
     uint32_t partMask = ~0u;
     int32_t partMaskLength = 32;
@@ -166,8 +166,8 @@ struct ModelBonePose {
     Matrix3 matrix;  // of the rotation; a bone-space offset o lands at matrix^T o + position
 };
 
-// One part of a queued model in one pass. The skinned draw appends the
-// part's vertices in model space; begin loads the model's matrix.
+// One mesh piece of a queued model in one pass. The skinned draw appends the
+// piece's vertices in model space; begin loads the model's matrix.
 class ModelRenderSurface : public RenderSurface {
 public:
     void begin(GraphicsSystem& graphics) override;
@@ -264,7 +264,7 @@ struct RenderQueueState {
     std::vector<ModelBonePose> previousPose;
     std::vector<uint8_t> boneDone;
     std::vector<int32_t> boneStack;
-    // The level of detail's kept-vertex map of the part being drawn.
+    // The level of detail's kept-vertex map of the mesh piece being drawn.
     std::vector<int32_t> keptVertex;
     // Poses computed since start (a translucent model's two passes share one).
     int64_t posesComputed = 0;

@@ -58,6 +58,6 @@ struct PlayerCovenantValues {
 // member count or slots leave 0..maxMembers-1 (a slot named twice too).
 bool readPlayerCovenantValues(BitStream& stream, int32_t maxMembers, PlayerCovenantValues& out);
 
-// The covenant part of a Connect for a covenant the client knows nothing of
+// The covenant section of a Connect for a covenant the client knows nothing of
 // yet: its name, no inventory, no members. The server builds it new.
 void writeNewCovenantJoin(BitStream& stream, const std::string& name);

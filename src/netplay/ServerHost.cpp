@@ -432,7 +432,7 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
         return;
     }
     if (!gGame) return;
-    // The covenant's part of the record comes before the hero's.
+    // The covenant's section of the record comes before the hero's.
     PlayerCovenant* covenant = gGame->readJoiningCovenant(message);
     if (message.hasFailed()) return dropBadMessage(connection, sender, NetMessage::Connect, "bad covenant record");
     auto* hero = new Player();

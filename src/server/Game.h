@@ -300,7 +300,7 @@ public:
     // a log line, when no entry is left: the caller keeps the covenant and
     // the player goes without one.
     bool addPlayerCovenant(PlayerCovenant* covenant);
-    // The covenant part of a joining player's Connect, read before the
+    // The covenant section of a joining player's Connect, read before the
     // hero: with covenants in use a new covenant in the list, its town
     // built and filled from the record. Null without covenants in use or
     // without a free entry (the record is read and dropped), and for a

@@ -118,7 +118,7 @@ protected:
     }
     // The model surfaces one mirror queued.
     // One entry per queued model: its first surface (a model queues one a
-    // part and pass). The body is owned through the mirror's owner record.
+    // mesh piece and pass). The body is owned through the mirror's owner record.
     static std::vector<const ModelRenderSurface*> modelsOf(const EntityClient* owner) {
         std::vector<const ModelRenderSurface*> out;
         for (const RenderSurface* s : gGraphicsSystem->queuedSurfaceList())

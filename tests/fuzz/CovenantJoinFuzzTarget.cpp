@@ -1,4 +1,4 @@
-// One fuzz input as the covenant part of a joining player's Connect, read
+// One fuzz input as the covenant section of a joining player's Connect, read
 // into a fresh player covenant on the players' fixture (no world: no town is
 // built and no member is placed). A refused record leaves the covenant as it
 // was; an accepted one holds members only in its slots, money and the

@@ -61,7 +61,7 @@ struct ModelRig {
             if (auto* model = dynamic_cast<ModelRenderSurface*>(surface)) out.push_back(model);
         return out;
     }
-    // The part's vertices as the skinned draw appends them.
+    // The mesh piece's vertices as the skinned draw appends them.
     int32_t drawnVertices(ModelRenderSurface& surface) {
         gGraphicsSystem->beginShaderBatch(surface.shader);
         surface.draw(*gGraphicsSystem, false, *surface.shader);
@@ -117,7 +117,7 @@ TEST(ModelDrawing, QueueingMakesOneOrTwoSurfacesPerDrawnPart) {
             EXPECT_EQ(surfaces[i]->mode, c.modes[i]);
             EXPECT_EQ(surfaces[i]->instance, instance);
         }
-        // The two passes of a faded part differ only in the mode bits.
+        // The two passes of a faded mesh piece differ only in the mode bits.
         if (c.modes[0] == 1)
             for (size_t i = 0; i + 1 < surfaces.size(); i += 2) {
                 EXPECT_NE(surfaces[i]->sortKey, surfaces[i + 1]->sortKey);
@@ -305,7 +305,7 @@ TEST(ModelDrawing, AFadedModelIsPosedOnceAndACulledOwnerIsMarked) {
     ASSERT_GE(gGraphicsSystem->queueModel(far, &unseen), 0);
     EXPECT_EQ(rig.queued().size(), 6u);
     gGraphicsSystem->drawRenderQueue();
-    // Two parts in two passes share one pose; the culled one is never posed.
+    // Two mesh pieces in two passes share one pose; the culled one is never posed.
     EXPECT_EQ(gGraphicsSystem->modelPosesComputed() - before, 1);
     EXPECT_FALSE(seen.culled);
     EXPECT_EQ(seen.visibility, 1.0f);
@@ -318,7 +318,7 @@ TEST(ModelDrawing, TheStaticMeshCacheHoldsOnlyAModelThatCannotMove) {
     rig.load();
     ModelResource* strip = ModelRig::model(rig.strip);
     ModelResource* stick = ModelRig::model(rig.stick);
-    // Unowned, unscaled, one part, but an animation of eight frames: skinned
+    // Unowned, unscaled, one mesh piece, but an animation of eight frames: skinned
     // every frame, never cached.
     for (float time : {0.0f, 3.0f}) {
         gGraphicsSystem->clearRenderQueue();

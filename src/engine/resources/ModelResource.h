@@ -110,7 +110,7 @@ struct PointAttachment {
     Quaternion rotation;
 };
 
-// A drawn mesh the drawing keeps for a model that cannot move (one part,
+// A drawn mesh the drawing keeps for a model that cannot move (one mesh piece,
 // an animation of at most one frame, unowned and unscaled): the indices from
 // 0, positions, texture coordinates and normals.
 struct DrawnMeshCache {

@@ -423,11 +423,14 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
         return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
     // The own covenant's block; the covenant mirror takes it over.
+    covenantRaided = covenantRaiding = false;
     if (message.readBool()) {
         PlayerCovenantValues covenant;
         const int32_t maxMembers = gGameData ? gGameData->maxRecruits : 0;
         if (!readPlayerCovenantValues(message, maxMembers, covenant))
             return dropBadMessage(NetMessage::ServerData, "bad covenant block");
+        covenantRaided = covenant.underAttack;
+        covenantRaiding = covenant.raiding;
     }
     if (message.hasFailed()) return dropBadMessage(NetMessage::ServerData, "cut short");
     if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerState, -1, gGameClient), true);

@@ -267,6 +267,9 @@ public:
     int32_t selectedEntity = -1;
     std::unique_ptr<PlayerClient> hero;
     PlayerList playerList;
+    // The raid flags of the own covenant's last block: another covenant
+    // raids it, and it raids one. Kept until the covenant mirror keeps them.
+    bool covenantRaided = false, covenantRaiding = false;
     std::vector<std::string> sharedHandleNames;
     std::vector<ResourceHandle> sharedHandles;
     BaselineStore baselines;

@@ -273,7 +273,7 @@ void EntityClient::placeHitPrints(const Vec2& anchor, std::vector<HitPrintPlace>
     const float fadeTime = gGameData ? gGameData->damageEventFadeTime : 0.0f;
     const float lift = keys.iconHeight > 0.0f ? keys.iconHeight : height();
     const float base = anchor.y - (lift + kTextLift) / zoomNow();
-    const bool damage = uiOn(&UISystem::ui_showDamageNumbers), xp = uiOn(&UISystem::ui_showXpNumbers);
+    const bool damage = gUISystem && gUISystem->showDamageNumbers(), xp = gUISystem && gUISystem->showXpNumbers();
     float limit = 480.0f;
     for (auto it = hitPrints.rbegin(); it != hitPrints.rend(); ++it) {
         const int32_t kind = hitPrintKind(it->text);

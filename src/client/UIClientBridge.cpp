@@ -8,11 +8,18 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/RecruitClient.h"
+#include "client/SkillClient.h"
 #include "client/UserFiles.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/SkillDefinition.h"
+#include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
@@ -78,9 +85,15 @@ public:
         out.money = e->money;
         out.definition = e->definitionEntry;
         out.classIndex = out.isHero ? hero()->getStat(PlayerClient::kClassStat) : -1;
-        // Vendor, repair and gambler flags, timed events and the archetype
-        // come with the entity definitions' mirror ("Models on screen, text
-        // events, entity visuals"); until then they read as absent.
+        out.archetype = e->keys.archetype;
+        out.vendor = e->keys.vendor;
+        out.guardVendor = e->keys.guardVendor;
+        out.gambler = e->keys.gambler;
+        out.repairs = e->archetypeDefinition && e->archetypeDefinition->canRepairItems;
+        // The server times the hero's actions on its table entity.
+        const EntityClient* timed = out.isHero && hero()->tableEntity() ? hero()->tableEntity() : e;
+        out.timedEventType = timed->timerKind;
+        out.timedEvent = timed->timerKind != 0;
         return true;
     }
 
@@ -101,9 +114,18 @@ public:
         out.money = c->stats.get(CovenantStat::Money);
         out.lifestoneHealth = c->getLifestoneHealth();
         out.lifestoneMaxHealth = c->getLifestoneMaxHealth();
-        // Raid flags, offers and the recruit candidate belong to the player
-        // covenant's mirror ("Characters, users and their files").
+        if (index == kPlayerCovenant && gClientSystem) {
+            out.beingRaided = gClientSystem->covenantRaided;
+            out.raiding = gClientSystem->covenantRaiding;
+        }
+        // The being-attacked flag, offers and the recruit candidate belong to
+        // the player covenant's mirror ("Characters, users and their files").
         return true;
+    }
+
+    // The hero's class; null without a hero or for an unknown index.
+    static const CharacterClass* heroClass(const PlayerClient* h) {
+        return h && gGameData ? gGameData->getCharacterClass(h->getStat(PlayerClient::kClassStat)) : nullptr;
     }
 
     bool hasHero() override { return hero() != nullptr; }
@@ -146,6 +168,10 @@ public:
                 return gGameClient && gGameClient->hasMatchingQuest(true, false, false, false);
             case UIFlag::AnySiegeQuest:
                 return gGameClient && gGameClient->hasMatchingQuest(false, true, false, false);
+            case UIFlag::CovenantBeingRaided:
+                return gClientSystem && gClientSystem->covenantRaided;
+            case UIFlag::CovenantRaiding:
+                return gClientSystem && gClientSystem->covenantRaiding;
             default:
                 // Hosting and server flags, the master-server client and the
                 // profile are not on the client yet.
@@ -254,6 +280,31 @@ public:
         switch (which) {
             case UIText::HeroName:
                 return h ? h->name() : std::string();
+            case UIText::HeroClassName: {
+                const CharacterClass* c = heroClass(h);
+                return c ? c->getDisplayName(h->getStats(), -1, -1) : std::string();
+            }
+            case UIText::SkillTreeName: {
+                const CharacterClass* c = heroClass(h);
+                const SkillTree* tree = c && a >= 0 && a < PlayerClient::kSkillTrees ? c->getSkillTree(a, h) : nullptr;
+                return tree ? tree->name : std::string();
+            }
+            case UIText::SkillName: {
+                const SkillClient* skill = h ? h->getSkill(0, a) : nullptr;
+                return skill && skill->definition ? skill->definition->name : std::string();
+            }
+            case UIText::ChosenTreeDescription: {
+                const SkillTree* tree = gClientSystem ? gClientSystem->getChosenSkillTree() : nullptr;
+                return tree ? tree->desc : std::string();
+            }
+            case UIText::RecruitSkills: {
+                std::string out;
+                const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+                for (int32_t i = 0; recruit && gDatabase && i < recruit->getSkillCount(); ++i)
+                    if (const DatabaseEntry* entry = gDatabase->getEntry(recruit->getSkillEntry(i)))
+                        out += std::string(entry->getString("BaseName")) + "\n";
+                return out;
+            }
             case UIText::AreaName:
                 return h ? h->areaName : std::string();
             case UIText::AdventureName:
@@ -310,6 +361,12 @@ public:
                 return out;
             }
             default:
+                // Not on the client yet: the title and challenge texts, the
+                // quest offers and solved quests, chat and the lost-game text
+                // (the hero's own texts), the trade partner, the world map,
+                // the profile's texts ("Characters, users and their files")
+                // and the server and LAN texts ("LAN discovery and the
+                // master-server client").
                 return std::string();
         }
     }

@@ -185,6 +185,31 @@ TEST_F(EntityVisualsTest, TextsOfOneFrameStackWithoutOverlap) {
     EXPECT_NEAR(placed[0].alpha, 0.5f, 1e-5f);
 }
 
+TEST_F(EntityVisualsTest, ARaidHidesTheNumbersOnlyWhenThePlayerAsks) {
+    EntityClient* beast = mirror(22, "TestBeast");
+    for (const char* text : {"12", "+4", "30 $$xp$$", "$$Hap$$"}) beast->addHitPrint(text);
+    struct Row {
+        const char* hide;
+        bool raided, raiding;
+        size_t shown;
+    };
+    const Row rows[] = {
+        {"0", true, true, 4},
+        {"1", false, false, 4},
+        {"1", true, false, 1},
+        {"1", false, true, 1},
+    };
+    std::vector<EntityClient::HitPrintPlace> placed;
+    for (const Row& row : rows) {
+        gUserVarSystem->setTextByName("ui_hideNumbersDuringRaids", row.hide);
+        gClientSystem->covenantRaided = row.raided;
+        gClientSystem->covenantRaiding = row.raiding;
+        beast->placeHitPrints(Vec2{300.0f, 200.0f}, placed);
+        EXPECT_EQ(placed.size(), row.shown) << row.hide << row.raided << row.raiding;
+    }
+    gClientSystem->covenantRaided = gClientSystem->covenantRaiding = false;
+}
+
 TEST_F(EntityVisualsTest, TextsOfAMirrorNotDrawnStillAgeAndAreBounded) {
     EntityClient* beast = mirror(21, "TestBeast");
     for (int32_t i = 0; i < 100; ++i) beast->addHitPrint(std::to_string(i));

@@ -1,12 +1,21 @@
 // The client's answers to the interface: names from other machines shown as
-// plain text, and the one folder of a user's character files.
+// plain text, the one folder of a user's character files, the hero's class,
+// trees and skills, and what an entity's definition says of it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "client/RecruitClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserFiles.h"
+#include "engine/data/Database.h"
 #include "support/TestSupport.h"
 
 TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
@@ -41,4 +50,93 @@ TEST(UIClientBridge, PeersNamesShowAsPlainText) {
     EXPECT_FALSE(client.hasHero());
     EXPECT_EQ(client.number(UINumber::QuestSlotId, 7, 0, {}), -1);
     EXPECT_EQ(client.number(UINumber::EquipmentState, 99, 0, {}), 0);
+}
+
+namespace {
+// A hero of the fixture's two-tree class, and mirrors of the fixture's
+// monster types in the entity table.
+class UIClientAnswers : public ::testing::Test {
+protected:
+    UIClientAnswers() : env_(databaseSetup(fixturePath("client/uianswers"), {"gameData", "clientHost"})) {
+        GameClient::setup();
+        gClientSystem->hero = std::make_unique<PlayerClient>();
+        gClientSystem->setFakePlayerClass("ClassReaver");
+        hero_ = gClientSystem->hero.get();
+    }
+    EntityClient* mirror(int32_t slot, const char* entry) {
+        EntityClient* e = gGameClient->makeEntity(slot);
+        e->definition = int32_t(gDatabase->findEntry(entry)->index);
+        e->definitionEntry = gDatabase->getEntry(e->definition);
+        e->loadFromDatabase(e->definitionEntry);
+        return e;
+    }
+    UIEntityInfo selected() {
+        UIEntityInfo info;
+        EXPECT_TRUE(uiClient().entity(UIClientAccess::kCurrentTarget, 0, info));
+        return info;
+    }
+    ~UIClientAnswers() override {
+        gClientSystem->hero.reset();
+        delete gGameClient;
+        gGameClient = nullptr;
+    }
+    SystemsEnvironment env_;
+    PlayerClient* hero_ = nullptr;
+};
+}  // namespace
+
+TEST_F(UIClientAnswers, TheHerosClassTreesAndSkillsByTheirPlaces) {
+    UIClientAccess& client = uiClient();
+    const std::tuple<UIText, int32_t, const char*> rows[] = {
+        {UIText::HeroClassName, 0, "Reaver"}, {UIText::SkillTreeName, 0, "Blade"}, {UIText::SkillTreeName, 1, "Ward"},
+        {UIText::SkillTreeName, 2, ""},       {UIText::SkillTreeName, -1, ""},     {UIText::SkillName, 0, "Cleave"},
+        {UIText::SkillName, 1, "Guard"},      {UIText::SkillName, 2, ""},          {UIText::SkillName, 20, ""},
+        {UIText::SkillName, -1, ""},
+    };
+    for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), text) << int(which) << " " << n;
+    gClientSystem->hero.reset();
+    for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), "") << int(which) << " " << n;
+}
+
+TEST_F(UIClientAnswers, AnEntitysDefinitionNamesItsTradeAndItsTimedAction) {
+    struct Row {
+        const char* entry;
+        bool vendor, repairs, gambler, archetype;
+    };
+    const Row rows[] = {{"Smith", true, true, false, true}, {"Dicer", true, false, true, true}};
+    for (const Row& row : rows) {
+        mirror(5, row.entry);
+        hero_->target = 5;
+        const UIEntityInfo e = selected();
+        EXPECT_EQ(e.vendor, row.vendor) << row.entry;
+        EXPECT_EQ(e.repairs, row.repairs) << row.entry;
+        EXPECT_EQ(e.gambler, row.gambler) << row.entry;
+        EXPECT_FALSE(e.guardVendor) << row.entry;
+        EXPECT_EQ(e.archetype != nullptr, row.archetype) << row.entry;
+        EXPECT_FALSE(e.timedEvent) << row.entry;
+    }
+    gGameClient->getEntity(5)->timerKind = 3;  // opening a chest
+    EXPECT_TRUE(selected().timedEvent);
+    EXPECT_EQ(selected().timedEventType, 3);
+    // The hero's own action runs on its table entity.
+    mirror(7, "Smith")->timerKind = 8;
+    hero_->setTableEntity(7);
+    UIEntityInfo own;
+    ASSERT_TRUE(uiClient().entity(1, 0, own));
+    EXPECT_TRUE(own.isHero);
+    EXPECT_EQ(own.timedEventType, 8);
+}
+
+TEST_F(UIClientAnswers, ARecruitsSkillsByTheirBaseNames) {
+    mirror(5, "Smith");
+    hero_->target = 5;
+    EXPECT_EQ(uiClient().text(UIText::RecruitSkills, 0, 0, {}), "");  // no covenant
+    auto own = std::make_unique<CovenantClient>();
+    auto recruit = std::make_unique<RecruitClient>();
+    recruit->entityNumber = gGameClient->getEntity(5)->entityNumber();
+    recruit->skills = {DatabaseIndex(gDatabase->findEntry("SkillGuard")->index), DatabaseIndex(-1),
+                       DatabaseIndex(gDatabase->findEntry("SkillCleave")->index)};
+    own->recruits.push_back(std::move(recruit));
+    gGameClient->setPlayerCovenant(std::move(own));
+    EXPECT_EQ(uiClient().text(UIText::RecruitSkills, 0, 0, {}), "Guarding\nCleaving\n");
 }

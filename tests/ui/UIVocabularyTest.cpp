@@ -445,6 +445,30 @@ TEST_F(Vocabulary, LevelCommandsRoundDownAndKeepAHigherMinimum) {
     EXPECT_EQ(gUserVarSystem->textByName("CovenantDir"), "chars/Keep");
 }
 
+TEST_F(Vocabulary, RaidsHideTheFloatingNumbersOnlyWhenAsked) {
+    struct Row {
+        const char *hide, *damage, *xp;
+        std::set<UIFlag> flags;
+        bool damageShown, xpShown;
+    };
+    const Row rows[] = {
+        {"0", "1", "1", {UIFlag::CovenantBeingRaided, UIFlag::CovenantRaiding}, true, true},
+        {"1", "1", "1", {}, true, true},
+        {"1", "1", "1", {UIFlag::CovenantBeingRaided}, false, false},
+        {"1", "1", "1", {UIFlag::CovenantRaiding}, false, false},
+        {"0", "0", "1", {}, false, true},
+        {"0", "1", "0", {}, true, false},
+    };
+    for (const Row& row : rows) {
+        setVar("ui_hideNumbersDuringRaids", row.hide);
+        setVar("ui_showDamageNumbers", row.damage);
+        setVar("ui_showXpNumbers", row.xp);
+        client.flags = row.flags;
+        EXPECT_EQ(gUISystem->showDamageNumbers(), row.damageShown) << row.hide << row.damage << row.flags.size();
+        EXPECT_EQ(gUISystem->showXpNumbers(), row.xpShown) << row.hide << row.xp << row.flags.size();
+    }
+}
+
 TEST_F(Vocabulary, AReloadRunByTheWidgetItDeletesWaitsForTheNextUpdate) {
     gUISystem->setMenuVisible("Main", true);
     UIMenu* first = gUISystem->findMenu("Main");

@@ -61,9 +61,19 @@ void UISystem::registerVars() {
 }
 
 bool UISystem::showSimpleTips() const { return ui_showSimpleTips.get() && ui_showSimpleTips.boolValue(); }
-// Raids hide the numbers once covenants exist on the client.
-bool UISystem::showDamageNumbers() const { return ui_showDamageNumbers.get() && ui_showDamageNumbers.boolValue(); }
-bool UISystem::showXpNumbers() const { return ui_showXpNumbers.get() && ui_showXpNumbers.boolValue(); }
+namespace {
+// A raid, ours or on us, hides the floating numbers when the player asks.
+bool hiddenByRaid(const UserVarRef& hide) {
+    if (!hide.get() || !hide.boolValue()) return false;
+    return uiClient().flag(UIFlag::CovenantBeingRaided) || uiClient().flag(UIFlag::CovenantRaiding);
+}
+}  // namespace
+bool UISystem::showDamageNumbers() const {
+    return !hiddenByRaid(ui_hideNumbersDuringRaids) && ui_showDamageNumbers.get() && ui_showDamageNumbers.boolValue();
+}
+bool UISystem::showXpNumbers() const {
+    return !hiddenByRaid(ui_hideNumbersDuringRaids) && ui_showXpNumbers.get() && ui_showXpNumbers.boolValue();
+}
 bool UISystem::autoAttackEnabled() const {
     if (!gGameData || !gGameData->autoAttack) return false;
     return ui_autoAttack.get() && ui_autoAttack.boolValue();

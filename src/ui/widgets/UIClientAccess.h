@@ -76,6 +76,8 @@ enum class UIFlag : int32_t {
     AnySiegeQuest,
     LowManaSkill,
     AreaHasQuest,
+    CovenantBeingRaided,  // the player's covenant, as the server last said
+    CovenantRaiding,
     Count
 };
 

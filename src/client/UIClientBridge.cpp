@@ -3,6 +3,8 @@
 // UIClientAccess; each such gap names what will fill it.
 #include "client/UIClientBridge.h"
 
+#include <cmath>
+
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
@@ -21,6 +23,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
+#include "netplay/ServerHost.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
 #include "shared/MoneyTexts.h"
@@ -162,6 +165,19 @@ public:
                 return h && h->getMostUrgentQuest() != nullptr;
             case UIFlag::TradeFinalized:
                 return h && h->isTradeFinalized();
+            case UIFlag::TradeFinalizedOtherSide:
+                // Without an open trade nothing is finalized.
+                return h && h->openTrade != -1 && h->otherFinalizedOffer == h->openTrade;
+            case UIFlag::RequestingTrade:
+                return h && h->tradeRequestPending;
+            case UIFlag::Hosting:
+                return gServerHost && gServerHost->running && gServerHost->networkMode;
+            case UIFlag::ServerRuns:
+                return gServerHost && gServerHost->running;
+            case UIFlag::LowManaSkill: {
+                const SkillClient* skill = h ? h->getSkill(0, 1) : nullptr;
+                return skill && skill->getPowerCost() > h->getStat(CharacterStat::Power);
+            }
             case UIFlag::AnyPetInParty:
                 return h && h->anyPartyMemberIsPet();
             case UIFlag::AnyTownAttackQuest:
@@ -173,8 +189,10 @@ public:
             case UIFlag::CovenantRaiding:
                 return gClientSystem && gClientSystem->covenantRaiding;
             default:
-                // Hosting and server flags, the master-server client and the
-                // profile are not on the client yet.
+                // Not on the client yet: the pets' stance (the hero's own
+                // state), the quest of the hero's area, the master-server
+                // client ("LAN discovery and the master-server client") and
+                // the profile ("Characters, users and their files").
                 return false;
         }
     }
@@ -188,6 +206,12 @@ public:
                 return h ? h->getQuestCount() : 0;
             case UINumber::ActiveItemSet:
                 return h && h->itemSetSwitched ? 1 : 0;
+            case UINumber::CursorType:
+                return h ? h->getCursorType() : 0;
+            case UINumber::TradeRequester:
+                return h ? h->tradeRequestSender : -1;
+            case UINumber::TradeWaitTenths:
+                return h && h->offerChangeTimer > 0.0f ? int32_t(std::ceil(h->offerChangeTimer * 10.0f)) : 0;
             case UINumber::PlayerCovenantIndex: {
                 const CovenantClient* own = gGameClient ? gGameClient->getPlayerCovenant() : nullptr;
                 return own ? own->index : -1;
@@ -317,6 +341,9 @@ public:
                 return gClientSystem ? fromPeer(gClientSystem->getPlayerListName(a)) : std::string();
             case UIText::PlayerLocationName:
                 return gClientSystem ? gClientSystem->getPlayerLocationName(a) : std::string();
+            case UIText::TradeRequesterName:
+                return gClientSystem && h ? fromPeer(gClientSystem->getPlayerNameByEntity(h->tradeRequestSender))
+                                          : std::string();
             case UIText::PlayerNameByEntity:
                 return gClientSystem ? fromPeer(gClientSystem->getPlayerNameByEntity(a)) : std::string();
             case UIText::EntityDescription: {

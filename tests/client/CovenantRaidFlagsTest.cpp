@@ -1,5 +1,6 @@
 // A local game of covenants: the raid flags the server sends with the
-// player's covenant reach the interface's answers.
+// player's covenant reach the interface's answers, and the interface sees
+// a server that runs here without hosting others.
 #include <gtest/gtest.h>
 
 #include "client/BothHosts.h"
@@ -32,6 +33,8 @@ TEST(CovenantRaidFlags, TheServersRaidFlagsReachTheInterface) {
         if (i != own->index && gGame->diplomacy().getCovenant(i)) other = gGame->diplomacy().getCovenant(i);
     ASSERT_NE(other, nullptr);
     UIClientAccess& client = uiClient();
+    EXPECT_TRUE(client.flag(UIFlag::ServerRuns));
+    EXPECT_FALSE(client.flag(UIFlag::Hosting));
     frames(4);
     EXPECT_FALSE(client.flag(UIFlag::CovenantBeingRaided));
     EXPECT_FALSE(client.flag(UIFlag::CovenantRaiding));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
@@ -16,6 +17,7 @@
 #include "client/UIClientBridge.h"
 #include "client/UserFiles.h"
 #include "engine/data/Database.h"
+#include "gamedata/EnumNames.h"
 #include "support/TestSupport.h"
 
 TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
@@ -139,4 +141,41 @@ TEST_F(UIClientAnswers, ARecruitsSkillsByTheirBaseNames) {
     own->recruits.push_back(std::move(recruit));
     gGameClient->setPlayerCovenant(std::move(own));
     EXPECT_EQ(uiClient().text(UIText::RecruitSkills, 0, 0, {}), "Guarding\nCleaving\n");
+}
+
+TEST_F(UIClientAnswers, TradeAndPowerFromTheHerosState) {
+    UIClientAccess& client = uiClient();
+    PlayerListEntry entry;
+    entry.entity = 12;
+    entry.name = "^c001$$Quit$$";
+    gClientSystem->playerList.slots.push_back(entry);
+    EXPECT_EQ(client.number(UINumber::TradeRequester, 0, 0, {}), -1);
+    EXPECT_EQ(client.text(UIText::TradeRequesterName, 0, 0, {}), "");
+    hero_->tradeRequestSender = 12;
+    EXPECT_EQ(client.number(UINumber::TradeRequester, 0, 0, {}), 12);
+    EXPECT_EQ(client.text(UIText::TradeRequesterName, 0, 0, {}), "Quit");
+
+    struct Row {
+        int32_t openTrade, otherFinalized;
+        bool finalizedOtherSide;
+    };
+    for (const Row& row : {Row{-1, -1, false}, Row{3, -1, false}, Row{3, 2, false}, Row{3, 3, true}}) {
+        hero_->openTrade = row.openTrade;
+        hero_->otherFinalizedOffer = row.otherFinalized;
+        EXPECT_EQ(client.flag(UIFlag::TradeFinalizedOtherSide), row.finalizedOtherSide)
+            << row.openTrade << " " << row.otherFinalized;
+    }
+    for (const auto& [seconds, tenths] : {std::pair{0.0f, 0}, std::pair{0.01f, 1}, std::pair{1.5f, 15}}) {
+        hero_->offerChangeTimer = seconds;
+        EXPECT_EQ(client.number(UINumber::TradeWaitTenths, 0, 0, {}), tenths) << seconds;
+    }
+    EXPECT_FALSE(client.flag(UIFlag::RequestingTrade));
+    hero_->tradeRequestPending = true;
+    EXPECT_TRUE(client.flag(UIFlag::RequestingTrade));
+
+    // The second skill of the first tree costs 5.
+    for (const auto& [power, low] : {std::pair{4, true}, std::pair{5, false}}) {
+        hero_->stats.set(CharacterStat::Power, power);
+        EXPECT_EQ(client.flag(UIFlag::LowManaSkill), low) << power;
+    }
 }

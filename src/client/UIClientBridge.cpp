@@ -13,6 +13,7 @@
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
 #include "client/UserFiles.h"
+#include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
@@ -28,6 +29,7 @@
 #include "shared/ItemBase.h"
 #include "shared/MoneyTexts.h"
 #include "shared/PlayerNames.h"
+#include "shared/QuestBase.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -341,6 +343,17 @@ public:
                 return gClientSystem ? fromPeer(gClientSystem->getPlayerListName(a)) : std::string();
             case UIText::PlayerLocationName:
                 return gClientSystem ? gClientSystem->getPlayerLocationName(a) : std::string();
+            case UIText::UrgentQuestTitle: {
+                std::string title;
+                // The title is built in place; the quest itself is not changed.
+                if (const QuestBase* quest = h ? h->getMostUrgentQuest() : nullptr)
+                    const_cast<QuestBase*>(quest)->buildTitle(title, false, -1, false, false);
+                return title;
+            }
+            case UIText::UrgentQuestTime: {
+                const QuestBase* quest = h && gGameClient ? h->getMostUrgentQuest() : nullptr;
+                return quest ? formatSeconds(quest->getTimeLeft(gGameClient->clock), true, 0.0f) : std::string();
+            }
             case UIText::TradeRequesterName:
                 return gClientSystem && h ? fromPeer(gClientSystem->getPlayerNameByEntity(h->tradeRequestSender))
                                           : std::string();

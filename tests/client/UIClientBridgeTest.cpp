@@ -13,11 +13,14 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/QuestClient.h"
 #include "client/RecruitClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserFiles.h"
+#include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/QuestDefinition.h"
 #include "support/TestSupport.h"
 
 TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
@@ -178,4 +181,27 @@ TEST_F(UIClientAnswers, TradeAndPowerFromTheHerosState) {
         hero_->stats.set(CharacterStat::Power, power);
         EXPECT_EQ(client.flag(UIFlag::LowManaSkill), low) << power;
     }
+}
+
+TEST_F(UIClientAnswers, TheMostUrgentQuestsTitleAndTimeLeft) {
+    UIClientAccess& client = uiClient();
+    EXPECT_EQ(client.text(UIText::UrgentQuestTitle, 0, 0, {}), "");
+    EXPECT_EQ(client.text(UIText::UrgentQuestTime, 0, 0, {}), "");
+    QuestDefinition timed;
+    timed.maxTime = 600.0f;
+    timed.important = true;  // urgent without being held
+    timed.titleText = "QuestTitleHire";
+    auto quest = std::make_unique<QuestClient>();
+    quest->definition = &timed;
+    quest->questId = 77;
+    quest->level = 0;
+    quest->goal = 1;
+    gGameClient->clock = GameClock::make(10, 0.0f);
+    quest->deadline = GameClock::make(10, 95.0f);
+    gGameClient->quests.push_back(std::move(quest));
+    EXPECT_EQ(client.text(UIText::UrgentQuestTitle, 0, 0, {}), "$$QuestTitleHire~<1@@@@>~$$");
+    EXPECT_EQ(client.text(UIText::UrgentQuestTime, 0, 0, {}), " 1:35");
+    gGameClient->quests.back()->failed = true;
+    EXPECT_EQ(client.text(UIText::UrgentQuestTitle, 0, 0, {}), "");
+    gGameClient->quests.pop_back();
 }

@@ -119,8 +119,15 @@ void ClientSystem::update(float seconds) {
             gGameClient->update(seconds);
         else
             gGameClient->updateTimers(seconds);
-        // The hero walks ahead of the server's word.
-        if (hero && !isPaused()) hero->update(seconds);
+        if (hero && !isPaused()) {
+            // A copy: the repeat may let the button go and drop the callback.
+            if (heldButtonCallback) {
+                const std::function<void()> held = heldButtonCallback;
+                held();
+            }
+            // The hero walks ahead of the server's word.
+            hero->update(seconds);
+        }
     }
     if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
     updateHoveredEntity();

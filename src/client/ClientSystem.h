@@ -5,6 +5,7 @@
 // keeps the link alive, notices a silent server, carries the client's text
 // commands, and runs the client's part of each frame.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,10 @@ public:
     bool localHeroModel(ResourceHandle& model, WorldPosition& position, float& time, float& scale) const;
     // Input, then every waiting packet.
     void beginFrame();
+    // Runs once a frame, before the hero's own step, while a mouse button
+    // stays down for a repeat: the hero sets it on the press and takes it
+    // away on the release.
+    std::function<void()> heldButtonCallback;
     // Connection timers and the ClientData step.
     void update(float seconds);
     // Sound, the frame's picture, and the settings the server must hear of.

@@ -18,6 +18,8 @@ void ClientSystem::updateEntityVisuals() {
     // The hero is drawn through its table mirror, which carries its texts.
     for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
         if (EntityClient* e = gGameClient->getEntity(n)) e->updateVisuals();
+    // Then the hero's help hints, over the mirrors.
+    if (hero) hero->updateVisuals();
 }
 
 void ClientSystem::postHeroTextEvents() {

@@ -277,6 +277,10 @@ public:
     void resetHelpTopics();
     bool isHelpTopicSeen(int32_t topic) const;
     void showEntityHelpTopics(const EntityClient* entity);
+    // An item of the 18 equipment slots below a quarter of its durability.
+    bool hasBadlyWornEquipment() const;
+    // A change of class shows the topic of the class's title.
+    void setDefinitionIndex(int32_t index) override;
     struct HelpHint {
         const ResourceHandle* hint = nullptr;
         float alpha = 0.0f;
@@ -298,6 +302,9 @@ public:
     };
     // The quads of the hints shown now, for the drawing of the hero.
     void collectHelpHintQuads(std::vector<HintQuad>& out) const;
+    // The hints' images over the world; the table mirror of the hero draws
+    // its own texts and bars in the table's visual step, before this.
+    void updateVisuals() override;
     // Makes the entity the target, letting the pending skill go; with
     // cancel the interaction ends. Nothing when it already is the target.
     void setTarget(const EntityClient* entity, bool cancel);
@@ -445,4 +452,9 @@ private:
     void updateHelpTopics();
     void playFeedback(int32_t which) const;
     void stopActivitySound();
+    // The pointer as the input system last moved it.
+    void followPointer();
+    // The held state of the mouse; a left or right repeat sets the client
+    // host's held-button callback, anything else takes it away.
+    void holdButton(bool held, int32_t kind);
 };

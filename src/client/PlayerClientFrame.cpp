@@ -74,6 +74,7 @@ PlayerClient::PlayerClient() {
 }
 
 PlayerClient::~PlayerClient() {
+    if (buttonHeld) holdButton(false, kHoldWalk);
     stopActivitySound();
     if (soundsReady() && lowHealthPlaying) gSoundSystem->stopAllOfSound(feedbackSounds[LowHealth]);
     if (gWorld && observing) gWorld->removeObserver(kObserverKey);
@@ -91,6 +92,8 @@ void PlayerClient::reset() {
     stopMoving();
     atWaypoint = true;
     waypointActive = false;
+    // Heroes that never play hold no button and leave the host's callback be.
+    if (buttonHeld) holdButton(false, kHoldWalk);
     buttonHeld = false;
     holdKind = kHoldWalk;
     pendingSkillTree = -1;
@@ -163,20 +166,13 @@ void PlayerClient::update(float seconds) {
     } else {
         stayStill = false;
     }
-    // The pointer once the input system's moves; until then where the last
-    // press was (a press routed as a command names its own point).
-    if (gInputSystem && gInputSystem->initialised &&
-        (gInputSystem->cursorX != pointerSeenX || gInputSystem->cursorY != pointerSeenY)) {
-        cursorX = pointerSeenX = gInputSystem->cursorX;
-        cursorY = pointerSeenY = gInputSystem->cursorY;
-    }
+    followPointer();
     EntityClient::update(seconds);
-    // A held button: walking follows the cursor; the repeats come with clicks.
+    // A held button walks the hero after the cursor; the repeated presses
+    // come through the client host's held-button callback.
     if (buttonHeld && holdKind == kHoldWalk) {
         WorldPosition ground;
         if (groundAtScreen(cursorX, cursorY, ground) && ground.level >= 0) moveTo(ground);
-    } else if (buttonHeld && (holdKind == kHoldLeft || holdKind == kHoldRight)) {
-        handleMouseButton(holdKind, true, cursorX, cursorY);
     }
     updateInteraction();
     if (stayStill) stopMoving();
@@ -205,6 +201,30 @@ void PlayerClient::update(float seconds) {
     updateHelpHints(seconds);
     updateHelpTopics();
     if (offerChangeTimer > 0.0f) offerChangeTimer -= seconds;
+}
+
+void PlayerClient::followPointer() {
+    // The pointer once the input system's moves; until then where the last
+    // press was (a press routed as a command names its own point).
+    if (gInputSystem && gInputSystem->initialised &&
+        (gInputSystem->cursorX != pointerSeenX || gInputSystem->cursorY != pointerSeenY)) {
+        cursorX = pointerSeenX = gInputSystem->cursorX;
+        cursorY = pointerSeenY = gInputSystem->cursorY;
+    }
+}
+
+void PlayerClient::holdButton(bool held, int32_t kind) {
+    buttonHeld = held;
+    holdKind = kind;
+    if (!gClientSystem) return;
+    if (held && (kind == kHoldLeft || kind == kHoldRight)) {
+        gClientSystem->heldButtonCallback = [this] {
+            followPointer();
+            handleMouseButton(holdKind, true, cursorX, cursorY);
+        };
+    } else {
+        gClientSystem->heldButtonCallback = nullptr;
+    }
 }
 
 void PlayerClient::updateAreaName() {

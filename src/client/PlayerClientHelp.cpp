@@ -8,8 +8,12 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "shared/InventoryBase.h"
+#include "shared/ItemBase.h"
 #include "ui/core/HelpTopicList.h"
 #include "ui/core/UISystem.h"
 
@@ -98,8 +102,27 @@ void PlayerClient::updateHelpTopics() {
     if (table->health() * 2 < table->maxHealth()) showHelpTopic("LowHealth", false);
     if (const EntityClient* member = gGameClient ? gGameClient->getEntity(getPartyMember(0)) : nullptr)
         if (member->health() * 2 < member->maxHealth()) showHelpTopic("PartyMemberLowHealth", false);
+    if (table->power * 4 < table->maxPower) showHelpTopic("LowMana", false);
     if (table->isDead()) showHelpTopic("Death", false);
+    if (hasBadlyWornEquipment()) showHelpTopic("Durability", false);
     if (gGameClient && gGameClient->hasMatchingQuest(true, true, true, false)) showHelpTopic("WaysBackToTown", false);
+}
+
+bool PlayerClient::hasBadlyWornEquipment() const {
+    constexpr int32_t kEquipmentSlots = 18;
+    for (int32_t slot = 0; inventory && slot < kEquipmentSlots; ++slot) {
+        const ItemBase* item = inventory->getItem(InventoryGroupIndex::Equipment, slot);
+        if (item && item->isBadlyWorn()) return true;
+    }
+    return false;
+}
+
+void PlayerClient::setDefinitionIndex(int32_t index) {
+    // A new class teaches its own topic, named by the class's title.
+    if (index != characterClass)
+        if (const CharacterClass* chosen = gGameData ? gGameData->characterClasses.at(index) : nullptr)
+            showHelpTopic(chosen->getDisplayName(&stats, -1, -1), false);
+    EntityClient::setDefinitionIndex(index);
 }
 
 // ---- Hints ----
@@ -165,4 +188,14 @@ void PlayerClient::collectHelpHintQuads(std::vector<HintQuad>& out) const {
         const float x = hero.x + record.x, y = hero.y + record.y;
         out.push_back(HintQuad{record.hint, x, y, x + size, y + size, record.alpha});
     }
+}
+
+void PlayerClient::updateVisuals() {
+    if (!gGraphicsSystem) return;
+    std::vector<HintQuad> quads;
+    collectHelpHintQuads(quads);
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    for (const HintQuad& quad : quads)
+        gGraphicsSystem->drawImage(*quad.hint, quad.x0, quad.y0, quad.x1, quad.y1, white, quad.alpha, true, false,
+                                   false);
 }

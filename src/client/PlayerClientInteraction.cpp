@@ -584,8 +584,7 @@ bool PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, in
     }
     if (button == 0) {
         if (!pressed) {
-            buttonHeld = false;
-            holdKind = kHoldWalk;
+            holdButton(false, kHoldWalk);
             attackLock = false;
             return true;
         }
@@ -594,23 +593,20 @@ bool PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, in
             if (clicked) targetNumber(clicked->entityNumber());
             if (onGround) moveTo(ground);
             setAction(0, false);
-            buttonHeld = true;
-            holdKind = kHoldWalk;
+            holdButton(true, kHoldWalk);
             return true;
         }
         int32_t tree = 0, index = 0;
         findWeaponAttackSkill(tree, index);
         if (useSkillOnTarget(tree, index, clicked, false, false)) {
-            buttonHeld = true;
-            holdKind = kHoldLeft;
+            holdButton(true, kHoldLeft);
             attackLock = true;
         }
         return true;
     }
     if (!gGameData || !gGameData->rightClickUsesSkill) return false;
     if (!pressed) {
-        buttonHeld = false;
-        holdKind = kHoldWalk;
+        holdButton(false, kHoldWalk);
         return false;
     }
     int32_t tree = 0, index = 1;
@@ -623,12 +619,9 @@ bool PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, in
         tree = slot.tree;
         index = slot.skill;
     }
-    if (useSkillOnTarget(tree, index, clicked, false, false)) {
-        buttonHeld = true;
-        holdKind = kHoldRight;
-    } else {
-        buttonHeld = false;
-        holdKind = kHoldWalk;
-    }
+    if (useSkillOnTarget(tree, index, clicked, false, false))
+        holdButton(true, kHoldRight);
+    else
+        holdButton(false, kHoldWalk);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "XWindowTools.h"
+#include "client/HeroFightScene.h"
 #include "client/HeroWalkScene.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
@@ -98,6 +99,21 @@ TEST(HeroClickWindow, AClickOnTheSpotInTheWindowWalksAsTheRoutedPress) {
     EXPECT_TRUE(run.wentRound);
     EXPECT_LE(run.arrivalGap, 32.0f);
     EXPECT_EQ(run.record, readWholeFile(fixturePath("client/hero_walk.log")));
+    gButtonLines.clear();
+}
+
+TEST(HeroClickWindow, AClickOnTheRatInTheWindowQueuesThePlainAttackAtIt) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool"))
+        GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-deps.sh)";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    gButtonLines.clear();
+    herofight::FightRun run;
+    herofight::strikeRat(run, throughTheWindow());
+    ASSERT_GE(run.rat, 0) << run.log;
+    EXPECT_EQ(run.pressLine, run.expectedLine);
+    EXPECT_TRUE(run.cooldownStarted);
+    EXPECT_EQ(gButtonLines.size(), 2u);
     gButtonLines.clear();
 }
 

@@ -23,11 +23,14 @@
 #include "engine/data/Listener.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/RenderQueue.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
+#include "support/GlRecorder.h"
 #include "support/PrintCapture.h"
 #include "support/TestSupport.h"
 #include "ui/core/UISystem.h"
@@ -317,4 +320,48 @@ TEST_F(EntityVisualsTest, AnEffectOfTheHeroThatLastedAMinuteSoundsAsItEnds) {
         e->applyStatusEffects({}, {}, {});
         EXPECT_EQ(sounding(), c.sounds) << c.slot << " " << c.seconds;
     }
+}
+
+TEST_F(EntityVisualsTest, HelpHintsDrawAsQuadsBesideTheHeroAtTheirAlpha) {
+    PlayerClient& hero = *gClientSystem->hero;
+    gGameData->useHintSize = 24.0f;
+    gGameData->useHintFadeInSpeed = 2.0f;
+    hero.helpHints = {PlayerClient::HelpHint{nullptr, 0.0f, false, 20.0f, -40.0f}};
+    gUserVarSystem->setTextByName("ui_showUseHints", "1");
+    ResourceHandle image;
+    loadShader("Textures/Models/torch.tga", image, ShaderLoadKind::AlphaBlended);
+    gResourceSystem->waitUntilLoaded();
+    ASSERT_TRUE(image.isSet() && gResourceSystem->isSlotLoaded(image.index));
+    hero.queueHelpHint(&image);
+    hero.updateHelpHints(0.25f);  // half faded in
+    gClientSystem->inGame = true;
+    const Vec2 at = gClientSystem->worldToScreen(hero.position(), true, false);
+    {
+        GlRecorder recorder;
+        gClientSystem->updateEntityVisuals();
+        EXPECT_EQ(recorder.drawElements, 1);
+    }
+    const ShaderBatchArrays& batch = gGraphicsSystem->batch();
+    ASSERT_EQ(batch.vertexCount(), 4);
+    float left = 1e9f, right = -1e9f, top = -1e9f, bottom = 1e9f;
+    for (int32_t v = 0; v < 4; ++v) {
+        left = std::min(left, batch.positions[size_t(v) * 3]);
+        right = std::max(right, batch.positions[size_t(v) * 3]);
+        top = std::max(top, batch.positions[size_t(v) * 3 + 1]);
+        bottom = std::min(bottom, batch.positions[size_t(v) * 3 + 1]);
+    }
+    // From the hero's point plus the offset, UseHintSize on each side.
+    EXPECT_NEAR(left, gGraphicsSystem->toClipX(at.x + 20.0f), 1e-4f);
+    EXPECT_NEAR(right, gGraphicsSystem->toClipX(at.x + 44.0f), 1e-4f);
+    EXPECT_NEAR(top, gGraphicsSystem->toClipY(at.y - 40.0f), 1e-4f);
+    EXPECT_NEAR(bottom, gGraphicsSystem->toClipY(at.y - 16.0f), 1e-4f);
+    EXPECT_NEAR(int(batch.codeColors[3]), 128, 1) << "drawn at its alpha";
+    // Gone, nothing is drawn.
+    hero.clearHelpHints();
+    {
+        GlRecorder recorder;
+        gClientSystem->updateEntityVisuals();
+        EXPECT_EQ(recorder.drawElements, 0);
+    }
+    gClientSystem->inGame = false;
 }

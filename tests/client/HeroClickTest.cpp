@@ -24,6 +24,8 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
+#include "shared/InventoryBase.h"
+#include "shared/ItemBase.h"
 #include "support/TestSupport.h"
 #include "ui/core/HelpTopicList.h"
 #include "worldgen/World.h"
@@ -129,6 +131,54 @@ TEST_F(HeroClickTest, ALeftPressOnARatAttacksAndHoldingKeepsAttackingUntilItDies
     EXPECT_EQ(hero_->holdKind, PlayerClient::kHoldWalk);
     EXPECT_TRUE(hero_->moveRequested || hero_->pathValid || hero_->destination.level >= 0);
     hero_->handleMouseButton(0, false, 100, 100);
+    EXPECT_FALSE(hero_->buttonHeld);
+}
+
+TEST_F(HeroClickTest, AHeldPressRepeatsOnceAFrameThroughTheClientHostUntilLetGo) {
+    Actor* rat = placeRat(48.0f, 0.0f);
+    ASSERT_NE(rat, nullptr);
+    const int32_t n = rat->entityNumber();
+    gUnderCursor = n;
+    // A right repeat (the plain attack in use slot 1) holds the host's
+    // callback until let go.
+    gGameData->rightClickUsesSkill = true;
+    gGameData->rightClickSkillSlotIndex = 1;
+    ASSERT_TRUE(hero_->setUseSlot(1, 1, 0, 0, -1));
+    EXPECT_FALSE(gClientSystem->heldButtonCallback);
+    EXPECT_TRUE(hero_->handleMouseButton(1, true, 400, 260));
+    EXPECT_EQ(hero_->holdKind, PlayerClient::kHoldRight);
+    EXPECT_TRUE(gClientSystem->heldButtonCallback);
+    hero_->handleMouseButton(1, false, 400, 260);
+    EXPECT_FALSE(gClientSystem->heldButtonCallback);
+
+    hero_->setTarget(nullptr, true);
+    hero_->handleMouseButton(0, true, 400, 260);
+    ASSERT_TRUE(gClientSystem->heldButtonCallback) << "a left repeat holds it too";
+    // The client's frame alone (no server to acknowledge): one repeat each.
+    for (int i = 0; i < 3; ++i) {
+        const size_t m = mark();
+        gClientSystem->update(kFrame);
+        EXPECT_EQ(linesSince(m), std::vector<std::string>{useLine(0, 0, n, 400, 260)}) << "frame " << i;
+    }
+    hero_->handleMouseButton(0, false, 400, 260);
+    EXPECT_FALSE(gClientSystem->heldButtonCallback);
+    const size_t after = mark();
+    gClientSystem->update(kFrame);
+    EXPECT_TRUE(linesSince(after).empty());
+
+    // A press on empty ground walks: the hero's frame follows the cursor,
+    // the host repeats nothing.
+    gUnderCursor = -1;
+    hero_->handleMouseButton(0, true, 100, 100);
+    EXPECT_EQ(hero_->holdKind, PlayerClient::kHoldWalk);
+    EXPECT_FALSE(gClientSystem->heldButtonCallback);
+    hero_->handleMouseButton(0, false, 100, 100);
+    // A reset of the held hero lets the callback go.
+    gUnderCursor = n;
+    hero_->handleMouseButton(0, true, 400, 260);
+    ASSERT_TRUE(gClientSystem->heldButtonCallback);
+    hero_->reset();
+    EXPECT_FALSE(gClientSystem->heldButtonCallback);
     EXPECT_FALSE(hero_->buttonHeld);
 }
 
@@ -350,9 +400,9 @@ namespace {
 // The interface's topic list as the tests want it: LowHealth leads to Death.
 class FixtureTopics : public HelpTopicList {
 public:
-    std::vector<std::string> names{"LowHealth",        "Death", "Stash", "Alt",     "Money",
-                                   "ItemRarity",       "Bags",  "Acid",  "Vendors", "SecretDoors",
-                                   "ObjectInteraction"};
+    std::vector<std::string> names{"LowHealth",         "Death",   "Stash",      "Alt",     "Money",
+                                   "ItemRarity",        "Bags",    "Acid",       "Vendors", "SecretDoors",
+                                   "ObjectInteraction", "LowMana", "Durability", "Warrior"};
     std::vector<int32_t> buttons;
     int32_t indexOf(const std::string& name) const override {
         for (size_t i = 0; i < names.size(); ++i)
@@ -421,6 +471,60 @@ TEST_F(HeroHelpTest, TopicsWalkTheirChainPastWhatWasSeen) {
     EXPECT_FALSE(hero_->isHelpTopicSeen(1));
     EXPECT_EQ(topics_.shown(), Names{"LowHealth"});
     EXPECT_EQ(gMenuCalls, Names{"show helpTopic"});
+}
+
+TEST_F(HeroHelpTest, TheHerosOwnStateShowsItsTopicsEachFrame) {
+    struct Row {
+        const char* label;
+        int32_t health, maxHealth, power, maxPower;
+        int32_t wornDurability;  // of 100 in an equipment slot; -1 none
+        Names shown;
+    };
+    const Row rows[] = {
+        {"hale", 100, 100, 50, 100, -1, {}},
+        {"below half health", 49, 100, 50, 100, -1, {"LowHealth"}},
+        {"below a quarter of power", 100, 100, 24, 100, -1, {"LowMana"}},
+        {"a quarter of power", 100, 100, 25, 100, -1, {}},
+        {"a class without power", 100, 100, 0, 0, -1, {}},
+        {"badly worn armour", 100, 100, 50, 100, 24, {"Durability"}},
+        {"worn to a quarter", 100, 100, 50, 100, 25, {}},
+        {"everything at once", 10, 100, 0, 100, 0, {"LowHealth", "LowMana", "Durability"}},
+    };
+    EntityClient* table = hero_->tableEntity();
+    ASSERT_NE(table, nullptr);
+    InventoryBase& bags = *hero_->inventory;
+    if (bags.getGroup(InventoryGroupIndex::Equipment)->slotCount < 18)
+        bags.setGroupSize(InventoryGroupIndex::Equipment, 18);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        bags.getGroup(InventoryGroupIndex::Equipment)->deleteItem(17);
+        if (row.wornDurability >= 0) {
+            ItemBase* worn = bags.createItem();
+            worn->maxDurability = 100;
+            worn->durability = row.wornDurability;
+            bags.getGroup(InventoryGroupIndex::Equipment)->setItem(17, worn);
+        }
+        table->setMaxHealth(row.maxHealth);
+        table->setHealth(row.health);
+        table->power = row.power;
+        table->maxPower = row.maxPower;
+        topics_.buttons.clear();
+        hero_->update(kFrame);
+        EXPECT_EQ(topics_.shown(), row.shown);
+    }
+    bags.getGroup(InventoryGroupIndex::Equipment)->deleteItem(17);
+
+    // A change of class shows the topic of the class's title, once.
+    const int32_t heroClass = hero_->characterClass;
+    ASSERT_GE(heroClass, 0);
+    hero_->characterClass = -1;
+    topics_.buttons.clear();
+    hero_->setDefinitionIndex(heroClass);
+    EXPECT_EQ(topics_.shown(), Names{"Warrior"});
+    EXPECT_EQ(hero_->characterClass, heroClass);
+    topics_.buttons.clear();
+    hero_->setDefinitionIndex(heroClass);
+    EXPECT_TRUE(topics_.buttons.empty());
 }
 
 TEST_F(HeroHelpTest, EntitiesComingIntoViewShowTheirTopics) {

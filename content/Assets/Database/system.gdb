@@ -184,6 +184,10 @@ HelpTopics {
     HelpTopic Bags
     HelpTopic SecretDoors
     HelpTopic ObjectInteraction
+    HelpTopic Warrior
+    HelpTopic Rogue
+    HelpTopic Priest
+    HelpTopic Mage
     StartHelpTopic LowHealth
     NextHelpTopicLowHealth Death
 }

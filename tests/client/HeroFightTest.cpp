@@ -1,0 +1,36 @@
+// A local game on the hero base: a left press routed through the client host
+// at a rat's point of the screen finds the rat through the real pick, queues
+// the plain attack at it, and the server's use of the skill starts its
+// cool-down on the client.
+#include <gtest/gtest.h>
+
+#include "client/HeroFightScene.h"
+#include "client/InputRouting.h"
+
+namespace {
+
+using namespace herofight;
+
+WalkInput routed() {
+    WalkInput input;
+    input.button = [](bool down, int32_t x, int32_t y) {
+        const bool taken = routeButton(0, down, x, y);
+        if (down) {
+            EXPECT_TRUE(taken);
+        }
+    };
+    return input;
+}
+
+TEST(HeroFight, APressOnARatSendsThePlainAttackAndTheServerUsesIt) {
+    FightRun run;
+    strikeRat(run, routed());
+    ASSERT_GE(run.rat, 0) << run.log;
+    EXPECT_EQ(run.pressLine, run.expectedLine);
+    EXPECT_TRUE(run.buttonHeld) << "the press holds for repeats";
+    EXPECT_GT(run.usedLines, 0) << "the server answered the use";
+    EXPECT_TRUE(run.cooldownStarted) << "usedSkill starts the attack's cool-down";
+    EXPECT_FALSE(run.heldAfterRelease);
+}
+
+}  // namespace

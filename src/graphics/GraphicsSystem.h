@@ -801,6 +801,8 @@ protected:
     // to the texture and not to the context.
     struct TextureParams {
         GLenum wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+        // Its mipmap levels as uploaded; 0 when not uploaded here.
+        int32_t levels = 0;
     };
     std::vector<TextureParams> textureParams_;
     TextureParams* paramsOfBound();

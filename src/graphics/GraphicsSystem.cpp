@@ -478,7 +478,8 @@ void GraphicsSystem::bindTexture(GLuint name) {
     // Wrap and filter modes belong to the texture: keep the old one's, take
     // the new one's.
     if (TextureParams* old = paramsOfBound())
-        *old = TextureParams{stateCache->wrapS, stateCache->wrapT, stateCache->minFilter, stateCache->magFilter};
+        *old = TextureParams{stateCache->wrapS, stateCache->wrapT, stateCache->minFilter, stateCache->magFilter,
+                             old->levels};
     gl.bindTexture(GL_TEXTURE_2D, name);
     boundTexture = int64_t(name);
     const TextureParams* now = paramsOfBound();
@@ -503,6 +504,14 @@ void GraphicsSystem::setTextureWrap(GLenum s, GLenum t) {
 }
 
 void GraphicsSystem::setTextureFilter(GLenum minFilter, GLenum magFilter) {
+    // A texture of one level under a mipmapped filter is incomplete, and GL
+    // then draws as if it had no texture at all: it keeps the filter of that
+    // one level.
+    const TextureParams* bound = paramsOfBound();
+    if (bound && bound->levels == 1) {
+        if (minFilter == GL_LINEAR_MIPMAP_NEAREST || minFilter == GL_LINEAR_MIPMAP_LINEAR) minFilter = GL_LINEAR;
+        if (minFilter == GL_NEAREST_MIPMAP_NEAREST || minFilter == GL_NEAREST_MIPMAP_LINEAR) minFilter = GL_NEAREST;
+    }
     stateCache->setFilter(minFilter, magFilter);
 }
 
@@ -583,6 +592,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
     stateCache->wrapT = GL_REPEAT;
     stateCache->minFilter = GLenum(minFilter);
     stateCache->magFilter = GL_LINEAR;
+    if (TextureParams* params = paramsOfBound()) params->levels = levels;
     bindTexture(0);
     releaseContextLock();
     return name;

@@ -45,6 +45,38 @@ struct ScreenVertex {
     uint8_t color[4] = {255, 255, 255, 255};
 };
 
+struct TextSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// What a text's layout was made with: the fonts it was measured and drawn
+// with, the image's shader and the line spacing.
+struct TextLayoutKey {
+    const FontResource* base = nullptr;
+    const FontResource* drawing = nullptr;
+    Shader* shader = nullptr;
+    float lineSpacing = 0.0f;
+    bool operator==(const TextLayoutKey& other) const {
+        return base == other.base && drawing == other.drawing && shader == other.shader &&
+               lineSpacing == other.lineSpacing;
+    }
+};
+
+// A text's glyph quads as drawing queues them, from a pen at (0, 0), and its
+// size: a line drawn every frame unchanged is walked once. Not cacheable
+// when it names a font by code or its font is not ready.
+struct TextLayout {
+    struct Quad {
+        float x1, y1, x2, y2, s1, t1, s2, t2;
+        float color[3];
+    };
+    std::vector<Quad> quads;
+    TextSize size;
+    TextLayoutKey key;
+    bool cacheable = false;
+};
+
 // One timed line of the text events. Kind 4 is the event history, 6 moves
 // aside while a full-screen menu is shown, 8 is a centre notice on a box.
 struct TextEvent {
@@ -58,6 +90,10 @@ struct TextEvent {
     int32_t stacking = 0;
     int32_t centred = 0;
     bool visible = false;
+    // Newlines with something visible after them, and the layout drawing
+    // keeps for the line.
+    int32_t lineBreaks = 0;
+    mutable TextLayout layout;
 };
 
 // Where the interface puts the text events (its settings entry).
@@ -66,11 +102,6 @@ struct TextEventLayout {
     Vec2 centerTextPosition;
     Vec2 fullUseSlotsOffset;
     bool eventTextOnTopOfUI = false;
-};
-
-struct TextSize {
-    float width = 0.0f;
-    float height = 0.0f;
 };
 
 struct DisplayMode {
@@ -388,6 +419,13 @@ public:
                       bool shadow, float alpha);
     TextSize measureText(const std::string& text, const ResourceHandle& font);
     TextSize measureTextWide(const std::u16string& text, const ResourceHandle& font);
+    // The key a text laid out now in this font would carry.
+    TextLayoutKey textLayoutKey(const ResourceHandle& font) const;
+    // Measures a text in white and keeps its glyph quads for queueTextLayout.
+    void layoutTextWide(const std::u16string& text, const ResourceHandle& font, bool shadow, TextLayout& layout);
+    // A cacheable layout's quads at (x, y) into the batch begun with its
+    // key's shader.
+    void queueTextLayout(const TextLayout& layout, float x, float y, float alpha);
     // The font text of a handle is drawn with: with r_higherResFonts, one of
     // the four smaller standard fonts becomes the class nearest the real
     // pixel size.
@@ -763,14 +801,19 @@ protected:
     // to the texture and not to the context.
     struct TextureParams {
         GLenum wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+        // Its mipmap levels as uploaded; 0 when not uploaded here.
+        int32_t levels = 0;
     };
     std::vector<TextureParams> textureParams_;
     TextureParams* paramsOfBound();
     void setTextureWrap(GLenum s, GLenum t);
     void setTextureFilter(GLenum minFilter, GLenum magFilter);
     // Draws a text walk; with draw false it only measures.
+    // With a layout it measures and records the glyph quads instead.
     TextSize walkText(const std::u16string& text, const ResourceHandle& font, float x, float y, const float color[3],
-                      bool shadow, float alpha, bool draw);
+                      bool shadow, float alpha, bool draw, TextLayout* layout = nullptr);
+    // The event's layout in its font, made again when the key changed.
+    const TextLayout& layoutOfTextEvent(const TextEvent& event, const ResourceHandle& font, const TextLayoutKey& key);
     void debugDrawBatch();
 
     // The text events in creation order, the history counts, the scroll

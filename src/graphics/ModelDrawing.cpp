@@ -66,10 +66,45 @@ Vec3 throughBone(const ModelBonePose& bone, const float offset[3]) {
                 m[2] * offset[0] + m[5] * offset[1] + m[8] * offset[2] + bone.position.z};
 }
 
-Vec3 turnedByBone(const ModelBonePose& bone, const float n[3]) {
-    const float* m = bone.matrix.m;
-    return Vec3{m[0] * n[0] + m[3] * n[1] + m[6] * n[2], m[1] * n[0] + m[4] * n[1] + m[7] * n[2],
-                m[2] * n[0] + m[5] * n[1] + m[8] * n[2]};
+// The kept vertices of a mesh piece through the pose, into the batch's
+// arrays: each weight's share added in turn as throughBone works it out, the
+// normal turned the same way and made unit length.
+template <bool kNormals, bool kBonesFit>
+void skinVertices(const MeshVertex* vertices, const MeshWeight* weights, int32_t count, const ModelBonePose* pose,
+                  int32_t bones, float scale, float* outPosition, float* outTexCoord, float* outNormal) {
+    for (int32_t v = 0; v < count; ++v) {
+        const MeshVertex& vertex = vertices[v];
+        const MeshWeight* weight = weights + vertex.firstWeight;
+        float px = 0.0f, py = 0.0f, pz = 0.0f, nx = 0.0f, ny = 0.0f, nz = 0.0f;
+        for (int32_t w = 0; w < vertex.weightCount; ++w, ++weight) {
+            if (!kBonesFit && weight->bone >= bones) continue;
+            const ModelBonePose& bone = pose[weight->bone];
+            const float* m = bone.matrix.m;
+            const float* o = weight->position;
+            const float bias = weight->bias;
+            px = px + (m[0] * o[0] + m[3] * o[1] + m[6] * o[2] + bone.position.x) * bias;
+            py = py + (m[1] * o[0] + m[4] * o[1] + m[7] * o[2] + bone.position.y) * bias;
+            pz = pz + (m[2] * o[0] + m[5] * o[1] + m[8] * o[2] + bone.position.z) * bias;
+            if (kNormals) {
+                const float* n = vertex.normal;
+                nx = nx + (m[0] * n[0] + m[3] * n[1] + m[6] * n[2]) * bias;
+                ny = ny + (m[1] * n[0] + m[4] * n[1] + m[7] * n[2]) * bias;
+                nz = nz + (m[2] * n[0] + m[5] * n[1] + m[8] * n[2]) * bias;
+            }
+        }
+        if (scale != 1.0f) px *= scale, py *= scale, pz *= scale;
+        outPosition[0] = px, outPosition[1] = py, outPosition[2] = pz;
+        outPosition += 3;
+        outTexCoord[0] = vertex.u, outTexCoord[1] = vertex.v;
+        outTexCoord += 2;
+        if (kNormals) {
+            // vec3Normalize's arithmetic, kept in line.
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (length != 0.0f) nx /= length, ny /= length, nz /= length;
+            outNormal[0] = nx, outNormal[1] = ny, outNormal[2] = nz;
+            outNormal += 3;
+        }
+    }
 }
 
 // Every bone of one frame in model space, parents first whatever the file's
@@ -462,36 +497,43 @@ void GraphicsSystem::drawModelSurface(ModelRenderSurface& surface, bool needNorm
 
     const uint32_t base = uint32_t(b.vertexCount());
     const size_t firstIndex = b.indices.size();
+    // Written through pointers into arrays grown once: the pools keep their
+    // size from frame to frame.
+    b.indices.resize(firstIndex + size_t(part.triangleCount) * 3);
+    uint32_t* index = b.indices.data() + firstIndex;
+    const MeshTriangle* triangles = mesh->triangles(surface.part);
+    const int32_t* keptOf = keptVertex.data();
     for (int32_t i = 0; i < part.triangleCount; ++i) {
-        const MeshTriangle triangle = mesh->triangle(surface.part, i);
-        const int32_t c0 = keptVertex[size_t(triangle.corner[0])], c1 = keptVertex[size_t(triangle.corner[1])],
-                      c2 = keptVertex[size_t(triangle.corner[2])];
+        const MeshTriangle& triangle = triangles[i];
+        const int32_t c0 = keptOf[triangle.corner[0]], c1 = keptOf[triangle.corner[1]], c2 = keptOf[triangle.corner[2]];
         if (c0 < 0 || c1 < 0 || c2 < 0 || c0 == c1 || c1 == c2 || c0 == c2) continue;
-        b.indices.insert(b.indices.end(), {base + uint32_t(c0), base + uint32_t(c1), base + uint32_t(c2)});
+        index[0] = base + uint32_t(c0), index[1] = base + uint32_t(c1), index[2] = base + uint32_t(c2);
+        index += 3;
     }
+    b.indices.resize(size_t(index - b.indices.data()));
     const bool cacheable = unowned && mesh->surfaceCount() <= 1 && file->frameCount() <= 1;
     const bool withNormals = needNormals || (unowned && mesh->surfaceCount() <= 1);
-    if (withNormals) b.normals.resize(size_t(base) * 3, 0.0f);
     const int32_t bones = skeleton->boneCount();
     const float scale = item.scale;
-    for (int32_t v = 0; v < kept; ++v) {
-        const MeshVertex vertex = mesh->vertex(surface.part, v);
-        Vec3 position, normal;
-        for (int32_t w = 0; w < vertex.weightCount; ++w) {
-            const MeshWeight weight = mesh->weight(vertex.firstWeight + w);
-            if (weight.bone < 0 || weight.bone >= bones) continue;
-            const ModelBonePose& bone = pose[weight.bone];
-            position = position + throughBone(bone, weight.position) * weight.bias;
-            if (withNormals) normal = normal + turnedByBone(bone, vertex.normal) * weight.bias;
-        }
-        if (scale != 1.0f) position = position * scale;
-        b.positions.insert(b.positions.end(), {position.x, position.y, position.z});
-        b.texCoords.insert(b.texCoords.end(), {vertex.u, vertex.v});
-        if (withNormals) {
-            vec3Normalize(normal);
-            b.normals.insert(b.normals.end(), {normal.x, normal.y, normal.z});
-        }
-    }
+    b.positions.resize((size_t(base) + size_t(kept)) * 3);
+    b.texCoords.resize((size_t(base) + size_t(kept)) * 2);
+    if (withNormals) b.normals.resize((size_t(base) + size_t(kept)) * 3, 0.0f);
+    float* outPosition = b.positions.data() + size_t(base) * 3;
+    float* outTexCoord = b.texCoords.data() + size_t(base) * 2;
+    float* outNormal = withNormals ? b.normals.data() + size_t(base) * 3 : nullptr;
+    const MeshVertex* vertices = mesh->vertices(surface.part);
+    const MeshWeight* weights = mesh->weights();
+    // The loader refuses negative bones; a mesh whose bones all fit the
+    // skeleton needs no check per weight.
+    const bool bonesFit = mesh->highestBone() < bones;
+    if (withNormals && bonesFit)
+        skinVertices<true, true>(vertices, weights, kept, pose, bones, scale, outPosition, outTexCoord, outNormal);
+    else if (withNormals)
+        skinVertices<true, false>(vertices, weights, kept, pose, bones, scale, outPosition, outTexCoord, outNormal);
+    else if (bonesFit)
+        skinVertices<false, true>(vertices, weights, kept, pose, bones, scale, outPosition, outTexCoord, outNormal);
+    else
+        skinVertices<false, false>(vertices, weights, kept, pose, bones, scale, outPosition, outTexCoord, outNormal);
     b.codeColors.resize(size_t(b.vertexCount()) * 4, 255);
     if (cacheable && kept == vertexCount) {
         cache.valid = true;

@@ -53,8 +53,14 @@ const ResourceHandle& GraphicsSystem::drawingFontFor(const ResourceHandle& font)
 }
 
 TextSize GraphicsSystem::walkText(const std::u16string& given, const ResourceHandle& font, float x, float y,
-                                  const float color[3], bool shadow, float alpha, bool draw) {
+                                  const float color[3], bool shadow, float alpha, bool draw, TextLayout* layout) {
     TextSize size;
+    if (layout) {
+        layout->quads.clear();
+        layout->size = size;
+        layout->key = textLayoutKey(font);
+        layout->cacheable = layout->key.base && layout->key.shader;
+    }
     FontResource* base = loadedFont(font);
     if (!base || given.empty()) return size;
     FontResource* drawing = loadedFont(drawingFontFor(font));
@@ -105,6 +111,7 @@ TextSize GraphicsSystem::walkText(const std::u16string& given, const ResourceHan
                     current[2] = next.blue;
                 }
             } else if (gGameData && gResourceSystem) {
+                if (layout) layout->cacheable = false;
                 codeFonts.emplace_back();
                 gResourceSystem->request(gGameData->getFontName(value), codeFonts.back());
                 FontResource* named = loadedFont(codeFonts.back());
@@ -152,6 +159,20 @@ TextSize GraphicsSystem::walkText(const std::u16string& given, const ResourceHan
                                   glyph->left, 1.0f - glyph->top, glyph->right, 1.0f - glyph->bottom);
             queueScreenQuadUV(penX, penY, current, penX + w, penY + h, alpha, glyph->left, 1.0f - glyph->top,
                               glyph->right, 1.0f - glyph->bottom);
+        } else if (layout) {
+            const float s1 = glyph->left, t1 = 1.0f - glyph->top, s2 = glyph->right, t2 = 1.0f - glyph->bottom;
+            if (shadow)
+                layout->quads.push_back({penX + 1.0f,
+                                         penY + 1.0f,
+                                         penX + 1.0f + w,
+                                         penY + 1.0f + h,
+                                         s1,
+                                         t1,
+                                         s2,
+                                         t2,
+                                         {shadowRgb[0], shadowRgb[1], shadowRgb[2]}});
+            layout->quads.push_back(
+                {penX, penY, penX + w, penY + h, s1, t1, s2, t2, {current[0], current[1], current[2]}});
         }
         penX += w + 1.0f;
         widest = std::max(widest, penX - startX);
@@ -160,7 +181,29 @@ TextSize GraphicsSystem::walkText(const std::u16string& given, const ResourceHan
     if (draw) flushShaderBatch(nullptr);
     size.width = widest;
     size.height = heightSum + (lineHeight > 0.0f ? spaceBetweenTextLines + lineHeight : 0.0f);
+    if (layout) layout->size = size;
     return size;
+}
+
+TextLayoutKey GraphicsSystem::textLayoutKey(const ResourceHandle& font) const {
+    TextLayoutKey key;
+    key.base = loadedFont(font);
+    if (!key.base) return key;
+    key.drawing = loadedFont(drawingFontFor(font));
+    key.shader = fontShader(key.drawing ? key.drawing : key.base);
+    key.lineSpacing = spaceBetweenTextLines;
+    return key;
+}
+
+void GraphicsSystem::layoutTextWide(const std::u16string& text, const ResourceHandle& font, bool shadow,
+                                    TextLayout& layout) {
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    walkText(text, font, 0.0f, 0.0f, white, shadow, 1.0f, false, &layout);
+}
+
+void GraphicsSystem::queueTextLayout(const TextLayout& layout, float x, float y, float alpha) {
+    for (const TextLayout::Quad& q : layout.quads)
+        queueScreenQuadUV(x + q.x1, y + q.y1, q.color, x + q.x2, y + q.y2, alpha, q.s1, q.t1, q.s2, q.t2);
 }
 
 void GraphicsSystem::drawText(const std::string& text, const ResourceHandle& font, float x, float y,

@@ -64,6 +64,8 @@ void GraphicsSystem::addTextEvent(const std::string& text, float x, float y, flo
     if (!event) event = &textEvents_.emplace_back();
     event->text = text;
     event->wide = widened(text);
+    event->lineBreaks = extraLines(event->wide);
+    event->layout = TextLayout{};
     event->kind = kind;
     event->stacking = stacking ? 1 : 0;
     event->centred = centred ? 1 : 0;
@@ -160,10 +162,11 @@ void GraphicsSystem::placeTextEvents(int32_t pass, std::vector<TextEventPlacemen
     if (pass == historyPass && !menuShown) {
         float widest = 0.0f;
         int32_t extra = 0, index = 0;
+        const TextLayoutKey key = textLayoutKey(fonts_[0]);
         for (const TextEvent& event : textEvents_) {
             if (event.kind != kHistoryKind || index++ < skip) continue;
-            widest = std::max(widest, measureTextWide(event.wide, fonts_[0]).width);
-            extra += extraLines(event.wide);
+            widest = std::max(widest, layoutOfTextEvent(event, fonts_[0], key).size.width);
+            extra += event.lineBreaks;
         }
         if (widest > 0.0f && connected) {
             const float lines = float(shown + historyScroll_ + extra);
@@ -199,7 +202,7 @@ void GraphicsSystem::placeTextEvents(int32_t pass, std::vector<TextEventPlacemen
             x = 540.0f;
             y = 5.0f;
         }
-        const int32_t lines = extraLines(event.wide);
+        const int32_t lines = event.lineBreaks;
         const int32_t kind = event.kind >= 0 && event.kind < kKinds ? event.kind : 0;
         if (event.stacking) {
             y -= float(stackedLines_[kind] + lines) * line;
@@ -211,6 +214,13 @@ void GraphicsSystem::placeTextEvents(int32_t pass, std::vector<TextEventPlacemen
     }
 }
 
+const TextLayout& GraphicsSystem::layoutOfTextEvent(const TextEvent& event, const ResourceHandle& font,
+                                                    const TextLayoutKey& key) {
+    TextLayout& layout = event.layout;
+    if (!layout.cacheable || !(layout.key == key)) layoutTextWide(event.wide, font, true, layout);
+    return layout;
+}
+
 void GraphicsSystem::drawTextEvents(int32_t pass) {
     ScreenRect box;
     placeTextEvents(pass, placedTextEvents_, box);
@@ -218,16 +228,38 @@ void GraphicsSystem::drawTextEvents(int32_t pass) {
     const float baseAlpha = textEventHooks.eventTextAlpha ? textEventHooks.eventTextAlpha() : 1.0f;
     if (box.right > box.left)
         drawImage(uiBlack_, box.left, box.top, box.right, box.bottom, colour0, baseAlpha * 0.5f, false, false, false);
+    if (placedTextEvents_.empty()) return;
+    const TextLayoutKey keys[2] = {textLayoutKey(fonts_[0]), textLayoutKey(fonts_[1])};
+    // Lines in one font go out in one batch, in list order; a box or a line
+    // drawn on its own sends what is queued first.
+    Shader* queued = nullptr;
+    auto sendQueued = [&] {
+        if (queued) flushShaderBatch(nullptr);
+        queued = nullptr;
+    };
     for (const TextEventPlacement& place : placedTextEvents_) {
         const TextEvent& event = *place.event;
-        const ResourceHandle& font = event.kind == kHistoryKind ? fonts_[0] : fonts_[1];
+        const bool history = event.kind == kHistoryKind;
+        const ResourceHandle& font = history ? fonts_[0] : fonts_[1];
+        const TextLayout& layout = layoutOfTextEvent(event, font, keys[history ? 0 : 1]);
         if (event.kind == kCentreKind) {
-            const TextSize size = measureTextWide(event.wide, font);
-            drawImage(uiBlack_, place.x, place.y, place.x + size.width, place.y + size.height, colour0,
+            sendQueued();
+            drawImage(uiBlack_, place.x, place.y, place.x + layout.size.width, place.y + layout.size.height, colour0,
                       place.alpha * 0.75f, false, false, false);
         }
-        drawTextWide(font, event.wide, place.x, place.y, colour0, true, place.alpha);
+        if (!layout.cacheable) {
+            sendQueued();
+            drawTextWide(font, event.wide, place.x, place.y, colour0, true, place.alpha);
+            continue;
+        }
+        if (layout.key.shader != queued) {
+            sendQueued();
+            beginShaderBatch(layout.key.shader);
+            queued = layout.key.shader;
+        }
+        queueTextLayout(layout, place.x, place.y, place.alpha);
     }
+    sendQueued();
 }
 
 void GraphicsSystem::nextTextEvent() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/HeadlessSystems.h"
 #include "engine/console/CommandSystem.h"
@@ -203,4 +204,60 @@ TEST(GraphicsCore, AWorldFreeFrameLikeTheOneShownIsNotDrawnAgain) {
     gDebugSystem->setOpen(false);
     gGraphicsSystem->renderFrame(0.02f);
     EXPECT_EQ(headless->framesPresented, presented + 2);
+}
+
+namespace {
+class FilterGraphics : public HeadlessGraphicsSystem {
+public:
+    using GraphicsSystem::setTextureFilter;
+};
+}  // namespace
+
+// A texture uploaded with one level is incomplete under a mipmapped filter,
+// and GL draws such a texture as none: it keeps the filter of its one level,
+// wherever it is bound again.
+TEST(GraphicsCore, ATextureOfOneLevelIsNeverGivenAMipmappedFilter) {
+    GlRecorder recorder;
+    SystemsEnvironment env(SystemsSetup{.base = baseWith(false),
+                                        .ownsBase = true,
+                                        .graphics = new FilterGraphics(),
+                                        .console = true,
+                                        .registerCommands = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"resources", "shaders", "graphics", "gameData"},
+                                        .steps = {"shaders.register", "graphics.register"}});
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gResourceSystem->waitUntilLoaded();
+    auto& graphics = static_cast<FilterGraphics&>(*gGraphicsSystem);
+    const std::vector<uint8_t> pixels((16 + 4 + 1) * 4, 128);  // a 4 x 4 chain
+    const GLuint one = GLuint(graphics.uploadTexture(pixels.data(), 4, 4, GL_RGBA, 1));
+    const GLuint three = GLuint(graphics.uploadTexture(pixels.data(), 4, 4, GL_RGBA, 3));
+    struct Case {
+        GLuint texture;
+        GLenum asked, set;
+    };
+    const Case cases[] = {
+        {one, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+        {one, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+        {one, GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+        {one, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
+        {one, GL_LINEAR, GL_LINEAR},
+        {three, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST},
+        {three, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR},
+    };
+    for (const Case& c : cases) {
+        // The other texture bound in between: what is known of each stays.
+        graphics.bindTexture(c.texture == one ? three : one);
+        graphics.bindTexture(c.texture);
+        graphics.setTextureFilter(GL_NEAREST, GL_LINEAR);
+        recorder.reset();
+        graphics.setTextureFilter(c.asked, GL_LINEAR);
+        GLenum minFilter = GL_NEAREST;
+        for (const GlCall& call : recorder.callsNamed("texParameteri"))
+            if (call.args.size() == 3 && GLenum(call.args[1]) == GL_TEXTURE_MIN_FILTER)
+                minFilter = GLenum(call.args[2]);
+        EXPECT_EQ(minFilter, c.set) << "texture of " << (c.texture == one ? 1 : 3) << " levels, asked " << c.asked;
+    }
 }

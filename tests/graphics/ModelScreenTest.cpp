@@ -27,6 +27,10 @@ constexpr float kScale = 4.0f;
 ResourceHandle gStick;
 float gTime = 0.0f;
 std::vector<uint8_t> gShot;
+// Set: the stick casts its projected shadow, as a creature does in the modes
+// that ask for one, from a light this far along -x and this high.
+bool gCastShadow = false;
+constexpr float kLightBack = 200.0f, kLightHeight = 300.0f;
 
 // The back buffer as it stands, rows from the bottom, RGB; inside the
 // context lock.
@@ -56,6 +60,13 @@ struct WindowRig {
             item.scale = kScale;
             item.fullBright = true;
             gGraphicsSystem->queueModel(item, nullptr);
+            const int32_t mode = gGraphicsSystem->getShadowMode();
+            if (gCastShadow && mode >= 2 && mode <= 4) {
+                ModelQueueItem caster = item;
+                caster.projectedShadow = true;
+                caster.lightPosition = WorldPosition3{at.level, at.x - kLightBack, at.y, kLightHeight, true};
+                gGraphicsSystem->queueModel(caster, nullptr);
+            }
         };
     }
     ~WindowRig() {
@@ -63,6 +74,8 @@ struct WindowRig {
         GraphicsSystem::frameHooks.drawInterface = nullptr;
         gStick.release();
         gTime = 0.0f;
+        gCastShadow = false;
+        gUserVarSystem->setTextByName("r_shadows", "0");
     }
     // The world as the frame drew it, read before the frame is shown.
     std::vector<uint8_t> frame() {
@@ -147,4 +160,65 @@ TEST(ModelScreen, ThePreviewOfAnAnimatedModelChanges) {
     for (uint8_t value : first) lit += value > 0;
     EXPECT_GT(lit, 0);
     EXPECT_NE(first, later);
+}
+
+// The stick's skin is the scene's white image, whose shader is the
+// interface's and not opaque: mode 4 marks the stencil with the stick's own
+// pixels and draws the transparent shadow there.
+TEST(ModelScreen, AProjectedShadowDarkensTheGroundAwayFromTheLight) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display: run under xvfb-run";
+    WindowRig rig;
+    gCastShadow = true;
+    auto shotIn = [&](const char* mode) {
+        gUserVarSystem->setTextByName("r_shadows", mode);
+        for (int i = 0; i < 3; ++i) {
+            rig.frame();
+            gResourceSystem->waitUntilLoaded();
+        }
+        return rig.frame();
+    };
+    const std::vector<uint8_t> lit = shotIn("0");
+    const std::vector<uint8_t> shaded = shotIn("4");
+    const int32_t w = gGraphicsSystem->getWindowWidth(), h = gGraphicsSystem->getWindowHeight();
+    // Window pixels (rows from the top) of a ground point this far along +x,
+    // away from the light.
+    auto groundPixel = [&](float along) {
+        const WorldPosition at = FixtureScene::lookAt;
+        Vec2 p;
+        EXPECT_TRUE(gGraphicsSystem->projectToScreen(WorldPosition{at.level, at.x + along, at.y, true}, 0.0f, p));
+        return Vec2{p.x * float(w) / 640.0f, p.y * float(h) / 480.0f};
+    };
+    auto brightness = [&](const std::vector<uint8_t>& shot, int32_t x, int32_t y) {
+        const size_t i = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3;
+        return shot[i] + shot[i + 1] + shot[i + 2];
+    };
+    // The stick is some 20 units thick: its shadow starts a little on the
+    // light's side of its middle.
+    const Vec2 feet = groundPixel(-20.0f), away = groundPixel(-10.0f);
+    const Vec2 direction{away.x - feet.x, away.y - feet.y};
+    const PixelRect rect = modelRect();
+    int32_t darker = 0, darkerTowardTheLight = 0, lighter = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (rect.contains(x, y)) continue;
+            const int32_t before = brightness(lit, x, y), after = brightness(shaded, x, y);
+            lighter += after > before;
+            if (after >= before) continue;
+            ++darker;
+            if ((float(x) - feet.x) * direction.x + (float(y) - feet.y) * direction.y < 0.0f) ++darkerTowardTheLight;
+        }
+    EXPECT_GT(darker, 500);
+    // The edges of the stick's own swing aside, the darkening lies away.
+    EXPECT_LT(darkerTowardTheLight * 100, darker);
+    EXPECT_EQ(lighter, 0);
+    // A patch beside the feet on the far side: the shadow's near end.
+    const Vec2 patch = groundPixel(30.0f);
+    ASSERT_FALSE(rect.contains(int32_t(patch.x), int32_t(patch.y)));
+    int64_t before = 0, after = 0;
+    for (int32_t dy = -3; dy <= 3; ++dy)
+        for (int32_t dx = -3; dx <= 3; ++dx) {
+            before += brightness(lit, int32_t(patch.x) + dx, int32_t(patch.y) + dy);
+            after += brightness(shaded, int32_t(patch.x) + dx, int32_t(patch.y) + dy);
+        }
+    EXPECT_LT(after * 10, before * 9) << "the patch is not 10 % darker";
 }

@@ -347,3 +347,47 @@ TEST(TextEvents, TheFourCommandsAreListed) {
     for (const char* name : {"nextTextEvent", "prevTextEvent", "resetTextEvent", "hideTextEvents"})
         EXPECT_NE(gCommandSystem->findCommand(name), nullptr) << name;
 }
+
+// A line's layout, kept and queued again at its place, queues what drawing
+// the text there would: the same glyph corners, texture corners and colours.
+TEST(TextEvents, ALaidOutLineQueuesWhatDrawingItWould) {
+    EventRig rig;
+    GraphicsSystem& g = *gGraphicsSystem;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    struct Arrays {
+        std::vector<uint32_t> indices;
+        std::vector<float> positions, texCoords;
+        std::vector<uint8_t> colours;
+    };
+    auto arrays = [&] {
+        const ShaderBatchArrays& b = g.batch();
+        return Arrays{b.indices, b.positions, b.texCoords, b.codeColors};
+    };
+    for (const char* text : {"Found 12 gold in the reeds", "^c002Red^c999 and back", "two\nlines\n", "tab\tafter",
+                             "^l^c002 shown as written", "x"}) {
+        std::u16string wide;
+        for (const char c : std::string(text)) wide.push_back(char16_t(uint8_t(c)));
+        for (int32_t font = 0; font < 2; ++font) {
+            const ResourceHandle& handle = g.fontOfClass(font);
+            g.drawTextWide(handle, wide, 20.5f, 400.25f, white, true, 0.6f);
+            const Arrays drawn = arrays();
+            TextLayout layout;
+            g.layoutTextWide(wide, handle, true, layout);
+            ASSERT_TRUE(layout.cacheable) << text;
+            EXPECT_EQ(layout.size.width, g.measureTextWide(wide, handle).width) << text;
+            EXPECT_EQ(layout.size.height, g.measureTextWide(wide, handle).height) << text;
+            g.beginShaderBatch(layout.key.shader);
+            g.queueTextLayout(layout, 20.5f, 400.25f, 0.6f);
+            const Arrays queued = arrays();
+            EXPECT_FALSE(queued.positions.empty()) << text;
+            EXPECT_EQ(queued.indices, drawn.indices) << text;
+            EXPECT_EQ(queued.positions, drawn.positions) << text;
+            EXPECT_EQ(queued.texCoords, drawn.texCoords) << text;
+            EXPECT_EQ(queued.colours, drawn.colours) << text;
+        }
+    }
+    // A font named by code may still be loading: such a line is walked anew.
+    TextLayout layout;
+    g.layoutTextWide(u"^f002big", g.fontOfClass(0), true, layout);
+    EXPECT_FALSE(layout.cacheable);
+}

@@ -16,8 +16,9 @@
 //                      BASE/branding/splash1.jpg and splash2.jpg
 //
 // With --scene (before the folder) it writes the graphics tests' scene
-// instead (tests/fixtures/graphics/scene/Assets): white, and four flat
-// grounds, one of them a magenta marker that no other image comes near.
+// instead (tests/fixtures/graphics/scene/Assets): white, four flat grounds,
+// one of them a magenta marker that no other image comes near, and the
+// models' projected shadow.
 //
 // Output is deterministic to the byte: integer arithmetic only.
 #include <dirent.h>
@@ -582,6 +583,7 @@ std::map<std::string, std::string> generateScene() {
         {"Textures/Tiles/sceneEarth.tga", solid(32, Rgb{120, 96, 70}).tga()},
         {"Textures/Tiles/sceneStone.tga", solid(32, Rgb{118, 118, 112}).tga()},
         {"Textures/Tiles/sceneMarker.tga", solid(32, Rgb{255, 0, 255}).tga()},
+        {"Textures/projectedShadow.tga", shadow(64, 120).tga()},
     };
 }
 

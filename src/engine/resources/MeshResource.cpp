@@ -1,5 +1,6 @@
 #include "engine/resources/MeshResource.h"
 
+#include "engine/core/Memory.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
@@ -53,6 +54,10 @@ bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {
 
     std::vector<Surface> surfaces;
     surfaces.resize(size_t(surfaceCount));
+    // Decoding copies every table once per surface naming it: tables that
+    // could not sit side by side in the file would multiply its size.
+    int64_t tableBytes = int64_t(weightCount) * kWeightSize;
+    int32_t triangleTotal = 0, vertexTotal = 0;
     for (int32_t s = 0; s < surfaceCount; ++s) {
         const char* record = image + surfacesOffset + int64_t(s) * surfaceSize;
         Surface& surface = surfaces[size_t(s)];
@@ -82,21 +87,45 @@ bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {
             error = formatString("the collapse map of surface %d does not fit the file", s);
             return false;
         }
+        tableBytes += int64_t(surface.triangleCount) * kTriangleSize + int64_t(surface.vertexCount) * kVertexSize +
+                      (version >= 3 ? int64_t(surface.vertexCount) * 4 : 0);
+        if (tableBytes > fileSize) {
+            error = formatString("the tables of surface %d overlap the others", s);
+            return false;
+        }
+        surface.firstTriangle = triangleTotal;
+        surface.firstVertex = vertexTotal;
+        triangleTotal += surface.triangleCount;
+        vertexTotal += surface.vertexCount;
+    }
+
+    std::vector<MeshTriangle> triangles(static_cast<size_t>(triangleTotal));
+    std::vector<MeshVertex> vertices(static_cast<size_t>(vertexTotal));
+    std::vector<int32_t> collapse(version >= 3 ? size_t(vertexTotal) : 0);
+    for (int32_t s = 0; s < surfaceCount; ++s) {
+        const Surface& surface = surfaces[size_t(s)];
         for (int32_t t = 0; t < surface.triangleCount; ++t) {
             const char* corners = image + surface.trianglesOffset + int64_t(t) * kTriangleSize;
+            MeshTriangle& triangle = triangles[size_t(surface.firstTriangle + t)];
             for (int32_t c = 0; c < 3; ++c) {
                 const int32_t corner = readInt(corners + 4 * c);
                 if (corner < 0 || corner >= surface.vertexCount) {
                     error = formatString("triangle %d of surface %d names the vertex %d", t, s, corner);
                     return false;
                 }
+                triangle.corner[c] = corner;
             }
         }
         for (int32_t v = 0; v < surface.vertexCount; ++v) {
-            const char* vertex = image + surface.verticesOffset + int64_t(v) * kVertexSize;
-            const int32_t count = readInt(vertex + 20);
-            const int32_t first = readInt(vertex + 24);
-            if (count < 0 || first < 0 || int64_t(first) + count > weightCount) {
+            const char* p = image + surface.verticesOffset + int64_t(v) * kVertexSize;
+            MeshVertex& vertex = vertices[size_t(surface.firstVertex + v)];
+            vertex.u = readFloat(p);
+            vertex.v = readFloat(p + 4);
+            for (int32_t i = 0; i < 3; ++i) vertex.normal[i] = readFloat(p + 8 + 4 * i);
+            vertex.weightCount = readInt(p + 20);
+            vertex.firstWeight = readInt(p + 24);
+            if (vertex.weightCount < 0 || vertex.firstWeight < 0 ||
+                int64_t(vertex.firstWeight) + vertex.weightCount > weightCount) {
                 error = formatString("vertex %d of surface %d has weights outside the weight block", v, s);
                 return false;
             }
@@ -106,19 +135,33 @@ bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {
                     error = formatString("vertex %d of surface %d collapses into the vertex %d", v, s, target);
                     return false;
                 }
+                collapse[size_t(surface.firstVertex + v)] = target;
             }
         }
+    }
+    std::vector<MeshWeight> weights(static_cast<size_t>(weightCount));
+    for (int32_t i = 0; i < weightCount; ++i) {
+        const char* p = image + weightsOffset + int64_t(i) * kWeightSize;
+        MeshWeight& weight = weights[size_t(i)];
+        weight.bone = readInt(p);
+        for (int32_t k = 0; k < 3; ++k) weight.position[k] = readFloat(p + 4 + 4 * k);
+        weight.bias = readFloat(p + 16);
     }
 
     version_ = version;
     headerTriangles_ = readInt(image + 12);
     headerVertices_ = readInt(image + 16);
-    weightsOffset_ = weightsOffset;
-    weightCount_ = weightCount;
     highestBone_ = highestBone;
     surfaces_ = std::move(surfaces);
-    buffer = image;
-    size = imageSize;
+    triangles_ = std::move(triangles);
+    vertices_ = std::move(vertices);
+    collapse_ = std::move(collapse);
+    weights_ = std::move(weights);
+    // Everything is decoded: the image goes, and the loader must not free it
+    // a second time.
+    freeMemory(image);
+    buffer = nullptr;
+    size = 0;
     keepsBuffer = true;
     return true;
 }
@@ -127,37 +170,4 @@ void MeshResource::printInfo() {
     printMessage("NumSurfaces - %d\n", surfaceCount());
     printMessage("NumTris - %d\n", headerTriangles_);
     printMessage("NumVerts - %d\n", headerVertices_);
-}
-
-MeshTriangle MeshResource::triangle(int32_t surface, int32_t index) const {
-    const char* p = buffer + surfaces_[size_t(surface)].trianglesOffset + int64_t(index) * kTriangleSize;
-    MeshTriangle out;
-    for (int32_t c = 0; c < 3; ++c) out.corner[c] = readInt(p + 4 * c);
-    return out;
-}
-
-MeshVertex MeshResource::vertex(int32_t surface, int32_t index) const {
-    const char* p = buffer + surfaces_[size_t(surface)].verticesOffset + int64_t(index) * kVertexSize;
-    MeshVertex out;
-    out.u = readFloat(p);
-    out.v = readFloat(p + 4);
-    for (int32_t i = 0; i < 3; ++i) out.normal[i] = readFloat(p + 8 + 4 * i);
-    out.weightCount = readInt(p + 20);
-    out.firstWeight = readInt(p + 24);
-    return out;
-}
-
-int32_t MeshResource::collapseTarget(int32_t surface, int32_t index) const {
-    const Surface& s = surfaces_[size_t(surface)];
-    if (s.collapseOffset < 0) return index;
-    return readInt(buffer + s.collapseOffset + int64_t(index) * 4);
-}
-
-MeshWeight MeshResource::weight(int32_t index) const {
-    const char* p = buffer + weightsOffset_ + int64_t(index) * kWeightSize;
-    MeshWeight out;
-    out.bone = readInt(p);
-    for (int32_t i = 0; i < 3; ++i) out.position[i] = readFloat(p + 4 + 4 * i);
-    out.bias = readFloat(p + 16);
-    return out;
 }

@@ -172,6 +172,40 @@ TEST(MeshFile, DamagedFilesAreRefusedWithTheReason) {
     EXPECT_NE(error.find("collapses into the vertex 4"), std::string::npos) << error;
 }
 
+TEST(MeshFile, SurfacesSharingOneTableMoreThanTheFileHoldsAreRefused) {
+    // One surface of 40 vertices and two of one, then the two made to name
+    // the big table too: each would decode it again.
+    MeshFileData data;
+    data.version = 2;
+    for (int32_t s = 0; s < 3; ++s) {
+        MeshFileSurface surface;
+        surface.number = s;
+        for (int32_t v = 0; v < (s == 0 ? 40 : 1); ++v) {
+            MeshVertex vertex;
+            vertex.weightCount = 1;
+            vertex.firstWeight = int32_t(data.weights.size());
+            surface.vertices.push_back(vertex);
+            data.weights.push_back(MeshWeight{});
+        }
+        surface.triangles = {{{0, 0, 0}}};
+        data.surfaces.push_back(surface);
+    }
+    const std::string good = writeMeshFile(data);
+    MeshResource mesh;
+    std::string error;
+    ASSERT_TRUE(loadInto(mesh, good, error)) << error;
+    EXPECT_EQ(mesh.vertex(2, 0).firstWeight, 41);
+    std::string bytes = good;
+    const size_t surfaces = size_t(modelfile::readInt(good.data() + 20));
+    for (size_t s = 1; s < 3; ++s) {
+        setInt(bytes, surfaces + s * 20 + 4, 40);
+        setInt(bytes, surfaces + s * 20 + 12, modelfile::readInt(good.data() + surfaces + 12));
+    }
+    MeshResource shared;
+    EXPECT_FALSE(loadInto(shared, bytes, error));
+    EXPECT_NE(error.find("tables of surface 1 overlap"), std::string::npos) << error;
+}
+
 TEST(AnimationFile, PosesRootMotionAndBounds) {
     AnimationResource animation;
     std::string error;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/BitStream.h"
@@ -118,7 +119,7 @@ void FallenHeroList::write(BitStream& stream) const {
         stream.writeInt(32, hero->level);
         stream.writeInt(32, hero->depth);
         hero->inventory->write(stream, true);
-        stream.writeString(hero->killer ? hero->killer->name : std::string());
+        stream.writeString(hero->killer && hero->killer->entry ? hero->killer->entry->name : std::string());
     }
 }
 

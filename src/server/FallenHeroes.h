@@ -13,6 +13,8 @@
 //                    save form (the group count, 36, then every group), the
 //                    killer's monster type name ("" for none)
 //
+// A record's items are kept in their save form until a quest asks for them.
+//
 // A file that cannot be read whole (short, damaged or newer) is reported
 // with its path and why; the list starts empty and this run never writes
 // over the file, so nothing in it is lost.
@@ -38,10 +40,23 @@ struct FallenHero {
     int32_t money = 0;
     int32_t level = 0;
     int32_t depth = 1;
-    // Main with its bags, Equipment and Bag1 to Bag4; outside Main only
-    // items of rarity Rare and above.
-    std::unique_ptr<Inventory> inventory;
     const MonsterTypeDefinition* killer = nullptr;  // not owned
+
+    // Main with its bags, Equipment and Bag1 to Bag4; outside Main only
+    // items of rarity Rare and above. Made from the kept record the first
+    // time it is asked for.
+    Inventory& items();
+    // The items as a record (the inventory's save form) until they are
+    // asked for: a list of thousands then holds bytes, not items.
+    void keepRecord(std::vector<uint8_t> record, bool holdsItems);
+    void writeItems(BitStream& stream) const;
+    // Whether any group after Main holds an item.
+    bool holdsItemsOutsideMain() const;
+
+private:
+    std::vector<uint8_t> record_;
+    bool recordHoldsItems_ = false;
+    std::unique_ptr<Inventory> inventory_;
 };
 
 class FallenHeroList {
@@ -80,7 +95,7 @@ public:
     void clear();
 
     int32_t size() const { return int32_t(heroes_.size()); }
-    const FallenHero* at(int32_t index) const {
+    FallenHero* at(int32_t index) const {
         return index >= 0 && index < size() ? heroes_[size_t(index)].get() : nullptr;
     }
     // Set when the last load met a file it could not read.

@@ -14,6 +14,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "server/Entity.h"
 #include "server/FallenHeroes.h"
 #include "server/objects/Item.h"
 
@@ -80,14 +81,15 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     file.writeInt(32, 2);
     for (const char* name : {"Wren", "Ash"}) {
         FallenHero hero;
-        hero.inventory->putItem(Group::Main, 0, makeItem("FixtureBag"));
-        hero.inventory->putItem(Group::Bag1, 2, makeItem("SwordUniqueStarter"));
-        hero.inventory->putItem(Group::Equipment, 0, makeItem("SwordUniqueStarter"));
+        hero.items().setGroupSize(Group::Main, 14);
+        hero.items().putItem(Group::Main, 0, makeItem("FixtureBag"));
+        hero.items().putItem(Group::Bag1, 2, makeItem("SwordUniqueStarter"));
+        hero.items().putItem(Group::Equipment, 0, makeItem("SwordUniqueStarter"));
         file.writeString(name);
         file.writeInt(32, 1200);
         file.writeInt(32, 7);
         file.writeInt(32, 3);
-        hero.inventory->write(file, true);
+        hero.writeItems(file);
         file.writeString(name[0] == 'W' ? "FixtureRat" : "");
     }
     seeds.push_back(file.bytes());

@@ -34,14 +34,14 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 // Each record in words: its fields and its items by group and slot.
-std::string describe(const FallenHeroList& list) {
+std::string describe(FallenHeroList& list) {
     std::string out;
     for (int32_t i = 0; i < list.size(); ++i) {
-        const FallenHero& hero = *list.at(i);
+        FallenHero& hero = *list.at(i);
         out += hero.name + " " + std::to_string(hero.money) + " " + std::to_string(hero.level) + " " +
                std::to_string(hero.depth) + " " + (hero.killer ? hero.killer->entry->name : "-") + ":";
         for (int32_t group = 0; group < InventoryBase::kGroupCount; ++group) {
-            const InventorySlotGroup* slots = hero.inventory->getGroup(group);
+            const InventorySlotGroup* slots = hero.items().getGroup(group);
             for (int32_t slot = 0; slots && slot < slots->slotCount; ++slot)
                 if (const ItemBase* item = slots->itemAt(slot))
                     out += " " + std::to_string(group) + "/" + std::to_string(slot) + "=" + item->entryName();
@@ -80,7 +80,7 @@ TEST_F(FallenHeroesTest, AHardcoreHeroKilledByARatIsRecordedWithItsRareItemsAndT
     Actor* killer = rat();
     hero_->die(killer);
     ASSERT_EQ(gFallenHeroes->size(), 1);
-    const FallenHero& fallen = *gFallenHeroes->at(0);
+    FallenHero& fallen = *gFallenHeroes->at(0);
     EXPECT_EQ(fallen.name, "Wren");
     EXPECT_EQ(fallen.money, 77);
     EXPECT_EQ(fallen.level, hero_->stats().get(CharacterStat::Level));
@@ -90,7 +90,7 @@ TEST_F(FallenHeroesTest, AHardcoreHeroKilledByARatIsRecordedWithItsRareItemsAndT
     EXPECT_EQ(describe(*gFallenHeroes), "Wren 77 " + std::to_string(fallen.level) + " " + std::to_string(fallen.depth) +
                                             " FixtureRat: 0/0=FixtureBag " + "2/0=SwordUniqueStarter\n");
     // The record holds copies: the hero keeps its own.
-    EXPECT_NE(fallen.inventory->getItem(Group::Bag1, 0), hero_->getItem(Group::Bag1, 0));
+    EXPECT_NE(fallen.items().getItem(Group::Bag1, 0), hero_->getItem(Group::Bag1, 0));
 }
 
 TEST_F(FallenHeroesTest, OnlyHardcoreHeroesAreRecordedAndOnlyAMonsterIsAKiller) {
@@ -203,13 +203,13 @@ TEST_F(FallenHeroesTest, QuestsPickByDepthNameAndTakeTheItemsOfTheFallen) {
     std::vector<ItemBase*> shown;
     gFallenHeroes->takeItems(5, false, shown, 0);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], gFallenHeroes->at(0)->inventory->getItem(Group::Bag1, 0));
+    EXPECT_EQ(shown[0], gFallenHeroes->at(0)->items().getItem(Group::Bag1, 0));
     std::vector<ItemBase*> taken;
     gFallenHeroes->takeItems(1, true, taken, 0);
     ASSERT_EQ(taken.size(), 1u);
     std::unique_ptr<ItemBase> owned(taken[0]);
     EXPECT_EQ(owned->entryName(), "SwordUniqueStarter");
-    EXPECT_EQ(gFallenHeroes->at(0)->inventory->getItem(Group::Bag1, 0), nullptr);
+    EXPECT_EQ(gFallenHeroes->at(0)->items().getItem(Group::Bag1, 0), nullptr);
     EXPECT_EQ(gFallenHeroes->pick(depth, depth), -1) << "nothing left to take";
     EXPECT_EQ(gFallenHeroes->size(), 2) << "an emptied record stays";
 }

@@ -29,15 +29,54 @@ bool isBagHolderGroup(int32_t group) {
            group == InventoryGroupIndex::SharedStash || group == InventoryGroupIndex::Loot;
 }
 
-bool holdsItemsOutsideMain(const FallenHero& hero) {
+bool anyItemOutsideMain(const Inventory& inventory) {
     for (int32_t group = kFirstItemGroup; group < InventoryBase::kGroupCount; ++group)
-        if (hero.inventory->countItems(group) > 0) return true;
+        if (inventory.countItems(group) > 0) return true;
     return false;
+}
+
+std::vector<uint8_t> recordOf(const Inventory& inventory) {
+    BitStream stream;
+    inventory.write(stream, true);
+    return stream.bytes();
 }
 }  // namespace
 
-FallenHero::FallenHero() : inventory(std::make_unique<Inventory>(nullptr)) {}
+FallenHero::FallenHero() = default;
 FallenHero::~FallenHero() = default;
+
+Inventory& FallenHero::items() {
+    if (!inventory_) {
+        inventory_ = std::make_unique<Inventory>(nullptr);
+        if (!record_.empty()) {
+            BitStream stream;
+            stream.appendBytes(record_.data(), record_.size());
+            stream.rewind();
+            inventory_->read(stream, true, true, FallenHeroList::kFileVersion);
+        }
+        std::vector<uint8_t>().swap(record_);
+    }
+    return *inventory_;
+}
+
+void FallenHero::keepRecord(std::vector<uint8_t> record, bool holdsItems) {
+    inventory_.reset();
+    record_ = std::move(record);
+    recordHoldsItems_ = holdsItems;
+}
+
+void FallenHero::writeItems(BitStream& stream) const {
+    if (inventory_)
+        inventory_->write(stream, true);
+    else if (!record_.empty())
+        stream.appendBytes(record_.data(), record_.size());
+    else
+        Inventory(nullptr).write(stream, true);
+}
+
+bool FallenHero::holdsItemsOutsideMain() const {
+    return inventory_ ? anyItemOutsideMain(*inventory_) : recordHoldsItems_;
+}
 
 std::string FallenHeroList::fileName() { return makeSaveFileName("chars", "global", "pwl"); }
 
@@ -53,15 +92,17 @@ void FallenHeroList::record(Player* player, Entity* killer) {
     hero->level = player->stats().get(CharacterStat::Level);
     const int32_t area = player->position().level;
     hero->depth = gWorld && area >= 0 && area < gWorld->getLevelCount() ? gWorld->getLevelMonsterLevel(area) : 1;
+    Inventory copy(nullptr);
     if (const Inventory* carried = player->inventory())
-        for (int32_t group = 0; group < kCopiedGroups; ++group) hero->inventory->copyGroupFrom(group, *carried);
+        for (int32_t group = 0; group < kCopiedGroups; ++group) copy.copyGroupFrom(group, *carried);
     for (int32_t group = kFirstItemGroup; group < InventoryBase::kGroupCount; ++group) {
-        InventorySlotGroup* slots = hero->inventory->getGroup(group);
+        InventorySlotGroup* slots = copy.getGroup(group);
         for (int32_t slot = 0; slots && slot < slots->slotCount; ++slot) {
             const ItemBase* item = slots->itemAt(slot);
             if (item && item->rarity < ItemRarity::Rare) slots->deleteItem(slot);
         }
     }
+    hero->keepRecord(recordOf(copy), anyItemOutsideMain(copy));
     if (const auto* actor = dynamic_cast<const Actor*>(killer)) hero->killer = actor->monsterType();
     heroes_.push_back(std::move(hero));
 }
@@ -70,7 +111,7 @@ int32_t FallenHeroList::pick(int32_t minDepth, int32_t maxDepth) const {
     std::vector<int32_t> candidates;
     for (int32_t i = 0; i < size(); ++i) {
         const FallenHero& hero = *heroes_[size_t(i)];
-        if (hero.depth >= minDepth && hero.depth <= maxDepth && holdsItemsOutsideMain(hero)) candidates.push_back(i);
+        if (hero.depth >= minDepth && hero.depth <= maxDepth && hero.holdsItemsOutsideMain()) candidates.push_back(i);
     }
     if (candidates.empty()) return -1;
     const auto n = int32_t(candidates.size());
@@ -85,13 +126,13 @@ std::string FallenHeroList::heroName(int32_t index) const {
 }
 
 void FallenHeroList::takeItems(int32_t count, bool remove, std::vector<ItemBase*>& out, int32_t index) {
-    const FallenHero* hero = at(index);
+    FallenHero* hero = at(index);
     if (!hero || count < 1) return;
     struct Place {
         int32_t group, slot;
     };
     std::vector<Place> places;
-    Inventory& inventory = *hero->inventory;
+    Inventory& inventory = hero->items();
     for (int32_t group = kFirstItemGroup; group < InventoryBase::kGroupCount; ++group) {
         const InventorySlotGroup* slots = inventory.getGroup(group);
         for (int32_t slot = 0; slots && slot < slots->slotCount; ++slot)
@@ -118,7 +159,7 @@ void FallenHeroList::write(BitStream& stream) const {
         stream.writeInt(32, hero->money);
         stream.writeInt(32, hero->level);
         stream.writeInt(32, hero->depth);
-        hero->inventory->write(stream, true);
+        hero->writeItems(stream);
         stream.writeString(hero->killer && hero->killer->entry ? hero->killer->entry->name : std::string());
     }
 }
@@ -145,7 +186,10 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
         hero->money = stream.readInt(32);
         hero->level = stream.readInt(32);
         hero->depth = stream.readInt(32);
-        const bool inventoryRead = !stream.hasFailed() && hero->inventory->read(stream, true, true, version);
+        // Read whole into items, so a damaged record fails here; kept in
+        // the form this version writes.
+        Inventory items(nullptr);
+        const bool inventoryRead = !stream.hasFailed() && items.read(stream, true, true, version);
         const std::string killerName = stream.readString();
         if (!inventoryRead || stream.hasFailed()) {
             clear();
@@ -153,6 +197,7 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
             return false;
         }
         hero->killer = killerName.empty() || !gGameData ? nullptr : gGameData->findMonsterType(killerName);
+        hero->keepRecord(recordOf(items), anyItemOutsideMain(items));
         heroes_.push_back(std::move(hero));
     }
     return true;

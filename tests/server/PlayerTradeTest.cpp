@@ -51,9 +51,9 @@ struct TradeRig {
         out.swap(connection(client).texts());
         return out;
     }
-    static bool has(const std::vector<std::string>& texts, const std::string& part) {
+    static bool has(const std::vector<std::string>& texts, const std::string& fragment) {
         return std::any_of(texts.begin(), texts.end(),
-                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+                           [&](const std::string& t) { return t.find(fragment) != std::string::npos; });
     }
     // A new item of the entry in the hero's slot, watched to the end.
     ItemBase* give(Player* hero, int32_t group, int32_t slot, const char* entry) {

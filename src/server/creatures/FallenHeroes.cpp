@@ -186,10 +186,12 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
         hero->money = stream.readInt(32);
         hero->level = stream.readInt(32);
         hero->depth = stream.readInt(32);
-        // Read whole into items, so a damaged record fails here; kept in
-        // the form this version writes.
+        // Read whole into items, so a damaged record fails here; kept as
+        // the file has it when this version wrote it, else as it writes.
         Inventory items(nullptr);
+        const uint32_t start = stream.cursorByte();
         const bool inventoryRead = !stream.hasFailed() && items.read(stream, true, true, version);
+        const uint32_t end = stream.cursorByte();
         const std::string killerName = stream.readString();
         if (!inventoryRead || stream.hasFailed()) {
             clear();
@@ -197,7 +199,10 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
             return false;
         }
         hero->killer = killerName.empty() || !gGameData ? nullptr : gGameData->findMonsterType(killerName);
-        hero->keepRecord(recordOf(items), anyItemOutsideMain(items));
+        std::vector<uint8_t> record = version == kFileVersion
+                                          ? std::vector<uint8_t>(stream.data() + start, stream.data() + end)
+                                          : recordOf(items);
+        hero->keepRecord(std::move(record), anyItemOutsideMain(items));
         heroes_.push_back(std::move(hero));
     }
     return true;

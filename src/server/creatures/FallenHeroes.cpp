@@ -143,7 +143,9 @@ void FallenHeroList::takeItems(int32_t count, bool remove, std::vector<ItemBase*
     for (int32_t i : chosen) {
         const Place place = places[size_t(i)];
         InventorySlotGroup* slots = inventory.getGroup(place.group);
-        ItemBase* item = slots->itemAt(place.slot);
+        ItemBase* item = slots ? slots->itemAt(place.slot) : nullptr;
+        // A bag taken earlier may have closed the group this item lay in.
+        if (!item) continue;
         out.push_back(item);
         if (!remove) continue;
         slots->setItem(place.slot, nullptr);

@@ -14,6 +14,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
+#include "server/FallenHeroes.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "ui/core/UIMenu.h"
@@ -120,6 +121,7 @@ bool isAdventureAvailable(const std::string& name) {
 void saveGame(bool exportText) {
     if (!gGameData || !gGameData->usesSaveGames) return;
     if (gClientSystem) gClientSystem->saveGame(exportText);
+    if (gFallenHeroes) gFallenHeroes->save();
     // The world file is written with the Game's saving.
 }
 

@@ -53,6 +53,7 @@
 #include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "server/Entity.h"
+#include "server/FallenHeroes.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/ServerSystem.h"
@@ -656,6 +657,15 @@ const std::vector<SystemRow> kRows = {
          gSpawnSystem->init();
      },
      [] { deleteSystem(gSpawnSystem); }, [] { return gSpawnSystem != nullptr; }},
+    // The heroes fallen in earlier worlds outlive every world of the run: made
+    // empty here, filled when a game starts, written with the saved game.
+    {"fallenHeroes",
+     SystemStage::World,
+     [](const SystemOptions&) { createSystemOnce(gFallenHeroes); },
+     [] { deleteSystem(gFallenHeroes); },
+     [] { return gFallenHeroes != nullptr; },
+     {},
+     "game"},
     // The server's module: the game, which reads its rules from the data and
     // answers the spawn system's questions from here on, the registry of game
     // systems told about kills, the combat, faction and statistics systems,

@@ -25,6 +25,7 @@
 #include "shared/CountdownTimer.h"
 #include "shared/EntityBase.h"
 #include "shared/GameBase.h"
+#include "shared/TradeTerm.h"
 
 class Actor;
 class Announcer;
@@ -153,6 +154,19 @@ public:
     // The quest chains a player's solved quests open; the quests' own work
     // continues them.
     void continueBeginningQuests(Player* player) { (void)player; }
+
+    // ---- Trades between players (game/PlayerTrades.cpp) ----
+    // Money (and influence and crystals) offered by both sides cancel out:
+    // each side's terms of a kind lose, in list order, the smaller total.
+    static void netOutTradeTerms(std::vector<TradeTerm>& terms);
+    // Whether each giver (a for side 0, b otherwise) can give its terms
+    // together: money within its own and the receiver's cap, each item a
+    // distinct slot of its bags or equipment that may leave it.
+    bool checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a, Player* b) const;
+    // Nets, checks and carries out the terms; false, with nothing moved,
+    // when the check fails. No item is lost: one without room goes to the
+    // receiver's feet, else back where it was.
+    bool executePlayerTrade(std::vector<TradeTerm>& terms, Player* a, Player* b);
 
     // ---- Events ----
     void sendEventToList(Event* event, const std::vector<Listener*>& list);

@@ -15,6 +15,7 @@
 #include "server/ActorCovenant.h"
 #include "server/Announcer.h"
 #include "server/Diplomacy.h"
+#include "server/FallenHeroes.h"
 #include "server/Game.h"
 #include "server/QuestBook.h"
 #include "server/Spawner.h"
@@ -37,6 +38,7 @@ void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t 
                      const std::string& worldFileName, int32_t monsterStartingLevel) {
     startLevel_ = 0;
     if (gSpawnSystem) gSpawnSystem->clearWorldModifierEnhancements();
+    if (gFallenHeroes) gFallenHeroes->load();
     if (continueWorld) {
         loadWorld(worldFileName);
     } else {

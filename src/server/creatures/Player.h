@@ -21,6 +21,7 @@
 #include "gamedata/NameTables.h"
 #include "server/Sentient.h"
 #include "shared/DamageRangeList.h"
+#include "shared/TradeTerm.h"
 
 class Actor;
 class AreaFlagList;
@@ -117,13 +118,6 @@ constexpr int32_t UseAtOnceOther = 21;
 constexpr int32_t Trade = 22;
 constexpr int32_t CovenantRecord = 30;
 }  // namespace PlayerActionCode
-
-// One side's term of a trade offer.
-struct TradeTerm {
-    int32_t side = 0;
-    int32_t kind = 0;
-    int32_t value = 0;
-};
 
 // The kills that count towards one kind of spree: what was killed and when.
 struct KillHistory {
@@ -366,6 +360,30 @@ public:
     void recruit(Entity* target, bool joinParty);
     void inviteRecruit(int32_t limit, int32_t recruitNumber);
     void checkPartyMembers();
+
+    // ---- Trading between players and donations (creatures/PlayerTrade.cpp) ----
+    // The target's incoming request becomes the requester, the requester's
+    // outgoing request the target.
+    static void requestTrade(Player* target, Player* requester);
+    void cancelTradeRequest();
+    void startTrade();
+    void rejectTrade() { incomingTradeRequest_ = nullptr; }
+    // With both, the partner lets go of this hero first.
+    void cancelTrade(bool both);
+    // Confirms the version; when both confirmed their current versions the
+    // Game carries the trade out and the two are partners no more.
+    void finalizeTrade(int32_t tradeCount);
+    // The "offer" command's terms while a partner is set: they become this
+    // hero's side of the deal and the partner's view of it.
+    void offerTradeTerms(std::vector<TradeTerm> offer);
+    // The receiver's terms of the side become the offer's; side 1 tells its
+    // client with "updateTrade".
+    static void sendTradeUpdate(int32_t side, const std::vector<TradeTerm>& offer, Player* receiver);
+    void donateToNpc(Entity* npc);
+
+    // ---- Among the fallen (creatures/FallenHeroes.cpp) ----
+    // A dying Hardcore hero joins the fallen heroes' list.
+    static void recordFallenHero(Player* player, Entity* killer);
 
     // ---- Fields' accessors ----
     const StatArray& funStats() const { return funStats_; }

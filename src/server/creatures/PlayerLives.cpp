@@ -221,7 +221,7 @@ void Game::announcePlayerDeath(Player* player, Entity* killer) {
         text = makeLocToken("PlayerXHasDied", "%s %s", hero, level.c_str());
     }
     announcer().announce(3, text, true);
+    Player::recordFallenHero(player, killer);
     // Quests bet on no death fail, and the OnlyHope challenge ends, with the
-    // quests' and the challenges' own work; the hardcore hero's record among
-    // the fallen comes with gates and warps.
+    // quests' and the challenges' own work.
 }

@@ -130,6 +130,41 @@ void recruit(const CommandArgs& a, int32_t, CommandSender* sender) {
     if (auto* actor = dynamic_cast<Actor*>(entityArg(a, 0)); p && actor) p->recruit(actor, intArg(a, 1) != 0);
 }
 
+// ---- Trades between players ----
+
+void offer(const CommandArgs& a, int32_t, CommandSender* sender) {
+    if (a.size() < 2) return;
+    // A money term below 0 would take money from the one it is offered to.
+    std::vector<TradeTerm> terms;
+    for (size_t i = 2; i + 2 < a.size(); i += 3) {
+        const TradeTerm term{intArg(a, i), intArg(a, i + 1), intArg(a, i + 2)};
+        if (term.kind == 6 && term.value < 0) continue;
+        terms.push_back(term);
+    }
+    Player* p = asPlayer(sender);
+    if (p && p->tradePartner()) p->offerTradeTerms(terms);
+    if (intArg(a, 1) >= 0) printDeveloper("offers to covenants are not handled yet\n");
+}
+
+void requestTrade(const CommandArgs&, int32_t client, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p) return;
+    auto* target = dynamic_cast<Player*>(p->getActionTarget());
+    if (!target || target == p) return refuse(client, "requestTrade", "the target is no other player");
+    Player::requestTrade(target, p);
+}
+
+void cancelTrade(const CommandArgs&, int32_t, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p) return;
+    if (Player* partner = p->tradePartner()) partner->cancelTrade(false);
+    p->cancelTrade(false);
+}
+
+void npcDonation(const CommandArgs&, int32_t, CommandSender* sender) {
+    if (Player* p = asPlayer(sender)) p->donateToNpc(p->getActionTarget());
+}
+
 // ---- The table ----
 
 using H = ServerCommandHandler;
@@ -144,7 +179,7 @@ constexpr uint32_t kNoCheck = CommandNoArgumentCheck;
 
 std::vector<ServerCommandRow> makeRows() {
     return {
-        {"offer", "", "", "Trade offer from the player to a covenant", true, true, kNoCheck, notYet("offer")},
+        {"offer", "", "", "Trade offer from the player to a covenant", true, true, kNoCheck, offer},
         {"acceptOffer", "", "", "Player accepted the offer", true, true, kNoCheck, notYet("acceptOffer")},
         {"rejectOffer", "", "", "Player rejected the offer", true, true, kNoCheck, notYet("rejectOffer")},
         {"cancelTreaty", "d", "covenantIndex", "Cancels the current treaty with the specified covenant", true, true, 0,
@@ -258,18 +293,20 @@ std::vector<ServerCommandRow> makeRows() {
          withPlayer([](Player* p, const CommandArgs& a) {
              p->fillObject(intArg(a, 0), intArg(a, 1), entityNumberArg(a, 2));
          })},
-        {"requestTrade", "", "", "Requests trade with current player target", true, false, 0, notYet("requestTrade")},
+        {"requestTrade", "", "", "Requests trade with current player target", true, false, 0, requestTrade},
         {"cancelTradeRequest", "", "", "Cancels the outstanding trade request", true, false, 0,
-         notYet("cancelTradeRequest")},
-        {"startTrade", "", "", "Starts a trade with the requester", true, false, 0, notYet("startTrade")},
-        {"rejectTrade", "", "", "Rejects a trade with the requester", true, false, 0, notYet("rejectTrade")},
-        {"cancelTrade", "", "", "Cancels a trade with the requester", true, false, 0, notYet("cancelTrade")},
+         withPlayer([](Player* p, const CommandArgs&) { p->cancelTradeRequest(); })},
+        {"startTrade", "", "", "Starts a trade with the requester", true, false, 0,
+         withPlayer([](Player* p, const CommandArgs&) { p->startTrade(); })},
+        {"rejectTrade", "", "", "Rejects a trade with the requester", true, false, 0,
+         withPlayer([](Player* p, const CommandArgs&) { p->rejectTrade(); })},
+        {"cancelTrade", "", "", "Cancels a trade with the requester", true, false, 0, cancelTrade},
         {"finalizeTrade", "d", "tradeCount", "Finalizes a trade with the requester", true, false, 0,
-         notYet("finalizeTrade")},
+         withPlayer([](Player* p, const CommandArgs& a) { p->finalizeTrade(intArg(a, 0)); })},
         {"teleportStone", "", "", "Uses the player's teleport stone", true, false, 0, notYet("teleportStone")},
         {"petStance", "d", "stance", "Sets the pets stance", true, false, 0,
          withPlayer([](Player* p, const CommandArgs& a) { p->setFollowersAttackAll(intArg(a, 0) != 0); })},
-        {"npcDonation", "", "", "Gives the current npc a donation", true, false, 0, notYet("npcDonation")},
+        {"npcDonation", "", "", "Gives the current npc a donation", true, false, 0, npcDonation},
         {"npcFight", "", "", "Stats a fight with the current npc", true, false, 0, notYet("npcFight")},
     };
 }

@@ -46,7 +46,18 @@ void Game::onPlayerJoined(Player* player) {
 }
 
 void Game::onPlayerLeft(Player* player) {
-    if (!player || !gServerSystem) return;
+    if (!player) return;
+    // A trade or a request with the leaver ends here, so nothing moves
+    // once it is gone.
+    player->cancelTrade(true);
+    player->cancelTradeRequest();
+    player->rejectTrade();
+    for (Player* other : players_) {
+        if (!other || other == player) continue;
+        if (other->incomingTradeRequest() == player) other->rejectTrade();
+        if (other->outgoingTradeRequest() == player) other->cancelTradeRequest();
+    }
+    if (!gServerSystem) return;
     gServerSystem->broadcastText(
         buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", connectionName(player).c_str()), true));
 }

@@ -1,0 +1,127 @@
+// The hero's side of a trade with another hero: the request and its answer,
+// the offer list both sides edit, the versions that make an old confirmation
+// stale, and the donation to a townsperson.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "engine/data/LocalizationTokens.h"
+#include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/NameTables.h"
+#include "server/Actor.h"
+#include "server/Announcer.h"
+#include "server/Game.h"
+#include "server/MessageLine.h"
+#include "server/creatures/Player.h"
+#include "shared/MoneyTexts.h"
+
+namespace {
+constexpr int32_t kMoneyTerm = 6;
+
+bool isZeroMoney(const TradeTerm& term) { return term.kind == kMoneyTerm && term.value == 0; }
+
+// The side's terms of the list become those of the offer, without money
+// terms of value 0.
+void replaceSide(std::vector<TradeTerm>& list, int32_t side, const std::vector<TradeTerm>& offer) {
+    removeTradeTermsOfSide(list, side);
+    for (const TradeTerm& term : offer)
+        if (term.side == side && !isZeroMoney(term)) list.push_back(term);
+}
+}  // namespace
+
+void Player::requestTrade(Player* target, Player* requester) {
+    if (!target || !requester || target == requester) return;
+    target->incomingTradeRequest_ = requester;
+    requester->outgoingTradeRequest_ = target;
+}
+
+void Player::cancelTradeRequest() {
+    if (Player* asked = outgoingTradeRequest_.get(); asked && asked->incomingTradeRequest_.get() == this)
+        asked->incomingTradeRequest_ = nullptr;
+    outgoingTradeRequest_ = nullptr;
+}
+
+void Player::startTrade() {
+    Player* requester = incomingTradeRequest_.get();
+    if (!requester || requester == this || tradePartner_.get() || requester->tradePartner_.get()) return;
+    tradePartner_ = requester;
+    requester->tradePartner_ = this;
+    tradeOffer_.clear();
+    requester->tradeOffer_.clear();
+    const int32_t version = std::max(tradeVersion_, requester->tradeVersion_) + 1;
+    tradeVersion_ = version;
+    requester->tradeVersion_ = version;
+    cancelTradeRequest();
+    requester->cancelTradeRequest();
+    // The request that started the trade is answered.
+    if (incomingTradeRequest_.get() == requester) incomingTradeRequest_ = nullptr;
+}
+
+void Player::cancelTrade(bool both) {
+    Player* partner = tradePartner_.get();
+    if (!partner) return;
+    if (both) partner->tradePartner_ = nullptr;
+    tradePartner_ = nullptr;
+}
+
+void Player::finalizeTrade(int32_t tradeCount) {
+    Player* partner = tradePartner_.get();
+    if (!partner) return;
+    confirmedTradeVersion_ = tradeCount;
+    if (tradeCount != tradeVersion_ || partner->confirmedTradeVersion_ != partner->tradeVersion_) return;
+    const bool executed = gGame && gGame->executePlayerTrade(tradeOffer_, this, partner);
+    if (!executed) {
+        showMessage("$$BadTrade$$", 4);
+        partner->showMessage("$$BadTrade$$", 4);
+    }
+    partner->tradePartner_ = nullptr;
+    tradePartner_ = nullptr;
+}
+
+void Player::offerTradeTerms(std::vector<TradeTerm> offer) {
+    Player* partner = tradePartner_.get();
+    if (!partner) return;
+    replaceSide(tradeOffer_, 0, offer);
+    ++tradeVersion_;
+    // The partner sees the deal from its own side.
+    for (TradeTerm& term : offer)
+        if (term.side == 0 || term.side == 1) term.side = 1 - term.side;
+    sendTradeUpdate(1, offer, partner);
+}
+
+void Player::sendTradeUpdate(int32_t side, const std::vector<TradeTerm>& offer, Player* receiver) {
+    if (!receiver) return;
+    replaceSide(receiver->tradeOffer_, side, offer);
+    if (side == 1) {
+        std::string line = "updateTrade";
+        char buffer[32];
+        for (const TradeTerm& term : offer) {
+            if (term.side != 1) continue;
+            std::snprintf(buffer, sizeof buffer, " %d %d", term.kind, term.value);
+            line += buffer;
+        }
+        receiver->sendTextToClient(line);
+    }
+    ++receiver->tradeVersion_;
+}
+
+void Player::donateToNpc(Entity* npc) {
+    auto* actor = dynamic_cast<Actor*>(npc);
+    if (!actor || !actor->npc() || actor->isDead() || !gGameData) return;
+    const int32_t cost = gGameData->moneyCostForLevel(actor->stats().get(CharacterStat::Level));
+    if (stats().get(CharacterStat::Money) < cost) {
+        showMessage("$$CantAffordDonation$$", 4);
+        return;
+    }
+    stats().add(CharacterStat::Money, -cost);
+    actor->addMoney(cost);
+    const MonsterArchetypeDefinition* archetype = actor->archetype();
+    if (archetype && archetype->npcType == NpcType::Avatar && !gGameData->sendOnlyChatMessages && gGame) {
+        const std::string donation = formatMoney(cost, true);
+        const std::string total = formatMoney(actor->stats().get(CharacterStat::Money), true);
+        gGame->announcer().sendToAllPlayers(
+            buildMessageLine(3, makeLocToken("LotteryIncreased", "%s %s", donation.c_str(), total.c_str()), false));
+    }
+}

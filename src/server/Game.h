@@ -275,6 +275,10 @@ public:
     };
     void onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent);
     void onSuperSecretFound(Entity* finder);
+    // The world's secret levels one after another, each at most once between
+    // two clearings; -1 when all have been handed out.
+    int32_t nextSecretLevel();
+    int32_t secretLevelCursor() const { return secretLevelCursor_; }
     void shareGateDiscovery(int32_t levelIndex, Player* player);
     void notifyQuestsOfTrap(Entity* groundTrap);
     const std::vector<ObjectHookCall>& objectHookCalls() const { return objectHookCalls_; }
@@ -345,6 +349,7 @@ private:
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;
     std::vector<ObjectHookCall> objectHookCalls_;
+    int32_t secretLevelCursor_ = -1;
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;

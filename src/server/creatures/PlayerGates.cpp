@@ -53,7 +53,11 @@ WorldPosition Player::getGateDestination(int32_t gateNum) const {
         gateNum >= 0 && gateNum < activatedGates_->count() ? activatedGates_->entries[size_t(gateNum)].get() : nullptr;
     if (entry && gGame)
         if (const Gate* gate = gGame->town().findFreeGateInLevel(entry->levelIndex)) return gate->position();
-    if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_)) return own->findSpotNearHome(const_cast<Player*>(this));
+    if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_)) {
+        // The search looks for room for this hero, which it does not change.
+        const WorldPosition home = own->findSpotNearHome(const_cast<Player*>(this));
+        if (home.level >= 0) return home;
+    }
     return Gate::playerHome(nullptr);
 }
 
@@ -101,6 +105,8 @@ void Player::createGate(const WorldPosition& where, bool raid, bool fallbackToPo
     if (!own || !gGame || !gDatabase) return;
     DatabaseEntry* entry = gDatabase->findEntry(raid ? "ObjectRaidGate" : "ObjectPlayerGate");
     Gate* made[2] = {new Gate(), new Gate()};
+    // The entry first: the spots are searched for the gates' own size.
+    for (Gate* gate : made) gate->setEntry(entry);
     WorldPosition spots[2];
     const bool found =
         gGame->findOpenSpot(where, spots[0], kGateRings, made[0], false, false, fallbackToPoint, 0) &&
@@ -113,7 +119,6 @@ void Player::createGate(const WorldPosition& where, bool raid, bool fallbackToPo
     // The new pair stands before the old one goes, so that a full entity
     // table leaves the hero with its old gates.
     for (int32_t e = 0; e < 2; ++e) {
-        made[e]->setEntry(entry);
         made[e]->setPosition(spots[e]);
         made[e]->setOrigin(spots[e]);
         made[e]->setGateKind(GateKind::Raid);

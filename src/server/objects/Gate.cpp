@@ -72,8 +72,10 @@ WorldPosition Gate::spotBeside(const WorldPosition& where, Entity* traveller) {
 }
 
 WorldPosition Gate::playerHome(Player* player) {
-    if (auto* own = player ? dynamic_cast<PlayerCovenant*>(player->covenant()) : nullptr)
-        if (own->player == player) return own->findSpotNearHome(player);
+    if (auto* own = player ? dynamic_cast<PlayerCovenant*>(player->covenant()) : nullptr) {
+        const WorldPosition home = own->player == player ? own->findSpotNearHome(player) : WorldPosition{};
+        if (home.level >= 0) return home;
+    }
     WorldPosition town{0, 0.0f, 0.0f, true};
     if (gWorld && gWorld->getLevelCount() > 0) {
         const Vec2 start = gWorld->getAreaStartPosition(0, "");

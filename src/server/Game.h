@@ -265,8 +265,8 @@ public:
     }
 
     // ---- Secrets, gates, unlocks and trap quests found by world objects ----
-    // Their own works fill them (the secrets' rewards, the shared gates, the
-    // trap quests); until then each call is kept so its effects can be seen.
+    // Shared gate discoveries and trap quests are also kept as calls, so that
+    // their effects can be seen until the quests take them over.
     struct ObjectHookCall {
         std::string hook;      // the hook's name
         int32_t entityNumber;  // the finder, the player or the trap; -1 for none

@@ -397,6 +397,13 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
         case 11:  // a door: its lock and trap as this viewer sees them
             readTrapView(s);
             break;
+        case 7: {  // a gate: where its partner stands, level -1 without one
+            const int32_t level = s.readInt(32);
+            const float x = s.readFloat();
+            const float y = s.readFloat();
+            if (!s.hasFailed()) gateDestination = WorldPosition{level, x, y, level >= 0};
+            break;
+        }
         case 9:  // a projectile
             beam = s.readBool();
             beamSource = s.readInt(12);

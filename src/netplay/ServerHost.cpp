@@ -538,12 +538,9 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         connection->baselines.store(NetObjectType::ClientData, -1, message.takeRecord());
         // Positions stay the client's: it moves its hero itself, once it
         // knows where the hero stands (level -1 until then).
-        if (update.level != -1) {
-            const WorldPosition where{update.level, update.x, update.y, true};
-            // The hero's own move updates its observer too.
-            hero->setPosition(where);
-            hero->storeOrigin(WorldPosition{update.originLevel, update.originX, update.originY, true});
-        }
+        if (update.level != -1)
+            hero->takeReportedPosition(WorldPosition{update.level, update.x, update.y, true},
+                                       WorldPosition{update.originLevel, update.originX, update.originY, true});
         hero->setFacing(update.facing);
         hero->setAction(update.cursor, update.target);
     }

@@ -159,6 +159,7 @@ void Game::clear() {
     town_->clear();
     warnedKeys_.clear();
     objectHookCalls_.clear();
+    secretLevelCursor_ = -1;
     unlockNames_.clear();
     // A new world knows no characters' stones.
     teleportStoneRecords_.clear();

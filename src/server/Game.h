@@ -279,8 +279,8 @@ public:
     }
 
     // ---- Secrets, gates, unlocks and trap quests found by world objects ----
-    // Their own works fill them (the secrets' rewards, the shared gates, the
-    // trap quests); until then each call is kept so its effects can be seen.
+    // Shared gate discoveries and trap quests are also kept as calls, so that
+    // their effects can be seen until the quests take them over.
     struct ObjectHookCall {
         std::string hook;      // the hook's name
         int32_t entityNumber;  // the finder, the player or the trap; -1 for none
@@ -289,6 +289,10 @@ public:
     };
     void onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent);
     void onSuperSecretFound(Entity* finder);
+    // The world's secret levels one after another, each at most once between
+    // two clearings; -1 when all have been handed out.
+    int32_t nextSecretLevel();
+    int32_t secretLevelCursor() const { return secretLevelCursor_; }
     void shareGateDiscovery(int32_t levelIndex, Player* player);
     void notifyQuestsOfTrap(Entity* groundTrap);
     const std::vector<ObjectHookCall>& objectHookCalls() const { return objectHookCalls_; }
@@ -359,6 +363,7 @@ private:
     std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;
     std::vector<ObjectHookCall> objectHookCalls_;
+    int32_t secretLevelCursor_ = -1;
     GameClock clock_;
     double timeOfDay_ = 0.0;
     float lastTickSeconds_ = 0.0f;

@@ -34,9 +34,8 @@ TEST(EntityVisualsOnContent, ThreeHundredFramesInTownLeaveTheLogClean) {
         Player* server = connection ? connection->hero.get() : nullptr;
         if (!server) return;
         if (joinedAt < 0) {
-            // The server's word of where its hero starts.
-            const WorldPosition& at = server->position();
-            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
+            // The join's warp gives the client's hero its place.
+            if (client->hero->position().level < 0) return;
             joinedAt = frame;
             visualsHooked =
                 GraphicsSystem::frameHooks.updateEntityVisuals != nullptr && ClientSystem::textEventPoster != nullptr;

@@ -1,8 +1,9 @@
 // The local hero on the sample content through the real start-up: a game of
-// both halves, a left press at (400, 300) of the interface space held for 60
-// frames walks the hero down and to the right on the screen with the
-// server's hero along; three wheel steps up zoom in to 0.76; the log stays
-// clean.
+// both halves places the hero where the server's stands (the join's warp,
+// beside the town's middle, which lies down and to its right), a left press
+// at (240, 180) of the interface space held for 60 frames walks the hero up
+// and to the left on the screen with the server's hero along; three wheel
+// steps up zoom in to 0.76; the log stays clean.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 constexpr int kHeldFrames = 60;
 }  // namespace
 
-TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
+TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
@@ -33,7 +34,7 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
     WorldPosition before{-1, 0.0f, 0.0f, false};
     Vec2 startScreen{0.0f, 0.0f}, endScreen{0.0f, 0.0f};
     float serverGap = -1.0f, zoom = 0.0f;
-    bool viewed = false, viewAtHero = false, groundUnderHero = false;
+    bool viewed = false, viewAtHero = false, groundUnderHero = false, placedAtServersHero = false;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
         if (!client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
@@ -42,10 +43,13 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
         Player* server = connection ? connection->hero.get() : nullptr;
         if (!server) return;
         if (pressedAt < 0) {
-            // The server's word of where its hero starts.
-            const WorldPosition& at = server->position();
-            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
+            // The join's warp places the client's hero where the server's
+            // stands, and the client's confirmation lets its reports count.
+            if (hero.position().level < 0 || server->awaitingWarpConfirm()) return;
             before = hero.position();
+            const Vec2 joinGap = before.offsetTo(server->position());
+            placedAtServersHero = before.level == server->position().level && std::fabs(joinGap.x) <= 0.05f &&
+                                  std::fabs(joinGap.y) <= 0.05f;
             // The frame follows the hero over the ground of its level.
             WorldPosition view{-1, 0.0f, 0.0f, false};
             viewed = GraphicsSystem::frameHooks.localView && GraphicsSystem::frameHooks.localView(view);
@@ -55,10 +59,10 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
             groundUnderHero = gGroundSource &&
                               gGroundSource->tileAt(view.level, int32_t(view.x / side), int32_t(view.y / side), tile);
             startScreen = client->worldToScreen(before, true, false);
-            gCommandSystem->executeLine("buttonPress 0 1 400 300", true);
+            gCommandSystem->executeLine("buttonPress 0 1 240 180", true);
             pressedAt = frame;
         } else if (frame == pressedAt + kHeldFrames) {
-            gCommandSystem->executeLine("buttonPress 0 0 400 300", true);
+            gCommandSystem->executeLine("buttonPress 0 0 240 180", true);
             // Seen from where the hero started.
             endScreen = client->worldToScreen(before, true, false);
             const Vec2 d = hero.position().offsetTo(server->position());
@@ -69,14 +73,15 @@ TEST(HeroWalkOnContent, APressDownRightWalksThereAndTheWheelZoomsIn) {
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    ASSERT_GE(pressedAt, 0) << "the game started and the hero joined";
+    ASSERT_GE(pressedAt, 0) << "the game started, the hero joined and its warp was confirmed";
+    EXPECT_TRUE(placedAtServersHero);
     ASSERT_GE(serverGap, 0.0f);
     EXPECT_TRUE(viewed);
     EXPECT_TRUE(viewAtHero);
     EXPECT_TRUE(groundUnderHero);
-    // The hero stays in the screen's middle: the start moved up and left.
-    EXPECT_LT(endScreen.x, startScreen.x) << "the hero walked right on the screen";
-    EXPECT_LT(endScreen.y, startScreen.y) << "the hero walked down on the screen";
+    // The hero stays in the screen's middle: the start moved down and right.
+    EXPECT_GT(endScreen.x, startScreen.x) << "the hero walked left on the screen";
+    EXPECT_GT(endScreen.y, startScreen.y) << "the hero walked up on the screen";
     EXPECT_LE(serverGap, 64.0f) << "the server's hero is where the client's is";
     EXPECT_NEAR(zoom, 0.76f, 0.001f);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");

@@ -1,7 +1,7 @@
 // The sample pack's words in the real window under Xvfb: the main menu's
 // version overlay shows the game data's version and draws it, and once a
 // single-player game starts the Hud shows the hero's name, level, area and
-// the game clock.
+// the game clock over the drawn world.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -24,8 +24,6 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
 #include "gamedata/GameData.h"
-#include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
@@ -70,7 +68,7 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
     options.window = true;
     options.script = {"r_screenshotType 1"};
     options.frames = 100000000;
-    int warpedAt = -1;
+    int placedAt = -1;
     options.afterFrame = [&](int frame) {
         if (frame > 4000) gApp.running = false;
         if (frame == 0) {
@@ -90,16 +88,11 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
         }
         const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
         if (started < 0 || !hero || !gClientSystem->inGame) return;
-        if (warpedAt < 0) {
-            // The join does not send the hero's place yet: the server's word
-            // of where its hero starts, as the client would hear it.
-            NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
-            const Player* server = connection ? connection->hero.get() : nullptr;
-            if (!server) return;
-            const WorldPosition& at = server->position();
-            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x), double(at.y)), true);
-            warpedAt = frame;
-        } else if (frame >= warpedAt + 60) {
+        if (placedAt < 0) {
+            // The join's warp gives the client's hero its place.
+            if (hero->position().level < 0) return;
+            placedAt = frame;
+        } else if (frame == placedAt + 60) {
             const UIMenu* hud = gUISystem->findMenu("Hud");
             seen.hudShown = hud && hud->isShown();
             seen.name = hudText("PlayerName");
@@ -108,6 +101,14 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
             seen.area = hudText("AreaName");
             seen.heroArea = translateMessage(hero->areaName);
             seen.clock = hudText("GameTime");
+            if (press.joinable()) press.join();
+            shot = false;
+            press = std::thread([&] {
+                EXPECT_EQ(std::system("xdotool key Print >/dev/null 2>&1"), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                shot = true;
+            });
+        } else if (frame > placedAt + 60 && shot.load()) {
             gApp.running = false;
         }
     };
@@ -138,6 +139,27 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
         }
     ASSERT_FALSE(colours.empty());
     EXPECT_NE(std::count(colours.begin(), colours.end(), colours.front()), std::ptrdiff_t(colours.size()));
+
+    // The game's first picture shows the lit world around the hero, not a
+    // black screen under the Hud: the middle of the screen varies.
+    ASSERT_TRUE(readPng(result.writableUserFolder + "/Screenshots/ss0001.png", width, height, rgb));
+    double sum = 0.0, squares = 0.0;
+    int count = 0;
+    for (int y = height / 4; y < height / 2; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+            const double luminance = 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
+            sum += luminance;
+            squares += luminance * luminance;
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    const double mean = sum / count;
+    const double variance = squares / count - mean * mean;
+    // Loose bounds: the clock may stand at night, when only the hero's
+    // light shows the ground; a black screen gives 0 for both.
+    EXPECT_GT(mean, 2.0) << "the world around the hero is drawn";
+    EXPECT_GT(variance, 1.0) << "the ground shows its texture and light";
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
     EXPECT_EQ(log.find("^c005"), std::string::npos) << log;

@@ -11,11 +11,13 @@
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FilePaths.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
+#include "server/MessageLine.h"
 #include "server/ObjectWorld.h"
 #include "server/QuestBook.h"
 #include "server/Spawner.h"
@@ -76,12 +78,12 @@ protected:
             if (line == text) return true;
         return false;
     }
-    int32_t secretCalls(bool silent) const {
+    int32_t heardCount(const std::string& text) const {
         int32_t n = 0;
-        for (const Game::ObjectHookCall& call : gGame->objectHookCalls())
-            n += call.hook == "onSecretFound" && call.silent == silent;
+        for (const std::string& line : seen_->texts()) n += line == text;
         return n;
     }
+    int32_t secretsFound() const { return hero_->stats().get(CharacterStat::SecretsFound); }
 
     ObjectWorld world_;
     Player* hero_ = nullptr;
@@ -231,8 +233,9 @@ TEST_F(DoorTest, ASecretDoorOpensItsSecretNeighbourSilentlyAndNotTheIllusion) {
     EXPECT_EQ(neighbour->state(), DoorState::Opening);
     EXPECT_EQ(illusion->state(), DoorState::Closed);
     EXPECT_EQ(far->state(), DoorState::Closed);
-    EXPECT_EQ(secretCalls(false), 1);
-    EXPECT_EQ(secretCalls(true), 1);
+    // The door found counts; its silent neighbour tells and counts nothing.
+    EXPECT_EQ(heardCount(buildMessageLine(2, "$$SecretFound$$", false)), 1);
+    EXPECT_EQ(secretsFound(), 1);
     EXPECT_FALSE(secret->isSavedWithWorld());
     EXPECT_TRUE(illusion->isSavedWithWorld());
     // A secret door keeps no lock against its finder.
@@ -246,9 +249,8 @@ TEST_F(DoorTest, AnIllusionVanishesTheMomentItIsOpened) {
     illusion->use(hero_);
     EXPECT_FALSE(illusion->solid());
     EXPECT_TRUE(illusion->isBeingRemoved());
-    ASSERT_EQ(gGame->objectHookCalls().size(), 1u);
-    EXPECT_TRUE(gGame->objectHookCalls()[0].illusion);
-    EXPECT_EQ(gGame->objectHookCalls()[0].entityNumber, hero_->entityNumber());
+    EXPECT_EQ(heardCount(buildMessageLine(2, "$$FoundIllusion$$", false)), 1);
+    EXPECT_EQ(secretsFound(), 1);
 }
 
 TEST_F(DoorTest, FoundInfoNeedsAKeyAndIsAnnouncedUnlessSilent) {

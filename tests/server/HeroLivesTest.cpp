@@ -87,9 +87,11 @@ TEST_F(HeroLivesTest, LimitedLivesRunOutAndTheLastOneEarnsItsBonus) {
         std::vector<std::string> texts;
     };
     const std::string number = std::to_string(hero_->entityNumber());
+    // A hero back on its feet is first told where it stands, in town.
+    const std::string warp = "warp 0 304.0 624.0";
     const Step steps[] = {
-        {1, true, {"msg 2 \"$$OneLifeLeft$$\" 1"}},
-        {0, true, {"msg 2 \"$$XLivesLeft~<0@@>~$$\" 1", "dmg " + number + " $$BonusNoLivesLeft~<50@@@@>~$$"}},
+        {1, true, {warp, "msg 2 \"$$OneLifeLeft$$\" 1"}},
+        {0, true, {warp, "msg 2 \"$$XLivesLeft~<0@@>~$$\" 1", "dmg " + number + " $$BonusNoLivesLeft~<50@@@@>~$$"}},
         {0, false, {}},
     };
     for (const Step& step : steps) {
@@ -99,7 +101,7 @@ TEST_F(HeroLivesTest, LimitedLivesRunOutAndTheLastOneEarnsItsBonus) {
         EXPECT_EQ(hero_->stats().get(CharacterStat::Lives), step.livesAfter);
         EXPECT_EQ(!hero_->isDead(), step.alive);
         EXPECT_EQ(takeTexts(), step.texts);
-        EXPECT_EQ(hero_->stats().get(CharacterStat::Score) - score, step.texts.size() == 2 ? 50 : 0);
+        EXPECT_EQ(hero_->stats().get(CharacterStat::Score) - score, step.texts.size() == 3 ? 50 : 0);
     }
 }
 
@@ -111,7 +113,8 @@ TEST_F(HeroLivesTest, ANetworkedHeroAlwaysKeepsOneLifeAndIsToldNothing) {
         hero_->resurrect(true);
         EXPECT_FALSE(hero_->isDead());
         EXPECT_EQ(hero_->stats().get(CharacterStat::Lives), livesAfter);
-        EXPECT_TRUE(takeTexts().empty());
+        // Only where it stands again.
+        EXPECT_EQ(takeTexts(), std::vector<std::string>{"warp 0 304.0 624.0"});
     }
 }
 
@@ -139,7 +142,8 @@ TEST_F(HeroLivesTest, ChallengesRefuseOrChargeTheResurrection) {
         EXPECT_EQ(!hero_->isDead(), c.alive) << c.flag << " " << c.vitality;
         EXPECT_EQ(hero_->stats().get(CharacterStat::BaseVitality), c.vitalityAfter);
         EXPECT_EQ(hero_->stats().get(CharacterStat::Lives), c.alive ? 2 : 3);
-        EXPECT_EQ(takeTexts().size(), c.alive ? 1u : 0u);
+        // The warp home and the lives left.
+        EXPECT_EQ(takeTexts().size(), c.alive ? 2u : 0u);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/net/BitStream.h"
 #include "server/CapturingServer.h"
 #include "server/Game.h"
+#include "server/MessageLine.h"
 #include "server/ObjectWorld.h"
 #include "server/Spawner.h"
 #include "server/creatures/Player.h"
@@ -122,7 +123,10 @@ TEST_F(TriggerTest, APlateFiresForTheHeroWhoStepsUpAndGrantsWhatItHolds) {
     hero_->setPosition(KilnTiles::at(11, 3));
     run(0.1f);
     ASSERT_TRUE(plate->used());
-    EXPECT_EQ(calls("onSuperSecretFound"), 1);
+    int32_t superSecrets = 0;
+    for (const std::string& line : world_.server().connections[0].texts())
+        superSecrets += line == buildMessageLine(2, "$$SuperSecretFound$$", true);
+    EXPECT_EQ(superSecrets, 1);
     ASSERT_EQ(calls("shareGateDiscovery"), 1);
     for (const Game::ObjectHookCall& call : gGame->objectHookCalls())
         if (call.hook == "shareGateDiscovery") {

@@ -663,6 +663,8 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        // A traveller arriving through a gate: a pale column over a ring.
+        {"teleport", {{{0, 0, 1}, {14, 14, 1}}, {{0, 0, 24}, {4, 4, 22}}, {{0, 0, 48}, {8, 8, 2}}}, 0xb0c8ff},
         {"dart", {{{0, 0, 0}, {6, 1, 1}}, {{-6, 0, 0}, {2, 2, 1}}}, 0x4a4a3a},
         // Traps on the ground: a cord strung low between two pegs, and a
         // grate over a bed of embers.

@@ -689,6 +689,11 @@ std::map<std::string, std::string> textFiles() {
          "MaxCount 2\n"
          "Volume 0.8\n"
          "VolumeVariation 0.2\n"},
+        {"Sounds/Player/discoveredGate.snd",
+         "// A gate found and activated: one of two rings.\n"
+         "Sound Sounds/Player/discoveredGate1.wav\n"
+         "Sound Sounds/Player/discoveredGate2.wav\n"
+         "MaxCount 1\n"},
         {"Sounds/swordHit.snd",
          "// A blade striking home, a little different every time.\n"
          "Sound Sounds/Combat/swordHit1.wav\n"
@@ -779,6 +784,11 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Player/tradeRequest.wav", wave({coin(300000)}, kRate, 16)},
         // A freed captive's bright thanks.
         {"Sounds/Creatures/rescue.wav", wave({coin(175000)}, kRate, 16)},
+        // A gate activated: two bright rings; a trip through a gate: the
+        // rushing cast.
+        {"Sounds/Player/discoveredGate1.wav", wave({coin(330000)}, kRate, 16)},
+        {"Sounds/Player/discoveredGate2.wav", wave({coin(440000)}, kRate, 16)},
+        {"Sounds/Objects/teleport.wav", wave({cast()}, kRate, 16)},
     };
 }
 

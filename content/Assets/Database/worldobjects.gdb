@@ -78,6 +78,7 @@ ObjectGate {
     Radius 24
     Solid 1
     HoldPosition 1
+    SoundName Sounds/Objects/teleport.wav
 }
 
 // The gates at the town's edge that lead home.
@@ -88,6 +89,20 @@ ObjectTownGate {
 // The town's main gate, through which heroes arrive.
 ObjectGateMain {
     Base ObjectGate
+}
+
+// The pair a hero opens from the dungeon to its covenant's home.
+ObjectPlayerGate {
+    Base ObjectGate
+    SoundName Sounds/Objects/teleport.wav
+    EffectName Models/Effects/teleport.mdl
+}
+
+// The pair a raid opens to the raided covenant.
+ObjectRaidGate {
+    Base ObjectGate
+    SoundName Sounds/Objects/teleport.wav
+    EffectName Models/Effects/teleport.mdl
 }
 
 // The stash of the hero's own goods.
@@ -133,6 +148,7 @@ ObjectPedestal {
 ObjectCovenantStash {
     Base ObjectPlayerStash
     Stash 1
+    PlayerStash 0
 }
 
 // The shelf of the player's covenant's books.

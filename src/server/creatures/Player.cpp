@@ -114,9 +114,3 @@ void Player::resetTransientState() {
 
 Actor* Player::actionActor() const { return actionActor_.get(); }
 
-// ---- Hooks ----
-// Gates, warps and trading between players fill these.
-void Player::createGate() {}
-void Player::onCreateGateEvent(Event* event) { (void)event; }
-void Player::onEnterLevel(int32_t area) { (void)area; }
-void Player::activateGate(int32_t area) { (void)area; }

@@ -209,6 +209,30 @@ public:
     void onFoundUniqueItem(ItemBase* item) override;
     // Queues the text command on the hero's connection (nothing without one).
     void sendTextToClient(const std::string& text) override;
+    // ---- Warps (creatures/PlayerWarps.cpp) ----
+    // The warp, told to the hero's client; its reported positions are
+    // ignored until it confirms the new one.
+    void warpTo(const WorldPosition& where) override;
+    void sendWarpDirection() override;
+    // The "warp" line of a position, written in the C locale.
+    static std::string warpLine(const WorldPosition& where);
+
+    // ---- Gates and travel (creatures/PlayerGates.cpp) ----
+    // The level gate of the gate list's entry, else near the covenant's
+    // home, else the town.
+    WorldPosition getGateDestination(int32_t gateNum) const;
+    void teleportToGate(int32_t gateNum);
+    void teleportToCovenant(int32_t covenantNum);
+    // A new pair from near the position to the covenant's home; the old pair
+    // of that kind goes only once both new gates stand.
+    void createGate(const WorldPosition& where, bool raid, bool fallbackToPoint);
+    void removeGatePair(bool raid);
+    void useTeleportStone();
+    // Deletes every carried key.
+    void clearKeys();
+    // A position the hero's client reports; refused (false) while a warp
+    // awaits its confirmation, since the client still tells of the old place.
+    bool takeReportedPosition(const WorldPosition& where, const WorldPosition& origin);
     void addUnlock(const std::string& unlockName) override;
     void useInventoryItem(int32_t group, int32_t slot) override;
     void resetModel() override;
@@ -297,7 +321,6 @@ public:
     void refreshModifierEffects();
     void compactPowerups();
     void giveStartingEquipment();
-    void createGate();
     void onEnterLevel(int32_t area);
     void activateGate(int32_t area);
 
@@ -396,7 +419,7 @@ public:
     Entity* actionEntity() const { return actionEntity_.get(); }
     Sentient* actionSentient() const { return actionSentient_.get(); }
     Actor* actionActor() const;
-    // Stashes are not entities of their own yet: this stays empty.
+    // The stash the current action opens, if it is one.
     Entity* actionStash() const { return actionStash_.get(); }
     Covenant* actionRecord() const { return actionRecord_; }
     Entity* autoTarget() const { return autoTarget_.get(); }

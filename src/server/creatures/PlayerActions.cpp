@@ -14,6 +14,7 @@
 #include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 #include "server/objects/Item.h"
+#include "server/objects/Stash.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -203,8 +204,7 @@ void Player::setActionEntity(int32_t index) {
     }
     actionSentient_ = dynamic_cast<Sentient*>(entity);
     actionActor_ = dynamic_cast<Actor*>(entity);
-    // Stashes are no entities of their own yet.
-    actionStash_ = nullptr;
+    actionStash_ = dynamic_cast<Stash*>(entity);
     // A vendor stocks up and turns to the hero who opens its goods.
     if (auto* vendor = dynamic_cast<Vendor*>(entity)) vendor->updateForCustomer(this);
 }
@@ -243,9 +243,13 @@ void Player::collectTradeEntries(const std::vector<TradeTerm>& list, int32_t sid
 // ---- Inventory groups ----
 
 InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
-    // The linked groups show what the current action opens. Stashes as
-    // entities, covenant storage and trades between players open theirs
-    // with their own work; until then those views are empty.
+    // The linked groups show what the current action opens. Trades between
+    // players open theirs with their own work; until then that view is empty.
+    const bool containerGroup = group == InventoryGroupIndex::Loot ||
+                                (group >= InventoryGroupIndex::LootBag1 && group <= InventoryGroupIndex::LootBag8);
+    if (containerGroup && actionCode_ == PlayerActionCode::Loot)
+        if (const auto* stash = dynamic_cast<const Stash*>(actionStash_.get()))
+            return Stash::mapGroup(this, group, stash);
     if (group == InventoryGroupIndex::Loot) {
         Sentient* other = actionSentient_.get();
         // The other's own group, never its view: two heroes looting each

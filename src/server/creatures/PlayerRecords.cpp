@@ -400,9 +400,11 @@ bool Player::readCharacter(BitStream& stream) {
         for (int32_t i = 0; i < kQuestSlots; ++i) std::swap(quests_[size_t(i)], s.quests[size_t(i)]);
         playerFlags_ = s.playerFlags;
         if (s.sameWorld) {
-            // The gates themselves come with the gate rules; their places stay.
+            // The pairs stand again where the hero left them.
             playerGatePosition_ = s.playerGate;
             raidGatePosition_ = s.raidGate;
+            if (s.playerGate.level != -1) createGate(s.playerGate, false, true);
+            if (s.raidGate.level != -1) createGate(s.raidGate, true, true);
             visitedLevels_ = std::move(s.visitedLevels);
         }
         if (s.sameWorldFlags) {

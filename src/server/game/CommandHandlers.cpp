@@ -103,6 +103,18 @@ void gateTown(const CommandArgs& a, int32_t client, CommandSender* sender) {
     p->warpTo(gWorld->getTownGatePosition(intArg(a, 0)));
 }
 
+void gateTravel(const CommandArgs& a, int32_t, CommandSender* sender) {
+    if (Player* p = asPlayer(sender)) p->teleportToGate(intArg(a, 0));
+}
+
+void gateToCovenant(const CommandArgs& a, int32_t, CommandSender* sender) {
+    if (Player* p = asPlayer(sender)) p->teleportToCovenant(intArg(a, 0));
+}
+
+void teleportStone(const CommandArgs&, int32_t, CommandSender* sender) {
+    if (Player* p = asPlayer(sender)) p->useTeleportStone();
+}
+
 void entityInfo(const CommandArgs& a, int32_t, CommandSender*) {
     if (const Entity* entity = entityArg(a, 0)) entity->getDebugInfo();
 }
@@ -269,9 +281,8 @@ std::vector<ServerCommandRow> makeRows() {
         {"solveQuest", "", "", "Solves the quest from the current npc", true, true, 0, notYet("solveQuest")},
         {"completeQuest", "d", "questIndex", "Completes the specified quest", true, true, 0, notYet("completeQuest")},
         {"questAnswer", "d", "answerIndex", "Answers the quest question", true, true, 0, notYet("questAnswer")},
-        {"gate", "d", "gateNum", "Teleports to the specified gate", true, true, 0, notYet("gate")},
-        {"gateToCovenant", "d", "covenantNum", "Teleports to the specified covenant", true, true, 0,
-         notYet("gateToCovenant")},
+        {"gate", "d", "gateNum", "Teleports to the specified gate", true, true, 0, gateTravel},
+        {"gateToCovenant", "d", "covenantNum", "Teleports to the specified covenant", true, true, 0, gateToCovenant},
         {"gateTown", "d", "townGateNum", "Teleports to the specified town gate", true, true, 0, gateTown},
         {"entityInfo", "d", "entityNum", "Prints out info about the specified entity", false, false, CommandHostOnly,
          entityInfo},
@@ -303,7 +314,7 @@ std::vector<ServerCommandRow> makeRows() {
         {"cancelTrade", "", "", "Cancels a trade with the requester", true, false, 0, cancelTrade},
         {"finalizeTrade", "d", "tradeCount", "Finalizes a trade with the requester", true, false, 0,
          withPlayer([](Player* p, const CommandArgs& a) { p->finalizeTrade(intArg(a, 0)); })},
-        {"teleportStone", "", "", "Uses the player's teleport stone", true, false, 0, notYet("teleportStone")},
+        {"teleportStone", "", "", "Uses the player's teleport stone", true, false, 0, teleportStone},
         {"petStance", "d", "stance", "Sets the pets stance", true, false, 0,
          withPlayer([](Player* p, const CommandArgs& a) { p->setFollowersAttackAll(intArg(a, 0) != 0); })},
         {"npcDonation", "", "", "Gives the current npc a donation", true, false, 0, npcDonation},

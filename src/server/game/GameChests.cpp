@@ -43,14 +43,6 @@ namespace {
 int32_t numberOf(const Entity* entity) { return entity ? entity->entityNumber() : -1; }
 }  // namespace
 
-void Game::onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent) {
-    objectHookCalls_.push_back({"onSecretFound", numberOf(finder), levelIndex, secret, illusion, silent});
-}
-
-void Game::onSuperSecretFound(Entity* finder) {
-    objectHookCalls_.push_back({"onSuperSecretFound", numberOf(finder), -1, false, false, false});
-}
-
 void Game::shareGateDiscovery(int32_t levelIndex, Player* player) {
     objectHookCalls_.push_back({"shareGateDiscovery", numberOf(player), levelIndex, false, false, false});
     if (player) player->activateGate(levelIndex);

@@ -23,6 +23,7 @@
 #include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Gate.h"
+#include "server/objects/Stash.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/InventoryBase.h"
@@ -412,9 +413,9 @@ void PlayerCovenant::createTownObjects(const WorldPosition& at) {
         townObjects_.emplace_back(entity);
         return true;
     };
-    if (!place(new Entity(), "ObjectCovenantStash", -5, -2)) return;
+    if (!place(new Stash(), "ObjectCovenantStash", -5, -2)) return;
     if (!place(new Entity(), "ObjectBookshelf", -5, 0)) return;
-    if (!place(new Entity(), "ObjectPlayerStash", -5, 2)) return;
+    if (!place(new Stash(), "ObjectPlayerStash", -5, 2)) return;
     auto* stone = new Entity();
     stone->setMaxHealth(-1);
     stone->setHealth(-1);

@@ -33,6 +33,9 @@ bool knowsGate(const Player* player, int32_t level, int32_t difficulty) {
 
 void Game::onPlayerJoined(Player* player) {
     if (!player) return;
+    // The client learns where its hero stands only from a warp. A join record
+    // with a place has sent one already.
+    if (!player->awaitingWarpConfirm()) player->warpTo(player->position());
     town_->raiseTownNpcsToPlayerLevel(player);
     for (QuestBase* quest : quests_->all())
         if (quest && !quest->isEmpty() && quest->definition->autoGiveToPlayer) acceptQuestFor(player, quest->questId);
@@ -57,6 +60,9 @@ void Game::onPlayerLeft(Player* player) {
         if (other->incomingTradeRequest() == player) other->rejectTrade();
         if (other->outgoingTradeRequest() == player) other->cancelTradeRequest();
     }
+    // Its gate pairs go with it; a rejoin builds them again from its record.
+    player->removeGatePair(false);
+    player->removeGatePair(true);
     if (!gServerSystem) return;
     gServerSystem->broadcastText(
         buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", connectionName(player).c_str()), true));

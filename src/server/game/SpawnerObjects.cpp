@@ -25,6 +25,7 @@
 #include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Secret.h"
 #include "server/objects/Torch.h"
 #include "server/objects/Trigger.h"
 #include "worldgen/SpawnSystem.h"
@@ -104,7 +105,7 @@ EntityBase* Spawner::createObjectOfType(const WorldPosition& position, ModelReso
         case ObjectType::Trigger:
             return finishObject(new Trigger(), position, model, facing, entry, loading, search);
         case ObjectType::Secret:
-            // A secret is a plain object until the secret levels' gates come.
+            return finishObject(new Secret(), position, model, facing, entry, loading, search);
         default:
             return finishObject(new Entity(), position, model, facing, entry, loading, search);
     }

@@ -26,6 +26,7 @@
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Gate.h"
+#include "server/objects/Stash.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -94,7 +95,7 @@ void Town::createStashes() {
                                                              {gWorld->sharedStashPosition, "ObjectSharedStash"}};
     for (const auto& [at, entryName] : stashes) {
         if (at.x == 0.0f && at.y == 0.0f) continue;
-        auto* stash = new Entity();
+        auto* stash = new Stash();
         stash->setEntry(entryOrNull(entryName));
         stash->setPosition(at);
         stash->setOrigin(at);

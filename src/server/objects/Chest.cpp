@@ -68,10 +68,6 @@ float applyModifiers(float value, int32_t kind) {
 }
 
 int32_t statOf(const Entity* entity, int32_t stat) { return entity ? entity->getStat(stat) : 0; }
-
-// The secret levels open with the gates' work; until then no chest leads to
-// one.
-int32_t nextSecretLevelIndex() { return -1; }
 }  // namespace
 
 struct ChestKeys {
@@ -386,7 +382,7 @@ void Chest::dropStoredItems() {
 
 bool Chest::revealSecretLevel() {
     if (!gGame || !gWorld) return false;
-    const int32_t secret = nextSecretLevelIndex();
+    const int32_t secret = gGame->nextSecretLevel();
     Level* secretLevel = secret >= 0 ? gWorld->getLevel(secret) : nullptr;
     Level* own = gWorld->getLevel(position().level);
     if (!secretLevel || !own) return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,15 +97,16 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_EQ(types.size(), 26u);
     EXPECT_STREQ(types.front(), "Widget");
     EXPECT_STREQ(types.back(), "Button");
+    const std::set<std::string> clickableTypes = {"SkillSlotDecrease", "TextInput", "VirtualKeyInput"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);
         ASSERT_NE(widget, nullptr) << type;
-        EXPECT_EQ(widget->canClick, std::string(type) == "SkillSlotDecrease") << type;
+        EXPECT_EQ(widget->canClick, clickableTypes.count(type) == 1) << type;
         clickable += widget->canClick;
         delete widget;
     }
-    EXPECT_EQ(clickable, 1);
+    EXPECT_EQ(clickable, int(clickableTypes.size()));
     UIWidget* lower = gUISystem->createWidget("button");
     EXPECT_NE(lower, nullptr);
     delete lower;

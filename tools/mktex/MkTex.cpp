@@ -256,6 +256,9 @@ const TileLook kTiles[] = {
     {"Textures/Icons/crestLanternWardensSmall.tga", Pattern::Rings, {60, 50, 30}, {250, 210, 110}, 12},
     {"Textures/Icons/crestQuietBell.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
     {"Textures/Icons/crestQuietBellSmall.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
+    // The drop-down box's field and its open list.
+    {"Textures/UI/dropdown_bg.tga", Pattern::Noise, {44, 40, 36}, {60, 54, 48}, 10},
+    {"Textures/UI/dropdown_menu.tga", Pattern::Noise, {30, 28, 26}, {42, 38, 34}, 8},
 };
 
 Image tile(const TileLook& look, uint32_t seed) {

@@ -158,7 +158,7 @@ void UISystem::registerCommands() {
     commands->registerCommand(
         [](const CommandArgs& args) {
             if (!ui()) return;
-            if (UIWidget* widget = ui()->findWidget(arg(args, 0))) ui()->focusWidget = widget;
+            if (UIWidget* widget = ui()->findWidget(arg(args, 0))) ui()->giveKeyboardFocus(widget);
         },
         "s", "setFocus", "widgetName", "Sets the focus to the specified widget", true);
     commands->registerCommand(

@@ -10,6 +10,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -22,6 +23,8 @@
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIWidget.h"
+#include "ui/widgets/UITextInput.h"
+#include "ui/widgets/UIVirtualKeyInput.h"
 
 UISystem* gUISystem = nullptr;
 
@@ -54,6 +57,13 @@ const char* const kWidgetTypes[] = {"Widget",
                                     "Slider",
                                     "VirtualKeyInput",
                                     "Button"};
+
+// The classes of the text fields, text boxes and choosers; null for others.
+UIWidget* newInputWidget(std::string_view type) {
+    if (type == "TextInput") return new UITextInput();
+    if (type == "VirtualKeyInput") return new UIVirtualKeyInput();
+    return nullptr;
+}
 
 void colourFromText(std::string_view text, float out[3]) {
     const Color c = parseColor(std::string(text));
@@ -98,6 +108,7 @@ void UISystem::shutdown() {
     doomed.swap(menus);
     for (UIMenu* menu : doomed) delete menu;
     dragObject = focusWidget = hoverWidget = repeatWidget = nullptr;
+    followFocusPrivacy();
     helpBottomMenu = helpTopMenu = nullptr;
     helpBottomWidget = helpTopWidget = nullptr;
     tipList.clear();
@@ -190,10 +201,12 @@ std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
 UIWidget* UISystem::createWidget(const std::string& typeName) {
     for (const char* type : kWidgetTypes) {
         if (compareNoCaseC(typeName, type) != 0) continue;
-        UIWidget* widget = new UIWidget();
+        UIWidget* widget = newInputWidget(type);
+        const bool ownClass = widget != nullptr;
+        if (!widget) widget = new UIWidget();
         widget->typeName = type;
         if (std::string_view(type) == "SkillSlotDecrease") widget->canClick = true;
-        if (std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
+        if (!ownClass && std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
             std::find(standInTypesReported.begin(), standInTypesReported.end(), type) == standInTypesReported.end()) {
             standInTypesReported.emplace_back(type);
             printDeveloper("Widget type %s is drawn as a plain widget for now\n", type);
@@ -357,6 +370,7 @@ void UISystem::update(float dt) {
     hoverWidget = under;
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
+    followFocusPrivacy();
     if (repeatWidget) {
         repeatTimer += dt;
         const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;
@@ -729,6 +743,22 @@ void UISystem::forgetWidget(const UIWidget* widget) {
     if (hoverWidget == widget) hoverWidget = nullptr;
     if (focusWidget == widget) focusWidget = nullptr;
     if (dragObject == widget) dragObject = nullptr;
+    followFocusPrivacy();
+}
+
+void UISystem::giveKeyboardFocus(UIWidget* widget) {
+    focusWidget = widget;
+    followFocusPrivacy();
+}
+
+GameClock UISystem::clickClock() const { return gTimerSystem ? gTimerSystem->runClock : GameClock(); }
+
+bool UISystem::isDoubleClickSince(const GameClock& previous) const { return isDoubleClick(previous, clickClock()); }
+
+void UISystem::followFocusPrivacy() {
+    if (!gInputSystem) return;
+    const auto* field = dynamic_cast<const UITextInput*>(focusWidget);
+    gInputSystem->keyCodesPrivate = field && field->password;
 }
 
 void UISystem::copyDefaultHoverColor(float out[3]) const { std::copy(defaultHoverColor, defaultHoverColor + 3, out); }

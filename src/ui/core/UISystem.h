@@ -106,6 +106,16 @@ public:
     bool isHovered(const UIWidget* widget) const override { return hoverWidget == widget; }
     bool hasFocus(const UIWidget* widget) const override { return focusWidget == widget; }
     void copyDefaultHoverColor(float out[3]) const override;
+    void giveKeyboardFocus(UIWidget* widget) override;
+    void pushMenuNamed(const std::string& menuName) override { pushMenuByName(menuName); }
+    GameClock clickClock() const override;
+    bool isDoubleClickSince(const GameClock& previous) const override;
+    std::string caret() const override { return caretText(); }
+    std::string storyFileName() const override { return storyText; }
+    float textLineSpacing() const override { return spaceBetweenTextLines; }
+    // While a password field holds the focus, the input system keeps the
+    // typed key codes out of the log.
+    void followFocusPrivacy();
 
     // The order of the menus for a pass: index 0 sees input first and is
     // drawn last.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameClock.h"
 #include "engine/core/Vector.h"
 
 class UIWidget;
@@ -49,6 +50,20 @@ public:
     virtual bool haveUserAdventureSave() = 0;
     // The help pop-up shows items.
     virtual bool showingItems() = 0;
+
+    // ---- Asked by the text fields, text boxes and choosers ----
+    // The widget that takes the typed keys; null for none.
+    virtual void giveKeyboardFocus(UIWidget* widget) = 0;
+    virtual void pushMenuNamed(const std::string& menuName) = 0;
+    // The running clock now, and whether a click at `previous` makes a
+    // double click with one now.
+    virtual GameClock clickClock() const = 0;
+    virtual bool isDoubleClickSince(const GameClock& previous) const = 0;
+    // "_" in the first half of every second, else empty.
+    virtual std::string caret() const = 0;
+    // The story file a text box of the story menu shows.
+    virtual std::string storyFileName() const = 0;
+    virtual float textLineSpacing() const = 0;
 };
 
 // The interface while it lives; null before and after.

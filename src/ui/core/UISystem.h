@@ -68,7 +68,7 @@ public:
     bool isModelWidgetShown();
     std::string currentMenuMusic();
     // Two readings of the running clock less than doubleClickTime apart.
-    bool isDoubleClick(const GameClock& previous, const GameClock& now) const;
+    bool isDoubleClick(const GameClock& previous, const GameClock& now) const override;
     static std::string caretText();
     std::string randomTip();
     std::string nextTip();
@@ -106,6 +106,8 @@ public:
     bool isHovered(const UIWidget* widget) const override { return hoverWidget == widget; }
     bool hasFocus(const UIWidget* widget) const override { return focusWidget == widget; }
     void copyDefaultHoverColor(float out[3]) const override;
+    void copyDefaultSelectedColor(float out[3]) const override;
+    std::string scrollbarImage(int32_t which) const override;
 
     // The order of the menus for a pass: index 0 sees input first and is
     // drawn last.

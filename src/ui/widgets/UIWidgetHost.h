@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameClock.h"
 #include "engine/core/Vector.h"
 
 class UIWidget;
@@ -49,6 +50,12 @@ public:
     virtual bool haveUserAdventureSave() = 0;
     // The help pop-up shows items.
     virtual bool showingItems() = 0;
+    virtual void copyDefaultSelectedColor(float out[3]) const = 0;
+    // The scroll bar images of the interface settings: up, down, left and
+    // right arrow, vertical track and thumb, horizontal track and thumb.
+    virtual std::string scrollbarImage(int32_t which) const = 0;
+    // Two readings of the running clock close enough for a double click.
+    virtual bool isDoubleClick(const GameClock& previous, const GameClock& now) const = 0;
 };
 
 // The interface while it lives; null before and after.

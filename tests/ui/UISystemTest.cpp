@@ -435,9 +435,14 @@ TEST(UISystemTest, ResetShowsMainAndHelpAndTheWheelAndModesReachTheMenus) {
     gCommandSystem->executeLine("setUIMode Sideways", true);
     EXPECT_EQ(gUISystem->uiMode, 0);
     EXPECT_FALSE(gUISystem->mouseWheel(1));
-    std::vector<std::string> actions;
+    std::vector<ListEntry> actions;
     gCommandSystem->fillList(actions, "getMouseWheelActions");
-    EXPECT_EQ(actions.size(), 4u);
+    ASSERT_EQ(actions.size(), 4u);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i].value, std::to_string(i));
+        EXPECT_TRUE(actions[i].enabled);
+    }
+    EXPECT_EQ(actions[1].text, "$$MouseWheelActionScrollEnemy$$");
 }
 
 TEST(UISystemTest, SideStackWrapsIntoColumnsAndDoubleClicksAreUnderHalfASecond) {

@@ -370,8 +370,12 @@ void UISystem::update(float dt) {
     hoverWidget = under;
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
+<<<<<<< HEAD
     followFocusPrivacy();
     if (repeatWidget) {
+=======
+    if (repeatWidget && repeatWidget->mouseCanRepeat) {
+>>>>>>> h60a
         repeatTimer += dt;
         const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;
         if (repeatTimer > threshold) {
@@ -463,6 +467,12 @@ bool UISystem::keyInput(int32_t key, bool down, bool repeat) {
 
 void UISystem::dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
     dispatchConsumed_ = false;
+    // A widget holding the mouse gets every button event, wherever it is.
+    if (repeatWidget && repeatWidget->mouseRepeating && !repeatWidget->mouseCanRepeat &&
+        repeatWidget->mouseButton(button, down, x, y)) {
+        dispatchConsumed_ = true;
+        return;
+    }
     buildMenuOrder(true, menuOrder);
     if (down && dragObject && dragObject->acceptDrop(widgetUnderMouse(false))) {
         dispatchConsumed_ = true;
@@ -753,8 +763,6 @@ void UISystem::giveKeyboardFocus(UIWidget* widget) {
 
 GameClock UISystem::clickClock() const { return gTimerSystem ? gTimerSystem->runClock : GameClock(); }
 
-bool UISystem::isDoubleClickSince(const GameClock& previous) const { return isDoubleClick(previous, clickClock()); }
-
 void UISystem::followFocusPrivacy() {
     if (!gInputSystem) return;
     const auto* field = dynamic_cast<const UITextInput*>(focusWidget);
@@ -762,6 +770,23 @@ void UISystem::followFocusPrivacy() {
 }
 
 void UISystem::copyDefaultHoverColor(float out[3]) const { std::copy(defaultHoverColor, defaultHoverColor + 3, out); }
+
+void UISystem::copyDefaultSelectedColor(float out[3]) const {
+    std::copy(defaultSelectedColor, defaultSelectedColor + 3, out);
+}
+
+std::string UISystem::scrollbarImage(int32_t which) const {
+    const std::string* const images[] = {&scrollbarUp,
+                                         &scrollbarDown,
+                                         &scrollbarLeft,
+                                         &scrollbarRight,
+                                         &scrollbarBackground,
+                                         &scrollbarBar,
+                                         &scrollbarBackgroundHoriz,
+                                         &scrollbarBarHoriz};
+    if (which < 0 || which >= int32_t(std::size(images))) return {};
+    return *images[which];
+}
 
 void UISystem::layoutSideStack() {
     float x = sideStackStart.x, y = sideStackStart.y, columnWidth = 0.0f;

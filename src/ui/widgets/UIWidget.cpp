@@ -678,6 +678,26 @@ bool UIWidget::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
 void UIWidget::startMouseRepeat() { mouseRepeating = true; }
 void UIWidget::stopMouseRepeat() { mouseRepeating = false; }
 
+void UIWidget::holdMouse() {
+    if (mouseRepeating) return;
+    startMouseRepeat();
+    if (gUIWidgetHost) gUIWidgetHost->startMouseRepeat(this, 0);
+}
+
+void UIWidget::releaseMouse() {
+    if (!mouseRepeating) return;
+    stopMouseRepeat();
+    if (gUIWidgetHost) gUIWidgetHost->endMouseRepeat(this);
+}
+
+bool UIWidget::captureMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
+    if (mouseRepeating) {
+        activate(button, down, x, y);
+        return true;
+    }
+    return UIWidget::mouseButton(button, down, x, y);
+}
+
 void UIWidget::activate(int32_t button, bool down, int32_t x, int32_t y) {
     (void)down, (void)x, (void)y;
     if (button == 0 && setVarOnButtonPress && !text.empty()) setUserVarText(stripLocMarkers(text));

@@ -15,6 +15,8 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeySystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/core/TimerSystem.h"
 #include "graphics/InputSystem.h"
 #include "platform/linux/LinuxInputSystem.h"

@@ -370,12 +370,8 @@ void UISystem::update(float dt) {
     hoverWidget = under;
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
-<<<<<<< HEAD
     followFocusPrivacy();
-    if (repeatWidget) {
-=======
     if (repeatWidget && repeatWidget->mouseCanRepeat) {
->>>>>>> h60a
         repeatTimer += dt;
         const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;
         if (repeatTimer > threshold) {

@@ -480,7 +480,7 @@ TEST(UISystemTest, StandInTypesSkipTheirOwnKeysAndCloneByClass) {
     const std::string log = rig.env.log();
     EXPECT_EQ(log.find("buttonStyle"), std::string::npos);
     EXPECT_NE(log.find("Unknown widget parm oddKey"), std::string::npos);
-    EXPECT_EQ(countOccurrences(log, "Widget type Button is drawn as a plain widget"), 1);
+    EXPECT_EQ(countOccurrences(log, "Widget type ModelWidget is drawn as a plain widget"), 1);
     // A secret bound by a menu is never marked for saving; others are.
     ASSERT_NE(gUserVarSystem->findVar("ServerPassword"), nullptr);
     EXPECT_FALSE(gUserVarSystem->findVar("ServerPassword")->save);

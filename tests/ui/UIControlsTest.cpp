@@ -93,7 +93,7 @@ TEST(UIControlsTest, TheMenuFileMakesEachControlsClassAndClonesFollowTheKeptType
     ASSERT_NE(rig.widget<UIList>("Items"), nullptr);
     ASSERT_NE(rig.widget<UIListButton>("Send"), nullptr);
     EXPECT_EQ(countOccurrences(rig.env.log(), "is drawn as a plain widget"), 0);
-    EXPECT_EQ(countOccurrences(rig.env.log(), "Unknown widget parm"), 0);
+    EXPECT_EQ(countOccurrences(rig.env.log(), "Unknown widget parm"), 0) << rig.env.log();
     // The list's bar is a widget of the menu, beside the list and over it.
     UIScrollBar* bar = rig.widget<UIList>("Items")->scrollBar;
     ASSERT_NE(bar, nullptr);

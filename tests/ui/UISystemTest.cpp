@@ -96,15 +96,19 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_EQ(types.size(), 26u);
     EXPECT_STREQ(types.front(), "Widget");
     EXPECT_STREQ(types.back(), "Button");
+    // The classes that set canClick themselves.
+    const std::vector<std::string> clickableTypes = {"SkillSlotDecrease", "Button",    "ListButton",
+                                                     "CheckBox",          "ScrollBar", "Slider"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);
         ASSERT_NE(widget, nullptr) << type;
-        EXPECT_EQ(widget->canClick, std::string(type) == "SkillSlotDecrease") << type;
+        const bool expected = std::find(clickableTypes.begin(), clickableTypes.end(), type) != clickableTypes.end();
+        EXPECT_EQ(widget->canClick, expected) << type;
         clickable += widget->canClick;
         delete widget;
     }
-    EXPECT_EQ(clickable, 1);
+    EXPECT_EQ(clickable, int(clickableTypes.size()));
     UIWidget* lower = gUISystem->createWidget("button");
     EXPECT_NE(lower, nullptr);
     delete lower;

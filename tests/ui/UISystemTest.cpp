@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,12 +96,16 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_EQ(types.size(), 26u);
     EXPECT_STREQ(types.front(), "Widget");
     EXPECT_STREQ(types.back(), "Button");
-    const std::set<std::string> clickableTypes = {"SkillSlotDecrease", "TextInput", "VirtualKeyInput"};
+    // The classes that set canClick themselves.
+    const std::vector<std::string> clickableTypes = {"SkillSlotDecrease", "Button",    "ListButton",
+                                                     "CheckBox",          "ScrollBar", "Slider",
+                                                     "TextInput",         "VirtualKeyInput"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);
         ASSERT_NE(widget, nullptr) << type;
-        EXPECT_EQ(widget->canClick, clickableTypes.count(type) == 1) << type;
+        const bool expected = std::find(clickableTypes.begin(), clickableTypes.end(), type) != clickableTypes.end();
+        EXPECT_EQ(widget->canClick, expected) << type;
         clickable += widget->canClick;
         delete widget;
     }
@@ -482,7 +485,7 @@ TEST(UISystemTest, StandInTypesSkipTheirOwnKeysAndCloneByClass) {
     const std::string log = rig.env.log();
     EXPECT_EQ(log.find("buttonStyle"), std::string::npos);
     EXPECT_NE(log.find("Unknown widget parm oddKey"), std::string::npos);
-    EXPECT_EQ(countOccurrences(log, "Widget type Button is drawn as a plain widget"), 1);
+    EXPECT_EQ(countOccurrences(log, "Widget type ModelWidget is drawn as a plain widget"), 1);
     // A secret bound by a menu is never marked for saving; others are.
     ASSERT_NE(gUserVarSystem->findVar("ServerPassword"), nullptr);
     EXPECT_FALSE(gUserVarSystem->findVar("ServerPassword")->save);

@@ -21,7 +21,12 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "ui/core/UIMenu.h"
+#include "ui/widgets/UIButton.h"
+#include "ui/widgets/UICheckBox.h"
+#include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISlider.h"
 #include "ui/widgets/UIWidget.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIVirtualKeyInput.h"
@@ -57,6 +62,17 @@ const char* const kWidgetTypes[] = {"Widget",
                                     "Slider",
                                     "VirtualKeyInput",
                                     "Button"};
+
+// The standard controls' classes by their type names; null for the others.
+UIWidget* createControl(std::string_view type) {
+    if (type == "Button") return new UIButton();
+    if (type == "ListButton") return new UIListButton();
+    if (type == "CheckBox") return new UICheckBox();
+    if (type == "ScrollBar") return new UIScrollBar();
+    if (type == "Slider") return new UISlider();
+    if (type == "List") return new UIList();
+    return nullptr;
+}
 
 // The classes of the text fields, text boxes and choosers; null for others.
 UIWidget* newInputWidget(std::string_view type) {
@@ -201,6 +217,10 @@ std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
 UIWidget* UISystem::createWidget(const std::string& typeName) {
     for (const char* type : kWidgetTypes) {
         if (compareNoCaseC(typeName, type) != 0) continue;
+        if (UIWidget* control = createControl(type)) {
+            control->typeName = type;
+            return control;
+        }
         UIWidget* widget = newInputWidget(type);
         const bool ownClass = widget != nullptr;
         if (!widget) widget = new UIWidget();

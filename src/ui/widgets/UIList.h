@@ -52,6 +52,9 @@ public:
     int32_t rowCount() const;
     // The first visible row: the scroll bar's position, 0 without one.
     int32_t firstRow() const;
+    // The line drawn for item i: red and literal when chosen, grey when
+    // disabled.
+    std::string rowText(int32_t i) const;
 
     std::vector<Item> items;
     std::string directory;

@@ -72,6 +72,6 @@ public:
     bool resetOnChange = true;
 
 private:
-    void clampTo(int32_t value);
+    void clampTo(int64_t value);
     void loadImages();
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
@@ -123,7 +124,10 @@ bool UIWidget::cloneKeepsType(const std::string& type) {
     return false;
 }
 
-bool UIWidget::isStandIn() const { return !compareTypeName("Widget") && !compareTypeName("SkillSlotDecrease"); }
+bool UIWidget::isStandIn() const {
+    // Only a plain widget made for another type stands in for that class.
+    return typeid(*this) == typeid(UIWidget) && !compareTypeName("Widget") && !compareTypeName("SkillSlotDecrease");
+}
 
 bool UIWidget::compareTypeName(const char* type) const { return compareNoCaseC(typeName, type) == 0; }
 

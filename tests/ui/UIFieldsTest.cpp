@@ -44,8 +44,8 @@ SystemsSetup fieldsSetup(InputSystem* input, TimerSystem* timer) {
                         .colors = true,
                         .database = true,
                         .loadDatabase = true,
-                        .rows = {"localization", "keys", "graphics", "ui", "input", "gameData"},
-                        .steps = {"localization.register", "input.register"}};
+                        .rows = {"localization", "keys", "timer", "graphics", "ui", "input", "gameData"},
+                        .steps = {"localization.register", "keys.register", "input.register"}};
 }
 
 struct FieldsRig {
@@ -193,7 +193,8 @@ TEST(UIFields, KeyPromptTakesAMouseButtonAnywhere) {
               kB);
     gUserVarSystem->findVar("key_prompt")->setText("1");
     EXPECT_TRUE(gUISystem->mouseButtonInput(1, true, 600, 470));
-    const VirtualKey& look = gVirtualKeySystem->virtualKeys()[size_t(gVirtualKeySystem->findVirtualKey("VirtualLook", false))];
+    const VirtualKey& look =
+        gVirtualKeySystem->virtualKeys()[size_t(gVirtualKeySystem->findVirtualKey("VirtualLook", false))];
     EXPECT_EQ(look.keyCode, 1);
     EXPECT_EQ(look.device, DeviceMouse);
     EXPECT_EQ(FieldsRig::var("key_prompt"), "0");
@@ -273,25 +274,26 @@ struct KeyboardSession {
     FieldsRig rig;
 };
 
-const std::vector<SDL_Scancode> kSecret = {SDL_SCANCODE_S, SDL_SCANCODE_E, SDL_SCANCODE_C,
-                                           SDL_SCANCODE_R, SDL_SCANCODE_E, SDL_SCANCODE_T};
+// "tasted": letters whose key codes are 20, 30, 31, 18 and 32.
+const std::vector<SDL_Scancode> kSecret = {SDL_SCANCODE_T, SDL_SCANCODE_A, SDL_SCANCODE_S,
+                                           SDL_SCANCODE_T, SDL_SCANCODE_E, SDL_SCANCODE_D};
 }  // namespace
 
 TEST(UIFields, APasswordLeavesNoTraceWhereAPlainFieldLogsItsKeys) {
     KeyboardSession session;
     session.rig.clickOn("Fields::Secret");
     session.type(kSecret);
-    EXPECT_EQ(FieldsRig::var("fld_secret"), "secret");
+    EXPECT_EQ(FieldsRig::var("fld_hidden"), "tasted");
     EXPECT_EQ(session.rig.widget("Fields::Secret")->text.substr(0, 6), "******");
-    EXPECT_EQ(session.rig.widget("Fields::Secret")->text.find("secret"), std::string::npos);
+    EXPECT_EQ(session.rig.widget("Fields::Secret")->text.find("tasted"), std::string::npos);
 
     gUserVarSystem->saveUserConfig();
     const std::string userFile = readWhole(gUserVarSystem->getConfigPath("user.cfg", true));
-    EXPECT_EQ(userFile.find("secret"), std::string::npos);
-    EXPECT_EQ(userFile.find("fld_secret"), std::string::npos);
+    EXPECT_EQ(userFile.find("tasted"), std::string::npos);
+    EXPECT_EQ(userFile.find("fld_hidden"), std::string::npos);
     std::string log = session.rig.env.log();
-    EXPECT_EQ(log.find("secret"), std::string::npos);
-    for (const int32_t code : {31, 18, 46, 19, 20})
+    EXPECT_EQ(log.find("tasted"), std::string::npos) << log;
+    for (const int32_t code : {20, 30, 31, 18, 32})
         EXPECT_EQ(log.find("Keypress code - " + std::to_string(code) + "\n"), std::string::npos) << code;
     EXPECT_TRUE(gInputSystem->keyCodesPrivate);
 

@@ -97,9 +97,9 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_STREQ(types.front(), "Widget");
     EXPECT_STREQ(types.back(), "Button");
     // The classes that set canClick themselves.
-    const std::vector<std::string> clickableTypes = {"SkillSlotDecrease", "Button",    "ListButton",
-                                                     "CheckBox",          "ScrollBar", "Slider",
-                                                     "TextInput",         "VirtualKeyInput"};
+    const std::vector<std::string> clickableTypes = {
+        "SkillSlotDecrease", "Button",          "ListButton",  "CheckBox",     "ScrollBar", "Slider",
+        "TextInput",         "VirtualKeyInput", "DropDownBox", "DropDownMenu", "FilePicker"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);

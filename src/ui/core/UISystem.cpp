@@ -23,13 +23,16 @@
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UIButton.h"
 #include "ui/widgets/UICheckBox.h"
+#include "ui/widgets/UIDropDown.h"
+#include "ui/widgets/UIFilePicker.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISlider.h"
-#include "ui/widgets/UIWidget.h"
+#include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIVirtualKeyInput.h"
+#include "ui/widgets/UIWidget.h"
 
 UISystem* gUISystem = nullptr;
 
@@ -78,6 +81,10 @@ UIWidget* createControl(std::string_view type) {
 UIWidget* newInputWidget(std::string_view type) {
     if (type == "TextInput") return new UITextInput();
     if (type == "VirtualKeyInput") return new UIVirtualKeyInput();
+    if (type == "Text") return new UITextBox();
+    if (type == "DropDownBox") return new UIDropDownBox();
+    if (type == "DropDownMenu") return new UIDropDownMenu();
+    if (type == "FilePicker") return new UIFilePicker();
     return nullptr;
 }
 

@@ -171,3 +171,37 @@ TEST(UIDropDown, AnEmptyMenuOpensToNothingAndClosesAtTheNextClick) {
     EXPECT_FALSE(empty->selected);
     EXPECT_TRUE(gNotes.empty());
 }
+
+TEST(UIDropDown, TheOptionsWheelBoxWritesItsSecondRowsValue) {
+    SystemsEnvironment env(SystemsSetup{.base = std::string(THORNVALE_SOURCE_DIR) + "/content",
+                                        .graphics = new HeadlessGraphicsSystem(),
+                                        .input = new HeadlessInputSystem(),
+                                        .console = true,
+                                        .readConfigFiles = true,
+                                        .registerCommands = true,
+                                        .colors = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"localization", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"localization", "graphics.register"}});
+    gInputSystem->cursorX = -1000;
+    gInputSystem->cursorY = -1000;
+    gUISystem->initialize();
+    gUISystem->pushMenuByName("Options");
+    auto* wheel = dynamic_cast<UIDropDownBox*>(gUISystem->findWidget("Options::Wheel"));
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_EQ(wheel->choices.size(), 4u);
+    EXPECT_EQ(wheel->currentText(), "$$MouseWheelActionZoom$$");
+    const Vec2 p = wheel->getScreenPosition(false);
+    ChoicesRig::click(int32_t(p.x) + 5, int32_t(p.y) + 5);
+    ASSERT_TRUE(wheel->selected);
+    // The second row lies one base height below the first.
+    ChoicesRig::click(int32_t(p.x) + 5, int32_t(p.y + wheel->baseSize.y * 2.5f));
+    EXPECT_EQ(gUserVarSystem->findVar("ui_mouseWheelAction")->value, "1");
+    EXPECT_FALSE(wheel->selected);
+    for (const char* name : {"Options::Shadows", "Options::Display"}) {
+        auto* box = dynamic_cast<UIDropDownBox*>(gUISystem->findWidget(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_FALSE(box->choices.empty()) << name;
+    }
+}

@@ -53,6 +53,18 @@ int32_t UIList::rowCount() const { return itemHeight > 0 ? wholePart(double(size
 
 int32_t UIList::firstRow() const { return scrollBar ? scrollBar->scrollPosition : 0; }
 
+bool UIList::sameEntries(const std::vector<ListEntry>& entries) const {
+    if (entries.size() != items.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ListEntry& e = entries[i];
+        const Item& item = items[i];
+        if (e.enabled != item.enabled || e.text != item.text || e.value != item.value || e.toolTip != item.toolTip ||
+            e.toolTipExtra != item.toolTipExtra)
+            return false;
+    }
+    return true;
+}
+
 bool UIList::sameAsShown(const std::vector<Item>& fresh) const {
     return fresh.size() == items.size() && std::equal(fresh.begin(), fresh.end(), items.begin(), sameItem);
 }
@@ -60,12 +72,16 @@ bool UIList::sameAsShown(const std::vector<Item>& fresh) const {
 void UIList::refresh() {
     std::vector<Item> fresh;
     if (!infoProc.empty()) {
-        if (gCommandSystem) gCommandSystem->fillList(scratch_, infoProc);
-        fresh.reserve(scratch_.size());
-        for (ListEntry& entry : scratch_)
-            fresh.push_back(Item{std::move(entry.text), std::move(entry.value), std::move(entry.toolTip),
-                                 std::move(entry.toolTipExtra), entry.enabled});
         scratch_.clear();
+        if (gCommandSystem) gCommandSystem->fillList(scratch_, infoProc);
+        // Compared where they are: an unchanged provider costs no copies.
+        if (!sameEntries(scratch_)) {
+            fresh.reserve(scratch_.size());
+            for (ListEntry& entry : scratch_)
+                fresh.push_back(Item{std::move(entry.text), std::move(entry.value), std::move(entry.toolTip),
+                                     std::move(entry.toolTipExtra), entry.enabled});
+            items = std::move(fresh);
+        }
     } else {
         if (directoryVar.isValid(false) && variablesLoaded()) directory = directoryVar.text();
         std::vector<std::string> names;
@@ -75,10 +91,10 @@ void UIList::refresh() {
                   [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
         fresh.reserve(names.size());
         for (const std::string& name : names) fresh.push_back(Item{withoutExtension(name), {}, {}, {}, true});
+        // Unchanged names keep the items as they are: a list refreshed every
+        // frame rebuilds only when its folder changed.
+        if (!sameAsShown(fresh)) items = std::move(fresh);
     }
-    // Unchanged entries keep the items as they are: a list refreshed every
-    // frame rebuilds only when its source changed.
-    if (!sameAsShown(fresh)) items = std::move(fresh);
     if (canSelectMultiple) multiSelection.resize(items.size(), false);
     if (scrollBar) scrollBar->setRange(int32_t(items.size()), rowCount());
 }

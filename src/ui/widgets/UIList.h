@@ -83,5 +83,6 @@ public:
 private:
     // Rebuilding is skipped when the source gives the same entries.
     bool sameAsShown(const std::vector<Item>& fresh) const;
+    bool sameEntries(const std::vector<ListEntry>& entries) const;
     std::vector<ListEntry> scratch_;
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/UITextBox.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/console/UserVarSystem.h"
@@ -118,12 +119,21 @@ void UITextBox::layoutLines(const std::u16string& value) {
     const float limit = getScreenSize().x - kRightMargin;
     const bool additive = widthsAddUp(value);
     // The additive path measures each character once and keeps running sums.
-    std::unordered_map<char16_t, float> glyphWidth;
+    float narrowWidth[256];
+    std::fill(std::begin(narrowWidth), std::end(narrowWidth), -1.0f);
+    std::unordered_map<char16_t, float> wideWidth;
     auto widthOf = [&](char16_t c) {
-        auto found = glyphWidth.find(c);
-        if (found != glyphWidth.end()) return found->second;
+        float* cached = c < 256 ? &narrowWidth[c] : nullptr;
+        if (cached && *cached >= 0.0f) return *cached;
+        if (!cached) {
+            auto found = wideWidth.find(c);
+            if (found != wideWidth.end()) return found->second;
+        }
         const float w = measureWidth(std::u16string(1, c));
-        glyphWidth.emplace(c, w);
+        if (cached)
+            *cached = w;
+        else
+            wideWidth.emplace(c, w);
         return w;
     };
     std::u16string line, word;

@@ -23,8 +23,9 @@ std::vector<std::string> gNotes;
 
 bool prepareTree(const std::string& root) {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const char* fixture : {"Assets/Database/database.dbl", "Assets/Database/system.gdb", "Assets/UI/picker.mnu",
-                                "Assets/UI/typed.mnu", "Assets/UI/listed.mnu", "Assets/UI/folders.mnu"})
+    for (const char* fixture :
+         {"Assets/Database/database.dbl", "Assets/Database/system.gdb", "Assets/UI/picker.mnu", "Assets/UI/typed.mnu",
+          "Assets/UI/listed.mnu", "Assets/UI/folders.mnu", "Assets/UI/copied.mnu"})
         files.emplace_back(fixture, readWholeFile(fixturePath(std::string("ui/controls/picker/") + fixture)));
     for (const char* made : {"Assets/Saves/save2.WLD", "Assets/Saves/notes.txt", "Assets/Saves/save1.wld",
                              "Assets/Saves/a/save1.wld", "Assets/Saves/b/keep.txt"})
@@ -220,4 +221,24 @@ TEST(UIFilePicker, AListProvidersEntriesStartAtTheTopWithoutBack) {
     PickerRig::clickRow(p, 1);
     PickerRig::clickButton(p->okButton);
     EXPECT_EQ(PickerRig::var("pick_listed"), "id-Second");
+}
+
+TEST(UIFilePicker, ACopiedMenuGetsOnePickerWithItsOwnButtons) {
+    PickerRig rig;
+    const UIMenu* original = gUISystem->findMenu("Picker");
+    ASSERT_NE(original, nullptr);
+    auto* copied = new UIMenu();
+    copied->name = "Copied";
+    copied->copyWidgetsFrom(original);
+    EXPECT_EQ(copied->widgets.size(), original->widgets.size());
+    UIFilePicker* copy = nullptr;
+    for (UIWidget* widget : copied->widgets)
+        if (auto* picker = dynamic_cast<UIFilePicker*>(widget)) copy = picker;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->okButton, nullptr);
+    EXPECT_EQ(copy->okButton->menu, copied);
+    ASSERT_NE(copy->scrollBar, nullptr);
+    EXPECT_EQ(copy->scrollBar->parentWidget, copy);
+    EXPECT_EQ(copy->okButton->clickCommands, std::vector<std::string>{"widgetCommand Copied::Files ok"});
+    delete copied;
 }

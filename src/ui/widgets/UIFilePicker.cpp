@@ -22,6 +22,17 @@ constexpr float kHeader = 30.0f;
 constexpr float kRowHeight = 15.0f;
 constexpr float kFooter = 30.0f;
 
+// The picker's own buttons, label and name field: a copy of its menu gets
+// new ones from the copied picker, so they are not copied themselves.
+class PickerPart : public UIWidget {
+public:
+    UIWidget* cloneSelf() const override { return nullptr; }
+};
+class PickerNameField : public UITextInput {
+public:
+    UIWidget* cloneSelf() const override { return nullptr; }
+};
+
 int32_t rowsFor(float height, float header) {
     const double rows = std::trunc((double(height) - header - kFooter) / kRowHeight);
     if (!(rows > 0.0)) return 0;
@@ -97,7 +108,7 @@ void UIFilePicker::onShow(bool firstTime) {
 }
 
 UIWidget* UIFilePicker::makeButton(float x, float y, const char* label, const char* word) {
-    auto* button = new UIWidget();
+    auto* button = new PickerPart();
     button->position = Vec2{x, y};
     button->size = Vec2{50.0f, 15.0f};
     button->setText(label);
@@ -120,7 +131,7 @@ void UIFilePicker::finishLoading() {
     const float x0 = position.x + 10.0f;
     const float bottom = position.y + s.y - 15.0f;
     if (textBox) {
-        auto* label = new UIWidget();
+        auto* label = new PickerPart();
         label->position = Vec2{x0, bottom - 15.0f};
         label->size = Vec2{50.0f, 15.0f};
         label->setText("$$FileName$$:");
@@ -128,7 +139,7 @@ void UIFilePicker::finishLoading() {
         menu->addWidget(label);
         label->menu = menu;
         label->finishLoading();
-        auto* field = new UITextInput();
+        auto* field = new PickerNameField();
         field->typeName = "TextInput";
         field->position = Vec2{x0 + 70.0f, bottom - 15.0f};
         field->size = Vec2{50.0f, 20.0f};

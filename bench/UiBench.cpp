@@ -3,7 +3,8 @@
 // under 0.5 ms; loading 150 generated menu files under 100 ms; all 146
 // conditions of one widget against a full stand-in client under 20 us; the
 // Hud and a 40-widget screen of sources and conditions, updated and drawn
-// together, under 0.5 ms.
+// together, under 0.5 ms; a list box of 500 provider entries refreshed and
+// drawn under 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "WindowlessGraphics.h"
+#include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
@@ -23,7 +25,9 @@
 #include "support/UIStandInClient.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -222,3 +226,50 @@ static void BM_UiHudAndFortySourceWidgets(benchmark::State& state) {
     if (!name || name->text != "Ardan") state.SkipWithError("the Hud does not show the hero's name");
 }
 BENCHMARK(BM_UiHudAndFortySourceWidgets)->Unit(benchmark::kMicrosecond);
+
+// A list box over a provider of 500 entries, refreshed every frame: the
+// provider runs, the items are compared with those shown, and the visible
+// rows are drawn. Target: under 0.3 ms a frame.
+static void BM_UiList500ProviderEntriesRefreshedAndDrawn(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    gCommandSystem->registerListProvider("getBenchEntries", [](std::vector<ListEntry>& list) {
+        for (int32_t i = 0; i < 500; ++i)
+            list.push_back({formatString("Entry %d of the provider", i), formatString("Tip %d", i), "",
+                            formatString("%d", i), i % 7 != 0});
+    });
+    UIMenu* menu = new UIMenu();
+    menu->name = "BenchList";
+    menu->fullScreen = true;
+    gUISystem->menus.push_back(menu);
+    UIList* list = dynamic_cast<UIList*>(gUISystem->createWidget("List"));
+    list->internalName = "Entries";
+    list->infoProc = "getBenchEntries";
+    list->refreshEachFrame = true;
+    list->canClick = true;
+    list->position = Vec2{20.0f, 20.0f};
+    list->size = Vec2{400.0f, 440.0f};
+    list->itemHeight = 11;
+    menu->addWidget(list);
+    list->menu = menu;
+    list->finishLoading();
+    gUISystem->pushMenu(menu);
+    list->scrollBar->scrollPosition = 200;
+    list->select(210);
+    list->draw();
+    gResourceSystem->waitUntilLoaded();
+    recorder.reset();
+    list->draw();
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) {
+        list->update(0.016f);
+        list->draw();
+    }
+    state.counters["drawCalls"] = double(quads);
+    state.counters["items"] = double(list->items.size());
+    if (list->items.size() != 500 || quads == 0) state.SkipWithError("the list holds or draws nothing");
+}
+BENCHMARK(BM_UiList500ProviderEntriesRefreshedAndDrawn)->Unit(benchmark::kMicrosecond);

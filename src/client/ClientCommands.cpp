@@ -29,7 +29,7 @@ struct CommandRow {
 
 struct GetterRow {
     const char* name;
-    void (*getter)(std::vector<std::string>& list);
+    void (*getter)(std::vector<ListEntry>& list);
 };
 
 // newUser and loadUser mean something to the menus only.

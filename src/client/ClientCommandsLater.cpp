@@ -29,28 +29,28 @@ void updateTrade(const CommandArgs&) {}
 void acceptTrade(const CommandArgs&) {}
 void ignoreTrade(const CommandArgs&) {}
 void rejectTrade(const CommandArgs&) {}
-void getTradePlayerMoneyInfluence(std::vector<std::string>&) {}
-void getTradeOtherMoneyInfluence(std::vector<std::string>&) {}
-void getTradePlayerInfluence(std::vector<std::string>&) {}
-void getTradeOtherInfluence(std::vector<std::string>&) {}
-void getTradePlayerCrystals(std::vector<std::string>&) {}
-void getTradeOtherCrystals(std::vector<std::string>&) {}
-void getTradePlayerGold(std::vector<std::string>&) {}
-void getTradeOtherGold(std::vector<std::string>&) {}
-void getTradePlayerAllMoney(std::vector<std::string>&) {}
-void getTradeOtherAllMoney(std::vector<std::string>&) {}
-void getTradePlayerItems(std::vector<std::string>&) {}
-void getTradeOtherItems(std::vector<std::string>&) {}
-void getTradePlayerTreaties(std::vector<std::string>&) {}
-void getTradeOtherTreaties(std::vector<std::string>&) {}
-void getTradePlayerOffer(std::vector<std::string>&) {}
-void getTradeOtherOffer(std::vector<std::string>&) {}
-void getIncomingTradePlayerOffer(std::vector<std::string>&) {}
-void getIncomingTradeOtherOffer(std::vector<std::string>&) {}
-void getCurrentTreaties(std::vector<std::string>&) {}
-void getCovenantsForAgreement(std::vector<std::string>&) {}
-void getNpcList(std::vector<std::string>&) {}
-void getGateList(std::vector<std::string>&) {}
+void getTradePlayerMoneyInfluence(std::vector<ListEntry>&) {}
+void getTradeOtherMoneyInfluence(std::vector<ListEntry>&) {}
+void getTradePlayerInfluence(std::vector<ListEntry>&) {}
+void getTradeOtherInfluence(std::vector<ListEntry>&) {}
+void getTradePlayerCrystals(std::vector<ListEntry>&) {}
+void getTradeOtherCrystals(std::vector<ListEntry>&) {}
+void getTradePlayerGold(std::vector<ListEntry>&) {}
+void getTradeOtherGold(std::vector<ListEntry>&) {}
+void getTradePlayerAllMoney(std::vector<ListEntry>&) {}
+void getTradeOtherAllMoney(std::vector<ListEntry>&) {}
+void getTradePlayerItems(std::vector<ListEntry>&) {}
+void getTradeOtherItems(std::vector<ListEntry>&) {}
+void getTradePlayerTreaties(std::vector<ListEntry>&) {}
+void getTradeOtherTreaties(std::vector<ListEntry>&) {}
+void getTradePlayerOffer(std::vector<ListEntry>&) {}
+void getTradeOtherOffer(std::vector<ListEntry>&) {}
+void getIncomingTradePlayerOffer(std::vector<ListEntry>&) {}
+void getIncomingTradeOtherOffer(std::vector<ListEntry>&) {}
+void getCurrentTreaties(std::vector<ListEntry>&) {}
+void getCovenantsForAgreement(std::vector<ListEntry>&) {}
+void getNpcList(std::vector<ListEntry>&) {}
+void getGateList(std::vector<ListEntry>&) {}
 
 // Characters, users and their files: wait for the character and user
 // screens, the profile and the unlocks' texts.
@@ -68,16 +68,16 @@ void cheat_lock(const CommandArgs&) {}
 void selectBestAdventure(const CommandArgs&) {}
 void pickRandomHybrid(const CommandArgs&) {}
 void startNewWorld(const CommandArgs&) {}
-void getAvailableCharacters(std::vector<std::string>&) {}
-void getNumCovenantOptions(std::vector<std::string>&) {}
-void getWorldNames(std::vector<std::string>&) {}
-void getUserWorldNames(std::vector<std::string>&) {}
-void getClassNames(std::vector<std::string>&) {}
-void getUserClassNames(std::vector<std::string>&) {}
-void getAvailableUsers(std::vector<std::string>&) {}
-void getAvailablePaceWorldModifiers(std::vector<std::string>&) {}
-void getAvailableNpcPaceWorldModifiers(std::vector<std::string>&) {}
-void getAvailableWorldSizes(std::vector<std::string>&) {}
+void getAvailableCharacters(std::vector<ListEntry>&) {}
+void getNumCovenantOptions(std::vector<ListEntry>&) {}
+void getWorldNames(std::vector<ListEntry>&) {}
+void getUserWorldNames(std::vector<ListEntry>&) {}
+void getClassNames(std::vector<ListEntry>&) {}
+void getUserClassNames(std::vector<ListEntry>&) {}
+void getAvailableUsers(std::vector<ListEntry>&) {}
+void getAvailablePaceWorldModifiers(std::vector<ListEntry>&) {}
+void getAvailableNpcPaceWorldModifiers(std::vector<ListEntry>&) {}
+void getAvailableWorldSizes(std::vector<ListEntry>&) {}
 bool verifyCharName() { return true; }
 bool verifyClass() { return true; }
 bool verifyUserName() { return true; }

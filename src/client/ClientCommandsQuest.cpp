@@ -331,11 +331,16 @@ void warpDir(const CommandArgs& args) {
 // ---------------------------------------------------------------------------
 // Lists
 
-void getAvailableQuests(std::vector<std::string>& list) {
+void getAvailableQuests(std::vector<ListEntry>& list) {
     if (!gGameClient) return;
     std::vector<GameClient::QuestRow> rows;
     gGameClient->getAvailableQuests(rows);
-    for (GameClient::QuestRow& row : rows) list.push_back(std::move(row.text));
+    for (GameClient::QuestRow& row : rows) {
+        ListEntry entry;
+        entry.text = std::move(row.text);
+        entry.value = std::move(row.value);
+        list.push_back(std::move(entry));
+    }
 }
 
 }  // namespace clientcmd

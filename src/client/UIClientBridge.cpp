@@ -418,6 +418,9 @@ public:
     std::string characterPath(const std::string& name, const std::string& extension) override {
         return characterFilePath(name, extension);
     }
+    void showInvalidAction(const std::string& text) override {
+        if (gGameClient) gGameClient->showInvalidAction(text, false);
+    }
 };
 }  // namespace
 

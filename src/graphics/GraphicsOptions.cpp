@@ -92,14 +92,17 @@ bool GraphicsSystem::fillOptionList(const std::string& provider, std::vector<Opt
 
 void GraphicsSystem::registerOptionLists() {
     if (!gCommandSystem) return;
-    // The lists hold the shown texts; each entry's value is the one
-    // fillOptionList gives at the same place.
     for (const std::string& name : optionListNames()) {
-        gCommandSystem->registerListProvider(name, [name](std::vector<std::string>& list) {
+        gCommandSystem->registerListProvider(name, [name](std::vector<ListEntry>& list) {
             if (!gGraphicsSystem) return;
             std::vector<OptionEntry> entries;
             gGraphicsSystem->fillOptionList(name, entries);
-            for (OptionEntry& entry : entries) list.push_back(std::move(entry.text));
+            for (OptionEntry& option : entries) {
+                ListEntry entry;
+                entry.text = std::move(option.text);
+                entry.value = std::move(option.value);
+                list.push_back(std::move(entry));
+            }
         });
     }
 }

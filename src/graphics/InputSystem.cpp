@@ -58,10 +58,14 @@ InputSystem::~InputSystem() = default;
 void InputSystem::registerVars() {
     getVars(*this, kUserVars);
     if (gCommandSystem) {
-        gCommandSystem->registerListProvider("getKeyboardTypes", [](std::vector<std::string>& list) {
+        gCommandSystem->registerListProvider("getKeyboardTypes", [](std::vector<ListEntry>& list) {
             if (!gLocalizationSystem) return;
-            for (int32_t i = 0; i < gLocalizationSystem->keyboardTypeCount(); ++i)
-                list.push_back(gLocalizationSystem->getKeyboardTypeName(i));
+            for (int32_t i = 0; i < gLocalizationSystem->keyboardTypeCount(); ++i) {
+                ListEntry entry;
+                entry.text = gLocalizationSystem->getKeyboardTypeName(i);
+                entry.value = formatString("%d", i);
+                list.push_back(std::move(entry));
+            }
         });
     }
 }

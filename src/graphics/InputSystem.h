@@ -93,6 +93,8 @@ public:
     bool initialised = false;
     UserVarRef loc_keyboardType;
     UserVarRef i_debug;
+    // Set while a password field takes the keys: no key code is logged.
+    bool keyCodesPrivate = false;
 
 protected:
     static void runLine(const std::string& line);

@@ -7,6 +7,7 @@
 #include "engine/console/UserVarTable.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/resources/ResourceSystem.h"
@@ -136,13 +137,19 @@ void SoundSystem::registerCommands() {
     if (!gCommandSystem) return;
     // The entries' order is their value: the index of the speaker type or
     // the s_soundDevice choice.
-    gCommandSystem->registerListProvider("getSpeakerTypes", [](std::vector<std::string>& list) {
-        for (const char* name : kSpeakerTypeNames) list.emplace_back(name);
+    auto add = [](std::vector<ListEntry>& list, const std::string& text) {
+        ListEntry entry;
+        entry.text = text;
+        entry.value = formatString("%d", int32_t(list.size()));
+        list.push_back(std::move(entry));
+    };
+    gCommandSystem->registerListProvider("getSpeakerTypes", [add](std::vector<ListEntry>& list) {
+        for (const char* name : kSpeakerTypeNames) add(list, name);
     });
-    gCommandSystem->registerListProvider("getSoundDevices", [](std::vector<std::string>& list) {
-        list.emplace_back("Default");
+    gCommandSystem->registerListProvider("getSoundDevices", [add](std::vector<ListEntry>& list) {
+        add(list, "Default");
         const std::vector<std::string> devices = enumerateSoundDevices();
-        for (size_t i = 0; i < devices.size() && i < 2; ++i) list.push_back(devices[i]);
+        for (size_t i = 0; i < devices.size() && i < 2; ++i) add(list, devices[i]);
     });
 }
 

@@ -94,7 +94,7 @@ TEST_F(ClientCommandTable, RegistersTheWholeVocabulary) {
     EXPECT_EQ(countProviders(), 3u);
     EXPECT_EQ(gCommandSystem->validators().size() - validatorsBefore_, 3u);
     // A filled getter leaves the list as its owner makes it: empty before a game.
-    std::vector<std::string> list{"stale"};
+    std::vector<ListEntry> list{{"stale", "", "", "", true}};
     gCommandSystem->fillList(list, "getAvailableQuests");
     EXPECT_TRUE(list.empty());
     for (const char* name : {"autoSaveTime", "ui_drawPlayerHelmet", "ui_colorCodeEquipment", "ui_canShakeScreen"})

@@ -226,9 +226,10 @@ TEST_F(ClientEvents, TheQuestTableAnswersTheHeroAndTheInterface) {
     gGameClient->getAvailableQuests(rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value, "13");
-    std::vector<std::string> list;
+    std::vector<ListEntry> list;
     gCommandSystem->fillList(list, "getAvailableQuests");
-    EXPECT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].value, "13");
     EXPECT_EQ(gGameClient->findQuestIndex(mirror), 2);
     EXPECT_EQ(gGameClient->findQuestIndex(nullptr), -1);
 

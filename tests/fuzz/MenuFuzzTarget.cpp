@@ -10,6 +10,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIList.h"
+#include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UIWidget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -67,6 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             widget->refreshText();
             widget->composeSourceText(widget->highlightTextSources);
             widget->applyColorSource();
+            // The controls: a list read again and asked for rows, a bar
+            // given a range and stepped and dragged.
+            if (UIList* list = dynamic_cast<UIList*>(widget)) {
+                list->refreshContents();
+                list->itemAt(20, 20);
+                list->select(0);
+            }
+            if (UIScrollBar* bar = dynamic_cast<UIScrollBar*>(widget)) {
+                bar->setRange(7, 3);
+                bar->step(UIScrollBar::TrackAfter);
+                bar->drag(1e9f);
+                bar->update(0.5f);
+                bar->setRange(0, 0);
+                bar->drag(-3.0f);
+            }
         }
     gUISystem->loadMenuFiles(true);
     check();

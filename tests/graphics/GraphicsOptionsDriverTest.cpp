@@ -37,7 +37,7 @@ TEST(GraphicsOptionsDriver, ChangingTheOptionsOverManyFramesLeavesTheLogClean) {
         if (frame == 1 * 20 + 1) shadowsAtSeven = gGraphicsSystem->getShadowMode();
         if (frame != 0) return;
         for (const std::string& name : GraphicsSystem::optionListNames()) {
-            std::vector<std::string> list;
+            std::vector<ListEntry> list;
             if (!gCommandSystem->findListProvider(name)) missing.push_back(name);
             gCommandSystem->fillList(list, name);
             if (list.empty()) missing.push_back(name + " (empty)");

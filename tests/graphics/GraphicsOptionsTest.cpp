@@ -65,13 +65,13 @@ TEST(GraphicsOptions, TheEightListsAndTheirValues) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OptionsRig::entries(c.provider), c.entries) << c.provider;
-        // The command registry answers with the shown texts in that order.
+        // The command registry answers with the same entries in that order.
         ASSERT_NE(gCommandSystem->findListProvider(c.provider), nullptr) << c.provider;
-        std::vector<std::string> texts;
-        gCommandSystem->fillList(texts, c.provider);
-        ASSERT_EQ(texts.size(), c.entries.size());
-        for (size_t i = 0; i < texts.size(); ++i)
-            EXPECT_EQ(texts[i] + "=", c.entries[i].substr(0, texts[i].size() + 1));
+        std::vector<ListEntry> listed;
+        gCommandSystem->fillList(listed, c.provider);
+        List shown;
+        for (const ListEntry& entry : listed) shown.push_back(entry.text + "=" + entry.value);
+        EXPECT_EQ(shown, c.entries) << c.provider;
     }
     std::vector<OptionEntry> none;
     EXPECT_FALSE(gGraphicsSystem->fillOptionList("getSomethingElse", none));

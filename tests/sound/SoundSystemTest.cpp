@@ -360,14 +360,17 @@ TEST(SoundSystem, FrameStatisticsSpeakerTypeStreamsAndTheBusyCursor) {
 
 TEST(SoundSystem, ListProvidersNameSpeakerTypesAndDevices) {
     Loaded rows;
-    std::vector<std::string> list;
+    std::vector<ListEntry> list;
     gCommandSystem->fillList(list, "getSpeakerTypes");
     ASSERT_EQ(list.size(), 9u);
-    EXPECT_EQ(list[4], "Stereo");
-    EXPECT_EQ(list[8], "Prologic2Interior");
+    EXPECT_EQ(list[4].text, "Stereo");
+    EXPECT_EQ(list[4].value, "4");
+    EXPECT_EQ(list[8].text, "Prologic2Interior");
+    EXPECT_EQ(list[8].value, "8");
     gCommandSystem->fillList(list, "getSoundDevices");
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list[0], "Default");
+    EXPECT_EQ(list[0].text, "Default");
+    EXPECT_EQ(list[0].value, "0");
     EXPECT_LE(list.size(), 3u);
 }
 

@@ -96,15 +96,20 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_EQ(types.size(), 26u);
     EXPECT_STREQ(types.front(), "Widget");
     EXPECT_STREQ(types.back(), "Button");
+    // The classes that set canClick themselves.
+    const std::vector<std::string> clickableTypes = {
+        "SkillSlotDecrease", "Button",          "ListButton",  "CheckBox",     "ScrollBar", "Slider",
+        "TextInput",         "VirtualKeyInput", "DropDownBox", "DropDownMenu", "FilePicker"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);
         ASSERT_NE(widget, nullptr) << type;
-        EXPECT_EQ(widget->canClick, std::string(type) == "SkillSlotDecrease") << type;
+        const bool expected = std::find(clickableTypes.begin(), clickableTypes.end(), type) != clickableTypes.end();
+        EXPECT_EQ(widget->canClick, expected) << type;
         clickable += widget->canClick;
         delete widget;
     }
-    EXPECT_EQ(clickable, 1);
+    EXPECT_EQ(clickable, int(clickableTypes.size()));
     UIWidget* lower = gUISystem->createWidget("button");
     EXPECT_NE(lower, nullptr);
     delete lower;
@@ -433,9 +438,14 @@ TEST(UISystemTest, ResetShowsMainAndHelpAndTheWheelAndModesReachTheMenus) {
     gCommandSystem->executeLine("setUIMode Sideways", true);
     EXPECT_EQ(gUISystem->uiMode, 0);
     EXPECT_FALSE(gUISystem->mouseWheel(1));
-    std::vector<std::string> actions;
+    std::vector<ListEntry> actions;
     gCommandSystem->fillList(actions, "getMouseWheelActions");
-    EXPECT_EQ(actions.size(), 4u);
+    ASSERT_EQ(actions.size(), 4u);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i].value, std::to_string(i));
+        EXPECT_TRUE(actions[i].enabled);
+    }
+    EXPECT_EQ(actions[1].text, "$$MouseWheelActionScrollEnemy$$");
 }
 
 TEST(UISystemTest, SideStackWrapsIntoColumnsAndDoubleClicksAreUnderHalfASecond) {
@@ -475,7 +485,7 @@ TEST(UISystemTest, StandInTypesSkipTheirOwnKeysAndCloneByClass) {
     const std::string log = rig.env.log();
     EXPECT_EQ(log.find("buttonStyle"), std::string::npos);
     EXPECT_NE(log.find("Unknown widget parm oddKey"), std::string::npos);
-    EXPECT_EQ(countOccurrences(log, "Widget type Button is drawn as a plain widget"), 1);
+    EXPECT_EQ(countOccurrences(log, "Widget type ModelWidget is drawn as a plain widget"), 1);
     // A secret bound by a menu is never marked for saving; others are.
     ASSERT_NE(gUserVarSystem->findVar("ServerPassword"), nullptr);
     EXPECT_FALSE(gUserVarSystem->findVar("ServerPassword")->save);

@@ -767,6 +767,10 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Interface/wonGame.wav", wave({coin(520000)}, kRate, 16)},
         {"Sounds/Interface/lostGame.wav", wave({swordHit(30000, 0x5104u)}, kRate, 16)},
         {"Sounds/Interface/townAttackWarning.wav", wave({swordHit(150000, 0x5105u)}, kRate, 16)},
+        // The menus' controls: a bright tick when chosen, a faint one under
+        // the mouse.
+        {"Sounds/Interface/uiSelect.wav", wave({coin(480000)}, kRate, 16)},
+        {"Sounds/Interface/uiHover.wav", wave({coin(600000)}, kRate, 16)},
         // A gulp: the low wet knock of a bottle emptied.
         {"Sounds/Items/drinkUse.wav", wave({bite()}, kRate, 16)},
         // The hero's own feedback: soft rings while busy, clangs for chests

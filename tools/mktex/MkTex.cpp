@@ -257,6 +257,9 @@ const TileLook kTiles[] = {
     {"Textures/Icons/crestLanternWardensSmall.tga", Pattern::Rings, {60, 50, 30}, {250, 210, 110}, 12},
     {"Textures/Icons/crestQuietBell.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
     {"Textures/Icons/crestQuietBellSmall.tga", Pattern::Rings, {70, 60, 100}, {200, 200, 220}, 12},
+    // The drop-down box's field and its open list.
+    {"Textures/UI/dropdown_bg.tga", Pattern::Noise, {44, 40, 36}, {60, 54, 48}, 10},
+    {"Textures/UI/dropdown_menu.tga", Pattern::Noise, {30, 28, 26}, {42, 38, 34}, 8},
 };
 
 Image tile(const TileLook& look, uint32_t seed) {
@@ -459,6 +462,78 @@ Image scrollPart(bool thumb, bool horizontal) {
     return image;
 }
 
+// One of the three pieces (0 left, 1 middle, 2 right) of a push button in a
+// look (0 normal, 1 highlighted, 2 down), 32 x 32. The pieces are light
+// greys: the button's colour tints them. The ends are rounded; pressed, the
+// bevel turns over.
+Image buttonPiece(int32_t piece, int32_t look) {
+    Image image(32, 32, 4);
+    const int32_t lift = look == 1 ? 40 : look == 2 ? -30 : 0;
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            // Distance into the rounded end, 0 away from it.
+            const int32_t dx = piece == 0 ? std::max(0, 8 - x) : piece == 2 ? std::max(0, x - 23) : 0;
+            const int32_t dy = std::max(0, std::max(8 - y, y - 23));
+            const int32_t corner = dx * dx + dy * dy;
+            const bool rim = corner > 36 || y < 2 || y > 29 || (piece == 0 && x < 2) || (piece == 2 && x > 29);
+            const int32_t bevel = look == 2 ? (y - 16) * 3 : (16 - y) * 3;
+            const int32_t v = rim ? 120 : 200 + lift + bevel;
+            image.set(x, y, Rgb{v, v, v}, corner > 64 ? 0 : 255);
+        }
+    }
+    return image;
+}
+
+// The check box: an empty framed box, or the check mark alone.
+Image checkBoxImage(bool mark) {
+    Image image(16, 16, 4);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            if (!mark) {
+                const bool frame = x < 2 || y < 2 || x > 13 || y > 13;
+                image.set(x, y, frame ? Rgb{200, 185, 140} : Rgb{40, 36, 32}, 255);
+                continue;
+            }
+            // A tick: down from (3, 8) to (6, 4), then up to (12, 12); the
+            // first row is the bottom one.
+            const bool shortArm = x >= 3 && x <= 6 && std::abs(y - (8 - (x - 3))) <= 1;
+            const bool longArm = x >= 6 && x <= 12 && std::abs(y - (4 + (x - 6) * 8 / 6)) <= 1;
+            image.set(x, y, Rgb{240, 230, 120}, shortArm || longArm ? 255 : 0);
+        }
+    }
+    return image;
+}
+
+// The slider's groove, 64 x 16 stretched along the slider, and its notch,
+// 8 x 32.
+Image sliderBar() {
+    Image image(64, 16, 4);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const bool groove = y >= 6 && y <= 9;
+            image.set(x, y, groove ? Rgb{30, 28, 26} : Rgb{120, 110, 90}, groove || y == 5 || y == 10 ? 255 : 0);
+        }
+    return image;
+}
+
+Image sliderNotch() {
+    Image image(8, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool edge = x == 0 || x == 7 || y == 0 || y == 31;
+            image.set(x, y, edge ? Rgb{110, 96, 70} : shade(Rgb{220, 205, 160}, (y - 16) * -2), 255);
+        }
+    return image;
+}
+
+// Behind a list: two bands of slightly different shade, repeating.
+Image listRows() {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) image.set(x, y, y < 16 ? Rgb{40, 38, 36} : Rgb{50, 47, 44}, 160);
+    return image;
+}
+
 // A diagonal gleam that repeats, for shine drawn over buttons.
 Image shine() {
     Image image(32, 32, 3);
@@ -560,6 +635,18 @@ std::map<std::string, std::string> generate() {
     files["Textures/Interface/scrollBackground.tga"] = scrollPart(false, false).tga();
     files["Textures/Interface/scrollBarHoriz.tga"] = scrollPart(true, true).tga();
     files["Textures/Interface/scrollBackgroundHoriz.tga"] = scrollPart(false, true).tga();
+    const char* const pieceNames[] = {"Left", "Middle", "Right"};
+    const char* const lookNames[] = {"", "Highlighted", "Down"};
+    for (int32_t piece = 0; piece < 3; ++piece)
+        for (int32_t look = 0; look < 3; ++look)
+            files[std::string("Textures/UI/button") + pieceNames[piece] + lookNames[look] + ".tga"] =
+                buttonPiece(piece, look).tga();
+    files["Textures/UI/checkbox_uncheck.tga"] = checkBoxImage(false).tga();
+    files["Textures/UI/checkbox.tga"] = checkBoxImage(true).tga();
+    files["Textures/UI/slider_bar.tga"] = sliderBar().tga();
+    files["Textures/UI/slider_notch.tga"] = sliderNotch().tga();
+    files["Textures/UI/scrollbar_downarrow.tga"] = scrollArrow('d').tga();
+    files["Textures/UI/rows01.tga"] = listRows().tga();
     const std::pair<const char*, Rgb> arrows[] = {
         {"normal", {235, 225, 200}},  {"attack", {230, 50, 40}},   {"loot", {240, 200, 50}}, {"use", {90, 160, 255}},
         {"grabbed", {120, 220, 110}}, {"repair", {170, 170, 180}}, {"throw", {255, 150, 40}}};

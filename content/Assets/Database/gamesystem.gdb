@@ -338,6 +338,8 @@ GameSystem {
     SoundNameWonGame Sounds/Interface/wonGame.wav
     SoundNameLostGame Sounds/Interface/lostGame.wav
     SoundNameTownAttackWarning Sounds/Interface/townAttackWarning.wav
+    SoundNameUISelect Sounds/Interface/uiSelect.wav
+    SoundNameUIHover Sounds/Interface/uiHover.wav
     // The hero's feedback: looping while busy, once when done or warned.
     SoundNameIdentifying Sounds/Player/identifying.wav
     SoundNameDoneIdentifying Sounds/Player/doneIdentifying.wav

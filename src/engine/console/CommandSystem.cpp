@@ -247,7 +247,7 @@ ListProvider* CommandSystem::findListProvider(const std::string& name) {
     return it == listProviders_.end() ? nullptr : &it->second;
 }
 
-void CommandSystem::fillList(std::vector<std::string>& list, const std::string& name) {
+void CommandSystem::fillList(std::vector<ListEntry>& list, const std::string& name) {
     list.clear();
     if (ListProvider* provider = findListProvider(name)) (*provider)(list);
 }

@@ -21,8 +21,18 @@ using ClientCommandHandler = std::function<void(const CommandArgs& args)>;
 // Runs a command on the server for the client `clientIndex` and its player
 // (null when the line has none).
 using ServerCommandHandler = std::function<void(const CommandArgs& args, int32_t clientIndex, CommandSender* player)>;
+// One entry of a list the menus' list boxes and drop-down lists show: the
+// shown text, its tool-tip (two halves), the value written or sent when the
+// entry is chosen (may stay empty) and whether it can be chosen.
+struct ListEntry {
+    std::string text;
+    std::string toolTip;
+    std::string toolTipExtra;
+    std::string value;
+    bool enabled = true;
+};
 // Fills a list for the menus' drop-down lists and list widgets.
-using ListProvider = std::function<void(std::vector<std::string>& list)>;
+using ListProvider = std::function<void(std::vector<ListEntry>& list)>;
 // Checks an edit field (through the user variables the field edits); a
 // refusing validator puts its message into the user variable LastError.
 using Validator = std::function<bool()>;
@@ -114,7 +124,7 @@ public:
     void registerListProvider(const std::string& name, ListProvider provider);
     ListProvider* findListProvider(const std::string& name);
     // Empties the list, then lets the named provider fill it.
-    void fillList(std::vector<std::string>& list, const std::string& name);
+    void fillList(std::vector<ListEntry>& list, const std::string& name);
 
     void registerValidator(const std::string& name, Validator validator);
     Validator* findValidator(const std::string& name);

@@ -160,7 +160,7 @@ void UserVar::afterChange(bool loading) {
     }
 }
 
-bool UserVar::isSecret() const { return isSecretVarName(name); }
+bool UserVar::isSecret() const { return secretByUse || isSecretVarName(name); }
 
 std::string UserVar::shownValue() const { return isSecret() && !value.empty() ? kSecretMask : value; }
 

@@ -43,6 +43,8 @@ public:
     // Read from "user.cfg": written back there like a Save variable, so a
     // rewrite keeps what the user wrote.
     bool keptInUserFile = false;
+    // Bound to a password field: a secret whatever its name.
+    bool secretByUse = false;
     const std::string name;
 
 private:

@@ -276,10 +276,15 @@ std::string LocalizationSystem::languageDisplayText(const std::string& language)
     return formatString("$$%s$$", language.c_str());
 }
 
-void LocalizationSystem::fillSupportedLanguages(std::vector<std::string>& out) {
+void LocalizationSystem::fillSupportedLanguages(std::vector<ListEntry>& out) {
     std::vector<std::string> languages;
     listLanguages(languages);
-    for (const std::string& language : languages) out.push_back(formatString("%s", language.c_str()));
+    for (const std::string& language : languages) {
+        ListEntry entry;
+        entry.text = formatString("$$%s$$", language.c_str());
+        entry.value = formatString("%s", language.c_str());
+        out.push_back(std::move(entry));
+    }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -301,7 +306,7 @@ void LocalizationSystem::registerCommands() {
             if (gLocalizationSystem) gLocalizationSystem->reload();
         },
         "", "reloadTranslations", "", "Reloads all of the translations");
-    gCommandSystem->registerListProvider("getSupportedLanguages", [](std::vector<std::string>& list) {
+    gCommandSystem->registerListProvider("getSupportedLanguages", [](std::vector<ListEntry>& list) {
         if (gLocalizationSystem) gLocalizationSystem->fillSupportedLanguages(list);
     });
 }

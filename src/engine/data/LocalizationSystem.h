@@ -15,6 +15,7 @@
 #include "engine/console/VirtualKeySystem.h"
 
 class CriticalSection;
+struct ListEntry;
 
 struct KeyNameEntry {
     std::string name;     // the key's display name
@@ -99,7 +100,7 @@ public:
     void listLanguages(std::vector<std::string>& out);
     // The list provider getSupportedLanguages: the language names (the value
     // of each choice; its display text is languageDisplayText).
-    void fillSupportedLanguages(std::vector<std::string>& out);
+    void fillSupportedLanguages(std::vector<ListEntry>& out);
     static std::string languageDisplayText(const std::string& language);
 
     // A language name is one plain folder name: letters, digits, blanks, "_"

@@ -257,7 +257,7 @@ void LinuxInputSystem::readKeyboard() {
     if (overflowed_) printDeveloper("Keyboard buffer overflowed\n");
     for (size_t i = 0; i < buffered_; ++i) {
         int32_t code = buffer_[i].code;
-        if (buffer_[i].down && i_debug.boolValue()) printDeveloper("Keypress code - %d\n", code);
+        if (buffer_[i].down && !keyCodesPrivate && i_debug.boolValue()) printDeveloper("Keypress code - %d\n", code);
         if (gLocalizationSystem) code = gLocalizationSystem->remapKey(code);
         if (!buffer_[i].down)
             keyUp(code);

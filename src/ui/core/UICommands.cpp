@@ -168,7 +168,7 @@ void UISystem::registerCommands() {
     commands->registerCommand(
         [](const CommandArgs& args) {
             if (!ui()) return;
-            if (UIWidget* widget = ui()->findWidget(arg(args, 0))) ui()->focusWidget = widget;
+            if (UIWidget* widget = ui()->findWidget(arg(args, 0))) ui()->giveKeyboardFocus(widget);
         },
         "s", "setFocus", "widgetName", "Sets the focus to the specified widget", true);
     commands->registerCommand(
@@ -179,12 +179,16 @@ void UISystem::registerCommands() {
         },
         "", "uiBusy", "", "Tells the ui that the system is busy", true);
     registerLaterCommands();
-    // Each entry gets its value "0".."3" once list providers carry entry
-    // records; until then they give the texts alone.
-    commands->registerListProvider("getMouseWheelActions", [](std::vector<std::string>& list) {
+    // Each entry's value is the number ui_mouseWheelAction holds for it.
+    commands->registerListProvider("getMouseWheelActions", [](std::vector<ListEntry>& list) {
+        int32_t number = 0;
         for (const char* text : {"$$MouseWheelActionZoom$$", "$$MouseWheelActionScrollEnemy$$",
-                                 "$$MouseWheelActionScrollSkills$$", "$$MouseWheelActionScrollEnemyInSight$$"})
-            list.emplace_back(text);
+                                 "$$MouseWheelActionScrollSkills$$", "$$MouseWheelActionScrollEnemyInSight$$"}) {
+            ListEntry entry;
+            entry.text = text;
+            entry.value = formatString("%d", number++);
+            list.push_back(std::move(entry));
+        }
     });
 }
 
@@ -206,7 +210,7 @@ void UISystem::toggleStoryText(const std::string& fileName) {
 
 int32_t UISystem::supportedLanguageCount() {
     if (languageCount_ < 0) {
-        std::vector<std::string> list;
+        std::vector<ListEntry> list;
         if (gCommandSystem) gCommandSystem->fillList(list, "getSupportedLanguages");
         languageCount_ = int32_t(list.size());
     }

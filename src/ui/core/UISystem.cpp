@@ -10,6 +10,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/core/TimerSystem.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -20,7 +21,17 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "ui/core/UIMenu.h"
+#include "ui/widgets/UIButton.h"
+#include "ui/widgets/UICheckBox.h"
+#include "ui/widgets/UIDropDown.h"
+#include "ui/widgets/UIFilePicker.h"
+#include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISlider.h"
+#include "ui/widgets/UITextBox.h"
+#include "ui/widgets/UITextInput.h"
+#include "ui/widgets/UIVirtualKeyInput.h"
 #include "ui/widgets/UIWidget.h"
 
 UISystem* gUISystem = nullptr;
@@ -54,6 +65,28 @@ const char* const kWidgetTypes[] = {"Widget",
                                     "Slider",
                                     "VirtualKeyInput",
                                     "Button"};
+
+// The standard controls' classes by their type names; null for the others.
+UIWidget* createControl(std::string_view type) {
+    if (type == "Button") return new UIButton();
+    if (type == "ListButton") return new UIListButton();
+    if (type == "CheckBox") return new UICheckBox();
+    if (type == "ScrollBar") return new UIScrollBar();
+    if (type == "Slider") return new UISlider();
+    if (type == "List") return new UIList();
+    return nullptr;
+}
+
+// The classes of the text fields, text boxes and choosers; null for others.
+UIWidget* newInputWidget(std::string_view type) {
+    if (type == "TextInput") return new UITextInput();
+    if (type == "VirtualKeyInput") return new UIVirtualKeyInput();
+    if (type == "Text") return new UITextBox();
+    if (type == "DropDownBox") return new UIDropDownBox();
+    if (type == "DropDownMenu") return new UIDropDownMenu();
+    if (type == "FilePicker") return new UIFilePicker();
+    return nullptr;
+}
 
 void colourFromText(std::string_view text, float out[3]) {
     const Color c = parseColor(std::string(text));
@@ -98,6 +131,7 @@ void UISystem::shutdown() {
     doomed.swap(menus);
     for (UIMenu* menu : doomed) delete menu;
     dragObject = focusWidget = hoverWidget = repeatWidget = nullptr;
+    followFocusPrivacy();
     helpBottomMenu = helpTopMenu = nullptr;
     helpBottomWidget = helpTopWidget = nullptr;
     tipList.clear();
@@ -190,10 +224,16 @@ std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
 UIWidget* UISystem::createWidget(const std::string& typeName) {
     for (const char* type : kWidgetTypes) {
         if (compareNoCaseC(typeName, type) != 0) continue;
-        UIWidget* widget = new UIWidget();
+        if (UIWidget* control = createControl(type)) {
+            control->typeName = type;
+            return control;
+        }
+        UIWidget* widget = newInputWidget(type);
+        const bool ownClass = widget != nullptr;
+        if (!widget) widget = new UIWidget();
         widget->typeName = type;
         if (std::string_view(type) == "SkillSlotDecrease") widget->canClick = true;
-        if (std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
+        if (!ownClass && std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
             std::find(standInTypesReported.begin(), standInTypesReported.end(), type) == standInTypesReported.end()) {
             standInTypesReported.emplace_back(type);
             printDeveloper("Widget type %s is drawn as a plain widget for now\n", type);
@@ -357,7 +397,8 @@ void UISystem::update(float dt) {
     hoverWidget = under;
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
-    if (repeatWidget) {
+    followFocusPrivacy();
+    if (repeatWidget && repeatWidget->mouseCanRepeat) {
         repeatTimer += dt;
         const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;
         if (repeatTimer > threshold) {
@@ -449,6 +490,12 @@ bool UISystem::keyInput(int32_t key, bool down, bool repeat) {
 
 void UISystem::dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
     dispatchConsumed_ = false;
+    // A widget holding the mouse gets every button event, wherever it is.
+    if (repeatWidget && repeatWidget->mouseRepeating && !repeatWidget->mouseCanRepeat &&
+        repeatWidget->mouseButton(button, down, x, y)) {
+        dispatchConsumed_ = true;
+        return;
+    }
     buildMenuOrder(true, menuOrder);
     if (down && dragObject && dragObject->acceptDrop(widgetUnderMouse(false))) {
         dispatchConsumed_ = true;
@@ -729,9 +776,40 @@ void UISystem::forgetWidget(const UIWidget* widget) {
     if (hoverWidget == widget) hoverWidget = nullptr;
     if (focusWidget == widget) focusWidget = nullptr;
     if (dragObject == widget) dragObject = nullptr;
+    followFocusPrivacy();
+}
+
+void UISystem::giveKeyboardFocus(UIWidget* widget) {
+    focusWidget = widget;
+    followFocusPrivacy();
+}
+
+GameClock UISystem::clickClock() const { return gTimerSystem ? gTimerSystem->runClock : GameClock(); }
+
+void UISystem::followFocusPrivacy() {
+    if (!gInputSystem) return;
+    const auto* field = dynamic_cast<const UITextInput*>(focusWidget);
+    gInputSystem->keyCodesPrivate = field && field->password;
 }
 
 void UISystem::copyDefaultHoverColor(float out[3]) const { std::copy(defaultHoverColor, defaultHoverColor + 3, out); }
+
+void UISystem::copyDefaultSelectedColor(float out[3]) const {
+    std::copy(defaultSelectedColor, defaultSelectedColor + 3, out);
+}
+
+std::string UISystem::scrollbarImage(int32_t which) const {
+    const std::string* const images[] = {&scrollbarUp,
+                                         &scrollbarDown,
+                                         &scrollbarLeft,
+                                         &scrollbarRight,
+                                         &scrollbarBackground,
+                                         &scrollbarBar,
+                                         &scrollbarBackgroundHoriz,
+                                         &scrollbarBarHoriz};
+    if (which < 0 || which >= int32_t(std::size(images))) return {};
+    return *images[which];
+}
 
 void UISystem::layoutSideStack() {
     float x = sideStackStart.x, y = sideStackStart.y, columnWidth = 0.0f;

@@ -68,7 +68,7 @@ public:
     bool isModelWidgetShown();
     std::string currentMenuMusic();
     // Two readings of the running clock less than doubleClickTime apart.
-    bool isDoubleClick(const GameClock& previous, const GameClock& now) const;
+    bool isDoubleClick(const GameClock& previous, const GameClock& now) const override;
     static std::string caretText();
     std::string randomTip();
     std::string nextTip();
@@ -106,6 +106,17 @@ public:
     bool isHovered(const UIWidget* widget) const override { return hoverWidget == widget; }
     bool hasFocus(const UIWidget* widget) const override { return focusWidget == widget; }
     void copyDefaultHoverColor(float out[3]) const override;
+    void copyDefaultSelectedColor(float out[3]) const override;
+    std::string scrollbarImage(int32_t which) const override;
+    void giveKeyboardFocus(UIWidget* widget) override;
+    void pushMenuNamed(const std::string& menuName) override { pushMenuByName(menuName); }
+    GameClock clickClock() const override;
+    std::string caret() const override { return caretText(); }
+    std::string storyFileName() const override { return storyText; }
+    float textLineSpacing() const override { return spaceBetweenTextLines; }
+    // While a password field holds the focus, the input system keeps the
+    // typed key codes out of the log.
+    void followFocusPrivacy();
 
     // The order of the menus for a pass: index 0 sees input first and is
     // drawn last.

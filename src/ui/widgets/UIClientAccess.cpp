@@ -1,5 +1,7 @@
 #include "ui/widgets/UIClientAccess.h"
 
+#include "engine/core/Print.h"
+
 namespace {
 UIClientAccess gMissing;
 UIClientAccess* gInstalled = nullptr;
@@ -34,3 +36,5 @@ int32_t UIClientAccess::number(UINumber which, int32_t a, int32_t b, const std::
 UIClientAccess& uiClient() { return gInstalled ? *gInstalled : gMissing; }
 void setUIClientAccess(UIClientAccess* access) { gInstalled = access; }
 bool uiClientInstalled() { return gInstalled != nullptr; }
+
+void UIClientAccess::showInvalidAction(const std::string& text) { printDeveloper("Refused: %s\n", text.c_str()); }

@@ -228,6 +228,9 @@ public:
     // and clear. False when it is no such slot.
     virtual bool sellSlot(void* widget) { return (void)widget, false; }
     virtual bool clearSlot(void* widget) { return (void)widget, false; }
+    // A refused action's text on screen with its sound; without a client a
+    // developer line.
+    virtual void showInvalidAction(const std::string& text);
 };
 
 // The installed answers; never null (the missing-object answers by default).

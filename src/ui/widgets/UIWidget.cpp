@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
@@ -123,7 +124,10 @@ bool UIWidget::cloneKeepsType(const std::string& type) {
     return false;
 }
 
-bool UIWidget::isStandIn() const { return !compareTypeName("Widget") && !compareTypeName("SkillSlotDecrease"); }
+bool UIWidget::isStandIn() const {
+    // Only a plain widget made for another type stands in for that class.
+    return typeid(*this) == typeid(UIWidget) && !compareTypeName("Widget") && !compareTypeName("SkillSlotDecrease");
+}
 
 bool UIWidget::compareTypeName(const char* type) const { return compareNoCaseC(typeName, type) == 0; }
 
@@ -677,6 +681,26 @@ bool UIWidget::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
 
 void UIWidget::startMouseRepeat() { mouseRepeating = true; }
 void UIWidget::stopMouseRepeat() { mouseRepeating = false; }
+
+void UIWidget::holdMouse() {
+    if (mouseRepeating) return;
+    startMouseRepeat();
+    if (gUIWidgetHost) gUIWidgetHost->startMouseRepeat(this, 0);
+}
+
+void UIWidget::releaseMouse() {
+    if (!mouseRepeating) return;
+    stopMouseRepeat();
+    if (gUIWidgetHost) gUIWidgetHost->endMouseRepeat(this);
+}
+
+bool UIWidget::captureMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
+    if (mouseRepeating) {
+        activate(button, down, x, y);
+        return true;
+    }
+    return UIWidget::mouseButton(button, down, x, y);
+}
 
 void UIWidget::activate(int32_t button, bool down, int32_t x, int32_t y) {
     (void)down, (void)x, (void)y;

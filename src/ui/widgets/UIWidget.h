@@ -130,6 +130,14 @@ public:
     void readTextSource(TextParser& parser, std::vector<TextSourceEntry>& out);
     void startMouseRepeat();
     void stopMouseRepeat();
+    // The widget holds the mouse: it becomes the interface's mouse-repeat
+    // widget, and every button event reaches it wherever the mouse is until
+    // it lets go.
+    void holdMouse();
+    void releaseMouse();
+    // The mouseButton of widgets that hold the mouse: while held, every
+    // button event goes to activate and is handled; otherwise the base one.
+    bool captureMouseButton(int32_t button, bool down, int32_t x, int32_t y);
 
     // The pop-up help's class (made from the type "Help").
     bool isHelp() const { return compareTypeName("Help"); }

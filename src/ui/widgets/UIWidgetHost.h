@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameClock.h"
 #include "engine/core/Vector.h"
 
 class UIWidget;
@@ -49,6 +50,24 @@ public:
     virtual bool haveUserAdventureSave() = 0;
     // The help pop-up shows items.
     virtual bool showingItems() = 0;
+    virtual void copyDefaultSelectedColor(float out[3]) const = 0;
+    // The scroll bar images of the interface settings: up, down, left and
+    // right arrow, vertical track and thumb, horizontal track and thumb.
+    virtual std::string scrollbarImage(int32_t which) const = 0;
+    // Two readings of the running clock close enough for a double click.
+    virtual bool isDoubleClick(const GameClock& previous, const GameClock& now) const = 0;
+
+    // ---- Asked by the text fields, text boxes and choosers ----
+    // The widget that takes the typed keys; null for none.
+    virtual void giveKeyboardFocus(UIWidget* widget) = 0;
+    virtual void pushMenuNamed(const std::string& menuName) = 0;
+    // The running clock now, as double clicks are timed.
+    virtual GameClock clickClock() const = 0;
+    // "_" in the first half of every second, else empty.
+    virtual std::string caret() const = 0;
+    // The story file a text box of the story menu shows.
+    virtual std::string storyFileName() const = 0;
+    virtual float textLineSpacing() const = 0;
 };
 
 // The interface while it lives; null before and after.

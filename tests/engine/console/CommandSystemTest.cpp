@@ -217,13 +217,17 @@ TEST_F(Commands, CompletionStepsThroughMatchesSkippingInternalOnly) {
 }
 
 TEST_F(Commands, ListProvidersAndValidators) {
-    gCommandSystem->registerListProvider("getLanguages", [](std::vector<std::string>& list) {
-        list.push_back("English");
-        list.push_back("Echo");
+    gCommandSystem->registerListProvider("getLanguages", [](std::vector<ListEntry>& list) {
+        list.push_back({"English", "", "", "en", true});
+        list.push_back({"Echo", "tip", "", "", false});
     });
-    std::vector<std::string> list{"stale"};
+    std::vector<ListEntry> list{{"stale", "", "", "", true}};
     gCommandSystem->fillList(list, "GETLANGUAGES");
-    EXPECT_EQ(list, (std::vector<std::string>{"English", "Echo"}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].text, "English");
+    EXPECT_EQ(list[0].value, "en");
+    EXPECT_EQ(list[1].toolTip, "tip");
+    EXPECT_FALSE(list[1].enabled);
     gCommandSystem->fillList(list, "unknown");
     EXPECT_TRUE(list.empty());
     gCommandSystem->registerValidator("verifyThing", [] { return false; });

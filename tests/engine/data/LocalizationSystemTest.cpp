@@ -137,9 +137,11 @@ TEST_F(LocTest, KeyNamesCodePageAndKeyboardMappings) {
 
 TEST_F(LocTest, LanguagesAreFoldersWithALayout) {
     start();
-    std::vector<std::string> list;
+    std::vector<ListEntry> list;
     gCommandSystem->fillList(list, "getSupportedLanguages");
-    EXPECT_EQ(list, (std::vector<std::string>{"Echo", "English"}));
+    std::vector<std::string> shownAndValue;
+    for (const ListEntry& entry : list) shownAndValue.push_back(entry.text + "=" + entry.value);
+    EXPECT_EQ(shownAndValue, (std::vector<std::string>{"$$Echo$$=Echo", "$$English$$=English"}));
     EXPECT_EQ(LocalizationSystem::languageDisplayText("Echo"), "$$Echo$$");
 }
 

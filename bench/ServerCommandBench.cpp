@@ -2,7 +2,8 @@
 // client lines (valid, refused, malformed and unknown, chat among them)
 // through Game::runClientCommand (under 2 ms in all, no heap growth after
 // the first round, reported as bytes), and one line refused by the budget
-// (under 0.2 us).
+// (under 0.2 us). The heap counts every thread: the fixture's resources
+// finish loading on the loader thread before the first round is measured.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Memory.h"
 #include "engine/core/Print.h"
+#include "engine/resources/ResourceSystem.h"
 #include "server/Game.h"
 #include "server/HeroWorld.h"
 
@@ -60,6 +62,7 @@ void BM_ThousandClientLines(benchmark::State& state) {
     Gate gate;
     const PrintSink previous = printSink();
     setPrintSink(&quiet);
+    if (gResourceSystem) gResourceSystem->waitUntilLoaded();
     gate.runAll();
     const int64_t afterFirst = MemorySystem::totalBytes();
     for (auto _ : state) gate.runAll();

@@ -11,7 +11,6 @@
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/creatures/Player.h"
-#include "worldgen/World.h"
 
 namespace {
 struct VarSpec {
@@ -62,15 +61,11 @@ void ServerHost::registerCommands() {
 void ServerHost::newWorld(int32_t startingLevel, const std::string& difficulty, const std::string& worldDifficulty,
                           int32_t numAiCovenants, int32_t monsterStartLevel) {
     if (!gGame) return;
-    // The heroes go with the old world until the Game's restart keeps them:
-    // each client joins the new world again from Joined.
-    for (const auto& slot : slots) releasePlayer(slot.get());
-    gGame->clear();
-    if (gWorld) gWorld->reset();
-    const std::string adventure = gUserVarSystem ? gUserVarSystem->textByName("WorldName") : std::string();
-    gGame->startGame(false, startingLevel, covenantDifficultyLevelFromName(difficulty),
-                     worldDifficultyLevelFromName(worldDifficulty), numAiCovenants,
-                     adventure.empty() ? std::string("World") : adventure, std::string(), monsterStartLevel);
+    // Every hero stays with its connection: the Game keeps the players and
+    // their covenants across the new world, and the clients only rebuild
+    // their world from NewWorld.
+    gGame->restartWorld(startingLevel, covenantDifficultyLevelFromName(difficulty),
+                        worldDifficultyLevelFromName(worldDifficulty), numAiCovenants, monsterStartLevel);
     sendNewWorld();
     running = true;
 }

@@ -335,3 +335,41 @@ TEST(ServerHost, SilentRemoteClientIsDropped) {
     gServerHost->runTicks(1.5f);
     EXPECT_EQ(gServerHost->getConnectionCount(), 0);
 }
+
+TEST(ServerHost, NewWorldKeepsEveryHeroPlayingWithItsConnection) {
+    NetHostSystems sys;
+    sys.startServer(true);
+    ProtocolPeer a, b;
+    joinAndPlay(sys, a, "Ann");
+    joinAndPlay(sys, b, "Bob");
+    ASSERT_EQ(gServerHost->getConnectionCount(), 2);
+    Player* heroes[] = {gServerHost->connectionAt(0)->hero.get(), gServerHost->connectionAt(1)->hero.get()};
+    ASSERT_TRUE(heroes[0] && heroes[1]);
+    sys.newLog();
+    a.replies.clear();
+    b.replies.clear();
+
+    gServerHost->newWorld(1, "Average", "Normal", 3, 1);
+    const std::string log = sys.newLog();
+    size_t sent = 0;
+    for (size_t at = log.find("SS - NewWorld"); at != std::string::npos; at = log.find("SS - NewWorld", at + 1)) ++sent;
+    EXPECT_EQ(sent, 2u) << log;
+    EXPECT_EQ(gGame->roster().countPlayers(), 2);
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        NetConnection* c = gServerHost->connectionAt(slot);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->state, ServerConnectionState::Playing) << slot;
+        EXPECT_EQ(c->hero.get(), heroes[slot]) << "no join again: the hero stays with its connection";
+        EXPECT_EQ(gGame->getEntity(heroes[slot]->entityNumber()), heroes[slot]) << slot;
+        for (const TextCommand& command : c->channel.outgoing())
+            EXPECT_EQ(command.line.find("PlayerLeftGame"), std::string::npos) << "nobody left: " << command.line;
+    }
+
+    // Both clients hear of the new world, then play on in it.
+    gServerHost->runTicks(0.5f);
+    for (ProtocolPeer* peer : {&a, &b}) {
+        peer->receive();
+        EXPECT_EQ(peer->repliesOf(NetMessage::NewWorld).size(), 1u);
+        EXPECT_FALSE(peer->repliesOf(NetMessage::ServerData).empty());
+    }
+}

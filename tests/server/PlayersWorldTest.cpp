@@ -1,26 +1,33 @@
-// A world of the players' fixture from its making to its win, seed 1: two
-// AI covenants; A joins with two members (entry 2, town at the start), B
-// with none (entry 3, a free site); B's raid naming A's member is refused;
-// B leaves and its entry and town go; a brute wears both AI lifestones down
-// through the combat system; the town-saved chest comes; A confirms and the
-// world is won. The variant keeps B, who never confirms: the timer started
-// by A runs out, and a new world keeps A with its town and members. Every
-// line equals the golden log, and two runs equal each other.
+// A world of the players' fixture from its making to its win, seed 1, with
+// the players' commands sent as their clients send them: two AI covenants;
+// A joins with two members (entry 2, town at the start), B with none (entry
+// 3, a free site) and A hears of it; B's chat reaches A cleaned; B's
+// removeNpc and raid naming A's member are refused; B leaves and its entry
+// and town go; a brute wears both AI lifestones down through the combat
+// system; the town-saved chest comes; A confirms and the world is won. The
+// variant keeps B, who never confirms: the timer started by A runs out; B's
+// newWorld is refused and A's keeps A with its town and members. Every line
+// equals the golden log, and two runs equal each other.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/ActorCovenant.h"
 #include "server/Diplomacy.h"
+#include "server/EventQueue.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/PlayersWorld.h"
 #include "server/creatures/CombatSystem.h"
+#include "support/PrintCapture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,6 +38,21 @@ std::string at(const WorldPosition& p) {
     return out.str();
 }
 
+// Control bytes as \xNN, so the golden log stays text.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            out += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(static_cast<unsigned char>(c)));
+        out += escaped;
+    }
+    return out;
+}
+
 class Scenario {
 public:
     explicit Scenario(bool bStays) : bStays_(bStays) {}
@@ -38,6 +60,8 @@ public:
     std::string run() {
         PlayersWorld world(1);
         world_ = &world;
+        // Network play: the comings and goings are told to the others.
+        world.server().remoteClients = true;
         Diplomacy& d = gGame->diplomacy();
         log_ << "covenants " << d.getCovenantCount() << " ai " << d.aiCovenantCount() << "\n";
         for (int32_t i = 0; i < d.aiCovenantCount(); ++i) {
@@ -47,7 +71,7 @@ public:
         }
         joinA();
         joinB();
-        refuseRaid();
+        chatAndRefusals();
         if (!bStays_) leaveB();
         wearLifestones();
         win();
@@ -62,6 +86,8 @@ private:
         BitStream record;
         PlayersWorld::writeCovenantWithMembers(record, "Stonehold", {0, 1}, 75, 40, 60);
         a_ = world_->join(record, 8, 3);
+        world_->server().connections.back().setName("A");
+        gGame->onPlayerJoined(a_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(a_);
         log_ << "A covenant " << own->index << " site " << at(own->site) << " at start "
              << (at(own->site) == at(gGameData->getStartPosition())) << " town objects " << own->townObjects().size()
@@ -72,30 +98,45 @@ private:
         BitStream record;
         PlayersWorld::writeNewCovenant(record, "Ashmoor");
         b_ = world_->join(record, 9, 3);
+        world_->server().connections.back().setName("B");
+        gGame->onPlayerJoined(b_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(b_);
         log_ << "B covenant " << own->index << " site " << at(own->site) << " town objects "
              << own->townObjects().size() << " members " << own->countMembers() << "\n";
+        heard("A", a_);
     }
 
-    void refuseRaid() {
+    void chatAndRefusals() {
         PlayerCovenant* ownA = PlayersWorld::covenantOf(a_);
         PlayerCovenant* ownB = PlayersWorld::covenantOf(b_);
-        const int32_t member = ownA->getMemberActor(0, true)->entityNumber();
-        log_ << "B raids 0 with A's member: " << (ownB->beginRaid(0, {member}, b_) ? "started" : "refused")
-             << "; B raids itself: " << (ownB->beginRaid(ownB->index, {}, b_) ? "started" : "refused") << "\n";
+        Actor* member = ownA->getMemberActor(0, true);
+        const std::string number = std::to_string(member->entityNumber());
+        send(b_, "chat \"well\x01 met $$A$$\"");
+        heard("A", a_);
+        send(b_, "removeNpc " + number);
+        send(b_, "Raid 0 " + number);
+        send(b_, "Raid " + std::to_string(ownB->index));
+        log_ << "A's member in slot " << ownA->findMemberSlotByEntity(member->entityNumber()) << " covenant "
+             << member->covenantIndex() << "; B raiding " << ownB->raidTarget << "\n";
     }
 
+    // As the host lets a leaving player go: the others told while it still
+    // has its connection, the hero gone, then its covenant.
     void leaveB() {
         PlayerCovenant* own = PlayersWorld::covenantOf(b_);
         const int32_t index = own->index;
+        gGame->onPlayerLeft(b_);
+        gGame->deleteEntity(b_, false);
         gGame->removePlayerCovenant(own);
-        gGame->deleteEntity(b_, true);
+        // The hero goes with the next tick's events.
+        gGame->events().processTimedEvents(0.05f);
         b_ = nullptr;
         int32_t left = 0;
         for (const EntitySlot& slot : gGame->entityTable())
             if (slot.entity && slot.entity->covenantIndex() == index) ++left;
-        log_ << "B left: entry " << index << (gGame->diplomacy().getCovenant(index) ? " taken" : " empty")
-             << ", its entities " << left << "\n";
+        log_ << "B left: players " << gGame->roster().countPlayers() << ", entry " << index
+             << (gGame->diplomacy().getCovenant(index) ? " taken" : " empty") << ", its entities " << left << "\n";
+        heard("A", a_);
     }
 
     void wearLifestones() {
@@ -121,7 +162,7 @@ private:
 
     void win() {
         Diplomacy& d = gGame->diplomacy();
-        d.confirmWin(a_, "A");
+        send(a_, "confirmWin");
         log_ << "A confirmed: won " << d.isWorldWon() << " timer " << d.winConfirmTimer().running << " "
              << d.winConfirmTimer().remaining << "\n";
         if (b_) {
@@ -138,7 +179,19 @@ private:
 
     void newWorld() {
         PlayerCovenant* own = PlayersWorld::covenantOf(a_);
-        gGame->restartWorld(10, 1, 0, 2, 1);
+        // The host's newWorld row: only the host's own client may run it.
+        gCommandSystem->registerServerCommand(
+            [](const CommandArgs& a, int32_t, CommandSender*) {
+                gGame->restartWorld(stringToInt(a[0]), covenantDifficultyLevelFromName(a[1]),
+                                    worldDifficultyLevelFromName(a[2]), stringToInt(a[3]), stringToInt(a[4]));
+            },
+            "issii", "newWorld", "startingLevel difficultyLevel worldDifficultyLevel numAiCovenants monsterStartLevel",
+            "Starts a new world", true, true, CommandHostOnly);
+        TestServerHost host;
+        host.host = [](int32_t client, CommandSender*) { return client == 0; };
+        send(b_, "newWorld 10 Average Easy 2 1");
+        log_ << "after B's newWorld: won " << gGame->diplomacy().isWorldWon() << "\n";
+        send(a_, "newWorld 10 Average Easy 2 1");
         log_ << "new world: covenants " << gGame->diplomacy().getCovenantCount() << " A in table "
              << (gGame->getEntity(a_->entityNumber()) == a_) << " covenant " << own->index << " site " << at(own->site)
              << " members";
@@ -158,6 +211,18 @@ private:
                  << (c && c->destroyed ? " destroyed" : "") << "]";
         }
         log_ << " won " << d.isWorldWon() << " lost " << d.isWorldLost() << "\n";
+    }
+
+    // A line from the player's client through the command gate, a while
+    // after its last one; the log lines it printed follow it.
+    void send(Player* player, const std::string& line) {
+        ServerConnection* connection = world_->server().findConnection(player);
+        connection->commandBudget().saved = Game::kCommandLinesPerTick;
+        connection->commandBudget().nextLogSecond = 0;
+        PrintCapture printed({MessageNormal, MessageDeveloper});
+        const bool ran = gGame->runClientCommand(line, connection, player);
+        log_ << connection->name() << " sends " << printable(line) << (ran ? "" : " (dropped)") << "\n";
+        for (const std::string& text : printed.lines()) log_ << "  log " << text;
     }
 
     void heard(const char* who, Player* player) {

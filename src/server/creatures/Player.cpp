@@ -113,4 +113,3 @@ void Player::resetTransientState() {
 }
 
 Actor* Player::actionActor() const { return actionActor_.get(); }
-

@@ -23,9 +23,9 @@
 #include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 #include "server/objects/Gate.h"
-#include "server/objects/Stash.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
+#include "server/objects/Stash.h"
 #include "shared/InventoryBase.h"
 #include "shared/QuestBase.h"
 

@@ -42,10 +42,18 @@ bool readPng(const std::string& path, int& width, int& height, std::vector<uint8
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
-std::string hudText(const char* widget) {
-    const UIWidget* w = gUISystem->findWidget(std::string("Hud::") + widget);
-    return w ? translateMessage(w->text) : std::string("<none>");
+// What a widget shows: a text box draws its wrapped lines, a plain widget
+// its translated text.
+std::string shownText(const UIWidget* w) {
+    if (!w) return "<none>";
+    if (w->wideText.empty()) return translateMessage(w->text);
+    std::string shown;
+    wideToNarrow(w->wideText, shown);
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return shown;
 }
+
+std::string hudText(const char* widget) { return shownText(gUISystem->findWidget(std::string("Hud::") + widget)); }
 
 struct Seen {
     std::string versionText;
@@ -83,7 +91,7 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
         if (shot.load() && started < 0) {
             started = frame;
             const UIWidget* version = gUISystem->findWidget("OverlayTop::Version");
-            seen.versionText = version ? version->text : std::string("<none>");
+            seen.versionText = shownText(version);
             gCommandSystem->executeLine("start both 0 0", true);
         }
         const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;

@@ -23,6 +23,7 @@
 #include "graphics/InputSystem.h"
 #include "sound/SoundSystem.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 namespace {
@@ -40,17 +41,8 @@ void readColour(TextParser& parser, float out[3]) {
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
 }
 
-Vec2 readPair(TextParser& parser) {
-    Vec2 v;
-    v.x = parser.floatOrZero(false);
-    v.y = parser.floatOrZero(false);
-    return v;
-}
-
-std::string withNewlines(std::string value) {
-    replaceAll(value, "\\n", "\n");
-    return value;
-}
+using uitext::readPair;
+using uitext::withNewlines;
 
 // The shader of an image name, asked for with the graphics' load parameter.
 void loadShader(const std::string& imageName, ResourceHandle& handle, int32_t parameter) {

@@ -223,7 +223,8 @@ static void BM_UiHudAndFortySourceWidgets(benchmark::State& state) {
     state.counters["drawCalls"] = double(quads);
     gGameClientContract = nullptr;
     setUIClientAccess(nullptr);
-    if (!name || name->text != "Ardan") state.SkipWithError("the Hud does not show the hero's name");
+    // The Hud's labels are text boxes: they show their wrapped lines.
+    if (!name || name->wideText != u"Ardan\n") state.SkipWithError("the Hud does not show the hero's name");
 }
 BENCHMARK(BM_UiHudAndFortySourceWidgets)->Unit(benchmark::kMicrosecond);
 

@@ -107,6 +107,10 @@ TEST(HardStop, TimeoutStopsTheRunInOrder) {
     if (pid == 0) {
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setenv("THORNVALE_HEADLESS", "1", 1);
+        // This test is about the orderly stop. The leak check's tracer can
+        // crash at exit on a thread half-way out under load and turn the
+        // exit status into 1; leaks of a full run are checked elsewhere.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (chdir(kContent.c_str()) != 0) _exit(99);
         int fd = open((dataHome + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);

@@ -124,7 +124,7 @@ public:
             out.raiding = gClientSystem->covenantRaiding;
         }
         // The being-attacked flag, offers and the recruit candidate belong to
-        // the player covenant's mirror ("Characters, users and their files").
+        // the player covenant's mirror, which comes with the character files.
         return true;
     }
 
@@ -193,8 +193,7 @@ public:
             default:
                 // Not on the client yet: the pets' stance (the hero's own
                 // state), the quest of the hero's area, the master-server
-                // client ("LAN discovery and the master-server client") and
-                // the profile ("Characters, users and their files").
+                // client and the profile (with the character files).
                 return false;
         }
     }
@@ -360,8 +359,8 @@ public:
             case UIText::PlayerNameByEntity:
                 return gClientSystem ? fromPeer(gClientSystem->getPlayerNameByEntity(a)) : std::string();
             case UIText::EntityDescription: {
-                // The description builder's options beyond the name come
-                // with "Models on screen, text events, entity visuals".
+                // The description builder's options beyond the name wait
+                // for a builder that takes the interface's options.
                 const EntityClient* e = entityOf(a, b);
                 if (!e || s.size() < 2 || s[1] != '1') return std::string();
                 return e->isNetworkPlayer() ? fromPeer(e->name()) : e->name();
@@ -404,9 +403,8 @@ public:
                 // Not on the client yet: the title and challenge texts, the
                 // quest offers and solved quests, chat and the lost-game text
                 // (the hero's own texts), the trade partner, the world map,
-                // the profile's texts ("Characters, users and their files")
-                // and the server and LAN texts ("LAN discovery and the
-                // master-server client").
+                // the profile's texts (with the character files) and the
+                // server and LAN texts (with the server browser).
                 return std::string();
         }
     }

@@ -478,7 +478,7 @@ void GraphicsSystem::drawModelSurface(ModelRenderSurface& surface, bool needNorm
     // Level of detail: the vertices past the kept count fold into their
     // collapse targets.
     int32_t kept = vertexCount;
-    if (part.collapseOffset >= 0) {
+    if (mesh->hasCollapseMaps()) {
         const bool shadowShader = projectedShadow_.isSet() && loadedShaderAt(projectedShadow_.index) == &shader;
         float detail = shadowShader && getShadowMode() == 3 ? 0.5f : r_modelDetail.floatValue();
         detail = std::min(detail, model->maxModelDetail);

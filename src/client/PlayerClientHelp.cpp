@@ -109,7 +109,6 @@ void PlayerClient::updateHelpTopics() {
 }
 
 bool PlayerClient::hasBadlyWornEquipment() const {
-    constexpr int32_t kEquipmentSlots = 18;
     for (int32_t slot = 0; inventory && slot < kEquipmentSlots; ++slot) {
         const ItemBase* item = inventory->getItem(InventoryGroupIndex::Equipment, slot);
         if (item && item->isBadlyWorn()) return true;
@@ -120,7 +119,7 @@ bool PlayerClient::hasBadlyWornEquipment() const {
 void PlayerClient::setDefinitionIndex(int32_t index) {
     // A new class teaches its own topic, named by the class's title.
     if (index != characterClass)
-        if (const CharacterClass* chosen = gGameData ? gGameData->characterClasses.at(index) : nullptr)
+        if (const CharacterClass* chosen = gGameData ? gGameData->getCharacterClass(index) : nullptr)
             showHelpTopic(chosen->getDisplayName(&stats, -1, -1), false);
     EntityClient::setDefinitionIndex(index);
 }

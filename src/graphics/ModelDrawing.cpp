@@ -67,8 +67,8 @@ Vec3 throughBone(const ModelBonePose& bone, const float offset[3]) {
 }
 
 // The kept vertices of a mesh piece through the pose, into the batch's
-// arrays: each weight's share added in turn as throughBone works it out, the
-// normal turned the same way and made unit length.
+// arrays: each weight's share added in turn, the normal turned the same way
+// and made unit length.
 template <bool kNormals, bool kBonesFit>
 void skinVertices(const MeshVertex* vertices, const MeshWeight* weights, int32_t count, const ModelBonePose* pose,
                   int32_t bones, float scale, float* outPosition, float* outTexCoord, float* outNormal) {
@@ -79,13 +79,13 @@ void skinVertices(const MeshVertex* vertices, const MeshWeight* weights, int32_t
         for (int32_t w = 0; w < vertex.weightCount; ++w, ++weight) {
             if (!kBonesFit && weight->bone >= bones) continue;
             const ModelBonePose& bone = pose[weight->bone];
-            const float* m = bone.matrix.m;
-            const float* o = weight->position;
             const float bias = weight->bias;
-            px = px + (m[0] * o[0] + m[3] * o[1] + m[6] * o[2] + bone.position.x) * bias;
-            py = py + (m[1] * o[0] + m[4] * o[1] + m[7] * o[2] + bone.position.y) * bias;
-            pz = pz + (m[2] * o[0] + m[5] * o[1] + m[8] * o[2] + bone.position.z) * bias;
+            const Vec3 at = throughBone(bone, weight->position);
+            px = px + at.x * bias;
+            py = py + at.y * bias;
+            pz = pz + at.z * bias;
             if (kNormals) {
+                const float* m = bone.matrix.m;
                 const float* n = vertex.normal;
                 nx = nx + (m[0] * n[0] + m[3] * n[1] + m[6] * n[2]) * bias;
                 ny = ny + (m[1] * n[0] + m[4] * n[1] + m[7] * n[2]) * bias;
@@ -478,7 +478,7 @@ void GraphicsSystem::drawModelSurface(ModelRenderSurface& surface, bool needNorm
     // Level of detail: the vertices past the kept count fold into their
     // collapse targets.
     int32_t kept = vertexCount;
-    if (part.collapseOffset >= 0) {
+    if (mesh->hasCollapseMaps()) {
         const bool shadowShader = projectedShadow_.isSet() && loadedShaderAt(projectedShadow_.index) == &shader;
         float detail = shadowShader && getShadowMode() == 3 ? 0.5f : r_modelDetail.floatValue();
         detail = std::min(detail, model->maxModelDetail);

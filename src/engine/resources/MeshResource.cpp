@@ -43,13 +43,18 @@ bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {
     }
     const int32_t weightCount = int32_t((weightsEnd - weightsOffset) / kWeightSize);
     int32_t highestBone = -1;
+    std::vector<MeshWeight> weights(static_cast<size_t>(weightCount));
     for (int32_t i = 0; i < weightCount; ++i) {
-        const int32_t bone = readInt(image + weightsOffset + int64_t(i) * kWeightSize);
-        if (bone < 0) {
-            error = formatString("weight %d names the bone %d", i, bone);
+        const char* p = image + weightsOffset + int64_t(i) * kWeightSize;
+        MeshWeight& weight = weights[size_t(i)];
+        weight.bone = readInt(p);
+        if (weight.bone < 0) {
+            error = formatString("weight %d names the bone %d", i, weight.bone);
             return false;
         }
-        if (bone > highestBone) highestBone = bone;
+        if (weight.bone > highestBone) highestBone = weight.bone;
+        for (int32_t k = 0; k < 3; ++k) weight.position[k] = readFloat(p + 4 + 4 * k);
+        weight.bias = readFloat(p + 16);
     }
 
     std::vector<Surface> surfaces;
@@ -138,14 +143,6 @@ bool MeshResource::load(char* image, int32_t imageSize, std::string& error) {
                 collapse[size_t(surface.firstVertex + v)] = target;
             }
         }
-    }
-    std::vector<MeshWeight> weights(static_cast<size_t>(weightCount));
-    for (int32_t i = 0; i < weightCount; ++i) {
-        const char* p = image + weightsOffset + int64_t(i) * kWeightSize;
-        MeshWeight& weight = weights[size_t(i)];
-        weight.bone = readInt(p);
-        for (int32_t k = 0; k < 3; ++k) weight.position[k] = readFloat(p + 4 + 4 * k);
-        weight.bias = readFloat(p + 16);
     }
 
     version_ = version;

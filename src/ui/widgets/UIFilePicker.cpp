@@ -33,11 +33,7 @@ public:
     UIWidget* cloneSelf() const override { return nullptr; }
 };
 
-int32_t rowsFor(float height, float header) {
-    const double rows = std::trunc((double(height) - header - kFooter) / kRowHeight);
-    if (!(rows > 0.0)) return 0;
-    return rows >= 1e9 ? 1000000000 : int32_t(rows);
-}
+int32_t rowsFor(float height, float header) { return uitext::rowsIn(double(height) - header - kFooter, kRowHeight); }
 }  // namespace
 
 UIFilePicker::UIFilePicker() {

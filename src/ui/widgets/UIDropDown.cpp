@@ -122,13 +122,12 @@ void UIDropDownBox::activate(int32_t button, bool down, int32_t x, int32_t y) {
 }
 
 bool UIDropDownBox::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
-    if (!mouseRepeating) return UIWidget::mouseButton(button, down, x, y);
-    if (!isVisible(true)) {
+    // Held by a menu that is no longer shown: the next button closes it.
+    if (mouseRepeating && !isVisible(true)) {
         close();
         return false;
     }
-    activate(button, down, x, y);
-    return true;
+    return captureMouseButton(button, down, x, y);
 }
 
 void UIDropDownBox::finishLoading() {

@@ -172,7 +172,7 @@ void UIScrollBar::activate(int32_t button, bool down, int32_t x, int32_t y) {
     lastMouseX = float(x);
     lastMouseY = float(y);
     repeatRunning = true;
-    repeatInterval = repeatRemaining = kFirstRepeat;
+    repeatRemaining = kFirstRepeat;
 }
 
 bool UIScrollBar::mouseWheel(int32_t stepCount) {
@@ -196,7 +196,7 @@ void UIScrollBar::update(float seconds) {
             repeatRemaining -= seconds;
             if (repeatRunning && repeatRemaining <= 0.0f) {
                 step(dragPart);
-                repeatInterval = repeatRemaining = kOtherRepeat;
+                repeatRemaining = kOtherRepeat;
             }
         }
     }

@@ -66,7 +66,6 @@ public:
     bool vertical = true;
     int32_t dragPart = None;
     bool repeatRunning = false;
-    float repeatInterval = 0.0f;
     float repeatRemaining = 0.0f;
     bool resetOnShow = false;
     bool resetOnChange = true;

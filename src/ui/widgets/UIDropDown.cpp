@@ -137,13 +137,8 @@ void UIDropDownBox::finishLoading() {
     auto* bar = new UIScrollBar();
     bar->position = Vec2{position.x + maxSize.x - 16.0f, position.y + baseSize.y};
     bar->size = Vec2{16.0f, maxSize.y - baseSize.y};
-    bar->drawOrder = drawOrder + 1.0f;
-    bar->hideIfNotNeeded = true;
     bar->setVisible(false);
-    bar->parentWidget = this;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 

@@ -153,12 +153,7 @@ void UIFilePicker::finishLoading() {
     auto* bar = new UIScrollBar();
     bar->position = Vec2{position.x + s.x - 16.0f, position.y};
     bar->size = Vec2{16.0f, s.y};
-    bar->hideIfNotNeeded = true;
-    bar->parentWidget = this;
-    bar->drawOrder = drawOrder + 1.0f;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 

@@ -236,12 +236,7 @@ void UIList::finishLoading() {
     bar->typeName = "ScrollBar";
     bar->resetOnShow = resetOnShow;
     bar->resetOnChange = resetOnChange;
-    bar->drawOrder = drawOrder + 1.0f;
-    bar->hideIfNotNeeded = true;
-    bar->parentWidget = this;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 

@@ -57,6 +57,15 @@ void UIScrollBar::placeBeside(Vec2 rectSize, Vec2 rectPosition) {
     }
 }
 
+void UIScrollBar::attachTo(UIWidget& owner) {
+    drawOrder = owner.drawOrder + 1.0f;
+    hideIfNotNeeded = true;
+    parentWidget = &owner;
+    owner.menu->addWidget(this);
+    menu = owner.menu;
+    finishLoading();
+}
+
 void UIScrollBar::finishLoading() {
     // One screen position for the whole layout, so the thumb stays on the
     // track with widescreen centring too.

@@ -66,19 +66,14 @@ const char* const kWidgetTypes[] = {"Widget",
                                     "VirtualKeyInput",
                                     "Button"};
 
-// The standard controls' classes by their type names; null for the others.
-UIWidget* createControl(std::string_view type) {
+// The widget classes of their own by their type names; null for the others.
+UIWidget* newOwnClass(std::string_view type) {
     if (type == "Button") return new UIButton();
     if (type == "ListButton") return new UIListButton();
     if (type == "CheckBox") return new UICheckBox();
     if (type == "ScrollBar") return new UIScrollBar();
     if (type == "Slider") return new UISlider();
     if (type == "List") return new UIList();
-    return nullptr;
-}
-
-// The classes of the text fields, text boxes and choosers; null for others.
-UIWidget* newInputWidget(std::string_view type) {
     if (type == "TextInput") return new UITextInput();
     if (type == "VirtualKeyInput") return new UIVirtualKeyInput();
     if (type == "Text") return new UITextBox();
@@ -224,16 +219,14 @@ std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
 UIWidget* UISystem::createWidget(const std::string& typeName) {
     for (const char* type : kWidgetTypes) {
         if (compareNoCaseC(typeName, type) != 0) continue;
-        if (UIWidget* control = createControl(type)) {
-            control->typeName = type;
-            return control;
+        if (UIWidget* own = newOwnClass(type)) {
+            own->typeName = type;
+            return own;
         }
-        UIWidget* widget = newInputWidget(type);
-        const bool ownClass = widget != nullptr;
-        if (!widget) widget = new UIWidget();
+        UIWidget* widget = new UIWidget();
         widget->typeName = type;
         if (std::string_view(type) == "SkillSlotDecrease") widget->canClick = true;
-        if (!ownClass && std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
+        if (std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
             std::find(standInTypesReported.begin(), standInTypesReported.end(), type) == standInTypesReported.end()) {
             standInTypesReported.emplace_back(type);
             printDeveloper("Widget type %s is drawn as a plain widget for now\n", type);
@@ -397,7 +390,6 @@ void UISystem::update(float dt) {
     hoverWidget = under;
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
-    followFocusPrivacy();
     if (repeatWidget && repeatWidget->mouseCanRepeat) {
         repeatTimer += dt;
         const float threshold = repeatCount == 0 ? mouseFirstRepeatTime : mouseOtherRepeatTime;

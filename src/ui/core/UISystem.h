@@ -115,7 +115,7 @@ public:
     std::string storyFileName() const override { return storyText; }
     float textLineSpacing() const override { return spaceBetweenTextLines; }
     // While a password field holds the focus, the input system keeps the
-    // typed key codes out of the log.
+    // typed key codes out of the log; called wherever the focus changes.
     void followFocusPrivacy();
 
     // The order of the menus for a pass: index 0 sees input first and is

@@ -3,11 +3,10 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
-#include "engine/files/FilePaths.h"
 #include "engine/resources/ResourceSystem.h"
-#include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "ui/widgets/UIList.h"
+#include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 namespace {
@@ -17,17 +16,6 @@ const char* const kPieceImages[3][3] = {
      "Textures/UI/buttonRightHighlighted.tga"},
     {"Textures/UI/buttonLeftDown.tga", "Textures/UI/buttonMiddleDown.tga", "Textures/UI/buttonRightDown.tga"},
 };
-
-void tableColour(int32_t index, float out[3]) {
-    const Color c = gColorSystem ? gColorSystem->getColor(index) : Color{};
-    out[0] = c.red, out[1] = c.green, out[2] = c.blue;
-}
-
-void requestSound(const char* key, ResourceHandle& handle) {
-    if (!gGameData || !gResourceSystem) return;
-    const std::string soundName = gGameData->getGameSystemString(key);
-    if (!soundName.empty()) gResourceSystem->request(soundName, handle);
-}
 }  // namespace
 
 // ---- Button ----
@@ -40,20 +28,19 @@ UIButton::UIButton() {
         gUIWidgetHost->copyDefaultSelectedColor(selectedColor);
     }
     hasHoverColor = true;
-    requestSound("SoundNameUISelect", clickSoundHandle);
-    requestSound("SoundNameUIHover", hoverSoundHandle);
+    uitext::requestSystemSound("SoundNameUISelect", clickSoundHandle);
+    uitext::requestSystemSound("SoundNameUIHover", hoverSoundHandle);
     useTextBackdrop = true;
     textAlignment = 1;
-    tableColour(3, buttonColor);
+    uitext::tableColour(3, buttonColor);
 }
 
 UIButton::~UIButton() = default;
 
 void UIButton::loadPieces() {
-    if (!gResourceSystem) return;
     for (int32_t look = 0; look < 3; ++look)
         for (int32_t piece = 0; piece < 3; ++piece)
-            gResourceSystem->request(replaceExtension(kPieceImages[look][piece], "sdr"), pieces[look][piece], 6);
+            uitext::requestImage(kPieceImages[look][piece], pieces[look][piece]);
 }
 
 UIWidget* UIButton::cloneSelf() const {
@@ -112,11 +99,11 @@ bool UIButton::readProperty(const std::string& key, TextParser& parser) {
         return false;
     }
     if (is("ImportantButton")) {
-        tableColour(19, buttonColor);
+        uitext::tableColour(19, buttonColor);
         return false;
     }
     if (is("DisabledButton")) {
-        tableColour(4, buttonColor);
+        uitext::tableColour(4, buttonColor);
         canClick = false;
         hoverSoundHandle.release();
         return false;

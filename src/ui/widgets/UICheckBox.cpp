@@ -2,24 +2,18 @@
 
 #include <algorithm>
 
-#include "engine/files/FilePaths.h"
 #include "engine/resources/ResourceSystem.h"
-#include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 UICheckBox::UICheckBox() {
-    if (gResourceSystem) {
-        gResourceSystem->request(replaceExtension("Textures/UI/checkbox_uncheck.tga", "sdr"), boxImage, 6);
-        gResourceSystem->request(replaceExtension("Textures/UI/checkbox.tga", "sdr"), checkImage, 6);
-    }
+    uitext::requestImage("Textures/UI/checkbox_uncheck.tga", boxImage);
+    uitext::requestImage("Textures/UI/checkbox.tga", checkImage);
     canClick = true;
     if (gUIWidgetHost) gUIWidgetHost->copyDefaultHoverColor(hoverColor);
     hasHoverColor = true;
-    if (gGameData && gResourceSystem) {
-        const std::string soundName = gGameData->getGameSystemString("SoundNameUISelect");
-        if (!soundName.empty()) gResourceSystem->request(soundName, clickSoundHandle);
-    }
+    uitext::requestSystemSound("SoundNameUISelect", clickSoundHandle);
 }
 
 UICheckBox::~UICheckBox() = default;

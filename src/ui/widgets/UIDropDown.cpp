@@ -21,14 +21,6 @@ constexpr int32_t kArrow = 0, kClosed = 1, kOpen = 2, kSeparator = 3;
 
 int32_t mouseX() { return gInputSystem ? gInputSystem->cursorX : 0; }
 int32_t mouseY() { return gInputSystem ? gInputSystem->cursorY : 0; }
-
-// Rows of a given height in a span; 0 for no usable height. Hostile sizes
-// (a huge span over a tiny height) stay within an int.
-int32_t rowsIn(float span, float rowHeight) {
-    if (!(rowHeight > 0.0f) || !(span > 0.0f)) return 0;
-    const double rows = std::floor(double(span) / double(rowHeight));
-    return rows >= 1e9 ? 1000000000 : int32_t(rows);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- box
@@ -51,7 +43,7 @@ UIWidget* UIDropDownBox::cloneSelf() const {
     return copy;
 }
 
-int32_t UIDropDownBox::rowCount() const { return rowsIn(maxSize.y - baseSize.y, baseSize.y); }
+int32_t UIDropDownBox::rowCount() const { return uitext::rowsIn(maxSize.y - baseSize.y, baseSize.y); }
 
 void UIDropDownBox::fillChoices() {
     choices.clear();
@@ -130,13 +122,12 @@ void UIDropDownBox::activate(int32_t button, bool down, int32_t x, int32_t y) {
 }
 
 bool UIDropDownBox::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
-    if (!mouseRepeating) return UIWidget::mouseButton(button, down, x, y);
-    if (!isVisible(true)) {
+    // Held by a menu that is no longer shown: the next button closes it.
+    if (mouseRepeating && !isVisible(true)) {
         close();
         return false;
     }
-    activate(button, down, x, y);
-    return true;
+    return captureMouseButton(button, down, x, y);
 }
 
 void UIDropDownBox::finishLoading() {
@@ -146,13 +137,8 @@ void UIDropDownBox::finishLoading() {
     auto* bar = new UIScrollBar();
     bar->position = Vec2{position.x + maxSize.x - 16.0f, position.y + baseSize.y};
     bar->size = Vec2{16.0f, maxSize.y - baseSize.y};
-    bar->drawOrder = drawOrder + 1.0f;
-    bar->hideIfNotNeeded = true;
     bar->setVisible(false);
-    bar->parentWidget = this;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 
@@ -258,7 +244,7 @@ void UIDropDownMenu::activate(int32_t button, bool down, int32_t x, int32_t y) {
         holdMouse();
         return;
     }
-    const int32_t index = choiceAt(gInputSystem ? gInputSystem->cursorY : 0);
+    const int32_t index = choiceAt(mouseY());
     if (index != -1) runChoice(index);
     close();
 }
@@ -275,7 +261,7 @@ bool UIDropDownMenu::mouseButton(int32_t button, bool down, int32_t x, int32_t y
 void UIDropDownMenu::draw() {
     if (!isVisible(false) || !gGraphicsSystem) return;
     const Vec2 p = getScreenPosition(false);
-    const int32_t mx = gInputSystem ? gInputSystem->cursorX : 0, my = gInputSystem ? gInputSystem->cursorY : 0;
+    const int32_t mx = mouseX(), my = mouseY();
     const bool mouseInside = containsPoint(mx, my);
     if (!selected) {
         drawTextAt(p, text, mouseInside ? hoverColor : color, false);

@@ -33,11 +33,7 @@ public:
     UIWidget* cloneSelf() const override { return nullptr; }
 };
 
-int32_t rowsFor(float height, float header) {
-    const double rows = std::trunc((double(height) - header - kFooter) / kRowHeight);
-    if (!(rows > 0.0)) return 0;
-    return rows >= 1e9 ? 1000000000 : int32_t(rows);
-}
+int32_t rowsFor(float height, float header) { return uitext::rowsIn(double(height) - header - kFooter, kRowHeight); }
 }  // namespace
 
 UIFilePicker::UIFilePicker() {
@@ -157,12 +153,7 @@ void UIFilePicker::finishLoading() {
     auto* bar = new UIScrollBar();
     bar->position = Vec2{position.x + s.x - 16.0f, position.y};
     bar->size = Vec2{16.0f, s.y};
-    bar->hideIfNotNeeded = true;
-    bar->parentWidget = this;
-    bar->drawOrder = drawOrder + 1.0f;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 

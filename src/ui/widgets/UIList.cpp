@@ -6,21 +6,14 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
-#include "engine/core/TimerSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 namespace {
-bool variablesLoaded() { return gUserVarSystem && gUserVarSystem->ready; }
-
-// A row count or place from floats of the menu file, kept within int range.
-int32_t wholePart(double value) {
-    if (!(value == value)) return 0;
-    return int32_t(std::clamp(value, -2147483647.0, 2147483647.0));
-}
-
-GameClock runningClock() { return gTimerSystem ? gTimerSystem->runClock : GameClock{}; }
+using uitext::variablesLoaded;
+using uitext::wholePart;
 
 // The name without its extension: from the last "." after the last "/".
 std::string withoutExtension(const std::string& name) {
@@ -208,7 +201,7 @@ void UIList::activate(int32_t button, bool down, int32_t x, int32_t y) {
         return;
     }
     select(i);
-    const GameClock now = runningClock();
+    const GameClock now = gUIWidgetHost ? gUIWidgetHost->clickClock() : GameClock();
     if (!doubleClickRedirect.empty() && lastClickIndex == selectedIndex && gUIWidgetHost &&
         gUIWidgetHost->isDoubleClick(lastClickTime, now)) {
         if (UIWidget* target = gUIWidgetHost->findWidget(doubleClickRedirect)) {
@@ -241,14 +234,9 @@ void UIList::finishLoading() {
         bar->placeBeside(getScreenSize(), position);
     }
     bar->typeName = "ScrollBar";
-    bar->drawOrder = drawOrder + 1.0f;
-    bar->hideIfNotNeeded = true;
-    bar->parentWidget = this;
     bar->resetOnShow = resetOnShow;
     bar->resetOnChange = resetOnChange;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 
@@ -282,11 +270,9 @@ bool UIList::readProperty(const std::string& key, TextParser& parser) {
     } else if (is("runCommandOnSelect")) {
         return flag(runCommandOnSelect);
     } else if (is("scrollBarOffset")) {
-        scrollBarOffset.x = parser.floatOrZero(false);
-        scrollBarOffset.y = parser.floatOrZero(false);
+        scrollBarOffset = uitext::readPair(parser);
     } else if (is("scrollBarSize")) {
-        scrollBarSize.x = parser.floatOrZero(false);
-        scrollBarSize.y = parser.floatOrZero(false);
+        scrollBarSize = uitext::readPair(parser);
     } else if (is("userVarHoldsName")) {
         return flag(userVarHoldsName);
     } else if (is("doubleClickRedirect")) {

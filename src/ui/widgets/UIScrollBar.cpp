@@ -8,17 +8,12 @@
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 namespace {
 constexpr float kFirstRepeat = 0.25f;
 constexpr float kOtherRepeat = 0.05f;
-
-// A count or offset from a float of the menu file, kept within int range.
-int32_t wholePart(double value) {
-    if (!(value == value)) return 0;
-    return int32_t(std::clamp(value, -2147483647.0, 2147483647.0));
-}
 
 Vec2 mousePosition() {
     if (!gInputSystem) return Vec2{};
@@ -37,7 +32,7 @@ void UIScrollBar::loadImages() {
     if (!gResourceSystem || !gUIWidgetHost) return;
     for (int32_t i = 0; i < 8; ++i) {
         const std::string image = gUIWidgetHost->scrollbarImage(i);
-        if (!image.empty()) gResourceSystem->request(replaceExtension(image, "sdr"), images[i], 6);
+        if (!image.empty()) uitext::requestImage(image, images[i]);
     }
 }
 
@@ -60,6 +55,15 @@ void UIScrollBar::placeBeside(Vec2 rectSize, Vec2 rectPosition) {
         position = Vec2{rectPosition.x, rectPosition.y + rectSize.y - 16.0f};
         size = Vec2{rectSize.x, 16.0f};
     }
+}
+
+void UIScrollBar::attachTo(UIWidget& owner) {
+    drawOrder = owner.drawOrder + 1.0f;
+    hideIfNotNeeded = true;
+    parentWidget = &owner;
+    owner.menu->addWidget(this);
+    menu = owner.menu;
+    finishLoading();
 }
 
 void UIScrollBar::finishLoading() {
@@ -144,7 +148,7 @@ void UIScrollBar::step(int32_t part) {
 
 void UIScrollBar::drag(float d) {
     if (d == 0.0f || !(pixelsPerItem > 0.0f)) return;
-    const int32_t n = wholePart(double(d) / double(pixelsPerItem));
+    const int32_t n = uitext::wholePart(double(d) / double(pixelsPerItem));
     if (n == 0) return;
     clampTo(int64_t(scrollPosition) + n);
     (vertical ? lastMouseY : lastMouseX) += float(n) * pixelsPerItem;
@@ -177,7 +181,7 @@ void UIScrollBar::activate(int32_t button, bool down, int32_t x, int32_t y) {
     lastMouseX = float(x);
     lastMouseY = float(y);
     repeatRunning = true;
-    repeatInterval = repeatRemaining = kFirstRepeat;
+    repeatRemaining = kFirstRepeat;
 }
 
 bool UIScrollBar::mouseWheel(int32_t stepCount) {
@@ -201,7 +205,7 @@ void UIScrollBar::update(float seconds) {
             repeatRemaining -= seconds;
             if (repeatRunning && repeatRemaining <= 0.0f) {
                 step(dragPart);
-                repeatInterval = repeatRemaining = kOtherRepeat;
+                repeatRemaining = kOtherRepeat;
             }
         }
     }
@@ -245,11 +249,8 @@ void UIScrollBar::draw() {
 bool UIScrollBar::readProperty(const std::string& key, TextParser& parser) {
     auto is = [&](const char* word) { return compareNoCaseC(key, word) == 0; };
     if (is("basicSetup")) {
-        Vec2 at, extent;
-        at.x = parser.floatOrZero(false);
-        at.y = parser.floatOrZero(false);
-        extent.x = parser.floatOrZero(false);
-        extent.y = parser.floatOrZero(false);
+        const Vec2 at = uitext::readPair(parser);
+        const Vec2 extent = uitext::readPair(parser);
         placeBeside(extent, at);
         return false;
     }

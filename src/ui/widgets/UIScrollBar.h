@@ -35,6 +35,10 @@ public:
     // 16 units thick along the right edge (vertical) or the bottom edge of
     // the rectangle.
     void placeBeside(Vec2 rectSize, Vec2 rectPosition);
+    // The bar of a list, drop-down, text box or file picker: drawn just above
+    // its owner, hidden while everything fits, added to the owner's menu and
+    // laid out where it was placed.
+    void attachTo(UIWidget& owner);
     // count items of which visible fit; nothing when both are unchanged.
     void setRange(int32_t count, int32_t visible);
     // Back to the last item when the position is at or past the count.
@@ -66,7 +70,6 @@ public:
     bool vertical = true;
     int32_t dragPart = None;
     bool repeatRunning = false;
-    float repeatInterval = 0.0f;
     float repeatRemaining = 0.0f;
     bool resetOnShow = false;
     bool resetOnChange = true;

@@ -8,16 +8,13 @@
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/widgets/UITextSupport.h"
 
-namespace {
-bool variablesLoaded() { return gUserVarSystem && gUserVarSystem->ready; }
-}  // namespace
+using uitext::variablesLoaded;
 
 UISlider::UISlider() {
-    if (gResourceSystem) {
-        gResourceSystem->request(replaceExtension("Textures/UI/slider_bar.tga", "sdr"), barImage, 6);
-        gResourceSystem->request(replaceExtension("Textures/UI/slider_notch.tga", "sdr"), notchImage, 6);
-    }
+    uitext::requestImage("Textures/UI/slider_bar.tga", barImage);
+    uitext::requestImage("Textures/UI/slider_notch.tga", notchImage);
     canClick = true;
 }
 

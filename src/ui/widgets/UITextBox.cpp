@@ -246,13 +246,8 @@ void UITextBox::finishLoading() {
     } else {
         bar->placeBeside(getScreenSize(), position);
     }
-    bar->drawOrder = drawOrder + 1.0f;
-    bar->hideIfNotNeeded = true;
-    bar->parentWidget = this;
     bar->resetOnShow = resetOnShow;
-    menu->addWidget(bar);
-    bar->menu = menu;
-    bar->finishLoading();
+    bar->attachTo(*this);
     scrollBar = bar;
 }
 

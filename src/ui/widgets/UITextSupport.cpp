@@ -1,6 +1,10 @@
 #include "ui/widgets/UITextSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/console/HostContracts.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
@@ -12,8 +16,11 @@
 
 namespace uitext {
 void tableColour(int32_t index, float out[3]) {
-    Color c{1.0f, 1.0f, 1.0f};
-    if (gColorSystem) c = gColorSystem->getColor(index);
+    Color c;
+    if (gColorSystem)
+        c = gColorSystem->getColor(index);
+    else if (index == 0)
+        c = Color{1.0f, 1.0f, 1.0f};
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
 }
 
@@ -29,8 +36,8 @@ std::string withNewlines(std::string value) {
     return value;
 }
 
-void requestImage(const std::string& imageName, ResourceHandle& handle) {
-    if (gResourceSystem) gResourceSystem->request(replaceExtension(imageName, "sdr"), handle, 6);
+void requestImage(const std::string& imageName, ResourceHandle& handle, int32_t parameter) {
+    if (gResourceSystem) gResourceSystem->request(replaceExtension(imageName, "sdr"), handle, parameter);
 }
 
 void requestSystemSound(const char* key, ResourceHandle& handle) {
@@ -40,6 +47,19 @@ void requestSystemSound(const char* key, ResourceHandle& handle) {
 }
 
 int32_t localOwner() { return gameClient().localPlayerNumber(); }
+
+int32_t wholePart(double value) {
+    if (!(value == value)) return 0;
+    return int32_t(std::clamp(value, -2147483647.0, 2147483647.0));
+}
+
+int32_t rowsIn(double span, double rowHeight) {
+    if (!(rowHeight > 0.0) || !(span > 0.0)) return 0;
+    const double rows = std::floor(span / rowHeight);
+    return rows >= 1e9 ? 1000000000 : int32_t(rows);
+}
+
+bool variablesLoaded() { return gUserVarSystem && gUserVarSystem->ready; }
 
 void playInterfaceSound(const ResourceHandle& sound) {
     if (!sound.isSet() || !gSoundSystem) return;

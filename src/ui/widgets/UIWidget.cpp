@@ -27,33 +27,19 @@
 #include "ui/widgets/UIWidgetHost.h"
 
 namespace {
-void colourOf(int32_t index, float out[3]) {
-    Color c;
-    if (gColorSystem)
-        c = gColorSystem->getColor(index);
-    else if (index == 0)
-        c = Color{1.0f, 1.0f, 1.0f};
-    out[0] = c.red, out[1] = c.green, out[2] = c.blue;
-}
-
 void readColour(TextParser& parser, float out[3]) {
     const Color c = parseColor(parser.readString(false));
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
 }
 
 using uitext::readPair;
+using uitext::requestImage;
+using uitext::tableColour;
 using uitext::withNewlines;
-
-// The shader of an image name, asked for with the graphics' load parameter.
-void loadShader(const std::string& imageName, ResourceHandle& handle, int32_t parameter) {
-    if (gResourceSystem) gResourceSystem->request(replaceExtension(imageName, "sdr"), handle, parameter);
-}
 
 void loadSound(const std::string& soundName, ResourceHandle& handle) {
     if (gResourceSystem) gResourceSystem->request(soundName, handle);
 }
-
-int32_t localPlayerNumber() { return gameClient().localPlayerNumber(); }
 
 float widescreenFactor() {
     if (!gGraphicsSystem || gGraphicsSystem->height <= 0) return 1.0f;
@@ -66,8 +52,8 @@ bool centring() { return gUIWidgetHost && gUIWidgetHost->useWidescreenCentering(
 UIWidgetHost* gUIWidgetHost = nullptr;
 
 UIWidget::UIWidget() {
-    colourOf(0, color);
-    colourOf(0, hoverColor);
+    tableColour(0, color);
+    tableColour(0, hoverColor);
     // The game data's second font when it lists two or more, else its first.
     if (gGameData && !gGameData->fontNames.empty() && gResourceSystem) {
         const std::string font = gGameData->getFontName(gGameData->fontNames.size() >= 2 ? 1 : 0);
@@ -176,7 +162,7 @@ bool UIWidget::readProperty(const std::string& key, TextParser& parser) {
     } else if (is("hoverTexture")) {
         setHoverTexture(parser.readString(false));
     } else if (is("glowTexture")) {
-        loadShader(parser.readString(false), glowTextureHandle, 6);
+        requestImage(parser.readString(false), glowTextureHandle);
     } else if (is("position")) {
         position = readPair(parser);
     } else if (is("offset")) {
@@ -368,7 +354,7 @@ void UIWidget::setFont(const std::string& fontName) {
 void UIWidget::setTexture(const std::string& imageName) {
     if (imageName == textureName) return;
     if (!imageName.empty())
-        loadShader(imageName, textureHandle, IgnoreWidescreenCenter || PartiallyIgnoreWidescreenCenter ? 7 : 6);
+        requestImage(imageName, textureHandle, IgnoreWidescreenCenter || PartiallyIgnoreWidescreenCenter ? 7 : 6);
     else
         textureHandle.release();
     textureName = imageName;
@@ -377,7 +363,7 @@ void UIWidget::setTexture(const std::string& imageName) {
 void UIWidget::setHoverTexture(const std::string& imageName) {
     if (imageName == hoverTextureName) return;
     if (!imageName.empty())
-        loadShader(imageName, hoverTextureHandle, 6);
+        requestImage(imageName, hoverTextureHandle);
     else
         hoverTextureHandle.release();
     hoverTextureName = imageName;
@@ -465,7 +451,7 @@ bool UIWidget::blinkPhase(float period) {
 
 void UIWidget::getSelectedColor(float out[3]) const {
     if (selectedColor[0] == 0.0f && selectedColor[1] == 0.0f && selectedColor[2] == 0.0f)
-        colourOf(1, out);
+        tableColour(1, out);
     else
         std::copy(selectedColor, selectedColor + 3, out);
 }
@@ -555,7 +541,7 @@ void UIWidget::draw() {
         gGraphicsSystem->drawImage(textureHandle, p.x, p.y, p.x + s.x, p.y + s.y, shade, alpha, true, tiled,
                                    tiledToFit);
     float white[3];
-    colourOf(0, white);
+    tableColour(0, white);
     if (wantsOverlay())
         gGraphicsSystem->drawImage(gGraphicsSystem->standardHandle(0), p.x, p.y, p.x + s.x, p.y + s.y, white, 0.75f,
                                    false, false, false);
@@ -573,7 +559,7 @@ void UIWidget::drawHotKey(Vec2 p) {
     const int32_t n = isSlot();
     if (n > 0 && keyName.size() > size_t(n)) return;
     float white[3];
-    colourOf(0, white);
+    tableColour(0, white);
     gGraphicsSystem->drawText(keyName, fontHandle, float(int32_t(p.x) + 2), float(int32_t(p.y)), white, true, 1.0f);
 }
 
@@ -647,8 +633,7 @@ bool UIWidget::mouseButton(int32_t button, bool down, int32_t x, int32_t y) {
         runCommands(clickCommands);
         onHotKey();
         if (selectable) selected = !selected;
-        if (clickSoundHandle.isSet() && gSoundSystem)
-            gSoundSystem->playSound(-1, clickSoundHandle, localPlayerNumber(), false, WorldPosition(), 0.0f, 0.0f);
+        uitext::playInterfaceSound(clickSoundHandle);
         if (mouseCanRepeat) {
             startMouseRepeat();
             if (gUIWidgetHost) gUIWidgetHost->startMouseRepeat(this, button);
@@ -776,10 +761,7 @@ std::string UIWidget::hotKeyText(const std::string& action) {
     return line + "^c145";
 }
 
-void UIWidget::playHoverSound() {
-    if (!hoverSoundHandle.isSet() || !gSoundSystem) return;
-    gSoundSystem->playSound(-1, hoverSoundHandle, localPlayerNumber(), false, WorldPosition(), 0.0f, 0.0f);
-}
+void UIWidget::playHoverSound() { uitext::playInterfaceSound(hoverSoundHandle); }
 
 std::string UIWidget::getMenuName() const { return menu ? menu->menuName() : std::string(); }
 

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+// The kinds of terms a trade between players moves or nets out.
+namespace TradeTermKind {
+constexpr int32_t Influence = 1;
+constexpr int32_t Money = 6;
+constexpr int32_t Item = 7;
+constexpr int32_t Crystals = 8;
+}  // namespace TradeTermKind
+
 struct TradeTerm {
     int32_t side = 0;
     int32_t kind = 0;

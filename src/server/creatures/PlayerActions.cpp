@@ -237,7 +237,7 @@ void Player::requestUseSkill(const WorldPosition& target, int32_t tree, int32_t 
 
 void Player::collectTradeEntries(const std::vector<TradeTerm>& list, int32_t side, std::vector<TradeTerm>& out) {
     for (const TradeTerm& term : list)
-        if (term.side == side && !(term.kind == 6 && term.value == 0)) out.push_back(term);
+        if (term.side == side && !(term.kind == TradeTermKind::Money && term.value == 0)) out.push_back(term);
 }
 
 // ---- Inventory groups ----

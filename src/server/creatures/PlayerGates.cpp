@@ -58,7 +58,7 @@ WorldPosition Player::getGateDestination(int32_t gateNum) const {
         const WorldPosition home = own->findSpotNearHome(const_cast<Player*>(this));
         if (home.level >= 0) return home;
     }
-    return Gate::playerHome(nullptr);
+    return Gate::townStart();
 }
 
 void Player::teleportToGate(int32_t gateNum) {
@@ -178,7 +178,7 @@ void Player::onEnterLevel(int32_t levelIndex) {
 
 void Player::useTeleportStone() {
     if (!isFlagSet(PlayerFlag::TownTeleportCharge) || isDead()) return;
-    warpTo(Gate::playerHome(nullptr));
+    warpTo(Gate::townStart());
     if (gServerSystem)
         gServerSystem->broadcastSound("Sounds/Objects/teleport.wav", entityNumber(), position(), kStoneSoundRange, 0.0f,
                                       false);

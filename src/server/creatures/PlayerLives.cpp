@@ -23,6 +23,7 @@
 #include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
+#include "server/objects/Gate.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
 #include "worldgen/AreaFlagList.h"
@@ -39,17 +40,6 @@ WorldPosition spotNearLifestone(const Covenant& covenant, Entity* entity) {
     WorldPosition spot;
     if (gGame && gGame->findOpenSpot(stone->position(), spot, 5, entity, false, true, false, 0)) return spot;
     return stone->position();
-}
-
-// The start of the town (level 0) as a position on area 0.
-WorldPosition townStart() {
-    WorldPosition where{0, 0.0f, 0.0f, true};
-    if (gWorld && gWorld->getLevelCount() > 0) {
-        const Vec2 start = gWorld->getAreaStartPosition(0, "");
-        where.x = start.x;
-        where.y = start.y;
-    }
-    return where;
 }
 
 int32_t addSaturating(int32_t a, int32_t b) {
@@ -80,7 +70,7 @@ void Player::resurrect(bool moveToSafety) {
             const WorldPosition spot = spotNearLifestone(*own, this);
             if (spot.level >= 0) warpTo(spot);
         } else if (gGameData->resurrectBackInTown && gWorld && gWorld->getLevelCount() > 0) {
-            warpTo(townStart());
+            warpTo(Gate::townStart());
         }
     }
 
@@ -173,7 +163,7 @@ void Player::resetForNewWorld() {
     activatedGatesCarried().rebuild();
     activatedGates().copyFlagsFrom(kept);
     activatedGatesCarried().copyFlagsFrom(kept);
-    warpTo(townStart());
+    warpTo(Gate::townStart());
 }
 
 void Player::applyWorldEffects() {

@@ -18,16 +18,11 @@
 #include "shared/MoneyTexts.h"
 
 namespace {
-constexpr int32_t kMoneyTerm = 6;
-
-bool isZeroMoney(const TradeTerm& term) { return term.kind == kMoneyTerm && term.value == 0; }
-
 // The side's terms of the list become those of the offer, without money
 // terms of value 0.
 void replaceSide(std::vector<TradeTerm>& list, int32_t side, const std::vector<TradeTerm>& offer) {
     removeTradeTermsOfSide(list, side);
-    for (const TradeTerm& term : offer)
-        if (term.side == side && !isZeroMoney(term)) list.push_back(term);
+    Player::collectTradeEntries(offer, side, list);
 }
 }  // namespace
 

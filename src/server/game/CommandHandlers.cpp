@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -150,11 +151,11 @@ void offer(const CommandArgs& a, int32_t, CommandSender* sender) {
     std::vector<TradeTerm> terms;
     for (size_t i = 2; i + 2 < a.size(); i += 3) {
         const TradeTerm term{intArg(a, i), intArg(a, i + 1), intArg(a, i + 2)};
-        if (term.kind == 6 && term.value < 0) continue;
+        if (term.kind == TradeTermKind::Money && term.value < 0) continue;
         terms.push_back(term);
     }
     Player* p = asPlayer(sender);
-    if (p && p->tradePartner()) p->offerTradeTerms(terms);
+    if (p && p->tradePartner()) p->offerTradeTerms(std::move(terms));
     if (intArg(a, 1) >= 0) printDeveloper("offers to covenants are not handled yet\n");
 }
 

@@ -20,11 +20,6 @@
 namespace {
 namespace Group = InventoryGroupIndex;
 
-constexpr int32_t kInfluenceTerm = 1;
-constexpr int32_t kMoneyTerm = 6;
-constexpr int32_t kItemTerm = 7;
-constexpr int32_t kCrystalsTerm = 8;
-
 struct ItemPlace {
     int32_t group;
     int32_t slot;
@@ -74,6 +69,9 @@ int32_t deliverIntoBags(Player& receiver, ItemBase* item, const std::vector<cons
     return 1;
 }
 
+// The most money a hero may hold.
+int32_t moneyCap() { return gGameData && gGameData->maxMoney > 0 ? gGameData->maxMoney : INT32_MAX; }
+
 void netKind(std::vector<TradeTerm>& terms, int32_t kind) {
     int64_t given[2] = {0, 0};
     for (const TradeTerm& term : terms)
@@ -93,9 +91,9 @@ void netKind(std::vector<TradeTerm>& terms, int32_t kind) {
 }  // namespace
 
 void Game::netOutTradeTerms(std::vector<TradeTerm>& terms) {
-    netKind(terms, kInfluenceTerm);
-    netKind(terms, kMoneyTerm);
-    netKind(terms, kCrystalsTerm);
+    netKind(terms, TradeTermKind::Influence);
+    netKind(terms, TradeTermKind::Money);
+    netKind(terms, TradeTermKind::Crystals);
 }
 
 bool Game::checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a, Player* b) const {
@@ -106,10 +104,10 @@ bool Game::checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a,
     for (const TradeTerm& term : terms) {
         const int32_t side = term.side == 0 ? 0 : 1;
         Player& giver = *givers[side];
-        if (term.kind == kMoneyTerm) {
+        if (term.kind == TradeTermKind::Money) {
             if (term.value < 0) return false;
             money[side] += term.value;
-        } else if (term.kind == kItemTerm) {
+        } else if (term.kind == TradeTermKind::Item) {
             const ItemPlace place = unpackItemPlace(term.value);
             const ItemBase* item = giver.inventory() ? giver.inventory()->getItem(place.group, place.slot) : nullptr;
             if (!item || item->noDrop || !isTradableSlot(giver, place, item)) return false;
@@ -118,7 +116,7 @@ bool Game::checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a,
             taken[side].push_back(place);
         }
     }
-    const int64_t cap = gGameData && gGameData->maxMoney > 0 ? gGameData->maxMoney : INT32_MAX;
+    const int64_t cap = moneyCap();
     for (int32_t side = 0; side < 2; ++side) {
         const int64_t own = givers[side]->stats().get(CharacterStat::Money);
         const int64_t receiverOwn = givers[1 - side]->stats().get(CharacterStat::Money);
@@ -142,23 +140,23 @@ bool Game::executePlayerTrade(std::vector<TradeTerm>& terms, Player* a, Player* 
     // on the way, or a giver would take back what it received.
     std::vector<const ItemBase*> leaving;
     for (const TradeTerm& term : terms)
-        if (term.kind == kItemTerm) {
+        if (term.kind == TradeTermKind::Item) {
             const ItemPlace place = unpackItemPlace(term.value);
             leaving.push_back((term.side == 0 ? a : b)->inventory()->getItem(place.group, place.slot));
         }
 
-    const int32_t cap = gGameData && gGameData->maxMoney > 0 ? gGameData->maxMoney : INT32_MAX;
+    const int32_t cap = moneyCap();
     for (const TradeTerm& term : terms) {
         Player* giver = term.side == 0 ? a : b;
         Player* receiver = term.side == 0 ? b : a;
-        if (term.kind == kMoneyTerm) {
+        if (term.kind == TradeTermKind::Money) {
             const int32_t own = giver->stats().get(CharacterStat::Money);
             const int32_t paid = std::clamp(term.value, 0, own);
             giver->stats().set(CharacterStat::Money, own - paid);
             receiver->stats().addCapped(CharacterStat::Money, paid, cap);
             continue;
         }
-        if (term.kind != kItemTerm) continue;
+        if (term.kind != TradeTermKind::Item) continue;
         const ItemPlace place = unpackItemPlace(term.value);
         Inventory* from = giver->inventory();
         ItemBase* item = from->getItem(place.group, place.slot);

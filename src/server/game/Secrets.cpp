@@ -50,10 +50,9 @@ void awardScore(Player* player, int32_t amount) {
 }  // namespace
 
 void Game::onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent) {
-    if (!finder) return;
+    if (!finder || silent) return;
     const bool shared = gGameData && (gGameData->shouldShareScore || gGameData->shouldShareXP);
     const std::vector<Player*> recipients = recipientsOf(finder, players_, shared);
-    if (silent) return;
     const char* text = secret && illusion ? "$$FoundSecretIllusion$$"
                        : illusion         ? "$$FoundIllusion$$"
                                           : "$$SecretFound$$";

@@ -76,6 +76,10 @@ WorldPosition Gate::playerHome(Player* player) {
         const WorldPosition home = own->player == player ? own->findSpotNearHome(player) : WorldPosition{};
         if (home.level >= 0) return home;
     }
+    return townStart();
+}
+
+WorldPosition Gate::townStart() {
     WorldPosition town{0, 0.0f, 0.0f, true};
     if (gWorld && gWorld->getLevelCount() > 0) {
         const Vec2 start = gWorld->getAreaStartPosition(0, "");

@@ -53,6 +53,8 @@ public:
     static WorldPosition spotBeside(const WorldPosition& where, Entity* traveller);
     // The covenant's home for a hero who leads one, else the town.
     static WorldPosition playerHome(Player* player);
+    // The start of the town (level 0) as a position on area 0.
+    static WorldPosition townStart();
 
     // ---- Fields' accessors ----
     int32_t gateKind() const { return gateKind_; }

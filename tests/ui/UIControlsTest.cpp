@@ -13,6 +13,7 @@
 #include "engine/core/TimerSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIButton.h"
@@ -45,9 +46,7 @@ struct ControlsRig {
                            .database = true,
                            .loadDatabase = true,
                            .rows = {"timer", "graphics", "ui", "input", "gameData"}}) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+        registerNoteCommand(gNotes);
         gCommandSystem->registerListProvider("getTenItems", [](std::vector<ListEntry>& list) {
             for (int i = 0; i < 10; ++i) {
                 ListEntry entry{"Item" + std::to_string(i), "", "", "v" + std::to_string(i), i != 3};

@@ -22,6 +22,7 @@
 #include "platform/linux/LinuxInputSystem.h"
 #include "platform/linux/LinuxWindowMessages.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UITextInput.h"
@@ -51,9 +52,7 @@ SystemsSetup fieldsSetup(InputSystem* input, TimerSystem* timer) {
 struct FieldsRig {
     explicit FieldsRig(InputSystem* input = new HeadlessInputSystem(), TimerSystem* timer = nullptr)
         : env(fieldsSetup(input, timer)) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+        registerNoteCommand(gNotes);
         gInputSystem->cursorX = -1000;
         gInputSystem->cursorY = -1000;
         gUISystem->initialize();

@@ -1,11 +1,12 @@
 #pragma once
 // What the interface tests share: the interface's rows on a headless display
-// and mouse, and the test command "note".
+// and mouse, a clock moved by hand, and the test command "note".
 #include <string>
 #include <vector>
 
 #include "driver/HeadlessSystems.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/core/TimerSystem.h"
 #include "support/TestSupport.h"
 
 // The graphics, interface, input and game data rows over a base folder.
@@ -20,6 +21,13 @@ inline SystemsSetup headlessUiSetup(const std::string& base) {
                         .loadDatabase = true,
                         .rows = {"graphics", "ui", "input", "gameData"}};
 }
+
+// A clock the test moves by hand.
+class StepTimer : public TimerSystem {
+public:
+    uint32_t now = 1000;
+    uint32_t currentTimeMs() override { return now; }
+};
 
 // The test command "note": each run adds its text to `notes`, emptied here.
 inline void registerNoteCommand(std::vector<std::string>& notes) {

@@ -25,12 +25,6 @@
 namespace {
 std::vector<std::string> gNotes;
 
-class StepTimer : public TimerSystem {
-public:
-    uint32_t now = 1000;
-    uint32_t currentTimeMs() override { return now; }
-};
-
 // The interface on tests/fixtures/ui/controls with two providers: ten
 // items (the fourth disabled, with a tool-tip) and command values.
 struct ControlsRig {

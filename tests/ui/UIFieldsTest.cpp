@@ -200,12 +200,6 @@ TEST(UIFields, KeyPromptTakesAMouseButtonAnywhere) {
 }
 
 namespace {
-class FakeTimer : public TimerSystem {
-public:
-    uint32_t now = 1000;
-    uint32_t currentTimeMs() override { return now; }
-};
-
 class PointerInput : public LinuxInputSystem {
 public:
     bool getCursorPos(int32_t& x, int32_t& y) override {
@@ -240,7 +234,7 @@ std::string readWhole(const std::string& path) {
 // The keyboard as the program reads it: key events through the Linux input,
 // whose key lines reach the interface as the client routes them.
 struct KeyboardSession {
-    KeyboardSession() : timer(new FakeTimer()), rig(new PointerInput(), timer) {
+    KeyboardSession() : timer(new StepTimer()), rig(new PointerInput(), timer) {
         gCommandSystem->registerCommand(
             [](const CommandArgs& args) {
                 gUISystem->keyInput(textToInt(args[0]), textToInt(args[1]) != 0, textToInt(args[2]) != 0);
@@ -269,7 +263,7 @@ struct KeyboardSession {
         }
     }
 
-    FakeTimer* timer;
+    StepTimer* timer;
     FieldsRig rig;
 };
 

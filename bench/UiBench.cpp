@@ -4,7 +4,8 @@
 // conditions of one widget against a full stand-in client under 20 us; the
 // Hud and a 40-widget screen of sources and conditions, updated and drawn
 // together, under 0.5 ms; a list box of 500 provider entries refreshed and
-// drawn under 0.3 ms.
+// drawn under 0.3 ms; a 10 KB story wrapped in the Story menu's text box in
+// the sample pack's small font under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,6 +29,7 @@
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -274,3 +276,36 @@ static void BM_UiList500ProviderEntriesRefreshedAndDrawn(benchmark::State& state
     if (list->items.size() != 500 || quads == 0) state.SkipWithError("the list holds or draws nothing");
 }
 BENCHMARK(BM_UiList500ProviderEntriesRefreshedAndDrawn)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// Words of three to nine letters, a line break after every sixty or so.
+std::u16string story(size_t bytes) {
+    std::u16string text;
+    uint32_t state = 12345u;
+    while (text.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        const size_t letters = 3 + (state >> 16) % 7;
+        for (size_t i = 0; i < letters; ++i) text += char16_t(u'a' + (state >> (i + 8)) % 26);
+        text += (state >> 24) % 12 == 0 ? u'\n' : u' ';
+    }
+    return text;
+}
+}  // namespace
+
+static void BM_UiTextLayoutTenKilobytes(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    UITextBox box;
+    box.setFont("SmallDefault");
+    box.size = Vec2{368.0f, 300.0f};
+    const std::u16string text = story(10 * 1024);
+    for (auto _ : state) {
+        box.layoutLines(text);
+        benchmark::DoNotOptimize(box.lines.data());
+    }
+    state.counters["lines"] = double(box.lines.size());
+}
+BENCHMARK(BM_UiTextLayoutTenKilobytes)->Unit(benchmark::kMicrosecond);

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +32,6 @@ void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 // The window is 800 x 600 at the screen's corner: interface units times 1.25.
 std::string at(float x, float y) { return std::to_string(int(x * 1.25f)) + " " + std::to_string(int(y * 1.25f)); }
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool readPng(const std::string& path, int& width, std::vector<uint8_t>& rgb) {
     png_image image{};
@@ -130,7 +121,7 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
     EXPECT_EQ(music.size(), std::string("0.500000").size()) << "written with six decimals";
     EXPECT_EQ(damageBefore, "1");
     EXPECT_EQ(damageAfter, "0");
-    const std::string userCfg = readText(result.writableUserFolder + "/user.cfg");
+    const std::string userCfg = readWholeFile(result.writableUserFolder + "/user.cfg");
     auto holds = [&](const std::string& name, const std::string& value) {
         return userCfg.find(name + " " + value + "\n") != std::string::npos ||
                userCfg.find(name + " \"" + value + "\"\n") != std::string::npos;
@@ -147,6 +138,6 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
     EXPECT_GT(bluePixels(rgb, width, 189, 402, 271, 426), 100) << "middle";
     EXPECT_GT(bluePixels(rgb, width, 273, 402, 299, 426), 100) << "right";
     EXPECT_EQ(bluePixels(rgb, width, 100, 402, 150, 426), 0) << "nothing left of the button";
-    const std::string log = readText(result.writableUserFolder + "/log.txt");
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }

@@ -2,10 +2,6 @@
 // (startServer, start both 0 1) and a driver program joins it (start client
 // 0 1), each on free ports.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -14,10 +10,9 @@
 
 #include "app/Application.h"
 #include "driver/Driver.h"
+#include "driver/Joiner.h"
 #include "netplay/ServerHost.h"
 #include "support/ProtocolPeer.h"
-
-extern char** environ;
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -30,50 +25,6 @@ size_t findInOrder(const std::string& text, const std::vector<std::string>& line
     }
     return at;
 }
-
-// The joining program, started in the background.
-class Joiner {
-public:
-    Joiner(const std::string& folder, const std::vector<std::string>& script, int frames) {
-        std::string lines;
-        for (const std::string& line : script) lines += line + "\n";
-        writeWholeFile(folder + "/script.txt", lines);
-        home = folder + "/home";
-        std::vector<std::string> args = {THORNVALE_DRIVER,       kContent,   "--frames",
-                                         std::to_string(frames), "--script", folder + "/script.txt",
-                                         "--data-home",          home};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, THORNVALE_DRIVER, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~Joiner() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            pid_ = -1;
-        }
-        return pid_ > 0;
-    }
-    std::string log() const { return readWholeFile(home + "/Thornvale/User/log.txt"); }
-    // Ends it as a user would: SIGTERM quits after the frame.
-    void terminate() {
-        if (pid_ > 0) kill(pid_, SIGTERM);
-    }
-
-    std::string home;
-    int exitCode = -2;
-
-private:
-    pid_t pid_ = -1;
-};
 
 struct HostedRun {
     std::string hostLog;

@@ -20,6 +20,7 @@ using herowalk::cellAt;
 using herowalk::frame;
 using herowalk::kFrame;
 using herowalk::placed;
+using herowalk::routedInput;
 using herowalk::WalkInput;
 
 constexpr int32_t kFightFrames = 10 * herowalk::kFramesPerSecond;
@@ -65,22 +66,11 @@ inline void strikeRat(FightRun& run, const WalkInput& input) {
     SystemsSetup setup = localHeroSetup(fixturePath("client/hero"), "thornvale-herofight-");
     if (input.setup) input.setup(setup);
     SystemsEnvironment env(setup);
-    if (input.started && !input.started()) {
-        ADD_FAILURE() << "the input did not start\n" << env.log();
-        return;
-    }
-    ClientSystem& client = *gClientSystem;
-    gUserVarSystem->setTextByName("PlayerClass", "FixtureWarrior");
-    Player* joined = joinLocalGame(kFrame);
-    ASSERT_EQ(client.state, ClientState::InGame) << env.log();
-    ASSERT_NE(joined, nullptr);
+    Player* joined = nullptr;
+    herowalk::joinHero(input, env, joined);
+    if (!joined) return;
     Player& server = *joined;
-    server.setAlwaysRelevant(true);
-    gCommandSystem->executeLine("warp 0 512 512", true);
-    for (int i = 0; i < 100 && !client.getPlayerEntity(); ++i) frame(input);
-    gWorld->generatePendingLevels();
-    PlayerClient& hero = *client.hero;
-    ASSERT_NE(hero.tableEntity(), nullptr);
+    PlayerClient& hero = *gClientSystem->hero;
     // The base's class gives no health: a hero without any may use no skill.
     server.setMaxHealth(100);
     server.setHealth(100);

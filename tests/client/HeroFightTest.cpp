@@ -5,26 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "client/HeroFightScene.h"
-#include "client/InputRouting.h"
 
 namespace {
 
 using namespace herofight;
 
-WalkInput routed() {
-    WalkInput input;
-    input.button = [](bool down, int32_t x, int32_t y) {
-        const bool taken = routeButton(0, down, x, y);
-        if (down) {
-            EXPECT_TRUE(taken);
-        }
-    };
-    return input;
-}
-
 TEST(HeroFight, APressOnARatSendsThePlainAttackAndTheServerUsesIt) {
     FightRun run;
-    strikeRat(run, routed());
+    strikeRat(run, routedInput());
     ASSERT_GE(run.rat, 0) << run.log;
     EXPECT_EQ(run.pressLine, run.expectedLine);
     EXPECT_TRUE(run.buttonHeld) << "the press holds for repeats";

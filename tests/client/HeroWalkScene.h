@@ -12,6 +12,7 @@
 #include "client/BothHosts.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
+#include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/StringUtils.h"
@@ -62,6 +63,16 @@ struct WalkInput {
     std::function<void()> beforeFrame;
 };
 
+// The press routed by hand through the client host, which takes it.
+inline WalkInput routedInput() {
+    WalkInput input;
+    input.button = [](bool down, int32_t x, int32_t y) {
+        const bool taken = routeButton(0, down, x, y);
+        if (down) EXPECT_TRUE(taken);
+    };
+    return input;
+}
+
 inline WorldPosition cellAt(int32_t column, int32_t row) {
     WorldPosition p{0, (float(column) + 0.5f) * gGameData->gridWidth, (float(row) + 0.5f) * gGameData->gridHeight,
                     true};
@@ -110,29 +121,40 @@ inline void frame(const WalkInput& input) {
     gServerHost->runTicks(kFrame);
 }
 
-// The walk: a left press at the spot's point, held kHeldFrames frames, let
-// go; kSeconds seconds of frames with one line a second.
-inline void walkRound(WalkRun& run, const WalkInput& input) {
-    SystemsSetup setup = localHeroSetup(fixturePath("client/hero"), "thornvale-herowalk-");
-    if (input.setup) input.setup(setup);
-    SystemsEnvironment env(setup);
+// Starts the input, joins the local game as the fixture's warrior and waits
+// for the hero's mirror at the base's start; `joined` stays null on a failure.
+inline void joinHero(const WalkInput& input, const SystemsEnvironment& env, Player*& joined) {
+    joined = nullptr;
     if (input.started && !input.started()) {
         ADD_FAILURE() << "the input did not start\n" << env.log();
         return;
     }
     ClientSystem& client = *gClientSystem;
     gUserVarSystem->setTextByName("PlayerClass", "FixtureWarrior");
-    Player* joined = joinLocalGame(kFrame);
+    Player* player = joinLocalGame(kFrame);
     ASSERT_EQ(client.state, ClientState::InGame) << env.log();
-    ASSERT_NE(joined, nullptr);
-    Player& server = *joined;
+    ASSERT_NE(player, nullptr);
     // The fixture's hero shows no model: sent as one would be.
-    server.setAlwaysRelevant(true);
+    player->setAlwaysRelevant(true);
     gCommandSystem->executeLine("warp 0 512 512", true);
     for (int i = 0; i < 100 && !client.getPlayerEntity(); ++i) frame(input);
     gWorld->generatePendingLevels();
+    ASSERT_NE(client.hero->tableEntity(), nullptr);
+    joined = player;
+}
+
+// The walk: a left press at the spot's point, held kHeldFrames frames, let
+// go; kSeconds seconds of frames with one line a second.
+inline void walkRound(WalkRun& run, const WalkInput& input) {
+    SystemsSetup setup = localHeroSetup(fixturePath("client/hero"), "thornvale-herowalk-");
+    if (input.setup) input.setup(setup);
+    SystemsEnvironment env(setup);
+    Player* joined = nullptr;
+    joinHero(input, env, joined);
+    if (!joined) return;
+    ClientSystem& client = *gClientSystem;
+    Player& server = *joined;
     PlayerClient& hero = *client.hero;
-    ASSERT_NE(hero.tableEntity(), nullptr);
     ASSERT_EQ(hero.getMovementSpeed(), 60.0f) << "the class's speed rides in the state record";
 
     const WorldPosition start = cellAt(3, 6);

@@ -6,25 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "client/HeroWalkScene.h"
-#include "client/InputRouting.h"
 
 namespace {
 
 using namespace herowalk;
 
-WalkInput routed() {
-    WalkInput input;
-    input.button = [](bool down, int32_t x, int32_t y) {
-        const bool taken = routeButton(0, down, x, y);
-        if (down) EXPECT_TRUE(taken);
-    };
-    return input;
-}
-
 // The same press once more gives the same walk.
 TEST(HeroWalk, APressBehindAWallWalksRoundItTwice) {
     WalkRun first, second;
-    walkRound(first, routed());
+    walkRound(first, routedInput());
     ASSERT_FALSE(first.record.empty()) << first.log;
     EXPECT_TRUE(first.wentRound);
     EXPECT_GE(first.arrivalGap, 0.0f);
@@ -33,7 +23,7 @@ TEST(HeroWalk, APressBehindAWallWalksRoundItTwice) {
     EXPECT_LE(first.spotGap, 64.0f);
     EXPECT_LE(first.worstLag, 64.0f);
     expectMatchesGolden("client/hero_walk.log", first.record);
-    walkRound(second, routed());
+    walkRound(second, routedInput());
     EXPECT_EQ(second.record, first.record);
 }
 

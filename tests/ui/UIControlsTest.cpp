@@ -13,6 +13,7 @@
 #include "engine/core/TimerSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIButton.h"
@@ -23,12 +24,6 @@
 
 namespace {
 std::vector<std::string> gNotes;
-
-class StepTimer : public TimerSystem {
-public:
-    uint32_t now = 1000;
-    uint32_t currentTimeMs() override { return now; }
-};
 
 // The interface on tests/fixtures/ui/controls with two providers: ten
 // items (the fourth disabled, with a tool-tip) and command values.
@@ -45,9 +40,7 @@ struct ControlsRig {
                            .database = true,
                            .loadDatabase = true,
                            .rows = {"timer", "graphics", "ui", "input", "gameData"}}) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+        registerNoteCommand(gNotes);
         gCommandSystem->registerListProvider("getTenItems", [](std::vector<ListEntry>& list) {
             for (int i = 0; i < 10; ++i) {
                 ListEntry entry{"Item" + std::to_string(i), "", "", "v" + std::to_string(i), i != 3};

@@ -11,6 +11,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIDropDown.h"
@@ -20,19 +21,8 @@ namespace {
 std::vector<std::string> gNotes;
 
 struct ChoicesRig {
-    ChoicesRig()
-        : env(SystemsSetup{.base = fixturePath("ui/controls/fields"),
-                           .graphics = new HeadlessGraphicsSystem(),
-                           .input = new HeadlessInputSystem(),
-                           .console = true,
-                           .registerCommands = true,
-                           .colors = true,
-                           .database = true,
-                           .loadDatabase = true,
-                           .rows = {"graphics", "ui", "input", "gameData"}}) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+    ChoicesRig() : env(headlessUiSetup(fixturePath("ui/controls/fields"))) {
+        registerNoteCommand(gNotes);
         // Twelve choices; the second has no value of its own.
         gCommandSystem->registerListProvider("testChoices", [](std::vector<ListEntry>& list) {
             const char* const texts[] = {"Alpha", "Beta",  "Gamma", "Delta", "Eps",    "Zeta",

@@ -22,6 +22,7 @@
 #include "platform/linux/LinuxInputSystem.h"
 #include "platform/linux/LinuxWindowMessages.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UITextInput.h"
@@ -51,9 +52,7 @@ SystemsSetup fieldsSetup(InputSystem* input, TimerSystem* timer) {
 struct FieldsRig {
     explicit FieldsRig(InputSystem* input = new HeadlessInputSystem(), TimerSystem* timer = nullptr)
         : env(fieldsSetup(input, timer)) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+        registerNoteCommand(gNotes);
         gInputSystem->cursorX = -1000;
         gInputSystem->cursorY = -1000;
         gUISystem->initialize();
@@ -201,12 +200,6 @@ TEST(UIFields, KeyPromptTakesAMouseButtonAnywhere) {
 }
 
 namespace {
-class FakeTimer : public TimerSystem {
-public:
-    uint32_t now = 1000;
-    uint32_t currentTimeMs() override { return now; }
-};
-
 class PointerInput : public LinuxInputSystem {
 public:
     bool getCursorPos(int32_t& x, int32_t& y) override {
@@ -241,7 +234,7 @@ std::string readWhole(const std::string& path) {
 // The keyboard as the program reads it: key events through the Linux input,
 // whose key lines reach the interface as the client routes them.
 struct KeyboardSession {
-    KeyboardSession() : timer(new FakeTimer()), rig(new PointerInput(), timer) {
+    KeyboardSession() : timer(new StepTimer()), rig(new PointerInput(), timer) {
         gCommandSystem->registerCommand(
             [](const CommandArgs& args) {
                 gUISystem->keyInput(textToInt(args[0]), textToInt(args[1]) != 0, textToInt(args[2]) != 0);
@@ -270,7 +263,7 @@ struct KeyboardSession {
         }
     }
 
-    FakeTimer* timer;
+    StepTimer* timer;
     FieldsRig rig;
 };
 

@@ -13,6 +13,7 @@
 #include "graphics/InputSystem.h"
 #include "support/PrintCapture.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIFilePicker.h"
@@ -34,20 +35,8 @@ bool prepareTree(const std::string& root) {
 }
 
 struct PickerRig {
-    PickerRig()
-        : prepared(prepareTree(base.path)),
-          env(SystemsSetup{.base = base.path,
-                           .graphics = new HeadlessGraphicsSystem(),
-                           .input = new HeadlessInputSystem(),
-                           .console = true,
-                           .registerCommands = true,
-                           .colors = true,
-                           .database = true,
-                           .loadDatabase = true,
-                           .rows = {"graphics", "ui", "input", "gameData"}}) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+    PickerRig() : prepared(prepareTree(base.path)), env(headlessUiSetup(base.path)) {
+        registerNoteCommand(gNotes);
         gCommandSystem->registerListProvider("testFiles", [](std::vector<ListEntry>& list) {
             for (const char* name : {"First", "Second"}) {
                 ListEntry entry;

@@ -20,6 +20,7 @@
 #include "graphics/RenderQueue.h"
 #include "support/GlRecorder.h"
 #include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UINameTables.h"
@@ -33,19 +34,8 @@ std::vector<std::string> gNotes;
 // The interface started on a menu pack of tests/fixtures/ui, with a headless
 // input for the mouse and graphics for the display size.
 struct UiRig {
-    explicit UiRig(const std::string& pack)
-        : env(SystemsSetup{.base = fixturePath("ui/" + pack),
-                           .graphics = new HeadlessGraphicsSystem(),
-                           .input = new HeadlessInputSystem(),
-                           .console = true,
-                           .registerCommands = true,
-                           .colors = true,
-                           .database = true,
-                           .loadDatabase = true,
-                           .rows = {"graphics", "ui", "input", "gameData"}}) {
-        gNotes.clear();
-        gCommandSystem->registerCommand([](const CommandArgs& args) { gNotes.push_back(args.empty() ? "" : args[0]); },
-                                        "S", "note", "text", "Notes a text for the test", true);
+    explicit UiRig(const std::string& pack) : env(headlessUiSetup(fixturePath("ui/" + pack))) {
+        registerNoteCommand(gNotes);
         gInputSystem->cursorX = -1000;
         gInputSystem->cursorY = -1000;
         gUISystem->initialize();

@@ -22,6 +22,7 @@
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
 #include "support/UIStandInClient.h"
+#include "ui/HeadlessUi.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIClientAccess.h"
@@ -30,16 +31,7 @@
 
 namespace {
 struct Vocabulary : ::testing::Test {
-    Vocabulary()
-        : env(SystemsSetup{.base = fixturePath("ui/vocabulary"),
-                           .graphics = new HeadlessGraphicsSystem(),
-                           .input = new HeadlessInputSystem(),
-                           .console = true,
-                           .registerCommands = true,
-                           .colors = true,
-                           .database = true,
-                           .loadDatabase = true,
-                           .rows = {"graphics", "ui", "input", "gameData"}}) {
+    Vocabulary() : env(headlessUiSetup(fixturePath("ui/vocabulary"))) {
         gInputSystem->cursorX = -1000;
         gInputSystem->cursorY = -1000;
         gUISystem->initialize();

@@ -8,16 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "driver/Driver.h"
 #include "graphics/GraphicsSystem.h"
+#include "support/TestSupport.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
@@ -25,17 +25,7 @@
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 
-void xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 bool haveTools() { return programOnPath("Xvfb") && programOnPath("xdotool"); }
-
-// The window is 800 x 600 at the screen's corner: interface units times 1.25.
-std::string at(float x, float y) { return std::to_string(int(x * 1.25f)) + " " + std::to_string(int(y * 1.25f)); }
 
 bool inOrder(const char* name) {
     std::vector<UIMenu*> order;
@@ -58,22 +48,6 @@ struct Seen {
     bool backAtMain = false;
 };
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool readPng(const std::string& path, int& width, std::vector<uint8_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    width = int(image.width);
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
 }  // namespace
 
 TEST(MenuWindow, MainHoverOptionsReloadAndBack) {
@@ -178,6 +152,6 @@ TEST(MenuWindow, MainHoverOptionsReloadAndBack) {
             if (rgb[i] > 200 && rgb[i + 1] > 200 && rgb[i + 2] < 80) ++yellow;
         }
     EXPECT_GT(yellow, 20);
-    const std::string log = readText(result.writableUserFolder + "/log.txt");
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
@@ -22,26 +23,6 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
-
-void xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-// The window is 800 x 600 at the screen's corner: interface units times 1.25.
-std::string at(float x, float y) { return std::to_string(int(x * 1.25f)) + " " + std::to_string(int(y * 1.25f)); }
-
-bool readPng(const std::string& path, int& width, std::vector<uint8_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    width = int(image.width);
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
 
 // Pixels of the interface rectangle that are clearly blue (the picture
 // leaves out the window's top two rows).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "driver/Driver.h"
 #include "engine/console/DebugSystem.h"
@@ -20,13 +21,6 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
-
-void xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 bool haveTools() { return programOnPath("Xvfb") && programOnPath("xdotool"); }
 

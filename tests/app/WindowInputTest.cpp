@@ -18,6 +18,7 @@
 
 #include "XWindowTools.h"
 #include "app/Application.h"
+#include "app/WindowScript.h"
 #include "client/InputRouting.h"
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
@@ -48,13 +49,6 @@ struct Recorded {
     uint32_t ms;
     std::string line;
 };
-
-void xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::vector<std::string> linesOf(const std::vector<Recorded>& recorded, int stage) {
     std::vector<std::string> out;

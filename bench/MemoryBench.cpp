@@ -5,8 +5,11 @@
 // sits on: the ratio is what the header and the statistics cost (target:
 // at most 1.15); BM_NewDeleteVsMimalloc pairs the road of operator new and
 // sized delete (the program's containers and objects) the same way.
+// BM_HeaderRoomVsMimalloc pairs mimalloc asked for the header's 16 bytes
+// more with mimalloc as asked: the share of the ratio no counting can save.
 // BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
-// (target: at most 0.5).
+// (target: at most 0.5). The unpaired runs are raw times with no target of
+// their own; their labels say so.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #if THORNVALE_BENCH_MIMALLOC
@@ -73,6 +76,7 @@ void run(benchmark::State& state, Alloc alloc, Free release) {
     std::vector<bool> freed(p.sizes.size());
     for (auto _ : state) onePass(p, blocks, freed, alloc, release);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.sizes.size()));
+    state.SetLabel("raw time, no target: the paired ratios below carry the targets");
 }
 
 // glibc's own malloc and free, looked up in the C library itself: where
@@ -177,6 +181,26 @@ static void BM_NewDeleteVsMimalloc(benchmark::State& state) {
                       1.15, newAlloc, sizedDelete);
 }
 BENCHMARK(BM_NewDeleteVsMimalloc)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The header's room alone: mimalloc asked for 16 bytes more per block, with
+// no header written and nothing counted, against mimalloc as asked. What the
+// tracked ratio has above this one is the counting's; arg 1: small blocks.
+void* roomAlloc(size_t n) { return static_cast<char*>(mi_malloc(n + 16)) + 16; }
+void roomFree(void* b, size_t) { mi_free(static_cast<char*>(b) - 16); }
+static void BM_HeaderRoomVsMimalloc(benchmark::State& state) {
+    const bool smallOnly = state.range(0) != 0;
+    runTrackedAgainst(
+        state, smallOnly ? smallPattern() : pattern(), mimallocAlloc, mimallocFree,
+        smallOnly ? "mimalloc with header room / mimalloc, small blocks" : "mimalloc with header room / mimalloc", 1.15,
+        roomAlloc, roomFree);
+}
+BENCHMARK(BM_HeaderRoomVsMimalloc)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

@@ -18,6 +18,7 @@ struct PairedResult {
     double referenceSeconds = 0;
     double measuredSeconds = 0;
     double ratio = 0;  // measured / reference
+    int rounds = 0;    // timed pairs behind the medians
 };
 
 inline double medianOf(std::vector<double> values) {
@@ -75,7 +76,7 @@ PairedResult runPaired(int rounds, Reference&& reference, Measured&& measured) {
         ours.push_back(m);
         ratios.push_back(r > 0 ? m / r : 0);
     }
-    return {medianOf(ref), medianOf(ours), medianOf(ratios)};
+    return {medianOf(ref), medianOf(ours), medianOf(ratios), rounds};
 }
 
 // Reports the measured time as the benchmark's time and the reference's time
@@ -88,13 +89,14 @@ inline void reportPaired(benchmark::State& state, const PairedResult& result, do
 }
 
 // The same, with the pair named and the ratio's target beside it: the label
-// reads "<ours> / <reference>: ratio R (target <= T)".
+// reads "<ours> / <reference>: ratio R (target <= T), median of N rounds".
 inline void reportPaired(benchmark::State& state, const PairedResult& result, double unitsPerSecond, const char* pair,
                          double target) {
     reportPaired(state, result, unitsPerSecond);
     state.counters["target"] = target;
     char label[256];
-    std::snprintf(label, sizeof label, "%s: ratio %.3f (target <= %.2f)", pair, result.ratio, target);
+    std::snprintf(label, sizeof label, "%s: ratio %.3f (target <= %.2f), median of %d rounds", pair, result.ratio,
+                  target, result.rounds);
     state.SetLabel(label);
 }
 

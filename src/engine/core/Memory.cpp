@@ -18,7 +18,16 @@ namespace {
 // Start-up fills tens of megabytes (the database above all), where faulting
 // in small pages one by one costs more than the work itself: the heap asks
 // for 2 MiB pages (transparent huge pages where the system offers them).
-__attribute__((constructor(101))) void configureHeap() { mi_option_enable(mi_option_large_os_pages); }
+// The kernel clears each such page when it is first touched. By default the
+// heap hands freed spans back 25 ms after they empty, and the next growth
+// (a start-up's buffers come and go all along) faults them in and has them
+// cleared again: it keeps them a second instead, still giving them back
+// once the program settles.
+constexpr long kKeepFreedSpansMs = 1000;
+__attribute__((constructor(101))) void configureHeap() {
+    mi_option_enable(mi_option_large_os_pages);
+    mi_option_set(mi_option_decommit_delay, kKeepFreedSpansMs);
+}
 
 inline void* heapAllocate(size_t size) { return mi_malloc(size); }
 // A block whose address plus `offset` is aligned.
@@ -54,23 +63,29 @@ static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
 
 // Each thread counts into words of its own, one per category for
 // allocations and one for releases: the byte count in the high bits, the
-// number of blocks in the low kCountBits, so one add counts both. Past
-// kFlushBytes (either way) the thread folds its words into the shared
-// counters, which keeps the peak ("max bytes") close to exact; a report
-// folds in every thread's words as it reads them.
+// number of blocks in the low kCountBits, so one add counts both. Once the
+// thread holds kFlushBytes more than it has folded, it folds its words into
+// the shared counters, which keeps the peak ("max bytes") within that of
+// exact; a report folds in every thread's words as it reads them. Blocks
+// taken and given back in turn (most of the program's churn) never reach
+// it, so they fold only when either word reaches kFoldBytes, to keep its
+// block count from spilling into the bytes.
 constexpr int kCountBits = 24;
 constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
 constexpr int64_t kFlushBytes = 16 * 1024;
-constexpr uint64_t kFlushAt = uint64_t(kFlushBytes) << kCountBits;
+constexpr int64_t kFlushAt = int64_t(kFlushBytes) << kCountBits;
+constexpr int64_t kFoldBytes = int64_t(64) << 20;
+constexpr uint64_t kFoldAt = uint64_t(kFoldBytes) << kCountBits;
 // A thread not yet in the list of counting threads (or gone from it at its
 // exit) keeps its words at kParked or above, so that its next count takes
 // the slow road, which lists it (or, at exit, folds the count at once).
 constexpr uint64_t kParked = uint64_t(1) << 63;
 // No heap gives this much; the bound keeps a block's tally under kParked.
 constexpr size_t kMaxRequest = size_t(1) << 38;
-// Fewer than 2^24 of the smallest blocks fit in kFlushBytes, so the block
+// Fewer than 2^24 of the smallest blocks fit in kFoldBytes, so the block
 // count never spills into the bytes.
-static_assert(kFlushBytes / int64_t(chargedSize(0)) < int64_t(kCountMask), "a count must not spill into the bytes");
+static_assert(kFoldBytes / int64_t(chargedSize(0)) < int64_t(kCountMask), "a count must not spill into the bytes");
+static_assert(kFoldAt < kParked && kFlushBytes < kFoldBytes, "a parked word must always take the slow road");
 
 struct ThreadTally {
     std::atomic<uint64_t> allocated[MemoryCategoryCount];
@@ -161,7 +176,7 @@ void joinTallies() {
     tState = TallyState::Listed;
 }
 
-// A count that reached kFlushAt: the thread's first, a batch to fold, or one
+// A count that reached a fold: the thread's first, a batch to fold, or one
 // after the thread left the list.
 __attribute__((noinline)) void settle(int category) {
     if (tState == TallyState::Fresh) joinTallies();
@@ -174,7 +189,6 @@ __attribute__((noinline)) void settle(int category) {
         tTally.released[category].store(kParked, std::memory_order_relaxed);
         return;
     }
-    if (allocated < kFlushAt && released < kFlushAt) return;
     // Under the lock, so that a report sees the words either here or folded.
     std::lock_guard<std::mutex> lock(gTallyLock);
     tTally.allocated[category].store(0, std::memory_order_relaxed);
@@ -182,11 +196,23 @@ __attribute__((noinline)) void settle(int category) {
     fold(category, allocated, released);
 }
 
-// This thread alone writes its words: a plain load and store suffice.
-inline void count(std::atomic<uint64_t>& word, uint64_t tally, int32_t category) {
-    uint64_t sum = word.load(std::memory_order_relaxed) + tally;
+// This thread alone writes its words: a plain load and store suffice. Only
+// an allocation can raise the peak, so only it looks at what the thread
+// holds unfolded (the block counts in the low bits move that by less than
+// a byte).
+inline void countAllocation(int32_t category, uint64_t tally) {
+    std::atomic<uint64_t>& word = tTally.allocated[category];
+    const uint64_t sum = word.load(std::memory_order_relaxed) + tally;
     word.store(sum, std::memory_order_relaxed);
-    if (sum >= kFlushAt) settle(category);
+    const uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
+    if (sum >= kFoldAt || int64_t(sum - released) >= kFlushAt) settle(category);
+}
+
+inline void countRelease(int32_t category, uint64_t tally) {
+    std::atomic<uint64_t>& word = tTally.released[category];
+    const uint64_t sum = word.load(std::memory_order_relaxed) + tally;
+    word.store(sum, std::memory_order_relaxed);
+    if (sum >= kFoldAt) settle(category);
 }
 
 // One block of a request: its charged bytes and a count of one.
@@ -199,7 +225,7 @@ inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32
     header->tally = tally;
     header->category = category;
     header->offset = offset;
-    if (gTracking.load(std::memory_order_relaxed)) count(tTally.allocated[category], tally, category);
+    if (gTracking.load(std::memory_order_relaxed)) countAllocation(category, tally);
     return header + 1;
 }
 
@@ -223,11 +249,9 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
 #endif
 }
 
-}  // namespace
-
-void* allocMemory(size_t size, int32_t category) {
+// The common request, without the aligned road's tests.
+inline void* allocPlain(size_t size, int32_t category) {
 #if THORNVALE_HEAP_MIMALLOC
-    // The common request, without the aligned road's tests.
     if (size > kMaxRequest) return nullptr;
     void* raw = heapAllocate(size + sizeof(BlockHeader));
     return raw ? startBlock(static_cast<BlockHeader*>(raw), 0, size, category) : nullptr;
@@ -236,8 +260,13 @@ void* allocMemory(size_t size, int32_t category) {
 #endif
 }
 
+}  // namespace
+
+void* allocMemory(size_t size, int32_t category) { return allocPlain(size, category); }
+
+// operator new's road: one call from it to the heap.
 void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
-    return alignment <= alignof(std::max_align_t) ? allocMemory(size, category)
+    return alignment <= alignof(std::max_align_t) ? allocPlain(size, category)
                                                   : allocAligned(size, category, alignment);
 }
 
@@ -246,7 +275,7 @@ void freeMemory(void* block) {
     auto* header = static_cast<BlockHeader*>(block) - 1;
     if (gTracking.load(std::memory_order_relaxed)) {
         const int32_t category = header->category;
-        count(tTally.released[category], header->tally, category);
+        countRelease(category, header->tally);
     }
 #if THORNVALE_HEAP_MIMALLOC
     heapRelease(header);
@@ -260,7 +289,7 @@ void freeNewBlock(void* block, size_t size) {
 #if THORNVALE_HEAP_MIMALLOC
     // operator new counts every block as General with the tally of its
     // request, and sized delete hands back that request.
-    if (gTracking.load(std::memory_order_relaxed)) count(tTally.released[MemoryGeneral], tallyOf(size), MemoryGeneral);
+    if (gTracking.load(std::memory_order_relaxed)) countRelease(MemoryGeneral, tallyOf(size));
     heapRelease(static_cast<BlockHeader*>(block) - 1);
 #else
     // The checked builds hold every sized delete to what the header says:

@@ -133,6 +133,33 @@ TEST(Memory, CountersStayConsistentAcrossThreads) {
     EXPECT_GT(after.maxBytes, before.bytes);
 }
 
+// A thread folds its counts only once it holds more than it has folded, so
+// the peak of a growth must still be seen after everything is given back.
+TEST(Memory, PeakOfAGrowthSurvivesItsRelease) {
+    MemoryStats before = MemorySystem::stats(MemoryMusic);
+    std::vector<void*> blocks(4096);
+    for (void*& b : blocks) b = allocMemory(200, MemoryMusic);
+    for (void* b : blocks) freeMemory(b);
+    MemoryStats after = MemorySystem::stats(MemoryMusic);
+    const int64_t grown = int64_t(blocks.size()) * int64_t(chargedSize(200));
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_GE(after.maxBytes, before.bytes + grown - 16 * 1024);
+}
+
+// Blocks taken and given back in turn far past what one count word holds
+// between folds: every block and byte is still counted.
+TEST(Memory, LongChurnKeepsExactCounts) {
+    MemoryStats before = MemorySystem::stats(MemorySound);
+    constexpr int64_t kPairs = 200000;
+    for (int64_t i = 0; i < kPairs; ++i) freeMemory(allocMemory(1000, MemorySound));
+    void* held = allocMemory(1000, MemorySound);
+    MemoryStats after = MemorySystem::stats(MemorySound);
+    EXPECT_EQ(after.allocations, before.allocations + kPairs + 1);
+    EXPECT_EQ(after.deallocations, before.deallocations + kPairs);
+    EXPECT_EQ(after.bytes, before.bytes + int64_t(chargedSize(1000)));
+    freeMemory(held);
+}
+
 TEST(Memory, BudgetIsSetAndRead) {
     int64_t old = MemorySystem::budget();
     MemorySystem::setBudget(int64_t(128) << 20);

@@ -5,7 +5,9 @@
 // Hud and a 40-widget screen of sources and conditions, updated and drawn
 // together, under 0.5 ms; a list box of 500 provider entries refreshed and
 // drawn under 0.3 ms; a 10 KB story wrapped in the Story menu's text box in
-// the sample pack's small font under 1 ms.
+// the sample pack's small font under 1 ms; the sample pack's Options screen
+// (every standard control) updated and drawn under 0.5 ms. Each benchmark
+// prints its target beside its figure ("target_us").
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -104,6 +106,7 @@ static void BM_UiUpdateAndDraw40Widgets(benchmark::State& state) {
     for (auto _ : state) gUISystem->updateAndDraw(0.016f);
     state.counters["drawCalls"] = double(quads);
     state.counters["widgets"] = double(menu->widgets.size());
+    state.counters["target_us"] = 500.0;
     if (quads == 0) state.SkipWithError("nothing was drawn");
 }
 BENCHMARK(BM_UiUpdateAndDraw40Widgets)->Unit(benchmark::kMicrosecond);
@@ -140,6 +143,7 @@ static void BM_UiLoad150MenuFiles(benchmark::State& state) {
     }
     gUISystem->loadMenuFiles(false);
     state.counters["menus"] = double(gUISystem->menus.size());
+    state.counters["target_us"] = 100000.0;
     if (gUISystem->menus.size() != 150) state.SkipWithError("not every menu loaded");
 }
 BENCHMARK(BM_UiLoad150MenuFiles)->Unit(benchmark::kMillisecond);
@@ -179,6 +183,7 @@ static void BM_UiAllConditionsOfOneWidget(benchmark::State& state) {
         benchmark::DoNotOptimize(trueCount);
     }
     state.counters["true"] = double(trueCount);
+    state.counters["target_us"] = 20.0;
     setUIClientAccess(nullptr);
     if (trueCount == 0) state.SkipWithError("no condition held");
 }
@@ -223,6 +228,7 @@ static void BM_UiHudAndFortySourceWidgets(benchmark::State& state) {
     for (auto _ : state) gUISystem->updateAndDraw(0.016f);
     const UIWidget* name = gUISystem->findWidget("Hud::PlayerName");
     state.counters["drawCalls"] = double(quads);
+    state.counters["target_us"] = 500.0;
     gGameClientContract = nullptr;
     setUIClientAccess(nullptr);
     // The Hud's labels are text boxes: they show their wrapped lines.
@@ -273,6 +279,7 @@ static void BM_UiList500ProviderEntriesRefreshedAndDrawn(benchmark::State& state
     }
     state.counters["drawCalls"] = double(quads);
     state.counters["items"] = double(list->items.size());
+    state.counters["target_us"] = 300.0;
     if (list->items.size() != 500 || quads == 0) state.SkipWithError("the list holds or draws nothing");
 }
 BENCHMARK(BM_UiList500ProviderEntriesRefreshedAndDrawn)->Unit(benchmark::kMicrosecond);
@@ -307,5 +314,37 @@ static void BM_UiTextLayoutTenKilobytes(benchmark::State& state) {
         benchmark::DoNotOptimize(box.lines.data());
     }
     state.counters["lines"] = double(box.lines.size());
+    state.counters["target_us"] = 1000.0;
 }
 BENCHMARK(BM_UiTextLayoutTenKilobytes)->Unit(benchmark::kMicrosecond);
+
+// The sample pack's Options screen as the player sees it: check boxes,
+// sliders, the language list, three drop-down boxes and the buttons, with
+// the pointer resting on the music slider.
+static void BM_UiOptionsScreenUpdateAndDraw(benchmark::State& state) {
+    SystemsSetup setup = contentSetup();
+    setup.registerCommands = true;
+    setup.rows.push_back("localization");
+    setup.steps.push_back("localization");
+    SystemsEnvironment env(std::move(setup));
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    gUISystem->pushMenuByName("Options");
+    const UIMenu* options = gUISystem->findMenu("Options");
+    gInputSystem->cursorX = 230;
+    gInputSystem->cursorY = 250;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) gUISystem->updateAndDraw(0.016f);
+    state.counters["drawCalls"] = double(quads);
+    state.counters["widgets"] = options ? double(options->widgets.size()) : 0.0;
+    state.counters["target_us"] = 500.0;
+    if (!options || !options->pushed || quads == 0) state.SkipWithError("the Options screen is not shown");
+}
+BENCHMARK(BM_UiOptionsScreenUpdateAndDraw)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 // The options screen of the sample pack in the real window under Xvfb: it
 // opens from the main menu, dragging the music slider's notch to the middle
 // of its bar sets the volume to one half, a click on the check box flips
-// the damage numbers, the buttons show their three pieces in the button
+// the damage numbers, the mouse wheel's drop-down takes its second row, the
+// buttons show their three pieces in the button
 // colour, and Accept leaves the values in user.cfg.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -37,7 +38,7 @@ int bluePixels(const std::vector<uint8_t>& rgb, int width, float left, float top
 }
 }  // namespace
 
-TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
+TEST(OptionsWindow, SliderDragCheckBoxWheelDropDownButtonsAndAccept) {
     if (!programOnPath("Xvfb") || !programOnPath("xdotool"))
         GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-deps.sh)";
     PrivateDisplay display;
@@ -49,10 +50,11 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
     options.window = true;
     options.script = {"r_screenshotType 1"};
     options.frames = 100000000;
-    std::string music, damageBefore, damageAfter;
+    std::string music, damageBefore, damageAfter, wheelBefore, wheelAfter;
     options.afterFrame = [&](int frame) {
         if (frame == 0) {
             damageBefore = gUserVarSystem->textByName("ui_showDamageNumbers");
+            wheelBefore = gUserVarSystem->textByName("ui_mouseWheelAction");
             script = std::thread([&] {
                 pause(1000);
                 xdotool("mousemove " + at(320, 304));
@@ -75,6 +77,16 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
                 pause(200);
                 xdotool("click 1");
                 pause(300);
+                // The wheel's box (340, 216), 16 high, opens below itself:
+                // its second row spans 248 to 264.
+                xdotool("mousemove " + at(350, 224));
+                pause(300);
+                xdotool("click 1");
+                pause(500);
+                xdotool("mousemove " + at(350, 256));
+                pause(300);
+                xdotool("click 1");
+                pause(500);
                 xdotool("mousemove 700 200");
                 pause(300);
                 xdotool("key Print");
@@ -90,6 +102,7 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
         if (menu && menu->pushed) optionsShown = true;
         music = gUserVarSystem->textByName("s_volumeMusic");
         damageAfter = gUserVarSystem->textByName("ui_showDamageNumbers");
+        wheelAfter = gUserVarSystem->textByName("ui_mouseWheelAction");
         if (done.load() || frame > 40000) gApp.running = false;
     };
     const DriverResult result = runDriver(options);
@@ -102,6 +115,8 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
     EXPECT_EQ(music.size(), std::string("0.500000").size()) << "written with six decimals";
     EXPECT_EQ(damageBefore, "1");
     EXPECT_EQ(damageAfter, "0");
+    EXPECT_EQ(wheelBefore, "0");
+    EXPECT_EQ(wheelAfter, "1");
     const std::string userCfg = readWholeFile(result.writableUserFolder + "/user.cfg");
     auto holds = [&](const std::string& name, const std::string& value) {
         return userCfg.find(name + " " + value + "\n") != std::string::npos ||
@@ -109,6 +124,7 @@ TEST(OptionsWindow, SliderDragCheckBoxButtonsAndAccept) {
     };
     EXPECT_TRUE(holds("s_volumeMusic", music)) << userCfg;
     EXPECT_TRUE(holds("ui_showDamageNumbers", "0")) << userCfg;
+    EXPECT_TRUE(holds("ui_mouseWheelAction", "1")) << userCfg;
 
     // Accept (160, 400)-(300, 428): the left and right squares and the
     // stretched middle each show the button colour.

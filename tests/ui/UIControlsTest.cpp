@@ -448,3 +448,29 @@ TEST(UIControlsTest, ARefreshWithTheSameEntriesKeepsTheItemsAsTheyAre) {
     EXPECT_EQ(list->items.data(), before);
     EXPECT_EQ(list->scrollBar->scrollPosition, 5);
 }
+
+TEST(UIControlsTest, EachControlsClassTellsOfAKeyItDoesNotKnowAndReadsOn) {
+    const char* types[] = {"Button",      "ListButton",   "CheckBox", "ScrollBar", "Slider",          "List",
+                           "DropDownBox", "DropDownMenu", "Text",     "TextInput", "VirtualKeyInput", "FilePicker"};
+    std::string menuText = "name Odd\n";
+    for (size_t i = 0; i < std::size(types); ++i)
+        menuText += std::string(types[i]) + "\n{\n    internalName W" + std::to_string(i) +
+                    "\n    zzOddKey\n    position " + std::to_string(i + 1) + " 7\n}\n";
+    TempFolder base("thornvale-oddkeys-");
+    ASSERT_TRUE(writeFileTree(
+        base.path,
+        {{"Assets/Database/database.dbl", readWholeFile(fixturePath("ui/controls/Assets/Database/database.dbl"))},
+         {"Assets/Database/system.gdb", readWholeFile(fixturePath("ui/controls/Assets/Database/system.gdb"))},
+         {"Assets/UI/odd.mnu", menuText}}));
+    SystemsEnvironment env(headlessUiSetup(base.path));
+    gUISystem->initialize();
+    for (size_t i = 0; i < std::size(types); ++i) {
+        const UIWidget* widget = gUISystem->findWidget("Odd::W" + std::to_string(i));
+        ASSERT_NE(widget, nullptr) << types[i];
+        EXPECT_FALSE(widget->isStandIn()) << types[i];
+        // The key after the unknown one is still read.
+        EXPECT_EQ(widget->position.x, float(i + 1)) << types[i];
+        EXPECT_EQ(widget->position.y, 7.0f) << types[i];
+    }
+    EXPECT_EQ(countOccurrences(env.log(), "Unknown widget parm zzOddKey\n"), int(std::size(types))) << env.log();
+}

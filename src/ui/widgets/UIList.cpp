@@ -146,7 +146,14 @@ void UIList::draw() {
     int32_t drawnRows = 0;
     for (int32_t i = firstRow(); drawnRows < rows && y + float(itemHeight) <= h && i >= 0 && i < int32_t(items.size());
          ++i) {
-        drawTextAt(Vec2{p.x, p.y + y}, rowText(i), color, useTextBackdrop);
+        const Item& item = items[size_t(i)];
+        const bool plain =
+            item.enabled && i != selectedIndex && !(size_t(i) < multiSelection.size() && multiSelection[size_t(i)]);
+        // A plain row draws its text as it is, without a copy.
+        if (plain)
+            drawTextAt(Vec2{p.x, p.y + y}, item.text, color, useTextBackdrop);
+        else
+            drawTextAt(Vec2{p.x, p.y + y}, rowText(i), color, useTextBackdrop);
         y += float(itemHeight);
         ++drawnRows;
     }

@@ -468,10 +468,18 @@ void UIWidget::textColour(float brightness, float out[3]) {
 
 // ---- Drawing ----
 
+namespace {
+// True when placeText needs the text's size: a centred alignment in a sized box.
+bool placedBySize(const UIWidget& widget) {
+    const Vec2 s = widget.getScreenSize();
+    const int32_t a = widget.textAlignment;
+    return (a == 1 || a == 2 || a == 3) && s.x > 0.0f && s.y > 0.0f;
+}
+}  // namespace
+
 Vec2 UIWidget::placeText(Vec2 p, float textWidth, float textHeight) const {
+    if (!placedBySize(*this)) return Vec2{p.x + textOffset.x, p.y + textOffset.y};
     const Vec2 s = getScreenSize();
-    const bool centred = textAlignment == 1 || textAlignment == 2 || textAlignment == 3;
-    if (!centred || !(s.x > 0.0f && s.y > 0.0f)) return Vec2{p.x + textOffset.x, p.y + textOffset.y};
     Vec2 out;
     out.y = p.y + s.y * 0.5f - textHeight * 0.5f;
     if (textAlignment == 1)
@@ -485,7 +493,8 @@ Vec2 UIWidget::placeText(Vec2 p, float textWidth, float textHeight) const {
 
 void UIWidget::drawTextAt(Vec2 origin, const std::string& value, const float colour[3], bool backdrop) {
     if (!gGraphicsSystem) return;
-    const TextSize t = gGraphicsSystem->measureText(value, fontHandle);
+    // Left-aligned text is placed without its size: no second walk of it.
+    const TextSize t = placedBySize(*this) ? gGraphicsSystem->measureText(value, fontHandle) : TextSize{};
     const Vec2 at = placeText(origin, t.width, t.height);
     const float x = float(int32_t(at.x)), y = float(int32_t(at.y));
     gGraphicsSystem->drawText(value, fontHandle, x, y, colour, backdrop, 1.0f);
@@ -494,7 +503,7 @@ void UIWidget::drawTextAt(Vec2 origin, const std::string& value, const float col
 
 void UIWidget::drawWideTextAt(Vec2 origin, const std::u16string& value, const float colour[3], bool backdrop) {
     if (!gGraphicsSystem) return;
-    const TextSize t = gGraphicsSystem->measureTextWide(value, fontHandle);
+    const TextSize t = placedBySize(*this) ? gGraphicsSystem->measureTextWide(value, fontHandle) : TextSize{};
     const Vec2 at = placeText(origin, t.width, t.height);
     const float x = float(int32_t(at.x)), y = float(int32_t(at.y));
     gGraphicsSystem->drawTextWide(fontHandle, value, x, y, colour, backdrop, 1.0f);

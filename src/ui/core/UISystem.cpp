@@ -25,12 +25,14 @@
 #include "ui/widgets/UICheckBox.h"
 #include "ui/widgets/UIDropDown.h"
 #include "ui/widgets/UIFilePicker.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISlider.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
+#include "ui/widgets/UIUseSlot.h"
 #include "ui/widgets/UIVirtualKeyInput.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -80,6 +82,8 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "DropDownBox") return new UIDropDownBox();
     if (type == "DropDownMenu") return new UIDropDownMenu();
     if (type == "FilePicker") return new UIFilePicker();
+    if (type == "ItemSlot") return new UIItemSlot();
+    if (type == "UseSlot") return new UIUseSlot();
     return nullptr;
 }
 
@@ -825,4 +829,9 @@ bool UISystem::useWidescreenCentering() const {
         gGraphicsSystem->height <= 0)
         return false;
     return float(gGraphicsSystem->width) / float(gGraphicsSystem->height) > 1.3333334f;
+}
+
+bool UISystem::isMenuShown(const std::string& menuName) const {
+    const UIMenu* menu = findMenu(menuName);
+    return menu && menu->isShown();
 }

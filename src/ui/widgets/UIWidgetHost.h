@@ -68,6 +68,20 @@ public:
     // The story file a text box of the story menu shows.
     virtual std::string storyFileName() const = 0;
     virtual float textLineSpacing() const = 0;
+
+    // ---- Asked by the slots ----
+    // The widget carried under the mouse; null for none.
+    virtual UIWidget* draggedWidget() const { return nullptr; }
+    virtual void setDraggedWidget(UIWidget* widget) { (void)widget; }
+    // The menu of that name exists and is shown.
+    virtual bool isMenuShown(const std::string& menuName) const { return (void)menuName, false; }
+    // A new widget of a type of the menu files; null for an unknown type.
+    virtual UIWidget* makeWidget(const std::string& typeName) { return (void)typeName, nullptr; }
+    virtual void showStoryText(const std::string& fileName, const std::string& menuName) {
+        (void)fileName, (void)menuName;
+    }
+    // The interface setting "ShowItemRarityOutlines".
+    virtual bool rarityOutlinesShown() const { return false; }
 };
 
 // The interface while it lives; null before and after.

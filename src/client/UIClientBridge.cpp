@@ -16,6 +16,7 @@
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
@@ -24,12 +25,16 @@
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
+#include "graphics/InputSystem.h"
 #include "netplay/ServerHost.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
 #include "shared/MoneyTexts.h"
 #include "shared/PlayerNames.h"
 #include "shared/QuestBase.h"
+#include "shared/SkillRules.h"
+#include "shared/SkillTexts.h"
+#include "shared/StatusEffectBase.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -59,6 +64,9 @@ EntityClient* entityOf(int32_t kind, int32_t index) {
             return nullptr;
     }
 }
+
+// A recruit's skill n is its stat Skill1 + n.
+constexpr int32_t kFirstSkillStat = 11;
 
 CovenantClient* covenantAt(int32_t index) {
     if (!gGameClient) return nullptr;
@@ -410,6 +418,127 @@ public:
     }
 
     bool bestiaryHas(const std::string& name) override { return hero() && hero()->isInBestiary(name); }
+
+    // ---- Skills of the hero and of the targeted recruit ----
+    bool heroSkill(int32_t tree, int32_t index, UISkillView& out) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition) return false;
+        const SkillDefinition& d = *skill->definition;
+        out = UISkillView{};
+        out.object = skill;
+        out.definition = &d;
+        out.effectiveLevel = skill->getEffectiveLevel(false);
+        out.maxLevel = skill->getMaxLevel();
+        out.powerCost = skill->getPowerCost();
+        out.statIndex = skill->getSkillStatIndex(false);
+        out.cooldownLeft = skill->getCooldownLeft();
+        out.cooldownFraction = skill->getCooldownFraction();
+        out.layoutX = skill->x;
+        out.layoutY = skill->y;
+        if (const SkillBase* linked = skill->linkedSkill) {
+            out.linkedTree = linked->treeIndex;
+            out.linkedIndex = linked->skillIndex;
+        }
+        out.usable = SkillClient::checkUsable(h, skill, h->getTarget(true), 0, 0);
+        out.statesMatch = entityStateMatches(d, h->entityStateMask);
+        out.affectsCombatPercents =
+            skill->affectsCriticals() || skill->affectsCrushingBlows() || skill->affectsDeepWounds();
+        const uint32_t distractions = (1u << EntityState::MinorDistraction) | (1u << EntityState::DecentDistraction) |
+                                      (1u << EntityState::MajorDistraction);
+        const uint32_t enemyDistractions = (1u << EntityState::EnemyMinorDistraction) |
+                                           (1u << EntityState::EnemyDecentDistraction) |
+                                           (1u << EntityState::EnemyMajorDistraction);
+        const auto* effect = dynamic_cast<const StatusEffectBase*>(d.statusEffectObject.get());
+        out.givesDistraction =
+            (effect && (effect->entityStates & distractions)) || (d.requiredEntityStateOne & enemyDistractions);
+        return true;
+    }
+    void weaponAttackSkill(int32_t& tree, int32_t& index) override {
+        tree = index = -1;
+        if (const PlayerClient* h = hero()) h->findWeaponAttackSkill(tree, index);
+    }
+    bool useHeroSkill(int32_t tree, int32_t index) override {
+        PlayerClient* h = hero();
+        if (!h || !gClientSystem || !gGameClient) return false;
+        // Under the mouse (the dead too, never the hero), else the hovered
+        // entity while alive, else the locked target.
+        const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
+        EntityClient* target = gClientSystem->pickEntity(x, y, h, true);
+        if (!target) {
+            EntityClient* hovered = gGameClient->getEntity(h->hovered);
+            target = hovered && !hovered->isDead() ? hovered : gGameClient->getEntity(h->target);
+        }
+        if (!h->hasPowerForSkill(tree, index)) {
+            gGameClient->addMessage(makeLocToken("NotEnoughPower", "%s", heroPowerName().c_str()), 4, false, false);
+            return false;
+        }
+        if (target)
+            h->useSkillOnTarget(tree, index, target, true, false);
+        else
+            h->sendUseSkill(tree, index, nullptr);
+        return true;
+    }
+    bool skillTarget(int32_t tree, int32_t index, UISkillTargetView& out) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition || !gClientSystem || !gGameClient) return false;
+        out = UISkillTargetView{};
+        const EntityClient* target = gClientSystem->getTargetEntity(true);
+        const auto attackable = [](const EntityClient* e) { return e && e->getCursorType(true, false) == 2; };
+        out.enemyUnderCursor = attackable(gGameClient->getEntity(h->hovered)) || attackable(target);
+        out.hasTarget = target != nullptr;
+        out.corpse = target && target->isCorpse();
+        out.lockable = target && !target->isDead() && target->isChestOrDoor();
+        out.valid = isTargetValid(*skill->definition, h, target);
+        return true;
+    }
+    std::string heroSkillText(int32_t tree, int32_t index, SkillText which) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition) return std::string();
+        std::string text;
+        const int32_t statIndex = skill->getSkillStatIndex(false);
+        if (which == SkillText::Description)
+            buildDescription(*skill->definition, h->stats, heroClass(h), statIndex, false, text);
+        else if (which == SkillText::Cost)
+            buildCostText(*skill->definition, h->stats, statIndex, false, text);
+        else
+            buildDecreaseCostText(*skill->definition, h->stats, statIndex, text);
+        return text;
+    }
+    std::string heroPowerName() override {
+        const CharacterClass* c = heroClass(hero());
+        return c ? c->powerName : std::string();
+    }
+    void addClientMessage(const std::string& text, int32_t type) override {
+        if (gGameClient) gGameClient->addMessage(text, type, false, false);
+    }
+    // The template hero of the set-up screens takes its points through the
+    // user profile, which the client does not hold yet: every point goes to
+    // the server.
+    bool raiseTemplateHeroSkill(int32_t, int32_t) override { return false; }
+    bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        if (!recruit || index < 0 || index >= recruit->getSkillCount() || !gDatabase || !gGameData) return false;
+        const DatabaseEntry* entry = gDatabase->getEntry(recruit->getSkillEntry(index));
+        definition = entry ? gGameData->findSkill(entry->name) : nullptr;
+        if (!definition) return false;
+        level = recruit->stats.get(kFirstSkillStat + index);
+        return true;
+    }
+    bool recruitSkillText(int32_t index, std::string& text) override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        const SkillDefinition* definition = nullptr;
+        int32_t level = 0;
+        if (!recruit || !recruitSkill(index, definition, level)) return false;
+        const EntityClient* e = gGameClient->getEntity(recruit->entityNumber);
+        if (!e) return false;
+        const CharacterClass* c = gGameData->getCharacterClass(e->getStat(PlayerClient::kClassStat));
+        text.clear();
+        buildDescription(*definition, recruit->stats, c, kFirstSkillStat + index, true, text);
+        return true;
+    }
     bool userFileExists(const std::string& path) override {
         return gFileSystem && gFileSystem->fileExists(WritableUser, path);
     }

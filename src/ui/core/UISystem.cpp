@@ -29,6 +29,7 @@
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UISlider.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
@@ -84,6 +85,10 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "FilePicker") return new UIFilePicker();
     if (type == "ItemSlot") return new UIItemSlot();
     if (type == "UseSlot") return new UIUseSlot();
+    if (type == "SkillSlot") return new UISkillSlot();
+    if (type == "SkillSlotIncrease") return new UISkillSlotIncrease();
+    if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
+    if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
     return nullptr;
 }
 

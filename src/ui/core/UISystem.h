@@ -69,6 +69,7 @@ public:
     std::string currentMenuMusic();
     // Two readings of the running clock less than doubleClickTime apart.
     bool isDoubleClick(const GameClock& previous, const GameClock& now) const override;
+    int32_t interfaceMode() const override { return uiMode; }
     static std::string caretText();
     std::string randomTip();
     std::string nextTip();

@@ -10,6 +10,7 @@
 #include "engine/resources/Resource.h"
 
 class DatabaseEntry;
+class SkillDefinition;
 
 // An entity as a widget sees it.
 struct UIEntityInfo {
@@ -46,6 +47,35 @@ struct UICovenantInfo {
     int32_t lifestoneHealth = 0, lifestoneMaxHealth = 0;
     int32_t covenantWithOffers = -1;
     int32_t recruitCandidate = -1;  // an entity number
+};
+
+// A skill of the local hero's list as a skill slot sees it.
+struct UISkillView {
+    const void* object = nullptr;  // the skill itself, as the slots' forgetObject names it
+    const SkillDefinition* definition = nullptr;
+    int32_t effectiveLevel = 0;
+    int32_t maxLevel = 0;   // 1 for a basic skill, else the definition's maximum
+    int32_t powerCost = 0;  // at the effective level
+    int32_t statIndex = 0;  // the skill stat of the skill (or of the end of its links)
+    float cooldownLeft = 0.0f;
+    float cooldownFraction = 0.0f;
+    float layoutX = 0.0f, layoutY = 0.0f;       // the place in its tree's display, 0..1
+    int32_t linkedTree = -1, linkedIndex = -1;  // the skill its "Linked" key names
+    // The usability test against the hero's target: 0 when it can be used.
+    int32_t usable = 0;
+    // The hero's entity states meet the skill's required ones.
+    bool statesMatch = false;
+    bool affectsCombatPercents = false;  // criticals, crushing blows or deep wounds
+    bool givesDistraction = false;       // its effect distracts, or it needs a distracted enemy
+};
+
+// What a skill's tool-tip says about the hero's target.
+struct UISkillTargetView {
+    bool hasTarget = false;
+    bool enemyUnderCursor = false;  // the hovered or remembered target shows the attack cursor
+    bool corpse = false;
+    bool lockable = false;  // a living chest or door
+    bool valid = false;     // in range and in sight of the skill
 };
 
 // Yes-or-no questions about the hero and the game.
@@ -258,6 +288,38 @@ public:
     virtual std::string characterPath(const std::string& name, const std::string& extension) {
         return (void)name, (void)extension, std::string();
     }
+    // ---- Skills of the local hero and of the targeted recruit ----
+    virtual bool heroSkill(int32_t tree, int32_t index, UISkillView& out) {
+        return (void)tree, (void)index, (void)out, false;
+    }
+    // The attack skill of the equipped weapon.
+    virtual void weaponAttackSkill(int32_t& tree, int32_t& index) { tree = -1, index = -1; }
+    // Uses the skill on the entity under the mouse, the hovered one or the
+    // locked target, else on none; false (with the power message) when the
+    // hero lacks the power.
+    virtual bool useHeroSkill(int32_t tree, int32_t index) { return (void)tree, (void)index, false; }
+    virtual bool skillTarget(int32_t tree, int32_t index, UISkillTargetView& out) {
+        return (void)tree, (void)index, (void)out, false;
+    }
+    // The skill's description for the hero; with cost the next point's cost
+    // text, with refund the text of taking one back.
+    enum class SkillText { Description, Cost, Refund };
+    virtual std::string heroSkillText(int32_t tree, int32_t index, SkillText which) {
+        return (void)tree, (void)index, (void)which, std::string();
+    }
+    // The hero class's power name.
+    virtual std::string heroPowerName() { return std::string(); }
+    virtual void addClientMessage(const std::string& text, int32_t type) { (void)text, (void)type; }
+    // The character set-up's template hero takes the point locally; false
+    // for a real hero (the server decides).
+    virtual bool raiseTemplateHeroSkill(int32_t tree, int32_t index) { return (void)tree, (void)index, false; }
+    // Skill `index` of the recruit the hero targets: its definition, its
+    // level and its description; false without one.
+    virtual bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) {
+        return (void)index, (void)definition, (void)level, false;
+    }
+    virtual bool recruitSkillText(int32_t index, std::string& text) { return (void)index, (void)text, false; }
+
     // The widget under the mouse as an item or quick-use slot: sell-and-buy
     // and clear. False when it is no such slot.
     virtual bool sellSlot(void* widget) { return (void)widget, false; }

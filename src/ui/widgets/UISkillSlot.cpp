@@ -1,5 +1,6 @@
 #include "ui/widgets/UISkillSlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -47,7 +48,7 @@ void useSlotFont(UIWidget& widget) {
 }
 
 UISkillSlot* parentSkillSlot(UIWidget* parent) {
-    return parent && parent->compareTypeName("SkillSlot") ? static_cast<UISkillSlot*>(parent) : nullptr;
+    return dynamic_cast<UISkillSlot*>(parent);
 }
 
 void playSkillIncreaseSound() {
@@ -139,6 +140,21 @@ int32_t UISkillSlot::nextPointCost(const UISkillView& view) {
     return d->baseCost + view.effectiveLevel * d->costIncreasePerLevel;
 }
 
+bool UISkillSlot::levelShown() const {
+    const int32_t level = skill.effectiveLevel;
+    return (minPointsToShow == -1 || level >= minPointsToShow) && (maxPointsToShow == -1 || level <= maxPointsToShow);
+}
+
+int32_t UISkillSlot::shownCost() const {
+    if (!skill.definition || skill.definition->basicSkill) return 0;
+    if (skill.maxLevel != 0 && skill.maxLevel <= skill.effectiveLevel) return 0;
+    return std::max(0, nextPointCost(skill));
+}
+
+bool UISkillSlot::costAffordable() const {
+    return uiClient().heroStat(CharacterStat::SkillPointsLeft) >= nextPointCost(skill);
+}
+
 Vec2 UISkillSlot::layoutPosition(const UISkillView& view) const {
     if (!view.object) return Vec2{0.0f, 0.0f};
     if (inFullDisplay() && view.definition && !view.definition->hardCodedLocation && menu) {
@@ -194,9 +210,8 @@ void UISkillSlot::update(float seconds) {
 
 void UISkillSlot::draw() {
     if (!isVisible(false) || !uiClient().hasHero() || !gGraphicsSystem) return;
+    if (!levelShown()) return;
     const int32_t level = skill.effectiveLevel;
-    if (minPointsToShow != -1 && level < minPointsToShow) return;
-    if (maxPointsToShow != -1 && level > maxPointsToShow) return;
     UIWidget::draw();
     if (iconOnly) return;
     const Vec2 p = getScreenPosition(false);
@@ -224,13 +239,10 @@ void UISkillSlot::draw() {
         }
     }
     if (!inFullDisplay() || hideNumbers) return;
-    if (skill.maxLevel == 0 || skill.maxLevel > level) {
-        const int32_t cost = nextPointCost(skill);
-        if (cost > 0 && !d.basicSkill) {
-            textAlignment = textOrientationFromName("BottomLeft");
-            namedColour(uiClient().heroStat(CharacterStat::SkillPointsLeft) < cost ? "Red" : "Green", colour);
-            drawTextAt(Vec2{p.x + s.x + 8.0f, p.y + s.y * 0.35f}, number(cost), colour, true);
-        }
+    if (const int32_t cost = shownCost()) {
+        textAlignment = textOrientationFromName("BottomLeft");
+        namedColour(costAffordable() ? "Green" : "Red", colour);
+        drawTextAt(Vec2{p.x + s.x + 8.0f, p.y + s.y * 0.35f}, number(cost), colour, true);
     }
     UISkillView linked;
     if (d.linkedEnd && skill.linkedTree != -1 && uiClient().heroSkill(skill.linkedTree, skill.linkedIndex, linked) &&
@@ -282,7 +294,7 @@ void UISkillSlot::activate(int32_t button, bool down, int32_t x, int32_t y) {
             return;
         }
         UIWidget* dragged = uiDragObject();
-        if (dragged && dragged->compareTypeName("SkillSlot"))
+        if (dynamic_cast<UISkillSlot*>(dragged))
             setUIDragObject(nullptr);
         else if (skill.object && canPickup)
             setUIDragObject(this);

@@ -46,6 +46,13 @@ public:
     // Where the slot of a skill stands: centred on the skill's tree fractions
     // of the menu in full display, else where it is.
     Vec2 layoutPosition(const UISkillView& view) const;
+    // Drawn at the skill's level, by minPointsToShow and maxPointsToShow.
+    bool levelShown() const;
+    // The next point's cost as the tree shows it beside the slot; 0 for none
+    // (a basic skill, a skill at its maximum, a free point).
+    int32_t shownCost() const;
+    // The hero has the skill points for the next point (drawn green, else red).
+    bool costAffordable() const;
     // The skill points the next point costs.
     static int32_t nextPointCost(const UISkillView& view);
 

@@ -382,3 +382,34 @@ TEST(SkillSlot, TheFactoryMakesEachClassAndClonesKeepTheSlotFields) {
     EXPECT_EQ(copy->minPointsToShow, 1);
 }
 }  // namespace
+
+namespace {
+TEST(SkillSlot, TheContentSkillTreeWiresEveryButtonToItsSlot) {
+    SystemsEnvironment env(headlessUiSetup(fixturePath("../../content")));
+    gUISystem->initialize();
+    UIMenu* screen = gUISystem->findMenu("SkillTree");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->subMenus.size(), 3u);
+    for (int32_t tree = 0; tree < 3; ++tree) {
+        EXPECT_EQ(screen->subMenus[size_t(tree)]->name, "SkillTree" + std::to_string(tree));
+        for (int32_t index = 0; index < 4; ++index) {
+            const std::string prefix = "SkillTree" + std::to_string(tree) + "::Skill" + std::to_string(index);
+            SCOPED_TRACE(prefix);
+            auto* slot = dynamic_cast<UISkillSlot*>(gUISystem->findWidget(prefix));
+            ASSERT_NE(slot, nullptr);
+            int32_t kind = 0, container = 0, at = 0;
+            slot->getSlotAddress(kind, container, at);
+            EXPECT_EQ(std::make_pair(container, at), std::make_pair(tree, index));
+            EXPECT_TRUE(slot->fullDisplay);
+            auto* plus = dynamic_cast<UISkillSlotIncrease*>(gUISystem->findWidget(prefix + "Plus"));
+            auto* minus = dynamic_cast<UISkillSlotDecrease*>(gUISystem->findWidget(prefix + "Minus"));
+            ASSERT_NE(plus, nullptr);
+            ASSERT_NE(minus, nullptr);
+            EXPECT_EQ(plus->parentWidget, slot);
+            EXPECT_EQ(minus->parentWidget, slot);
+        }
+    }
+    EXPECT_EQ(env.log().find("Unknown menu parm"), std::string::npos) << env.log();
+    EXPECT_EQ(env.log().find("Unknown widget"), std::string::npos);
+}
+}  // namespace

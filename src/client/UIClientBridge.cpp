@@ -9,6 +9,8 @@
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/InventoryClient.h"
+#include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
@@ -547,6 +549,173 @@ public:
     }
     void showInvalidAction(const std::string& text) override {
         if (gGameClient) gGameClient->showInvalidAction(text, false);
+    }
+
+    // ---- Items, their places and the quick-use records ----
+    bool item(int32_t group, int32_t index, UIItemInfo& out) override {
+        const ItemClient* found = itemAt(group, index);
+        if (!found) return false;
+        out = UIItemInfo{};
+        out.entry = found->getEntry();
+        out.texture = found->textureName;
+        if (const DatabaseEntry* base = found->getBaseEntry(); base && base != found->getEntry())
+            out.baseTexture = base->getString("TextureName");
+        out.textFile = found->textFile;
+        out.colour[0] = found->color.red, out.colour[1] = found->color.green, out.colour[2] = found->color.blue;
+        out.count = found->stackCount;
+        out.maxStack = found->maxStack;
+        out.rarity = found->rarity;
+        out.itemType = found->itemType;
+        out.forcedSlot = found->forcedItemSlot;
+        out.bagSize = found->size;
+        out.value = found->getValue(false);
+        out.gamblePrice = found->getGamblePrice();
+        if (found->itemTimerKind > 0 && found->itemTimerKind <= PlayerClient::kItemTimers && hero()) {
+            const int32_t timer = found->itemTimerKind - 1;
+            out.timerLength = hero()->itemTimerTotals[timer];
+            const PlayerClient::ItemTimerState& state = hero()->itemTimers[timer];
+            out.timerLeft = state.active ? state.remaining : 0.0f;
+        }
+        out.itemsChance = found->statChanges.get(CharacterStat::ItemsChance);
+        out.magicChance = found->statChanges.get(CharacterStat::MagicChance);
+        out.noDrop = found->noDrop;
+        out.canForceUse = found->canForceUse;
+        out.showSkillHint = found->getEntry() && found->getEntry()->getInt("ShowSkillHint") != 0;
+        out.buyWithCrystals = found->buyWithCrystals;
+        out.canBeThrown = found->canBeThrown;
+        out.canBeFilled = found->canBeFilled;
+        out.hasGuard = found->linkedMonster != nullptr;
+        out.questStart = found->itemType == ItemType::QuestStart;
+        out.requirementsMet = !hero() || ItemBase::meetsRequirements(hero(), found, true);
+        out.identified = found->isIdentified();
+        out.unidentified = found->needsIdentify();
+        out.broken = found->broken || (found->maxDurability > 0 && found->durability < 1);
+        out.badlyWorn = found->isBadlyWorn();
+        out.canBeUsed = found->canBeUsed();
+        out.equipmentInBag = group >= InventoryGroupIndex::Bag1 && group <= InventoryGroupIndex::Bag4 &&
+                             found->itemType <= ItemType::Ranged && !found->needsIdentify();
+        out.ego = found->ego;
+        out.fragile = found->crystal || found->obsidian;
+        return true;
+    }
+    int32_t groupSlots(int32_t group) override {
+        const InventorySlotGroup* slots = groupOf(group);
+        return slots ? slots->slotCount : 0;
+    }
+    int32_t groupItems(int32_t group) override {
+        const InventorySlotGroup* slots = groupOf(group);
+        if (!slots) return 0;
+        int32_t count = 0;
+        for (const ItemBase* held : slots->items) count += held != nullptr;
+        return count;
+    }
+    bool itemFits(int32_t group, int32_t index, int32_t slotType) override {
+        const ItemClient* found = itemAt(group, index);
+        return found && found->fitsSlotType(slotType);
+    }
+    bool canEquipAt(int32_t itemGroup, int32_t itemIndex, int32_t slotType, int32_t group, int32_t index) override {
+        const ItemClient* found = itemAt(itemGroup, itemIndex);
+        if (!found) return true;
+        const EntityBase* owner = hero();
+        if (group == InventoryGroupIndex::Loot && gClientSystem)
+            if (const EntityClient* t = gClientSystem->getTargetEntity(true); t && t->isNpc) owner = t;
+        return owner && ItemBase::canEquipInSlot(owner, slotType, found, group, index);
+    }
+    void sendCommand(const std::string& line) override {
+        if (gClientSystem) gClientSystem->sendCommand(line);
+    }
+    void useItem(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->use(group, index);
+    }
+    void repairItem(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->repair(group, index);
+    }
+    void playItemDropSound(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->playDropSound();
+    }
+    void playGameSound(int32_t which) override {
+        if (gGameClient && which >= 0 && which < GameSound::Count) gGameClient->playSound(which);
+    }
+    bool repairModeArmed() override { return gGameClient && gGameClient->repairItemMode; }
+    void disarmRepairMode() override {
+        if (gGameClient) gGameClient->repairItemMode = false;
+    }
+    void armThrowMode(int32_t group, int32_t index) override { armHeld(group, index, true); }
+    void armFillMode(int32_t group, int32_t index) override { armHeld(group, index, false); }
+    bool entityOnPlayerSide(int32_t number) override {
+        const EntityClient* e = gGameClient ? gGameClient->getEntity(number) : nullptr;
+        return e && e->isOnPlayerSide();
+    }
+    bool useSlotRecord(int32_t n, int32_t out[4]) override {
+        if (!hero()) return false;
+        const PlayerClient::UseSlot slot = hero()->getUseSlot(n);
+        out[0] = slot.kind, out[1] = slot.tree, out[2] = slot.skill, out[3] = slot.extra;
+        return true;
+    }
+    void setUseSlotRecord(int32_t n, const int32_t record[4]) override {
+        if (hero()) hero()->setUseSlot(n, record[0], record[1], record[2], record[3]);
+    }
+    void queueHelpHint(const ResourceHandle* hint) override {
+        if (hero()) hero()->queueHelpHint(hint);
+    }
+    void removeHelpHint(const ResourceHandle* hint) override {
+        if (hero()) hero()->removeHelpHint(hint);
+    }
+    void showHelpTopic(const std::string& topic) override { GameClient::showHelpTopic(topic); }
+    std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) override {
+        const ItemClient* found = itemAt(group, index);
+        if (!found || !hero()) return std::string();
+        ItemTooltipFlags own;
+        own.atVendorBuy = flags.atVendorBuy;
+        own.gamble = flags.gamble;
+        own.repurchase = flags.repurchase;
+        own.atVendorSell = flags.atVendorSell;
+        own.tomeOnBookshelf = flags.tomeOnBookshelf;
+        own.noLootHint = flags.noLootHint;
+        own.showHints = flags.showHints;
+        const CovenantBase* covenant = nullptr;
+        if (gGameClient && gGameClient->covenantCount() > 0)
+            covenant = gGameClient->getCovenant(gGameClient->covenantCount() - 1, false);
+        std::string text;
+        found->buildTooltip(hero(), covenant, own, text);
+        return text;
+    }
+
+private:
+    // The container the hero deals with: the entity it uses, or the one
+    // under the mouse when there is none or it is dead.
+    static const EntityClient* usedContainer() {
+        if (!gClientSystem) return nullptr;
+        const EntityClient* used = gClientSystem->getTargetEntity(true);
+        if (!used || (used->getMaxHealth() >= 1 && used->getHealth() <= 0))
+            used = gClientSystem->getTargetEntity(false);
+        return used;
+    }
+    // A group of the hero's inventory; the loot bags resolve through the
+    // stash being used.
+    static const InventorySlotGroup* groupOf(int32_t group) {
+        PlayerClient* h = hero();
+        if (!h || !h->getInventory()) return nullptr;
+        if (group >= InventoryGroupIndex::LootBag1 && group <= InventoryGroupIndex::LootBag8) {
+            const EntityClient* stash = usedContainer();
+            if (!stash || !stash->keys.stash) return nullptr;
+            if (stash->keys.playerStash) return h->getInventory()->getGroup(group - 9);
+            if (stash->keys.sharedStash) return h->getInventory()->getGroup(group + 12);
+            const CovenantClient* own = gGameClient ? gGameClient->getPlayerCovenant() : nullptr;
+            return own && own->inventory ? own->inventory->getGroup(group - 9) : nullptr;
+        }
+        return h->getInventory()->getGroup(group);
+    }
+    static const ItemClient* itemAt(int32_t group, int32_t index) {
+        const InventorySlotGroup* slots = groupOf(group);
+        if (!slots || index < 0 || index >= int32_t(slots->items.size())) return nullptr;
+        return dynamic_cast<const ItemClient*>(slots->items[size_t(index)]);
+    }
+    static void armHeld(int32_t group, int32_t index, bool throwing) {
+        if (!gGameClient) return;
+        (throwing ? gGameClient->throwMode : gGameClient->fillMode) = true;
+        gGameClient->heldGroup = group;
+        gGameClient->heldSlot = index;
     }
 };
 }  // namespace

@@ -8,6 +8,7 @@
 // the sample pack's small font under 1 ms.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
@@ -29,6 +31,7 @@
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -309,3 +312,105 @@ static void BM_UiTextLayoutTenKilobytes(benchmark::State& state) {
     state.counters["lines"] = double(box.lines.size());
 }
 BENCHMARK(BM_UiTextLayoutTenKilobytes)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// A hero with 60 learned skills in three trees, half of them cooling down.
+struct SkillTreeClient final : UIClientAccess {
+    std::vector<std::unique_ptr<SkillDefinition>> definitions;
+    std::vector<UISkillView> views;
+    SkillTreeClient() {
+        for (int32_t i = 0; i < 60; ++i) {
+            definitions.push_back(std::make_unique<SkillDefinition>());
+            SkillDefinition& d = *definitions.back();
+            d.textureName = "Textures/Icons/skillCleave.tga";
+            d.baseName = "Cleave";
+            d.maxSkillLevel = 10;
+            d.baseCost = 1 + i % 3;
+            d.costIncreasePerLevel = 1;
+            d.linkedEnd = i % 10 == 9;
+            UISkillView view;
+            view.object = &d;
+            view.definition = &d;
+            view.effectiveLevel = 1 + i % 5;
+            view.maxLevel = 10;
+            view.cooldownLeft = i % 2 ? 1.5f : 0.0f;
+            view.cooldownFraction = i % 2 ? 0.5f : 0.0f;
+            view.layoutX = float(1 + i % 5) / 6.0f;
+            view.layoutY = float(1 + (i / 5) % 4) / 5.0f;
+            view.linkedTree = i / 20;
+            view.linkedIndex = i % 20 == 19 ? 18 : -1;
+            views.push_back(view);
+        }
+    }
+    bool hasHero() override { return true; }
+    int32_t heroStat(int32_t stat) override { return stat == CharacterStat::SkillPointsLeft ? 3 : 50; }
+    bool heroSkill(int32_t tree, int32_t index, UISkillView& out) override {
+        if (tree < 0 || tree >= 3 || index < 0 || index >= 20) return false;
+        out = views[size_t(tree * 20 + index)];
+        return true;
+    }
+};
+
+UIMenu* pushSkillTreeMenu() {
+    UIMenu* menu = new UIMenu();
+    menu->name = "BenchTree";
+    menu->fullScreen = true;
+    menu->size = Vec2{640.0f, 480.0f};
+    gUISystem->menus.push_back(menu);
+    for (int32_t i = 0; i < 60; ++i) {
+        auto* slot = static_cast<UISkillSlot*>(gUISystem->createWidget("SkillSlot"));
+        slot->setSlotAddress(i / 20, i % 20);
+        slot->size = Vec2{32.0f, 32.0f};
+        menu->addWidget(slot);
+        slot->menu = menu;
+        for (const char* type : {"SkillSlotIncrease", "SkillSlotDecrease"}) {
+            UIWidget* button = gUISystem->createWidget(type);
+            button->setTexture(type[9] == 'I' ? "Textures/plus.tga" : "Textures/minus.tga");
+            button->parentWidget = slot;
+            button->isParentLinked = true;
+            button->parentLinkOffset = Vec2{34.0f, type[9] == 'I' ? 0.0f : 20.0f};
+            button->size = Vec2{12.0f, 12.0f};
+            menu->addWidget(button);
+            button->menu = menu;
+        }
+    }
+    gUISystem->pushMenu(menu);
+    return menu;
+}
+}  // namespace
+
+// The skill tree screen: 60 skill slots with their plus and minus buttons,
+// levels, costs, cool-down wipes and link frames.
+static void BM_UiSkillTreeSixtySlots(benchmark::State& state) {
+    SystemsEnvironment env(SystemsSetup{.base = contentFolder(),
+                                        .graphics = new WindowlessGraphics(),
+                                        .input = new StillInput(),
+                                        .console = true,
+                                        .readConfigFiles = true,
+                                        .colors = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"resources.register", "shaders.register", "graphics.register"}});
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    SkillTreeClient client;
+    setUIClientAccess(&client);
+    UIMenu* menu = pushSkillTreeMenu();
+    gInputSystem->cursorX = 600;
+    gInputSystem->cursorY = 470;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) gUISystem->updateAndDraw(0.016f);
+    state.counters["drawCalls"] = double(quads);
+    state.counters["widgets"] = double(menu->widgets.size());
+    setUIClientAccess(nullptr);
+    if (quads == 0) state.SkipWithError("nothing was drawn");
+}
+BENCHMARK(BM_UiSkillTreeSixtySlots)->Unit(benchmark::kMicrosecond);

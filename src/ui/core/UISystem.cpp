@@ -20,6 +20,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/core/UIBagMenu.h"
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UIButton.h"
 #include "ui/widgets/UICheckBox.h"
@@ -214,12 +215,11 @@ void UISystem::loadSettings() {
 // ---- Factories ----
 
 UIMenu* UISystem::createMenu(const std::string& typeName) {
-    // Relations and bag menus are built with the client's screens; until then
-    // they are plain menus.
+    // Relations menus are built with the client's screens; until then they
+    // are plain menus.
     if (compareNoCaseC(typeName, "Menu") == 0) return new UIMenu();
-    if (compareNoCaseC(typeName, "RelationsMenu") == 0 || compareNoCaseC(typeName, "BagMenu") == 0) {
-        return new UIMenu();
-    }
+    if (compareNoCaseC(typeName, "BagMenu") == 0) return new UIBagMenu();
+    if (compareNoCaseC(typeName, "RelationsMenu") == 0) return new UIMenu();
     return nullptr;
 }
 

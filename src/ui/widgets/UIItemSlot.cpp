@@ -585,5 +585,6 @@ bool UIItemSlot::readProperty(const std::string& key, TextParser& parser) {
     } else {
         return UIWidget::readProperty(key, parser);
     }
-    return true;
+    // True only ends the block.
+    return false;
 }

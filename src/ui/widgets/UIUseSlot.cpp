@@ -217,7 +217,7 @@ bool UIUseSlot::getToolTip(int32_t x, int32_t y, std::string& text, std::string&
 bool UIUseSlot::readProperty(const std::string& key, TextParser& parser) {
     if (compareNoCaseC(key, "index") == 0) {
         index = textToInt(parser.readString(false));
-        return true;
+        return false;  // true only ends the block
     }
     return UIWidget::readProperty(key, parser);
 }

@@ -54,6 +54,20 @@ struct RecordingClient final : UIClientAccess {
         return true;
     }
     std::string heroPowerName() override { return "Rage"; }
+    // The targeted recruit's skills: definition and level by list place.
+    std::map<int32_t, std::pair<const SkillDefinition*, int32_t>> recruitSkills;
+    bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) override {
+        auto found = recruitSkills.find(index);
+        if (found == recruitSkills.end()) return false;
+        definition = found->second.first;
+        level = found->second.second;
+        return true;
+    }
+    bool recruitSkillText(int32_t index, std::string& text) override {
+        if (!recruitSkills.count(index)) return false;
+        text = "recruit skill " + std::to_string(index);
+        return true;
+    }
     void showInvalidAction(const std::string& text) override { refusals.push_back(text); }
 };
 
@@ -344,6 +358,36 @@ TEST(SkillSlot, WithoutTheSkillTheSlotIsHiddenAndBlack) {
     // The owner forgets the skill: the slot lets go of it.
     slot->forgetObject(rig.definitions.back().get());
     EXPECT_FALSE(slot->isVisible(false));
+}
+
+TEST(SkillSlot, TheRecruitSlotShowsTheTargetedRecruitsSkillAndLevel) {
+    SkillRig rig;
+    SkillDefinition& mend = rig.addSkill(0, 0, 1);
+    mend.textureName = "Textures/Icons/skillMend.tga";
+    rig.client.recruitSkills[1] = {&mend, 0};
+    UISkillSlotRecruit slot;
+    std::string text, extra;
+    for (int32_t index : {-1, 0, 2}) {
+        slot.skillIndex = index;
+        slot.update(0.0f);
+        EXPECT_EQ(slot.skillDefinition, nullptr) << index;
+        EXPECT_EQ(slot.recruitSkillLevel, -1) << index;
+        EXPECT_EQ(slot.textureName, "Textures/black.tga") << index;
+        EXPECT_FALSE(slot.getToolTip(0, 0, text, extra)) << index;
+    }
+    // Level 0 is a level too: the slot shows the skill and its "0".
+    slot.skillIndex = 1;
+    slot.update(0.0f);
+    EXPECT_EQ(slot.skillDefinition, &mend);
+    EXPECT_EQ(slot.recruitSkillLevel, 0);
+    EXPECT_EQ(slot.textureName, "Textures/Icons/skillMend.tga");
+    ASSERT_TRUE(slot.getToolTip(0, 0, text, extra));
+    EXPECT_EQ(text, "recruit skill 1");
+    // Without a targeted recruit the slot empties again.
+    rig.client.recruitSkills.clear();
+    slot.update(0.0f);
+    EXPECT_EQ(slot.skillDefinition, nullptr);
+    EXPECT_FALSE(slot.getToolTip(0, 0, text, extra));
 }
 
 TEST(SkillSlot, TheFactoryMakesEachClassAndClonesKeepTheSlotFields) {

@@ -21,6 +21,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/QuestDefinition.h"
+#include "gamedata/SkillDefinition.h"
 #include "support/TestSupport.h"
 
 TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
@@ -101,6 +102,37 @@ TEST_F(UIClientAnswers, TheHerosClassTreesAndSkillsByTheirPlaces) {
     for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), text) << int(which) << " " << n;
     gClientSystem->hero.reset();
     for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), "") << int(which) << " " << n;
+}
+
+TEST_F(UIClientAnswers, TheHerosSkillsAsTheSkillSlotsSeeThem) {
+    UIClientAccess& client = uiClient();
+    UISkillView view;
+    ASSERT_TRUE(client.heroSkill(0, 1, view));
+    EXPECT_EQ(view.object, hero_->getSkill(0, 1));
+    ASSERT_NE(view.definition, nullptr);
+    EXPECT_EQ(view.definition->baseName, "Guarding");
+    EXPECT_EQ(view.maxLevel, 1);
+    // The tree's layout puts both skills of the first tree inside the tree.
+    for (float f : {view.layoutX, view.layoutY}) {
+        EXPECT_GT(f, 0.0f);
+        EXPECT_LT(f, 1.0f);
+    }
+    UISkillView cleave;
+    ASSERT_TRUE(client.heroSkill(0, 0, cleave));
+    EXPECT_NE(cleave.layoutX, view.layoutX);
+    EXPECT_NE(client.heroSkillText(0, 0, UIClientAccess::SkillText::Description), "");
+    for (const auto& [tree, index] : {std::pair{0, 2}, std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 20}}) {
+        EXPECT_FALSE(client.heroSkill(tree, index, view)) << tree << " " << index;
+        EXPECT_EQ(client.heroSkillText(tree, index, UIClientAccess::SkillText::Cost), "") << tree << " " << index;
+    }
+    int32_t tree = -1, index = -1;
+    client.weaponAttackSkill(tree, index);
+    EXPECT_EQ(std::make_pair(tree, index), std::make_pair(0, 0));
+    gClientSystem->hero.reset();
+    EXPECT_FALSE(client.heroSkill(0, 1, view));
+    EXPECT_FALSE(client.useHeroSkill(0, 1));
+    client.weaponAttackSkill(tree, index);
+    EXPECT_EQ(std::make_pair(tree, index), std::make_pair(-1, -1));
 }
 
 TEST_F(UIClientAnswers, AnEntitysDefinitionNamesItsTradeAndItsTimedAction) {

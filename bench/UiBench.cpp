@@ -5,9 +5,11 @@
 // Hud and a 40-widget screen of sources and conditions, updated and drawn
 // together, under 0.5 ms; a list box of 500 provider entries refreshed and
 // drawn under 0.3 ms; a 10 KB story wrapped in the Story menu's text box in
-// the sample pack's small font under 1 ms.
+// the sample pack's small font under 1 ms; the skill tree's 60 skill slots
+// with their plus and minus buttons under 0.5 ms.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
@@ -28,6 +31,7 @@
 #include "support/UIStandInClient.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
@@ -312,6 +316,103 @@ static void BM_UiTextLayoutTenKilobytes(benchmark::State& state) {
     state.counters["lines"] = double(box.lines.size());
 }
 BENCHMARK(BM_UiTextLayoutTenKilobytes)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// A hero of sixty items for the slots: every answer by place, commands
+// counted.
+struct SlotBenchClient final : UIClientAccess {
+    std::map<std::pair<int32_t, int32_t>, UIItemInfo> items;
+    int64_t commands = 0;
+    bool hasHero() override { return true; }
+    bool item(int32_t group, int32_t index, UIItemInfo& out) override {
+        auto found = items.find({group, index});
+        if (found == items.end()) return false;
+        out = found->second;
+        return true;
+    }
+    int32_t groupSlots(int32_t) override { return 16; }
+    int32_t groupItems(int32_t) override { return 15; }
+    bool itemFits(int32_t group, int32_t index, int32_t) override { return items.count({group, index}) != 0; }
+    bool canEquipAt(int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    void sendCommand(const std::string&) override { ++commands; }
+};
+
+// Sixty places of the four bags, each with an item: stacks, worn, broken
+// and unknown ones and one cooling down.
+UIMenu* pushSixtySlotMenu(SlotBenchClient& client) {
+    UIMenu* menu = new UIMenu();
+    menu->name = "BenchSlots";
+    gUISystem->menus.push_back(menu);
+    for (int32_t i = 0; i < 60; ++i) {
+        UIItemInfo info;
+        info.texture = "Textures/Interface/menuBackground.tga";
+        info.maxStack = i % 3 == 0 ? 5 : 1;
+        info.count = 1 + i % 5;
+        info.badlyWorn = i % 7 == 1;
+        info.broken = i % 11 == 2;
+        info.unidentified = i % 5 == 3;
+        if (i == 0) info.timerLength = 10.0f, info.timerLeft = 4.0f;
+        client.items[{2 + i / 15, i % 15}] = info;
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->createWidget("ItemSlot"));
+        slot->group = 2 + i / 15;
+        slot->index = i % 15;
+        slot->position = Vec2{float(10 + (i % 10) * 40), float(20 + (i / 10) * 40)};
+        slot->size = Vec2{36.0f, 36.0f};
+        menu->addWidget(slot);
+        slot->menu = menu;
+    }
+    gUISystem->pushMenu(menu);
+    return menu;
+}
+}  // namespace
+
+static void BM_UiSixtyItemSlotsUpdateAndDraw(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    SlotBenchClient client;
+    setUIClientAccess(&client);
+    UIMenu* menu = pushSixtySlotMenu(client);
+    gInputSystem->cursorX = 600;
+    gInputSystem->cursorY = 460;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) {
+        menu->update(0.016f);
+        menu->draw();
+    }
+    state.counters["drawCalls"] = double(quads);
+    setUIClientAccess(nullptr);
+    if (quads == 0) state.SkipWithError("nothing was drawn");
+}
+BENCHMARK(BM_UiSixtyItemSlotsUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+static void BM_UiItemSlotDropDecision(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    gUISystem->initialize();
+    SlotBenchClient client;
+    setUIClientAccess(&client);
+    client.items[{2, 0}] = UIItemInfo{};
+    client.items[{1, 14}] = UIItemInfo{};
+    gGameData->eitherButtonToUseItem = false;  // a left press picks up and drops
+    UIItemSlot from, to;
+    from.group = 2, from.index = 0;
+    to.group = 1, to.index = 14, to.itemSlotType = 12;
+    for (auto _ : state) {
+        gUISystem->dragObject = &from;
+        to.activate(0, true, 0, 0);
+    }
+    gUISystem->dragObject = nullptr;
+    setUIClientAccess(nullptr);
+    if (client.commands != int64_t(state.iterations())) state.SkipWithError("a drop sent no move");
+}
+BENCHMARK(BM_UiItemSlotDropDecision)->Unit(benchmark::kMicrosecond);
 
 namespace {
 // A hero with 60 learned skills in three trees, half of them cooling down.

@@ -7,11 +7,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
 #include "client/RecruitClient.h"
@@ -236,4 +238,32 @@ TEST_F(UIClientAnswers, TheMostUrgentQuestsTitleAndTimeLeft) {
     gGameClient->quests.back()->failed = true;
     EXPECT_EQ(client.text(UIText::UrgentQuestTitle, 0, 0, {}), "");
     gGameClient->quests.pop_back();
+}
+
+TEST_F(UIClientAnswers, SlotsReadItemsByPlaceAndKeepTheQuickUseRecords) {
+    auto* potion = new ItemClient();
+    potion->textureName = "Textures/potion.tga";
+    potion->maxStack = 5;
+    potion->stackCount = 3;
+    potion->noDrop = true;
+    hero_->inventory->setGroupSize(InventoryGroupIndex::Equipment, EquipedLocation::Count);
+    hero_->inventory->getGroup(InventoryGroupIndex::Equipment)->setItem(EquipedLocation::Waist, potion);
+    UIClientAccess& client = uiClient();
+    UIItemInfo info;
+    ASSERT_TRUE(client.item(InventoryGroupIndex::Equipment, EquipedLocation::Waist, info));
+    EXPECT_EQ(info.texture, "Textures/potion.tga");
+    EXPECT_EQ(std::make_tuple(info.count, info.maxStack, info.noDrop), std::make_tuple(3, 5, true));
+    EXPECT_EQ(client.groupItems(InventoryGroupIndex::Equipment), 1);
+    // Empty places, places past the group and a loot bag without a container
+    // hold nothing.
+    for (const auto& [group, index] :
+         {std::pair{1, 8}, std::pair{1, 99}, std::pair{1, -1}, std::pair{16, 0}, std::pair{-3, 0}, std::pair{40, 0}})
+        EXPECT_FALSE(client.item(group, index, info)) << group << " " << index;
+    const int32_t record[4] = {1, 0, 2, -1};
+    client.setUseSlotRecord(3, record);
+    int32_t out[4] = {};
+    ASSERT_TRUE(client.useSlotRecord(3, out));
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), std::vector<int32_t>(record, record + 4));
+    ASSERT_TRUE(client.useSlotRecord(9, out));
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{2, -1, -1, -1}));
 }

@@ -15,6 +15,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "gamedata/GameData.h"
 #include "graphics/InputSystem.h"
 #include "support/TestSupport.h"
 #include "ui/HeadlessUi.h"
@@ -351,6 +352,13 @@ const PressCase kPressCases[] = {
      {},
      0},
     {"AnEmptySlotPicksNothingUp", noSetup, none, [](Scene& s) { return s.hand.get(); }, 0, {}, 0},
+    {"EitherButtonUsesInsteadOfPickingUp",
+     [](SlotsRig&, Scene&) { gGameData->eitherButtonToUseItem = true; },
+     none,
+     [](Scene& s) { return s.bag.get(); },
+     0,
+     {"use 2 0"},
+     0},
     {"PickUpCarriesTheSlot", noSetup, none, [](Scene& s) { return s.bag.get(); }, 0, {}, 2},
 };
 
@@ -719,5 +727,35 @@ TEST(SlotReading, EveryKeyIsReadAndTheBlockEndsAtItsBrace) {
     EXPECT_EQ(quick->size.x, 24.0f);
     EXPECT_NE(gUISystem->findWidgetIn("Reading", "After"), nullptr);
     EXPECT_EQ(gUISystem->findMenu("Reading")->size.x, 0.0f);
+}
+}  // namespace
+
+namespace {
+TEST(SlotPresses, ThroughTheInterfaceAPickUpAndADropSendOneMoveAndTheWorldTakesADrop) {
+    SlotsRig rig;
+    gUISystem->findMenu("Pack")->setVisible(true);
+    UIWidget* sword = gUISystem->findWidgetIn("Pack", "Sword");
+    auto press = [](int32_t x, int32_t y) {
+        gInputSystem->cursorX = x, gInputSystem->cursorY = y;
+        gUISystem->mouseButtonInput(0, true, x, y);
+        gUISystem->mouseButtonInput(0, false, x, y);
+    };
+    press(110, 110);
+    EXPECT_EQ(gUISystem->dragObject, sword);
+    EXPECT_EQ(rig.client.sounds, (std::vector<int32_t>{UIGameSound::ItemPickup}));
+    press(210, 110);
+    EXPECT_EQ(rig.client.heard, (std::vector<std::string>{"moveItem 2 0 1 14"}));
+    EXPECT_EQ(gUISystem->dragObject, nullptr);
+    // Over a full-screen menu that takes nothing the drag goes on.
+    press(110, 110);
+    gUISystem->findMenu("Cover")->setVisible(true);
+    press(400, 400);
+    EXPECT_EQ(gUISystem->dragObject, sword);
+    EXPECT_EQ(rig.client.heard.size(), 1u);
+    // Over the world it is dropped.
+    gUISystem->findMenu("Cover")->setVisible(false);
+    press(400, 400);
+    EXPECT_EQ(rig.client.heard, (std::vector<std::string>{"moveItem 2 0 1 14", "dropItem 2 0"}));
+    EXPECT_EQ(gUISystem->dragObject, nullptr);
 }
 }  // namespace

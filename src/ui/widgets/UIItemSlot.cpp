@@ -46,7 +46,7 @@ std::string onlyHoldText(int32_t type) {
 
 bool shiftHeld() { return gInputSystem && gInputSystem->shiftDown(); }
 
-bool eitherButtonUses() { return gGameData && textToInt(gGameData->getGameSystemString("EitherButtonToUseItem")) != 0; }
+bool eitherButtonUses() { return gGameData && gGameData->eitherButtonToUseItem; }
 
 bool simpleTips() {
     if (!gUserVarSystem) return false;

@@ -6,10 +6,15 @@
 // together, under 0.5 ms; a list box of 500 provider entries refreshed and
 // drawn under 0.3 ms; a 10 KB story wrapped in the Story menu's text box in
 // the sample pack's small font under 1 ms; the sample pack's Options screen
-// (every standard control) updated and drawn under 0.5 ms. Each benchmark
-// prints its target beside its figure ("target_us").
+// (every standard control) updated and drawn under 0.5 ms; 60 item slots
+// showing items updated and drawn under 0.5 ms, one drop decision under
+// 5 us; the skill tree's 60 skill slots with their plus and minus buttons
+// under 0.5 ms. Each benchmark prints its target beside its figure
+// ("target_us").
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +26,8 @@
 #include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
@@ -28,9 +35,11 @@
 #include "support/UIStandInClient.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -348,3 +357,205 @@ static void BM_UiOptionsScreenUpdateAndDraw(benchmark::State& state) {
     if (!options || !options->pushed || quads == 0) state.SkipWithError("the Options screen is not shown");
 }
 BENCHMARK(BM_UiOptionsScreenUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// A hero of sixty items for the slots: every answer by place, commands
+// counted.
+struct SlotBenchClient final : UIClientAccess {
+    std::map<std::pair<int32_t, int32_t>, UIItemInfo> items;
+    int64_t commands = 0;
+    bool hasHero() override { return true; }
+    bool item(int32_t group, int32_t index, UIItemInfo& out) override {
+        auto found = items.find({group, index});
+        if (found == items.end()) return false;
+        out = found->second;
+        return true;
+    }
+    int32_t groupSlots(int32_t) override { return 16; }
+    int32_t groupItems(int32_t) override { return 15; }
+    bool itemFits(int32_t group, int32_t index, int32_t) override { return items.count({group, index}) != 0; }
+    bool canEquipAt(int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    void sendCommand(const std::string&) override { ++commands; }
+};
+
+// Sixty places of the four bags, each with an item: stacks, worn, broken
+// and unknown ones and one cooling down.
+UIMenu* pushSixtySlotMenu(SlotBenchClient& client) {
+    UIMenu* menu = new UIMenu();
+    menu->name = "BenchSlots";
+    gUISystem->menus.push_back(menu);
+    for (int32_t i = 0; i < 60; ++i) {
+        UIItemInfo info;
+        info.texture = "Textures/Interface/menuBackground.tga";
+        info.maxStack = i % 3 == 0 ? 5 : 1;
+        info.count = 1 + i % 5;
+        info.badlyWorn = i % 7 == 1;
+        info.broken = i % 11 == 2;
+        info.unidentified = i % 5 == 3;
+        if (i == 0) info.timerLength = 10.0f, info.timerLeft = 4.0f;
+        client.items[{2 + i / 15, i % 15}] = info;
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->createWidget("ItemSlot"));
+        slot->group = 2 + i / 15;
+        slot->index = i % 15;
+        slot->position = Vec2{float(10 + (i % 10) * 40), float(20 + (i / 10) * 40)};
+        slot->size = Vec2{36.0f, 36.0f};
+        menu->addWidget(slot);
+        slot->menu = menu;
+    }
+    gUISystem->pushMenu(menu);
+    return menu;
+}
+}  // namespace
+
+static void BM_UiSixtyItemSlotsUpdateAndDraw(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    SlotBenchClient client;
+    setUIClientAccess(&client);
+    UIMenu* menu = pushSixtySlotMenu(client);
+    gInputSystem->cursorX = 600;
+    gInputSystem->cursorY = 460;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) {
+        menu->update(0.016f);
+        menu->draw();
+    }
+    state.counters["drawCalls"] = double(quads);
+    setUIClientAccess(nullptr);
+    if (quads == 0) state.SkipWithError("nothing was drawn");
+    state.counters["target_us"] = 500.0;
+}
+BENCHMARK(BM_UiSixtyItemSlotsUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+static void BM_UiItemSlotDropDecision(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    gUISystem->initialize();
+    SlotBenchClient client;
+    setUIClientAccess(&client);
+    client.items[{2, 0}] = UIItemInfo{};
+    client.items[{1, 14}] = UIItemInfo{};
+    gGameData->eitherButtonToUseItem = false;  // a left press picks up and drops
+    UIItemSlot from, to;
+    from.group = 2, from.index = 0;
+    to.group = 1, to.index = 14, to.itemSlotType = 12;
+    for (auto _ : state) {
+        gUISystem->dragObject = &from;
+        to.activate(0, true, 0, 0);
+    }
+    gUISystem->dragObject = nullptr;
+    setUIClientAccess(nullptr);
+    if (client.commands != int64_t(state.iterations())) state.SkipWithError("a drop sent no move");
+    state.counters["target_us"] = 5.0;
+}
+BENCHMARK(BM_UiItemSlotDropDecision)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// A hero with 60 learned skills in three trees, half of them cooling down.
+struct SkillTreeClient final : UIClientAccess {
+    std::vector<std::unique_ptr<SkillDefinition>> definitions;
+    std::vector<UISkillView> views;
+    SkillTreeClient() {
+        for (int32_t i = 0; i < 60; ++i) {
+            definitions.push_back(std::make_unique<SkillDefinition>());
+            SkillDefinition& d = *definitions.back();
+            d.textureName = "Textures/Icons/skillCleave.tga";
+            d.baseName = "Cleave";
+            d.maxSkillLevel = 10;
+            d.baseCost = 1 + i % 3;
+            d.costIncreasePerLevel = 1;
+            d.linkedEnd = i % 10 == 9;
+            UISkillView view;
+            view.object = &d;
+            view.definition = &d;
+            view.effectiveLevel = 1 + i % 5;
+            view.maxLevel = 10;
+            view.cooldownLeft = i % 2 ? 1.5f : 0.0f;
+            view.cooldownFraction = i % 2 ? 0.5f : 0.0f;
+            view.layoutX = float(1 + i % 5) / 6.0f;
+            view.layoutY = float(1 + (i / 5) % 4) / 5.0f;
+            view.linkedTree = i / 20;
+            view.linkedIndex = i % 20 == 19 ? 18 : -1;
+            views.push_back(view);
+        }
+    }
+    bool hasHero() override { return true; }
+    int32_t heroStat(int32_t stat) override { return stat == CharacterStat::SkillPointsLeft ? 3 : 50; }
+    bool heroSkill(int32_t tree, int32_t index, UISkillView& out) override {
+        if (tree < 0 || tree >= 3 || index < 0 || index >= 20) return false;
+        out = views[size_t(tree * 20 + index)];
+        return true;
+    }
+};
+
+UIMenu* pushSkillTreeMenu() {
+    UIMenu* menu = new UIMenu();
+    menu->name = "BenchTree";
+    menu->fullScreen = true;
+    menu->size = Vec2{640.0f, 480.0f};
+    gUISystem->menus.push_back(menu);
+    for (int32_t i = 0; i < 60; ++i) {
+        auto* slot = static_cast<UISkillSlot*>(gUISystem->createWidget("SkillSlot"));
+        slot->setSlotAddress(i / 20, i % 20);
+        slot->size = Vec2{32.0f, 32.0f};
+        menu->addWidget(slot);
+        slot->menu = menu;
+        for (const char* type : {"SkillSlotIncrease", "SkillSlotDecrease"}) {
+            UIWidget* button = gUISystem->createWidget(type);
+            button->setTexture(type[9] == 'I' ? "Textures/plus.tga" : "Textures/minus.tga");
+            button->parentWidget = slot;
+            button->isParentLinked = true;
+            button->parentLinkOffset = Vec2{34.0f, type[9] == 'I' ? 0.0f : 20.0f};
+            button->size = Vec2{12.0f, 12.0f};
+            menu->addWidget(button);
+            button->menu = menu;
+        }
+    }
+    gUISystem->pushMenu(menu);
+    return menu;
+}
+}  // namespace
+
+// The skill tree screen: 60 skill slots with their plus and minus buttons,
+// levels, costs, cool-down wipes and link frames.
+static void BM_UiSkillTreeSixtySlots(benchmark::State& state) {
+    SystemsEnvironment env(SystemsSetup{.base = contentFolder(),
+                                        .graphics = new WindowlessGraphics(),
+                                        .input = new StillInput(),
+                                        .console = true,
+                                        .readConfigFiles = true,
+                                        .colors = true,
+                                        .database = true,
+                                        .loadDatabase = true,
+                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
+                                        .steps = {"resources.register", "shaders.register", "graphics.register"}});
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    SkillTreeClient client;
+    setUIClientAccess(&client);
+    UIMenu* menu = pushSkillTreeMenu();
+    gInputSystem->cursorX = 600;
+    gInputSystem->cursorY = 470;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    for (auto _ : state) gUISystem->updateAndDraw(0.016f);
+    state.counters["drawCalls"] = double(quads);
+    state.counters["widgets"] = double(menu->widgets.size());
+    setUIClientAccess(nullptr);
+    if (quads == 0) state.SkipWithError("nothing was drawn");
+    state.counters["target_us"] = 500.0;
+}
+BENCHMARK(BM_UiSkillTreeSixtySlots)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,8 @@
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/InventoryClient.h"
+#include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
@@ -16,6 +18,7 @@
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
@@ -24,12 +27,16 @@
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
+#include "graphics/InputSystem.h"
 #include "netplay/ServerHost.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
 #include "shared/MoneyTexts.h"
 #include "shared/PlayerNames.h"
 #include "shared/QuestBase.h"
+#include "shared/SkillRules.h"
+#include "shared/SkillTexts.h"
+#include "shared/StatusEffectBase.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -59,6 +66,9 @@ EntityClient* entityOf(int32_t kind, int32_t index) {
             return nullptr;
     }
 }
+
+// A recruit's skill n is its stat Skill1 + n.
+constexpr int32_t kFirstSkillStat = 11;
 
 CovenantClient* covenantAt(int32_t index) {
     if (!gGameClient) return nullptr;
@@ -410,6 +420,127 @@ public:
     }
 
     bool bestiaryHas(const std::string& name) override { return hero() && hero()->isInBestiary(name); }
+
+    // ---- Skills of the hero and of the targeted recruit ----
+    bool heroSkill(int32_t tree, int32_t index, UISkillView& out) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition) return false;
+        const SkillDefinition& d = *skill->definition;
+        out = UISkillView{};
+        out.object = skill;
+        out.definition = &d;
+        out.effectiveLevel = skill->getEffectiveLevel(false);
+        out.maxLevel = skill->getMaxLevel();
+        out.powerCost = skill->getPowerCost();
+        out.statIndex = skill->getSkillStatIndex(false);
+        out.cooldownLeft = skill->getCooldownLeft();
+        out.cooldownFraction = skill->getCooldownFraction();
+        out.layoutX = skill->x;
+        out.layoutY = skill->y;
+        if (const SkillBase* linked = skill->linkedSkill) {
+            out.linkedTree = linked->treeIndex;
+            out.linkedIndex = linked->skillIndex;
+        }
+        out.usable = SkillClient::checkUsable(h, skill, h->getTarget(true), 0, 0);
+        out.statesMatch = entityStateMatches(d, h->entityStateMask);
+        out.affectsCombatPercents =
+            skill->affectsCriticals() || skill->affectsCrushingBlows() || skill->affectsDeepWounds();
+        const uint32_t distractions = (1u << EntityState::MinorDistraction) | (1u << EntityState::DecentDistraction) |
+                                      (1u << EntityState::MajorDistraction);
+        const uint32_t enemyDistractions = (1u << EntityState::EnemyMinorDistraction) |
+                                           (1u << EntityState::EnemyDecentDistraction) |
+                                           (1u << EntityState::EnemyMajorDistraction);
+        const auto* effect = dynamic_cast<const StatusEffectBase*>(d.statusEffectObject.get());
+        out.givesDistraction =
+            (effect && (effect->entityStates & distractions)) || (d.requiredEntityStateOne & enemyDistractions);
+        return true;
+    }
+    void weaponAttackSkill(int32_t& tree, int32_t& index) override {
+        tree = index = -1;
+        if (const PlayerClient* h = hero()) h->findWeaponAttackSkill(tree, index);
+    }
+    bool useHeroSkill(int32_t tree, int32_t index) override {
+        PlayerClient* h = hero();
+        if (!h || !gClientSystem || !gGameClient) return false;
+        // Under the mouse (the dead too, never the hero), else the hovered
+        // entity while alive, else the locked target.
+        const int32_t x = gInputSystem ? gInputSystem->cursorX : 0, y = gInputSystem ? gInputSystem->cursorY : 0;
+        EntityClient* target = gClientSystem->pickEntity(x, y, h, true);
+        if (!target) {
+            EntityClient* hovered = gGameClient->getEntity(h->hovered);
+            target = hovered && !hovered->isDead() ? hovered : gGameClient->getEntity(h->target);
+        }
+        if (!h->hasPowerForSkill(tree, index)) {
+            gGameClient->addMessage(makeLocToken("NotEnoughPower", "%s", heroPowerName().c_str()), 4, false, false);
+            return false;
+        }
+        if (target)
+            h->useSkillOnTarget(tree, index, target, true, false);
+        else
+            h->sendUseSkill(tree, index, nullptr);
+        return true;
+    }
+    bool skillTarget(int32_t tree, int32_t index, UISkillTargetView& out) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition || !gClientSystem || !gGameClient) return false;
+        out = UISkillTargetView{};
+        const EntityClient* target = gClientSystem->getTargetEntity(true);
+        const auto attackable = [](const EntityClient* e) { return e && e->getCursorType(true, false) == 2; };
+        out.enemyUnderCursor = attackable(gGameClient->getEntity(h->hovered)) || attackable(target);
+        out.hasTarget = target != nullptr;
+        out.corpse = target && target->isCorpse();
+        out.lockable = target && !target->isDead() && target->isChestOrDoor();
+        out.valid = isTargetValid(*skill->definition, h, target);
+        return true;
+    }
+    std::string heroSkillText(int32_t tree, int32_t index, SkillText which) override {
+        const PlayerClient* h = hero();
+        const SkillClient* skill = h ? h->getSkill(tree, index) : nullptr;
+        if (!skill || !skill->definition) return std::string();
+        std::string text;
+        const int32_t statIndex = skill->getSkillStatIndex(false);
+        if (which == SkillText::Description)
+            buildDescription(*skill->definition, h->stats, heroClass(h), statIndex, false, text);
+        else if (which == SkillText::Cost)
+            buildCostText(*skill->definition, h->stats, statIndex, false, text);
+        else
+            buildDecreaseCostText(*skill->definition, h->stats, statIndex, text);
+        return text;
+    }
+    std::string heroPowerName() override {
+        const CharacterClass* c = heroClass(hero());
+        return c ? c->powerName : std::string();
+    }
+    void addClientMessage(const std::string& text, int32_t type) override {
+        if (gGameClient) gGameClient->addMessage(text, type, false, false);
+    }
+    // The template hero of the set-up screens takes its points through the
+    // user profile, which the client does not hold yet: every point goes to
+    // the server.
+    bool raiseTemplateHeroSkill(int32_t, int32_t) override { return false; }
+    bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        if (!recruit || index < 0 || index >= recruit->getSkillCount() || !gDatabase || !gGameData) return false;
+        const DatabaseEntry* entry = gDatabase->getEntry(recruit->getSkillEntry(index));
+        definition = entry ? gGameData->findSkill(entry->name) : nullptr;
+        if (!definition) return false;
+        level = recruit->stats.get(kFirstSkillStat + index);
+        return true;
+    }
+    bool recruitSkillText(int32_t index, std::string& text) override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        const SkillDefinition* definition = nullptr;
+        int32_t level = 0;
+        if (!recruit || !recruitSkill(index, definition, level)) return false;
+        const EntityClient* e = gGameClient->getEntity(recruit->entityNumber);
+        if (!e) return false;
+        const CharacterClass* c = gGameData->getCharacterClass(e->getStat(PlayerClient::kClassStat));
+        text.clear();
+        buildDescription(*definition, recruit->stats, c, kFirstSkillStat + index, true, text);
+        return true;
+    }
     bool userFileExists(const std::string& path) override {
         return gFileSystem && gFileSystem->fileExists(WritableUser, path);
     }
@@ -418,6 +549,173 @@ public:
     }
     void showInvalidAction(const std::string& text) override {
         if (gGameClient) gGameClient->showInvalidAction(text, false);
+    }
+
+    // ---- Items, their places and the quick-use records ----
+    bool item(int32_t group, int32_t index, UIItemInfo& out) override {
+        const ItemClient* found = itemAt(group, index);
+        if (!found) return false;
+        out = UIItemInfo{};
+        out.entry = found->getEntry();
+        out.texture = found->textureName;
+        if (const DatabaseEntry* base = found->getBaseEntry(); base && base != found->getEntry())
+            out.baseTexture = base->getString("TextureName");
+        out.textFile = found->textFile;
+        out.colour[0] = found->color.red, out.colour[1] = found->color.green, out.colour[2] = found->color.blue;
+        out.count = found->stackCount;
+        out.maxStack = found->maxStack;
+        out.rarity = found->rarity;
+        out.itemType = found->itemType;
+        out.forcedSlot = found->forcedItemSlot;
+        out.bagSize = found->size;
+        out.value = found->getValue(false);
+        out.gamblePrice = found->getGamblePrice();
+        if (found->itemTimerKind > 0 && found->itemTimerKind <= PlayerClient::kItemTimers && hero()) {
+            const int32_t timer = found->itemTimerKind - 1;
+            out.timerLength = hero()->itemTimerTotals[timer];
+            const PlayerClient::ItemTimerState& state = hero()->itemTimers[timer];
+            out.timerLeft = state.active ? state.remaining : 0.0f;
+        }
+        out.itemsChance = found->statChanges.get(CharacterStat::ItemsChance);
+        out.magicChance = found->statChanges.get(CharacterStat::MagicChance);
+        out.noDrop = found->noDrop;
+        out.canForceUse = found->canForceUse;
+        out.showSkillHint = found->getEntry() && found->getEntry()->getInt("ShowSkillHint") != 0;
+        out.buyWithCrystals = found->buyWithCrystals;
+        out.canBeThrown = found->canBeThrown;
+        out.canBeFilled = found->canBeFilled;
+        out.hasGuard = found->linkedMonster != nullptr;
+        out.questStart = found->itemType == ItemType::QuestStart;
+        out.requirementsMet = !hero() || ItemBase::meetsRequirements(hero(), found, true);
+        out.identified = found->isIdentified();
+        out.unidentified = found->needsIdentify();
+        out.broken = found->broken || (found->maxDurability > 0 && found->durability < 1);
+        out.badlyWorn = found->isBadlyWorn();
+        out.canBeUsed = found->canBeUsed();
+        out.equipmentInBag = group >= InventoryGroupIndex::Bag1 && group <= InventoryGroupIndex::Bag4 &&
+                             found->itemType <= ItemType::Ranged && !found->needsIdentify();
+        out.ego = found->ego;
+        out.fragile = found->crystal || found->obsidian;
+        return true;
+    }
+    int32_t groupSlots(int32_t group) override {
+        const InventorySlotGroup* slots = groupOf(group);
+        return slots ? slots->slotCount : 0;
+    }
+    int32_t groupItems(int32_t group) override {
+        const InventorySlotGroup* slots = groupOf(group);
+        if (!slots) return 0;
+        int32_t count = 0;
+        for (const ItemBase* held : slots->items) count += held != nullptr;
+        return count;
+    }
+    bool itemFits(int32_t group, int32_t index, int32_t slotType) override {
+        const ItemClient* found = itemAt(group, index);
+        return found && found->fitsSlotType(slotType);
+    }
+    bool canEquipAt(int32_t itemGroup, int32_t itemIndex, int32_t slotType, int32_t group, int32_t index) override {
+        const ItemClient* found = itemAt(itemGroup, itemIndex);
+        if (!found) return true;
+        const EntityBase* owner = hero();
+        if (group == InventoryGroupIndex::Loot && gClientSystem)
+            if (const EntityClient* t = gClientSystem->getTargetEntity(true); t && t->isNpc) owner = t;
+        return owner && ItemBase::canEquipInSlot(owner, slotType, found, group, index);
+    }
+    void sendCommand(const std::string& line) override {
+        if (gClientSystem) gClientSystem->sendCommand(line);
+    }
+    void useItem(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->use(group, index);
+    }
+    void repairItem(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->repair(group, index);
+    }
+    void playItemDropSound(int32_t group, int32_t index) override {
+        if (const ItemClient* found = itemAt(group, index)) found->playDropSound();
+    }
+    void playGameSound(int32_t which) override {
+        if (gGameClient && which >= 0 && which < GameSound::Count) gGameClient->playSound(which);
+    }
+    bool repairModeArmed() override { return gGameClient && gGameClient->repairItemMode; }
+    void disarmRepairMode() override {
+        if (gGameClient) gGameClient->repairItemMode = false;
+    }
+    void armThrowMode(int32_t group, int32_t index) override { armHeld(group, index, true); }
+    void armFillMode(int32_t group, int32_t index) override { armHeld(group, index, false); }
+    bool entityOnPlayerSide(int32_t number) override {
+        const EntityClient* e = gGameClient ? gGameClient->getEntity(number) : nullptr;
+        return e && e->isOnPlayerSide();
+    }
+    bool useSlotRecord(int32_t n, int32_t out[4]) override {
+        if (!hero()) return false;
+        const PlayerClient::UseSlot slot = hero()->getUseSlot(n);
+        out[0] = slot.kind, out[1] = slot.tree, out[2] = slot.skill, out[3] = slot.extra;
+        return true;
+    }
+    void setUseSlotRecord(int32_t n, const int32_t record[4]) override {
+        if (hero()) hero()->setUseSlot(n, record[0], record[1], record[2], record[3]);
+    }
+    void queueHelpHint(const ResourceHandle* hint) override {
+        if (hero()) hero()->queueHelpHint(hint);
+    }
+    void removeHelpHint(const ResourceHandle* hint) override {
+        if (hero()) hero()->removeHelpHint(hint);
+    }
+    void showHelpTopic(const std::string& topic) override { GameClient::showHelpTopic(topic); }
+    std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) override {
+        const ItemClient* found = itemAt(group, index);
+        if (!found || !hero()) return std::string();
+        ItemTooltipFlags own;
+        own.atVendorBuy = flags.atVendorBuy;
+        own.gamble = flags.gamble;
+        own.repurchase = flags.repurchase;
+        own.atVendorSell = flags.atVendorSell;
+        own.tomeOnBookshelf = flags.tomeOnBookshelf;
+        own.noLootHint = flags.noLootHint;
+        own.showHints = flags.showHints;
+        const CovenantBase* covenant = nullptr;
+        if (gGameClient && gGameClient->covenantCount() > 0)
+            covenant = gGameClient->getCovenant(gGameClient->covenantCount() - 1, false);
+        std::string text;
+        found->buildTooltip(hero(), covenant, own, text);
+        return text;
+    }
+
+private:
+    // The container the hero deals with: the entity it uses, or the one
+    // under the mouse when there is none or it is dead.
+    static const EntityClient* usedContainer() {
+        if (!gClientSystem) return nullptr;
+        const EntityClient* used = gClientSystem->getTargetEntity(true);
+        if (!used || (used->getMaxHealth() >= 1 && used->getHealth() <= 0))
+            used = gClientSystem->getTargetEntity(false);
+        return used;
+    }
+    // A group of the hero's inventory; the loot bags resolve through the
+    // stash being used.
+    static const InventorySlotGroup* groupOf(int32_t group) {
+        PlayerClient* h = hero();
+        if (!h || !h->getInventory()) return nullptr;
+        if (group >= InventoryGroupIndex::LootBag1 && group <= InventoryGroupIndex::LootBag8) {
+            const EntityClient* stash = usedContainer();
+            if (!stash || !stash->keys.stash) return nullptr;
+            if (stash->keys.playerStash) return h->getInventory()->getGroup(group - 9);
+            if (stash->keys.sharedStash) return h->getInventory()->getGroup(group + 12);
+            const CovenantClient* own = gGameClient ? gGameClient->getPlayerCovenant() : nullptr;
+            return own && own->inventory ? own->inventory->getGroup(group - 9) : nullptr;
+        }
+        return h->getInventory()->getGroup(group);
+    }
+    static const ItemClient* itemAt(int32_t group, int32_t index) {
+        const InventorySlotGroup* slots = groupOf(group);
+        if (!slots || index < 0 || index >= int32_t(slots->items.size())) return nullptr;
+        return dynamic_cast<const ItemClient*>(slots->items[size_t(index)]);
+    }
+    static void armHeld(int32_t group, int32_t index, bool throwing) {
+        if (!gGameClient) return;
+        (throwing ? gGameClient->throwMode : gGameClient->fillMode) = true;
+        gGameClient->heldGroup = group;
+        gGameClient->heldSlot = index;
     }
 };
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/ItemClient.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
 #include "client/RecruitClient.h"
@@ -21,6 +23,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/QuestDefinition.h"
+#include "gamedata/SkillDefinition.h"
 #include "support/TestSupport.h"
 
 TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
@@ -101,6 +104,37 @@ TEST_F(UIClientAnswers, TheHerosClassTreesAndSkillsByTheirPlaces) {
     for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), text) << int(which) << " " << n;
     gClientSystem->hero.reset();
     for (const auto& [which, n, text] : rows) EXPECT_EQ(client.text(which, n, 0, {}), "") << int(which) << " " << n;
+}
+
+TEST_F(UIClientAnswers, TheHerosSkillsAsTheSkillSlotsSeeThem) {
+    UIClientAccess& client = uiClient();
+    UISkillView view;
+    ASSERT_TRUE(client.heroSkill(0, 1, view));
+    EXPECT_EQ(view.object, hero_->getSkill(0, 1));
+    ASSERT_NE(view.definition, nullptr);
+    EXPECT_EQ(view.definition->baseName, "Guarding");
+    EXPECT_EQ(view.maxLevel, 1);
+    // The tree's layout puts both skills of the first tree inside the tree.
+    for (float f : {view.layoutX, view.layoutY}) {
+        EXPECT_GT(f, 0.0f);
+        EXPECT_LT(f, 1.0f);
+    }
+    UISkillView cleave;
+    ASSERT_TRUE(client.heroSkill(0, 0, cleave));
+    EXPECT_NE(cleave.layoutX, view.layoutX);
+    EXPECT_NE(client.heroSkillText(0, 0, UIClientAccess::SkillText::Description), "");
+    for (const auto& [tree, index] : {std::pair{0, 2}, std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 20}}) {
+        EXPECT_FALSE(client.heroSkill(tree, index, view)) << tree << " " << index;
+        EXPECT_EQ(client.heroSkillText(tree, index, UIClientAccess::SkillText::Cost), "") << tree << " " << index;
+    }
+    int32_t tree = -1, index = -1;
+    client.weaponAttackSkill(tree, index);
+    EXPECT_EQ(std::make_pair(tree, index), std::make_pair(0, 0));
+    gClientSystem->hero.reset();
+    EXPECT_FALSE(client.heroSkill(0, 1, view));
+    EXPECT_FALSE(client.useHeroSkill(0, 1));
+    client.weaponAttackSkill(tree, index);
+    EXPECT_EQ(std::make_pair(tree, index), std::make_pair(-1, -1));
 }
 
 TEST_F(UIClientAnswers, AnEntitysDefinitionNamesItsTradeAndItsTimedAction) {
@@ -204,4 +238,32 @@ TEST_F(UIClientAnswers, TheMostUrgentQuestsTitleAndTimeLeft) {
     gGameClient->quests.back()->failed = true;
     EXPECT_EQ(client.text(UIText::UrgentQuestTitle, 0, 0, {}), "");
     gGameClient->quests.pop_back();
+}
+
+TEST_F(UIClientAnswers, SlotsReadItemsByPlaceAndKeepTheQuickUseRecords) {
+    auto* potion = new ItemClient();
+    potion->textureName = "Textures/potion.tga";
+    potion->maxStack = 5;
+    potion->stackCount = 3;
+    potion->noDrop = true;
+    hero_->inventory->setGroupSize(InventoryGroupIndex::Equipment, EquipedLocation::Count);
+    hero_->inventory->getGroup(InventoryGroupIndex::Equipment)->setItem(EquipedLocation::Waist, potion);
+    UIClientAccess& client = uiClient();
+    UIItemInfo info;
+    ASSERT_TRUE(client.item(InventoryGroupIndex::Equipment, EquipedLocation::Waist, info));
+    EXPECT_EQ(info.texture, "Textures/potion.tga");
+    EXPECT_EQ(std::make_tuple(info.count, info.maxStack, info.noDrop), std::make_tuple(3, 5, true));
+    EXPECT_EQ(client.groupItems(InventoryGroupIndex::Equipment), 1);
+    // Empty places, places past the group and a loot bag without a container
+    // hold nothing.
+    for (const auto& [group, index] :
+         {std::pair{1, 8}, std::pair{1, 99}, std::pair{1, -1}, std::pair{16, 0}, std::pair{-3, 0}, std::pair{40, 0}})
+        EXPECT_FALSE(client.item(group, index, info)) << group << " " << index;
+    const int32_t record[4] = {1, 0, 2, -1};
+    client.setUseSlotRecord(3, record);
+    int32_t out[4] = {};
+    ASSERT_TRUE(client.useSlotRecord(3, out));
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), std::vector<int32_t>(record, record + 4));
+    ASSERT_TRUE(client.useSlotRecord(9, out));
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{2, -1, -1, -1}));
 }

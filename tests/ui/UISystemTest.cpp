@@ -88,8 +88,9 @@ TEST(UISystemTest, FactoriesKnowEveryTypeName) {
     EXPECT_STREQ(types.back(), "Button");
     // The classes that set canClick themselves.
     const std::vector<std::string> clickableTypes = {
-        "SkillSlotDecrease", "Button",          "ListButton",  "CheckBox",     "ScrollBar", "Slider",
-        "TextInput",         "VirtualKeyInput", "DropDownBox", "DropDownMenu", "FilePicker"};
+        "SkillSlotDecrease", "Button",          "ListButton",       "CheckBox",     "ScrollBar",  "Slider",
+        "TextInput",         "VirtualKeyInput", "DropDownBox",      "DropDownMenu", "FilePicker", "ItemSlot",
+        "UseSlot",           "SkillSlot",       "SkillSlotIncrease"};
     int clickable = 0;
     for (const char* type : types) {
         UIWidget* widget = gUISystem->createWidget(type);

@@ -4,7 +4,8 @@
 // the shadows, the six outlines and the four item glows), and the ground
 // tiles and world-map looks that the tile shader scripts name, and the
 // effect and interface images of the other shader scripts, and the quest
-// icons over NPCs.
+// icons over NPCs, the slot images, and an icon for every item and skill
+// that the database names under Textures/Icons/.
 //
 //   mktex OUT          writes the files under OUT
 //   mktex --check DIR  compares what it would write with the files in DIR, and
@@ -203,6 +204,143 @@ Image glow(Rgb colour) {
         }
     }
     return image;
+}
+
+// ---- Slot images and icons ----
+
+// A square frame `thickness` pixels wide in the colour, clear inside.
+Image frame(int32_t side, int32_t thickness, Rgb colour, int32_t alpha) {
+    Image image(side, side, 4);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const int32_t edge = std::min(std::min(x, y), std::min(side - 1 - x, side - 1 - y));
+            image.set(x, y, colour, edge < thickness ? alpha : 0);
+        }
+    return image;
+}
+
+// A see-through wash over a slot, its frame stronger than its middle; with
+// `cross` a diagonal cross over it (a broken item).
+Image wash(Rgb colour, int32_t middleAlpha, bool cross) {
+    Image image(32, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+            const bool stroke = cross && x >= 4 && x <= 27 && (std::abs(x - y) <= 1 || std::abs(x + y - 31) <= 1);
+            image.set(x, y, colour, stroke ? 230 : edge < 2 ? 200 : middleAlpha);
+        }
+    return image;
+}
+
+// The unidentified overlay: a dim veil with a question mark.
+Image questionMark() {
+    static const char* const kRows[] = {"..####..", ".##..##.", ".....##.", "....##..",
+                                        "...##...", "...##...", "........", "...##..."};
+    Image image(32, 32, 4);
+    for (int32_t row = 0; row < 32; ++row)
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t y = 31 - row;  // from the top
+            const bool on = x >= 4 && x < 28 && y >= 4 && y < 28 && kRows[(y - 4) / 3][(x - 4) / 3] == '#';
+            image.set(x, row, on ? Rgb{240, 230, 255} : Rgb{40, 20, 60}, on ? 255 : 140);
+        }
+    return image;
+}
+
+// The shape of an item icon, picked from words of the entry's name.
+enum class IconShape { Blade, Shaft, Bow, Shield, Flask, Ring, Sack, Armour, Page, Gem };
+
+IconShape iconShapeFor(const std::string& name) {
+    const std::pair<const char*, IconShape> words[] = {
+        {"Sword", IconShape::Blade},   {"Dagger", IconShape::Blade}, {"Axe", IconShape::Blade},
+        {"Mace", IconShape::Shaft},    {"Staff", IconShape::Shaft},  {"Bow", IconShape::Bow},
+        {"Shield", IconShape::Shield}, {"Potion", IconShape::Flask}, {"Jug", IconShape::Flask},
+        {"Ring", IconShape::Ring},     {"Amulet", IconShape::Ring},  {"Charm", IconShape::Ring},
+        {"Lantern", IconShape::Ring},  {"Bag", IconShape::Sack},     {"Loaf", IconShape::Sack},
+        {"Tome", IconShape::Page},     {"Letter", IconShape::Page},  {"Relic", IconShape::Gem},
+        {"Gem", IconShape::Gem},       {"Stone", IconShape::Gem},    {"Money", IconShape::Ring}};
+    for (const auto& [word, shape] : words)
+        if (name.find(word) != std::string::npos) return shape;
+    return IconShape::Armour;
+}
+
+bool insideShape(IconShape shape, int32_t x, int32_t y) {  // y from the top, 32 x 32
+    const int32_t dx = x - 16, dy = y - 16;
+    switch (shape) {
+        case IconShape::Blade:
+            return (std::abs(x - (31 - y)) <= 2 && y >= 4 && y <= 22) ||
+                   (std::abs(x + y - 38) <= 1 && x >= 6 && x <= 14) ||
+                   (std::abs(x - (31 - y)) <= 1 && y > 22 && y <= 28);
+        case IconShape::Shaft:
+            return (std::abs(x - y) <= 1 && x >= 6 && x <= 26) || (dx + 6) * (dx + 6) + (dy + 6) * (dy + 6) <= 25;
+        case IconShape::Bow:
+            return (std::abs(dx * dx + dy * dy - 144) <= 24 && dx >= 0) || (x == 16 && y >= 4 && y <= 28);
+        case IconShape::Shield:
+            return std::abs(dx) <= 10 - std::max(0, dy) * 10 / 12 && dy >= -10 && dy <= 12;
+        case IconShape::Flask:
+            return (dx * dx + (dy - 5) * (dy - 5) <= 81) || (std::abs(dx) <= 2 && dy >= -11 && dy < -2);
+        case IconShape::Ring:
+            return std::abs(dx * dx + dy * dy - 100) <= 30;
+        case IconShape::Sack:
+            return (dx * dx + (dy - 4) * (dy - 4) <= 100) || (std::abs(dx) <= 3 && dy >= -11 && dy < -4);
+        case IconShape::Page:
+            return std::abs(dx) <= 9 && std::abs(dy) <= 11 && !(std::abs(dy) % 4 == 1 && std::abs(dx) <= 6);
+        case IconShape::Gem:
+            return std::abs(dx) + std::abs(dy) <= 10;
+        case IconShape::Armour:
+            return (std::abs(dx) <= 8 && dy >= -8 && dy <= 12) || (std::abs(dx) <= 12 && dy >= -10 && dy <= -4);
+    }
+    return false;
+}
+
+// One icon per name: a dark ground in the name's colour, the shape lighter
+// with a black edge, and a thin frame. Skill icons get a round ground.
+Image icon(const std::string& name, bool skill) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    const Rgb colour{70 + int32_t(h & 127), 70 + int32_t((h >> 8) & 127), 70 + int32_t((h >> 16) & 127)};
+    const IconShape shape = skill ? IconShape(h % 10) : iconShapeFor(name);
+    Image image(32, 32, 3);
+    for (int32_t row = 0; row < 32; ++row)
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t y = 31 - row;
+            const bool in = insideShape(shape, x, y);
+            const bool edge = !in && (insideShape(shape, x - 1, y) || insideShape(shape, x + 1, y) ||
+                                      insideShape(shape, x, y - 1) || insideShape(shape, x, y + 1));
+            const int32_t border = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+            Rgb c = shade(mix(colour, Rgb{20, 18, 16}, 170), (fbm(x, y, 32, h) - 128) / 16);
+            if (skill && (x - 16) * (x - 16) + (y - 16) * (y - 16) > 225) c = Rgb{16, 14, 12};
+            if (in) c = mix(colour, Rgb{255, 255, 255}, 60 + y * 2);
+            if (edge) c = Rgb{0, 0, 0};
+            if (border == 0) c = mix(colour, Rgb{0, 0, 0}, 128);
+            image.set(x, row, c);
+        }
+    return image;
+}
+
+// Every icon the database names ("TextureName" lines with a path under
+// Textures/Icons/), read from the .gdb files of the asset folder.
+std::vector<std::string> namedIcons(const std::string& assets) {
+    std::vector<std::string> names;
+    DIR* dir = opendir((assets + "/Database").c_str());
+    if (!dir) return names;
+    std::vector<std::string> files;
+    while (dirent* entry = readdir(dir))
+        if (matchesListExtension(entry->d_name, "gdb")) files.emplace_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& file : files) {
+        std::ifstream in(assets + "/Database/" + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t key = line.find("TextureName");
+            const size_t path = line.find("Textures/Icons/");
+            if (key == std::string::npos || path == std::string::npos || key > path) continue;
+            const size_t end = line.find(".tga", path);
+            if (end != std::string::npos) names.push_back(line.substr(path, end + 4 - path));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 // ---- Ground tiles and world-map looks (64 x 64, repeating) ----
@@ -591,7 +729,7 @@ Image loadingScreen() {
 }
 
 // Every file, by path under the asset folder.
-std::map<std::string, std::string> generate() {
+std::map<std::string, std::string> generate(const std::string& assets) {
     std::map<std::string, std::string> files;
     files["Textures/white.tga"] = solid(8, Rgb{255, 255, 255}).tga();
     files["Textures/uiBlack.tga"] = solid(8, Rgb{0, 0, 0}).tga();
@@ -660,6 +798,23 @@ std::map<std::string, std::string> generate() {
     // The iron helm's skin on the wearer, by gender.
     files["Textures/Models/ironHelmMale.tga"] = solid(16, Rgb{112, 118, 128}).tga();
     files["Textures/Models/ironHelmFemale.tga"] = solid(16, Rgb{128, 112, 124}).tga();
+    // Slots: the empty picture, the outlines drawn over learned skills and
+    // items, and the item slot's highlights and overlays.
+    files["Textures/black.tga"] = solid(8, Rgb{0, 0, 0}).tga();
+    files["Textures/outline.tga"] = frame(32, 2, Rgb{255, 255, 255}, 255).tga();
+    files["Textures/outline2.tga"] = frame(32, 3, Rgb{255, 255, 255}, 255).tga();
+    files["Textures/skillOutline.tga"] = frame(32, 2, Rgb{255, 220, 120}, 255).tga();
+    files["Textures/itemOutline.tga"] = frame(32, 2, Rgb{255, 255, 255}, 255).tga();
+    files["Textures/equipmentSlotHighlight.tga"] = wash(Rgb{60, 230, 60}, 70, false).tga();
+    files["Textures/equipmentSlotHighlightBad.tga"] = wash(Rgb{230, 40, 40}, 70, false).tga();
+    files["Textures/unidentifiedItem.tga"] = questionMark().tga();
+    files["Textures/almostBrokenItem.tga"] = wash(Rgb{250, 180, 30}, 60, false).tga();
+    files["Textures/brokenItem.tga"] = wash(Rgb{230, 30, 30}, 90, true).tga();
+    for (const std::string& path : namedIcons(assets)) {
+        const bool item = path.rfind("Textures/Icons/Items/", 0) == 0;
+        const size_t slash = path.rfind('/');
+        files[path] = icon(path.substr(slash + 1, path.size() - slash - 5), !item).tga();
+    }
     return files;
 }
 
@@ -866,7 +1021,7 @@ int main(int argc, char** argv) {
     }
     if (splashes) return runSplashes(args.front(), check);
     const std::string folder = args.front();
-    const std::map<std::string, std::string> files = scene ? generateScene() : generate();
+    const std::map<std::string, std::string> files = scene ? generateScene() : generate(folder);
     if (check) {
         const int differences = countDifferingFiles(folder, files);
         if (differences)

@@ -623,7 +623,7 @@ GameSystem {
     ShowSkillDetails 1
     ShowStatusEffectDetails 1
     ShowItemDetails 1
-    EitherButtonToUseItem 1
+    EitherButtonToUseItem 0
     LowHealthSoundWarningLevel 25
     MinSelectionSize 24
     OnScreenDistance 900
@@ -676,6 +676,14 @@ GameSystem {
     TextureNameEffectGlowArtifact Textures/glowArtifact.tga
     TextureNameEffectGlowLegendary Textures/glowLegendary.tga
     TextureNameLoadingScreen Textures/Interface/loadingScreen.tga
+    // Item slots: the drop highlight (fits, does not fit), the rarity
+    // outline and the overlays of unidentified, worn and broken items.
+    TextureNameEquipmentSlotHighlight Textures/equipmentSlotHighlight.tga
+    TextureNameEquipmentSlotHighlightBad Textures/equipmentSlotHighlightBad.tga
+    TextureNameItemOutline Textures/itemOutline.tga
+    TextureNameUnidentifiedItem Textures/unidentifiedItem.tga
+    TextureNameAlmostBrokenItem Textures/almostBrokenItem.tga
+    TextureNameBrokenItem Textures/brokenItem.tga
 
     // ---- Covenants: two or three rivals, six members each.
     MaxRecruits 6

@@ -9,6 +9,7 @@
 
 SwordBriar {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/SwordBriar.tga"
     Name "$$ItemSwordBriar$$"
     ItemType HandPrimary
     ItemRequirement WeaponSword
@@ -26,6 +27,7 @@ SwordBriar {
 
 AxeHatchet {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/AxeHatchet.tga"
     Name "$$ItemAxeHatchet$$"
     ItemType HandPrimary
     ItemRequirement WeaponAxe
@@ -41,6 +43,7 @@ AxeHatchet {
 
 StaffAsh {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/StaffAsh.tga"
     Name "$$ItemStaffAsh$$"
     ItemType HandBoth
     ItemRequirement WeaponStaff
@@ -56,6 +59,7 @@ StaffAsh {
 
 BowYew {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/BowYew.tga"
     Name "$$ItemBowYew$$"
     ItemType Ranged
     ItemRequirement WeaponBow
@@ -71,6 +75,7 @@ BowYew {
 
 ShieldWicker {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/ShieldWicker.tga"
     MagicRequirement Shield
     Name "$$ItemShieldWicker$$"
     ItemType HandSecondary
@@ -86,6 +91,7 @@ ShieldWicker {
 // A unique: no quality grades.
 Mirebane {
     Base SwordBriar
+    TextureName "Textures/Icons/Items/Mirebane.tga"
     Name "$$ItemMirebane$$"
     ItemType HandPrimary
     ItemRequirement WeaponSword
@@ -108,6 +114,7 @@ Mirebane {
 // only variant is Lanternheart-Legendary.
 Lanternheart {
     Base AmuletGloam
+    TextureName "Textures/Icons/Items/Lanternheart.tga"
     Name "$$ItemLanternheart$$"
     ItemType Neck
     Artifact 1

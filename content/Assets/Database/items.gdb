@@ -61,6 +61,7 @@ JewelryCommonBase {
 
 HoodWoven {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/HoodWoven.tga"
     Name "$$ItemHoodWoven$$"
     ItemType Head
     ItemRequirement ArmorCloth
@@ -75,6 +76,7 @@ HoodWoven {
 
 HelmIron {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/HelmIron.tga"
     Name "$$ItemHelmIron$$"
     ItemType Head
     UseModelName Props/ironHelm.mdl
@@ -95,6 +97,7 @@ HelmIron {
 
 PauldronsLeather {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/PauldronsLeather.tga"
     Name "$$ItemPauldronsLeather$$"
     ItemType Shoulders
     ItemRequirement ArmorLeather
@@ -109,6 +112,7 @@ PauldronsLeather {
 
 CapeFen {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/CapeFen.tga"
     Name "$$ItemCapeFen$$"
     ItemType Back
     ItemRequirement Cape
@@ -123,6 +127,7 @@ CapeFen {
 
 HauberkMail {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/HauberkMail.tga"
     Name "$$ItemHauberkMail$$"
     ItemType Chest
     ItemRequirement ArmorMail
@@ -140,6 +145,7 @@ HauberkMail {
 // The plate cuirass takes its armour from the balance of plate at its level.
 CuirassPlate {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/CuirassPlate.tga"
     Name "$$ItemCuirassPlate$$"
     ItemType Chest
     ItemRequirement ArmorPlate
@@ -155,6 +161,7 @@ CuirassPlate {
 
 BracersLeather {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/BracersLeather.tga"
     Name "$$ItemBracersLeather$$"
     ItemType Wrists
     ItemRequirement ArmorLeather
@@ -169,6 +176,7 @@ BracersLeather {
 
 BeltLeather {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/BeltLeather.tga"
     Name "$$ItemBeltLeather$$"
     ItemType Waist
     ItemRequirement ArmorLeather
@@ -184,6 +192,7 @@ BeltLeather {
 // The outfits that new townsfolk wear, in cloth and in leather.
 ChestCloth1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/ChestCloth1.tga"
     Name "$$ItemChestCloth1$$"
     ItemType Chest
     ItemRequirement ArmorCloth
@@ -198,6 +207,7 @@ ChestCloth1 {
 
 ChestLeather1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/ChestLeather1.tga"
     Name "$$ItemChestLeather1$$"
     ItemType Chest
     ItemRequirement ArmorLeather
@@ -212,6 +222,7 @@ ChestLeather1 {
 
 GreavesCloth1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/GreavesCloth1.tga"
     Name "$$ItemGreavesCloth1$$"
     ItemType Legs
     ItemRequirement ArmorCloth
@@ -226,6 +237,7 @@ GreavesCloth1 {
 
 GreavesLeather1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/GreavesLeather1.tga"
     Name "$$ItemGreavesLeather1$$"
     ItemType Legs
     ItemRequirement ArmorLeather
@@ -240,6 +252,7 @@ GreavesLeather1 {
 
 GlovesCloth1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/GlovesCloth1.tga"
     Name "$$ItemGlovesCloth1$$"
     ItemType Hands
     ItemRequirement ArmorCloth
@@ -254,6 +267,7 @@ GlovesCloth1 {
 
 GlovesLeather1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/GlovesLeather1.tga"
     Name "$$ItemGlovesLeather1$$"
     ItemType Hands
     ItemRequirement ArmorLeather
@@ -268,6 +282,7 @@ GlovesLeather1 {
 
 BootsCloth1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/BootsCloth1.tga"
     Name "$$ItemBootsCloth1$$"
     ItemType Feet
     ItemRequirement ArmorCloth
@@ -282,6 +297,7 @@ BootsCloth1 {
 
 BootsLeather1 {
     Base ArmorCommonBase
+    TextureName "Textures/Icons/Items/BootsLeather1.tga"
     Name "$$ItemBootsLeather1$$"
     ItemType Feet
     ItemRequirement ArmorLeather
@@ -298,6 +314,7 @@ BootsLeather1 {
 
 AmuletPebble {
     Base JewelryCommonBase
+    TextureName "Textures/Icons/Items/AmuletPebble.tga"
     Name "$$ItemAmuletPebble$$"
     ItemType Neck
     ItemLevel 3
@@ -310,6 +327,7 @@ AmuletPebble {
 // The unique amulet that the artifact Lanternheart (gear.gdb) grew from.
 AmuletGloam {
     Base AmuletPebble
+    TextureName "Textures/Icons/Items/AmuletGloam.tga"
     Name "$$ItemAmuletGloam$$"
     Unique 1
     ItemLevel 7
@@ -324,6 +342,7 @@ AmuletGloam {
 
 RingCopper {
     Base JewelryCommonBase
+    TextureName "Textures/Icons/Items/RingCopper.tga"
     Name "$$ItemRingCopper$$"
     ItemType Ring
     ItemLevel 2
@@ -335,6 +354,7 @@ RingCopper {
 
 CharmBone {
     Base JewelryCommonBase
+    TextureName "Textures/Icons/Items/CharmBone.tga"
     Name "$$ItemCharmBone$$"
     ItemType Jewelry
     ItemLevel 2
@@ -364,6 +384,7 @@ StarterWeaponBase {
 
 Bow1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Bow1-Crude.tga"
     Name "$$ItemBow1Crude$$"
     ItemType Ranged
     ItemRequirement WeaponBow
@@ -374,6 +395,7 @@ Bow1-Crude {
 
 Axe1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Axe1-Crude.tga"
     Name "$$ItemAxe1Crude$$"
     ItemType HandPrimary
     ItemRequirement WeaponAxe
@@ -384,6 +406,7 @@ Axe1-Crude {
 
 Mace1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Mace1-Crude.tga"
     Name "$$ItemMace1Crude$$"
     ItemType HandPrimary
     ItemRequirement WeaponMace
@@ -394,6 +417,7 @@ Mace1-Crude {
 
 Sword1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Sword1-Crude.tga"
     DropSoundName Sounds/Combat/swordHit1.wav
     Name "$$ItemSword1Crude$$"
     ItemType HandPrimary
@@ -408,6 +432,7 @@ Sword1-Crude {
 
 Dagger1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Dagger1-Crude.tga"
     Name "$$ItemDagger1Crude$$"
     ItemType HandEither
     ItemRequirement WeaponDagger
@@ -418,6 +443,7 @@ Dagger1-Crude {
 
 Staff1-Crude {
     Base StarterWeaponBase
+    TextureName "Textures/Icons/Items/Staff1-Crude.tga"
     Name "$$ItemStaff1Crude$$"
     ItemType HandBoth
     ItemRequirement WeaponStaff
@@ -430,6 +456,7 @@ Staff1-Crude {
 // first step, no stronger than the crude ones.
 StaffUniqueStarter {
     Base Staff1-Crude
+    TextureName "Textures/Icons/Items/StaffUniqueStarter.tga"
     Name "$$ItemStaffUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -437,6 +464,7 @@ StaffUniqueStarter {
 
 BowUniqueStarter {
     Base Bow1-Crude
+    TextureName "Textures/Icons/Items/BowUniqueStarter.tga"
     Name "$$ItemBowUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -444,6 +472,7 @@ BowUniqueStarter {
 
 AxeUniqueStarter {
     Base Axe1-Crude
+    TextureName "Textures/Icons/Items/AxeUniqueStarter.tga"
     Name "$$ItemAxeUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -451,6 +480,7 @@ AxeUniqueStarter {
 
 MaceUniqueStarter {
     Base Mace1-Crude
+    TextureName "Textures/Icons/Items/MaceUniqueStarter.tga"
     Name "$$ItemMaceUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -458,6 +488,7 @@ MaceUniqueStarter {
 
 SwordUniqueStarter {
     Base Sword1-Crude
+    TextureName "Textures/Icons/Items/SwordUniqueStarter.tga"
     Name "$$ItemSwordUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -465,6 +496,7 @@ SwordUniqueStarter {
 
 DaggerUniqueStarter {
     Base Dagger1-Crude
+    TextureName "Textures/Icons/Items/DaggerUniqueStarter.tga"
     Name "$$ItemDaggerUniqueStarter$$"
     Unique 1
     ModifiersAllowed 0
@@ -472,6 +504,7 @@ DaggerUniqueStarter {
 
 DaggerReed {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/DaggerReed.tga"
     Name "$$ItemDaggerReed$$"
     ItemType HandEither
     ItemRequirement WeaponDagger
@@ -491,6 +524,7 @@ DaggerReed {
 
 MaceKnobbed {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/MaceKnobbed.tga"
     Name "$$ItemMaceKnobbed$$"
     ItemType HandPrimary
     ItemRequirement WeaponMace
@@ -510,6 +544,7 @@ MaceKnobbed {
 
 AxeFelling {
     Base WeaponCommonBase
+    TextureName "Textures/Icons/Items/AxeFelling.tga"
     Name "$$ItemAxeFelling$$"
     ItemType HandBoth
     ItemRequirement WeaponAxeTwoHanded
@@ -531,6 +566,7 @@ AxeFelling {
 
 Bag1 {
     Base BaseItem
+    TextureName "Textures/Icons/Items/Bag1.tga"
     Name "$$ItemBag1$$"
     ItemType Bag
     Size 8
@@ -541,6 +577,7 @@ Bag1 {
 
 Bag2 {
     Base BaseItem
+    TextureName "Textures/Icons/Items/Bag2.tga"
     Name "$$ItemBag2$$"
     ItemType Bag
     Size 12
@@ -551,6 +588,7 @@ Bag2 {
 
 TomeOfEmbers {
     Base BaseItem
+    TextureName "Textures/Icons/Items/TomeOfEmbers.tga"
     // Its slot hints at the skill it teaches.
     ShowSkillHint 1
     Name "$$ItemTomeOfEmbers$$"
@@ -568,6 +606,7 @@ TomeOfEmbers {
 // A guard's contract: the monster it stands for is set when it is sold.
 GuardMireling {
     Base BaseItem
+    TextureName "Textures/Icons/Items/GuardMireling.tga"
     Name "$$ItemGuardMireling$$"
     ItemType Guard
     ItemLevel 3
@@ -587,6 +626,7 @@ RelicBase {
 
 Relic1 {
     Base RelicBase
+    TextureName "Textures/Icons/Items/Relic1.tga"
     Name "$$ItemRelic1$$"
     ItemLevel 5
     MagicModifier ModifierRelicInfluence
@@ -595,6 +635,7 @@ Relic1 {
 
 Relic2 {
     Base RelicBase
+    TextureName "Textures/Icons/Items/Relic2.tga"
     Name "$$ItemRelic2$$"
     ItemLevel 10
     MagicModifier ModifierRelicLifeStone
@@ -603,6 +644,7 @@ Relic2 {
 
 Relic3 {
     Base RelicBase
+    TextureName "Textures/Icons/Items/Relic3.tga"
     Name "$$ItemRelic3$$"
     ItemLevel 15
     MagicModifier ModifierRelicInfluence
@@ -657,6 +699,7 @@ BaseDrink {
 // Heals at once and a little more over the next ten seconds.
 PotionHealth1 {
     Base BasePotionHealth
+    TextureName "Textures/Icons/Items/PotionHealth1.tga"
     Name "$$ItemPotionHealth1$$"
     // The first potions are on sale to a hero of level 1.
     ItemLevel 1
@@ -673,6 +716,7 @@ PotionHealth1 {
 
 PotionMana1 {
     Base BasePotionMana
+    TextureName "Textures/Icons/Items/PotionMana1.tga"
     Name "$$ItemPotionMana1$$"
     // The first potions are on sale to a hero of level 1.
     ItemLevel 1
@@ -684,6 +728,7 @@ PotionMana1 {
 
 LoafBarley {
     Base BaseFood
+    TextureName "Textures/Icons/Items/LoafBarley.tga"
     Name "$$ItemLoafBarley$$"
     ItemLevel 1
     SpawnChance 1
@@ -694,6 +739,7 @@ LoafBarley {
 
 SmokedEel {
     Base BaseFood
+    TextureName "Textures/Icons/Items/SmokedEel.tga"
     Name "$$ItemSmokedEel$$"
     ItemLevel 3
     SpawnChance 0.6
@@ -704,6 +750,7 @@ SmokedEel {
 
 CiderJug {
     Base BaseDrink
+    TextureName "Textures/Icons/Items/CiderJug.tga"
     Name "$$ItemCiderJug$$"
     ItemLevel 1
     SpawnChance 1
@@ -714,6 +761,7 @@ CiderJug {
 
 LetterSealed {
     Base BaseItem
+    TextureName "Textures/Icons/Items/LetterSealed.tga"
     Name "$$ItemLetterSealed$$"
     Desc "$$ItemLetterSealedDesc$$"
     ItemType QuestStart
@@ -726,6 +774,7 @@ LetterSealed {
 
 KeyIron {
     Base BaseItem
+    TextureName "Textures/Icons/Items/KeyIron.tga"
     Name "$$ItemKeyIron$$"
     ItemType Other
     CanBeUsed 1
@@ -738,6 +787,7 @@ KeyIron {
 
 Money {
     Base BaseItem
+    TextureName "Textures/Icons/Items/Money.tga"
     Type Money
     Name "$$ItemMoney$$"
     ItemType Other
@@ -760,6 +810,7 @@ SetWardensVigil {
 
 WardenHelm {
     Base HelmIron
+    TextureName "Textures/Icons/Items/WardenHelm.tga"
     Name "$$ItemWardenHelm$$"
     Set SetWardensVigil
     ItemLevel 8
@@ -773,6 +824,7 @@ WardenHelm {
 
 WardenHauberk {
     Base HauberkMail
+    TextureName "Textures/Icons/Items/WardenHauberk.tga"
     Name "$$ItemWardenHauberk$$"
     Set SetWardensVigil
     ItemLevel 9
@@ -786,6 +838,7 @@ WardenHauberk {
 
 WardenGreaves {
     Base GreavesLeather1
+    TextureName "Textures/Icons/Items/WardenGreaves.tga"
     Name "$$ItemWardenGreaves$$"
     Set SetWardensVigil
     ItemLevel 8
@@ -801,6 +854,7 @@ WardenGreaves {
 // the death cost. Bound to the hero's class when dropped.
 ObjectSoulStone {
     Base BaseItem
+    TextureName "Textures/Icons/Items/ObjectSoulStone.tga"
     Name "$$ItemSoulStone$$"
     ItemType Other
     MaxStack 1000000
@@ -811,6 +865,7 @@ ObjectSoulStone {
 // A clay pot of burning pitch, lobbed at the enemy; it bursts in fire.
 FirePot {
     Base BaseItem
+    TextureName "Textures/Icons/Items/FirePot.tga"
     Name "$$ItemFirePot$$"
     ItemType Other
     CanBeThrown 1
@@ -831,6 +886,7 @@ FirePot {
 // A piece of amber: its worth is counted the moment it is picked up.
 Gem {
     Base BaseItem
+    TextureName "Textures/Icons/Items/Gem.tga"
     Name "$$ItemGemAmber$$"
     ItemType Other
     CanBeUsed 1

@@ -16,7 +16,9 @@
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIClientAccess.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UINameTables.h"
+#include "ui/widgets/UIUseSlot.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -308,12 +310,24 @@ void UISystem::registerLaterCommands() {
         "", "showRescueText", "", "Shows the rescue text from the current selected entity", true);
     commands->registerCommand(
         [](const CommandArgs&) {
-            if (UIWidget* under = mouseWidget()) uiClient().sellSlot(under);
+            UIWidget* under = mouseWidget();
+            if (auto* slot = dynamic_cast<UIItemSlot*>(under)) {
+                slot->sell();
+                slot->buy(UIItemSlot::kAnyGroup, -1);
+            } else if (under) {
+                uiClient().sellSlot(under);
+            }
         },
         "", "sellHighlightedItem", "", "Sells the highlighted item", true);
     commands->registerCommand(
         [](const CommandArgs&) {
-            if (UIWidget* under = mouseWidget()) uiClient().clearSlot(under);
+            UIWidget* under = mouseWidget();
+            if (auto* slot = dynamic_cast<UIItemSlot*>(under))
+                slot->dropOnGround();
+            else if (auto* useSlot = dynamic_cast<UIUseSlot*>(under))
+                useSlot->clearUseSlot();
+            else if (under)
+                uiClient().clearSlot(under);
         },
         "", "clearSlot", "", "Clears the highlighted slot", true);
     commands->registerCommand(

@@ -34,6 +34,7 @@ public:
     void menuCommand(const std::string& line) override;
     int32_t shownSubMenu() const override { return activeSubMenu; }
     std::string subMenuName(int32_t n) const override;
+    Vec2 menuSize() override { return getSize(); }
     virtual UIWidget* widgetAt(int32_t x, int32_t y, bool onlyHighlightable);
 
     bool isShown() const final;

@@ -20,17 +20,21 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "ui/core/UIBagMenu.h"
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UIButton.h"
 #include "ui/widgets/UICheckBox.h"
 #include "ui/widgets/UIDropDown.h"
 #include "ui/widgets/UIFilePicker.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UISlider.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
+#include "ui/widgets/UIUseSlot.h"
 #include "ui/widgets/UIVirtualKeyInput.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -80,6 +84,12 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "DropDownBox") return new UIDropDownBox();
     if (type == "DropDownMenu") return new UIDropDownMenu();
     if (type == "FilePicker") return new UIFilePicker();
+    if (type == "ItemSlot") return new UIItemSlot();
+    if (type == "UseSlot") return new UIUseSlot();
+    if (type == "SkillSlot") return new UISkillSlot();
+    if (type == "SkillSlotIncrease") return new UISkillSlotIncrease();
+    if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
+    if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
     return nullptr;
 }
 
@@ -205,12 +215,11 @@ void UISystem::loadSettings() {
 // ---- Factories ----
 
 UIMenu* UISystem::createMenu(const std::string& typeName) {
-    // Relations and bag menus are built with the client's screens; until then
-    // they are plain menus.
+    // Relations menus are built with the client's screens; until then they
+    // are plain menus.
     if (compareNoCaseC(typeName, "Menu") == 0) return new UIMenu();
-    if (compareNoCaseC(typeName, "RelationsMenu") == 0 || compareNoCaseC(typeName, "BagMenu") == 0) {
-        return new UIMenu();
-    }
+    if (compareNoCaseC(typeName, "BagMenu") == 0) return new UIBagMenu();
+    if (compareNoCaseC(typeName, "RelationsMenu") == 0) return new UIMenu();
     return nullptr;
 }
 
@@ -825,4 +834,9 @@ bool UISystem::useWidescreenCentering() const {
         gGraphicsSystem->height <= 0)
         return false;
     return float(gGraphicsSystem->width) / float(gGraphicsSystem->height) > 1.3333334f;
+}
+
+bool UISystem::isMenuShown(const std::string& menuName) const {
+    const UIMenu* menu = findMenu(menuName);
+    return menu && menu->isShown();
 }

@@ -40,7 +40,7 @@ public:
     // widget or a menu must not delete what is still running it.
     void requestMenuReload() { menuReloadRequested = true; }
     // The story text a text box shows, and the menu that holds it.
-    void showStoryText(const std::string& fileName, const std::string& menuName);
+    void showStoryText(const std::string& fileName, const std::string& menuName) override;
     void toggleStoryText(const std::string& fileName);
     // The save list changed: the adventure-save answer is asked anew.
     void savesChanged() { adventureSaveKnown_ = false; }
@@ -69,6 +69,7 @@ public:
     std::string currentMenuMusic();
     // Two readings of the running clock less than doubleClickTime apart.
     bool isDoubleClick(const GameClock& previous, const GameClock& now) const override;
+    int32_t interfaceMode() const override { return uiMode; }
     static std::string caretText();
     std::string randomTip();
     std::string nextTip();
@@ -114,6 +115,11 @@ public:
     std::string caret() const override { return caretText(); }
     std::string storyFileName() const override { return storyText; }
     float textLineSpacing() const override { return spaceBetweenTextLines; }
+    UIWidget* draggedWidget() const override { return dragObject; }
+    void setDraggedWidget(UIWidget* widget) override { dragObject = widget; }
+    bool isMenuShown(const std::string& menuName) const override;
+    UIWidget* makeWidget(const std::string& typeName) override { return createWidget(typeName); }
+    bool rarityOutlinesShown() const override { return showItemRarityOutlines; }
     // While a password field holds the focus, the input system keeps the
     // typed key codes out of the log; called wherever the focus changes.
     void followFocusPrivacy();

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/resources/Resource.h"
+
 class DatabaseEntry;
+class SkillDefinition;
 
 // An entity as a widget sees it.
 struct UIEntityInfo {
@@ -44,6 +47,35 @@ struct UICovenantInfo {
     int32_t lifestoneHealth = 0, lifestoneMaxHealth = 0;
     int32_t covenantWithOffers = -1;
     int32_t recruitCandidate = -1;  // an entity number
+};
+
+// A skill of the local hero's list as a skill slot sees it.
+struct UISkillView {
+    const void* object = nullptr;  // the skill itself, as the slots' forgetObject names it
+    const SkillDefinition* definition = nullptr;
+    int32_t effectiveLevel = 0;
+    int32_t maxLevel = 0;   // 1 for a basic skill, else the definition's maximum
+    int32_t powerCost = 0;  // at the effective level
+    int32_t statIndex = 0;  // the skill stat of the skill (or of the end of its links)
+    float cooldownLeft = 0.0f;
+    float cooldownFraction = 0.0f;
+    float layoutX = 0.0f, layoutY = 0.0f;       // the place in its tree's display, 0..1
+    int32_t linkedTree = -1, linkedIndex = -1;  // the skill its "Linked" key names
+    // The usability test against the hero's target: 0 when it can be used.
+    int32_t usable = 0;
+    // The hero's entity states meet the skill's required ones.
+    bool statesMatch = false;
+    bool affectsCombatPercents = false;  // criticals, crushing blows or deep wounds
+    bool givesDistraction = false;       // its effect distracts, or it needs a distracted enemy
+};
+
+// What a skill's tool-tip says about the hero's target.
+struct UISkillTargetView {
+    bool hasTarget = false;
+    bool enemyUnderCursor = false;  // the hovered or remembered target shows the attack cursor
+    bool corpse = false;
+    bool lockable = false;  // a living chest or door
+    bool valid = false;     // in range and in sight of the skill
 };
 
 // Yes-or-no questions about the hero and the game.
@@ -182,6 +214,38 @@ enum class UIText : int32_t {
     Count
 };
 
+// An item as the slots see it.
+struct UIItemInfo {
+    const DatabaseEntry* entry = nullptr;  // the item kind's entry
+    std::string texture;                   // its own picture
+    std::string baseTexture;               // the picture of the entry it derives from
+    std::string textFile;
+    float colour[3] = {1.0f, 1.0f, 1.0f};
+    int32_t count = 1, maxStack = 1;
+    int32_t rarity = 0;  // an ItemRarity value
+    int32_t itemType = 0;
+    int32_t forcedSlot = -1;
+    int32_t bagSize = 0;  // the slots of a bag
+    int32_t value = 0, gamblePrice = 0;
+    float timerLength = 0.0f, timerLeft = 0.0f;  // the item's timer kind, seconds
+    int32_t itemsChance = 0, magicChance = 0;
+    bool noDrop = false, canForceUse = false, showSkillHint = false, buyWithCrystals = false;
+    bool canBeThrown = false, canBeFilled = false, hasGuard = false, questStart = false;
+    bool requirementsMet = true, identified = true, unidentified = false, broken = false, badlyWorn = false;
+    bool canBeUsed = false, equipmentInBag = false, ego = false, fragile = false;
+};
+
+// What an item's tool-tip is for.
+struct UIItemTipFlags {
+    bool atVendorBuy = false, gamble = false, repurchase = false, atVendorSell = false;
+    bool tomeOnBookshelf = false, noLootHint = false, showHints = false;
+};
+
+// The game's own sounds the slots play, as the client numbers them.
+namespace UIGameSound {
+constexpr int32_t ItemPickup = 0, BuyItem = 8, SellItem = 9, UseSlot = 10;
+}
+
 class UIClientAccess {
 public:
     virtual ~UIClientAccess() = default;
@@ -224,6 +288,38 @@ public:
     virtual std::string characterPath(const std::string& name, const std::string& extension) {
         return (void)name, (void)extension, std::string();
     }
+    // ---- Skills of the local hero and of the targeted recruit ----
+    virtual bool heroSkill(int32_t tree, int32_t index, UISkillView& out) {
+        return (void)tree, (void)index, (void)out, false;
+    }
+    // The attack skill of the equipped weapon.
+    virtual void weaponAttackSkill(int32_t& tree, int32_t& index) { tree = -1, index = -1; }
+    // Uses the skill on the entity under the mouse, the hovered one or the
+    // locked target, else on none; false (with the power message) when the
+    // hero lacks the power.
+    virtual bool useHeroSkill(int32_t tree, int32_t index) { return (void)tree, (void)index, false; }
+    virtual bool skillTarget(int32_t tree, int32_t index, UISkillTargetView& out) {
+        return (void)tree, (void)index, (void)out, false;
+    }
+    // The skill's description for the hero; with cost the next point's cost
+    // text, with refund the text of taking one back.
+    enum class SkillText { Description, Cost, Refund };
+    virtual std::string heroSkillText(int32_t tree, int32_t index, SkillText which) {
+        return (void)tree, (void)index, (void)which, std::string();
+    }
+    // The hero class's power name.
+    virtual std::string heroPowerName() { return std::string(); }
+    virtual void addClientMessage(const std::string& text, int32_t type) { (void)text, (void)type; }
+    // The character set-up's template hero takes the point locally; false
+    // for a real hero (the server decides).
+    virtual bool raiseTemplateHeroSkill(int32_t tree, int32_t index) { return (void)tree, (void)index, false; }
+    // Skill `index` of the recruit the hero targets: its definition, its
+    // level and its description; false without one.
+    virtual bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) {
+        return (void)index, (void)definition, (void)level, false;
+    }
+    virtual bool recruitSkillText(int32_t index, std::string& text) { return (void)index, (void)text, false; }
+
     // The widget under the mouse as an item or quick-use slot: sell-and-buy
     // and clear. False when it is no such slot.
     virtual bool sellSlot(void* widget) { return (void)widget, false; }
@@ -231,6 +327,50 @@ public:
     // A refused action's text on screen with its sound; without a client a
     // developer line.
     virtual void showInvalidAction(const std::string& text);
+
+    // ---- Items, their places and the quick-use records, for the slots ----
+    // The item at a place of the hero's inventory; the loot bags (16-23)
+    // are those of the container the hero uses. False for none.
+    virtual bool item(int32_t group, int32_t index, UIItemInfo& out) {
+        return (void)group, (void)index, (void)out, false;
+    }
+    // The slots of a group and how many hold an item.
+    virtual int32_t groupSlots(int32_t group) { return (void)group, 0; }
+    virtual int32_t groupItems(int32_t group) { return (void)group, 0; }
+    // The item at the place fits a place of the slot type.
+    virtual bool itemFits(int32_t group, int32_t index, int32_t slotType) {
+        return (void)group, (void)index, (void)slotType, false;
+    }
+    // The place's owner (a targeted NPC for the loot group, else the hero)
+    // may hold the item of (itemGroup, itemIndex) at (group, index).
+    virtual bool canEquipAt(int32_t itemGroup, int32_t itemIndex, int32_t slotType, int32_t group, int32_t index) {
+        return (void)itemGroup, (void)itemIndex, (void)slotType, (void)group, (void)index, false;
+    }
+    // One text command to the server.
+    virtual void sendCommand(const std::string& line) { (void)line; }
+    // The client item's own use and repair (each sends its command).
+    virtual void useItem(int32_t group, int32_t index) { (void)group, (void)index; }
+    virtual void repairItem(int32_t group, int32_t index) { (void)group, (void)index; }
+    virtual void playItemDropSound(int32_t group, int32_t index) { (void)group, (void)index; }
+    virtual void playGameSound(int32_t which) { (void)which; }
+    virtual bool repairModeArmed() { return false; }
+    virtual void disarmRepairMode() {}
+    virtual void armThrowMode(int32_t group, int32_t index) { (void)group, (void)index; }
+    virtual void armFillMode(int32_t group, int32_t index) { (void)group, (void)index; }
+    virtual bool entityOnPlayerSide(int32_t number) { return (void)number, false; }
+    // The hero's quick-use record n: {kind, container, index, object id};
+    // false without a hero.
+    virtual bool useSlotRecord(int32_t n, int32_t out[4]) { return (void)n, (void)out, false; }
+    virtual void setUseSlotRecord(int32_t n, const int32_t record[4]) { (void)n, (void)record; }
+    virtual void queueHelpHint(const ResourceHandle* hint) { (void)hint; }
+    virtual void removeHelpHint(const ResourceHandle* hint) { (void)hint; }
+    virtual void showHelpTopic(const std::string& topic) { (void)topic; }
+    virtual std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) {
+        return (void)group, (void)index, (void)flags, std::string();
+    }
+    virtual std::string itemComparisonText(int32_t group, int32_t index) {
+        return (void)group, (void)index, std::string();
+    }
 };
 
 // The installed answers; never null (the missing-object answers by default).

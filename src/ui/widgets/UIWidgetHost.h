@@ -27,6 +27,8 @@ public:
     virtual int32_t shownSubMenu() const = 0;
     // The external name of sub-menu n; empty outside the list.
     virtual std::string subMenuName(int32_t n) const = 0;
+    // The menu's own size (a skill tree lays its slots out over it).
+    virtual Vec2 menuSize() { return Vec2{0.0f, 0.0f}; }
 };
 
 class UIWidgetHost {
@@ -56,6 +58,8 @@ public:
     virtual std::string scrollbarImage(int32_t which) const = 0;
     // Two readings of the running clock close enough for a double click.
     virtual bool isDoubleClick(const GameClock& previous, const GameClock& now) const = 0;
+    // The interface mode: 0 normal, 1 a click spends a skill point.
+    virtual int32_t interfaceMode() const { return 0; }
 
     // ---- Asked by the text fields, text boxes and choosers ----
     // The widget that takes the typed keys; null for none.
@@ -68,6 +72,20 @@ public:
     // The story file a text box of the story menu shows.
     virtual std::string storyFileName() const = 0;
     virtual float textLineSpacing() const = 0;
+
+    // ---- Asked by the slots ----
+    // The widget carried under the mouse; null for none.
+    virtual UIWidget* draggedWidget() const { return nullptr; }
+    virtual void setDraggedWidget(UIWidget* widget) { (void)widget; }
+    // The menu of that name exists and is shown.
+    virtual bool isMenuShown(const std::string& menuName) const { return (void)menuName, false; }
+    // A new widget of a type of the menu files; null for an unknown type.
+    virtual UIWidget* makeWidget(const std::string& typeName) { return (void)typeName, nullptr; }
+    virtual void showStoryText(const std::string& fileName, const std::string& menuName) {
+        (void)fileName, (void)menuName;
+    }
+    // The interface setting "ShowItemRarityOutlines".
+    virtual bool rarityOutlinesShown() const { return false; }
 };
 
 // The interface while it lives; null before and after.

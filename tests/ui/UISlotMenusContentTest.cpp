@@ -1,0 +1,87 @@
+// The sample content's slot screens as they load: the quick-use bar merged
+// into the Hud, the inventory's places, the bag windows with their
+// templates and the vendor's wares, and a log without an unknown key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+#include "ui/HeadlessUi.h"
+#include "ui/core/UIBagMenu.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UISystem.h"
+#include "ui/widgets/UIItemSlot.h"
+#include "ui/widgets/UIUseSlot.h"
+
+namespace {
+std::string text(int32_t n) { return std::to_string(n); }
+
+TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
+    SystemsEnvironment env(headlessUiSetup(fixturePath("../../content")));
+    gUISystem->initialize();
+
+    // The quick bar: ten slots on keys 1..9 and 0, and the skill-point button.
+    for (int32_t n = 0; n < 10; ++n) {
+        auto* slot = dynamic_cast<UIUseSlot*>(gUISystem->findWidget("Hud::UseSlot" + text(n)));
+        ASSERT_NE(slot, nullptr) << n;
+        EXPECT_EQ(slot->index, n);
+        EXPECT_EQ(slot->hotKey, UIWidget::keyCodeFromName("VirtualUseSlot" + text(n + 1)));
+    }
+    UIWidget* increase = gUISystem->findWidget("Hud::IncreaseSkill");
+    ASSERT_NE(increase, nullptr);
+    EXPECT_EQ(increase->clickCommands, std::vector<std::string>{"setUIMode IncreaseSkill"});
+
+    // The inventory: the equipment by place, then the main group's bags,
+    // powerups and keys.
+    const char* const places[] = {"Head",     "Neck",     "Shoulders",   "Back",          "Chest", "Wrists",
+                                  "Hands",    "Waist",    "Legs",        "Feet",          "Ring1", "Ring2",
+                                  "Jewelry1", "Jewelry2", "HandPrimary", "HandSecondary", "Ranged"};
+    for (int32_t i = 0; i < 17; ++i) {
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(std::string("Inventory::Equip") + places[i]));
+        ASSERT_NE(slot, nullptr) << places[i];
+        EXPECT_EQ(slot->group, 1);
+        EXPECT_EQ(slot->index, i);
+    }
+    struct Place {
+        const char* name;
+        int32_t index, slotType;
+    };
+    const Place mainPlaces[] = {{"Bag0", 0, 15},     {"Bag3", 3, 15}, {"Powerup0", 4, 21},
+                                {"Powerup2", 6, 21}, {"Key0", 7, 20}, {"Key5", 12, 20}};
+    for (const Place& p : mainPlaces) {
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(std::string("Inventory::") + p.name));
+        ASSERT_NE(slot, nullptr) << p.name;
+        EXPECT_EQ(slot->group, 0) << p.name;
+        EXPECT_EQ(slot->index, p.index) << p.name;
+        EXPECT_EQ(slot->itemSlotType, p.slotType) << p.name;
+    }
+    auto* firstBag = gUISystem->findWidget("Inventory::Bag0");
+    EXPECT_EQ(firstBag->rightClickCommands, std::vector<std::string>{"toggleMenu bag0"});
+
+    // The bag windows: the carried bags and a container's.
+    for (int32_t n = 0; n < 4; ++n) {
+        auto* bag = dynamic_cast<UIBagMenu*>(gUISystem->findMenu("bag" + text(n)));
+        ASSERT_NE(bag, nullptr) << n;
+        EXPECT_EQ(bag->group, 2 + n);
+    }
+    for (int32_t n = 0; n < 8; ++n) {
+        auto* bag = dynamic_cast<UIBagMenu*>(gUISystem->findMenu("stashBag" + text(n)));
+        ASSERT_NE(bag, nullptr) << n;
+        EXPECT_EQ(bag->group, 16 + n);
+    }
+    for (const char* name : {"BagTemplate8", "BagTemplate12"}) ASSERT_NE(gUISystem->findMenu(name), nullptr);
+
+    // The vendor: 22 wares and two places of things sold back.
+    for (int32_t i = 0; i < 24; ++i) {
+        const std::string name = i < 22 ? "Buy-sell::Ware" + text(i) : "Buy-sell::Repurchase" + text(i - 22);
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(name));
+        ASSERT_NE(slot, nullptr) << name;
+        EXPECT_EQ(slot->group, 15);
+        EXPECT_EQ(slot->index, i);
+        EXPECT_EQ(slot->vendorSlot, i < 22);
+        EXPECT_EQ(slot->repurchaseSlot, i >= 22);
+    }
+    for (const char* trouble : {"Unknown", "Couldn't"})
+        EXPECT_EQ(env.log().find(trouble), std::string::npos) << trouble << "\n" << env.log();
+}
+}  // namespace

@@ -173,11 +173,13 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     // server's 660 ms and 40 ms), one release.
     std::vector<uint32_t> repeats;
     uint32_t pressedAt = 0;
+    uint32_t releasedAt = 0;
     std::vector<std::string> held = linesOf(recorded, HoldA);
     for (const Recorded& r : recorded) {
         if (r.stage != HoldA) continue;
         if (r.line == "keyPress 30 1 0") pressedAt = r.ms;
         if (r.line == "keyPress 30 1 1") repeats.push_back(r.ms);
+        if (r.line == "keyPress 30 0 0") releasedAt = r.ms;
     }
     ASSERT_GE(held.size(), 4u);
     EXPECT_EQ(held.front(), "keyPress 30 1 0");
@@ -194,8 +196,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
         EXPECT_LE(repeats[i] - repeats[i - 1], 45u + longestFrame);
     }
     // A second of holding: about (1000 - 660) / 40 repeats on a machine that
-    // keeps up.
-    EXPECT_LE(repeats.size(), 12u);
+    // keeps up. A loaded machine can stretch the hold itself, so the bound
+    // follows the hold the program saw.
+    const uint32_t heldFor = releasedAt > pressedAt ? releasedAt - pressedAt + longestFrame : 0;
+    EXPECT_LE(repeats.size(), std::max<size_t>(12u, heldFor > 640 ? (heldFor - 640) / 35 + 1 : 0));
     if (longestFrame <= 10) {
         EXPECT_GE(repeats.size(), 5u);
     }

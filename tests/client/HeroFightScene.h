@@ -2,9 +2,9 @@
 // The hero's first blow on the hero base, as a local game of both halves in
 // one process: a rat a cell east of the hero. A left press at the rat's point
 // of the screen goes through the real pick and queues the plain attack at it;
-// held, the server uses the skill and its word starts the attack's cool-down
-// on the client. How the press reaches the client host is the caller's
-// (routed by hand, or through a real window), as in the walk.
+// held, the server uses the skill, its word starts the attack's cool-down on
+// the client, and the blows come back as damage lines until the rat dies. How the press reaches the client host is the
+// caller's (routed by hand, or through a real window), as in the walk.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,7 +32,9 @@ struct FightRun {
     // The line the press on the rat queued, and what it should be.
     std::string pressLine, expectedLine;
     int32_t usedLines = 0;
+    int32_t damageLines = 0;  // "dmg" lines the client heard
     bool cooldownStarted = false;
+    bool ratDied = false;
     bool buttonHeld = false;
     bool heldAfterRelease = true;
 };
@@ -75,6 +77,7 @@ inline void strikeRat(FightRun& run, const WalkInput& input) {
     server.setMaxHealth(100);
     server.setHealth(100);
     countServerLines("usedSkill", run.usedLines);
+    countServerLines("dmg", run.damageLines);
 
     const WorldPosition start = cellAt(3, 6);
     gCommandSystem->executeLine(formatString("warp 0 %.1f %.1f", double(start.x), double(start.y)), true);
@@ -106,10 +109,12 @@ inline void strikeRat(FightRun& run, const WalkInput& input) {
     const auto& queued = gClientSystem->channel.outgoing();
     if (queued.size() > before) run.pressLine = queued[before].line;
     run.buttonHeld = hero.buttonHeld && bool(gClientSystem->heldButtonCallback);
-    for (int32_t n = 0; n < kFightFrames && !run.cooldownStarted; ++n) {
+    for (int32_t n = 0; n < kFightFrames && !(run.cooldownStarted && run.ratDied); ++n) {
         frame(input);
         if (const SkillClient* strike = hero.getSkill(0, 0); strike && strike->getCooldownLeft() > 0.0f)
             run.cooldownStarted = true;
+        const Entity* body = gGame->getEntity(run.rat);
+        run.ratDied = !body || body->isDead();
     }
     input.button(false, run.ratX, run.ratY);
     run.heldAfterRelease = hero.buttonHeld || bool(gClientSystem->heldButtonCallback);

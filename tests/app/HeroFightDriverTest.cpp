@@ -1,9 +1,9 @@
 // The hero's first fight on the sample content through the real start-up: a
 // game of both halves, the hero joined and its warp confirmed. The town holds
-// no monster, so the hero goes to the heath, whose monsters the server places
-// as the hero arrives; it is put two cells from the first hostile one there,
-// and left presses at that monster's point of the screen, pressed anew as it
-// moves, attack it until it dies. The log stays clean.
+// no monster, so the hero, a sword in hand, goes to the heath, whose monsters
+// the server places as the hero arrives; it is put two cells from the nearest
+// hostile one there, and left presses at that monster's point of the screen,
+// pressed anew as it moves, attack it until it dies. The log stays clean.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Item.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
@@ -63,10 +64,7 @@ bool screenPointOf(int32_t number, int32_t& x, int32_t& y) {
 }
 }  // namespace
 
-// Off until the hero's blow lands on this content: the presses pick the
-// monster and the server takes every "useSkill" line, but no melee follows
-// (the base's hero, without a model, strikes at once).
-TEST(HeroFightOnContent, DISABLED_PressesOnTheFirstMonsterKillIt) {
+TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
@@ -84,6 +82,13 @@ TEST(HeroFightOnContent, DISABLED_PressesOnTheFirstMonsterKillIt) {
         if (!server || client->hero->position().level < 0 || server->awaitingWarpConfirm()) return;
         switch (step) {
             case Step::Join: {
+                // The strike wants a blade in hand; a new hero's hands are
+                // empty.
+                auto* sword = new Item();
+                sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
+                sword->finishSetup();
+                server->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
+                server->refreshAfterEquipmentChange();
                 const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
                 ASSERT_NE(heath, nullptr) << "the world holds a heath";
                 server->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});

@@ -131,6 +131,7 @@ ArchetypeMireling {
 MonsterOrc1 {
     Type MonsterType
     Archetype ArchetypeMireling
+    CanAttack 1
     Name "Mireling Whelp"
     PluralName "Mireling Whelps"
     Level 1
@@ -143,6 +144,7 @@ MonsterOrc1 {
 MonsterMireling2 {
     Type MonsterType
     Archetype ArchetypeMireling
+    CanAttack 1
     Name "Mireling Skulker"
     PluralName "Mireling Skulkers"
     MinLevel 2
@@ -153,6 +155,7 @@ MonsterMireling2 {
 MonsterMireling3 {
     Type MonsterType
     Archetype ArchetypeMireling
+    CanAttack 1
     Name "Mireling Bog-Brute"
     PluralName "Mireling Bog-Brutes"
     MinLevel 5
@@ -166,6 +169,7 @@ MonsterMireling3 {
 MonsterMirelingMatriarch {
     Type MonsterType
     Archetype ArchetypeMireling
+    CanAttack 1
     Name "Mire Matriarch"
     PluralName "Mire Matriarchs"
     Rarity Boss
@@ -237,6 +241,7 @@ ArchetypeHusk {
 MonsterHusk1 {
     Type MonsterType
     Archetype ArchetypeHusk
+    CanAttack 1
     Name "Drowned Husk"
     PluralName "Drowned Husks"
     MinLevel 1
@@ -248,6 +253,7 @@ MonsterHusk1 {
 MonsterHusk2 {
     Type MonsterType
     Archetype ArchetypeHusk
+    CanAttack 1
     Name "Bog Husk"
     PluralName "Bog Husks"
     MinLevel 6
@@ -341,6 +347,7 @@ ArchetypeCinderHound {
 MonsterCinderHound1 {
     Type MonsterType
     Archetype ArchetypeCinderHound
+    CanAttack 1
     Name "Cinder Hound"
     PluralName "Cinder Hounds"
     MinLevel 6
@@ -396,6 +403,7 @@ ArchetypeKilnWarden {
 MonsterKilnWarden1 {
     Type MonsterType
     Archetype ArchetypeKilnWarden
+    CanAttack 1
     Name "Kiln Warden"
     PluralName "Kiln Wardens"
     MinLevel 6
@@ -477,6 +485,7 @@ ArchetypeReedArcher {
 MonsterReedArcher1 {
     Type MonsterType
     Archetype ArchetypeReedArcher
+    CanAttack 1
     Name "Reed Archer"
     PluralName "Reed Archers"
     MinLevel 2
@@ -541,6 +550,7 @@ ArchetypeGravecaller {
 MonsterGravecaller1 {
     Type MonsterType
     Archetype ArchetypeGravecaller
+    CanAttack 1
     Name "Gravecaller"
     PluralName "Gravecallers"
     MinLevel 4

@@ -5,6 +5,9 @@
 // worth is multiplied by its "ValueMult": 1 unless an item says otherwise.
 BaseItem {
     Type Item
+    // On the ground an item shows this bundle unless it names its own model,
+    // so a click finds it.
+    ModelName Props/crate.mdl
     SpawnChance 0
     ValueMult 1
     // Vendors sell what they make unless an item says otherwise.
@@ -80,6 +83,7 @@ HelmIron {
     Name "$$ItemHelmIron$$"
     ItemType Head
     UseModelName Props/ironHelm.mdl
+    ModelName Props/ironHelm.mdl
     TagName tag_head
     Scale 0.9
     SkinTextureName Textures/Models/ironHelm
@@ -422,6 +426,7 @@ Sword1-Crude {
     Name "$$ItemSword1Crude$$"
     ItemType HandPrimary
     UseModelName Props/sword.mdl
+    ModelName Props/sword.mdl
     TagName tag_weapon
     Scale 1.1
     ItemRequirement WeaponSword

@@ -15,6 +15,9 @@ ArchetypeBase {
     CanMove 1
     CanBeAttacked 1
     CanBeHurt 1
+    // Fully shown: an absent Alpha reads 0, which hides a creature from the
+    // eye and from the click.
+    Alpha 1
 }
 
 // ---- Combat music: each monster names one; the blows, misses, kills and

@@ -13,6 +13,7 @@
 #include "server/objects/Secret.h"
 #include "server/objects/Torch.h"
 #include "worldgen/Level.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 
@@ -160,10 +161,10 @@ protected:
         SecretsTest::SetUp();
         // The field stands in for the world's secret level.
         gWorld->specialSecretLevel = HeroTiles::kField;
-        secret_ = new Secret();
-        secret_->setSecretKind(1);
-        secret_->setPosition(HeroTiles::at(5, 5));
-        ASSERT_GE(gGame->addEntity(secret_, 0, true), 0);
+        // The fixture's hidden spot, made by the object factory.
+        secret_ = dynamic_cast<Secret*>(gSpawnSystem->spawnObject("ObjectFixtureSecret", HeroTiles::at(5, 5), false));
+        ASSERT_NE(secret_, nullptr);
+        ASSERT_TRUE(secret_->position().withinDistance(HeroTiles::at(5, 5), 1.0f));
         secret_->setupForLevel(HeroTiles::kField);
         night();
     }

@@ -168,12 +168,11 @@ protected:
         secret_->setupForLevel(HeroTiles::kField);
         night();
     }
-    static Torch* torch(int32_t column, const Color& color, bool on = true) {
-        auto* made = new Torch();
-        made->setPosition(HeroTiles::at(column, 5));
-        made->setLightColor(color);
-        made->setOn(on);
-        EXPECT_GE(gGame->addEntity(made, 0, true), 0);
+    // One of the fixture's torches ("ObjectFixtureTorchRed", "...Green").
+    static Torch* torch(int32_t column, const char* entry, bool on = true) {
+        auto* made = dynamic_cast<Torch*>(gSpawnSystem->spawnObject(entry, HeroTiles::at(column, 5), false));
+        EXPECT_NE(made, nullptr) << entry;
+        if (made) made->setOn(on);
         return made;
     }
     static void night() { gGame->timeOfDay() = double(gGameData->sunsetEnd) + 0.5; }
@@ -186,8 +185,8 @@ protected:
     Secret* secret_ = nullptr;
 };
 
-const Color kRed{1.0f, 0.2f, 0.1f};
-const Color kGreen{0.2f, 1.0f, 0.1f};
+const char* const kRed = "ObjectFixtureTorchRed";
+const char* const kGreen = "ObjectFixtureTorchGreen";
 
 TEST_F(HiddenSpotTest, TorchesNearbyMustAllBurnRed) {
     EXPECT_FALSE(secret_->torchesAllow()) << "no torch";

@@ -226,7 +226,8 @@ bool PlayerClient::readPlayerState(BitStream& stream) {
             widget->selected = true;
     }
     if (!areaLists[0]) areaLists[0] = std::make_unique<AreaFlagList>();
-    if (!areaLists[1]) areaLists[1] = std::make_unique<AreaFlagList>();
+    // The carried lists follow the chain of gates, as the server keeps them.
+    if (!areaLists[1]) areaLists[1] = std::make_unique<AreaFlagList>(true);
     areaLists[0]->copyFlagsFrom(gateFlags);
     areaLists[1]->copyFlagsFrom(*areaLists[0]);
     rememberedTarget = remembered;
@@ -278,7 +279,7 @@ void PlayerClient::playStateAnimation() {
 void PlayerClient::writeNewCharacter(BitStream& stream, int32_t adventureNumber, uint32_t worldNumber) {
     for (int32_t i = 0; i < 2; ++i)
         if (!areaLists[i]) {
-            areaLists[i] = std::make_unique<AreaFlagList>();
+            areaLists[i] = std::make_unique<AreaFlagList>(i == 1);
             areaLists[i]->rebuild();
         }
     if (loadedFromFile) {
@@ -312,7 +313,7 @@ void PlayerClient::writeNewCharacter(BitStream& stream, int32_t adventureNumber,
         stream.writeInt(32, lastAdventureNumber);
         stream.writeUInt(32, lastWorldNumber);
         for (int32_t i = 2; i < 4; ++i)
-            if (!areaLists[i]) areaLists[i] = std::make_unique<AreaFlagList>();
+            if (!areaLists[i]) areaLists[i] = std::make_unique<AreaFlagList>(i == 3);
         if (!sameWorld) {
             stream.writeBool(false);
             if (gGameData && gGameData->carryGatesToNextWorld) {

@@ -31,8 +31,10 @@ void copyBags(const Inventory& from, PlayerClient& hero) {
         ASSERT_TRUE(hero.inventory->readGroup(b, true, false, kSaveFileVersion, group));
 }
 
-std::vector<bool> gateFlags() {
-    AreaFlagList list;
+// One flag per entry of the world's gate list: by level, or by sequence for
+// the carried list.
+std::vector<bool> gateFlags(bool sequence) {
+    AreaFlagList list(sequence);
     list.rebuild();
     return std::vector<bool>(size_t(list.count()), false);
 }
@@ -141,8 +143,8 @@ protected:
         r.worldId = gWorld->worldSizeEntry;
         r.worldStamp = uint32_t(gWorld->seed);
         r.sameWorldFlags = sameWorld;
-        r.activatedGates = gateFlags();
-        r.carriedGates = gateFlags();
+        r.activatedGates = gateFlags(false);
+        r.carriedGates = gateFlags(true);
         r.hasPosition = sameWorld;
         r.position = HeroTiles::at(6, 10, HeroTiles::kField);
         return r;

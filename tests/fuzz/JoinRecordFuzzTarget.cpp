@@ -21,6 +21,7 @@
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "support/HeroRecords.h"
+#include "worldgen/AreaFlagList.h"
 #include "worldgen/World.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -168,6 +169,12 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     existing.worldId = gWorld->worldSizeEntry;
     existing.worldStamp = uint32_t(gWorld->seed);
     existing.sameWorldFlags = true;
+    // One flag per entry of the world's gate lists, so the party reads whole.
+    AreaFlagList byLevel(false), bySequence(true);
+    byLevel.rebuild();
+    bySequence.rebuild();
+    existing.activatedGates.assign(size_t(byLevel.count()), true);
+    existing.carriedGates.assign(size_t(bySequence.count()), false);
     existing.party = {0, 1};
     existing.hasPosition = true;
     existing.position = WorldPosition{1, 288.0f, 608.0f, true};

@@ -11,8 +11,10 @@
 #include "server/HeroWorld.h"
 #include "server/MessageLine.h"
 #include "server/PlayersWorld.h"
+#include "server/Town.h"
 #include "server/objects/Gate.h"
 #include "server/objects/Stash.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 
@@ -196,8 +198,7 @@ TEST_F(GateTravelTest, TheGateCommandTakesOnlyAnActivatedEntryOfThisDifficulty) 
 TEST_F(GateTravelTest, FirstVisitsPayAFifthPerLevelBeyondTheFirst) {
     const float mult = gGameData->levelDiscoveryXpMult;
     gGameData->levelDiscoveryXpMult = 0.03f;
-    // The field is the fixture's deepest level: level 1 pays nothing but is
-    // marked; the town is never paid.
+    // Level 1 pays nothing but is marked; the town is never paid.
     hero_->visitedLevels().assign(8, false);
     const int32_t before = hero_->stats().get(CharacterStat::Xp);
     hero_->onEnterLevel(1);
@@ -238,6 +239,68 @@ TEST_F(GateTravelTest, AGateIsNotBuiltWhereTheLevelForbidsIt) {
     EXPECT_EQ(hero_->playerGates()[0], nullptr);
 }
 
+// The fixture's own gates, made by the object factory from their entries.
+Gate* spawnFixtureGate(const char* entry, const WorldPosition& at) {
+    return dynamic_cast<Gate*>(gSpawnSystem->spawnObject(entry, at, false));
+}
+
+TEST_F(GateTravelTest, TheFactoryGivesEachFixtureGateItsKindFromItsEntry) {
+    struct Case {
+        const char* entry;
+        int32_t kind;
+        const char* name;
+    };
+    const Case kCases[] = {
+        {"ObjectFixtureWellGate", GateKind::Named, "well"},
+        {"ObjectFixtureWellTarget", GateKind::NamedTarget, "well"},
+        // An offset below 1 is no level-offset gate when the factory makes it.
+        {"ObjectFixtureGateUpFive", GateKind::Down, ""},
+        {"ObjectGate", GateKind::Down, ""},
+    };
+    for (const Case& c : kCases) {
+        Gate* gate = spawnFixtureGate(c.entry, HeroTiles::at(5, 5));
+        ASSERT_NE(gate, nullptr) << c.entry;
+        EXPECT_EQ(gate->gateKind(), c.kind) << c.entry;
+        EXPECT_EQ(gate->gateName(), c.name) << c.entry;
+        gGame->deleteEntity(gate, true);
+    }
+}
+
+TEST_F(GateTravelTest, TheWellGateTakesTheTargetOnItsOwnLevelOverANearerOneElsewhere) {
+    Gate* well = spawnFixtureGate("ObjectFixtureWellGate", HeroTiles::at(2, 2));
+    Gate* sameFar = spawnFixtureGate("ObjectFixtureWellTarget", HeroTiles::at(12, 5));
+    Gate* otherNear = spawnFixtureGate("ObjectFixtureWellTarget", HeroTiles::at(2, 2, HeroTiles::kTown));
+    ASSERT_TRUE(well && sameFar && otherNear);
+    well->startUse(hero_);
+    EXPECT_TRUE(near(hero_->position(), sameFar->position(), 64.0f));
+    // A target itself leads nowhere.
+    hero_->setAwaitingWarpConfirm(false);
+    const WorldPosition there = hero_->position();
+    sameFar->startUse(hero_);
+    EXPECT_TRUE(near(hero_->position(), there));
+    EXPECT_FALSE(hero_->awaitingWarpConfirm());
+}
+
+TEST_F(GateTravelTest, FiveLevelsUpFromTheSecondFieldIsTheFirstFieldsLevelGateNeverTheTown) {
+    constexpr int32_t kFieldTwo = 2;
+    gWorld->addObserver(kFieldTwo, kFieldTwo);
+    gWorld->generatePendingLevels();
+    gGame->town().createGates();
+    Gate* fieldGate = gGame->town().findFreeGateInLevel(HeroTiles::kField);
+    ASSERT_NE(fieldGate, nullptr) << "the fixture's first field has its level gate";
+    // A gate of the level-offset kind, as a saved world restores it.
+    auto* gate = new Gate();
+    gate->setEntry(gDatabase->findEntry("ObjectFixtureGateUpFive"));
+    gate->setGateKind(GateKind::LevelOffset);
+    gate->setPosition(HeroTiles::at(5, 5, kFieldTwo));
+    ASSERT_GE(gGame->addEntity(gate, 0, true), 0);
+    EXPECT_EQ(gate->levelOffset(), -5);
+    hero_->warpTo(HeroTiles::at(4, 5, kFieldTwo));
+    hero_->setAwaitingWarpConfirm(false);
+    gate->startUse(hero_);
+    EXPECT_TRUE(near(hero_->position(), fieldGate->position(), 64.0f));
+}
+
 TEST(StashGroups, TheWindowsGroupsMapToTheStashes) {
     struct Case {
         int32_t group;
@@ -273,6 +336,29 @@ TEST_F(GateTravelTest, ThePlayerStashOpensTheHerosOwnStashGroups) {
     EXPECT_EQ(hero_->getInventoryGroup(InventoryGroupIndex::Loot), nullptr);
     EXPECT_FALSE(stash->canBePurged());
     EXPECT_FALSE(stash->isSavedWithWorld());
+}
+
+TEST_F(GateTravelTest, AnItemMovedThroughThePlayerStashsWindowIsStoredAndTakenBack) {
+    auto* stash = new Stash();
+    stash->setKinds(true, false);
+    stash->setPosition(HeroTiles::at(4, 3));
+    ASSERT_GE(gGame->addEntity(stash, 0, true), 0);
+    Item* gem = newFixtureItem("Gem");
+    ASSERT_EQ(hero_->inventory()->addItem(gem, InventoryGroupIndex::Main, 0, 0), 0);
+    const InventoryLocation at = hero_->inventory()->findItemByEntry(gem->getEntry());
+    const InventorySlotGroup* own = hero_->Sentient::getInventoryGroup(InventoryGroupIndex::Stash);
+    ASSERT_NE(own, nullptr);
+    hero_->setAction(PlayerActionCode::Loot, stash->entityNumber());
+    hero_->requestMoveItem(at.group, at.slot, InventoryGroupIndex::Loot, 2);
+    EXPECT_EQ(own->itemAt(2), gem);
+    EXPECT_EQ(hero_->getItem(at.group, at.slot), nullptr);
+    hero_->requestMoveItem(InventoryGroupIndex::Loot, 2, at.group, at.slot);
+    EXPECT_EQ(hero_->getItem(at.group, at.slot), gem);
+    EXPECT_EQ(own->itemAt(2), nullptr);
+    // Without the stash's window the store cannot be reached.
+    hero_->setAction(PlayerActionCode::None, -1);
+    hero_->requestMoveItem(at.group, at.slot, InventoryGroupIndex::Loot, 2);
+    EXPECT_EQ(hero_->getItem(at.group, at.slot), gem);
 }
 
 // ---- Pairs to home ----

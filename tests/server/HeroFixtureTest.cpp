@@ -8,13 +8,20 @@
 #include "engine/data/Database.h"
 #include "gamedata/CharacterClass.h"
 #include "server/HeroWorld.h"
+#include "worldgen/Level.h"
 
 namespace {
 
 TEST(HeroFixtureTest, TheWorldIsATownAndAFieldWithThreeLivesAndTwoStandingEffects) {
     HeroWorld world;
     ASSERT_TRUE(world.built());
-    ASSERT_EQ(gWorld->getLevelCount(), 2);
+    // The field is two levels deep, each with its level gate.
+    ASSERT_EQ(gWorld->getLevelCount(), 3);
+    for (int32_t level : {1, 2}) {
+        EXPECT_EQ(gWorld->getLevel(level)->area, gWorld->getLevel(HeroTiles::kField)->area) << level;
+        EXPECT_TRUE(gWorld->getLevel(level)->hasSpawnGate) << level;
+    }
+    EXPECT_FALSE(gWorld->getLevel(HeroTiles::kTown)->hasSpawnGate);
     const Vec2 start = gWorld->getAreaStartPosition(HeroTiles::kTown, "");
     EXPECT_FLOAT_EQ(start.x, 304.0f);
     EXPECT_FLOAT_EQ(start.y, 624.0f);

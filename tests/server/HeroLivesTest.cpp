@@ -153,7 +153,7 @@ TEST_F(HeroLivesTest, ANewWorldStartsTheHeroInTownWithItsStandingEffects) {
     hero_->resetForNewWorld();
     EXPECT_EQ(hero_->health(), hero_->maxHealth());
     EXPECT_TRUE(hero_->isFlagSet(PlayerFlag::TownTeleportCharge));
-    EXPECT_EQ(hero_->visitedLevels().size(), 2u);
+    EXPECT_EQ(hero_->visitedLevels().size(), 3u);
     EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
     EXPECT_FLOAT_EQ(hero_->position().x, 304.0f);
     EXPECT_FLOAT_EQ(hero_->position().y, 624.0f);

@@ -2,7 +2,11 @@
 // starting goods, kills a rat that carries coin and picks the coin up,
 // sells a potion and buys it back, buys bread, gambles at 100 % and 0 %,
 // spends the points of its levels, throws a fire pot at two rats, dies to a
-// brute and comes back in town.
+// brute and comes back in town. Then it takes the stairs' gate down to the
+// first field, activates the field's level gate and goes home through it,
+// comes back with the gate list's command and goes on down to the second
+// field, whose first visit pays experience. Every warp waits for the
+// client's confirmation; positions it reports before that are ignored.
 // The hero's commands go through a table of the server commands' names and
 // argument types; every text command the hero's client is sent and the
 // hero's money, level, points and inventory after each step are logged
@@ -21,12 +25,17 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
+#include "server/MessageLine.h"
+#include "server/Town.h"
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Gate.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/SkillBase.h"
 #include "support/HeroRecords.h"
+#include "worldgen/AreaFlagList.h"
+#include "worldgen/World.h"
 
 namespace {
 
@@ -88,11 +97,25 @@ private:
     void state(const char* step);
     int32_t findGround(int32_t entryType) const;
     Vendor* addVendor(const char* type);
+    // A line through the server's own command table, as the host runs it.
+    void sendToServer(const std::string& text);
+    // The client walked there and says so; false when the server ignored it.
+    bool report(const WorldPosition& where);
+    // The client confirms the warp it was sent, after one stale report.
+    void confirmWarp();
+    // The hero stands beside the gate and uses it.
+    void useGate(Gate* gate);
+    // The sounds heard since the last call.
+    void logSounds();
+    // The road through the gates, after the resurrection.
+    void gateRoad();
+    static Gate* findGate(int32_t level, int32_t kind, int32_t partnerLevel = -1);
 
     HeroWorld world_;
     std::string log_;
     int32_t tick_ = 0;
     Player* hero_ = nullptr;
+    size_t soundsLogged_ = 0;
 };
 
 void HeroRoad::line(const char* format, ...) {
@@ -177,8 +200,126 @@ int32_t HeroRoad::findGround(int32_t entryType) const {
     return -1;
 }
 
+void HeroRoad::sendToServer(const std::string& text) {
+    line("send %s", text.c_str());
+    ServerConnection* connection = world_.server().findConnection(hero_);
+    connection->commandBudget().saved = Game::kMaxSavedCommandLines;
+    EXPECT_TRUE(gGame->runClientCommand(text, connection, hero_)) << text;
+}
+
+bool HeroRoad::report(const WorldPosition& where) {
+    const bool taken = hero_->takeReportedPosition(where, where);
+    line("report %d %.1f %.1f: %s", where.level, where.x, where.y, taken ? "taken" : "ignored");
+    return taken;
+}
+
+void HeroRoad::confirmWarp() {
+    EXPECT_TRUE(hero_->awaitingWarpConfirm());
+    const WorldPosition warp = hero_->warpPosition();
+    WorldPosition stale = warp;
+    stale.x += 64.0f;
+    EXPECT_FALSE(report(stale)) << "a report before the confirmation";
+    EXPECT_TRUE(hero_->position().withinDistance(warp, 0.5f));
+    char text[96];
+    std::snprintf(text, sizeof text, "WarpConfirm %d %.1f %.1f", warp.level, warp.x, warp.y);
+    sendToServer(text);
+    EXPECT_FALSE(hero_->awaitingWarpConfirm());
+}
+
+void HeroRoad::useGate(Gate* gate) {
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(report(Gate::spotBeside(gate->position(), hero_)));
+    line("use gate %d of kind %d on level %d", gate->entityNumber(), gate->gateKind(), gate->position().level);
+    hero_->setAction(PlayerActionCode::StartUse, gate->entityNumber());
+    hero_->setAction(PlayerActionCode::None, -1);
+    tick();
+    logSounds();
+}
+
+void HeroRoad::logSounds() {
+    const std::vector<CapturingServer::Sound>& sounds = world_.server().sounds;
+    for (size_t i = soundsLogged_; i < sounds.size(); ++i)
+        if (sounds[i].source == hero_->entityNumber())
+            line("sound %s range %.0f", sounds[i].name.c_str(), sounds[i].range);
+    soundsLogged_ = sounds.size();
+}
+
+Gate* HeroRoad::findGate(int32_t level, int32_t kind, int32_t partnerLevel) {
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        auto* gate = dynamic_cast<Gate*>(slot.entity);
+        if (!gate || gate->position().level != level || gate->gateKind() != kind) continue;
+        if (partnerLevel < 0 || (gate->partner() && gate->partner()->position().level == partnerLevel)) return gate;
+    }
+    return nullptr;
+}
+
+void HeroRoad::gateRoad() {
+    constexpr int32_t kFieldTwo = 2;
+    confirmWarp();
+    soundsLogged_ = world_.server().sounds.size();
+
+    // Down the stairs' gate to the first field: its first visit pays nothing.
+    const int32_t xpInTown = hero_->stats().get(CharacterStat::Xp);
+    useGate(findGate(HeroTiles::kTown, GateKind::Pair, HeroTiles::kField));
+    EXPECT_EQ(hero_->position().level, HeroTiles::kField);
+    confirmWarp();
+    ticks(2);
+    EXPECT_TRUE(hero_->visitedLevels()[HeroTiles::kField]);
+    EXPECT_EQ(hero_->stats().get(CharacterStat::Xp), xpInTown);
+    state("first field");
+
+    // The field's level gate: activated on the first use, home on the second.
+    Gate* levelGate = findGate(HeroTiles::kField, GateKind::Level);
+    const std::string notice =
+        buildMessageLine(2, gWorld->getLevelName(HeroTiles::kField) + " $$GateActivated$$", true);
+    const size_t logged = log_.size();
+    useGate(levelGate);
+    EXPECT_NE(log_.find("text " + notice, logged), std::string::npos);
+    EXPECT_NE(log_.find("sound Sounds/Player/discoveredGate.snd", logged), std::string::npos);
+    EXPECT_EQ(hero_->position().level, HeroTiles::kField) << "the first use only activates";
+    EXPECT_FALSE(hero_->awaitingWarpConfirm());
+    const int32_t difficulty = gWorld->getDifficulty();
+    const AreaFlagEntry* entry = hero_->activatedGates().findByLevel(HeroTiles::kField, difficulty);
+    ASSERT_TRUE(entry && entry->flag);
+    useGate(levelGate);
+    EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
+    confirmWarp();
+    ticks(2);
+    state("home through the level gate");
+
+    // Back with the gate list's command, at that level's entry.
+    int32_t gateNumber = -1;
+    for (size_t i = 0; i < hero_->activatedGates().entries.size(); ++i)
+        if (hero_->activatedGates().entries[i].get() == entry) gateNumber = int32_t(i);
+    sendToServer("gate " + std::to_string(gateNumber));
+    tick();
+    EXPECT_EQ(hero_->position().level, HeroTiles::kField);
+    EXPECT_TRUE(hero_->position().withinDistance(levelGate->position(), 4.0f * HeroTiles::kTile));
+    confirmWarp();
+    ticks(2);
+    state("back through the gate list");
+
+    // On down to the second field: its first visit pays a fifth.
+    const int32_t levelBefore = hero_->stats().get(CharacterStat::Level);
+    const int32_t xpBefore = hero_->stats().get(CharacterStat::Xp);
+    useGate(findGate(HeroTiles::kField, GateKind::Pair, kFieldTwo));
+    EXPECT_EQ(hero_->position().level, kFieldTwo);
+    confirmWarp();
+    ticks(2);
+    EXPECT_TRUE(hero_->visitedLevels()[kFieldTwo]);
+    // Experience counts within a level: the pay raised the level or the count.
+    const int32_t levelAfter = hero_->stats().get(CharacterStat::Level);
+    EXPECT_TRUE(levelAfter > levelBefore || hero_->stats().get(CharacterStat::Xp) > xpBefore);
+    state("second field");
+}
+
 std::string HeroRoad::run() {
     EXPECT_TRUE(world_.built());
+    // The world's gates, as the game places them when it starts; the second
+    // field is laid out for the stairs' gate that leads to it.
+    gWorld->addObserver(2, 2);
+    gWorld->generatePendingLevels();
+    gGame->town().createGates();
     // A new warrior joins, as the host makes one for a connection.
     JoinRecord fresh;
     fresh.name = "Brin";
@@ -297,6 +438,7 @@ std::string HeroRoad::run() {
     EXPECT_EQ(hero_->position().level, HeroTiles::kTown);
     ticks(20);
     state("resurrected");
+    gateRoad();
     return log_;
 }
 

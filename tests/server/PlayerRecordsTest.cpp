@@ -365,6 +365,13 @@ TEST_F(PlayerRecords, BrokenBoundsAreRefusedOrCleaned) {
         {"party past the raid size",
          [](JoinRecord& r) {
              r.sameWorldFlags = true;
+             // One flag per entry of the world's lists of level gates: by
+             // level, and the carried one by sequence.
+             AreaFlagList byLevel(false), bySequence(true);
+             byLevel.rebuild();
+             bySequence.rebuild();
+             r.activatedGates.assign(size_t(byLevel.count()), false);
+             r.carriedGates.assign(size_t(bySequence.count()), false);
              r.party.assign(40000, 7);
          },
          false, nullptr},

@@ -13,6 +13,7 @@
 #include "server/objects/Secret.h"
 #include "server/objects/Torch.h"
 #include "worldgen/Level.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 
@@ -160,19 +161,18 @@ protected:
         SecretsTest::SetUp();
         // The field stands in for the world's secret level.
         gWorld->specialSecretLevel = HeroTiles::kField;
-        secret_ = new Secret();
-        secret_->setSecretKind(1);
-        secret_->setPosition(HeroTiles::at(5, 5));
-        ASSERT_GE(gGame->addEntity(secret_, 0, true), 0);
+        // The fixture's hidden spot, made by the object factory.
+        secret_ = dynamic_cast<Secret*>(gSpawnSystem->spawnObject("ObjectFixtureSecret", HeroTiles::at(5, 5), false));
+        ASSERT_NE(secret_, nullptr);
+        ASSERT_TRUE(secret_->position().withinDistance(HeroTiles::at(5, 5), 1.0f));
         secret_->setupForLevel(HeroTiles::kField);
         night();
     }
-    static Torch* torch(int32_t column, const Color& color, bool on = true) {
-        auto* made = new Torch();
-        made->setPosition(HeroTiles::at(column, 5));
-        made->setLightColor(color);
-        made->setOn(on);
-        EXPECT_GE(gGame->addEntity(made, 0, true), 0);
+    // One of the fixture's torches ("ObjectFixtureTorchRed", "...Green").
+    static Torch* torch(int32_t column, const char* entry, bool on = true) {
+        auto* made = dynamic_cast<Torch*>(gSpawnSystem->spawnObject(entry, HeroTiles::at(column, 5), false));
+        EXPECT_NE(made, nullptr) << entry;
+        if (made) made->setOn(on);
         return made;
     }
     static void night() { gGame->timeOfDay() = double(gGameData->sunsetEnd) + 0.5; }
@@ -185,8 +185,8 @@ protected:
     Secret* secret_ = nullptr;
 };
 
-const Color kRed{1.0f, 0.2f, 0.1f};
-const Color kGreen{0.2f, 1.0f, 0.1f};
+const char* const kRed = "ObjectFixtureTorchRed";
+const char* const kGreen = "ObjectFixtureTorchGreen";
 
 TEST_F(HiddenSpotTest, TorchesNearbyMustAllBurnRed) {
     EXPECT_FALSE(secret_->torchesAllow()) << "no torch";

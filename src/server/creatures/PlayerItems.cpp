@@ -293,8 +293,10 @@ bool Player::refuseNonEmptyBagMove(int32_t group, int32_t slot) {
 bool Player::mayChangeGroup(int32_t group) const {
     if (group < Group::Loot || group > Group::LootBag8) return true;
     const Sentient* other = actionSentient_.get();
-    // A looted body decides itself; a trade partner's goods are only shown.
-    if (actionCode_ == PlayerActionCode::Loot) return other && !dynamic_cast<const Player*>(other);
+    // A looted body decides itself; a trade partner's goods are only shown;
+    // a stash's window holds the hero's own store (or its covenant's).
+    if (actionCode_ == PlayerActionCode::Loot)
+        return actionStash_.get() || (other && !dynamic_cast<const Player*>(other));
     return false;
 }
 

@@ -394,6 +394,10 @@ public:
     void clearRelationships() { relationships_.clear(); }
     float donationRewardChance() const { return donationRewardChance_; }
     void setDonationRewardChance(float chance) { donationRewardChance_ = chance; }
+    // After a donation: with the person's chance (first taken from the
+    // archetype), a status effect of the archetype's list for the person or
+    // the donor, and the chance grows by the archetype's factor.
+    void giveDonationReward(Entity* donor);
 
     // ---- Timers and the AI ----
     const CountdownTimer& activityCheckTimer() const { return activityCheckTimer_; }

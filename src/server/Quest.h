@@ -28,6 +28,8 @@ public:
     }
     virtual void onNpcFed(Entity* target, ItemBase* item, Entity* user) { (void)target, (void)item, (void)user; }
     virtual void onPestCrushed(Entity* projectile, Player* player) { (void)projectile, (void)player; }
+    // A player's money donation to a town NPC (a debt quest's payment).
+    virtual void onDebtPaid(Actor* npc, Player* player) { (void)npc, (void)player; }
     virtual void adoptSpawn(Actor* spawned, Actor* spawner) { (void)spawned, (void)spawner; }
     // Whether the quest concerns the NPC (as giver, hostage, victim).
     virtual bool concernsNpc(const Actor* npc) const {

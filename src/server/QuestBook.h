@@ -55,6 +55,8 @@ public:
     void countKillForQuests(Actor* actor);
     void onNpcFed(Entity* target, ItemBase* item, Entity* user);
     void onPestCrushed(Entity* projectile, Player* player);
+    // Only a town NPC's donation from a player reaches the quests.
+    void onNpcDonation(Actor* npc, Player* player);
     void onActorSpawned(Entity* spawner, Entity* spawned);
     // The status effects of the quests that involve the entity; the quest
     // work fills them.

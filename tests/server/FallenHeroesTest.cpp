@@ -148,6 +148,30 @@ TEST_F(FallenHeroesTest, TheFileIsSavedSafelyAndReadsBackEqualAfterTheSystemsRes
     EXPECT_EQ(readBytes(filePath()), bytes);
 }
 
+TEST_F(FallenHeroesTest, ASaveKeepsTheOldFileAsBakAndAFailedWriteLeavesTheFileAsItWas) {
+    gGame->announcePlayerDeath(hero_, rat());
+    ASSERT_TRUE(gFallenHeroes->save());
+    const std::string path = filePath();
+    const std::string first = readBytes(path);
+    hero_->setName("Ash");
+    gGame->announcePlayerDeath(hero_, nullptr);
+    ASSERT_TRUE(gFallenHeroes->save());
+    const std::string second = readBytes(path);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(readBytes(path + ".bak"), first);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // A folder where the temporary file goes: the write fails before anything moves.
+    std::filesystem::create_directories(path + ".tmp");
+    gGame->announcePlayerDeath(hero_, rat());
+    PrintCapture warnings({MessageWarning});
+    EXPECT_FALSE(gFallenHeroes->save());
+    EXPECT_EQ(warnings.countWith("could not be written", FallenHeroList::fileName()), 1);
+    EXPECT_EQ(readBytes(path), second);
+    EXPECT_EQ(readBytes(path + ".bak"), first);
+    std::filesystem::remove_all(path + ".tmp");
+}
+
 TEST_F(FallenHeroesTest, AnUnreadableFileIsReportedLeftAsItIsAndTheRunGoesOn) {
     gGame->announcePlayerDeath(hero_, rat());
     BitStream good;

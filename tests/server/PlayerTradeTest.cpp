@@ -9,12 +9,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/HeroWorld.h"
+#include "server/Quest.h"
+#include "server/QuestBook.h"
+#include "server/creatures/StatusEffect.h"
 #include "server/objects/ItemGround.h"
 
 namespace {
@@ -382,6 +387,80 @@ TEST_F(PlayerTradeTest, ADonationCostsTheLevelsPriceAndFeedsTheLottery) {
     r.ann_->setAction(PlayerActionCode::Trade, rat->entityNumber());
     r.send("npcDonation", 0);
     EXPECT_EQ(r.money(r.ann_), cost);
+}
+
+// A quest that notes the donations it hears of.
+class DonationQuest : public Quest {
+public:
+    void onDebtPaid(Actor* npc, Player* player) override { heard.push_back({npc, player}); }
+    std::vector<std::pair<Actor*, Player*>> heard;
+};
+
+TEST_F(PlayerTradeTest, ADonationMayRewardTheDonorOrThePersonAndEveryQuestHearsOfIt) {
+    TradeRig& r = t();
+    gGameData->donationMult = 2.0f;
+    auto* quest = new DonationQuest();
+    gGame->quests().addQuest(quest);
+    struct Case {
+        const char* name;
+        float ownChance, typeChance, successMult;
+        bool onSelf;
+        int rewarded;  // 0 nobody, 1 the donor, 2 the person
+        float chanceAfter;
+    };
+    const Case cases[] = {
+        {"the type's chance, for the donor", 0.0f, 1.0f, 0.5f, false, 1, 0.5f},
+        {"the type's chance, for the person", 0.0f, 1.0f, 0.0f, true, 2, 1.0f},
+        {"the person's own chance first", 1.0f, 0.0f, 3.0f, false, 1, 3.0f},
+        {"no chance anywhere", 0.0f, 0.0f, 2.0f, false, 0, 0.0f},
+        {"a chance below 0", -1.0f, 1.0f, 2.0f, false, 0, -1.0f},
+    };
+    int32_t column = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* oracle = HeroWorld::addMonster("FixtureAvatar", HeroTiles::at(column++, 5, HeroTiles::kTown));
+        MonsterArchetypeDefinition& type = *oracle->archetype();
+        const std::vector<std::string> savedEffects = type.donationRewardStatusEffects;
+        type.donationRewardChance = c.typeChance;
+        type.donationRewardChanceSuccessMult = c.successMult;
+        type.donationRewardOnSelf = c.onSelf;
+        type.donationRewardStatusEffects = {"StatusEffectFixtureBlessing"};
+        oracle->setDonationRewardChance(c.ownChance);
+        r.ann_->removeAllStatusEffects();
+        r.ann_->stats().set(CharacterStat::Money, 100000);
+        r.ann_->setAction(PlayerActionCode::Trade, oracle->entityNumber());
+        quest->heard.clear();
+        r.send("npcDonation", 0);
+        type.donationRewardChance = type.donationRewardChanceSuccessMult = 0.0f;
+        type.donationRewardOnSelf = false;
+        type.donationRewardStatusEffects = savedEffects;
+
+        const StatusEffect* donorGot = r.ann_->findStatusEffectByName("StatusEffectFixtureBlessing");
+        const StatusEffect* personGot = oracle->findStatusEffectByName("StatusEffectFixtureBlessing");
+        EXPECT_EQ(donorGot != nullptr, c.rewarded == 1);
+        EXPECT_EQ(personGot != nullptr, c.rewarded == 2);
+        if (const StatusEffect* got = donorGot ? donorGot : personGot) {
+            EXPECT_EQ(got->inflicter(), oracle);
+            EXPECT_EQ(got->count, oracle->stats().get(CharacterStat::Level));
+        }
+        EXPECT_FLOAT_EQ(oracle->donationRewardChance(), c.chanceAfter);
+        ASSERT_EQ(quest->heard.size(), 1u);
+        EXPECT_EQ(quest->heard[0], std::make_pair(oracle, r.ann_));
+    }
+
+    // Only a donation that was made reaches the quests, and only a town
+    // person's from a hero.
+    Actor* oracle = HeroWorld::addMonster("FixtureAvatar", HeroTiles::at(2, 6, HeroTiles::kTown));
+    quest->heard.clear();
+    r.ann_->stats().set(CharacterStat::Money, 0);
+    r.ann_->setAction(PlayerActionCode::Trade, oracle->entityNumber());
+    r.send("npcDonation", 0);
+    Actor* rat = HeroWorld::addMonster("FixtureRat", HeroTiles::at(3, 6, HeroTiles::kTown));
+    gGame->quests().onNpcDonation(rat, r.ann_);
+    gGame->quests().onNpcDonation(oracle, nullptr);
+    EXPECT_TRUE(quest->heard.empty());
+    oracle->giveDonationReward(nullptr);
+    EXPECT_EQ(oracle->findStatusEffectByName("StatusEffectFixtureBlessing"), nullptr);
 }
 
 }  // namespace

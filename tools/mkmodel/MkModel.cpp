@@ -622,6 +622,8 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
         // A lever on a low block: its handle tips over when it is pulled.
         {"lever", {{{0, 0, 5}, {6, 6, 5}}, {{0, 0, 18}, {1, 1, 9}}, {{0, 0, 28}, {2, 2, 2}}}, 0x6a5a4a},
         {"torch", {{{0, 0, 24}, {2, 2, 24}}, {{0, 0, 52}, {5, 5, 4}}}, 0xd89a3a},
+        // An old lamp on a post: a brass box under a little roof.
+        {"lantern", {{{0, 0, 20}, {2, 2, 20}}, {{0, 0, 46}, {5, 5, 6}}, {{0, 0, 54}, {7, 7, 2}}}, 0xc8a24a},
         {"chest", {{{0, 0, 12}, {16, 11, 12}}}, 0x7a5a2a},
         // A bowl of embers on three short legs.
         {"brazier", {{{0, 0, 6}, {3, 3, 6}}, {{0, 0, 15}, {11, 11, 3}}}, 0x8a3a1a},

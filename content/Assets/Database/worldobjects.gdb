@@ -159,3 +159,29 @@ ObjectBookshelf {
     HoldPosition 1
     Bookshelf 1
 }
+
+// ---- The secret on the heath ----
+// An old lamp on a post between red torches. A hero who uses it at night,
+// with no other light near, opens a way to the Lantern Cellar.
+ObjectSecretLantern {
+    ObjectType Secret
+    ModelName Models/Props/lantern.mdl
+    SecretIndex 1
+    Radius 6
+    Solid 1
+    HoldPosition 1
+    UsableObject 1
+    Desc "An old lamp on a post. By day it is only a lamp."
+}
+
+// The torches beside the lantern: red flames that wind and rain leave alone
+// and that are never set about at random.
+ObjectRedTorch {
+    Base ObjectBaseTorch
+    ModelName Models/Props/redTorch.mdl
+    SpawnChance 0
+    StartOffChance 0
+    LightColor "1.0 0.15 0.1"
+    MaxWind 0
+    MaxRain 0
+}

@@ -670,11 +670,11 @@ bool FileSystem::loadFile(const std::string& path, int32_t location, FileBytes& 
     return ok;
 }
 
-bool FileSystem::saveFileSafely(const std::string& path, const std::vector<char>& bytes) {
-    return saveFileSafely(path, bytes.data(), bytes.size());
+bool FileSystem::saveFileSafely(const std::string& path, const std::vector<char>& bytes, OldFile old) {
+    return saveFileSafely(path, bytes.data(), bytes.size(), old);
 }
 
-bool FileSystem::saveFileSafely(const std::string& path, const void* data, size_t size) {
+bool FileSystem::saveFileSafely(const std::string& path, const void* data, size_t size, OldFile old) {
     std::string full;
     if (!realPath(WritableUser, path, full)) return false;
     std::string tmp = full + ".tmp";
@@ -710,7 +710,7 @@ bool FileSystem::saveFileSafely(const std::string& path, const void* data, size_
     }
     if (renameRaw(tmp, full)) {
         syncFolderOf(full);
-        std::remove(bak.c_str());
+        if (old == OldFile::Drop) std::remove(bak.c_str());
         return true;
     }
     std::remove(tmp.c_str());

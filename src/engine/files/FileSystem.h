@@ -125,9 +125,11 @@ public:
     bool loadIntoBitStream(const std::string& path, BitStream& stream);
     // Writes path + ".tmp", flushes it to disk and puts it in place by a
     // rename, so path always holds either the old or the new content whole;
-    // the old file stays as ".bak" until the rename succeeded. WritableUser.
-    bool saveFileSafely(const std::string& path, const std::vector<char>& bytes);
-    bool saveFileSafely(const std::string& path, const void* data, size_t size);
+    // the old file stays as ".bak" until the rename succeeded, and after it
+    // too with OldFile::KeepAsBak. WritableUser.
+    enum class OldFile { Drop, KeepAsBak };
+    bool saveFileSafely(const std::string& path, const std::vector<char>& bytes, OldFile old = OldFile::Drop);
+    bool saveFileSafely(const std::string& path, const void* data, size_t size, OldFile old = OldFile::Drop);
     bool writeTextFile(int32_t location, const std::string& path, const std::string& text);
     bool fileExists(int32_t location, const std::string& path);
     bool deleteFile(const std::string& path);

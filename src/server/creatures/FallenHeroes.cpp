@@ -214,7 +214,8 @@ bool FallenHeroList::save() const {
     if (keepBadFile_ || !gFileSystem) return false;
     BitStream stream;
     write(stream);
-    const bool saved = gFileSystem->saveFileSafely(fileName(), stream.data(), size_t(stream.size()));
+    const bool saved =
+        gFileSystem->saveFileSafely(fileName(), stream.data(), size_t(stream.size()), FileSystem::OldFile::KeepAsBak);
     if (!saved) printWarning("The fallen heroes could not be written to %s\n", fileName().c_str());
     return saved;
 }

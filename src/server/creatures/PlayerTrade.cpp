@@ -1,11 +1,12 @@
 // The hero's side of a trade with another hero: the request and its answer,
 // the offer list both sides edit, the versions that make an old confirmation
-// stale, and the donation to a townsperson.
+// stale, and the donation to a townsperson with the reward it may bring.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "engine/core/RandomSystem.h"
 #include "engine/data/LocalizationTokens.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
@@ -14,6 +15,7 @@
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
+#include "server/QuestBook.h"
 #include "server/creatures/Player.h"
 #include "shared/MoneyTexts.h"
 
@@ -119,4 +121,18 @@ void Player::donateToNpc(Entity* npc) {
         gGame->announcer().sendToAllPlayers(
             buildMessageLine(3, makeLocToken("LotteryIncreased", "%s %s", donation.c_str(), total.c_str()), false));
     }
+    actor->giveDonationReward(this);
+    if (gGame) gGame->quests().onNpcDonation(actor, this);
+}
+
+void Actor::giveDonationReward(Entity* donor) {
+    const MonsterArchetypeDefinition* type = archetype();
+    if (!donor || !type) return;
+    if (donationRewardChance_ == 0.0f) donationRewardChance_ = type->donationRewardChance;
+    if (donationRewardChance_ <= 0.0f || !gRandomSystem) return;
+    if (gRandomSystem->randomFloat(RandomGeneral) >= donationRewardChance_) return;
+    Entity* receiver = type->donationRewardOnSelf ? static_cast<Entity*>(this) : donor;
+    receiver->addStatusEffectByName(type->randomDonationRewardStatusEffect(), this,
+                                    float(stats().get(CharacterStat::Level)));
+    if (type->donationRewardChanceSuccessMult > 0.0f) donationRewardChance_ *= type->donationRewardChanceSuccessMult;
 }

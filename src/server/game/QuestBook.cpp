@@ -141,6 +141,12 @@ void QuestBook::onPestCrushed(Entity* projectile, Player* player) {
         if (Quest* quest = questAt(quests_, i)) quest->onPestCrushed(projectile, player);
 }
 
+void QuestBook::onNpcDonation(Actor* npc, Player* player) {
+    if (!npc || !npc->npc() || !player) return;
+    for (size_t i = 0; i < quests_.size(); ++i)
+        if (Quest* quest = questAt(quests_, i)) quest->onDebtPaid(npc, player);
+}
+
 void QuestBook::onActorSpawned(Entity* spawner, Entity* spawned) {
     auto* from = dynamic_cast<Actor*>(spawner);
     auto* made = dynamic_cast<Actor*>(spawned);

@@ -380,6 +380,24 @@ TEST(FilePaths, Helpers) {
     EXPECT_EQ(getFileTime("/no/such/file").year, 0);
 }
 
+TEST(FileSystem, SafeSaveCanKeepTheOldFileAsBak) {
+    using OldFile = FileSystem::OldFile;
+    FileTree tree;
+    ASSERT_TRUE(tree.fs->saveFileSafely("chars/global.pwl", std::vector<char>{'o', 'n', 'e'}, OldFile::KeepAsBak));
+    EXPECT_FALSE(pathExists(tree.user("chars/global.pwl.bak"))) << "no old file, no backup";
+    ASSERT_TRUE(tree.fs->saveFileSafely("chars/global.pwl", std::vector<char>{'t', 'w', 'o'}, OldFile::KeepAsBak));
+    ASSERT_TRUE(tree.fs->saveFileSafely("chars/global.pwl", std::vector<char>{'s', 'i', 'x'}, OldFile::KeepAsBak));
+    EXPECT_EQ(readWholeFile(tree.user("chars/global.pwl")), "six");
+    EXPECT_EQ(readWholeFile(tree.user("chars/global.pwl.bak")), "two");
+    EXPECT_FALSE(pathExists(tree.user("chars/global.pwl.tmp")));
+
+    tree.fs->failRenamesOnto("global.pwl");
+    EXPECT_FALSE(
+        tree.fs->saveFileSafely("chars/global.pwl", std::vector<char>{'l', 'o', 's', 't'}, OldFile::KeepAsBak));
+    EXPECT_EQ(readWholeFile(tree.user("chars/global.pwl")), "six");
+    EXPECT_FALSE(pathExists(tree.user("chars/global.pwl.tmp")));
+}
+
 TEST(FileSystem, SaveFilesLoadIntoByteStreams) {
     FileTree tree;
     BitStream out;

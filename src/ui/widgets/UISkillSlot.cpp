@@ -47,9 +47,7 @@ void useSlotFont(UIWidget& widget) {
     widget.setFont(gGameData->getFontName(gGameData->fontNames.size() >= 3 ? 2 : 0));
 }
 
-UISkillSlot* parentSkillSlot(UIWidget* parent) {
-    return dynamic_cast<UISkillSlot*>(parent);
-}
+UISkillSlot* parentSkillSlot(UIWidget* parent) { return dynamic_cast<UISkillSlot*>(parent); }
 
 void playSkillIncreaseSound() {
     ResourceHandle sound;

@@ -526,16 +526,7 @@ UIMenu* pushSkillTreeMenu() {
 // The skill tree screen: 60 skill slots with their plus and minus buttons,
 // levels, costs, cool-down wipes and link frames.
 static void BM_UiSkillTreeSixtySlots(benchmark::State& state) {
-    SystemsEnvironment env(SystemsSetup{.base = contentFolder(),
-                                        .graphics = new WindowlessGraphics(),
-                                        .input = new StillInput(),
-                                        .console = true,
-                                        .readConfigFiles = true,
-                                        .colors = true,
-                                        .database = true,
-                                        .loadDatabase = true,
-                                        .rows = {"resources", "shaders", "graphics", "ui", "input", "gameData"},
-                                        .steps = {"resources.register", "shaders.register", "graphics.register"}});
+    SystemsEnvironment env(contentSetup());
     GlRecorder recorder(false);
     gUserVarSystem->setTextByName("autoBuildTextures", "0");
     gGraphicsSystem->initialize(nullptr);

@@ -354,12 +354,9 @@ const std::vector<Legend> kHeathLegend = {
     {'|', "reeds", nullptr, 0},        {'R', "heathGrass", "reedScreen", 0},
     {'P', "heathGrass", "pillar", 0},  {'C', "heathGrass", "chest", 4},
     {'W', "heathGrass", "wall", 0},    {'w', "heathGrass", "wall", 2},
-    {'L', "heathPath", "lantern", 4},  {'t', "heathGrass", "redTorch", 0},
 };
 
-// The heath also has a long ridge of rock with open ground on both sides,
-// and, once a level, the old lantern between its two red torches: the
-// world's secret, found there at night.
+// The heath also has a long ridge of rock with open ground on both sides.
 std::vector<BlockArt> heathBlocks() {
     std::vector<BlockArt> blocks = moorShapes("heath");
     blocks.push_back(
@@ -372,16 +369,6 @@ std::vector<BlockArt> heathBlocks() {
          false,
          false,
          {"........", "..,..*..", "........", "########", "........", "....,...", "........", "........"}});
-    blocks.push_back(
-        {"heathLantern",
-         "DDDD",
-         4.0f,
-         1,
-         false,
-         false,
-         false,
-         false,
-         {"........", "...=....", "..t=t...", "...L....", "...=....", "..,=....", "...=..*.", "...=...."}});
     return blocks;
 }
 

@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
+#include "client/HeroFightScene.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
@@ -51,16 +52,6 @@ Actor* nearestHostileMonster(const Player& hero) {
         }
     }
     return best;
-}
-
-bool screenPointOf(int32_t number, int32_t& x, int32_t& y) {
-    const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
-    if (!mirror) return false;
-    const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
-    if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-    x = int32_t(std::lround((r.left + r.right) / 2.0f));
-    y = int32_t(std::lround((r.top + r.bottom) / 2.0f));
-    return true;
 }
 }  // namespace
 
@@ -117,7 +108,7 @@ TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
             return;
         }
         int32_t x = -1, y = -1;
-        if (!screenPointOf(monster, x, y)) return;
+        if (!herofight::screenPointOf(monster, x, y)) return;
         // A new hero alone loses to most of the heath: kept whole, the fight
         // ends with the monster.
         server->setHealth(server->maxHealth());

@@ -5,6 +5,8 @@
 // worth is multiplied by its "ValueMult": 1 unless an item says otherwise.
 BaseItem {
     Type Item
+    // The tint of the item's picture in the slots: none would draw it black.
+    Color White
     // On the ground an item shows this bundle unless it names its own model,
     // so a click finds it.
     ModelName Props/crate.mdl

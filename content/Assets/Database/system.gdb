@@ -149,7 +149,7 @@ UISystem {
     MouseOtherRepeatTime 0.08
     RelationsCenter "320 240"
     RelationsRadius 160
-    SideStackStart "630 400"
+    SideStackStart "170 400"
     SideStackSpace "6 4"
     SpaceBetweenTextLines 2
     RelationPicturePos "20 20"

@@ -81,10 +81,13 @@ void ClientSystem::sendClientUpdate(float seconds) {
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::ClientData);
     writeSequenceHead(m, SequenceHead{lastServerReceived, ownSequence});
-    // The hero's place, facing and cursor; the local hero fills in its
-    // cursor and target once it handles the mouse.
+    // The hero's place, facing, cursor kind and target: the server takes
+    // the hero's action from the last two (a vendor's goods come with it).
     ClientUpdate update;
     if (hero) {
+        update.cursor = hero->getCursorType();
+        update.target = hero->getTargetIndex();
+        update.moved = hero->movedThisFrame;
         update.level = hero->position().level;
         update.x = hero->position().x;
         update.y = hero->position().y;

@@ -27,6 +27,7 @@
 #include "server/Game.h"
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Item.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UIBagMenu.h"
 #include "ui/core/UIMenu.h"
@@ -335,6 +336,12 @@ TEST(InventoryWindow, EquipTheSwordSplitThePotionsAndTheVendorsRefusal) {
     size_t linesBeforeBuy = 0;
     s.until("the wares show", [&] {
         s.status = menuShown("Buy-sell") ? "Buy-sell shown" : "no Buy-sell";
+        Player* hero = serverHero();
+        s.status += " action " + std::to_string(hero->actionCode()) +
+                    (hero->getActionTarget() ? " on " + std::to_string(hero->getActionTarget()->entityNumber()) : "") +
+                    " client kind " + std::to_string(gClientSystem->hero->getCursorType());
+        if (auto* vendor = dynamic_cast<Vendor*>(gGame->getEntity(vendorNumber)))
+            s.status += " stock " + std::to_string(vendor->inventory()->countItems(InventoryGroupIndex::Loot));
         const UIItemSlot* ware = itemSlot("Buy-sell::Ware0");
         linesBeforeBuy = s.clientLines.size();
         return menuShown("Buy-sell") && ware && ware->hasItem();
@@ -395,7 +402,11 @@ TEST(InventoryWindow, BagSwapSkillIncreaseUseSlotAndHotKey) {
         templateBefore = bag0->currentTemplate;
         return true;
     });
-    // The empty 12-place bag from the second holder onto the first.
+    // The first bag into the third (a bag dropped on a bag goes into it),
+    // then the 12-place bag from the second holder into the empty first.
+    s.click("Inventory::Bag0");
+    s.click("Inventory::Bag2");
+    s.until("the first holder is empty", [] { return count(gServerLines, "moveItem 0 0 0 2") == 1; });
     s.click("Inventory::Bag1");
     s.click("Inventory::Bag0");
     s.until("bag0 takes the template of 12", [&] { return biggerTemplateAt >= 0; });

@@ -255,6 +255,9 @@ InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
         // The other's own group, never its view: two heroes looting each
         // other would ask each other for ever.
         if (actionCode_ == PlayerActionCode::Loot && other) return other->Sentient::getInventoryGroup(group);
+        // A vendor trades from its stock: its own group is its trade view.
+        if (actionCode_ == PlayerActionCode::Trade && dynamic_cast<Vendor*>(other))
+            return other->Sentient::getInventoryGroup(group);
         if (actionCode_ == PlayerActionCode::PartyEquipment && other)
             return other->Sentient::getInventoryGroup(InventoryGroupIndex::Equipment);
         return nullptr;

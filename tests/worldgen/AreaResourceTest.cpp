@@ -48,7 +48,7 @@ int32_t tileAt(const AreaResource& area, int32_t block, int32_t x, int32_t y) {
 // changes no byte; and each lists only textures and objects its tiles use.
 TEST(AreaFile, SampleFilesReadAndWriteToTheSameBytes) {
     const std::vector<std::string> names = sampleAreas();
-    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(names.size(), 6u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string bytes = readWholeFile(contentBase() + "/Assets/Levels/" + name);

@@ -19,13 +19,13 @@
 namespace {
 // The sample world (Standard, seed 2): town 0, heath 1 and 2, barrows 3 and
 // 4 below level 2, kiln 5, heath 6 and 7, barrows 8 and 9 below level 7,
-// the cellar 10.
+// the cellar 10, the hoard 11.
 class WorldQueries : public ::testing::Test {
 protected:
     void SetUp() override {
         env_ = std::make_unique<WorldgenEnvironment>(contentBase());
         buildSampleWorld(*gWorld);
-        ASSERT_EQ(gWorld->levelCount, 11);
+        ASSERT_EQ(gWorld->levelCount, 12);
     }
     void TearDown() override { env_.reset(); }
 

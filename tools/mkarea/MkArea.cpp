@@ -642,13 +642,15 @@ std::vector<BlockArt> kilnBlocks() {
 }
 
 // ---------------------------------------------------------------------------
-// The Lantern Cellar, the secret level: six kinds of room in the barrows'
+// The Lantern Cellar, the secret level: seven kinds of room in the barrows'
 // stone, grown from steps in the bottom row. Closed edges fit the level's
-// border, so every slot finds a block.
+// border, so every slot finds a block. One room holds the old lantern
+// between two red torches, and no other light: the way to the hoard.
 
 const std::vector<Legend> kCellarLegend = {
-    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
-    {'T', "barrowFlags", "torch", 0}, {'C', "barrowFloor", "chest", 4},
+    {'.', "barrowFloor", nullptr, 0},    {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
+    {'T', "barrowFlags", "torch", 0},    {'C', "barrowFloor", "chest", 4}, {'L', "barrowFlags", "lantern", 4},
+    {'t', "barrowFlags", "redTorch", 0},
 };
 
 std::vector<BlockArt> cellarBlocks() {
@@ -666,6 +668,33 @@ std::vector<BlockArt> cellarBlocks() {
                  {"......", "...,,,", "....,,", "......", "...T..", "......"}),
         kilnRoom("cellarSolid", "CCCC", 0.5f, 0, false, false,
                  {"######", "######", "######", "######", "######", "######"}),
+        // Closed right and below, so it fits the start slot in any column;
+        // so heavy that the first slot it fits takes it: every cellar has
+        // the lantern, once.
+        kilnRoom("cellarLantern", "DDCC", 1000.0f, 1, false, false,
+                 {"......", "..,,..", ".tLt..", "..,...", "..,...", "......"}),
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The Lamplighter's Hoard, the special secret level: a single row of vaults
+// in the barrows' stone, each with its chests, closed at both ends.
+
+const std::vector<Legend> kHoardLegend = {
+    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
+    {'=', "barrowFlags", nullptr, 0}, {'C', "barrowFloor", "chest", 4}, {'T', "barrowFlags", "torch", 0},
+};
+
+std::vector<BlockArt> hoardBlocks() {
+    return {
+        kilnRoom("hoardVault", "CDDC", 2.0f, 3, false, true,
+                 {"......", ".C..C.", "......", "======", ".T....", "...C.."}),
+        kilnRoom("hoardWestEnd", "CCDC", 1.0f, 1, false, true,
+                 {"......", ".C....", "..,...", "...===", "..T...", "......"}),
+        kilnRoom("hoardEastEnd", "CDCC", 1.0f, 1, false, true,
+                 {"......", "....C.", "...,..", "===...", "...T..", "......"}),
+        kilnRoom("hoardSolid", "CCCC", 0.5f, 0, false, false,
+                 {"######", "######", "######", "######", "######", "######"}),
     };
 }
 
@@ -677,6 +706,7 @@ std::map<std::string, std::string> generate() {
     files["Levels/barrows.ara"] = writeArea(kBarrowsLegend, barrowsBlocks());
     files["Levels/kiln.ara"] = writeArea(kKilnLegend, kilnBlocks());
     files["Levels/cellar.ara"] = writeArea(kCellarLegend, cellarBlocks());
+    files["Levels/hoard.ara"] = writeArea(kHoardLegend, hoardBlocks());
     return files;
 }
 

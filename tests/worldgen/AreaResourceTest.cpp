@@ -58,9 +58,10 @@ TEST(AreaFile, SampleFilesReadAndWriteToTheSameBytes) {
         EXPECT_EQ(area->textures.size(), textures);
         EXPECT_EQ(area->objects.size(), objects);
         EXPECT_GE(area->doorKind, 0);
-        // The secret level's six rooms meet no other level.
-        if (name == "cellar.ara") {
-            EXPECT_EQ(area->blockCount(), 6);
+        // The secret levels' rooms meet no other level: the cellar's eight,
+        // the hoard's four.
+        if (name == "cellar.ara" || name == "hoard.ara") {
+            EXPECT_EQ(area->blockCount(), name == "cellar.ara" ? 8 : 4);
             continue;
         }
         EXPECT_GE(area->blockCount(), 16);

@@ -356,10 +356,11 @@ TEST_F(WorldQueries, AreaBlockedRings) {
 TEST_F(WorldQueries, LevelForMonsterLevel) {
     World& w = world();
     // Monster levels and offsets set for the case: levels 1..9 have
-    // monsters; the town and the cellar none.
-    const int32_t levels[11] = {1, 3, 5, 5, 6, 9, 5, 7, 8, 9, 1};
-    for (int32_t i = 0; i < 11; ++i) w.getLevel(i)->monsterLevel = levels[i];
+    // monsters; the town, the cellar and the hoard none.
+    const int32_t levels[12] = {1, 3, 5, 5, 6, 9, 5, 7, 8, 9, 1, 1};
+    for (int32_t i = 0; i < 12; ++i) w.getLevel(i)->monsterLevel = levels[i];
     w.getLevel(10)->area->monsterChancePerBlock = 0.0f;
+    w.getLevel(11)->area->monsterChancePerBlock = 0.0f;
     ASSERT_EQ(w.getLevel(0)->area->monsterChancePerBlock, 0.0f);
     // Heath offsets -1..+1, barrows and kiln 0..0 (MinLevelForHigherLevel-
     // Monsters is 1: no level keeps its own upper bound).
@@ -382,6 +383,6 @@ TEST_F(WorldQueries, LevelForMonsterLevel) {
     gGameData->minLevelForHigherLevelMonsters = 4;
     EXPECT_EQ(index(4, 0.0f, false), 2);
     gGameData->minLevelForHigherLevelMonsters = threshold;
-    EXPECT_EQ(index(1, 0.0f, false), -1);  // the town and the cellar have no monsters
+    EXPECT_EQ(index(1, 0.0f, false), -1);  // the town, the cellar and the hoard have no monsters
     EXPECT_EQ(index(30, 0.5f, false), -1);
 }

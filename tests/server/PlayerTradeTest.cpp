@@ -21,6 +21,7 @@
 #include "server/QuestBook.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/ItemGround.h"
+#include "support/PrintCapture.h"
 
 namespace {
 namespace Group = InventoryGroupIndex;
@@ -157,6 +158,37 @@ TEST_F(PlayerTradeTest, TheOfferShowsThePartnerItsNewTermsAndKeepsNoEmptyMoney) 
     EXPECT_EQ(r.ann_->tradeOffer()[0], (TradeTerm{0, kItem, itemTerm(Group::Bag1, 2)}));
     ASSERT_EQ(r.bob_->tradeOffer().size(), 1u);
     EXPECT_EQ(r.bob_->tradeOffer()[0], (TradeTerm{1, kItem, itemTerm(Group::Bag1, 2)}));
+}
+
+// An offer toward a covenant, sent in the middle of a trade with a hero, is
+// only noted for the developer: neither list, version nor partner changes.
+TEST_F(PlayerTradeTest, AnOfferTowardACovenantIsADeveloperLineAndNothingElse) {
+    TradeRig& r = t();
+    r.give(r.ann_, Group::Bag1, 0, "SwordUniqueStarter");
+    r.open();
+    r.send("offer 0 -1 0 6 50", 0);
+    r.takeTexts(0);
+    r.takeTexts(1);
+    const std::vector<TradeTerm> annOffer = r.ann_->tradeOffer(), bobOffer = r.bob_->tradeOffer();
+    const int32_t annVersion = r.ann_->tradeVersion(), bobVersion = r.bob_->tradeVersion();
+    for (const char* covenant : {"0", "3"}) {
+        SCOPED_TRACE(covenant);
+        PrintCapture developer({MessageDeveloper});
+        r.send(std::string("offer 0 ") + covenant + " 0 6 400 0 7 " + std::to_string(itemTerm(Group::Bag1, 0)), 0);
+        EXPECT_EQ(developer.countWith("covenants"), 1);
+        EXPECT_EQ(r.ann_->tradeOffer(), annOffer);
+        EXPECT_EQ(r.bob_->tradeOffer(), bobOffer);
+        EXPECT_EQ(r.ann_->tradeVersion(), annVersion);
+        EXPECT_EQ(r.bob_->tradeVersion(), bobVersion);
+        EXPECT_TRUE(r.takeTexts(0).empty());
+        EXPECT_TRUE(r.takeTexts(1).empty());
+    }
+    // The trade goes on with what was offered before.
+    r.confirm(0);
+    r.confirm(1);
+    EXPECT_EQ(r.money(r.ann_), 450);
+    EXPECT_EQ(r.money(r.bob_), 550);
+    r.expectConserved(1000);
 }
 
 TEST_F(PlayerTradeTest, AChangedOfferMakesTheEarlierConfirmationStale) {

@@ -48,7 +48,7 @@ int32_t tileAt(const AreaResource& area, int32_t block, int32_t x, int32_t y) {
 // changes no byte; and each lists only textures and objects its tiles use.
 TEST(AreaFile, SampleFilesReadAndWriteToTheSameBytes) {
     const std::vector<std::string> names = sampleAreas();
-    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(names.size(), 6u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string bytes = readWholeFile(contentBase() + "/Assets/Levels/" + name);
@@ -58,9 +58,10 @@ TEST(AreaFile, SampleFilesReadAndWriteToTheSameBytes) {
         EXPECT_EQ(area->textures.size(), textures);
         EXPECT_EQ(area->objects.size(), objects);
         EXPECT_GE(area->doorKind, 0);
-        // The secret level's six rooms meet no other level.
-        if (name == "cellar.ara") {
-            EXPECT_EQ(area->blockCount(), 6);
+        // The secret levels' rooms meet no other level: the cellar's eight,
+        // the hoard's four.
+        if (name == "cellar.ara" || name == "hoard.ara") {
+            EXPECT_EQ(area->blockCount(), name == "cellar.ara" ? 8 : 4);
             continue;
         }
         EXPECT_GE(area->blockCount(), 16);

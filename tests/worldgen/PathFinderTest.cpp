@@ -372,7 +372,7 @@ protected:
 // the way in; on the heath a point 20 cells south lies behind the long
 // ridge. The paths go round, never through a blocked cell, and end there.
 TEST_F(PathFinderTest, PathsGoRoundTheWallsOfTheSampleLevels) {
-    ASSERT_EQ(gWorld->levelCount, 11);
+    ASSERT_EQ(gWorld->levelCount, 12);
     const Level& heath = *gWorld->getLevel(1);
     ASSERT_EQ(heath.area->entry->name, "AreaBrackenreach");
     ASSERT_EQ(heath.layout->slotBlocks[size_t(3 + 3 * 6)], 23);  // the long ridge

@@ -11,6 +11,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "worldgen/AreaDefinition.h"
+#include "worldgen/AreaResource.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 #include "worldgen/WorldSection.h"
@@ -182,4 +183,38 @@ TEST(WorldGolden, ShapeHoldsAcrossSeeds) {
     const std::string log = env.log();
     for (const char* trouble : {"rror", "Added closed block", "layouts", "no open ground"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+}
+
+// Whatever the secret seed, the cellar grows from the room of the old
+// lantern, which it holds once, on its bottom edge; the hoard it leads to is
+// the world's special secret level, never handed out at random.
+TEST(WorldGolden, EveryCellarGrowsFromTheLanternRoom) {
+    WorldgenEnvironment env(contentBase());
+    buildSampleWorld(*gWorld, "Small", 1);
+    for (int32_t secretSeed = 1; secretSeed <= 40; ++secretSeed) {
+        SCOPED_TRACE(secretSeed);
+        gWorld->applySecretSeed(secretSeed);
+        ASSERT_EQ(gWorld->numSecretLevels, 1);
+        Level& cellar = *gWorld->getLevel(gWorld->firstSecretLevel);
+        ASSERT_EQ(cellar.area->entry->name, "AreaLanternCellar");
+        const Level* hoard = gWorld->getLevel(gWorld->specialSecretLevel);
+        ASSERT_NE(hoard, nullptr);
+        EXPECT_EQ(hoard->area->entry->name, "AreaLamplightersHoard");
+        EXPECT_EQ(gWorld->specialSecretLevel, gWorld->firstSecretLevel + 1);
+        generateLevel(cellar);
+        const std::vector<int32_t>& slots = cellar.layout->slotBlocks;
+        std::vector<size_t> rooms;
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+            if (const AreaBlock* block = cellar.areaFile()->getBlock(slots[slot]);
+                block && block->name == "cellarLantern")
+                rooms.push_back(slot);
+        ASSERT_EQ(rooms.size(), 1u);
+        EXPECT_EQ(int32_t(rooms[0]), cellar.layout->startSlot);
+        EXPECT_LT(int32_t(rooms[0]), cellar.geometry().blocksPerRow) << "above the bottom row";
+        int32_t reached = 0;
+        for (size_t slot = 0; slot < slots.size(); ++slot) reached += cellar.layout->slotReached.test(slot);
+        EXPECT_GE(reached, cellar.area->minBlocks);
+        cellar.releaseLayout(-1);
+    }
+    EXPECT_EQ(env.log().find("layouts"), std::string::npos) << env.log();
 }

@@ -19,13 +19,13 @@
 namespace {
 // The sample world (Standard, seed 2): town 0, heath 1 and 2, barrows 3 and
 // 4 below level 2, kiln 5, heath 6 and 7, barrows 8 and 9 below level 7,
-// the cellar 10.
+// the cellar 10, the hoard 11.
 class WorldQueries : public ::testing::Test {
 protected:
     void SetUp() override {
         env_ = std::make_unique<WorldgenEnvironment>(contentBase());
         buildSampleWorld(*gWorld);
-        ASSERT_EQ(gWorld->levelCount, 11);
+        ASSERT_EQ(gWorld->levelCount, 12);
     }
     void TearDown() override { env_.reset(); }
 
@@ -356,10 +356,11 @@ TEST_F(WorldQueries, AreaBlockedRings) {
 TEST_F(WorldQueries, LevelForMonsterLevel) {
     World& w = world();
     // Monster levels and offsets set for the case: levels 1..9 have
-    // monsters; the town and the cellar none.
-    const int32_t levels[11] = {1, 3, 5, 5, 6, 9, 5, 7, 8, 9, 1};
-    for (int32_t i = 0; i < 11; ++i) w.getLevel(i)->monsterLevel = levels[i];
+    // monsters; the town, the cellar and the hoard none.
+    const int32_t levels[12] = {1, 3, 5, 5, 6, 9, 5, 7, 8, 9, 1, 1};
+    for (int32_t i = 0; i < 12; ++i) w.getLevel(i)->monsterLevel = levels[i];
     w.getLevel(10)->area->monsterChancePerBlock = 0.0f;
+    w.getLevel(11)->area->monsterChancePerBlock = 0.0f;
     ASSERT_EQ(w.getLevel(0)->area->monsterChancePerBlock, 0.0f);
     // Heath offsets -1..+1, barrows and kiln 0..0 (MinLevelForHigherLevel-
     // Monsters is 1: no level keeps its own upper bound).
@@ -382,6 +383,6 @@ TEST_F(WorldQueries, LevelForMonsterLevel) {
     gGameData->minLevelForHigherLevelMonsters = 4;
     EXPECT_EQ(index(4, 0.0f, false), 2);
     gGameData->minLevelForHigherLevelMonsters = threshold;
-    EXPECT_EQ(index(1, 0.0f, false), -1);  // the town and the cellar have no monsters
+    EXPECT_EQ(index(1, 0.0f, false), -1);  // the town, the cellar and the hoard have no monsters
     EXPECT_EQ(index(30, 0.5f, false), -1);
 }

@@ -188,7 +188,7 @@ TEST(WorldgenDriver, ObserverWalkAcrossThreeLevels) {
         World& world = *gWorld;
         if (frame == 0) {
             buildSampleWorld(world);
-            ASSERT_EQ(world.levelCount, 11);
+            ASSERT_EQ(world.levelCount, 12);
             auto logged = [&](const char* what) {
                 return [&, what](int32_t level) {
                     log += formatString("  %d %s %d\n", currentFrame, what, level);

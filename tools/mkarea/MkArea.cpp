@@ -37,7 +37,8 @@ struct Legend {
 };
 
 // Edges by side (top, left, right, bottom): L level edge, B bottleneck,
-// C closed, D door, W wall.
+// C closed, D door, W wall, A arch (a door whose neighbour must open onto
+// it: only a door or a wall fits against it).
 struct BlockArt {
     std::string name;
     std::string edges;
@@ -57,12 +58,14 @@ const char* edgeName(char code) {
             return "closed";
         case 'D':
             return "door";
+        case 'A':
+            return "arch";
         default:
             return "wall";
     }
 }
 
-bool passable(char code) { return code == 'L' || code == 'B' || code == 'D'; }
+bool passable(char code) { return code == 'L' || code == 'B' || code == 'D' || code == 'A'; }
 
 int32_t indexOf(std::vector<std::string>& names, const std::string& name) {
     auto found = std::find(names.begin(), names.end(), name);
@@ -75,7 +78,7 @@ int32_t indexOf(std::vector<std::string>& names, const std::string& name) {
 std::string writeArea(const std::vector<Legend>& legend, const std::vector<BlockArt>& blocks) {
     AreaResource area(kSide, kSide);
     std::vector<std::string> textures, objects;
-    for (char code : std::string("LBCDW")) {
+    for (char code : std::string("LBCDWA")) {
         bool used = false;
         for (const BlockArt& art : blocks) used = used || art.edges.find(code) != std::string::npos;
         if (used) area.edgeKinds.push_back(edgeName(code));
@@ -574,10 +577,10 @@ BlockArt kilnRoom(const char* name, const char* edges, float weight, int32_t max
     std::vector<std::string> rows(kSide, std::string(kSide, '.'));
     for (int32_t r = 0; r < 6; ++r)
         for (int32_t c = 0; c < 6; ++c) rows[size_t(r + 1)][size_t(c + 1)] = inside[size_t(r)][size_t(c)];
-    auto solid = [](char code) { return code == 'W' || code == 'C' || code == 'D'; };
+    auto solid = [](char code) { return code == 'W' || code == 'C' || code == 'D' || code == 'A'; };
     auto border = [&](char code, int32_t k) {
         if (code == 'W' || code == 'C') return '#';
-        if (code == 'D') return k == 3 || k == 4 ? '.' : '#';
+        if (code == 'D' || code == 'A') return k == 3 || k == 4 ? '.' : '#';
         return '.';
     };
     for (int32_t k = 1; k < kSide - 1; ++k) {
@@ -642,14 +645,29 @@ std::vector<BlockArt> kilnBlocks() {
 }
 
 // ---------------------------------------------------------------------------
-// The Lantern Cellar, the secret level: six kinds of room in the barrows'
+// The Lantern Cellar, the secret level: eight kinds of room in the barrows'
 // stone, grown from steps in the bottom row. Closed edges fit the level's
-// border, so every slot finds a block.
+// border, so every slot finds a block. One room holds the old lantern
+// between two red torches, and no other light: the way to the hoard.
 
 const std::vector<Legend> kCellarLegend = {
-    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
-    {'T', "barrowFlags", "torch", 0}, {'C', "barrowFloor", "chest", 4},
+    {'.', "barrowFloor", nullptr, 0},    {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
+    {'T', "barrowFlags", "torch", 0},    {'C', "barrowFloor", "chest", 4}, {'L', "barrowFlags", "lantern", 4},
+    {'t', "barrowFlags", "redTorch", 0},
 };
+
+// The lantern's room stands only on the level's bottom edge, closed to the
+// right so that it fits the start slot in any column, and outweighs every
+// other room there: the cellar grows from it. Its arches above and to the
+// left make the rooms there open onto it, so the first layout always
+// reaches enough rooms and none is tried again (a layout given up would
+// still count the room's one use).
+BlockArt cellarLanternRoom() {
+    BlockArt room = kilnRoom("cellarLantern", "AACC", 1000.0f, 1, false, false,
+                             {"......", "..,,..", ".tLt..", "..,...", "..,...", "......"});
+    room.edges = "AACL";
+    return room;
+}
 
 std::vector<BlockArt> cellarBlocks() {
     const std::vector<std::string> lit = {"......", ".T....", "..,...", "...,..", "....T.", "......"};
@@ -664,7 +682,33 @@ std::vector<BlockArt> cellarBlocks() {
                  {"......", "..T...", "......", ",,....", ",,,...", "......"}),
         kilnRoom("cellarNookEast", "CDCC", 1.0f, 0, false, false,
                  {"......", "...,,,", "....,,", "......", "...T..", "......"}),
+        // The lantern room's western neighbour in the first column.
+        kilnRoom("cellarNookWest", "CCDC", 1.0f, 0, false, false,
+                 {"......", ",,,...", ",,....", "......", "..T...", "......"}),
         kilnRoom("cellarSolid", "CCCC", 0.5f, 0, false, false,
+                 {"######", "######", "######", "######", "######", "######"}),
+        cellarLanternRoom(),
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The Lamplighter's Hoard, the special secret level: a single row of vaults
+// in the barrows' stone, each with its chests, closed at both ends.
+
+const std::vector<Legend> kHoardLegend = {
+    {'.', "barrowFloor", nullptr, 0}, {',', "barrowEarth", nullptr, 0}, {'#', "barrowWall", nullptr, 0},
+    {'=', "barrowFlags", nullptr, 0}, {'C', "barrowFloor", "chest", 4}, {'T', "barrowFlags", "torch", 0},
+};
+
+std::vector<BlockArt> hoardBlocks() {
+    return {
+        kilnRoom("hoardVault", "CDDC", 2.0f, 0, false, true,
+                 {"......", ".C..C.", "......", "======", ".T....", "...C.."}),
+        kilnRoom("hoardWestEnd", "CCDC", 1.0f, 0, false, true,
+                 {"......", ".C....", "..,...", "...===", "..T...", "......"}),
+        kilnRoom("hoardEastEnd", "CDCC", 1.0f, 0, false, true,
+                 {"......", "....C.", "...,..", "===...", "...T..", "......"}),
+        kilnRoom("hoardSolid", "CCCC", 0.5f, 0, false, false,
                  {"######", "######", "######", "######", "######", "######"}),
     };
 }
@@ -677,6 +721,7 @@ std::map<std::string, std::string> generate() {
     files["Levels/barrows.ara"] = writeArea(kBarrowsLegend, barrowsBlocks());
     files["Levels/kiln.ara"] = writeArea(kKilnLegend, kilnBlocks());
     files["Levels/cellar.ara"] = writeArea(kCellarLegend, cellarBlocks());
+    files["Levels/hoard.ara"] = writeArea(kHoardLegend, hoardBlocks());
     return files;
 }
 

@@ -20,6 +20,7 @@ World {
     WorldSize WorldSizeStandard
     WorldSize WorldSizeLarge
     Secret AreaLanternCellar
+    Secret AreaLamplightersHoard
     NumSecretLevels 1
     Section SectionFallow
 }
@@ -300,6 +301,30 @@ AreaLanternCellar {
     MaxChestsPerBlock 2
     DaySunColor "0.9 0.75 0.45"
     DaySunIntensity 0.8
+    DayAndNightSameColor 1
+    WeatherIntensityMult 0
+}
+
+// The Lamplighter's Hoard: a small vault of chests that only the old lantern
+// in the Lantern Cellar opens a way to, at night. Never a random secret level.
+AreaLamplightersHoard {
+    Base AreaBase
+    Name "$$HelaquesTreasure$$"
+    AreaFileName Levels/hoard.ara
+    RandomLevelGenerator Dungeon
+    MinBlocks 2
+    SecretLevel 1
+    SpawnChance 0
+    DefaultShader Textures/Tiles/barrowFloor.tga
+    DefaultMapShader Textures/Map/barrows.tga
+    // Its chests stand in its blocks; a few whelps crept in after them.
+    MonsterSpawn ArchetypeMireling
+    MonsterChancePerBlock 0.5
+    MinMonstersPerBlock 1
+    MaxMonstersPerBlock 1
+    ChestChancePerBlock 0
+    DaySunColor "0.95 0.8 0.4"
+    DaySunIntensity 0.9
     DayAndNightSameColor 1
     WeatherIntensityMult 0
 }

@@ -160,9 +160,9 @@ ObjectBookshelf {
     Bookshelf 1
 }
 
-// ---- The secret on the heath ----
+// ---- The secret in the Lantern Cellar ----
 // An old lamp on a post between red torches. A hero who uses it at night,
-// with no other light near, opens a way to the Lantern Cellar.
+// with no other light near, opens a way to the Lamplighter's Hoard.
 ObjectSecretLantern {
     ObjectType Secret
     ModelName Models/Props/lantern.mdl

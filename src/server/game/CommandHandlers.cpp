@@ -147,6 +147,12 @@ void recruit(const CommandArgs& a, int32_t, CommandSender* sender) {
 
 void offer(const CommandArgs& a, int32_t, CommandSender* sender) {
     if (a.size() < 2) return;
+    // Deals with covenants come later; such an offer never touches a trade
+    // between heroes.
+    if (intArg(a, 1) >= 0) {
+        printDeveloper("offers to covenants are not handled yet\n");
+        return;
+    }
     // A money term below 0 would take money from the one it is offered to.
     std::vector<TradeTerm> terms;
     for (size_t i = 2; i + 2 < a.size(); i += 3) {
@@ -156,7 +162,6 @@ void offer(const CommandArgs& a, int32_t, CommandSender* sender) {
     }
     Player* p = asPlayer(sender);
     if (p && p->tradePartner()) p->offerTradeTerms(std::move(terms));
-    if (intArg(a, 1) >= 0) printDeveloper("offers to covenants are not handled yet\n");
 }
 
 void requestTrade(const CommandArgs&, int32_t client, CommandSender* sender) {

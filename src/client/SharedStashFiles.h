@@ -36,7 +36,4 @@ LoadResult loadHeroStash(InventoryBase& inventory);
 bool saveCovenantStash(const InventoryBase& inventory);
 LoadResult loadCovenantStash(InventoryBase& inventory);
 
-// Forgets the files refused in this run (tests; a new user folder).
-void resetRefusedFiles();
-
 }  // namespace sharedstash

@@ -63,6 +63,11 @@ public:
     static bool verifyUserName();
     // The game client's profile hooks (kills, deaths, wins, creation values).
     static void installHooks();
+    static void removeHooks();
+    // The user's name as a file takes it: without folders and extension.
+    static std::string bareUserName(const std::string& typed);
+    // "chars/<name>.usr".
+    static std::string filePath(const std::string& name);
 
     // ---- Unlocks ----
     void addUnlock(const std::string& name);

@@ -5,7 +5,7 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/SharedStashFiles.h"
-#include "client/UserFiles.h"
+#include "engine/files/UserFiles.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
@@ -36,9 +36,7 @@ std::string PlayerClient::playLogPath() const {
     const uint32_t worldNumber = gClientSystem ? gClientSystem->joinWorldNumber : 0u;
     char number[16];
     std::snprintf(number, sizeof number, "%u", worldNumber);
-    const std::string file = characterFilePath(name() + "-" + town + "-" + number, ".txt");
-    // Under the characters' folder, in its Logs folder.
-    return file.substr(0, 6) + "Logs/" + file.substr(6);
+    return userFilePath(name() + "-" + town + "-" + number, "txt", "Logs");
 }
 
 void PlayerClient::appendLogLine(const std::string& text) {

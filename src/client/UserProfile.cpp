@@ -7,7 +7,7 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/RefusedFiles.h"
-#include "client/UserFiles.h"
+#include "engine/files/UserFiles.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
@@ -128,7 +128,7 @@ std::string UserProfile::bareUserName(const std::string& typed) {
     return removeExtension(slash == std::string::npos ? typed : typed.substr(slash + 1));
 }
 
-std::string UserProfile::filePath(const std::string& name) { return characterFilePath(name, ".usr"); }
+std::string UserProfile::filePath(const std::string& name) { return userFilePath(name, "usr"); }
 
 void UserProfile::write(BitStream& stream) const {
     stream.writeInt(32, kFileVersion);

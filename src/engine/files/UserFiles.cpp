@@ -1,5 +1,7 @@
 #include "engine/files/UserFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -47,7 +49,7 @@ std::string userFilePath(const std::string& name, const std::string& extension, 
     std::string path = kUserFilesFolder;
     path += '/';
     if (!subfolder.empty()) path += subfolder + "/";
-    return path + clean + "." + extension;
+    return extension.empty() ? path + clean : path + clean + "." + extension;
 }
 
 std::vector<std::string> listUserFiles(const std::string& extension) {
@@ -71,7 +73,10 @@ std::vector<std::string> listUserFiles(const std::string& extension) {
 
 bool deleteUserFile(const std::string& path) {
     if (path.empty() || !gFileSystem) return false;
-    if (!gFileSystem->fileExists(WritableUser, path)) return true;
+    // Something other than a file under the name cannot be deleted either.
+    const bool present = gFileSystem->fileExists(WritableUser, path) ||
+                         access(gFileSystem->getFullPath(path, WritableUser).c_str(), F_OK) == 0;
+    if (!present) return true;
     if (gFileSystem->deleteFile(path)) return true;
     printWarning("Could not delete %s\n", path.c_str());
     return false;

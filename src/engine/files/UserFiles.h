@@ -17,8 +17,9 @@ inline constexpr size_t kMaxUserFileNameBytes = 64;
 // removed, cut at kMaxUserFileNameBytes (never inside a UTF-8 sequence).
 // "" when nothing is left (a name of only dots, say).
 std::string cleanUserFileName(const std::string& name);
-// "chars/" + [subfolder + "/"] + cleaned name + "." + extension, or "" when
-// the name is refused. The extension and subfolder are the program's own.
+// "chars/" + [subfolder + "/"] + cleaned name + "." + extension (no dot for
+// an empty extension), or "" when the name is refused. The extension and
+// subfolder are the program's own.
 std::string userFilePath(const std::string& name, const std::string& extension,
                          const std::string& subfolder = std::string());
 // The names (without folder and extension) of chars/*.extension in the

@@ -125,6 +125,10 @@ bool verifyUserName() { return UserProfile::verifyUserName(); }
 
 // ---- List getters ----
 
+void getAvailableCharacters(std::vector<ListEntry>& list) {
+    for (const frontend::SavedCharacter& c : frontend::listSavedCharacters()) addRow(list, c.rowText, c.name);
+}
+
 void getAvailableUsers(std::vector<ListEntry>& list) {
     for (const auto& [name, file] : frontend::listUsers()) addRow(list, name, file);
 }
@@ -218,6 +222,15 @@ void updateNewCharacterClass(const CommandArgs& args) {
 
 void updateNewCharacterGender(const CommandArgs& args) {
     frontend::applyNewCharacter(var("PlayerClassBase"), text(args, 0));
+}
+
+void parseCharacter(const CommandArgs&) {
+    const std::string name = var("playerName");
+    std::unique_ptr<PlayerClient> hero = frontend::readSavedCharacter(name, false, true);
+    if (hero) publishParsed(*hero);
+    const std::string worldFile = userFilePath(name, "wld");
+    const bool world = !worldFile.empty() && gFileSystem && gFileSystem->fileExists(WritableUser, worldFile);
+    setVar("WorldAvailableToLoad", world ? "1" : "0");
 }
 
 void updateParsedCharacter(const CommandArgs&) {

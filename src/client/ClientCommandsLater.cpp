@@ -52,10 +52,6 @@ void getCovenantsForAgreement(std::vector<ListEntry>&) {}
 void getNpcList(std::vector<ListEntry>&) {}
 void getGateList(std::vector<ListEntry>&) {}
 
-// The saved heroes' list and parsing: wait for the character file's reader.
-void getAvailableCharacters(std::vector<ListEntry>&) {}
-void parseCharacter(const CommandArgs&) {}
-
 // NPC chat and the story: wait for the NPC dialog and its voices.
 void clearNpcChat(const CommandArgs&) {}
 void npcChat(const CommandArgs&) {}

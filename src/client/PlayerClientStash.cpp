@@ -5,11 +5,11 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/SharedStashFiles.h"
-#include "engine/files/UserFiles.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "gamedata/GameData.h"
 #include "worldgen/World.h"
 

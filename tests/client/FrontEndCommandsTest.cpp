@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "client/CharacterFile.h"
 #include "client/ClientCommands.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "client/UserProfile.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "support/TestSupport.h"
 
@@ -297,6 +300,47 @@ TEST_F(FrontEndCommandsTest, TheNewWorldLineAndTheBestAdventure) {
     run("unlock Other");
     run("selectBestAdventure NextWorld Adventure Vale");
     EXPECT_EQ(get("NextWorld"), "AdventureHollow");
+}
+
+// A saved hero of class Fighter (index 0) at a level, alive or not, with
+// the hardcore flag.
+void saveHero(const std::string& name, int32_t level, int32_t health, bool hardcore, bool beatElite) {
+    PlayerClient hero;
+    hero.setName(name);
+    hero.stats.set(84, level);
+    hero.stats.set(92, 0);
+    hero.setMaxHealth(50);
+    hero.setHealth(health);
+    hero.playerFlags[65] = hardcore;
+    hero.playerFlags[7] = beatElite;
+    BitStream out;
+    writeCharacterFile(hero, out, kCharacterFileVersion);
+    ASSERT_TRUE(gFileSystem->saveFileSafely(characterFilePathFor(name), out.data(), size_t(out.size())));
+}
+
+TEST_F(FrontEndCommandsTest, SavedHeroesAreListedWithLevelClassAndDeathAndTheChosenOneIsParsed) {
+    saveHero("Zed", 7, 0, true, false);
+    saveHero("ann", 3, 20, true, true);
+    saveHero("Bo", 1, 0, false, false);
+    ASSERT_TRUE(gFileSystem->writeTextFile(WritableUser, "chars/Broken.chr", "\x7f"));
+    EXPECT_EQ(texts("getAvailableCharacters", true), (std::vector<std::string>{"ann", "Bo", "Zed"}));
+    const std::vector<std::string> rows = texts("getAvailableCharacters");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "ann\n  level 3 Fighter\n  ");
+    EXPECT_EQ(rows[1], "Bo\n  level 1 Fighter\n  ");
+    EXPECT_EQ(rows[2], "Zed\n  level 7 Fighter\n   (^c001$$Dead$$^c145)");
+
+    touch("chars/ann.wld");
+    set("playerName", "ann");
+    run("parseCharacter");
+    EXPECT_EQ(get("ParsedCharacterLevel"), "3");
+    EXPECT_EQ(get("ParsedCharacterBeatElite"), "1");
+    EXPECT_EQ(get("ParsedCharacterBeatNormal"), "0");
+    EXPECT_EQ(get("WorldAvailableToLoad"), "1");
+    set("playerName", "Zed");
+    run("parseCharacter");
+    EXPECT_EQ(get("ParsedCharacterLevel"), "7");
+    EXPECT_EQ(get("WorldAvailableToLoad"), "0");
 }
 
 TEST_F(FrontEndCommandsTest, ASavedMonsterWithoutAnEntryHasTheNoneText) {

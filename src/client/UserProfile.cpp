@@ -16,7 +16,6 @@
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/BitStream.h"
-#include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
@@ -373,9 +372,8 @@ void UserProfile::recordWin() {
             if (value > record.highestFun.get(f)) record.highestFun.set(f, value);
         }
     }
-    const CharacterClass* heroClass =
-        gGameData ? gGameData->getCharacterClass(hero->stats.get(CharacterStat::Class)) : nullptr;
-    const DatabaseEntry* classEntry = heroClass ? findEntry(heroClass->name) : nullptr;
+    const DatabaseEntry* classEntry =
+        gGameData ? gGameData->characterClasses.entryAt(hero->stats.get(CharacterStat::Class)) : nullptr;
     if (classEntry && classEntry->getInt("OfficialClass") != 0 && !hasWonAdventureWithClass(i, classEntry->name))
         adventures[size_t(i)].winningClasses.push_back(classEntry->name);
     const int32_t gained = getTrophyPoints(adventure->name) - before;

@@ -5,11 +5,11 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/SharedStashFiles.h"
-#include "client/UserFiles.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "gamedata/GameData.h"
 #include "worldgen/World.h"
 
@@ -36,9 +36,7 @@ std::string PlayerClient::playLogPath() const {
     const uint32_t worldNumber = gClientSystem ? gClientSystem->joinWorldNumber : 0u;
     char number[16];
     std::snprintf(number, sizeof number, "%u", worldNumber);
-    const std::string file = characterFilePath(name() + "-" + town + "-" + number, ".txt");
-    // Under the characters' folder, in its Logs folder.
-    return file.substr(0, 6) + "Logs/" + file.substr(6);
+    return userFilePath(name() + "-" + town + "-" + number, "txt", "Logs");
 }
 
 void PlayerClient::appendLogLine(const std::string& text) {
@@ -58,7 +56,8 @@ void PlayerClient::appendLogLine(const std::string& text) {
 
 void PlayerClient::flushMessageLog() {
     if (fake || previewHero || !tableEntity() || !gFileSystem || pendingLogLines.empty()) return;
-    FileHandle* file = gFileSystem->openFile(playLogPath(), FileAppend, true, WritableUser);
+    const std::string path = playLogPath();
+    FileHandle* file = path.empty() ? nullptr : gFileSystem->openFile(path, FileAppend, true, WritableUser);
     // Kept for the next flush when the file cannot be had now.
     if (!file) return;
     for (const std::string& line : pendingLogLines) gFileSystem->writeText(file, line);

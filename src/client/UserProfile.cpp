@@ -6,15 +6,15 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
-#include "client/RefusedFiles.h"
-#include "client/UserFiles.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -127,7 +127,7 @@ std::string UserProfile::bareUserName(const std::string& typed) {
     return removeExtension(slash == std::string::npos ? typed : typed.substr(slash + 1));
 }
 
-std::string UserProfile::filePath(const std::string& name) { return characterFilePath(name, ".usr"); }
+std::string UserProfile::filePath(const std::string& name) { return userFilePath(name, "usr"); }
 
 void UserProfile::write(BitStream& stream) const {
     stream.writeInt(32, kFileVersion);
@@ -180,11 +180,12 @@ bool UserProfile::load(const std::string& name) {
     const std::string user = name.empty() ? userVar("UserName") : name;
     if (user.empty() || !gFileSystem) return false;
     const std::string path = filePath(user);
-    if (isUserFileRefused(path)) return false;
+    if (path.empty() || isUserFileRefused(path)) return false;
     BitStream stream;
     if (!gFileSystem->loadIntoBitStream(path, stream)) return false;
     stream.rewind();
     if (!read(stream)) {
+        printError("Save game is either corrupt or from a newer version than the game: %s\n", path.c_str());
         refuseUserFile(path);
         return false;
     }
@@ -195,7 +196,7 @@ bool UserProfile::load(const std::string& name) {
 bool UserProfile::save() const {
     if (!gFileSystem || userName.empty()) return false;
     const std::string path = filePath(userName);
-    if (isUserFileRefused(path)) return false;
+    if (path.empty() || isUserFileRefused(path)) return false;
     BitStream stream;
     write(stream);
     return gFileSystem->saveFileSafely(path, stream.data(), size_t(stream.size()), FileSystem::OldFile::KeepAsBak);
@@ -241,7 +242,12 @@ bool UserProfile::verifyUserName() {
         setUserVar("LastError", "$$ErrorUserNameEmpty$$");
         return false;
     }
-    if (gFileSystem && gFileSystem->fileExists(WritableUser, filePath(bare))) {
+    const std::string path = filePath(bare);
+    if (path.empty()) {
+        setUserVar("LastError", "$$ErrorUserNameEmpty$$");
+        return false;
+    }
+    if (gFileSystem && gFileSystem->fileExists(WritableUser, path)) {
         setUserVar("LastError", "$$ErrorUserNameUsed$$");
         return false;
     }

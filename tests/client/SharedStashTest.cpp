@@ -10,10 +10,10 @@
 #include "client/GameClient.h"
 #include "client/InventoryClient.h"
 #include "client/PlayerClient.h"
-#include "client/RefusedFiles.h"
 #include "client/SharedStashFiles.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "shared/ItemBase.h"
@@ -40,7 +40,7 @@ protected:
     }
     ~SharedStashTest() override {
         gClientSystem->hero.reset();
-        forgetRefusedUserFiles();
+        clearRefusedUserFiles();
         gGameData->useSharedStash = true;
     }
 
@@ -158,7 +158,7 @@ TEST_F(SharedStashTest, BrokenOrNewerStashFilesAreRefusedAndKeptForTheRestOfTheR
     for (size_t cut = 0; cut < good.size(); ++cut) broken.push_back(good.substr(0, cut));
     for (const std::string& bytes : broken) {
         SCOPED_TRACE(bytes.size());
-        forgetRefusedUserFiles();
+        clearRefusedUserFiles();
         InventoryClient scratch;
         put(scratch, Group::SharedStash, 0, "TestPotion");
         BitStream s;

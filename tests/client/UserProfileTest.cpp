@@ -10,12 +10,12 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
-#include "client/RefusedFiles.h"
 #include "client/UserProfile.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -37,7 +37,7 @@ protected:
     ~UserProfileTest() override {
         UserProfile::dropCurrent();
         gClientSystem->hero.reset();
-        forgetRefusedUserFiles();
+        clearRefusedUserFiles();
         for (const char* name : {"UserName", "NewUserName", "LastError"}) gUserVarSystem->getVar(name)->setText("");
     }
 
@@ -178,7 +178,7 @@ TEST_F(UserProfileTest, BrokenOrNewerFilesAreRefusedAndNeverWrittenOver) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        forgetRefusedUserFiles();
+        clearRefusedUserFiles();
         ASSERT_TRUE(writeWholeFile(userFile("Tester"), row.bytes));
         PrintCapture errors({MessageError});
         EXPECT_FALSE(UserProfile::selectUser("Tester"));

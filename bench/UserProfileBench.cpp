@@ -1,8 +1,9 @@
 // The user's files: a profile of 50 won adventures (each with its four stat
 // rows and two winning classes), 40 unlocks and 200 tallies saved through the
-// safe save and loaded (targets: 2 ms each), and the shared stash's nine
-// groups of 40 slots, every slot filled, saved and loaded (no target; shown
-// beside the profile's).
+// safe save and loaded (targets: 2 ms each, with the user folder on tmpfs:
+// TMPDIR=/dev/shm; on a disk the save waits for its flush), and the shared
+// stash's nine groups of 40 slots, every slot filled, saved and loaded (no
+// target; shown beside the profile's).
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -31,6 +31,8 @@ protected:
         SystemsSetup s =
             databaseSetup(fixturePath("client/profile"), {"gameData", "clientHost", "gameClient", "world"});
         s.prefix = "thornvale-profile-";
+        // The client host's commands: "updateFakePlayer" among them.
+        s.steps = {"clientHost.register"};
         return s;
     }
     UserProfileTest() : env_(setup()) {}
@@ -342,6 +344,46 @@ TEST_F(UserProfileTest, TheNewUserNameIsCheckedByItsBareName) {
     ASSERT_TRUE(UserProfile::selectUser("Ann"));
     EXPECT_EQ(UserProfile::current()->userName, "Ann");
     EXPECT_EQ(gUserVarSystem->textByName("UserName"), "Ann");
+}
+
+TEST_F(UserProfileTest, TheCreationHeroBuysBonusLevelsWithTheProfilesPoints) {
+    ASSERT_TRUE(UserProfile::createUser("Maker"));
+    UserProfile& p = *UserProfile::current();
+    p.bonusStats.set(CharacterStat::SkillPointsLeft, 10);
+    gClientSystem->hero = std::make_unique<PlayerClient>();
+    PlayerClient& hero = *gClientSystem->hero;
+    const int32_t warrior = gGameData->findCharacterClassIndex("ClassWarrior");
+    hero.stats.set(CharacterStat::Class, warrior);
+    hero.skills.rebuild(&hero, gGameData->characterClasses.at(warrior));
+    struct Row {
+        const char* label;
+        bool preview;
+        int32_t tree, skill;
+        int32_t priced, statBound, pointsLeft;  // afterwards
+    };
+    const std::vector<Row> rows = {
+        {"not on the creation screens", false, 0, 0, 0, 0, 10},
+        {"the first level costs the base", true, 0, 0, 1, 0, 8},
+        {"the next one the base and a step", true, 0, 0, 2, 0, 3},
+        {"too dear", true, 0, 0, 2, 0, 3},
+        {"a stat-bound skill costs nothing", true, 0, 1, 2, 1, 3},
+        {"no such skill", true, 0, 7, 2, 1, 3},
+        {"no such tree", true, 2, 0, 2, 1, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        hero.previewHero = row.preview;
+        p.updateFakePlayerSkill(row.tree, row.skill);
+        EXPECT_EQ(p.bonusStats.get(10), row.priced);
+        EXPECT_EQ(p.bonusStats.get(11), row.statBound);
+        EXPECT_EQ(p.bonusStats.get(CharacterStat::SkillPointsLeft), row.pointsLeft);
+    }
+    // Each purchase reached the preview hero and the file.
+    EXPECT_EQ(hero.stats.get(10), 2);
+    EXPECT_EQ(hero.stats.get(11), 1);
+    UserProfile saved;
+    ASSERT_TRUE(saved.load("Maker"));
+    EXPECT_EQ(bytesOf(saved), bytesOf(p));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ void PlayerClient::appendLogLine(const std::string& text) {
 
 void PlayerClient::flushMessageLog() {
     if (fake || previewHero || !tableEntity() || !gFileSystem || pendingLogLines.empty()) return;
-    FileHandle* file = gFileSystem->openFile(playLogPath(), FileAppend, true, WritableUser);
+    const std::string path = playLogPath();
+    FileHandle* file = path.empty() ? nullptr : gFileSystem->openFile(path, FileAppend, true, WritableUser);
     // Kept for the next flush when the file cannot be had now.
     if (!file) return;
     for (const std::string& line : pendingLogLines) gFileSystem->writeText(file, line);

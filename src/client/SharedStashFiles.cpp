@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "client/InventoryClient.h"
-#include "client/RefusedFiles.h"
+#include "engine/core/Print.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "shared/InventoryBase.h"
 
@@ -31,7 +32,10 @@ LoadResult load(const char* path, InventoryBase& inventory, Reader reader) {
     if (!gFileSystem->loadIntoBitStream(path, stream)) return LoadResult::Missing;
     stream.rewind();
     const LoadResult result = reader(stream, inventory);
-    if (result == LoadResult::Refused) refuseUserFile(path);
+    if (result == LoadResult::Refused) {
+        printError("Save game is either corrupt or from a newer version than the game: %s\n", path);
+        refuseUserFile(path);
+    }
     return result;
 }
 }  // namespace

@@ -6,9 +6,9 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
-#include "client/RefusedFiles.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/LocalizationTokens.h"
@@ -16,7 +16,6 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
-#include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
@@ -181,11 +180,12 @@ bool UserProfile::load(const std::string& name) {
     const std::string user = name.empty() ? userVar("UserName") : name;
     if (user.empty() || !gFileSystem) return false;
     const std::string path = filePath(user);
-    if (isUserFileRefused(path)) return false;
+    if (path.empty() || isUserFileRefused(path)) return false;
     BitStream stream;
     if (!gFileSystem->loadIntoBitStream(path, stream)) return false;
     stream.rewind();
     if (!read(stream)) {
+        printError("Save game is either corrupt or from a newer version than the game: %s\n", path.c_str());
         refuseUserFile(path);
         return false;
     }
@@ -196,7 +196,7 @@ bool UserProfile::load(const std::string& name) {
 bool UserProfile::save() const {
     if (!gFileSystem || userName.empty()) return false;
     const std::string path = filePath(userName);
-    if (isUserFileRefused(path)) return false;
+    if (path.empty() || isUserFileRefused(path)) return false;
     BitStream stream;
     write(stream);
     return gFileSystem->saveFileSafely(path, stream.data(), size_t(stream.size()), FileSystem::OldFile::KeepAsBak);
@@ -242,7 +242,12 @@ bool UserProfile::verifyUserName() {
         setUserVar("LastError", "$$ErrorUserNameEmpty$$");
         return false;
     }
-    if (gFileSystem && gFileSystem->fileExists(WritableUser, filePath(bare))) {
+    const std::string path = filePath(bare);
+    if (path.empty()) {
+        setUserVar("LastError", "$$ErrorUserNameEmpty$$");
+        return false;
+    }
+    if (gFileSystem && gFileSystem->fileExists(WritableUser, path)) {
         setUserVar("LastError", "$$ErrorUserNameUsed$$");
         return false;
     }
@@ -373,9 +378,8 @@ void UserProfile::recordWin() {
             if (value > record.highestFun.get(f)) record.highestFun.set(f, value);
         }
     }
-    const CharacterClass* heroClass =
-        gGameData ? gGameData->getCharacterClass(hero->stats.get(CharacterStat::Class)) : nullptr;
-    const DatabaseEntry* classEntry = heroClass ? findEntry(heroClass->name) : nullptr;
+    const DatabaseEntry* classEntry =
+        gGameData ? gGameData->characterClasses.entryAt(hero->stats.get(CharacterStat::Class)) : nullptr;
     if (classEntry && classEntry->getInt("OfficialClass") != 0 && !hasWonAdventureWithClass(i, classEntry->name))
         adventures[size_t(i)].winningClasses.push_back(classEntry->name);
     const int32_t gained = getTrophyPoints(adventure->name) - before;

@@ -370,7 +370,10 @@ void GameClient::addMessage(const std::string& text, int32_t type, bool silent, 
     const std::string shown = type == 7 ? "^c002" + text : text;
     if (!silent) playSound(type == 7 ? GameSound::ChatAlert : GameSound::MessageAlert);
     putMessage(ClientMessage{4, shown, MessagePlace::List, 30.0f, false}, false);
-    if (log && gClientSystem && gClientSystem->hero) printMessage("%s\n", shown.c_str());
+    if (log && gClientSystem && gClientSystem->hero) {
+        printMessage("%s\n", shown.c_str());
+        gClientSystem->hero->appendLogLine(shown);
+    }
 }
 
 void GameClient::showAnnouncement(const std::string& text) {

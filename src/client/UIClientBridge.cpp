@@ -14,6 +14,7 @@
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
+#include "client/UserProfile.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -516,10 +517,15 @@ public:
     void addClientMessage(const std::string& text, int32_t type) override {
         if (gGameClient) gGameClient->addMessage(text, type, false, false);
     }
-    // The template hero of the set-up screens takes its points through the
-    // user profile, which the client does not hold yet: every point goes to
-    // the server.
-    bool raiseTemplateHeroSkill(int32_t, int32_t) override { return false; }
+    // The template hero of the set-up screens buys its levels with the user
+    // profile's bonus points; without a profile the point goes to the server.
+    bool raiseTemplateHeroSkill(int32_t tree, int32_t skill) override {
+        PlayerClient* h = hero();
+        UserProfile* profile = UserProfile::current();
+        if (!h || !h->previewHero || !profile) return false;
+        profile->updateFakePlayerSkill(tree, skill);
+        return true;
+    }
     bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) override {
         const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
         if (!recruit || index < 0 || index >= recruit->getSkillCount() || !gDatabase || !gGameData) return false;

@@ -14,12 +14,12 @@
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
-#include "client/UserFiles.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -545,7 +545,8 @@ public:
         return gFileSystem && gFileSystem->fileExists(WritableUser, path);
     }
     std::string characterPath(const std::string& name, const std::string& extension) override {
-        return characterFilePath(name, extension);
+        const bool dotted = !extension.empty() && extension[0] == '.';
+        return userFilePath(name, dotted ? extension.substr(1) : extension);
     }
     void showInvalidAction(const std::string& text) override {
         if (gGameClient) gGameClient->showInvalidAction(text, false);

@@ -7,6 +7,7 @@
 
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -171,9 +172,12 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
-    // The covenant's section comes first: until the covenant mirror writes its
-    // own, the server builds a new covenant.
-    writeNewCovenantJoin(m, std::string());
+    // The covenant's section comes first; without a mirror the server builds
+    // a new covenant.
+    if (const PlayerCovenantClient* covenant = covenantMirror())
+        covenant->writeForConnect(m);
+    else
+        writeNewCovenantJoin(m, std::string());
     if (hero) {
         hero->writeNewCharacter(m, joinAdventureNumber, joinWorldNumber);
     } else {
@@ -422,15 +426,16 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (!listRead) return dropBadMessage(NetMessage::ServerData, "bad player list");
     if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
         return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
-    // The own covenant's block; the covenant mirror takes it over.
+    // The own covenant's block, into the covenant mirror; without one it is
+    // read and dropped.
     covenantRaided = covenantRaiding = false;
     if (message.readBool()) {
-        PlayerCovenantValues covenant;
-        const int32_t maxMembers = gGameData ? gGameData->maxRecruits : 0;
-        if (!readPlayerCovenantValues(message, maxMembers, covenant))
-            return dropBadMessage(NetMessage::ServerData, "bad covenant block");
-        covenantRaided = covenant.underAttack;
-        covenantRaiding = covenant.raiding;
+        PlayerCovenantClient* mirror = covenantMirror();
+        std::unique_ptr<PlayerCovenantClient> scratch;
+        if (!mirror) mirror = (scratch = std::make_unique<PlayerCovenantClient>()).get();
+        if (!mirror->readUpdate(message)) return dropBadMessage(NetMessage::ServerData, "bad covenant block");
+        covenantRaided = mirror->underAttack;
+        covenantRaiding = mirror->raiding;
     }
     if (message.hasFailed()) return dropBadMessage(NetMessage::ServerData, "cut short");
     if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerState, -1, gGameClient), true);
@@ -463,6 +468,7 @@ void ClientSystem::handleNewWorld(BitStream& message) {
     }
     currentLevel = 0;
     if (gGameClient) gGameClient->clearForNewWorld();
+    if (PlayerCovenantClient* covenant = covenantMirror()) covenant->reset();
     if (hero) hero->storePosition(WorldPosition{-1, 0.0f, 0.0f, false});
     // Every record of the next ServerData is read against the type baselines.
     baselines.clear();
@@ -581,6 +587,7 @@ void ClientSystem::showNetworkMessage(const std::string& text) {
 }
 
 void ClientSystem::clearGameState() {
+    if (gGameClient) gGameClient->setPlayerCovenant(nullptr);
     hero.reset();
     if (gGameClient) gGameClient->reset();
     baselines.clear();
@@ -591,9 +598,14 @@ void ClientSystem::clearGameState() {
 }
 
 bool ClientSystem::loadGame(bool existing) {
+    const std::string playerName = gUserVarSystem ? gUserVarSystem->textByName("PlayerName") : std::string();
+    if (PlayerCovenantClient* covenant = makeCovenantMirror()) {
+        if (existing && !playerName.empty()) covenant->loadHistory(playerName);
+        if (gUserVarSystem) covenant->name = gUserVarSystem->textByName("CovenantName");
+    }
     hero = std::make_unique<PlayerClient>();
     if (gUserVarSystem) {
-        hero->setName(gUserVarSystem->textByName("PlayerName"));
+        hero->setName(playerName);
         hero->className = gUserVarSystem->textByName("PlayerClass");
     }
     // No character file is kept yet: every character counts as new.
@@ -603,9 +615,27 @@ bool ClientSystem::loadGame(bool existing) {
     return true;
 }
 
+PlayerCovenantClient* ClientSystem::makeCovenantMirror() {
+    if (!gGameClient) return nullptr;
+    if (!gGameData || !gGameData->usingCovenants) {
+        gGameClient->setPlayerCovenant(nullptr);
+        return nullptr;
+    }
+    auto covenant = std::make_unique<PlayerCovenantClient>();
+    PlayerCovenantClient* made = covenant.get();
+    gGameClient->setPlayerCovenant(std::move(covenant));
+    return made;
+}
+
+PlayerCovenantClient* ClientSystem::covenantMirror() const {
+    return gGameClient ? dynamic_cast<PlayerCovenantClient*>(gGameClient->getPlayerCovenant()) : nullptr;
+}
+
 void ClientSystem::saveGame(bool withTextExport) {
     // The character, stash and statistics files come with the characters.
     (void)withTextExport;
+    if (!hero || !gGameClient || hero->name().empty()) return;
+    if (const PlayerCovenantClient* covenant = covenantMirror()) covenant->saveHistory(hero->name());
 }
 
 void ClientSystem::setSharedHandle(int32_t index, const std::string& name) {

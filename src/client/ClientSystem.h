@@ -22,6 +22,7 @@
 
 class EntityClient;
 class PlayerClient;
+class PlayerCovenantClient;
 class SkillTree;
 struct ScreenRect;
 
@@ -88,6 +89,11 @@ public:
     bool loadGame(bool existing);
     // Writes the local player's files once they exist; nothing until then.
     void saveGame(bool withTextExport);
+    // The player covenant mirror, made new and handed to the game client when
+    // the rules use covenants (none otherwise, and any old one goes).
+    PlayerCovenantClient* makeCovenantMirror();
+    // None without covenants or outside a game.
+    PlayerCovenantClient* covenantMirror() const;
     // Never in a game of more than one network player; else paused by hand,
     // automatically, at a lost game's end, or with the window inactive.
     bool isPaused() const;

@@ -6,10 +6,10 @@
 #include "client/EntityClient.h"
 #include "client/InventoryClient.h"
 #include "client/RecruitClient.h"
-#include "client/UserFiles.h"
 #include "engine/core/Print.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
@@ -195,11 +195,10 @@ void PlayerCovenantClient::writeForConnect(BitStream& s) const {
 }
 
 void PlayerCovenantClient::writeToCharacter(BitStream& s, int32_t version) const {
-    (void)version;
     const int32_t filled = int32_t(std::count_if(recruits.begin(), recruits.end(), [](const auto& r) { return !!r; }));
     s.writeInt(32, filled);
     for (const auto& recruit : recruits)
-        if (recruit) recruit->write(s);
+        if (recruit) recruit->writeAtVersion(s, version);
     s.writeInt(32, getLifestoneHealth());
     s.writeInt(32, getLifestoneMaxHealth());
     s.writeInt(32, stats.get(CovenantStat::Money));
@@ -351,8 +350,9 @@ bool PlayerCovenantClient::readHistory(BitStream& s) {
 
 bool PlayerCovenantClient::saveHistory(const std::string& characterName) const {
     if (!gFileSystem) return false;
-    const std::string path = characterFilePath(characterName, ".his");
-    if (path == refusedHistoryPath_) {
+    const std::string path = userFilePath(characterName, "his");
+    if (path.empty()) return false;
+    if (isUserFileRefused(path)) {
         printWarning("The covenant history %s was not read this run and is kept as it is\n", path.c_str());
         return false;
     }
@@ -366,8 +366,8 @@ bool PlayerCovenantClient::saveHistory(const std::string& characterName) const {
 
 bool PlayerCovenantClient::loadHistory(const std::string& characterPath) {
     if (!gFileSystem) return false;
-    const std::string path = characterFilePath(historyNameOf(characterPath), ".his");
-    if (!gFileSystem->fileExists(WritableUser, path)) return true;
+    const std::string path = userFilePath(historyNameOf(characterPath), "his");
+    if (path.empty() || !gFileSystem->fileExists(WritableUser, path)) return true;
     BitStream s;
     s.setBitPacked(false);
     if (gFileSystem->loadIntoBitStream(path, s)) {
@@ -375,7 +375,7 @@ bool PlayerCovenantClient::loadHistory(const std::string& characterPath) {
         if (readHistory(s)) return true;
     }
     // A file this run cannot read is never written over by it.
-    refusedHistoryPath_ = path;
+    refuseUserFile(path);
     printError(kBadHistoryFile, path.c_str());
     return false;
 }

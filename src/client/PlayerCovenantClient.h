@@ -137,6 +137,4 @@ private:
 
     ResourceHandle alarmSound_;
     ResourceHandle treatyRequestSound_;
-    // A history file this run could not read: never written over by it.
-    std::string refusedHistoryPath_;
 };

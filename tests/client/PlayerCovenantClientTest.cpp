@@ -11,9 +11,9 @@
 #include "client/GameClient.h"
 #include "client/PlayerCovenantClient.h"
 #include "client/RecruitClient.h"
-#include "client/UserFiles.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
@@ -257,6 +257,7 @@ protected:
         ClientSystem::textEventPoster = [](const ClientSystem::OverlayText& t) { gPosted.push_back(t.text); };
     }
     ~PlayerCovenantInGame() override {
+        clearRefusedUserFiles();
         ClientSystem::textEventPoster = nullptr;
         delete gGameClient;
         gGameClient = nullptr;
@@ -428,13 +429,19 @@ TEST_F(PlayerCovenantInGame, TheHistoryFileSavesSafelyAndABrokenOneIsNeitherRead
     at(0, 0, 4);
     mirror_.sampleHistory();
     ASSERT_TRUE(mirror_.saveHistory("Ann"));
-    const std::string path = characterFilePath("Ann", ".his");
+    const std::string path = userFilePath("Ann", "his");
     EXPECT_TRUE(gFileSystem->fileExists(WritableUser, path));
 
     PlayerCovenantClient loaded;
     ASSERT_TRUE(loaded.loadHistory("chars/Ann.chr"));
     EXPECT_EQ(loaded.historyEntryCount(), 5);
     EXPECT_EQ(loaded.historyValue(4, 1, 2), 102);
+
+    // A name the file rule changes finds the same file from its hero's path.
+    ASSERT_TRUE(mirror_.saveHistory("Mr. Reed"));
+    PlayerCovenantClient reed;
+    ASSERT_TRUE(reed.loadHistory("chars/Mr Reed.chr"));
+    EXPECT_EQ(reed.historyEntryCount(), 5);
 
     // No file: nothing read, nothing lost.
     PlayerCovenantClient fresh;

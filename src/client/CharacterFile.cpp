@@ -235,7 +235,9 @@ bool readRows(BitStream& in, Scratch& s, const CharacterReadOptions& options, st
     if (failed("use slots")) return false;
     for (auto& quest : s.quests) {
         quest = std::make_unique<QuestClient>();
-        if (!quest->read(in, true, true, v)) {
+        // The reader answers whether it rolled the quest again; the stream tells failure.
+        quest->read(in, true, true, v);
+        if (in.hasFailed()) {
             fault = "quests";
             in.markFailed();
             return false;

@@ -163,6 +163,7 @@ void GameClient::update(float seconds) {
     for (auto& e : entities_)
         if (e) e->update(seconds);
     for (auto& c : covenants_) c->update(seconds);
+    if (playerCovenant_) playerCovenant_->updateAfterEntities(seconds);
     runEndOfGame();
     updateAmbientLight(seconds);
     if (gLightingSystem) gLightingSystem->radiusScale = lightingValue;

@@ -44,7 +44,8 @@ void startCommand(const CommandArgs& args) {
     ServerHost* server = gServerHost;
     if (!client || !server) return;
     if (what == "client") {
-        client->loadGame(loaded);
+        // A hero file that is there but unreadable keeps the game from starting.
+        if (!client->loadGame(loaded)) return;
         if (!(client->socketSetUp && client->multiplayer)) client->setupSocket(true);
         if (gUISystem) {
             gUISystem->hideAllMenus();

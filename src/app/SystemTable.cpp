@@ -10,6 +10,7 @@
 #include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "client/UIClientBridge.h"
+#include "client/UserProfile.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -690,8 +691,21 @@ const std::vector<SystemRow> kRows = {
      "game"},
     // The client's picture of the game the server sends; it reads the rules'
     // sounds, so it comes with the database, and goes before the Game.
-    {"gameClient", SystemStage::World, [](const SystemOptions&) { GameClient::setup(); },
-     [] { deleteSystem(gGameClient); }, [] { return gGameClient != nullptr; }},
+    {"gameClient",
+     SystemStage::World,
+     [](const SystemOptions&) {
+         GameClient::setup();
+         UserProfile::installHooks();
+     },
+     [] {
+         UserProfile::removeHooks();
+         deleteSystem(gGameClient);
+     },
+     [] { return gGameClient != nullptr; },
+     // The user UserName names at start is the current one; its profile is
+     // saved on the way down.
+     {startAt(SystemStage::Game, 40, [] { UserProfile::selectUser(""); }),
+      stopAt(SystemStage::Game, 40, [] { UserProfile::saveAndDropCurrent(); })}},
     {"gameSystems",
      SystemStage::World,
      [](const SystemOptions&) {

@@ -32,9 +32,6 @@ struct GetterRow {
     void (*getter)(std::vector<ListEntry>& list);
 };
 
-// newUser and loadUser mean something to the menus only.
-void nothing(const CommandArgs&) {}
-
 const CommandRow kFirstCommands[] = {
     {"msg", "dsd", "messageType message logMessage", "Adds a message to the message queue", Internal | FromServer,
      &msg},
@@ -177,8 +174,8 @@ const CommandRow kMiddleCommands[] = {
 };
 
 const CommandRow kLastCommands[] = {
-    {"newUser", "", "", "Creates a new user", Internal, &nothing},
-    {"loadUser", "", "", "Loads a user", Internal, &nothing},
+    {"newUser", "", "", "Creates a new user", Internal, &newUser},
+    {"loadUser", "", "", "Loads a user", Internal, &loadUser},
     {"deleteUser", "", "", "Deletes the current user", Internal, &deleteUser},
     {"deleteUserSaveAdventure", "", "", "Deletes the current user adventure save", Internal, &deleteUserSaveAdventure},
     {"unlock", "s", "unlockName", "Unlocks the specified thing", Internal | FromServer, &unlock},

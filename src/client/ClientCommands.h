@@ -85,8 +85,8 @@ void ClientRepairAll(const CommandArgs& args);
 void test_checkFiles(const CommandArgs& args);
 void checkUnlocks(const CommandArgs& args);
 
-// ---- Trade and diplomacy; characters and users; NPC chat and story
-// (ClientCommandsLater.cpp) ----
+// ---- Trade and diplomacy, NPC chat and story (ClientCommandsLater.cpp);
+// characters, classes, adventures and users (ClientCommandsCharacters.cpp) ----
 void clearOffer(const CommandArgs& args);
 void clearTradeOurSide(const CommandArgs& args);
 void chooseGoldAmount(const CommandArgs& args);
@@ -117,6 +117,8 @@ void deleteCharacter(const CommandArgs& args);
 void updateParsedCharacter(const CommandArgs& args);
 void updateNewCharacterClass(const CommandArgs& args);
 void updateNewCharacterGender(const CommandArgs& args);
+void newUser(const CommandArgs& args);
+void loadUser(const CommandArgs& args);
 void deleteUser(const CommandArgs& args);
 void deleteUserSaveAdventure(const CommandArgs& args);
 void unlock(const CommandArgs& args);

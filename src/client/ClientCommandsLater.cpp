@@ -52,36 +52,6 @@ void getCovenantsForAgreement(std::vector<ListEntry>&) {}
 void getNpcList(std::vector<ListEntry>&) {}
 void getGateList(std::vector<ListEntry>&) {}
 
-// Characters, users and their files: wait for the character and user
-// screens, the profile and the unlocks' texts.
-void randomPlayerName(const CommandArgs&) {}
-void randomPlayerOptions(const CommandArgs&) {}
-void parseCharacter(const CommandArgs&) {}
-void deleteCharacter(const CommandArgs&) {}
-void updateParsedCharacter(const CommandArgs&) {}
-void updateNewCharacterClass(const CommandArgs&) {}
-void updateNewCharacterGender(const CommandArgs&) {}
-void deleteUser(const CommandArgs&) {}
-void deleteUserSaveAdventure(const CommandArgs&) {}
-void unlock(const CommandArgs&) {}
-void cheat_lock(const CommandArgs&) {}
-void selectBestAdventure(const CommandArgs&) {}
-void pickRandomHybrid(const CommandArgs&) {}
-void startNewWorld(const CommandArgs&) {}
-void getAvailableCharacters(std::vector<ListEntry>&) {}
-void getNumCovenantOptions(std::vector<ListEntry>&) {}
-void getWorldNames(std::vector<ListEntry>&) {}
-void getUserWorldNames(std::vector<ListEntry>&) {}
-void getClassNames(std::vector<ListEntry>&) {}
-void getUserClassNames(std::vector<ListEntry>&) {}
-void getAvailableUsers(std::vector<ListEntry>&) {}
-void getAvailablePaceWorldModifiers(std::vector<ListEntry>&) {}
-void getAvailableNpcPaceWorldModifiers(std::vector<ListEntry>&) {}
-void getAvailableWorldSizes(std::vector<ListEntry>&) {}
-bool verifyCharName() { return true; }
-bool verifyClass() { return true; }
-bool verifyUserName() { return true; }
-
 // NPC chat and the story: wait for the NPC dialog and its voices.
 void clearNpcChat(const CommandArgs&) {}
 void npcChat(const CommandArgs&) {}

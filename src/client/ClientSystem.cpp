@@ -3,10 +3,15 @@
 #include "client/ClientSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "client/CharacterFile.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
+#include "client/SharedStashFiles.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -17,6 +22,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/PlayerCovenantRecord.h"
+#include "netplay/ServerHost.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
@@ -171,9 +177,12 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::Connect);
-    // The covenant's section comes first: until the covenant mirror writes its
-    // own, the server builds a new covenant.
-    writeNewCovenantJoin(m, std::string());
+    // The covenant's section comes first; without a mirror the server builds
+    // a new covenant.
+    if (const PlayerCovenantClient* covenant = covenantMirror())
+        covenant->writeForConnect(m);
+    else
+        writeNewCovenantJoin(m, std::string());
     if (hero) {
         hero->writeNewCharacter(m, joinAdventureNumber, joinWorldNumber);
     } else {
@@ -422,15 +431,16 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (!listRead) return dropBadMessage(NetMessage::ServerData, "bad player list");
     if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
         return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
-    // The own covenant's block; the covenant mirror takes it over.
+    // The own covenant's block, into the covenant mirror; without one it is
+    // read and dropped.
     covenantRaided = covenantRaiding = false;
     if (message.readBool()) {
-        PlayerCovenantValues covenant;
-        const int32_t maxMembers = gGameData ? gGameData->maxRecruits : 0;
-        if (!readPlayerCovenantValues(message, maxMembers, covenant))
-            return dropBadMessage(NetMessage::ServerData, "bad covenant block");
-        covenantRaided = covenant.underAttack;
-        covenantRaiding = covenant.raiding;
+        PlayerCovenantClient* mirror = covenantMirror();
+        std::unique_ptr<PlayerCovenantClient> scratch;
+        if (!mirror) mirror = (scratch = std::make_unique<PlayerCovenantClient>()).get();
+        if (!mirror->readUpdate(message)) return dropBadMessage(NetMessage::ServerData, "bad covenant block");
+        covenantRaided = mirror->underAttack;
+        covenantRaiding = mirror->raiding;
     }
     if (message.hasFailed()) return dropBadMessage(NetMessage::ServerData, "cut short");
     if (delta) message.beginReadRecord(baselines.find(NetObjectType::PlayerState, -1, gGameClient), true);
@@ -463,6 +473,7 @@ void ClientSystem::handleNewWorld(BitStream& message) {
     }
     currentLevel = 0;
     if (gGameClient) gGameClient->clearForNewWorld();
+    if (PlayerCovenantClient* covenant = covenantMirror()) covenant->reset();
     if (hero) hero->storePosition(WorldPosition{-1, 0.0f, 0.0f, false});
     // Every record of the next ServerData is read against the type baselines.
     baselines.clear();
@@ -519,6 +530,8 @@ void ClientSystem::leaveGame(bool sendMessage) {
         const UIMenu* menu = gUISystem ? gUISystem->findMenu(kKept[i]) : nullptr;
         shown[i] = menu && menu->isShown();
     }
+    // What the server did with our last commands (a trade) belongs in the save.
+    if (sendMessage) awaitCommandAcknowledgement(kLeaveAckSeconds);
     saveGame(false);
     clearGameState();
     state = ClientState::Joined;
@@ -535,6 +548,7 @@ void ClientSystem::leaveGame(bool sendMessage) {
 }
 
 void ClientSystem::disconnectFromServer(bool sendMessage, bool showMessage) {
+    if (sendMessage) awaitCommandAcknowledgement(kLeaveAckSeconds);
     saveGame(false);
     clearGameState();
     if (sendMessage) {
@@ -581,6 +595,7 @@ void ClientSystem::showNetworkMessage(const std::string& text) {
 }
 
 void ClientSystem::clearGameState() {
+    if (gGameClient) gGameClient->setPlayerCovenant(nullptr);
     hero.reset();
     if (gGameClient) gGameClient->reset();
     baselines.clear();
@@ -590,22 +605,116 @@ void ClientSystem::clearGameState() {
     if (gWorld) gWorld->removeObserver(kClientObserverKey);
 }
 
+namespace {
+// The covenant mirror's block inside the character file.
+CharacterCovenantBlock covenantBlockOf(PlayerCovenantClient* covenant) {
+    CharacterCovenantBlock block;
+    if (!covenant) return block;
+    block.write = [covenant](BitStream& out, int32_t version) { covenant->writeToCharacter(out, version); };
+    block.read = [covenant](BitStream& in, int32_t version) { return covenant->readFromCharacter(in, version); };
+    return block;
+}
+
+// A file saved with a covenant, read under rules without one: the block is
+// read into a mirror of its own and dropped.
+bool skipCovenantBlock(BitStream& in, int32_t version) {
+    PlayerCovenantClient scratch;
+    return scratch.readFromCharacter(in, version);
+}
+}  // namespace
+
 bool ClientSystem::loadGame(bool existing) {
+    const std::string playerName = gUserVarSystem ? gUserVarSystem->textByName("PlayerName") : std::string();
+    const bool sharedStash = gGameData && gGameData->useSharedStash;
+    PlayerCovenantClient* covenant = makeCovenantMirror();
+    if (covenant) {
+        if (sharedStash && covenant->inventory)
+            covenant->inventoryLoaded =
+                sharedstash::loadCovenantStash(*covenant->inventory) != sharedstash::LoadResult::Refused;
+        else
+            covenant->inventoryLoaded = true;
+        if (existing && !playerName.empty()) covenant->loadHistory(playerName);
+    }
     hero = std::make_unique<PlayerClient>();
     if (gUserVarSystem) {
-        hero->setName(gUserVarSystem->textByName("PlayerName"));
+        hero->setName(playerName);
         hero->className = gUserVarSystem->textByName("PlayerClass");
     }
-    // No character file is kept yet: every character counts as new.
-    (void)existing;
-    characterLoaded = false;
+    bool fromFile = false;
+    if ((gGameData && gGameData->persistentCharacters) || existing) {
+        CharacterCovenantBlock block = covenantBlockOf(covenant);
+        if (!covenant) block.skip = &skipCovenantBlock;
+        CharacterReadOptions options;
+        options.placeHero = true;
+        options.covenant = &block;
+        const CharacterFileStatus status = loadCharacterFile(*hero, playerName, options);
+        // A file that is there but cannot be read must not become a new
+        // hero that the next save writes over it.
+        if (status == CharacterFileStatus::Newer || status == CharacterFileStatus::Unreadable) {
+            clearGameState();
+            return false;
+        }
+        fromFile = status == CharacterFileStatus::Loaded;
+    }
+    if (!fromFile) {
+        if (covenant && gUserVarSystem) covenant->name = gUserVarSystem->textByName("CovenantName");
+        existing = false;
+    }
+    hero->loadSharedStash();
+    characterLoaded = existing;
     if (gUISystem) gUISystem->notifyPlayerChanged();
     return true;
 }
 
+PlayerCovenantClient* ClientSystem::makeCovenantMirror() {
+    if (!gGameClient) return nullptr;
+    if (!gGameData || !gGameData->usingCovenants) {
+        gGameClient->setPlayerCovenant(nullptr);
+        return nullptr;
+    }
+    auto covenant = std::make_unique<PlayerCovenantClient>();
+    PlayerCovenantClient* made = covenant.get();
+    gGameClient->setPlayerCovenant(std::move(covenant));
+    return made;
+}
+
+PlayerCovenantClient* ClientSystem::covenantMirror() const {
+    return gGameClient ? dynamic_cast<PlayerCovenantClient*>(gGameClient->getPlayerCovenant()) : nullptr;
+}
+
 void ClientSystem::saveGame(bool withTextExport) {
-    // The character, stash and statistics files come with the characters.
+    // The text export and the statistics files come with their own screens.
     (void)withTextExport;
+    if (!hero || !gGameClient || hero->name().empty() || hero->fake || hero->previewHero) return;
+    PlayerCovenantClient* covenant = covenantMirror();
+    if (covenant) {
+        if (gGameData && gGameData->useSharedStash && covenant->inventory && covenant->inventoryLoaded)
+            sharedstash::saveCovenantStash(*covenant->inventory);
+        covenant->saveHistory(hero->name());
+    }
+    const CharacterCovenantBlock block = covenantBlockOf(covenant);
+    saveCharacterFile(*hero, covenant ? &block : nullptr);
+    hero->saveSharedStash();
+    hero->flushMessageLog();
+}
+
+bool ClientSystem::awaitCommandAcknowledgement(float seconds) {
+    if (!inGame || !isNetworkGame() || channel.outgoing().empty()) return true;
+    // A server of this program runs in this loop: it cannot answer while we wait.
+    const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || serverAddress.isLoopbackMarker() ||
+                       (gServerHost && gServerHost->running);
+    if (local) return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        sendTimer = 0.0f;
+        sendClientUpdate(0.0f);
+        receiveAll();
+        if (channel.outgoing().empty()) return true;
+        if (!inGame) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    printMessage("CS - No answer to the last command before leaving: saving what the client holds\n");
+    return false;
 }
 
 void ClientSystem::setSharedHandle(int32_t index, const std::string& name) {

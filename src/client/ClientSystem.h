@@ -22,6 +22,7 @@
 
 class EntityClient;
 class PlayerClient;
+class PlayerCovenantClient;
 class SkillTree;
 struct ScreenRect;
 
@@ -83,11 +84,24 @@ public:
     void sendClientUpdate(float seconds);
     void resetSendTimer();
     void clearGameState();
-    // Makes the local hero; a character file, once characters are kept,
-    // is read here. Always succeeds.
+    // Makes the covenant mirror (with its stash and history) and the local
+    // hero, read from its character file when the rules keep characters or
+    // existing is set. False, with nothing made, when the file is there but
+    // newer or unreadable: the game must not start over it.
     bool loadGame(bool existing);
-    // Writes the local player's files once they exist; nothing until then.
+    // The covenant's stash and history, the character file, the hero's
+    // stash and its play log, in that order.
     void saveGame(bool withTextExport);
+    // Leaving a network game: up to this long for a ServerData that
+    // acknowledges the last text command. False (with a log line) when none
+    // came; true at once when nothing waits or the server is this program's.
+    static constexpr float kLeaveAckSeconds = 2.0f;
+    bool awaitCommandAcknowledgement(float seconds);
+    // The player covenant mirror, made new and handed to the game client when
+    // the rules use covenants (none otherwise, and any old one goes).
+    PlayerCovenantClient* makeCovenantMirror();
+    // None without covenants or outside a game.
+    PlayerCovenantClient* covenantMirror() const;
     // Never in a game of more than one network player; else paused by hand,
     // automatically, at a lost game's end, or with the window inactive.
     bool isPaused() const;

@@ -32,6 +32,9 @@ public:
                                 const GameClock& routeStart) const override;
     // Nothing each frame yet; the player's covenant adds its alarms.
     virtual void update(float seconds) { (void)seconds; }
+    // Nothing after the entities' step either; the player's covenant checks
+    // its lifestone there.
+    virtual void updateAfterEntities(float seconds) { (void)seconds; }
 
     // One covenant record of the game state; `covenants` is the record's
     // covenant count (one relation entry each). False when the stream failed.

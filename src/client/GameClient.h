@@ -26,6 +26,7 @@ class BitStream;
 class FieldRecord;
 class RecruitClient;
 class StatArray;
+class UserProfile;
 
 struct TownNpcClient {
     int32_t npcType = 0;
@@ -416,6 +417,27 @@ public:
     std::vector<ResourceHandle> precached;
     // The rules' fonts, held from construction on.
     std::vector<ResourceHandle> precachedFonts;
+
+    // ---- The user, the heroes' classes and the adventures ----
+    // The current user's profile; none until a user is made or loaded.
+    // Shared only so that this header needs no profile type.
+    std::shared_ptr<UserProfile> userProfile;
+    // The current profile's name, or "".
+    std::string getUserName() const;
+    // UserName := getUserName().
+    void syncUserNameVar() const;
+    // The name the client joins with: the profile's name; without a profile
+    // the hero's name when it has one; else PlayerName.
+    std::string getUserPlayerName() const;
+    // An entry without Unlocks (or 0), or one the current profile holds.
+    bool isUnlocked(const DatabaseEntry* entry) const;
+    // A random unlocked class entry with PlayerClass for a new character,
+    // drawn from the client's stream 0; none without a candidate.
+    const DatabaseEntry* pickRandomClass();
+    // A saved killer's or best kill's text: entry is a database index (-1
+    // none), packed holds the level (bits 0-7), the rank (8-15) and the
+    // level at which it was met (16-23).
+    static std::string getSavedMonsterText(int32_t entry, int32_t packed, bool withAtLevel);
 
 private:
     bool readEntities(BitStream& stream, BaselineStore& store);

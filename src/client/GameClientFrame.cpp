@@ -163,6 +163,7 @@ void GameClient::update(float seconds) {
     for (auto& e : entities_)
         if (e) e->update(seconds);
     for (auto& c : covenants_) c->update(seconds);
+    if (playerCovenant_) playerCovenant_->updateAfterEntities(seconds);
     runEndOfGame();
     updateAmbientLight(seconds);
     if (gLightingSystem) gLightingSystem->radiusScale = lightingValue;
@@ -370,7 +371,10 @@ void GameClient::addMessage(const std::string& text, int32_t type, bool silent, 
     const std::string shown = type == 7 ? "^c002" + text : text;
     if (!silent) playSound(type == 7 ? GameSound::ChatAlert : GameSound::MessageAlert);
     putMessage(ClientMessage{4, shown, MessagePlace::List, 30.0f, false}, false);
-    if (log && gClientSystem && gClientSystem->hero) printMessage("%s\n", shown.c_str());
+    if (log && gClientSystem && gClientSystem->hero) {
+        printMessage("%s\n", shown.c_str());
+        gClientSystem->hero->appendLogLine(shown);
+    }
 }
 
 void GameClient::showAnnouncement(const std::string& text) {

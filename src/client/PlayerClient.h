@@ -435,6 +435,20 @@ public:
     float maxSelectedDistance = 0.0f;
     float lowHealthLevel = 0.0f;
 
+    // ---- The shared stash and the play log (PlayerClientStash.cpp) ----
+    // With UseSharedStash: groups 27 to 35 to and from "chars/global.sav".
+    // The load marks the stash loaded, with the flag off too.
+    bool saveSharedStash();
+    void loadSharedStash();
+    // A shown message for the play log: translated, without colour codes,
+    // after the game time; the next flush writes it.
+    void appendLogLine(const std::string& text);
+    // Appends the pending lines to "chars/Logs/<player>-<town>-<n>.txt";
+    // they stay pending when the file cannot be written.
+    void flushMessageLog();
+    std::string playLogPath() const;
+    std::vector<std::string> pendingLogLines;
+
 private:
     // Returns whether the hero moved.
     bool stepMovement(float seconds);

@@ -14,12 +14,13 @@
 #include "client/PlayerClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
-#include "client/UserFiles.h"
+#include "client/UserProfile.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -516,10 +517,15 @@ public:
     void addClientMessage(const std::string& text, int32_t type) override {
         if (gGameClient) gGameClient->addMessage(text, type, false, false);
     }
-    // The template hero of the set-up screens takes its points through the
-    // user profile, which the client does not hold yet: every point goes to
-    // the server.
-    bool raiseTemplateHeroSkill(int32_t, int32_t) override { return false; }
+    // The template hero of the set-up screens buys its levels with the user
+    // profile's bonus points; without a profile the point goes to the server.
+    bool raiseTemplateHeroSkill(int32_t tree, int32_t skill) override {
+        PlayerClient* h = hero();
+        UserProfile* profile = UserProfile::current();
+        if (!h || !h->previewHero || !profile) return false;
+        profile->updateFakePlayerSkill(tree, skill);
+        return true;
+    }
     bool recruitSkill(int32_t index, const SkillDefinition*& definition, int32_t& level) override {
         const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
         if (!recruit || index < 0 || index >= recruit->getSkillCount() || !gDatabase || !gGameData) return false;
@@ -545,7 +551,8 @@ public:
         return gFileSystem && gFileSystem->fileExists(WritableUser, path);
     }
     std::string characterPath(const std::string& name, const std::string& extension) override {
-        return characterFilePath(name, extension);
+        const bool dotted = !extension.empty() && extension[0] == '.';
+        return userFilePath(name, dotted ? extension.substr(1) : extension);
     }
     void showInvalidAction(const std::string& text) override {
         if (gGameClient) gGameClient->showInvalidAction(text, false);

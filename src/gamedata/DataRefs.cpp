@@ -22,6 +22,15 @@ void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile) {
     stream.writeString(entry ? entry->name : std::string());
 }
 
+void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile, int32_t saveVersion) {
+    writeDataRef(stream, index, namesInStream(isSaveFile, saveVersion));
+}
+
+void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile,
+                         int32_t saveVersion) {
+    writeMonsterTypeRef(stream, monsterType, namesInStream(isSaveFile, saveVersion));
+}
+
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion) {
     std::string unresolved;
     return readDataRef(stream, isSaveFile, saveVersion, unresolved);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gamedata/DataRefs.h"
+
 class BitStream;
 class DatabaseEntry;
 class EntityBase;
@@ -134,8 +136,10 @@ public:
     void copyFrom(const InventoryBase& other);
 
     // ---- The record (InventoryRecord.cpp) ----
-    void write(BitStream& stream, bool saveFile) const;
-    void writeGroup(int32_t group, BitStream& stream, bool saveFile) const;
+    // The save form at an older version writes its items as that version did.
+    void write(BitStream& stream, bool saveFile, int32_t saveVersion = kNewestSaveRecordVersion) const;
+    void writeGroup(int32_t group, BitStream& stream, bool saveFile,
+                    int32_t saveVersion = kNewestSaveRecordVersion) const;
     // False, with the stream failed, when a count is out of bounds or the
     // record breaks off: the caller refuses the message or save.
     bool read(BitStream& stream, bool includeLinked, bool saveFile, int32_t version);

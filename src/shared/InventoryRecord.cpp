@@ -47,12 +47,12 @@ bool readNewItem(InventoryBase& inventory, BitStream& stream, bool saveFile, int
 }
 }  // namespace
 
-void InventoryBase::write(BitStream& stream, bool saveFile) const {
+void InventoryBase::write(BitStream& stream, bool saveFile, int32_t saveVersion) const {
     stream.writeInt(32, kGroupCount);
-    for (int32_t group = 0; group < kGroupCount; ++group) writeGroup(group, stream, saveFile);
+    for (int32_t group = 0; group < kGroupCount; ++group) writeGroup(group, stream, saveFile, saveVersion);
 }
 
-void InventoryBase::writeGroup(int32_t group, BitStream& stream, bool saveFile) const {
+void InventoryBase::writeGroup(int32_t group, BitStream& stream, bool saveFile, int32_t saveVersion) const {
     const InventorySlotGroup* g = getGroup(group);
     const int32_t slotCount = g ? g->slotCount : 0;
     stream.writeInt(32, slotCount);
@@ -71,7 +71,7 @@ void InventoryBase::writeGroup(int32_t group, BitStream& stream, bool saveFile) 
             record->logAbsentRecords(empty);
             empty = 0;
             record->beginOptionalRecord(true, baseline);
-            item->write(stream, saveFile);
+            item->write(stream, saveFile, saveVersion);
             record->endNested();
         }
         record->logAbsentRecords(empty);
@@ -83,7 +83,7 @@ void InventoryBase::writeGroup(int32_t group, BitStream& stream, bool saveFile) 
             stream.writeBits(item ? 1u : 0u, 1);
         else
             stream.writeInt(32, item ? 1 : 0);
-        if (item) item->write(stream, saveFile);
+        if (item) item->write(stream, saveFile, saveVersion);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/data/SafeClass.h"
+#include "gamedata/DataRefs.h"
 #include "shared/ItemFields.h"
 
 class BitStream;
@@ -175,7 +176,8 @@ public:
     // ---- The record (ItemRecord.cpp) ----
     // The record in the stream's form: save form names entries, the network
     // form sends their indices; delta-coded when the stream records fields.
-    void write(BitStream& stream, bool saveFile) const;
+    // A save form of an older version leaves out what its reader skips.
+    void write(BitStream& stream, bool saveFile, int32_t saveVersion = kNewestSaveRecordVersion) const;
     // Reads a record, keeping the item when it already equals it and
     // rebuilding it otherwise.
     ItemReadResult read(BitStream& stream, bool saveFile, int32_t saveVersion);

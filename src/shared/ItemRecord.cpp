@@ -46,8 +46,8 @@ int32_t ItemBase::recordModifierCount() const {
     return carried < kMaxRecordModifiers ? carried : kMaxRecordModifiers;
 }
 
-void ItemBase::write(BitStream& stream, bool saveFile) const {
-    writeDataRef(stream, indexOf(entry_), saveFile);
+void ItemBase::write(BitStream& stream, bool saveFile, int32_t saveVersion) const {
+    writeDataRef(stream, indexOf(entry_), saveFile, saveVersion);
     stream.writeBool(identified || alwaysIdentified);
     const int32_t count = recordModifierCount();
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
@@ -56,7 +56,7 @@ void ItemBase::write(BitStream& stream, bool saveFile) const {
     else
         stream.writeInt(32, count);
     for (size_t i = modifiers.size() - size_t(count); i < modifiers.size(); ++i) {
-        writeDataRef(stream, indexOf(modifiers[i].entry), saveFile);
+        writeDataRef(stream, indexOf(modifiers[i].entry), saveFile, saveVersion);
         stream.writeFloat(modifiers[i].strength);
     }
     // Closes the list: an item inside an inventory's list goes back to it.
@@ -66,11 +66,11 @@ void ItemBase::write(BitStream& stream, bool saveFile) const {
     stream.writeInt(32, minDamage[DamageType::Physical]);
     stream.writeInt(32, maxDamage[DamageType::Physical]);
     stream.writeInt(32, stackCount);
-    writeDataRef(stream, indexOf(linkedMonster), saveFile);
+    writeDataRef(stream, indexOf(linkedMonster), saveFile, saveVersion);
     stream.writeInt(32, durability);
     stream.writeInt(32, maxDurability);
     stream.writeBool(broken);
-    stream.writeInt(32, egoLevelRequirement);
+    if (!saveFile || saveVersion >= kFirstSaveVersionWithEgoLevel) stream.writeInt(32, egoLevelRequirement);
 }
 
 ItemReadResult ItemBase::read(BitStream& stream, bool saveFile, int32_t saveVersion) {

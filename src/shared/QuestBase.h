@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/GameClock.h"
+#include "gamedata/DataRefs.h"
 
 class BitStream;
 class DatabaseEntry;
@@ -140,7 +141,8 @@ public:
     const std::string& getQuestNpcName(int32_t i);
 
     // ---- The record (QuestRecord.cpp) ----
-    void write(BitStream& stream, bool saveForm) const;
+    // The save form of an older version leaves out the fields it did not hold.
+    void write(BitStream& stream, bool saveForm, int32_t version = kNewestSaveRecordVersion) const;
     // True when the record changed the quest and the parameters were rolled
     // again. A stream that fails (a read past the end, a hostile target
     // count) leaves the quest as it was and answers false.

@@ -149,29 +149,33 @@ bool readScratch(BitStream& stream, bool saveForm, int32_t version, ScratchRecor
 }
 }  // namespace
 
-void QuestBase::write(BitStream& stream, bool saveForm) const {
+void QuestBase::write(BitStream& stream, bool saveForm, int32_t version) const {
+    const auto from = [&](int32_t first) { return !saveForm || version >= first; };
     stream.writeInt(32, level);
     stream.writeUInt(32, seed);
     stream.writeInt(32, progress);
-    writeDataRef(stream, indexOf(definition ? definition->getEntry() : nullptr), saveForm);
+    writeDataRef(stream, indexOf(definition ? definition->getEntry() : nullptr),
+                 saveForm && version >= kSaveVersionDefinitionByName);
     startClock.write(stream);
     stream.writeInt(32, questId);
     stream.writeBool(failed);
-    stream.writeInt(32, failReason);
-    stream.writeBool(obsolete);
-    stream.writeUInt(32, npcNameSeed[0]);
-    stream.writeBool(npcMale[0]);
-    stream.writeUInt(32, npcNameSeed[1]);
-    stream.writeBool(npcMale[1]);
+    if (from(kSaveVersionFailReason)) stream.writeInt(32, failReason);
+    if (from(kSaveVersionObsolete)) stream.writeBool(obsolete);
+    if (from(kSaveVersionFirstNameSeed)) stream.writeUInt(32, npcNameSeed[0]);
+    if (from(kSaveVersionFirstGender)) stream.writeBool(npcMale[0]);
+    if (from(kSaveVersionSecondNpc)) {
+        stream.writeUInt(32, npcNameSeed[1]);
+        stream.writeBool(npcMale[1]);
+    }
     if (saveForm) {
         const bool present = monsterType && monsterType->entry;
         stream.writeBool(present);
-        if (present) writeMonsterTypeRef(stream, monsterType, true);
+        if (present) writeMonsterTypeRef(stream, monsterType, true, version);
     } else {
         writeMonsterTypeRef(stream, monsterType, false);
     }
-    writeDataRef(stream, indexOf(questItem), saveForm);
-    writeDataRef(stream, indexOf(rewardItem), saveForm);
+    if (from(kSaveVersionQuestItem)) writeDataRef(stream, indexOf(questItem), saveForm);
+    if (from(kSaveVersionRewardItem)) writeDataRef(stream, indexOf(rewardItem), saveForm);
     const int32_t count = int32_t(targets.size() < size_t(kMaxRecordTargets) ? targets.size() : kMaxRecordTargets);
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
     if (record)
@@ -179,7 +183,7 @@ void QuestBase::write(BitStream& stream, bool saveForm) const {
     else
         stream.writeInt(32, count);
     for (int32_t i = 0; i < count; ++i) {
-        writeMonsterTypeRef(stream, targets[size_t(i)].monsterType, saveForm);
+        writeMonsterTypeRef(stream, targets[size_t(i)].monsterType, saveForm, version);
         stream.writeInt(32, targets[size_t(i)].done);
     }
     if (record) record->endNested();

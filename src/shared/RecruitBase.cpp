@@ -67,14 +67,16 @@ DatabaseIndex RecruitBase::getSkillEntry(int32_t position) const {
     return position >= 0 && position < int32_t(skills.size()) ? skills[size_t(position)] : kNoDatabaseIndex;
 }
 
-void RecruitBase::write(BitStream& stream) const {
-    writeDataRef(stream, entry, true);
+void RecruitBase::write(BitStream& stream) const { writeAtVersion(stream, kNewestSaveRecordVersion); }
+
+void RecruitBase::writeAtVersion(BitStream& stream, int32_t version) const {
+    writeDataRef(stream, entry, true, version);
     stats.write(stream);
     if (inventory) {
-        inventory->write(stream, true);
+        inventory->write(stream, true, version);
     } else {
         const ScratchInventory empty;
-        empty.write(stream, true);
+        empty.write(stream, true, version);
     }
     writeList(stream, statusEffects);
     stream.writeUInt(32, nameIndex);

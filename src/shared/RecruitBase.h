@@ -28,6 +28,8 @@ public:
     // ---- Virtual operations, in slot order ----
     // The recruit record, always in the save form; entries travel by name.
     virtual void write(BitStream& stream) const;
+    // The base record as a save of that version wrote it.
+    void writeAtVersion(BitStream& stream, int32_t version) const;
     // False, with the stream failed, for a record that breaks off or carries
     // a count out of bounds: the caller refuses the save or message.
     virtual bool read(int32_t version, BitStream& stream);

@@ -104,11 +104,11 @@ void AreaFlagList::copyFlagsFrom(const AreaFlagList& other) {
     }
 }
 
-void AreaFlagList::write(BitStream& stream) const {
+void AreaFlagList::write(BitStream& stream, int32_t version) const {
     stream.writeInt(32, count());
     for (const std::unique_ptr<AreaFlagEntry>& entry : entries) {
         stream.writeInt(32, entry->levelIndex);
-        stream.writeInt(32, entry->variant);
+        if (version >= kVariantVersion) stream.writeInt(32, entry->variant);
         stream.writeBool(entry->flag);
     }
 }

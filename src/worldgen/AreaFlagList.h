@@ -51,7 +51,8 @@ public:
     // list (by sequence when both are in sequence mode, else by level).
     void copyFlagsFrom(const AreaFlagList& other);
 
-    void write(BitStream& stream) const;
+    // Files before kVariantVersion hold no difficulty per entry.
+    void write(BitStream& stream, int32_t version = kVariantVersion) const;
     // In sequence mode an entry's place in the record is its sequence. A
     // short or hostile record marks the stream failed and leaves the list
     // as it was built; false then.

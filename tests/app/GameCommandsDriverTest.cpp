@@ -66,15 +66,22 @@ TEST(GameCommands, NewGameJoinsItsOwnServerInOrderWithACleanLog) {
     options.baseFolder = kContent;
     options.script = {"setUserVar n_printMessageNames 2"};
     options.frames = 40;
-    bool inGame = false;
+    bool inGame = false, usersFirst = false;
     options.afterFrame = [&](int frame) {
-        // The click on New (220,170 200x28), as the input delivers it.
+        // The click on New (220,170 200x28), as the input delivers it: with
+        // no user chosen yet it shows the users first.
         if (frame == 1) gCommandSystem->executeLine("buttonPress 0 1 320 184", true);
         if (frame == 2) gCommandSystem->executeLine("buttonPress 0 0 320 184", true);
+        if (frame == 3) usersFirst = shown("Users") && !shown("Characters");
+        if (frame == 4) gCommandSystem->executeLine("setUserVar NewUserName Tester", true);
+        if (frame == 5) gCommandSystem->executeLine("newUser", true);
+        if (frame == 6) gCommandSystem->executeLine("setUserVar PlayerName Ann", true);
+        if (frame == 7) gCommandSystem->executeLine("start both 0 0", true);
         if (gClientSystem->state == ClientState::InGame) inGame = true;
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(usersFirst);
     EXPECT_TRUE(inGame);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_NE(findInOrder(log, kHandshake), std::string::npos) << log;

@@ -1,6 +1,7 @@
-// The real program in its window under Xvfb: a click on New starts a game
-// that joins its own server through the loop-back, in the protocol's order
-// and with a clean log, and SIGTERM then ends it with exit code 0.
+// The real program in its window under Xvfb: a click on New leads through a
+// new user, a new hero and the new world's set-up to a game that joins its
+// own server through the loop-back, in the protocol's order and with a clean
+// log, and SIGTERM then ends it with exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -62,11 +63,28 @@ TEST(NewGameWindow, ClickOnNewJoinsTheOwnServerAndSigtermEndsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // New: 220,170 200x28 of the 640x480 interface; the window is 800x600.
-    if (ready) {
-        EXPECT_EQ(std::system("xdotool mousemove 400 230 >/dev/null 2>&1"), 0);
+    // Points of the 640x480 interface; the window is 800x600.
+    const auto click = [](int x, int y) {
+        const std::string at = std::to_string(x * 5 / 4) + " " + std::to_string(y * 5 / 4);
+        EXPECT_EQ(std::system(("xdotool mousemove " + at + " >/dev/null 2>&1").c_str()), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(std::system("xdotool click 1 >/dev/null 2>&1"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    const auto type = [](const char* keys) {
+        EXPECT_EQ(std::system((std::string("xdotool key --delay 150 ") + keys + " >/dev/null 2>&1").c_str()), 0);
+    };
+    if (ready) {
+        click(320, 184);  // New: no user yet, so the users come first
+        click(320, 314);  // New User
+        click(320, 160);  // the name
+        type("T e s t e r");
+        click(240, 314);  // Accept: the user's heroes follow
+        click(320, 324);  // New Hero
+        click(160, 308);  // the covenant's name
+        type("T h o r n s");
+        click(240, 394);  // Accept: the new world's set-up follows
+        click(240, 394);  // Start
     }
     const bool played = ready && waitForText(log, "SR - ReadyToPlay", 30000);
     kill(pid, SIGTERM);

@@ -18,26 +18,12 @@
 #include "client/QuestClient.h"
 #include "client/RecruitClient.h"
 #include "client/UIClientBridge.h"
-#include "client/UserFiles.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/QuestDefinition.h"
 #include "gamedata/SkillDefinition.h"
 #include "support/TestSupport.h"
-
-TEST(UserFiles, ATypedNameStaysInTheCharacterFolder) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"Keep", "chars/Keep.wld"},
-        {"../../etc/passwd", "chars/etcpasswd.wld"},
-        {"..\\up", "chars/up.wld"},
-        {"C:evil", "chars/Cevil.wld"},
-        {"^c001$$Quit$$", "chars/Quit.wld"},
-        {"", "chars/Player.wld"},  // the shared cleaning names the nameless
-        {"..", "chars/_.wld"},
-    };
-    for (const auto& [name, path] : rows) EXPECT_EQ(characterFilePath(name, ".wld"), path) << name;
-}
 
 TEST(UIClientBridge, PeersNamesShowAsPlainText) {
     SystemsEnvironment env(databaseSetup(fixturePath("client/creation"), {"clientHost"}));

@@ -502,3 +502,29 @@ ClassFake {
     SurfaceFeet 4
     SurfaceHands 5
 }
+
+// A hybrid: the player picks two trees of any class. Rogue's body and gear,
+// opened by winning an adventure.
+Pathfinder {
+    Base Rogue
+    Name "$$ClassPathfinder$$"
+    Desc "$$ClassPathfinderDesc$$"
+    PlayerChosenSkillTrees 2
+    Unlocks 1
+}
+
+PathfinderMale {
+    Base Pathfinder
+    BaseClass Pathfinder
+    PlayerClass 0
+    Male 1
+    ModelName "Models/playerMaleHuman.mdl"
+}
+
+PathfinderFemale {
+    Base Pathfinder
+    BaseClass Pathfinder
+    PlayerClass 0
+    Male 0
+    ModelName "Models/playerFemaleHuman.mdl"
+}

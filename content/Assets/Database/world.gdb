@@ -23,6 +23,12 @@ World {
     Secret AreaLamplightersHoard
     NumSecretLevels 1
     Section SectionFallow
+    // A win counts in the user's profile: its trophies and its reward.
+    OfficialAdventure 1
+    BronzeTrophyMinScore 1000
+    SilverTrophyMinScore 5000
+    GoldTrophyMinScore 15000
+    UnlockOnWin UnlockPathfinder
 }
 
 // The grids a world is laid out on: columns, rows, and the rows the main
@@ -344,4 +350,13 @@ GroundDetailheathNormal {
 
 // Every ground shows itself.
 GroundDetailheathHigh {
+}
+
+// The user's first won adventure.
+UnlockAwardFirstWin {
+    Type Unlock
+    UnlockName AwardFirstWin
+    UnlockDesc AwardFirstWinDesc
+    UseUser 1
+    AdventuresWon 1
 }

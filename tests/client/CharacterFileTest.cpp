@@ -297,6 +297,10 @@ TEST_F(CharacterFile, ANewerFileIsRefusedShownAndNeverWrittenOver) {
     EXPECT_EQ(back.name(), "Before");
 
     PrintCapture warnings({MessageWarning});
+    CharacterReadOptions header;
+    header.full = false;
+    EXPECT_EQ(loadCharacterFile(back, "Ann", header), CharacterFileStatus::Newer);
+    EXPECT_EQ(warnings.countWith("Save game is either corrupt", "chars/Ann.chr"), 1);
     EXPECT_FALSE(saveCharacterFile(*hero));
     std::vector<char> after;
     ASSERT_TRUE(gFileSystem->loadFile("chars/Ann.chr", WritableUser, after));

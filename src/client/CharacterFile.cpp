@@ -472,7 +472,11 @@ CharacterFileStatus loadCharacterFile(PlayerClient& hero, const std::string& nam
     }
     if (status == CharacterFileStatus::Loaded) return status;
     refuseUserFile(path);
-    printError(kBadFileMessage, path.c_str());
+    // A list goes on without the hero; a load shows the error.
+    if (options.full)
+        printError(kBadFileMessage, path.c_str());
+    else
+        printWarning(kBadFileMessage, path.c_str());
     printMessage("%s: %s\n", path.c_str(), fault.c_str());
     return status;
 }

@@ -61,6 +61,7 @@ std::string characterFilePathFor(const std::string& heroName);
 // the write failed.
 bool saveCharacterFile(PlayerClient& hero, const CharacterCovenantBlock* covenant = nullptr);
 // Loads the named hero's file. Newer and unreadable files show "Save game is
-// either corrupt or from a newer version than the game: %s" as an error,
-// are refused for this run and leave the hero as it was.
+// either corrupt or from a newer version than the game: %s" (an error for a
+// load, a warning for a list's header read), are refused for this run and
+// leave the hero as it was.
 CharacterFileStatus loadCharacterFile(PlayerClient& hero, const std::string& name, const CharacterReadOptions& options);

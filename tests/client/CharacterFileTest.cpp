@@ -297,6 +297,10 @@ TEST_F(CharacterFile, ANewerFileIsRefusedShownAndNeverWrittenOver) {
     EXPECT_EQ(back.name(), "Before");
 
     PrintCapture warnings({MessageWarning});
+    CharacterReadOptions header;
+    header.full = false;
+    EXPECT_EQ(loadCharacterFile(back, "Ann", header), CharacterFileStatus::Newer);
+    EXPECT_EQ(warnings.countWith("Save game is either corrupt", "chars/Ann.chr"), 1);
     EXPECT_FALSE(saveCharacterFile(*hero));
     std::vector<char> after;
     ASSERT_TRUE(gFileSystem->loadFile("chars/Ann.chr", WritableUser, after));
@@ -310,4 +314,49 @@ TEST_F(CharacterFile, ANewerFileIsRefusedShownAndNeverWrittenOver) {
     EXPECT_TRUE(gFileSystem->fileExists(WritableUser, "chars/Mr Reed.chr"));
     EXPECT_EQ(loadCharacterFile(back, "Mr. Reed/", wholeAndPlaced()), CharacterFileStatus::Loaded);
     EXPECT_EQ(back.name(), "Mr. Reed/");
+}
+
+TEST_F(CharacterFile, TheCommittedFixturesReadAsTheirVersionsSay) {
+    struct Case {
+        int32_t version;
+        bool flag9, slotExtra, tallies, wholeForList;
+    };
+    const Case cases[] = {
+        {19, false, false, false, true}, {20, false, true, false, true}, {58, false, true, false, true},
+        {59, false, true, false, true},  {62, false, true, false, true}, {63, false, true, true, true},
+        {74, false, true, true, true},   {75, false, true, true, false}, {79, false, true, true, false},
+        {80, false, true, true, false},  {95, false, true, true, false}, {96, true, true, true, false},
+        {103, true, true, true, false},  {104, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string bytes = readWholeFile(fixturePath("client/chars/Ann-" + std::to_string(c.version) + ".chr"));
+        ASSERT_FALSE(bytes.empty());
+        BitStream in;
+        in.appendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_EQ(peekCharacterFileVersion(in), c.version);
+        PlayerClient back;
+        ASSERT_EQ(readCharacterFile(back, in, wholeAndPlaced()), CharacterFileStatus::Loaded);
+        EXPECT_EQ(back.name(), "Ann");
+        EXPECT_TRUE(back.playerFlags[3]);
+        EXPECT_EQ(bool(back.playerFlags[9]), c.flag9);
+        ASSERT_EQ(back.useSlots.size(), 2u);
+        EXPECT_EQ(back.useSlots[1].extra, c.slotExtra ? 11 : -1);
+        EXPECT_EQ(back.killTally.size(), c.tallies ? 1u : 0u);
+        EXPECT_EQ(back.deathTally.size(), c.tallies ? 1u : 0u);
+        EXPECT_EQ(back.position().y, 160.0f);
+        EXPECT_EQ(back.facing(), 5);
+
+        PlayerClient listed;
+        listed.useSlots.clear();
+        CharacterReadOptions header;
+        header.full = false;
+        ASSERT_EQ(readCharacterFile(listed, in, header), CharacterFileStatus::Loaded);
+        EXPECT_TRUE(listed.playerFlags[3]);
+        EXPECT_EQ(!listed.useSlots.empty(), c.wholeForList);
+    }
+    // 104's mark before the covenant's block: no block in the fixture.
+    const std::string newest = readWholeFile(fixturePath("client/chars/Ann-104.chr"));
+    const std::string older = readWholeFile(fixturePath("client/chars/Ann-103.chr"));
+    EXPECT_EQ(newest.size(), older.size() + 4);
 }

@@ -190,3 +190,20 @@ TEST_F(ClientHost, NetworkJoinCompletesThroughLossDuplicationAndReordering) {
     EXPECT_EQ(gGame->roster().countPlayers(), 1) << "resent Connects made one hero";
     EXPECT_FALSE(gServerHost->connectionAt(0)->address.isLoopbackMarker()) << "over UDP";
 }
+
+TEST_F(ClientHost, LeavingWaitsForTheLastCommandsAcknowledgementOnlyAsLongAsAllowed) {
+    ClientSystem& client = *gClientSystem;
+    client.setupSocket(true);
+    client.inGame = true;
+    client.multiplayer = true;
+    client.state = ClientState::InGame;
+    ProtocolPeer server;  // a server that never answers
+    client.serverAddress = server.socket.address;
+    ASSERT_FALSE(gServerHost && gServerHost->running);
+    // Nothing waiting: no wait at all.
+    EXPECT_TRUE(client.awaitCommandAcknowledgement(5.0f));
+    client.sendCommand("trade 1");
+    EXPECT_FALSE(client.awaitCommandAcknowledgement(0.2f));
+    EXPECT_NE(log().find("CS - No answer to the last command before leaving"), std::string::npos);
+    EXPECT_EQ(client.channel.outgoing().size(), 1u);
+}

@@ -7,6 +7,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -78,7 +79,7 @@ bool FallenHero::holdsItemsOutsideMain() const {
     return inventory_ ? anyItemOutsideMain(*inventory_) : recordHoldsItems_;
 }
 
-std::string FallenHeroList::fileName() { return makeSaveFileName("chars", "global", "pwl"); }
+std::string FallenHeroList::fileName() { return userFilePath("global", "pwl"); }
 
 void Player::recordFallenHero(Player* player, Entity* killer) {
     if (gFallenHeroes) gFallenHeroes->record(player, killer);

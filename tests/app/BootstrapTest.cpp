@@ -203,9 +203,10 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "game.start",
                                                  "commands.start",
                                                  "graphics.start",
+                                                 "gameClient.start",
                                                  "movies.start"}));
     EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "clientHost.stop", "serverHost.stop", "movies.stop",
-                                                 "input.stop", "sound.stop", "portal.stop"}));
+                                                 "gameClient.stop", "input.stop", "sound.stop", "portal.stop"}));
 
     // Past the loader and the hosts (which leave their games and close their
     // sockets before anything else goes), each stop mirrors its row's start.

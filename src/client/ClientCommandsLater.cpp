@@ -24,7 +24,6 @@ void removeFromOffer(const CommandArgs&) {}
 void offerTrade(const CommandArgs&) {}
 void cancelCurrentTreaty(const CommandArgs&) {}
 void offerToPlayer(const CommandArgs&) {}
-void offerExpired(const CommandArgs&) {}
 void updateTrade(const CommandArgs&) {}
 void acceptTrade(const CommandArgs&) {}
 void ignoreTrade(const CommandArgs&) {}

@@ -12,6 +12,7 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "engine/core/Print.h"
 #include "gamedata/EnumNames.h"
 #include "shared/InventoryLayout.h"
@@ -46,6 +47,12 @@ void showCentre(const std::string& line) {
     if (gGameClient) gGameClient->addMessage(line, 5, false, false);
 }
 }  // namespace
+
+// The server withdrew a covenant's offer to the player's covenant.
+void offerExpired(const CommandArgs& args) {
+    if (PlayerCovenantClient* covenant = gClientSystem ? gClientSystem->covenantMirror() : nullptr)
+        covenant->clearOffer(intArg(args, 0));
+}
 
 void finalizeTradeClient(const CommandArgs&) {
     if (PlayerClient* h = hero()) h->finalizeTrade();

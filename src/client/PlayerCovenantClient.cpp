@@ -253,6 +253,19 @@ bool PlayerCovenantClient::readFromCharacter(BitStream& s, int32_t version) {
     return true;
 }
 
+CharacterCovenantBlock PlayerCovenantClient::characterBlockOf(PlayerCovenantClient* mirror) {
+    CharacterCovenantBlock block;
+    if (mirror) {
+        block.write = [mirror](BitStream& s, int32_t version) { mirror->writeToCharacter(s, version); };
+        block.read = [mirror](BitStream& s, int32_t version) { return mirror->readFromCharacter(s, version); };
+    }
+    block.skip = [](BitStream& s, int32_t version) {
+        PlayerCovenantClient scratch;
+        return scratch.readFromCharacter(s, version);
+    };
+    return block;
+}
+
 // ---- History ----
 
 void PlayerCovenantClient::sampleHistory() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/CharacterFile.h"
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "engine/core/GameClock.h"
@@ -66,6 +67,10 @@ public:
     // False, with the stream failed, for a block that breaks off or carries
     // a count beyond the bytes left; the mirror keeps what it held then.
     bool readFromCharacter(BitStream& stream, int32_t version);
+
+    // The character file's handlers of the block: this mirror's, or with
+    // none only the skip of a stored block.
+    static CharacterCovenantBlock characterBlockOf(PlayerCovenantClient* mirror);
 
     // ---- History ----
     void sampleHistory();

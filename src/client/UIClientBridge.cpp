@@ -12,6 +12,7 @@
 #include "client/InventoryClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
 #include "client/UserProfile.h"
@@ -133,9 +134,13 @@ public:
         if (index == kPlayerCovenant && gClientSystem) {
             out.beingRaided = gClientSystem->covenantRaided;
             out.raiding = gClientSystem->covenantRaiding;
+            if (PlayerCovenantClient* mirror = gClientSystem->covenantMirror()) {
+                out.beingAttacked = mirror->alert;
+                out.allyBeingRaided = mirror->isProtectedCovenantUnderAttack();
+                out.covenantWithOffers = mirror->findCovenantWithOffers();
+            }
         }
-        // The being-attacked flag, offers and the recruit candidate belong to
-        // the player covenant's mirror, which comes with the character files.
+        // The recruit candidate comes with the recruiting screens.
         return true;
     }
 

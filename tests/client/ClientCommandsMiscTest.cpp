@@ -1,7 +1,8 @@
 // The game client's remaining commands as their lines arrive, on the client
 // fixture: chat, rumors, repairs with and without the money, the screen
 // shake a server sends, the use-slot rotation, lifestones and targets, the
-// trade steps, the exports, throwing, filling and the covenant counts.
+// trade steps, the exports, throwing, filling, the covenant counts and an
+// expired covenant offer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "client/RecruitClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/data/Database.h"
@@ -24,6 +26,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
+#include "shared/TradeTerm.h"
 #include "sound/SoundSystem.h"
 #include "support/TestSupport.h"
 
@@ -314,5 +317,21 @@ TEST_F(ClientCommandsMiscTest, CovenantCountsAndRecruitLookUps) {
     EXPECT_EQ(gGameClient->getTargetRecruit(), leader);
     hero().target = 40;
     EXPECT_EQ(gGameClient->getTargetRecruit(), recruit);
+}
+}  // namespace
+
+namespace {
+TEST_F(ClientCommandsMiscTest, AnExpiredOfferLosesItsTermsInTheCovenantMirror) {
+    for (int32_t c = 0; c < 3; ++c) gGameClient->getCovenant(c, true);
+    gGameClient->setPlayerCovenant(std::make_unique<PlayerCovenantClient>());
+    PlayerCovenantClient& own = *gClientSystem->covenantMirror();
+    ClientTradeOffer offer;
+    offer.terms.push_back(ClientTradeTerm{1, TradeTermKind::Money, 20});
+    own.setOffer(1, offer);
+    own.setOffer(2, offer);
+    ASSERT_TRUE(gCommandSystem->executeFromServer("offerExpired 1"));
+    EXPECT_TRUE(own.getOffer(1).terms.empty());
+    EXPECT_EQ(own.findCovenantWithOffers(), 2);
+    gGameClient->setPlayerCovenant(nullptr);
 }
 }  // namespace

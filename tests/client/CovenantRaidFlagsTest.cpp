@@ -1,10 +1,11 @@
 // A local game of covenants: the raid flags the server sends with the
-// player's covenant reach the interface's answers, and the interface sees
-// a server that runs here without hosting others.
+// player's covenant reach the interface's answers and the covenant mirror,
+// and the interface sees a server that runs here without hosting others.
 #include <gtest/gtest.h>
 
 #include "client/BothHosts.h"
 #include "client/ClientSystem.h"
+#include "client/PlayerCovenantClient.h"
 #include "gamedata/NameTables.h"
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
@@ -38,6 +39,12 @@ TEST(CovenantRaidFlags, TheServersRaidFlagsReachTheInterface) {
     frames(4);
     EXPECT_FALSE(client.flag(UIFlag::CovenantBeingRaided));
     EXPECT_FALSE(client.flag(UIFlag::CovenantRaiding));
+    // The client's covenant mirror holds what the server sends of ours.
+    const PlayerCovenantClient* mirror = gClientSystem->covenantMirror();
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->index, own->index);
+    EXPECT_EQ(mirror->getLifestoneMaxHealth(), own->getLifestoneMaxHealth());
+    EXPECT_EQ(mirror->getLifestoneHealth(), own->getLifestoneHealth());
 
     // Another covenant raids ours.
     other->raidTarget = own->index;
@@ -46,6 +53,7 @@ TEST(CovenantRaidFlags, TheServersRaidFlagsReachTheInterface) {
     frames(4);
     EXPECT_TRUE(client.flag(UIFlag::CovenantBeingRaided));
     EXPECT_FALSE(client.flag(UIFlag::CovenantRaiding));
+    EXPECT_TRUE(mirror->underAttack);
 
     // Ours raids it back; then both raids end.
     own->raidTarget = other->index;

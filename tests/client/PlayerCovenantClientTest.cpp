@@ -15,6 +15,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
+#include "gamedata/DataRefs.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
 #include "server/PlayersWorld.h"
@@ -236,6 +237,29 @@ TEST_F(PlayerCovenantCharacterBlock, ABlockCutShortOrCountingPastItsBytesChanges
     BitStream s = streamOf(bytes, bytes.size());
     EXPECT_FALSE(mirror.readFromCharacter(s, kSaveFileVersion));
     EXPECT_TRUE(s.hasFailed());
+}
+
+TEST_F(PlayerCovenantCharacterBlock, TheFilesHandlersReadIntoTheMirrorOrSkipExactlyTheBlock) {
+    PlayerCovenantClient saved;
+    fill(saved);
+    BitStream file;
+    file.setBitPacked(false);
+    PlayerCovenantClient::characterBlockOf(&saved).write(file, kNewestSaveRecordVersion);
+    file.writeInt(32, 4242);  // the next row
+    const std::vector<uint8_t> bytes = file.bytes();
+
+    PlayerCovenantClient loaded;
+    BitStream in = streamOf(bytes, bytes.size());
+    ASSERT_TRUE(PlayerCovenantClient::characterBlockOf(&loaded).read(in, kNewestSaveRecordVersion));
+    EXPECT_EQ(in.readInt(32), 4242);
+    EXPECT_EQ(loaded.name, "Stonehold");
+
+    const CharacterCovenantBlock none = PlayerCovenantClient::characterBlockOf(nullptr);
+    EXPECT_FALSE(none.read || none.write);
+    BitStream skipped = streamOf(bytes, bytes.size());
+    ASSERT_TRUE(none.skip(skipped, kNewestSaveRecordVersion));
+    EXPECT_EQ(skipped.readInt(32), 4242);
+    EXPECT_FALSE(skipped.hasFailed());
 }
 
 // ---- History, offers, treaties and warnings, in a running game client ----

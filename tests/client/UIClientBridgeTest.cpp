@@ -1,6 +1,7 @@
 // The client's answers to the interface: names from other machines shown as
 // plain text, the one folder of a user's character files, the hero's class,
-// trees and skills, and what an entity's definition says of it.
+// trees and skills, what an entity's definition says of it, and the player
+// covenant's flags and offers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,14 +16,17 @@
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "client/QuestClient.h"
 #include "client/RecruitClient.h"
 #include "client/UIClientBridge.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
+#include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
 #include "gamedata/SkillDefinition.h"
+#include "shared/TradeTerm.h"
 #include "support/TestSupport.h"
 
 TEST(UIClientBridge, PeersNamesShowAsPlainText) {
@@ -252,4 +256,27 @@ TEST_F(UIClientAnswers, SlotsReadItemsByPlaceAndKeepTheQuickUseRecords) {
     EXPECT_EQ(std::vector<int32_t>(out, out + 4), std::vector<int32_t>(record, record + 4));
     ASSERT_TRUE(client.useSlotRecord(9, out));
     EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{2, -1, -1, -1}));
+}
+
+TEST_F(UIClientAnswers, ThePlayersCovenantTellsItsTownAttackAnAlliesRaidAndItsOffers) {
+    for (int32_t c = 0; c < 3; ++c) gGameClient->getCovenant(c, true)->index = c;
+    gGameClient->setPlayerCovenant(std::make_unique<PlayerCovenantClient>());
+    PlayerCovenantClient& own = *gClientSystem->covenantMirror();
+    own.index = 2;
+    UICovenantInfo info;
+    ASSERT_TRUE(uiClient().covenant(UIClientAccess::kPlayerCovenant, info));
+    EXPECT_FALSE(info.beingAttacked || info.allyBeingRaided);
+    EXPECT_EQ(info.covenantWithOffers, -1);
+
+    own.alert = true;
+    own.setTreaty(1, CovenantTreaty::Alliance);
+    gGameClient->getCovenant(1, false)->extraFlag = true;
+    ClientTradeOffer offer;
+    offer.terms.push_back(ClientTradeTerm{1, TradeTermKind::Crystals, 3});
+    own.setOffer(1, offer);
+    ASSERT_TRUE(uiClient().covenant(UIClientAccess::kPlayerCovenant, info));
+    EXPECT_TRUE(info.beingAttacked);
+    EXPECT_TRUE(info.allyBeingRaided);
+    EXPECT_EQ(info.covenantWithOffers, 1);
+    gGameClient->setPlayerCovenant(nullptr);
 }

@@ -4,7 +4,8 @@
 // breaking item's clang, the heath's level sound bank with its ambient
 // samples, the console's beep, the theme and battle music, the interface's
 // sixteen cues, the hero's ten feedback sounds and its level-up, a hero's resurrection, a covenant's elimination and
-// the horns of a declared war and a started raid.
+// the horns of a declared war, a started raid, a town's alarm and a treaty
+// request.
 //
 //   mksound OUT          writes the files under OUT
 //   mksound --check DIR  compares what it would write with the files in DIR:
@@ -827,6 +828,10 @@ std::map<std::string, Stream> streams() {
         {"Sounds/levelUp.ogg", Stream{hornCall({26200, 33000, 39200, 52400}, 120), kBeepRate}},
         // A recruit joins: two calls, the second higher.
         {"Sounds/newRecruit.ogg", Stream{hornCall({29400, 39200}, 200), kBeepRate}},
+        // The own town under attack: a high call and a low one, twice over.
+        {"Sounds/alarm.ogg", Stream{hornCall({39200, 29400, 39200, 29400}, 140), kBeepRate}},
+        // Another covenant offers a treaty: a soft call and a bright ring.
+        {"Sounds/treatyRequest.ogg", Stream{hornCall({33000, 44000}, 180), kBeepRate}},
     };
 }
 

@@ -78,15 +78,6 @@ ORDER
     status=1
   return "$status"
 }
-# A clean build has no record of the tests' times, and ctest would start the
-# long ones whenever their turn came, leaving one job alone at the end: the
-# long ones are named with their rough times, and ctest keeps the record
-# afterwards.
-COSTS="$BUILD/Testing/Temporary/CTestCostData.txt"
-if [ ! -f "$COSTS" ]; then
-  mkdir -p "$(dirname "$COSTS")"
-  cp "$ROOT/tests/long-tests.txt" "$COSTS"
-fi
 export ROOT BUILD JOBS
 cd "$BUILD"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -9,7 +9,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${THORNVALE_BUILD:-$ROOT/build/release}"
 JOBS="${THORNVALE_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$ROOT"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF -DTHORNVALE_BENCH=ON >/dev/null
+# Line tables only, as check-run.sh builds this tree: the figures need no
+# more debug information.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF -DTHORNVALE_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export ALSOFT_DRIVERS=null

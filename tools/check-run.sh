@@ -9,6 +9,12 @@ HOME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-run-XXXXXX")"
 trap 'rm -rf "$HOME_DIR"' EXIT
 
 export XDG_DATA_HOME="$HOME_DIR"
+# The build that run.sh makes keeps line tables only here (run.sh configures
+# it again and keeps this): nothing in a check reads more of its debug
+# information, which costs a fifth of the compile time. bench-once.sh builds
+# its benchmarks in the same tree with the same flags.
+cmake -S "$ROOT" -B "${THORNVALE_BUILD:-$ROOT/build/release}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTHORNVALE_TESTS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 export ALSOFT_DRIVERS=null
 export THORNVALE_HEADLESS=1
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$ROOT/tools/run.sh" >"$HOME_DIR/run.out" 2>&1 &

@@ -42,8 +42,37 @@ run_tests() {
   local seed="${THORNVALE_SHUFFLE_SEED:-4646}"
   echo "Each test executable as one process, shuffled: --gtest_shuffle --gtest_random_seed=$seed"
   local lsan="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  # The longest executables start first, by what their tests took in ctest
+  # just now, so that the jobs end together instead of one running alone.
+  python3 - "$BUILD" >"$BUILD/test-executables-by-time.txt" <<'ORDER' || cp "$BUILD/test-executables.txt" "$BUILD/test-executables-by-time.txt"
+import json, os, subprocess, sys
+build = sys.argv[1]
+costs = {}
+try:
+    with open(os.path.join(build, "Testing/Temporary/CTestCostData.txt")) as data:
+        for line in data:
+            fields = line.split()
+            if line.startswith("---"):
+                break
+            if len(fields) == 3:
+                costs[fields[0]] = float(fields[2])
+except OSError:
+    pass
+listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True, text=True, check=True)
+# Each ctest run pays the executable's start, the shuffled run once: the
+# quickest test of an executable stands for its start.
+times = {}
+for test in json.loads(listing.stdout).get("tests", []):
+    command = test.get("command") or [""]
+    times.setdefault(command[0], []).append(costs.get(test["name"], 0.0))
+total = {path: sum(t - min(ts) for t in ts) for path, ts in times.items()}
+with open(os.path.join(build, "test-executables.txt")) as listed:
+    executables = [line.strip() for line in listed if line.strip()]
+for executable in sorted(executables, key=lambda path: -total.get(path, 0.0)):
+    print(executable)
+ORDER
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" UBSAN_OPTIONS=print_stacktrace=1 \
-    xargs -a "$BUILD/test-executables.txt" -P "$JOBS" -I{} sh -c '
+    xargs -a "$BUILD/test-executables-by-time.txt" -P "$JOBS" -I{} sh -c '
       cd "$(dirname "$1")" && "$1" --gtest_shuffle --gtest_random_seed="$2" >"$1.shuffled.log" 2>&1 ||
         { tail -n 60 "$1.shuffled.log"; echo "FAILED when shuffled (seed $2): $1"; exit 1; }' _ {} "$seed" ||
     status=1

@@ -30,13 +30,14 @@ ChestWicker {
 }
 
 // An ironbound chest: often locked, sometimes trapped, slow to open and
-// always worth it.
+// always worth it. Now and then one holds the way down to the Lantern Cellar.
 ChestIronbound {
     Base ChestBase
     Name "$$ChestIronbound$$"
     UseTip "$$ChestIronboundTip$$"
     SpawnChance 1
     MinLevel 5
+    SecretLevelChance 0.25
     BasicKeyChance 0.3
     LockPickChance 1
     TrapChance 0.4

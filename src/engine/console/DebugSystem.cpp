@@ -29,7 +29,12 @@ constexpr int32_t kScrollAll = 1 << 30;
 }  // namespace
 
 // Every layer's prints reach the console while it lives.
-DebugSystem::DebugSystem() { setPrintSink(&DebugSystem::print); }
+// The lock is made as soon as locks can be: the resource loader's thread may
+// print before (or without) the console's commands being registered.
+DebugSystem::DebugSystem() {
+    if (CriticalSection::factory()) lock_ = CriticalSection::create();
+    setPrintSink(&DebugSystem::print);
+}
 
 DebugSystem::~DebugSystem() {
     if (printSink() == &DebugSystem::print) setPrintSink(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "graphics/GlApi.h"
@@ -18,6 +19,10 @@ struct TrackedState {
     std::map<std::pair<GLuint, GLenum>, GLint> textureParams;
 };
 TrackedState gState;
+// Texture uploads come from the resource loader's thread while the main
+// thread draws: one lock keeps the recorder's tables whole.
+std::recursive_mutex gRecorderLock;
+using RecorderGuard = std::lock_guard<std::recursive_mutex>;
 
 GlRecorder& rec() { return *GlRecorder::current; }
 
@@ -44,37 +49,71 @@ void setEnabled(GLenum cap, bool on) {
 }
 
 const GlApi kRecordingGl = {
-    [](GLenum cap) { rec().record("enable", {double(cap)}), setEnabled(cap, true); },
-    [](GLenum cap) { rec().record("disable", {double(cap)}), setEnabled(cap, false); },
-    [](GLbitfield mask) { rec().record("clear", {double(mask)}); },
+    [](GLenum cap) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("enable", {double(cap)}), setEnabled(cap, true);
+    },
+    [](GLenum cap) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("disable", {double(cap)}), setEnabled(cap, false);
+    },
+    [](GLbitfield mask) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("clear", {double(mask)});
+    },
     [](GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("clearColor", {r, g, b, a});
     },
-    [](GLclampd depth) { rec().record("clearDepth", {depth}); },
-    [](GLint s) { rec().record("clearStencil", {double(s)}); },
-    [](GLenum mode) { rec().record("cullFace", {double(mode)}), stateValue("cullFace", {double(mode)}); },
-    [](GLenum func) { rec().record("depthFunc", {double(func)}), stateValue("depthFunc", {double(func)}); },
-    [](GLboolean flag) { rec().record("depthMask", {double(flag)}), stateValue("depthMask", {double(flag)}); },
+    [](GLclampd depth) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("clearDepth", {depth});
+    },
+    [](GLint s) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("clearStencil", {double(s)});
+    },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("cullFace", {double(mode)}), stateValue("cullFace", {double(mode)});
+    },
+    [](GLenum func) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("depthFunc", {double(func)}), stateValue("depthFunc", {double(func)});
+    },
+    [](GLboolean flag) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("depthMask", {double(flag)}), stateValue("depthMask", {double(flag)});
+    },
     [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("colorMask", {double(r), double(g), double(b), double(a)});
         stateValue("colorMask", {double(r), double(g), double(b), double(a)});
     },
     [](GLenum s, GLenum d) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("blendFunc", {double(s), double(d)}), stateValue("blendFunc", {double(s), double(d)});
     },
     [](GLenum f, GLclampf ref) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("alphaFunc", {double(f), ref}), stateValue("alphaFunc", {double(f), ref});
     },
     [](GLenum f, GLint ref, GLuint mask) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("stencilFunc", {double(f), double(ref), double(mask)});
         stateValue("stencilFunc", {double(f), double(ref), double(mask)});
     },
     [](GLenum a, GLenum b, GLenum c) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("stencilOp", {double(a), double(b), double(c)});
         stateValue("stencilOp", {double(a), double(b), double(c)});
     },
-    [](GLuint mask) { rec().record("stencilMask", {double(mask)}); },
+    [](GLuint mask) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("stencilMask", {double(mask)});
+    },
     [](GLenum target, GLenum name, GLint value) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("texParameteri", {double(target), double(name), double(value)});
         ++r.stateCalls;
@@ -84,27 +123,47 @@ const GlApi kRecordingGl = {
         gState.textureParams[key] = value;
     },
     [](GLenum target, GLenum name, GLint value) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texEnvi", {double(target), double(name), double(value)});
     },
     [](GLenum target, GLuint texture) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("bindTexture", {double(target), double(texture)});
         ++r.stateCalls;
         if (gState.bound == texture) ++r.redundant;
         gState.bound = texture;
     },
-    [](GLsizei n, const GLuint*) { rec().record("deleteTextures", {double(n)}); },
+    [](GLsizei n, const GLuint*) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("deleteTextures", {double(n)});
+    },
     [](GLenum name, GLint value) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("pixelStorei", {double(name), double(value)});
     },
-    [](GLenum mode) { rec().record("shadeModel", {double(mode)}); },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("shadeModel", {double(mode)});
+    },
     [](GLint x, GLint y, GLsizei w, GLsizei h) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("viewport", {double(x), double(y), double(w), double(h)});
     },
-    [] { rec().record("flush", {}); },
-    [](GLenum mode) { rec().record("drawBuffer", {double(mode)}); },
-    [](GLenum mode) { rec().record("readBuffer", {double(mode)}); },
+    [] {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("flush", {});
+    },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("drawBuffer", {double(mode)});
+    },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("readBuffer", {double(mode)});
+    },
     [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum, GLvoid* pixels) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("readPixels", {double(x), double(y), double(w), double(h), double(format)});
         if (r.pixelPattern) {
@@ -113,84 +172,125 @@ const GlApi kRecordingGl = {
             for (size_t i = 0; i < total; ++i) bytes[i] = r.pixelPattern(i);
         }
     },
-    [](GLenum mode) { rec().record("matrixMode", {double(mode)}); },
-    [] { rec().record("loadIdentity", {}); },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("matrixMode", {double(mode)});
+    },
+    [] {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("loadIdentity", {});
+    },
     [](const GLfloat* m) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("loadMatrixf", {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12],
                                      m[13], m[14], m[15]});
     },
     [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("ortho", {l, r, b, t, n, f});
     },
     [](GLenum array) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("enableClientState", {double(array)});
         if (gState.clientArrays[array]) ++r.redundant;
         gState.clientArrays[array] = true;
     },
     [](GLenum array) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("disableClientState", {double(array)});
         gState.clientArrays[array] = false;
     },
     [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("vertexPointer", {double(size), double(stride)});
     },
     [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texCoordPointer", {double(size), double(stride)});
     },
     [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("colorPointer", {double(size), double(stride)});
     },
-    [](GLenum, GLsizei stride, const GLvoid*) { rec().record("normalPointer", {double(stride)}); },
+    [](GLenum, GLsizei stride, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("normalPointer", {double(stride)});
+    },
     [](GLfloat r, GLfloat g, GLfloat b) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("color3f", {r, g, b});
     },
     [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("color4f", {r, g, b, a});
     },
     [](GLenum mode, GLsizei count, GLenum, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         ++r.drawElements;
         r.record("drawElements", {double(mode), double(count)});
     },
     [](GLenum face, GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("polygonMode", {double(face), double(mode)});
     },
-    [](GLfloat width) { rec().record("lineWidth", {width}); },
+    [](GLfloat width) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("lineWidth", {width});
+    },
     [](GLint factor, GLushort pattern) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("lineStipple", {double(factor), double(pattern)});
     },
-    [](GLenum mode) { rec().record("begin", {double(mode)}); },
-    [] { rec().record("end", {}); },
+    [](GLenum mode) {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("begin", {double(mode)});
+    },
+    [] {
+        const RecorderGuard guard(gRecorderLock);
+        rec().record("end", {});
+    },
     [](GLfloat x, GLfloat y) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("vertex2f", {x, y});
     },
     [](GLfloat x, GLfloat y, GLfloat z) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("vertex3f", {x, y, z});
     },
     [](GLfloat s, GLfloat t) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texCoord2f", {s, t});
     },
     [](GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type,
        const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texImage2D", {double(target), double(level), double(internalFormat), double(w), double(h),
                                     double(format), double(type)});
     },
-    []() -> GLenum { return GL_NO_ERROR; },
+    []() -> GLenum {
+        const RecorderGuard guard(gRecorderLock);
+        return GL_NO_ERROR;
+    },
     [](GLenum target, GLenum name, GLfloat value) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texParameterf", {double(target), double(name), value});
     },
     [](GLenum name, GLfloat* values) {
+        const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         r.record("getFloatv", {double(name)});
         values[0] = r.floatAnswer;
     },
     [](GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, const GLvoid*) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("texSubImage2D", {double(target), double(level), double(x), double(y), double(w), double(h),
                                        double(format), double(type)});
     },
     [](GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w, GLsizei h) {
+        const RecorderGuard guard(gRecorderLock);
         rec().record("copyTexSubImage2D", {double(target), double(level), double(xOffset), double(yOffset), double(x),
                                            double(y), double(w), double(h)});
     },
@@ -198,18 +298,21 @@ const GlApi kRecordingGl = {
 }  // namespace
 
 GlRecorder::GlRecorder(bool keepCalls) : keepCalls_(keepCalls) {
+    const RecorderGuard guard(gRecorderLock);
     current = this;
     gState = TrackedState{};
     gl = kRecordingGl;
 }
 
 GlRecorder::~GlRecorder() {
+    const RecorderGuard guard(gRecorderLock);
     gl = realGlApi();
     current = nullptr;
     gState = TrackedState{};
 }
 
 void GlRecorder::reset() {
+    const RecorderGuard guard(gRecorderLock);
     calls.clear();
     counts_.clear();
     redundant = 0;
@@ -218,6 +321,7 @@ void GlRecorder::reset() {
 }
 
 void GlRecorder::record(const char* name, std::initializer_list<double> args) {
+    const RecorderGuard guard(gRecorderLock);
     if (keepCalls_) {
         calls.push_back(GlCall{name, std::vector<double>(args)});
         return;
@@ -231,6 +335,7 @@ void GlRecorder::record(const char* name, std::initializer_list<double> args) {
 }
 
 int GlRecorder::count(const std::string& name) const {
+    const RecorderGuard guard(gRecorderLock);
     if (!keepCalls_) {
         for (const auto& entry : counts_)
             if (entry.first == name) return entry.second;
@@ -243,6 +348,7 @@ int GlRecorder::count(const std::string& name) const {
 }
 
 std::vector<GlCall> GlRecorder::callsNamed(const std::string& name) const {
+    const RecorderGuard guard(gRecorderLock);
     std::vector<GlCall> out;
     for (const GlCall& call : calls)
         if (call.name == name) out.push_back(call);

@@ -33,15 +33,18 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 const std::string kModels = std::string(THORNVALE_FIXTURES) + "/startup/models";
 
 // Every creature's .mdl under base's Assets/Models, as the game names them;
-// the props that area files place and the bursts of combat effects stand
-// still and carry no creature's parts.
+// the props that area files place, the bursts of combat effects and the gear
+// the creation screen shows stand still and carry no creature's parts.
 std::vector<std::string> modelsOf(const std::string& base) {
     std::vector<std::string> names;
     const std::string assets = base + "/Assets/";
+    const auto still = [](const std::string& path) {
+        for (const char* folder : {"/Models/Props/", "/Models/Effects/", "/Models/weapons/", "/Models/Armor/"})
+            if (path.find(folder) != std::string::npos) return true;
+        return false;
+    };
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets + "Models"))
-        if (entry.is_regular_file() && entry.path().extension() == ".mdl" &&
-            entry.path().string().find("/Models/Props/") == std::string::npos &&
-            entry.path().string().find("/Models/Effects/") == std::string::npos)
+        if (entry.is_regular_file() && entry.path().extension() == ".mdl" && !still(entry.path().string()))
             names.push_back(entry.path().string().substr(assets.size()));
     std::sort(names.begin(), names.end());
     return names;

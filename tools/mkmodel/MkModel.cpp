@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/FilePaths.h"
@@ -677,6 +678,24 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
         {"ironHelm", {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 5}, {6, 6, 4}}}, 0x7a7e86},
         // The pale haze over a corpse that its killer raises again.
         {"undeadRise", {{{0, 0, 3}, {14, 14, 3}}, {{0, 0, 14}, {8, 8, 8}}, {{0, 0, 28}, {4, 4, 6}}}, 0x9ab08a},
+        // The gear a new hero shows in the creation screen: weapons up from
+        // the hand, a shield on the arm, pads either side of the chest and
+        // helmets on the head, heavier from leather to plate.
+        {"flatbow", {{{0, 0, 0}, {1, 1, 20}}, {{-3, 0, 0}, {0.25, 0.25, 19}}, {{0.5, 0, 0}, {1.5, 1.5, 3}}}, 0x8a6a3a},
+        {"cleaver", {{{0, 0, 12}, {1, 1, 12}}, {{0, 4, 21}, {0.5, 5, 4}}}, 0x9a9ea6},
+        {"longSword", {{{0, 0, 4}, {1, 1, 4}}, {{0, 0, 9}, {1, 6, 1}}, {{0, 0, 32}, {0.5, 1.5, 22}}}, 0xc8ccd4},
+        {"mace", {{{0, 0, 10}, {1, 1, 10}}, {{0, 0, 22}, {3, 3, 3}}}, 0x6a6e76},
+        {"dirk", {{{0, 0, 3}, {1, 1, 3}}, {{0, 0, 6.5}, {1, 3, 0.5}}, {{0, 0, 13}, {0.5, 1, 6}}}, 0xb0b4bc},
+        {"warStaff", {{{0, 0, 28}, {1, 1, 34}}, {{0, 0, 63}, {2, 2, 2}}, {{0, 0, -7}, {1.5, 1.5, 1.5}}}, 0x7a5a3a},
+        {"kiteShield", {{{0, 0, 2}, {1, 9, 12}}, {{0, 0, -13}, {1, 5, 3}}, {{1.5, 0, 2}, {1, 2, 2}}}, 0x5a6a9a},
+        {"shouldersPlate", {{{0, 9, 0}, {5, 4, 3}}, {{0, -9, 0}, {5, 4, 3}}}, 0xb0b4bc},
+        {"helmetPlate",
+         {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 6}, {6, 6, 5}}, {{4, 0, 4}, {3, 5, 2}}, {{0, 0, 12}, {4, 1, 2}}},
+         0xb0b4bc},
+        {"shouldersMail", {{{0, 8, 0}, {4, 3, 2}}, {{0, -8, 0}, {4, 3, 2}}}, 0x8a8e96},
+        {"helmetMail", {{{0, 0, 1}, {7, 7, 1}}, {{0, 0, 5}, {6, 6, 4}}, {{-2, 0, -3}, {5, 6, 3}}}, 0x8a8e96},
+        {"shouldersLeather", {{{0, 8, 0}, {3, 3, 1.5}}, {{0, -8, 0}, {3, 3, 1.5}}}, 0x7a5a3a},
+        {"helmetLeather", {{{0, 0, 1}, {6.5, 6.5, 1}}, {{0, 0, 4}, {5.5, 5.5, 3}}}, 0x7a5a3a},
     };
     for (const Prop& p : kProps) {
         if (!only.empty() && std::find(only.begin(), only.end(), p.name) == only.end()) continue;
@@ -724,6 +743,11 @@ std::map<std::string, std::string> generate() {
         }
     }
     addProps(files);
+    // The new hero's body in the creation screen, one skin per armour kind.
+    static const std::pair<const char*, uint32_t> kArmourSkins[] = {
+        {"Plate", 0xb0b4bc}, {"Mail", 0x8a8e96}, {"Leather", 0x7a5a3a}, {"Cloth", 0x6a5a8a}};
+    for (const auto& [kind, colour] : kArmourSkins)
+        files[std::string("Textures/Models/newCharacter") + kind + ".tga"] = skinTexture(colour);
     static const char* const kDirectionParts[8] = {"_u_", "_ur_", "_r_", "_dr_", "_d_", "_dl_", "_l_", "_ul_"};
     for (int32_t d = 0; d < 8; ++d)
         for (int32_t f = 0; f < 4; ++f)

@@ -1,6 +1,8 @@
 // Hero and monster skills and their skill trees (the classes are in heroes.gdb).
 // Player-facing texts are localisation tokens. A skill's "PerLevel" names a
 // growth entry above it: the values a skill gains with each further level.
+// A skill's "ItemRequirement" is gear it trains its holder to use (each its
+// class's own); the creation screen dresses a new hero in it.
 
 // Every skill derives from this parent, which names the enumerations a skill
 // may leave out, so that nothing is reported for them.
@@ -114,6 +116,7 @@ SkillShieldSlam {
     TextureName "Textures/Icons/skillShieldSlam.tga"
     PerLevel GrowthMelee
     SkillType DirectDamage
+    ItemRequirement Shield
     Attack 1
     NeedsEnemy 1
     RequiresShield 1
@@ -135,6 +138,7 @@ SkillHoldTheLine {
     TextureName "Textures/Icons/skillHoldTheLine.tga"
     PerLevel GrowthHeal
     SkillType Buff
+    ItemRequirement WeaponSword
     Self 1
     AlwaysWorks 1
     Power 12
@@ -152,6 +156,7 @@ SkillIronhide {
     TextureName "Textures/Icons/skillIronhide.tga"
     PerLevel GrowthPassive
     SkillType Simple
+    ItemRequirement ArmorPlate
     Passive 1
     StatChangeArmor 5
     StatChangeDefense 3
@@ -170,6 +175,7 @@ SkillCleave {
     TextureName "Textures/Icons/skillCleave.tga"
     PerLevel GrowthMelee
     SkillType DirectDamage
+    ItemRequirement WeaponAxe
     Attack 1
     NeedsEnemy 1
     Power 10
@@ -305,6 +311,7 @@ SkillBackstab {
     TextureName "Textures/Icons/skillBackstab.tga"
     PerLevel GrowthMelee
     SkillType Finish
+    ItemRequirement WeaponDagger
     Attack 1
     NeedsEnemy 1
     WeaponType WeaponDagger
@@ -358,6 +365,7 @@ SkillTwinShot {
     TextureName "Textures/Icons/skillTwinShot.tga"
     PerLevel GrowthSpell
     SkillType DirectDamage
+    ItemRequirement WeaponBow
     Attack 1
     NeedsEnemy 1
     WeaponType WeaponBow
@@ -443,6 +451,7 @@ SkillQuickstep {
     TextureName "Textures/Icons/skillQuickstep.tga"
     PerLevel GrowthHeal
     SkillType Buff
+    ItemRequirement ArmorLeather
     Self 1
     AlwaysWorks 1
     Power 8
@@ -555,6 +564,7 @@ SkillSmite {
     TextureName "Textures/Icons/skillSmite.tga"
     PerLevel GrowthSpell
     SkillType DirectDamage
+    ItemRequirement WeaponMace
     Attack 1
     MagicAttack 1
     NeedsEnemy 1
@@ -609,6 +619,8 @@ SkillWard {
     TextureName "Textures/Icons/skillWard.tga"
     PerLevel GrowthHeal
     SkillType Buff
+    ItemRequirement Shield
+    ItemRequirement ArmorMail
     NeedsFriend 1
     AlwaysWorks 1
     Spell 1
@@ -737,6 +749,7 @@ SkillKindle {
     TextureName "Textures/Icons/skillKindle.tga"
     PerLevel GrowthPassive
     SkillType Simple
+    ItemRequirement WeaponStaff
     Passive 1
     DynamicStatChangeMagicCriticalHit 0.02
     StatMultMaxPower 0.05

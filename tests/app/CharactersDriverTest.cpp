@@ -1,6 +1,6 @@
 // A user and a hero made through the front end's commands on the sample
 // content play, save and quit; a second run on the same user folder resumes
-// the hero as she was.
+// the hero as she was. Each class's new hero names preview gear that loads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,13 @@
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/resources/MeshResource.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "engine/resources/Skin.h"
+#include "graphics/shaders/ShaderStage.h"
 #include "shared/InventoryBase.h"
 
 namespace {
@@ -88,4 +95,135 @@ TEST(CharactersDriver, AHeroMadeInTheFrontEndIsSavedAndResumedWhole) {
     const std::string secondLog = logOf(two);
     EXPECT_EQ(secondLog.find("^c005"), std::string::npos) << secondLog;
     EXPECT_EQ(secondLog.find("^c001"), std::string::npos) << secondLog;
+}
+
+namespace {
+// Every surface of a skin shows an image through its shader.
+void expectSkinShows(Skin* skin, size_t surfaces) {
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->surfaces.size(), surfaces);
+    for (const SkinSurface& surface : skin->surfaces) {
+        SCOPED_TRACE(surface.shaderName);
+        auto* shader = dynamic_cast<Shader*>(surface.shader.get());
+        ASSERT_NE(shader, nullptr);
+        ASSERT_FALSE(stagesOf(*shader).empty());
+        EXPECT_NE(stagesOf(*shader).front().texture.get(), nullptr);
+    }
+}
+
+// A still model of one mesh and its skin: the gear.
+void expectGearLoads(const std::string& name) {
+    SCOPED_TRACE(name);
+    ResourceHandle handle;
+    gResourceSystem->request(name, handle);
+    auto* model = dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(handle.index));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->mesh(), nullptr);
+    EXPECT_GT(model->animationCount(), 0);
+    expectSkinShows(model->skin(), size_t(model->mesh()->surfaceCount()));
+}
+}  // namespace
+
+TEST(CharactersDriver, EachClasssNewHeroNamesPreviewGearThatLoads) {
+    const std::string male = "Models/Players/maleHuman/newCharacter",
+                      female = "Models/Players/femaleHuman/newCharacter";
+    struct Case {
+        const char* classLine;
+        const char* trees[2];  // the hybrid's chosen trees
+        const char* weapon;
+        const char* bow;
+        const char* shield;
+        const char* armour;  // the skin's kind
+        const char* shoulders;
+        const char* helmet;
+    };
+    // Every weapon, the shield and every armour of the new hero's choice.
+    const std::vector<Case> cases = {
+        {"Warrior",
+         {"", ""},
+         "Models/weapons/axe1_cleaver.mdl",
+         "",
+         "Models/Armor/kiteshield.mdl",
+         "Plate",
+         "Models/Armor/shouldersPlateFull.mdl",
+         "Models/Armor/helmetPlateFull.mdl"},
+        {"Pathfinder",
+         {"TreeBulwark", "TreeWarcry"},
+         "Models/weapons/swords1_long.mdl",
+         "",
+         "Models/Armor/kiteshield.mdl",
+         "Plate",
+         "Models/Armor/shouldersPlateFull.mdl",
+         "Models/Armor/helmetPlateFull.mdl"},
+        {"Rogue",
+         {"", ""},
+         "",
+         "Models/weapons/bows_flatbow.mdl",
+         "",
+         "Leather",
+         "Models/Armor/shouldersLeatherHard.mdl",
+         "Models/Armor/helmetLeatherHard.mdl"},
+        {"Pathfinder",
+         {"TreeShadow", "TreeKnavery"},
+         "Models/weapons/dagger_dirk.mdl",
+         "",
+         "",
+         "Leather",
+         "Models/Armor/shouldersLeatherHard.mdl",
+         "Models/Armor/helmetLeatherHard.mdl"},
+        {"Priest",
+         {"", ""},
+         "Models/weapons/maces1_mace.mdl",
+         "",
+         "Models/Armor/kiteshield.mdl",
+         "Mail",
+         "Models/Armor/shouldersMailChain.mdl",
+         "Models/Armor/helmetMailChain.mdl"},
+        {"Mage", {"", ""}, "Models/weapons/staffs_war.mdl", "", "", "Cloth", "", ""},
+    };
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.frames = 2;
+    int32_t checked = 0;
+    options.afterFrame = [&](int frame) {
+        if (frame != 0) return;
+        for (const Case& c : cases) {
+            for (const char* gender : {"Male", "Female"}) {
+                SCOPED_TRACE(std::string(c.classLine) + " " + gender + " " + c.trees[0]);
+                gUserVarSystem->setTextByName("HybridTree1", c.trees[0]);
+                gUserVarSystem->setTextByName("HybridTree2", c.trees[1]);
+                gUserVarSystem->setTextByName("PlayerGender", gender);
+                gCommandSystem->executeLine(std::string("updateNewCharacterClass ") + c.classLine, true);
+                const auto var = [](const char* name) { return gUserVarSystem->textByName(name); };
+                const bool isMale = std::string(gender) == "Male";
+                EXPECT_EQ(var("PlayerClass"), std::string(c.classLine) + gender);
+                EXPECT_EQ(var("NewCharacterWeaponModel"), c.weapon);
+                EXPECT_EQ(var("NewCharacterBowModel"), c.bow);
+                EXPECT_EQ(var("NewCharacterShieldModel"), c.shield);
+                EXPECT_EQ(var("NewCharacterSkin"), (isMale ? male : female) + c.armour + ".skn");
+                EXPECT_EQ(var("NewCharacterShouldersModel"), c.shoulders);
+                EXPECT_EQ(var("NewCharacterHelmetModel"), c.helmet);
+
+                // The body takes the skin over its own mesh's surfaces.
+                ResourceHandle body, skin;
+                gResourceSystem->request(var("NewCharacterModel"), body);
+                auto* model = dynamic_cast<ModelResource*>(gResourceSystem->getResourceIfPresent(body.index));
+                ASSERT_NE(model, nullptr);
+                ASSERT_NE(model->mesh(), nullptr);
+                gResourceSystem->request(var("NewCharacterSkin"), skin);
+                expectSkinShows(dynamic_cast<Skin*>(gResourceSystem->getResourceIfPresent(skin.index)),
+                                size_t(model->mesh()->surfaceCount()));
+                for (const char* gear : {"NewCharacterWeaponModel", "NewCharacterBowModel", "NewCharacterShieldModel",
+                                         "NewCharacterShouldersModel", "NewCharacterHelmetModel"})
+                    if (!var(gear).empty()) expectGearLoads(var(gear));
+                ++checked;
+            }
+        }
+    };
+    const DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(checked, int32_t(cases.size() * 2));
+    const std::string log = logOf(result);
+    for (const char* trouble : {"Couldn't", "doesn't exist", "has no resource kind", "damaged", "Unknown"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
 }

@@ -198,8 +198,16 @@ TEST_F(StatusEffectIconsTest, EnhancementsOnlyShowsTheMonstersEnhancements) {
     w->enhancementsOnly = false;
     EXPECT_EQ(drawnIcons(*w), 10);
 
-    // An entity without enhancements shows nothing.
+    // Enhancements after ten other effects still show.
+    giveEffects(target, {});
+    giveEffects(target, {"IconTwentySeconds", "IconSixtySeconds", "IconForever", "IconHungry", "IconPlainOne",
+                         "IconPlainTwo", "IconPlainThree", "IconPlainFour", "IconPlainFive", "IconPlainSix",
+                         "IconEnhancementTough", "IconEnhancementFierce"});
     w->enhancementsOnly = true;
+    EXPECT_EQ(drawnIcons(*w), 2);
+    EXPECT_EQ(shownEntries(*w), (std::vector<std::string>{"IconEnhancementTough", "IconEnhancementFierce"}));
+
+    // An entity without enhancements shows nothing.
     giveEffects(target, {"IconPlainOne", "IconSixtySeconds", "IconHungry"});
     EXPECT_EQ(drawnIcons(*w), 0);
     EXPECT_EQ(w->iconCount, 0);

@@ -86,9 +86,10 @@ void UIStatusEffectIcons::refresh() {
     if (enhancementsOnly) {
         // Records past the count keep what they held; nothing reads them.
         iconCount = 0;
-        const size_t looked = std::min(effects.size(), size_t(kMaxIcons));
-        for (size_t i = 0; i < looked; ++i)
-            if (isEnhancement(effects[i].entry)) take(icons[size_t(iconCount++)], effects[i]);
+        for (const UIStatusEffectView& effect : effects) {
+            if (iconCount == kMaxIcons) break;
+            if (isEnhancement(effect.entry)) take(icons[size_t(iconCount++)], effect);
+        }
         return;
     }
     iconCount = int32_t(std::min(effects.size(), size_t(kMaxIcons)));

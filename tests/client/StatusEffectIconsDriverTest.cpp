@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "client/ClientSystem.h"
 #include "client/EntityClient.h"
+#include "client/PlayerClient.h"
 #include "driver/Driver.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/textures/TextureResource.h"

@@ -9,7 +9,7 @@
 // (every standard control) updated and drawn under 0.5 ms; 60 item slots
 // showing items updated and drawn under 0.5 ms, one drop decision under
 // 5 us; the skill tree's 60 skill slots with their plus and minus buttons
-// under 0.5 ms. Each benchmark prints its target beside its figure
+// under 0.5 ms; ten status effect icons drawn under 20 us. Each benchmark prints its target beside its figure
 // ("target_us").
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -40,6 +41,7 @@
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISkillSlot.h"
+#include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -550,3 +552,53 @@ static void BM_UiSkillTreeSixtySlots(benchmark::State& state) {
     state.counters["target_us"] = 500.0;
 }
 BENCHMARK(BM_UiSkillTreeSixtySlots)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// A hero under ten effects of the sample pack, each with its icon, two of
+// them long ones running out.
+struct EffectBenchClient final : UIClientAccess {
+    std::vector<UIStatusEffectView> effects;
+    bool statusEffects(int32_t, int32_t, std::vector<UIStatusEffectView>& out) override {
+        out = effects;
+        return true;
+    }
+};
+}  // namespace
+
+// The hero's status effect icons: ten effects collected and drawn.
+static void BM_UiTenStatusEffectIcons(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    EffectBenchClient client;
+    const char* const names[] = {"StatusEffectHoldTheLine", "StatusEffectGash",      "StatusEffectRally",
+                                 "StatusEffectDread",       "StatusEffectFade",      "StatusEffectBleed",
+                                 "StatusEffectSmoke",       "StatusEffectQuickstep", "StatusEffectWard",
+                                 "StatusEffectStarving"};
+    for (int32_t i = 0; i < 10; ++i) {
+        UIStatusEffectView& view = client.effects.emplace_back();
+        view.object = &client.effects;  // any identity: the tool-tip is not asked
+        view.entry = gDatabase->findEntry(names[i]);
+        view.totalTime = i < 2 ? 60.0f : 12.0f;
+        view.timeLeft = i < 2 ? 3.0f : 8.0f;
+    }
+    setUIClientAccess(&client);
+    std::unique_ptr<UIStatusEffectIcons> icons(
+        static_cast<UIStatusEffectIcons*>(gUISystem->createWidget("StatusEffectIcons")));
+    icons->position = Vec2{452.0f, 24.0f};
+    icons->size = Vec2{178.0f, 16.0f};
+    icons->finishLoading();
+    icons->draw();
+    gResourceSystem->waitUntilLoaded();
+    recorder.reset();
+    icons->draw();
+    const int quads = recorder.drawElements;
+    for (auto _ : state) icons->draw();
+    state.counters["drawCalls"] = double(quads);
+    setUIClientAccess(nullptr);
+    if (quads < 8) state.SkipWithError("the icons were not drawn");
+    state.counters["target_us"] = 20.0;
+}
+BENCHMARK(BM_UiTenStatusEffectIcons)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "client/PlayerCovenantClient.h"
 #include "client/RecruitClient.h"
 #include "client/SkillClient.h"
+#include "client/StatusEffectClient.h"
 #include "client/UserProfile.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
@@ -131,6 +132,7 @@ public:
         out.money = c->stats.get(CovenantStat::Money);
         out.lifestoneHealth = c->getLifestoneHealth();
         out.lifestoneMaxHealth = c->getLifestoneMaxHealth();
+        out.traits.assign(c->traits.begin(), c->traits.end());
         if (index == kPlayerCovenant && gClientSystem) {
             out.beingRaided = gClientSystem->covenantRaided;
             out.raiding = gClientSystem->covenantRaiding;
@@ -147,6 +149,48 @@ public:
     // The hero's class; null without a hero or for an unknown index.
     static const CharacterClass* heroClass(const PlayerClient* h) {
         return h && gGameData ? gGameData->getCharacterClass(h->getStat(PlayerClient::kClassStat)) : nullptr;
+    }
+
+    bool statusEffects(int32_t kind, int32_t index, std::vector<UIStatusEffectView>& out) override {
+        out.clear();
+        const EntityClient* e = entityOf(kind, index);
+        if (!e) return false;
+        static thread_local std::vector<const StatusEffectClient*> shown;
+        shown.clear();
+        e->collectStatusEffects(shown);
+        for (const StatusEffectClient* effect : shown) {
+            UIStatusEffectView& view = out.emplace_back();
+            view.object = effect;
+            view.entry = effect->getEntry();
+            view.forever = effect->forever;
+            view.totalTime = effect->totalTime;
+            view.timeLeft = effect->getTimeLeft();
+            view.showHunger = effect->showHunger;
+        }
+        return true;
+    }
+
+    std::string statusEffectText(int32_t kind, int32_t index, const void* object) override {
+        const EntityClient* e = entityOf(kind, index);
+        if (!e || !object) return std::string();
+        std::vector<const StatusEffectClient*> shown;
+        e->collectStatusEffects(shown);
+        for (const StatusEffectClient* effect : shown) {
+            if (effect != object) continue;
+            // The entity's own class names its power; the hero reads the
+            // durations at its level.
+            const PlayerClient* h = hero();
+            const CharacterClass* c = nullptr;
+            if (e == h || (h && e == h->tableEntity()))
+                c = heroClass(h);
+            else if (const StatArray* stats = e->getStats(); stats && gGameData)
+                c = gGameData->getCharacterClass(stats->get(PlayerClient::kClassStat));
+            const int32_t viewerLevel = h ? h->getStat(CharacterStat::Level) : e->level;
+            std::string text = effect->name + "\n";
+            effect->buildDescription(text, nullptr, 1, viewerLevel, c);
+            return text;
+        }
+        return std::string();
     }
 
     bool hasHero() override { return hero() != nullptr; }

@@ -22,6 +22,7 @@
 #include "client/UIClientBridge.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
+#include "gamedata/CovenantTrait.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/QuestDefinition.h"
@@ -279,4 +280,19 @@ TEST_F(UIClientAnswers, ThePlayersCovenantTellsItsTownAttackAnAlliesRaidAndItsOf
     EXPECT_TRUE(info.allyBeingRaided);
     EXPECT_EQ(info.covenantWithOffers, 1);
     gGameClient->setPlayerCovenant(nullptr);
+}
+
+TEST_F(UIClientAnswers, ACovenantsTraitsInTheirOrder) {
+    CovenantTrait first, second;
+    first.Name = "First";
+    second.Name = "Second";
+    for (int32_t i = 0; i < 2; ++i) gGameClient->getCovenant(i, true)->index = i;
+    CovenantClient* c = gGameClient->getCovenant(1, false);
+    c->traits = {&second, &first};
+    UICovenantInfo info;
+    ASSERT_TRUE(uiClient().covenant(1, info));
+    EXPECT_EQ(info.traits, (std::vector<const CovenantTrait*>{&second, &first}));
+    c->traits.clear();
+    ASSERT_TRUE(uiClient().covenant(1, info));
+    EXPECT_TRUE(info.traits.empty());
 }

@@ -4,8 +4,8 @@
 // the shadows, the six outlines and the four item glows), and the ground
 // tiles and world-map looks that the tile shader scripts name, and the
 // effect and interface images of the other shader scripts, and the quest
-// icons over NPCs, the slot images, and an icon for every item and skill
-// that the database names under Textures/Icons/.
+// icons over NPCs, the slot images, and an icon for every item, skill and
+// status effect that the database names under Textures/Icons/.
 //
 //   mktex OUT          writes the files under OUT
 //   mktex --check DIR  compares what it would write with the files in DIR, and
@@ -313,6 +313,35 @@ Image icon(const std::string& name, bool skill) {
             if (edge) c = Rgb{0, 0, 0};
             if (border == 0) c = mix(colour, Rgb{0, 0, 0}, 128);
             image.set(x, row, c);
+        }
+    return image;
+}
+
+// A status effect's icon: a rounded square in the effect's colour, lighter
+// towards the top, with a bright diamond in the middle and a dark rim, so the
+// small pictures over the screen read apart from item and skill icons.
+Image effectIcon(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    const Rgb colour{60 + int32_t(h & 127), 60 + int32_t((h >> 8) & 127), 60 + int32_t((h >> 16) & 127)};
+    const bool enhancement = name.rfind("Enhancement", 0) == 0;
+    Image image(32, 32, 4);
+    for (int32_t row = 0; row < 32; ++row)
+        for (int32_t x = 0; x < 32; ++x) {
+            const int32_t y = 31 - row;
+            const int32_t dx = std::abs(2 * x - 31), dy = std::abs(2 * y - 31);  // odd, 1..31
+            // Corners cut on a radius of four pixels.
+            const int32_t cx = std::max(0, dx - 23), cy = std::max(0, dy - 23);
+            if (cx * cx + cy * cy > 64) {
+                image.set(x, row, Rgb{0, 0, 0}, 0);
+                continue;
+            }
+            Rgb c = mix(colour, Rgb{255, 255, 255}, 40 + (31 - y) * 3);
+            const int32_t diamond = dx + dy;
+            if (diamond <= (enhancement ? 18 : 24)) c = mix(c, Rgb{255, 250, 230}, 180);
+            if (std::abs(diamond - (enhancement ? 20 : 26)) <= 1) c = Rgb{20, 16, 12};
+            if (std::max(dx, dy) >= 29 || cx * cx + cy * cy > 36) c = mix(colour, Rgb{0, 0, 0}, 160);
+            image.set(x, row, c, 255);
         }
     return image;
 }
@@ -813,7 +842,8 @@ std::map<std::string, std::string> generate(const std::string& assets) {
     for (const std::string& path : namedIcons(assets)) {
         const bool item = path.rfind("Textures/Icons/Items/", 0) == 0;
         const size_t slash = path.rfind('/');
-        files[path] = icon(path.substr(slash + 1, path.size() - slash - 5), !item).tga();
+        const std::string name = path.substr(slash + 1, path.size() - slash - 5);
+        files[path] = path.rfind("Textures/Icons/Effects/", 0) == 0 ? effectIcon(name).tga() : icon(name, !item).tga();
     }
     return files;
 }

@@ -18,6 +18,7 @@ StatusEffectDeepWoundPerStack {
 
 StatusEffectBasicPhysical {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicPhysical.tga
     Name "$$StatusEffectBasicPhysical$$"
     EffectType Combine
     GroupName BasicPhysical
@@ -31,6 +32,7 @@ StatusEffectBasicPhysical {
 
 StatusEffectBasicFire {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicFire.tga
     Name "$$StatusEffectBasicFire$$"
     EffectType Combine
     GroupName BasicFire
@@ -44,6 +46,7 @@ StatusEffectBasicFire {
 
 StatusEffectBasicCold {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicCold.tga
     Name "$$StatusEffectBasicCold$$"
     EffectType Combine
     GroupName BasicCold
@@ -57,6 +60,7 @@ StatusEffectBasicCold {
 
 StatusEffectBasicPoison {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicPoison.tga
     Name "$$StatusEffectBasicPoison$$"
     EffectType Combine
     GroupName BasicPoison
@@ -70,6 +74,7 @@ StatusEffectBasicPoison {
 
 StatusEffectBasicLightning {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicLightning.tga
     Name "$$StatusEffectBasicLightning$$"
     EffectType Combine
     GroupName BasicLightning
@@ -83,6 +88,7 @@ StatusEffectBasicLightning {
 
 StatusEffectBasicMagic {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicMagic.tga
     Name "$$StatusEffectBasicMagic$$"
     EffectType Combine
     GroupName BasicMagic
@@ -96,6 +102,7 @@ StatusEffectBasicMagic {
 
 StatusEffectDeepWound {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectDeepWound.tga
     Name "$$StatusEffectDeepWound$$"
     EffectType Combine
     GroupName DeepWound
@@ -109,6 +116,7 @@ StatusEffectDeepWound {
 // A caster rooted while the spell forms: one twentieth of a second a stack.
 StatusEffectStandStill {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectStandStill.tga
     Name "$$StatusEffectStandStill$$"
     EffectType OnlyOne
     GroupName StandStill
@@ -127,6 +135,7 @@ StatusEffectStandStillPerStack {
 // The moment of confusion of one who was teleported.
 StatusEffectTeleportSurprise {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTeleportSurprise.tga
     Name "$$StatusEffectTeleportSurprise$$"
     EffectType OnlyOne
     GroupName TeleportSurprise
@@ -140,6 +149,7 @@ StatusEffectTeleportSurprise {
 // courage of a winning fight and the fear of a losing one.
 StatusEffectRecentlyHurt {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectRecentlyHurt.tga
     Name "$$StatusEffectRecentlyHurt$$"
     EffectType OnlyOne
     GroupName RecentlyHurt
@@ -150,6 +160,7 @@ StatusEffectRecentlyHurt {
 
 StatusEffectEmboldened {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectEmboldened.tga
     Name "$$StatusEffectEmboldened$$"
     EffectType OnlyOne
     GroupName Morale
@@ -160,6 +171,7 @@ StatusEffectEmboldened {
 
 StatusEffectShaken {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectShaken.tga
     Name "$$StatusEffectShaken$$"
     EffectType OnlyOne
     GroupName Morale
@@ -172,6 +184,7 @@ StatusEffectShaken {
 // Every creature's own regeneration, once a second for as long as it lives.
 StatusEffectBasicRegen {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBasicRegen.tga
     Name "$$StatusEffectBasicRegen$$"
     EffectType OnlyOne
     GroupName BasicRegen
@@ -184,6 +197,7 @@ StatusEffectBasicRegen {
 // A barrier that swallows blows until 50 damage has gone into it.
 StatusEffectBarrier {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBarrier.tga
     Name "$$StatusEffectBarrier$$"
     EffectType OnlyOne
     GroupName Barrier
@@ -198,6 +212,7 @@ StatusEffectBarrier {
 // stands; the bearer's enemies are not spared (no friends test).
 StatusEffectWarBanner {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectWarBanner.tga
     Name "$$StatusEffectWarBanner$$"
     EffectType OnlyOne
     GroupName WarBanner
@@ -210,6 +225,7 @@ StatusEffectWarBanner {
 
 StatusEffectBannerResolve {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBannerResolve.tga
     Name "$$StatusEffectBannerResolve$$"
     EffectType OnlyOne
     GroupName BannerResolve
@@ -221,6 +237,7 @@ StatusEffectBannerResolve {
 // A venom whose fresh doses fold into the ticks left.
 StatusEffectVenom {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectVenom.tga
     Name "$$StatusEffectVenom$$"
     EffectType Combine
     GroupName Venom
@@ -233,6 +250,7 @@ StatusEffectVenom {
 // A hex that holds at most three times on one creature.
 StatusEffectHex {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectHex.tga
     Name "$$StatusEffectHex$$"
     EffectType MaxCount
     MaxCount 3

@@ -22,6 +22,7 @@ StatusEffectCommon {
 // Shield Slam: a short stun, shorter on stronger foes.
 StatusEffectStunningBlow {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectStunningBlow.tga
     Name "$$StatusEffectStunningBlow$$"
     Desc "$$StatusEffectStunningBlowDesc$$"
     PerLevel StatusEffectStunningBlowPerLevel
@@ -52,6 +53,7 @@ StatusEffectStunningBlowPerLevel {
 // shout replaces the one before.
 StatusEffectHoldTheLine {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectHoldTheLine.tga
     Name "$$StatusEffectHoldTheLine$$"
     Desc "$$StatusEffectHoldTheLineDesc$$"
     PerLevel StatusEffectHoldTheLinePerLevel
@@ -75,6 +77,7 @@ StatusEffectHoldTheLinePerLevel {
 // Gash: a deep cut that bleeds.
 StatusEffectGash {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectGash.tga
     Name "$$StatusEffectGash$$"
     Desc "$$StatusEffectGashDesc$$"
     PerLevel StatusEffectGashPerLevel
@@ -96,6 +99,7 @@ StatusEffectGashPerLevel {
 // Rally: an aura that lifts every ally near the warrior.
 StatusEffectRally {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectRally.tga
     Name "$$StatusEffectRally$$"
     Desc "$$StatusEffectRallyDesc$$"
     EffectType OnlyOne
@@ -113,6 +117,7 @@ StatusEffectRally {
 // What the rally aura gives each ally in reach.
 StatusEffectRallied {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectRallied.tga
     Name "$$StatusEffectRallied$$"
     Desc "$$StatusEffectRalliedDesc$$"
     EffectType OnlyOneKeepOldResetTime
@@ -125,6 +130,7 @@ StatusEffectRallied {
 // Dread Shout: enemies lose heart.
 StatusEffectDread {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectDread.tga
     Name "$$StatusEffectDread$$"
     Desc "$$StatusEffectDreadDesc$$"
     StatusType Distracted
@@ -141,6 +147,7 @@ StatusEffectDread {
 // Fade: unseen until the next skill.
 StatusEffectFade {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectFade.tga
     Name "$$StatusEffectFade$$"
     Desc "$$StatusEffectFadeDesc$$"
     TotalTime 15
@@ -157,6 +164,7 @@ StatusEffectFade {
 // Barbed Arrow: the barb keeps tearing.
 StatusEffectBleed {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectBleed.tga
     Name "$$StatusEffectBleed$$"
     Desc "$$StatusEffectBleedDesc$$"
     PerLevel StatusEffectBleedPerLevel
@@ -176,6 +184,7 @@ StatusEffectBleedPerLevel {
 // Smoke Pot: a choking, poisonous cloud.
 StatusEffectSmoke {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectSmoke.tga
     Name "$$StatusEffectSmoke$$"
     Desc "$$StatusEffectSmokeDesc$$"
     PerLevel StatusEffectSmokePerLevel
@@ -201,6 +210,7 @@ StatusEffectSmokePerLevel {
 // Quickstep: lighter feet. Only the same quickstep replaces it.
 StatusEffectQuickstep {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectQuickstep.tga
     Name "$$StatusEffectQuickstep$$"
     Desc "$$StatusEffectQuickstepDesc$$"
     PerLevel StatusEffectQuickstepPerLevel
@@ -221,6 +231,7 @@ StatusEffectQuickstepPerLevel {
 // Snared: a tripwire's cord round the feet.
 StatusEffectTrapSnare {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTrapSnare.tga
     Name "$$StatusEffectTrapSnare$$"
     Desc "$$StatusEffectTrapSnareDesc$$"
     TotalTime 4
@@ -233,6 +244,7 @@ StatusEffectTrapSnare {
 // Sanctuary: health comes back while it lasts.
 StatusEffectSanctuary {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectSanctuary.tga
     Name "$$StatusEffectSanctuary$$"
     Desc "$$StatusEffectSanctuaryDesc$$"
     PerLevel StatusEffectSanctuaryPerLevel
@@ -253,6 +265,7 @@ StatusEffectSanctuaryPerLevel {
 // Shackle: held to the ground.
 StatusEffectShackle {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectShackle.tga
     Name "$$StatusEffectShackle$$"
     Desc "$$StatusEffectShackleDesc$$"
     TotalTime 4
@@ -265,6 +278,7 @@ StatusEffectShackle {
 // Penance: holy fire that burns on.
 StatusEffectPenance {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectPenance.tga
     Name "$$StatusEffectPenance$$"
     Desc "$$StatusEffectPenanceDesc$$"
     DamageType Magic
@@ -278,6 +292,7 @@ StatusEffectPenance {
 // Ward: a pool that takes half of each blow until it is spent.
 StatusEffectWard {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectWard.tga
     Name "$$StatusEffectWard$$"
     Desc "$$StatusEffectWardDesc$$"
     PerLevel StatusEffectWardPerLevel
@@ -303,6 +318,7 @@ StatusEffectWardPerLevel {
 // Frozen Bind: cold that slows and bites.
 StatusEffectFrozenBind {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectFrozenBind.tga
     Name "$$StatusEffectFrozenBind$$"
     Desc "$$StatusEffectFrozenBindDesc$$"
     DamageType Cold
@@ -316,6 +332,7 @@ StatusEffectFrozenBind {
 // Rime Mantle: ice that bites back.
 StatusEffectRimeMantle {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectRimeMantle.tga
     Name "$$StatusEffectRimeMantle$$"
     Desc "$$StatusEffectRimeMantleDesc$$"
     TotalTime 30
@@ -332,6 +349,7 @@ StatusEffectRimeMantle {
 // Static Field: lightning that crawls over its victim.
 StatusEffectStaticField {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectStaticField.tga
     Name "$$StatusEffectStaticField$$"
     Desc "$$StatusEffectStaticFieldDesc$$"
     DamageType Lightning
@@ -347,6 +365,7 @@ StatusEffectStaticField {
 // Howl: the pack grows bold.
 StatusEffectHowl {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectHowl.tga
     Name "$$StatusEffectHowl$$"
     Desc "$$StatusEffectHowlDesc$$"
     TotalTime 10
@@ -360,48 +379,56 @@ StatusEffectHowl {
 
 StatusEffectTraitVigilant {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitVigilant.tga
     Forever 1
     Hide 1
     StatChangePerception 10
 }
 StatusEffectTraitPious {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitPious.tga
     Forever 1
     Hide 1
     StatChangeResistanceMagic 5
 }
 StatusEffectTraitMercantile {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitMercantile.tga
     Forever 1
     Hide 1
     StatChangeExtraMoney 10
 }
 StatusEffectTraitGrasping {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitGrasping.tga
     Forever 1
     Hide 1
     StatChangeItemsChance 5
 }
 StatusEffectTraitScholarly {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitScholarly.tga
     Forever 1
     Hide 1
     StatChangeMagicChance 5
 }
 StatusEffectTraitReclusive {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitReclusive.tga
     Forever 1
     Hide 1
     StatChangeDefense 5
 }
 StatusEffectTraitRaiders {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitRaiders.tga
     Forever 1
     Hide 1
     StatChangeAttack 5
 }
 StatusEffectTraitStubborn {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectTraitStubborn.tga
     Forever 1
     Hide 1
     StatChangeResistancePhysical 5
@@ -412,6 +439,7 @@ StatusEffectTraitStubborn {
 // The health potion's lingering mend.
 StatusEffectPotionMend {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectPotionMend.tga
     Name "$$StatusEffectPotionMend$$"
     Desc "$$StatusEffectPotionMendDesc$$"
     EffectType OnlyOne
@@ -424,6 +452,7 @@ StatusEffectPotionMend {
 // Warden's Vigil: two pieces keep watch, all three hold the line.
 StatusEffectWardenVigil {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectWardenVigil.tga
     Name "$$StatusEffectWardenVigil$$"
     Forever 1
     ItemSetEffect 1
@@ -432,6 +461,7 @@ StatusEffectWardenVigil {
 }
 StatusEffectWardenWatch {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectWardenWatch.tga
     Name "$$StatusEffectWardenWatch$$"
     Forever 1
     ItemSetEffect 1
@@ -453,41 +483,48 @@ EnhancementRarityBase {
 
 EnhancementRarityCommon {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityCommon.tga
     StatMultMaxHealth 0.2
 }
 
 EnhancementRarityUncommon {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityUncommon.tga
     StatMultMaxHealth 0.4
     StatChangeArmor 5
 }
 
 EnhancementRarityRare {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityRare.tga
     StatMultMaxHealth 0.7
     StatChangeArmor 10
 }
 
 EnhancementRarityVeryRare {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityVeryRare.tga
     StatMultMaxHealth 1.0
     StatChangeArmor 15
 }
 
 EnhancementRarityUnique {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityUnique.tga
     StatMultMaxHealth 2.0
     StatChangeArmor 20
 }
 
 EnhancementRarityLegend {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityLegend.tga
     StatMultMaxHealth 3.0
     StatChangeArmor 30
 }
 
 EnhancementRarityBoss {
     Base EnhancementRarityBase
+    TextureName Textures/Icons/Effects/EnhancementRarityBoss.tga
     StatMultMaxHealth 4.0
     StatChangeArmor 40
 }
@@ -498,6 +535,7 @@ EnhancementRarityBoss {
 // and its caller counts its risen by it.
 EnhancementRaised {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/EnhancementRaised.tga
     Name "Raised"
     CanAddToDead 1
     EffectType OnlyOne
@@ -510,6 +548,7 @@ EnhancementRaised {
 
 EnhancementNewUndead {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/EnhancementNewUndead.tga
     Name "Risen"
     // Given to the corpse, which rises with it.
     CanAddToDead 1
@@ -535,6 +574,7 @@ EnhancementBase {
 
 EnhancementTough {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementTough.tga
     EnhancementType Minor
     MinLevel 1
     MaxLevel 10
@@ -543,6 +583,7 @@ EnhancementTough {
 
 EnhancementSwift {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementSwift.tga
     EnhancementType Minor
     MinLevel 2
     MaxLevel 10
@@ -551,6 +592,7 @@ EnhancementSwift {
 
 EnhancementStoneSkin {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementStoneSkin.tga
     EnhancementType Normal
     MinLevel 1
     MaxLevel 10
@@ -559,6 +601,7 @@ EnhancementStoneSkin {
 
 EnhancementFierce {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementFierce.tga
     EnhancementType Normal
     MinLevel 3
     MaxLevel 10
@@ -567,6 +610,7 @@ EnhancementFierce {
 
 EnhancementMighty {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementMighty.tga
     EnhancementType Major
     MinLevel 4
     MaxLevel 10
@@ -576,6 +620,7 @@ EnhancementMighty {
 
 EnhancementWarded {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementWarded.tga
     EnhancementType Major
     MinLevel 6
     MaxLevel 10
@@ -584,6 +629,7 @@ EnhancementWarded {
 
 EnhancementSteadfast {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementSteadfast.tga
     NpcOnly 1
     MinLevel 1
     MaxLevel 10
@@ -592,6 +638,7 @@ EnhancementSteadfast {
 
 EnhancementVeteran {
     Base EnhancementBase
+    TextureName Textures/Icons/Effects/EnhancementVeteran.tga
     NpcOnly 1
     MinLevel 3
     MaxLevel 10
@@ -602,6 +649,7 @@ EnhancementVeteran {
 // wanderer, and never forgotten.
 EnhancementTownNpc {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/EnhancementTownNpc.tga
     EffectType OnlyOne
     GroupName TownNpc
     Forever 1
@@ -612,6 +660,7 @@ EnhancementTownNpc {
 // The warmth a smouldering weapon in the main hand gives its bearer.
 StatusEffectEmberGlow {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectEmberGlow.tga
     Name "$$StatusEffectEmberGlow$$"
     Forever 1
     StatChangeResistanceCold 10
@@ -629,48 +678,56 @@ EnhancementRecruitBase {
 
 EnhancementRecruitBasicWarrior {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitBasicWarrior.tga
     StatMultMaxHealth 0.1
     StatChangeArmor 5
 }
 
 EnhancementRecruitHeroWarrior {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitHeroWarrior.tga
     StatMultMaxHealth 0.3
     StatChangeArmor 15
 }
 
 EnhancementRecruitBasicRogue {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitBasicRogue.tga
     StatMultMaxHealth 0.05
     StatChangeDefense 10
 }
 
 EnhancementRecruitHeroRogue {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitHeroRogue.tga
     StatMultMaxHealth 0.2
     StatChangeDefense 25
 }
 
 EnhancementRecruitBasicPriest {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitBasicPriest.tga
     StatMultMaxHealth 0.1
     StatChangeResistanceMagic 5
 }
 
 EnhancementRecruitHeroPriest {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitHeroPriest.tga
     StatMultMaxHealth 0.25
     StatChangeResistanceMagic 15
 }
 
 EnhancementRecruitBasicMage {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitBasicMage.tga
     StatMultMaxHealth 0.05
     StatChangeResistanceFire 5
 }
 
 EnhancementRecruitHeroMage {
     Base EnhancementRecruitBase
+    TextureName Textures/Icons/Effects/EnhancementRecruitHeroMage.tga
     StatMultMaxHealth 0.2
     StatChangeResistanceFire 15
 }
@@ -678,6 +735,7 @@ EnhancementRecruitHeroMage {
 // A hero out of breath: slower and clumsier until stamina returns.
 StatusEffectNoStamina {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectNoStamina.tga
     Name "$$StatusEffectNoStamina$$"
     Desc "$$StatusEffectNoStaminaDesc$$"
     EffectType OnlyOne
@@ -690,6 +748,7 @@ StatusEffectNoStamina {
 // A hero whose hunger reached the limit: health drains while it lasts.
 StatusEffectStarving {
     Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectStarving.tga
     Name "$$StatusEffectStarving$$"
     Desc "$$StatusEffectStarvingDesc$$"
     EffectType OnlyOne

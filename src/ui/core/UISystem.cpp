@@ -32,6 +32,7 @@
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UISlider.h"
+#include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIUseSlot.h"
@@ -90,6 +91,7 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "SkillSlotIncrease") return new UISkillSlotIncrease();
     if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
     if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
+    if (type == "StatusEffectIcons") return new UIStatusEffectIcons();
     return nullptr;
 }
 

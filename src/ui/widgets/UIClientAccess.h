@@ -6,9 +6,11 @@
 // -1 or the empty text.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/resources/Resource.h"
 
+class CovenantTrait;
 class DatabaseEntry;
 class SkillDefinition;
 
@@ -47,6 +49,18 @@ struct UICovenantInfo {
     int32_t lifestoneHealth = 0, lifestoneMaxHealth = 0;
     int32_t covenantWithOffers = -1;
     int32_t recruitCandidate = -1;  // an entity number
+    // The covenant's traits in their order.
+    std::vector<const CovenantTrait*> traits;
+};
+
+// A status effect shown on an entity, as the effect icons see it.
+struct UIStatusEffectView {
+    const void* object = nullptr;  // the client's effect
+    DatabaseEntry* entry = nullptr;
+    bool forever = false;
+    float totalTime = 0.0f;  // the effect's length, seconds
+    float timeLeft = 0.0f;
+    bool showHunger = false;
 };
 
 // A skill of the local hero's list as a skill slot sees it.
@@ -258,6 +272,16 @@ public:
     // index: an entry of the client's covenant list; -2 the player covenant.
     static constexpr int32_t kPlayerCovenant = -2;
     virtual bool covenant(int32_t index, UICovenantInfo& out) { return (void)index, (void)out, false; }
+    // The entity's shown status effects in their order; false without the
+    // entity (the list is then empty).
+    virtual bool statusEffects(int32_t kind, int32_t index, std::vector<UIStatusEffectView>& out) {
+        return (void)kind, (void)index, out.clear(), false;
+    }
+    // The effect's name, a line break and its description as the entity's
+    // class would read it; empty when the effect is no longer on the entity.
+    virtual std::string statusEffectText(int32_t kind, int32_t index, const void* effect) {
+        return (void)kind, (void)index, (void)effect, std::string();
+    }
     virtual bool hasHero() { return false; }
     virtual int32_t heroStat(int32_t stat) { return (void)stat, 0; }
     virtual bool flag(UIFlag which) { return (void)which, false; }

@@ -25,6 +25,7 @@
 #include "graphics/lighting/LightingSystem.h"
 #include "sound/LevelSoundBankResource.h"
 #include "sound/SoundSystem.h"
+#include "ui/core/HelpTopicList.h"
 #include "ui/core/UISystem.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -135,7 +136,8 @@ void GameClient::enterGame() {
         for (int32_t i = 0; i < gWorld->getLevelCount(); ++i)
             if (const Level* level = gWorld->getLevel(i); level && level->layout) onLevelShown(i);
     }
-    showHelpTopic("Start");
+    if (const HelpTopicList* topics = HelpTopicList::installed; topics && !topics->startTopic().empty())
+        showHelpTopic(topics->startTopic());
     if (hooks.profileAdventureStarted) hooks.profileAdventureStarted();
 }
 

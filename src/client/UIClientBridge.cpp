@@ -718,6 +718,15 @@ public:
         if (hero()) hero()->removeHelpHint(hint);
     }
     void showHelpTopic(const std::string& topic) override { GameClient::showHelpTopic(topic); }
+    void markHelpTopicSeen(int32_t topic) override {
+        if (hero()) hero()->markHelpTopicSeen(topic);
+    }
+    void markAllHelpTopicsSeen() override {
+        if (hero()) hero()->markAllHelpTopicsSeen();
+    }
+    void resetHelpTopics() override {
+        if (hero()) hero()->resetHelpTopics();
+    }
     std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) override {
         const ItemClient* found = itemAt(group, index);
         if (!found || !hero()) return std::string();

@@ -414,6 +414,7 @@ public:
     std::string nameOf(int32_t topic) const override {
         return topic >= 0 && topic < count() ? names[size_t(topic)] : std::string();
     }
+    std::string startTopic() const override { return names.front(); }
     void addButton(int32_t topic) override { buttons.push_back(topic); }
     std::vector<std::string> shown() const {
         std::vector<std::string> out;

@@ -772,6 +772,8 @@ std::map<std::string, std::string> waveFiles() {
         // the mouse.
         {"Sounds/Interface/uiSelect.wav", wave({coin(480000)}, kRate, 16)},
         {"Sounds/Interface/uiHover.wav", wave({coin(600000)}, kRate, 16)},
+        // A help topic offered: a clear ring between the two.
+        {"Sounds/Interface/newHelpTopic.wav", wave({coin(540000)}, kRate, 16)},
         // A gulp: the low wet knock of a bottle emptied.
         {"Sounds/Items/drinkUse.wav", wave({bite()}, kRate, 16)},
         // The hero's own feedback: soft rings while busy, clangs for chests

@@ -340,6 +340,7 @@ GameSystem {
     SoundNameTownAttackWarning Sounds/Interface/townAttackWarning.wav
     SoundNameUISelect Sounds/Interface/uiSelect.wav
     SoundNameUIHover Sounds/Interface/uiHover.wav
+    SoundNameNewHelpTopic Sounds/Interface/newHelpTopic.wav
     // The hero's feedback: looping while busy, once when done or warned.
     SoundNameIdentifying Sounds/Player/identifying.wav
     SoundNameDoneIdentifying Sounds/Player/doneIdentifying.wav

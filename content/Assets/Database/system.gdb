@@ -188,8 +188,23 @@ HelpTopics {
     HelpTopic Rogue
     HelpTopic Priest
     HelpTopic Mage
-    StartHelpTopic LowHealth
+    // A new hero's first steps, read one after another.
+    HelpTopic Movement
+    HelpTopic Combat
+    HelpTopic Skills
+    // What an item or skill slot teaches on the first look.
+    HelpTopic FindCombatPercents
+    HelpTopic EgoItems
+    HelpTopic FragileItems
+    HelpTopic Distractions
+    HelpTopic StateRequirements
+    StartHelpTopic Movement
     NextHelpTopicLowHealth Death
+    NextHelpTopicMovement Combat
+    NextHelpTopicCombat Skills
+    QuickTip "$$QuickTipShowItems$$"
+    QuickTip "$$QuickTipStash$$"
+    QuickTip "$$QuickTipLifestone$$"
 }
 
 CombatSystem {

@@ -14,6 +14,8 @@ public:
     virtual int32_t nextInChain(int32_t topic) const = 0;
     virtual int32_t count() const = 0;
     virtual std::string nameOf(int32_t topic) const = 0;
+    // The topic a new game offers first; empty when none.
+    virtual std::string startTopic() const = 0;
     // Adds the topic's button to the interface.
     virtual void addButton(int32_t topic) = 0;
 

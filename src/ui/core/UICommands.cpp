@@ -250,8 +250,6 @@ int32_t parsedCharacterLevel(bool modified) {
 UIWidget* mouseWidget() { return ui() ? ui()->widgetUnderMouse(false) : nullptr; }
 }  // namespace
 
-// Help topics are kept by the help pop-up; until it is built the six
-// commands are known and do nothing.
 UISystem::HelpTopicHandler UISystem::helpTopicHandler = nullptr;
 
 void UISystem::registerLaterCommands() {
@@ -388,7 +386,10 @@ void UISystem::registerLaterCommands() {
         const std::string name = row.name;
         commands->registerCommand(
             [name](const CommandArgs& args) {
-                if (UISystem::helpTopicHandler) UISystem::helpTopicHandler(name, args);
+                if (UISystem::helpTopicHandler)
+                    UISystem::helpTopicHandler(name, args);
+                else if (ui())
+                    ui()->runHelpTopicCommand(name, args);
             },
             row.types, row.name, row.argumentNames, row.help, row.internalOnly);
     }

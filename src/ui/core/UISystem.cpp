@@ -104,11 +104,13 @@ void colourFromText(std::string_view text, float out[3]) {
 UISystem::UISystem() {
     initUINameTables();
     gUIWidgetHost = this;
+    HelpTopicList::installed = this;
 }
 
 UISystem::~UISystem() {
     shutdown();
     if (gUIWidgetHost == this) gUIWidgetHost = nullptr;
+    if (HelpTopicList::installed == this) HelpTopicList::installed = nullptr;
 }
 
 // ---- Life cycle ----
@@ -259,6 +261,7 @@ void UISystem::loadMenuFiles(bool reload) {
     languageCount_ = -1;
     if (reload) {
         sideStack.clear();
+        dropHelpTopicButtons();
         while (!menuStack.empty()) {
             pushedNames.push_back(menuStack.back()->name);
             popTopMenu();
@@ -324,6 +327,7 @@ void UISystem::loadMenuFiles(bool reload) {
             menuVisibilityChanged();
         }
     }
+    loadHelpTopics();
     helpBottomMenu = findMenu("HelpBottom");
     helpTopMenu = findMenu("HelpTop");
     helpBottomWidget = helpBottomMenu ? helpBottomMenu->findWidget("Help") : nullptr;
@@ -352,6 +356,7 @@ void UISystem::forgetMenu(UIMenu* menu) {
     drop(sideStack);
     drop(menuOrder);
     drop(fullScreenOrder);
+    drop(helpTopicButtons);
     drop(menus);
     for (UIMenu* other : menus) {
         if (other->parent == menu) other->parent = nullptr;

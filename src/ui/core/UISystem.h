@@ -13,12 +13,13 @@
 #include "engine/core/GameClock.h"
 #include "engine/core/Vector.h"
 #include "engine/resources/Resource.h"
+#include "ui/core/HelpTopicList.h"
 #include "ui/widgets/UIWidgetHost.h"
 
 class UIMenu;
 class UIWidget;
 
-class UISystem final : public UIWidgetHost {
+class UISystem final : public UIWidgetHost, public HelpTopicList {
 public:
     // Fills the name tables; the widgets' host while it lives.
     UISystem();
@@ -33,7 +34,8 @@ public:
     void registerVars();
     void registerCommands();
     void registerLaterCommands();
-    // The help pop-up runs the help-topic commands once it exists.
+    // A watcher of the six help-topic commands, run in place of their own
+    // handling while set (tests).
     using HelpTopicHandler = void (*)(const std::string& command, const std::vector<std::string>& args);
     static HelpTopicHandler helpTopicHandler;
     // Menus read again at the start of the next update: a command run by a
@@ -47,6 +49,21 @@ public:
     int32_t supportedLanguageCount() override;
     bool haveUserAdventureSave() override;
     bool showingItems() override;
+
+    // ---- Help topics ----
+    void loadHelpTopics();
+    int32_t isHelpTopicKnown(const std::string& topicName) const;
+    std::string nextHelpTopic(int32_t topic) const;
+    void addHelpTopic(int32_t topic);
+    void repositionHelpTopics();
+    void runHelpTopicCommand(const std::string& command, const std::vector<std::string>& args);
+    // What the hero asks of the topic list.
+    int32_t indexOf(const std::string& topicName) const override { return isHelpTopicKnown(topicName); }
+    int32_t nextInChain(int32_t topic) const override { return isHelpTopicKnown(nextHelpTopic(topic)); }
+    int32_t count() const override { return int32_t(helpTopicNames.size()); }
+    std::string nameOf(int32_t topic) const override;
+    std::string startTopic() const override { return startHelpTopic; }
+    void addButton(int32_t topic) override { addHelpTopic(topic); }
 
     // ---- Per frame ----
     void update(float seconds);
@@ -161,6 +178,10 @@ public:
     int32_t uiMode = 0;
     std::string storyText;
     UIWidget* hoverWidget = nullptr;
+    std::vector<std::string> helpTopicNames;
+    std::vector<std::string> nextHelpTopics;
+    std::string startHelpTopic;
+    std::vector<UIMenu*> helpTopicButtons;
     ResourceHandle newHelpTopicSound;
     std::vector<std::string> tipList;
     int32_t tipIndex = -1;
@@ -219,6 +240,7 @@ public:
 private:
     void dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y);
     void setCursorKind(int32_t kind);
+    void dropHelpTopicButtons();
     bool dispatchConsumed_ = false;
     int32_t languageCount_ = -1;
     bool adventureSaveKnown_ = false;

@@ -389,6 +389,10 @@ public:
     virtual void queueHelpHint(const ResourceHandle* hint) { (void)hint; }
     virtual void removeHelpHint(const ResourceHandle* hint) { (void)hint; }
     virtual void showHelpTopic(const std::string& topic) { (void)topic; }
+    // The hero's set of read help topics (-1 names no topic).
+    virtual void markHelpTopicSeen(int32_t topic) { (void)topic; }
+    virtual void markAllHelpTopicsSeen() {}
+    virtual void resetHelpTopics() {}
     virtual std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) {
         return (void)group, (void)index, (void)flags, std::string();
     }

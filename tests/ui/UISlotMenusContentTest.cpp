@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "engine/console/VirtualKeySystem.h"
 #include "support/TestSupport.h"
 #include "ui/HeadlessUi.h"
 #include "ui/core/UIBagMenu.h"
@@ -30,6 +33,18 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
     UIWidget* increase = gUISystem->findWidget("Hud::IncreaseSkill");
     ASSERT_NE(increase, nullptr);
     EXPECT_EQ(increase->clickCommands, std::vector<std::string>{"setUIMode IncreaseSkill"});
+
+    // Page Up and Page Down (key codes 201, 209) step the tool-tips' comparison.
+    for (const auto& [name, command, key] :
+         {std::tuple{"Prev", "PrevItemComparision", 201}, std::tuple{"Next", "NextItemComparision", 209}}) {
+        UIWidget* stepper = gUISystem->findWidget(std::string("Hud::") + name + "ItemComparison");
+        ASSERT_NE(stepper, nullptr) << name;
+        EXPECT_EQ(stepper->clickCommands, std::vector<std::string>{command});
+        EXPECT_NE(stepper->hotKey, -1) << name;
+        ASSERT_NE(gVirtualKeySystem, nullptr);
+        EXPECT_TRUE(gVirtualKeySystem->isBoundTo(stepper->hotKey, key, DeviceKeyboard)) << name;
+        EXPECT_FALSE(gVirtualKeySystem->isBoundTo(stepper->hotKey, key == 201 ? 209 : 201, DeviceKeyboard)) << name;
+    }
 
     // The inventory: the equipment by place, then the main group's bags,
     // powerups and keys.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/console/VirtualKeySystem.h"
@@ -20,7 +20,11 @@ namespace {
 std::string text(int32_t n) { return std::to_string(n); }
 
 TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
-    SystemsEnvironment env(headlessUiSetup(fixturePath("../../content")));
+    // With the key bindings, which come with the configuration files.
+    SystemsSetup setup = headlessUiSetup(fixturePath("../../content"));
+    setup.readConfigFiles = true;
+    setup.rows.push_back("keys");
+    SystemsEnvironment env(setup);
     gUISystem->initialize();
 
     // The quick bar: ten slots on keys 1..9 and 0, and the skill-point button.
@@ -34,16 +38,17 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
     ASSERT_NE(increase, nullptr);
     EXPECT_EQ(increase->clickCommands, std::vector<std::string>{"setUIMode IncreaseSkill"});
 
-    // Page Up and Page Down (key codes 201, 209) step the tool-tips' comparison.
-    for (const auto& [name, command, key] :
-         {std::tuple{"Prev", "PrevItemComparision", 201}, std::tuple{"Next", "NextItemComparision", 209}}) {
+    ASSERT_NE(gVirtualKeySystem, nullptr);
+    // Two actions of the configuration's key table step the tool-tips' comparison.
+    for (const auto& [name, command] :
+         {std::pair{"Prev", "PrevItemComparision"}, std::pair{"Next", "NextItemComparision"}}) {
         UIWidget* stepper = gUISystem->findWidget(std::string("Hud::") + name + "ItemComparison");
         ASSERT_NE(stepper, nullptr) << name;
         EXPECT_EQ(stepper->clickCommands, std::vector<std::string>{command});
-        EXPECT_NE(stepper->hotKey, -1) << name;
-        ASSERT_NE(gVirtualKeySystem, nullptr);
-        EXPECT_TRUE(gVirtualKeySystem->isBoundTo(stepper->hotKey, key, DeviceKeyboard)) << name;
-        EXPECT_FALSE(gVirtualKeySystem->isBoundTo(stepper->hotKey, key == 201 ? 209 : 201, DeviceKeyboard)) << name;
+        const int32_t action =
+            gVirtualKeySystem->findVirtualKey(std::string("Virtual") + name + "ItemComparison", true);
+        EXPECT_NE(action, -1) << name;
+        EXPECT_EQ(stepper->hotKey, action) << name;
     }
 
     // The inventory: the equipment by place, then the main group's bags,

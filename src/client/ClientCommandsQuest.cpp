@@ -256,11 +256,11 @@ void npcEquipment(const CommandArgs&) {
 }
 
 void PrevItemComparision(const CommandArgs&) {
-    if (PlayerClient* h = hero()) h->stepItemComparison(-1);
+    if (PlayerClient* h = hero()) h->cycleComparison(-1);
 }
 
 void NextItemComparision(const CommandArgs&) {
-    if (PlayerClient* h = hero()) h->stepItemComparison(1);
+    if (PlayerClient* h = hero()) h->cycleComparison(1);
 }
 
 // ---------------------------------------------------------------------------

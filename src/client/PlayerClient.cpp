@@ -25,8 +25,6 @@ void PlayerClient::targetNumber(int32_t entity) {
     target = entity;
 }
 
-void PlayerClient::stepItemComparison(int32_t step) { comparedPlayer = std::max(-1, comparedPlayer + step); }
-
 int32_t PlayerClient::getPartyMember(int32_t n) const {
     return n >= 0 && n < int32_t(party.size()) ? party[size_t(n)] : -1;
 }

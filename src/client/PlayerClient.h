@@ -40,9 +40,24 @@ public:
     void targetNumber(int32_t entity);
     void closeInteraction() { interactionKind = 0; }
     void openInteraction(int32_t kind) { interactionKind = kind; }
-    // The compared player slot of the item comparison (-1 none).
+    // ---- Item comparison (PlayerClientComparison.cpp) ----
+    // The ItemType last compared (Guard and Relic pick those comparisons),
+    // the compared recruit slot (-1 the hero) and the compared guard and
+    // relic places 0..3.
+    int32_t comparisonMode = -1;
     int32_t comparedPlayer = -1;
-    void stepItemComparison(int32_t step);
+    int32_t comparedGuard = 0;
+    int32_t comparedRelic = 0;
+    // Appends to out what is equipped where the item would go: the hero's
+    // or the compared recruit's items, or for a guard or relic the house
+    // place it would take. The two flags go to the compared tooltips.
+    void getItemComparisonText(const ItemBase* item, bool repurchase, bool targetIsVendor, std::string& out);
+    void getGuardRelicComparisonText(const ItemBase* item, bool relic, bool repurchase, bool targetIsVendor,
+                                     std::string& out);
+    // Steps the guard or relic place (in those modes) or the compared
+    // recruit, wrapping and passing empty recruit slots; needs the player
+    // covenant's mirror.
+    void cycleComparison(int32_t step);
     // The second item set is the active one.
     bool itemSetSwitched = false;
     void switchItemSet() { itemSetSwitched = !itemSetSwitched; }

@@ -745,6 +745,17 @@ public:
         found->buildTooltip(hero(), covenant, own, text);
         return text;
     }
+    std::string itemComparisonText(int32_t group, int32_t index, const UIItemTipFlags& flags) override {
+        const ItemClient* found = itemAt(group, index);
+        std::string text;
+        if (found && hero()) hero()->getItemComparisonText(found, flags.repurchase, flags.atVendorSell, text);
+        return text;
+    }
+    bool isOtherPlayer(int32_t number) override {
+        if (!gClientSystem || !gClientSystem->isPlayerInGame(number)) return false;
+        const EntityClient* own = gClientSystem->getPlayerEntity();
+        return !own || own->entityNumber() != number;
+    }
 
 private:
     // The container the hero deals with: the entity it uses, or the one

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/console/VirtualKeySystem.h"
 #include "support/TestSupport.h"
 #include "ui/HeadlessUi.h"
 #include "ui/core/UIBagMenu.h"
@@ -17,7 +20,11 @@ namespace {
 std::string text(int32_t n) { return std::to_string(n); }
 
 TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
-    SystemsEnvironment env(headlessUiSetup(fixturePath("../../content")));
+    // With the key bindings, which come with the configuration files.
+    SystemsSetup setup = headlessUiSetup(fixturePath("../../content"));
+    setup.readConfigFiles = true;
+    setup.rows.push_back("keys");
+    SystemsEnvironment env(setup);
     gUISystem->initialize();
 
     // The quick bar: ten slots on keys 1..9 and 0, and the skill-point button.
@@ -30,6 +37,19 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
     UIWidget* increase = gUISystem->findWidget("Hud::IncreaseSkill");
     ASSERT_NE(increase, nullptr);
     EXPECT_EQ(increase->clickCommands, std::vector<std::string>{"setUIMode IncreaseSkill"});
+
+    ASSERT_NE(gVirtualKeySystem, nullptr);
+    // Two actions of the configuration's key table step the tool-tips' comparison.
+    for (const auto& [name, command] :
+         {std::pair{"Prev", "PrevItemComparision"}, std::pair{"Next", "NextItemComparision"}}) {
+        UIWidget* stepper = gUISystem->findWidget(std::string("Hud::") + name + "ItemComparison");
+        ASSERT_NE(stepper, nullptr) << name;
+        EXPECT_EQ(stepper->clickCommands, std::vector<std::string>{command});
+        const int32_t action =
+            gVirtualKeySystem->findVirtualKey(std::string("Virtual") + name + "ItemComparison", true);
+        EXPECT_NE(action, -1) << name;
+        EXPECT_EQ(stepper->hotKey, action) << name;
+    }
 
     // The inventory: the equipment by place, then the main group's bags,
     // powerups and keys.

@@ -396,9 +396,13 @@ public:
     virtual std::string itemToolTip(int32_t group, int32_t index, const UIItemTipFlags& flags) {
         return (void)group, (void)index, (void)flags, std::string();
     }
-    virtual std::string itemComparisonText(int32_t group, int32_t index) {
-        return (void)group, (void)index, std::string();
+    // What is equipped where the item at (group, index) would go; the
+    // repurchase and vendor flags price the compared items.
+    virtual std::string itemComparisonText(int32_t group, int32_t index, const UIItemTipFlags& flags) {
+        return (void)group, (void)index, (void)flags, std::string();
     }
+    // The entity is another player of the game's player list (never the hero).
+    virtual bool isOtherPlayer(int32_t number) { return (void)number, false; }
 };
 
 // The installed answers; never null (the missing-object answers by default).

@@ -522,8 +522,10 @@ bool UIItemSlot::getToolTip(int32_t x, int32_t y, std::string& tip, std::string&
         UIItemInfo shelved;
         flags.tomeOnBookshelf =
             item.questStart && item.forcedSlot >= 0 && uiClient().item(kBookshelf, item.forcedSlot, shelved);
+        // Another player's things, or another covenant's, are not the hero's to loot.
         flags.noLootHint =
-            haveTarget && t.covenant != uiClient().number(UINumber::PlayerCovenantIndex, 0, 0, std::string());
+            haveTarget && (uiClient().isOtherPlayer(t.number) ||
+                           t.covenant != uiClient().number(UINumber::PlayerCovenantIndex, 0, 0, std::string()));
         tip = uiClient().itemToolTip(group, index, flags);
         if (item.identified) {
             if (item.itemsChance >= 1 || item.magicChance >= 1) uiClient().showHelpTopic("FindCombatPercents");
@@ -539,7 +541,7 @@ bool UIItemSlot::getToolTip(int32_t x, int32_t y, std::string& tip, std::string&
                 tip += "\n" + makeLocToken("CantUseForAnotherXSeconds", "%d", seconds);
             tip += "^c145";
         }
-        if (group != kEquipment && group != kHouse) tip += uiClient().itemComparisonText(group, index);
+        if (group != kEquipment && group != kHouse) tip += uiClient().itemComparisonText(group, index, flags);
         UIWidget::getToolTip(x, y, tip, extra);
         return true;
     }

@@ -117,6 +117,9 @@ TEST(CharactersDriver, TheNewWorldMenusStartBuildsTheWorldFromTheChosenValues) {
                                                "setUserVar WorldDifficultyLevel Champion",
                                                "setUserVar NumCovenants 2",
                                                "setUserVar MonsterStartingLevel 9",
+                                               "pushMenu NewCharacter",
+                                               "setUserVar PlayerClassBase Pathfinder",
+                                               "popMenu NewCharacter",
                                                "pushMenu NewWorld"};
     const int clickFrame = int(frontEnd.size());
     std::vector<std::string> queued;
@@ -126,7 +129,20 @@ TEST(CharactersDriver, TheNewWorldMenusStartBuildsTheWorldFromTheChosenValues) {
     std::vector<std::string> joined;
     bool lockedBefore = false, openAfter = false;
     std::string unlocksText;
+    // The hybrid's tree lists show only while the hybrid class is chosen.
+    std::vector<bool> treeListShown;
+    size_t treeRows = 0;
+    const auto treeList = [] { return gUISystem ? gUISystem->findWidgetIn("NewCharacter", "HybridTree1") : nullptr; };
     options.afterFrame = [&](int frame) {
+        if (frame < clickFrame && frontEnd[size_t(frame)] == "popMenu NewCharacter") {
+            UIWidget* trees = treeList();
+            treeListShown.push_back(trees && trees->isVisible(true));
+            gCommandSystem->executeLine("setUserVar PlayerClassBase Warrior", true);
+            treeListShown.push_back(trees && trees->isVisible(true));
+            std::vector<ListEntry> rows;
+            gCommandSystem->fillList(rows, "getHybridTreeNames");
+            treeRows = rows.size();
+        }
         if (frame < clickFrame) gCommandSystem->executeLine(frontEnd[size_t(frame)], true);
         if (frame == clickFrame) {
             UIWidget* start = gUISystem ? gUISystem->findWidgetIn("NewWorld", "Start") : nullptr;
@@ -155,6 +171,8 @@ TEST(CharactersDriver, TheNewWorldMenusStartBuildsTheWorldFromTheChosenValues) {
     };
     const DriverResult result = runDriver(options);
     ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(treeListShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(treeRows, 12u) << "the four classes' trees";
     EXPECT_EQ(queued, std::vector<std::string>{"NewWorld 2 Hard Champion 2 9"});
     EXPECT_NE(firstSeed, 0);
     EXPECT_NE(laterSeed, firstSeed) << "the world was built again";
@@ -168,4 +186,5 @@ TEST(CharactersDriver, TheNewWorldMenusStartBuildsTheWorldFromTheChosenValues) {
     const std::string log = logOf(result);
     EXPECT_EQ(log.find("^c005"), std::string::npos) << log;
     EXPECT_EQ(log.find("^c001"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not find"), std::string::npos) << log;
 }

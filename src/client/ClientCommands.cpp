@@ -72,6 +72,7 @@ const GetterRow kFirstGetters[] = {
     {"getUserWorldNames", &getUserWorldNames},
     {"getClassNames", &getClassNames},
     {"getUserClassNames", &getUserClassNames},
+    {"getHybridTreeNames", &getHybridTreeNames},
 };
 
 const CommandRow kMiddleCommands[] = {

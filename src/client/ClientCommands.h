@@ -160,6 +160,8 @@ void getWorldNames(std::vector<ListEntry>& list);
 void getUserWorldNames(std::vector<ListEntry>& list);
 void getClassNames(std::vector<ListEntry>& list);
 void getUserClassNames(std::vector<ListEntry>& list);
+// The trees a hybrid hero may choose: those of the random hybrid's classes.
+void getHybridTreeNames(std::vector<ListEntry>& list);
 void getAvailableUsers(std::vector<ListEntry>& list);
 void getAvailablePaceWorldModifiers(std::vector<ListEntry>& list);
 void getAvailableNpcPaceWorldModifiers(std::vector<ListEntry>& list);

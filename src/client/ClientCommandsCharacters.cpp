@@ -152,6 +152,21 @@ void getUserClassNames(std::vector<ListEntry>& list) {
     });
 }
 
+void getHybridTreeNames(std::vector<ListEntry>& list) {
+    if (!gDatabase) return;
+    std::vector<std::string> listed;
+    for (const std::vector<std::string>& trees : frontend::hybridCandidates())
+        for (const std::string& treeName : trees) {
+            const DatabaseEntry* tree = gDatabase->findEntry(treeName);
+            if (!tree || tree->getType() != EntryTypeSkillTree) continue;
+            const bool seen = std::any_of(listed.begin(), listed.end(),
+                                          [&](const std::string& t) { return equalsNoCase(t, tree->name); });
+            if (seen) continue;
+            listed.push_back(tree->name);
+            addRow(list, std::string(tree->getString("Name")), tree->name);
+        }
+}
+
 void getNumCovenantOptions(std::vector<ListEntry>& list) {
     addRow(list, "$$NumCovenantsRandom$$", "0");
     if (!gGameData) return;

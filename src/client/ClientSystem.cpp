@@ -145,7 +145,11 @@ void ClientSystem::sendJoin(const SocketAddress& address, bool networkJoin) {
     const bool expansion = gPlatformSystem && gPlatformSystem->expansionPresent;
     JoinRequest join;
     join.protocol = protocolNumber(expansion);
-    join.name = gUserVarSystem ? gUserVarSystem->textByName("PlayerName") : std::string();
+    // The user's name when a profile is chosen, else the hero's.
+    if (gGameClient)
+        join.name = gGameClient->getUserPlayerName();
+    else if (gUserVarSystem)
+        join.name = gUserVarSystem->textByName("PlayerName");
     join.dataRate = recvDataRate_.get() ? recvDataRate_.get()->intValue : 6000;
     join.lowBandwidth = lowBandwidth_.get() && lowBandwidth_.get()->intValue != 0;
     join.password = gUserVarSystem ? gUserVarSystem->textByName("ClientPassword") : std::string();
@@ -459,6 +463,7 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (!readSoundEvents(message, sounds)) return dropBadMessage(NetMessage::ServerData, "cut short");
     playSoundEvents(sounds);
     lastServerApplied = lastServerReceived;
+    if (PlayerCovenantClient* mirror = covenantMirror()) mirror->refreshListEntry();
 }
 
 void ClientSystem::handleNewWorld(BitStream& message) {

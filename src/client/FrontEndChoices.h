@@ -9,6 +9,7 @@
 #include <vector>
 
 class PlayerClient;
+class PlayerCovenantClient;
 
 namespace frontend {
 
@@ -28,8 +29,14 @@ std::vector<SavedCharacter> listSavedCharacters();
 // The row text of a hero read from its file ("" covenant name: none).
 std::string characterRowText(const std::string& name, const PlayerClient& hero, const std::string& covenantName);
 // The named hero's file read into a new hero as far as the lists need it
-// (full: the whole file); none when it is missing or cannot be read.
-std::unique_ptr<PlayerClient> readSavedCharacter(const std::string& name, bool full, bool warn);
+// (full: the whole file; a covenant mirror, when given, gets the file's
+// covenant block, so the whole file is read); none when it is missing or
+// cannot be read.
+std::unique_ptr<PlayerClient> readSavedCharacter(const std::string& name, bool full, bool warn,
+                                                 PlayerCovenantClient* covenant = nullptr);
+// The covenant's name a row shows: the stored one, else its definition's;
+// "" when no block was read into it.
+std::string covenantNameOf(const PlayerCovenantClient* covenant);
 
 // (profile name, file name) of every readable chars/*.usr.
 std::vector<std::pair<std::string, std::string>> listUsers();

@@ -123,6 +123,11 @@ public:
     bool hasPrimaDonnaChallenge() const override { return hasPlayerFlag(77); }
     bool hasOnlyHopeChallenge() const { return hasPlayerFlag(78); }
     bool hasHungerChallenge() const { return hasPlayerFlag(79); }
+    // The hero's challenge modes as the lists and sheets show them: the long
+    // form one per line, the short one abbreviated on one line; nothing when
+    // no mode is set.
+    void getChallengeModesText(std::string& out, bool longForm) const;
+    std::string getChallengeModesString(bool longForm) const;
 
     // The record's other state: the model file, the animation step 26
     // plays, the two gates, the entity state mask, the theme music and the

@@ -449,3 +449,40 @@ bool PlayerClient::isQuestSolved(int32_t questType) const {
         bit = definition->questSolvedBit == -1 ? -1 : definition->questSolvedBit + (gWorld ? gWorld->difficulty : 0);
     return bit != -1 && hasPlayerFlag(bit);
 }
+
+void PlayerClient::getChallengeModesText(std::string& out, bool longForm) const {
+    struct Mode {
+        bool (PlayerClient::*test)() const;
+        const char* key;
+    };
+    static const Mode kModes[] = {{&PlayerClient::hasHardcoreChallenge, "HardcoreMode"},
+                                  {&PlayerClient::hasSemiHardcoreChallenge, "SemiHardcoreMode"},
+                                  {&PlayerClient::hasLonerChallenge, "LonerChallengeMode"},
+                                  {&PlayerClient::hasCursedChallenge, "CursedMode"},
+                                  {&PlayerClient::hasEgoChallenge, "EgoMode"},
+                                  {&PlayerClient::hasUnluckyChallenge, "UnluckyMode"},
+                                  {&PlayerClient::hasPovertyChallenge, "PovertyMode"},
+                                  {&PlayerClient::hasHonorableDeathChallenge, "HonorableDeathMode"},
+                                  {&PlayerClient::hasFragileChallenge, "FragileMode"},
+                                  {&PlayerClient::hasClumsyChallenge, "ClumsyMode"},
+                                  {&PlayerClient::hasLostChallenge, "LostMode"},
+                                  {&PlayerClient::hasPrimaDonnaChallenge, "PrimaDonnaMode"},
+                                  {&PlayerClient::hasOnlyHopeChallenge, "OnlyHopeMode"},
+                                  {&PlayerClient::hasHungerChallenge, "HungerMode"}};
+    std::string list;
+    for (const Mode& mode : kModes) {
+        if (!(this->*mode.test)()) continue;
+        list += longForm ? std::string("$$") + mode.key + "$$\n" : std::string(" $$") + mode.key + "Abbrev$$";
+    }
+    if (list.empty()) return;
+    if (!longForm && list[0] == ' ') list.erase(0, 1);
+    out += "$$CharacterOptions$$";
+    out += longForm ? ":\n" : " - ";
+    out += list;
+}
+
+std::string PlayerClient::getChallengeModesString(bool longForm) const {
+    std::string out;
+    getChallengeModesText(out, longForm);
+    return out;
+}

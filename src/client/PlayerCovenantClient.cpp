@@ -174,6 +174,13 @@ bool PlayerCovenantClient::readUpdate(BitStream& s) {
     return true;
 }
 
+void PlayerCovenantClient::refreshListEntry() const {
+    CovenantClient* entry = gGameClient ? gGameClient->getCovenant(index, false) : nullptr;
+    if (!entry || entry == this) return;
+    entry->raidTarget = raidTarget;
+    for (int32_t stat : {CovenantStat::MaxNPCs, CovenantStat::MaxLifeStone}) entry->stats.set(stat, stats.get(stat));
+}
+
 void PlayerCovenantClient::writeForConnect(BitStream& s) const {
     s.writeString(name.empty() ? getDefinitionName() : name);
     s.writeBool(inventoryLoaded);

@@ -60,6 +60,10 @@ public:
     // False, with the stream failed, for a block that breaks off or carries
     // a count out of bounds.
     bool readUpdate(BitStream& stream);
+    // The own entry of the game client's covenant list, after each applied
+    // server update: what only this block carries (the raid target, the
+    // recruit and lifestone caps) reaches the list's record too.
+    void refreshListEntry() const;
     // The covenant block of the Connect message.
     void writeForConnect(BitStream& stream) const;
     // The covenant block of the character file, in the file's version.

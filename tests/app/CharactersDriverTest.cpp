@@ -9,16 +9,25 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/UserProfile.h"
 #include "driver/Driver.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/resources/MeshResource.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
 #include "engine/resources/Skin.h"
 #include "graphics/shaders/ShaderStage.h"
+#include "netplay/ServerHost.h"
+#include "server/Diplomacy.h"
+#include "server/Game.h"
 #include "shared/InventoryBase.h"
+#include "ui/core/UISystem.h"
+#include "ui/widgets/UIWidget.h"
+#include "worldgen/World.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -226,4 +235,94 @@ TEST(CharactersDriver, EachClasssNewHeroNamesPreviewGearThatLoads) {
     const std::string log = logOf(result);
     for (const char* trouble : {"Couldn't", "doesn't exist", "has no resource kind", "damaged", "Unknown"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+}
+
+// The new world's menu on the sample content: its Start starts the game and
+// sends the set-up's NewWorld line, from which the server builds the world
+// again, with the chosen values; the hero plays on in it, and the user's
+// profile joined under the user's name.
+TEST(CharactersDriver, TheNewWorldMenusStartBuildsTheWorldFromTheChosenValues) {
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.frames = 90;
+    const std::vector<std::string> frontEnd = {"setUserVar NewUserName Tester",
+                                               "newUser",
+                                               "setUserVar PlayerName Bea",
+                                               "setUserVar CovenantName Reeds",
+                                               "updateNewCharacterClass Warrior",
+                                               "setUserVar CovenantStartingLevel 2",
+                                               "setUserVar CovenantDifficultyLevel Hard",
+                                               "setUserVar WorldDifficultyLevel Champion",
+                                               "setUserVar NumCovenants 2",
+                                               "setUserVar MonsterStartingLevel 9",
+                                               "pushMenu NewCharacter",
+                                               "setUserVar PlayerClassBase Pathfinder",
+                                               "popMenu NewCharacter",
+                                               "pushMenu NewWorld"};
+    const int clickFrame = int(frontEnd.size());
+    std::vector<std::string> queued;
+    int32_t firstSeed = 0;
+    int32_t laterSeed = 0, difficulty = -1, rivals = -1;
+    bool playing = false;
+    std::vector<std::string> joined;
+    bool lockedBefore = false, openAfter = false;
+    std::string unlocksText;
+    // The hybrid's tree lists show only while the hybrid class is chosen.
+    std::vector<bool> treeListShown;
+    size_t treeRows = 0;
+    const auto treeList = [] { return gUISystem ? gUISystem->findWidgetIn("NewCharacter", "HybridTree1") : nullptr; };
+    options.afterFrame = [&](int frame) {
+        if (frame < clickFrame && frontEnd[size_t(frame)] == "popMenu NewCharacter") {
+            UIWidget* trees = treeList();
+            treeListShown.push_back(trees && trees->isVisible(true));
+            gCommandSystem->executeLine("setUserVar PlayerClassBase Warrior", true);
+            treeListShown.push_back(trees && trees->isVisible(true));
+            std::vector<ListEntry> rows;
+            gCommandSystem->fillList(rows, "getHybridTreeNames");
+            treeRows = rows.size();
+        }
+        if (frame < clickFrame) gCommandSystem->executeLine(frontEnd[size_t(frame)], true);
+        if (frame == clickFrame) {
+            UIWidget* start = gUISystem ? gUISystem->findWidgetIn("NewWorld", "Start") : nullptr;
+            ASSERT_NE(start, nullptr);
+            start->click(0, true);
+            start->click(0, false);
+            for (const TextCommand& c : gClientSystem->channel.outgoing()) queued.push_back(c.line);
+            firstSeed = gWorld ? gWorld->seed : 0;
+        }
+        if (frame != 80) return;
+        laterSeed = gWorld ? gWorld->seed : 0;
+        difficulty = gWorld ? gWorld->difficulty : -1;
+        rivals = gGame ? gGame->diplomacy().aiCovenantCount() : -1;
+        playing =
+            gClientSystem && gClientSystem->inGame && gClientSystem->hero && gClientSystem->hero->position().level >= 0;
+        if (gServerHost)
+            for (int32_t slot = 0; slot < 4; ++slot)
+                if (NetConnection* c = gServerHost->connectionAt(slot)) joined.push_back(c->name());
+        // What the adventure's win grants opens the hybrid class to the user.
+        const DatabaseEntry* hybrid = gDatabase ? gDatabase->findEntry("Pathfinder") : nullptr;
+        lockedBefore = hybrid && !gGameClient->isUnlocked(hybrid);
+        if (gWorld)
+            for (const std::string& name : gWorld->unlockOnWin) gCommandSystem->executeLine("unlock " + name, true);
+        openAfter = hybrid && gGameClient->isUnlocked(hybrid);
+        if (UserProfile* profile = UserProfile::current()) unlocksText = profile->getNewUnlocksText();
+    };
+    const DriverResult result = runDriver(options);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(treeListShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(treeRows, 12u) << "the four classes' trees";
+    EXPECT_EQ(queued, std::vector<std::string>{"NewWorld 2 Hard Champion 2 9"});
+    EXPECT_NE(firstSeed, 0);
+    EXPECT_NE(laterSeed, firstSeed) << "the world was built again";
+    EXPECT_EQ(difficulty, 1) << "Champion";
+    EXPECT_EQ(rivals, 2);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(joined, std::vector<std::string>{"Tester"});
+    EXPECT_TRUE(lockedBefore);
+    EXPECT_TRUE(openAfter);
+    EXPECT_NE(unlocksText.find("$$ClassUnlock"), std::string::npos) << unlocksText;
+    const std::string log = logOf(result);
+    EXPECT_EQ(log.find("^c005"), std::string::npos) << log;
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not find"), std::string::npos) << log;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,14 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/PlayerCovenantClient.h"
 #include "client/UserProfile.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/LocalizationSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -326,9 +331,9 @@ TEST_F(FrontEndCommandsTest, SavedHeroesAreListedWithLevelClassAndDeathAndTheCho
     EXPECT_EQ(texts("getAvailableCharacters", true), (std::vector<std::string>{"ann", "Bo", "Zed"}));
     const std::vector<std::string> rows = texts("getAvailableCharacters");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], "ann\n  level 3 Fighter\n  ");
+    EXPECT_EQ(rows[0], "ann\n  level 3 Fighter\n  $$CharacterOptions$$ - $$HardcoreModeAbbrev$$");
     EXPECT_EQ(rows[1], "Bo\n  level 1 Fighter\n  ");
-    EXPECT_EQ(rows[2], "Zed\n  level 7 Fighter\n   (^c001$$Dead$$^c145)");
+    EXPECT_EQ(rows[2], "Zed\n  level 7 Fighter\n  $$CharacterOptions$$ - $$HardcoreModeAbbrev$$ (^c001$$Dead$$^c145)");
 
     touch("chars/ann.wld");
     set("playerName", "ann");
@@ -346,6 +351,192 @@ TEST_F(FrontEndCommandsTest, SavedHeroesAreListedWithLevelClassAndDeathAndTheCho
 TEST_F(FrontEndCommandsTest, ASavedMonsterWithoutAnEntryHasTheNoneText) {
     EXPECT_EQ(GameClient::getSavedMonsterText(-1, 0x030205, true), "$$SavedMonsterTextNone$$");
     EXPECT_EQ(GameClient::getSavedMonsterText(0, 5, false), "$$SavedMonsterTextNone$$");
+}
+
+TEST_F(FrontEndCommandsTest, SavedMonsterTextsByKindRankAndLevels) {
+    const auto index = [](const char* name) {
+        const DatabaseEntry* e = gDatabase->findEntry(name);
+        return e ? int32_t(e->index) : -2;
+    };
+    const auto code = [](int32_t rank) { return gGameData->monsterColorCode[rank]; };
+    // Level 5 in bits 0-7, the rank in 8-15, met at level 3 in 16-23.
+    const auto packed = [](int32_t rank) { return 5 | (rank << 8) | (3 << 16); };
+    struct Case {
+        const char* monster;
+        int32_t rank;
+        bool atLevel;
+        std::string text;
+    };
+    const std::string level = " ($$SavedMonsterTextLevel$$ 5)";
+    const std::string met = " $$SavedMonsterTextAtLevel$$ 3";
+    const Case cases[] = {
+        {"MonsterWolf", 0, false, "Wolf" + level},
+        {"MonsterWolf", 0, true, "Wolf" + level + met},
+        {"MonsterWolf", 1, false, code(1) + "Wolf $$Champion$$^c145" + level},
+        {"MonsterWolf", 2, true, code(2) + "Wolf $$Champion$$^c145" + level + met},
+        {"MonsterWolf", 3, false, code(3) + "$$Elite$$ Wolf^c145" + level},
+        {"MonsterWolf", 4, true, code(4) + "$$Elite$$ Wolf^c145" + level + met},
+        // Renegades and thieves are named by kind; a rank still closes its colour.
+        {"MonsterOutlaw", 0, true, "$$SavedMonsterTextRenegade$$" + level + met},
+        {"MonsterOutlaw", 3, false, "$$SavedMonsterTextRenegade$$^c145" + level},
+        {"MonsterCutpurse", 0, false, "$$SavedMonsterTextThief$$" + level},
+        {"MonsterCutpurse", 1, true, "$$SavedMonsterTextThief$$^c145" + level + met},
+        // A class is no monster.
+        {"Fighter", 1, true, "$$SavedMonsterTextNone$$"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(index(c.monster), 0) << c.monster;
+        EXPECT_EQ(GameClient::getSavedMonsterText(index(c.monster), packed(c.rank), c.atLevel), c.text)
+            << c.monster << " rank " << c.rank << " at level " << c.atLevel;
+    }
+    EXPECT_EQ(GameClient::getSavedMonsterText(-1, packed(0), false), "$$SavedMonsterTextNone$$");
+}
+
+TEST_F(FrontEndCommandsTest, ARandomHybridNeedsTwoCandidates) {
+    // Two candidates: one tree of each, and the menu's list offers exactly
+    // the candidates' trees, once each.
+    uint32_t before = gGameClient->clientRandom().state(0);
+    run("pickRandomHybrid");
+    EXPECT_NE(gGameClient->clientRandom().state(0), before);
+    const std::vector<std::string> blades{"TreeBlade", "TreeWard", "TreeBow"};
+    const bool firstIsBlade = std::count(blades.begin(), blades.end(), get("HybridTree1")) == 1;
+    const bool secondIsBlade = std::count(blades.begin(), blades.end(), get("HybridTree2")) == 1;
+    EXPECT_NE(firstIsBlade, secondIsBlade) << get("HybridTree1") << " " << get("HybridTree2");
+    EXPECT_EQ(texts("getHybridTreeNames", true),
+              (std::vector<std::string>{"TreeBlade", "TreeWard", "TreeBow", "TreeFlame", "TreeFrost", "TreeStorm"}));
+    EXPECT_EQ(texts("getHybridTreeNames"),
+              (std::vector<std::string>{"Blade", "Ward", "Bow", "Flame", "Frost", "Storm"}));
+
+    // With Caster no longer official only Fighter's list is left: nothing
+    // is drawn and both trees stay.
+    gDatabase->findEntry("Caster")->setValue("OfficialClass", "0");
+    set("HybridTree1", "TreeFrost");
+    set("HybridTree2", "TreeFlame");
+    before = gGameClient->clientRandom().state(0);
+    run("pickRandomHybrid");
+    EXPECT_EQ(get("HybridTree1"), "TreeFrost");
+    EXPECT_EQ(get("HybridTree2"), "TreeFlame");
+    EXPECT_EQ(gGameClient->clientRandom().state(0), before);
+    EXPECT_EQ(texts("getHybridTreeNames"), (std::vector<std::string>{"Blade", "Ward", "Bow"}));
+}
+
+TEST_F(FrontEndCommandsTest, SavedHeroRowsNameTheirCovenantAndChallenges) {
+    gGameData->usingCovenants = true;
+    struct Hero {
+        const char* name;
+        const char* covenant;  // nullptr: saved without a covenant block
+        std::vector<int32_t> flags;
+        std::string row;
+    };
+    const Hero heroes[] = {
+        {"Ann", "Thorns", {}, "Ann(Thorns)\n  level 4 Fighter\n  "},
+        {"Bo", nullptr, {67}, "Bo\n  level 4 Fighter\n  $$CharacterOptions$$ - $$CursedModeAbbrev$$"},
+        // Every challenge, in the list's order whatever the flags' order.
+        {"Cy",
+         "Reeds",
+         {79, 78, 77, 76, 75, 74, 73, 72, 71, 70, 69, 67, 66, 65},
+         "Cy(Reeds)\n  level 4 Fighter\n  $$CharacterOptions$$ - $$HardcoreModeAbbrev$$ $$SemiHardcoreModeAbbrev$$ "
+         "$$LonerChallengeModeAbbrev$$ $$CursedModeAbbrev$$ $$EgoModeAbbrev$$ $$UnluckyModeAbbrev$$ "
+         "$$PovertyModeAbbrev$$ $$HonorableDeathModeAbbrev$$ $$FragileModeAbbrev$$ $$ClumsyModeAbbrev$$ "
+         "$$LostModeAbbrev$$ $$PrimaDonnaModeAbbrev$$ $$OnlyHopeModeAbbrev$$ $$HungerModeAbbrev$$"},
+    };
+    for (const Hero& h : heroes) {
+        PlayerClient hero;
+        hero.setName(h.name);
+        hero.stats.set(84, 4);
+        hero.stats.set(92, 0);
+        hero.setMaxHealth(50);
+        hero.setHealth(50);
+        for (int32_t bit : h.flags) hero.playerFlags[size_t(bit)] = true;
+        PlayerCovenantClient covenant;
+        covenant.name = h.covenant ? h.covenant : "";
+        const CharacterCovenantBlock block = PlayerCovenantClient::characterBlockOf(&covenant);
+        BitStream out;
+        writeCharacterFile(hero, out, kCharacterFileVersion, h.covenant ? &block : nullptr);
+        ASSERT_TRUE(gFileSystem->saveFileSafely(characterFilePathFor(h.name), out.data(), size_t(out.size())));
+    }
+    const std::vector<std::string> rows = texts("getAvailableCharacters");
+    ASSERT_EQ(rows.size(), std::size(heroes));
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], heroes[i].row) << heroes[i].name;
+
+    // Without covenants the stored block names nothing.
+    gGameData->usingCovenants = false;
+    EXPECT_EQ(texts("getAvailableCharacters")[0], "Ann\n  level 4 Fighter\n  ");
+}
+
+TEST_F(FrontEndCommandsTest, ChallengeModesInTheirLongAndShortForms) {
+    PlayerClient hero;
+    EXPECT_EQ(hero.getChallengeModesString(true), "");
+    EXPECT_EQ(hero.getChallengeModesString(false), "");
+    hero.playerFlags[72] = true;
+    hero.playerFlags[66] = true;
+    EXPECT_EQ(hero.getChallengeModesString(true),
+              "$$CharacterOptions$$:\n$$LonerChallengeMode$$\n$$HonorableDeathMode$$\n");
+    EXPECT_EQ(hero.getChallengeModesString(false),
+              "$$CharacterOptions$$ - $$LonerChallengeModeAbbrev$$ $$HonorableDeathModeAbbrev$$");
+    std::string out = "x";
+    hero.getChallengeModesText(out, false);
+    EXPECT_EQ(out, "x$$CharacterOptions$$ - $$LonerChallengeModeAbbrev$$ $$HonorableDeathModeAbbrev$$");
+}
+
+TEST_F(FrontEndCommandsTest, EveryTokenTheFrontEndShowsIsInTheContentsEnglish) {
+    LocalizationSystem english;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(THORNVALE_SOURCE_DIR) + "/content/Assets/Loc/English")) {
+        if (file.path().extension() != ".trn") continue;
+        const std::string bytes = readWholeFile(file.path().string());
+        english.parseTranslations(std::vector<char>(bytes.begin(), bytes.end()));
+    }
+    // What the commands and texts really emit...
+    std::string shown;
+    const auto failing = [&](const char* validator) {
+        validate(validator);
+        shown += get("LastError") + "\n";
+    };
+    gGameData->usingCovenants = true;
+    set("CovenantName", "");
+    failing("verifyCharName");
+    set("CovenantName", "Reeds");
+    set("playerName", "");
+    failing("verifyCharName");
+    set("playerName", "x/../y");
+    failing("verifyCharName");
+    saveHero("Used", 1, 1, false, false);
+    set("playerName", "Used");
+    failing("verifyCharName");
+    set("PlayerClass", "Nobody");
+    failing("verifyClass");
+    set("PlayerClass", "PathfinderMale");
+    set("HybridTree1", "SkillSpark");
+    failing("verifyClass");
+    set("NewUserName", "");
+    failing("verifyUserName");
+    set("NewUserName", "Tester");
+    run("newUser");
+    failing("verifyUserName");
+    shown += UserProfile::current() ? UserProfile::current()->getNewUnlocksText() : "";
+    for (const char* getter : {"getNumCovenantOptions", "getAvailablePaceWorldModifiers",
+                               "getAvailableNpcPaceWorldModifiers", "getAvailableWorldSizes"})
+        for (const std::string& row : texts(getter)) shown += row + "\n";
+    PlayerClient hero;
+    for (int32_t bit = 65; bit <= 79; ++bit) hero.playerFlags[size_t(bit)] = true;
+    shown += hero.getChallengeModesString(true) + hero.getChallengeModesString(false) + "\n";
+    for (const char* monster : {"MonsterWolf", "MonsterOutlaw", "MonsterCutpurse"})
+        for (int32_t rank : {0, 1, 3})
+            shown +=
+                GameClient::getSavedMonsterText(int32_t(gDatabase->findEntry(monster)->index), rank << 8, true) + "\n";
+    shown += GameClient::getSavedMonsterText(-1, 0, false) + "\n";
+    // ...and the keys of texts this base cannot make: the other unlock
+    // lines, the sample's award, the dead hero and the lifestone warnings.
+    for (const char* key : {"BeastiaryEntryUnlock", "NextAdventureUnlock", "AwardUnlock", "ClassUnlock",
+                            "AwardFirstWin", "AwardFirstWinDesc", "Dead", "LifestoneIsDamaged", "LifestoneIsThreatened",
+                            "LifestoneInDanger", "LifestoneAlmostDestroyed"})
+        shown += std::string("$$") + key + "$$\n";
+    const std::regex token("\\$\\$([A-Za-z0-9_]+)");
+    int32_t keys = 0;
+    for (std::sregex_iterator it(shown.begin(), shown.end(), token), end; it != end; ++it, ++keys)
+        EXPECT_TRUE(english.hasTranslation((*it)[1].str())) << (*it)[1].str();
+    EXPECT_GT(keys, 60);
 }
 
 }  // namespace

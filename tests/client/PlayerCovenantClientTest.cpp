@@ -351,6 +351,32 @@ TEST_F(PlayerCovenantInGame, AnEntryGrowsToTheCovenantListBeforeASampleWritesIt)
     EXPECT_EQ(mirror_.historyValue(0, 2, 1), 201);
 }
 
+TEST_F(PlayerCovenantInGame, TheOwnListEntryTakesWhatOnlyTheUpdateCarries) {
+    makeCovenants(3);
+    const auto caps = [](int32_t c) {
+        const CovenantClient* entry = gGameClient->getCovenant(c, false);
+        return std::vector<int32_t>{entry->raidTarget, entry->stats.get(CovenantStat::MaxNPCs),
+                                    entry->stats.get(CovenantStat::MaxLifeStone)};
+    };
+    const std::vector<int32_t> untouched = caps(0);
+    mirror_.raidTarget = 2;
+    mirror_.stats.set(CovenantStat::MaxNPCs, 7);
+    mirror_.stats.set(CovenantStat::MaxLifeStone, 250);
+    // An index outside the list changes no entry.
+    for (int32_t index : {-1, 3}) {
+        mirror_.index = index;
+        mirror_.refreshListEntry();
+        for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(caps(c), untouched) << index << " " << c;
+    }
+    mirror_.index = 1;
+    mirror_.refreshListEntry();
+    EXPECT_EQ(caps(1), (std::vector<int32_t>{2, 7, 250}));
+    EXPECT_EQ(caps(0), untouched);
+    EXPECT_EQ(caps(2), untouched);
+    // The rest of the entry stays the game state's.
+    EXPECT_EQ(gGameClient->getCovenant(1, false)->stats.get(CovenantStat::House), 100);
+}
+
 TEST_F(PlayerCovenantInGame, AClockPastTheHistorysBoundStopsSamplingWithOneLogLine) {
     makeCovenants(1);
     PrintCapture log({MessageNormal});

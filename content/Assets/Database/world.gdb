@@ -28,7 +28,9 @@ World {
     BronzeTrophyMinScore 1000
     SilverTrophyMinScore 5000
     GoldTrophyMinScore 15000
-    UnlockOnWin UnlockPathfinder
+    // The name a win grants: the class it opens (UnlockPathfinder names the
+    // same grant as an achievement).
+    UnlockOnWin Pathfinder
 }
 
 // The grids a world is laid out on: columns, rows, and the rows the main
@@ -350,6 +352,15 @@ GroundDetailheathNormal {
 
 // Every ground shows itself.
 GroundDetailheathHigh {
+}
+
+// The hybrid class, opened by the first won adventure.
+UnlockPathfinder {
+    Type Unlock
+    UnlockName Pathfinder
+    UnlockDesc ClassPathfinderUnlockDesc
+    UseUser 1
+    AdventuresWon 1
 }
 
 // The user's first won adventure.

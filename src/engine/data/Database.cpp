@@ -65,6 +65,14 @@ const char* const kEntryTypeNames[EntryTypeCount] = {"None",
 
 int32_t enumIndexFromName(std::string_view name) { return gDatabaseEntryTypeTable.indexOf(name); }
 
+namespace {
+bool isEntryTypeName(std::string_view name) {
+    for (const std::string& known : gDatabaseEntryTypeTable.names)
+        if (equalsNoCase(known, name)) return true;
+    return false;
+}
+}  // namespace
+
 Database::Database() {
     noteDatabaseChange();
     gDatabaseEntryTypeTable.init("DatabaseEntryType", EntryTypeCount);
@@ -198,22 +206,62 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
     // An entry weighs about as much as two values.
     const bool kept = takeFromBudget(2);
     pending_.clear();
+    // The base is looked up after the next key is read, or at the entry's
+    // end: its name's slot in the table, then the entry the slot names, are
+    // fetched into the cache meanwhile, as they seldom are there. Anything
+    // that could print before then looks it up first, so that messages keep
+    // their order.
+    std::string_view baseName;
+    uint32_t baseHash = 0;
+    bool baseWaits = false;
+    int32_t keysAfterBase = 0;
+    const auto applyBase = [&] {
+        if (!baseWaits) return;
+        baseWaits = false;
+        entry->setValue("Base", baseName);
+    };
+    const auto fetchBaseEntry = [&] {
+        const NameSlot& slot = names_[baseHash & (names_.size() - 1)];
+        if (slot.position < 0) return;
+        __builtin_prefetch(slot.text);
+        const char* found = reinterpret_cast<const char*>(slotAt(size_t(slot.position)));
+        __builtin_prefetch(found);
+        __builtin_prefetch(found + sizeof(DatabaseEntry) - 1);
+    };
     std::string_view key, value;
     std::string keyCopy;
     while (parser.nextTokenView(key, true) && key != "}") {
         if (!viewsStay) key = keyCopy.assign(key);  // the value's token may take its place
         if (!parser.nextTokenView(value, false)) {
+            applyBase();
             // The entry ends here, and what follows is read as new entries.
             printWarning("Database file %s: key %s of entry %s has no value on its line\n", parsingFile_.c_str(),
                          std::string(key).c_str(), name.c_str());
             break;
         }
-        if (!kept || !takeFromBudget(1)) continue;
-        if (viewsStay)
-            applyKey(entry, key, value);
-        else
-            applyKey(entry, keep(key), keep(value));
+        // Two keys on, the slot is in: the name and entry it points at follow.
+        if (baseWaits && ++keysAfterBase == 2) fetchBaseEntry();
+        if (!kept) continue;
+        if (storedUnits_ + 1 > storedUnitLimit) applyBase();  // before the budget's message
+        if (!takeFromBudget(1)) continue;
+        if (!viewsStay) {
+            key = keep(key);
+            value = keep(value);
+        }
+        if (key == "Base" && !names_.empty()) {
+            applyBase();
+            baseName = value;
+            baseHash = mixedHashNoCase(value);
+            baseWaits = true;
+            keysAfterBase = 0;
+            __builtin_prefetch(&names_[baseHash & (names_.size() - 1)]);
+            continue;
+        }
+        // Only an unknown type prints.
+        if (baseWaits && key == "Type" && !isEntryTypeName(value)) applyBase();
+        applyKey(entry, key, value);
     }
+    applyBase();
     if (!kept) {
         dropNewEntry(entry);
         return;
@@ -265,8 +313,9 @@ void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_
 
 void Database::commitPending(DatabaseEntry* entry) {
     const uint32_t n = uint32_t(pending_.size());
+    // No stamp here: the entry is nobody's to read until appendEntry puts it
+    // in the table, which stamps.
     if (n == 0) return;
-    noteDatabaseChange();
     uint32_t* hashes;
     DatabaseValue* values;
     newValueBlock(n, hashes, values);

@@ -189,3 +189,59 @@ TEST(DatabaseFiles, WhatTheDatabaseHoldsIsBounded) {
     EXPECT_EQ(gDatabase->findEntry("Later"), nullptr);
     EXPECT_NE(env.log().find("a.gdb: the database holds as much as it can (52 values and entries)"), std::string::npos);
 }
+
+// A base is looked up a few keys after it is read: what the entry ends up
+// with, and the order of what is printed about it and the keys after it,
+// are as if it were looked up at once.
+TEST(DatabaseFiles, BasesActAndReportInTheOrderTheyAreWritten) {
+    struct Case {
+        const char* text;
+        int64_t unitLimit;  // 0: the default
+        Strings messagesInOrder;
+    };
+    const std::string selfBase = "Entry Loop can't use Loop as its base: it would inherit from itself";
+    const Case cases[] = {
+        {"Loop { Base Loop Key\n}\n",
+         0,
+         {selfBase, "Database file a.gdb: key Key of entry Loop has no value on its line"}},
+        {"Loop { Base Loop Type Gizmo }\n", 0, {selfBase, "Unknown DatabaseEntryType name Gizmo"}},
+        {"Loop { Base Loop K 1 K 2 }\n",
+         3,
+         {selfBase, "a.gdb: the database holds as much as it can (3 values and entries)"}},
+        {"Loop { Base Loop }\nBad { Base Bad }\n", 0, {selfBase, "Entry Bad can't use Bad as its base"}},
+    };
+    for (const Case& c : cases) {
+        DataTestEnvironment env;
+        env.writeFile("Assets/Database/database.dbl", "a.gdb 0\n");
+        env.writeFile("Assets/Database/a.gdb", c.text);
+        if (c.unitLimit > 0) gDatabase->storedUnitLimit = c.unitLimit;
+        gDatabase->load();
+        const std::string log = env.log();
+        size_t at = 0;
+        for (const std::string& message : c.messagesInOrder) {
+            const size_t found = log.find(message, at);
+            ASSERT_NE(found, std::string::npos) << c.text << "\nmissing or out of order: " << message << "\n" << log;
+            at = found + message.size();
+        }
+    }
+
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb 0\n");
+    env.writeFile("Assets/Database/a.gdb",
+                  "Real { Type Quest Key fromReal }\n"
+                  "Other { Type Item Key fromOther Only other }\n"
+                  "Child { Base Real Type Item Own 1 }\n"
+                  "Plain { Base Real Own 2 }\n"
+                  "Twice { Base Real Own 3 Base Other }\n"
+                  "Last { Own 4 Base Other }\n");
+    gDatabase->load();
+    EXPECT_EQ(entry("Child")->base, entry("Real"));
+    EXPECT_EQ(entry("Child")->getType(), EntryTypeItem);  // its own type wins whichever came first
+    EXPECT_EQ(entry("Plain")->getType(), EntryTypeQuest);
+    EXPECT_EQ(entry("Plain")->getString("Key"), "fromReal");
+    EXPECT_EQ(entry("Twice")->base, entry("Other"));  // the later base wins
+    EXPECT_EQ(entry("Twice")->getString("Only"), "other");
+    EXPECT_EQ(entry("Last")->base, entry("Other"));
+    EXPECT_EQ(entry("Last")->getInt("Own"), 4);
+    EXPECT_TRUE(entry("Real")->getString("Own").empty());
+}

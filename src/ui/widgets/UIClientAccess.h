@@ -6,7 +6,9 @@
 // -1 or the empty text.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/core/Vector.h"
 #include "engine/resources/Resource.h"
 
 class DatabaseEntry;
@@ -241,6 +243,13 @@ struct UIItemTipFlags {
     bool tomeOnBookshelf = false, noLootHint = false, showHints = false;
 };
 
+// An object of the world that gets a name label while item labels show.
+struct UIWorldLabel {
+    int32_t entity = -1;  // its entity number
+    std::string text;     // its short description
+    Vec2 point;           // its foot on the interface screen
+};
+
 // The game's own sounds the slots play, as the client numbers them.
 namespace UIGameSound {
 constexpr int32_t ItemPickup = 0, BuyItem = 8, SellItem = 9, UseSlot = 10;
@@ -371,6 +380,16 @@ public:
     virtual std::string itemComparisonText(int32_t group, int32_t index) {
         return (void)group, (void)index, std::string();
     }
+    // ---- Item labels and the cursor ----
+    // Every interactive entity of the table that stands in the world, in
+    // table order; `out` is emptied first.
+    virtual void worldLabels(std::vector<UIWorldLabel>& out) { out.clear(); }
+    // The cursor type of an entity (-1: the hovered one); 0 for none, a
+    // hidden one or one outside the level shown.
+    virtual int32_t entityCursorType(int32_t entity) { return (void)entity, 0; }
+    // The hero picks the entity up through its label: its first skill on
+    // it; true when that started (the hero then holds the button).
+    virtual bool pickUpByLabel(int32_t entity) { return (void)entity, false; }
 };
 
 // The installed answers; never null (the missing-object answers by default).

@@ -1,7 +1,8 @@
 // The help pop-up in the real window under Xvfb, on the sample pack in a
-// single-player game: the pointer rests on an item of the first bag, the
-// framed tool-tip appears only once ui_toolTipDelay has passed, and its
-// white frame lies in the picture where the pop-up placed its box.
+// single-player game: with the inventory and the first bag open, the
+// pointer rests on an item of the bag; the framed tool-tip appears only once
+// ui_toolTipDelay has passed, and its white frame lies in the picture where
+// the pop-up placed its box.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,7 +59,7 @@ TEST(HelpPopupWindow, BagItemTipShowsAfterTheDelayInItsFrame) {
     int stageFrame = 0;
     UIItemSlot* slot = nullptr;
     UIHelp* help = nullptr;
-    Clock::time_point hoverAt;
+    Clock::time_point hoverAt, stageAt = Clock::now();
     double secondsToShow = 0.0;
     std::string failed, tip;
     Vec2 textPosition, textSize, margin;
@@ -68,8 +69,9 @@ TEST(HelpPopupWindow, BagItemTipShowsAfterTheDelayInItsFrame) {
     options.window = true;
     options.frames = 100000000;
     options.afterFrame = [&](int frame) {
-        auto next = [&](Stage s) { stage = s, stageFrame = frame; };
-        if (frame - stageFrame > 3000) failed = "stuck at stage " + std::to_string(int(stage));
+        auto next = [&](Stage s) { stage = s, stageFrame = frame, stageAt = Clock::now(); };
+        if (std::chrono::duration<double>(Clock::now() - stageAt).count() > 90.0)
+            failed = "stuck at stage " + std::to_string(int(stage));
         if (!failed.empty() || stage == Stage::Done) {
             gApp.running = false;
             return;
@@ -85,15 +87,13 @@ TEST(HelpPopupWindow, BagItemTipShowsAfterTheDelayInItsFrame) {
                 const PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
                 if (!hero || !gClientSystem->inGame || hero->position().level < 0 || !menuShown("Hud")) return;
                 if (frame - stageFrame < 30) return;
-                pointAt(gUISystem->findWidget("Hud::InventoryButton"));
-                xdotool("click 1");
+                gCommandSystem->executeLine("toggleMenu Inventory", true);
                 next(Stage::Inventory);
                 return;
             }
             case Stage::Inventory:
                 if (!menuShown("Inventory") || frame - stageFrame < 5) return;
-                pointAt(gUISystem->findWidget("Inventory::Bag0"));
-                xdotool("click 3");
+                gCommandSystem->executeLine("toggleMenu bag0", true);
                 next(Stage::Bag);
                 return;
             case Stage::Bag:

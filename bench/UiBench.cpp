@@ -9,7 +9,9 @@
 // (every standard control) updated and drawn under 0.5 ms; 60 item slots
 // showing items updated and drawn under 0.5 ms, one drop decision under
 // 5 us; the skill tree's 60 skill slots with their plus and minus buttons
-// under 0.5 ms; ten status effect icons drawn under 20 us. Each benchmark prints its target beside its figure
+// under 0.5 ms; ten status effect icons drawn under 20 us; the item labels of
+// 300 interactive objects laid out twice (as a frame does: for the drawing and
+// for the cursor) under 1 ms. Each benchmark prints its target beside its figure
 // ("target_us").
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,7 @@
 #include "support/UIStandInClient.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIHelp.h"
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
@@ -602,3 +605,54 @@ static void BM_UiTenStatusEffectIcons(benchmark::State& state) {
     state.counters["target_us"] = 20.0;
 }
 BENCHMARK(BM_UiTenStatusEffectIcons)->Unit(benchmark::kMicrosecond);
+
+// ---- Item labels ----
+
+namespace {
+// 300 objects lying about the screen, many close enough to collide.
+struct LabelBenchClient final : UIClientAccess {
+    std::vector<UIWorldLabel> labels;
+    LabelBenchClient() {
+        const char* const names[] = {"Rusty Sword", "Gold", "Healing Potion", "Iron Helm", "Chest", "Lever"};
+        for (int32_t i = 0; i < 300; ++i)
+            labels.push_back(
+                UIWorldLabel{i, names[i % 6], Vec2{float(40 + (i * 37) % 560), float(60 + (i * 53) % 380)}});
+    }
+    bool hasHero() override { return true; }
+    void worldLabels(std::vector<UIWorldLabel>& out) override { out = labels; }
+};
+}  // namespace
+
+static void BM_UiItemLabels300LaidOutTwice(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gUserVarSystem->getVar("ui_useShowItemsToggle", "1", true)->setText("1");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    LabelBenchClient client;
+    setUIClientAccess(&client);
+    auto* help = dynamic_cast<UIHelp*>(gUISystem->helpBottomWidget);
+    // Off every label: the whole layout runs for the cursor.
+    gInputSystem->cursorX = 639;
+    gInputSystem->cursorY = 1;
+    gUISystem->drawHelpBottom(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    recorder.reset();
+    gUISystem->drawHelpBottom(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    const size_t placed = help ? help->labelTopLeft.size() : 0;
+    int64_t found = 0;
+    // The layout alone, as the drawing and the cursor each run it.
+    for (auto _ : state) {
+        found += help->labelEntityUnderMouse() >= 0;
+        found += help->labelEntityUnderMouse() >= 0;
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["labels"] = double(placed);
+    state.counters["drawCalls"] = double(quads);
+    setUIClientAccess(nullptr);
+    if (!help || placed != 300 || quads == 0) state.SkipWithError("the labels were not laid out and drawn");
+    state.counters["target_us"] = 1000.0;
+}
+BENCHMARK(BM_UiItemLabels300LaidOutTwice)->Unit(benchmark::kMicrosecond);

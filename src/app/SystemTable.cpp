@@ -366,8 +366,13 @@ const std::vector<SystemRow> kRows = {
      [](const SystemOptions&) {
          createSystemOnce(gUISystem);
          InputSystem::centresOnWideScreens = [] { return gUISystem && gUISystem->useWidescreenCentering(); };
+         // The item labels lie under the menus, the pop-up over every menu
+         // and under the cursor.
          GraphicsSystem::frameHooks.drawInterface = [](float seconds) {
-             if (gUISystem) gUISystem->updateAndDraw(seconds);
+             if (!gUISystem) return;
+             gUISystem->drawHelpBottom(seconds);
+             gUISystem->updateAndDraw(seconds);
+             gUISystem->drawHelpTop(seconds);
          };
          GraphicsSystem::frameHooks.drawDragObjectAndCursor = [] {
              if (gUISystem) gUISystem->drawDragObjectAndCursor();

@@ -409,6 +409,9 @@ public:
     void setAction(int32_t kind, bool force);
     // Button 0 left, 1 right; whether the click was used.
     bool handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y);
+    // A click on an item label picked the entity up: the button counts as
+    // held on it, so its release and repeats reach the hero's mouse handling.
+    void holdAfterLabelPick();
     // The unfinished, not failed timed quest with the least time left, of
     // the hero's slots and the game's important quests; none when none.
     const QuestBase* getMostUrgentQuest() const;

@@ -547,6 +547,11 @@ void PlayerClient::interactWithEntity(EntityClient* entity, bool flag) {
     setAction(entity->getCursorType(reach, flag), true);
 }
 
+void PlayerClient::holdAfterLabelPick() {
+    holdButton(true, kHoldLeft);
+    attackLock = true;
+}
+
 bool PlayerClient::handleMouseButton(int32_t button, bool pressed, int32_t x, int32_t y) {
     cursorX = x;
     cursorY = y;

@@ -693,6 +693,33 @@ public:
         if (gGameClient && which >= 0 && which < GameSound::Count) gGameClient->playSound(which);
     }
     bool repairModeArmed() override { return gGameClient && gGameClient->repairItemMode; }
+    void worldLabels(std::vector<UIWorldLabel>& out) override {
+        out.clear();
+        if (!gGameClient || !gClientSystem) return;
+        for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
+            const EntityClient* e = gGameClient->getEntity(n);
+            if (!e || !e->isInteractive(true)) continue;
+            const WorldPosition at = e->getWorldPosition();
+            if (at.level == -1) continue;
+            out.push_back(
+                UIWorldLabel{n, e->buildTooltip(true, true, true), gClientSystem->worldToScreen(at, true, false)});
+        }
+    }
+    int32_t entityCursorType(int32_t entity) override {
+        const PlayerClient* h = hero();
+        if (!gGameClient || !gClientSystem) return 0;
+        const EntityClient* e = gGameClient->getEntity(entity >= 0 ? entity : h ? h->hovered : -1);
+        if (!e || e->isHiddenByOwner() || e->getWorldPosition().level != gClientSystem->getPlayerPosition().level)
+            return 0;
+        return e->getCursorType(true, false);
+    }
+    bool pickUpByLabel(int32_t entity) override {
+        PlayerClient* h = hero();
+        EntityClient* e = gGameClient ? gGameClient->getEntity(entity) : nullptr;
+        if (!h || !e || !h->useSkillOnTarget(0, 0, e, false, true)) return false;
+        h->holdAfterLabelPick();
+        return true;
+    }
     void disarmRepairMode() override {
         if (gGameClient) gGameClient->repairItemMode = false;
     }

@@ -758,6 +758,46 @@ Image loadingScreen() {
 }
 
 // Every file, by path under the asset folder.
+// ---- The help pop-up's frame ----
+
+// An edge of the help box's frame: white at the outer side fading to a
+// light grey at the inner side; `outer` names that side (t, b, l, r).
+Image helpBorderEdge(char outer) {
+    Image image(8, 8, 4);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            // Depth from the outer side, 0..7 (the first row is the bottom).
+            const int32_t depth = outer == 't' ? 7 - y : outer == 'b' ? y : outer == 'l' ? x : 7 - x;
+            const int32_t v = 255 - depth * 10;
+            image.set(x, y, Rgb{v, v, v}, 255);
+        }
+    return image;
+}
+
+// A corner of the frame: white with a grey stud near the outer corner.
+Image helpBorderCorner(bool top, bool left) {
+    Image image(8, 8, 4);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const int32_t cx = left ? 3 : 4, cy = top ? 4 : 3;
+            const bool stud = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 2;
+            const int32_t v = stud ? 150 : 255;
+            image.set(x, y, Rgb{v, v, v}, 255);
+        }
+    return image;
+}
+
+void addHelpBorders(std::map<std::string, std::string>& files) {
+    files["Textures/helpBorderUpperLeft.tga"] = helpBorderCorner(true, true).tga();
+    files["Textures/helpBorderTop.tga"] = helpBorderEdge('t').tga();
+    files["Textures/helpBorderUpperRight.tga"] = helpBorderCorner(true, false).tga();
+    files["Textures/helpBorderRight.tga"] = helpBorderEdge('r').tga();
+    files["Textures/helpBorderLowerRight.tga"] = helpBorderCorner(false, false).tga();
+    files["Textures/helpBorderBottom.tga"] = helpBorderEdge('b').tga();
+    files["Textures/helpBorderLowerLeft.tga"] = helpBorderCorner(false, true).tga();
+    files["Textures/helpBorderLeft.tga"] = helpBorderEdge('l').tga();
+}
+
 std::map<std::string, std::string> generate(const std::string& assets) {
     std::map<std::string, std::string> files;
     files["Textures/white.tga"] = solid(8, Rgb{255, 255, 255}).tga();
@@ -845,6 +885,7 @@ std::map<std::string, std::string> generate(const std::string& assets) {
         const std::string name = path.substr(slash + 1, path.size() - slash - 5);
         files[path] = path.rfind("Textures/Icons/Effects/", 0) == 0 ? effectIcon(name).tga() : icon(name, !item).tga();
     }
+    addHelpBorders(files);
     return files;
 }
 

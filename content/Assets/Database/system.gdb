@@ -143,8 +143,6 @@ UISystem {
     DefaultSelectedColor Orange
     MinBusyFrames 3
     GameMenu Hud
-    GameMenu HelpTop
-    GameMenu HelpBottom
     MouseFirstRepeatTime 0.4
     MouseOtherRepeatTime 0.08
     RelationsCenter "320 240"

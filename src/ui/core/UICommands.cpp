@@ -16,6 +16,7 @@
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIClientAccess.h"
+#include "ui/widgets/UIHelp.h"
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIUseSlot.h"
@@ -232,9 +233,11 @@ bool UISystem::haveUserAdventureSave() {
     return adventureSave_;
 }
 
-// The help pop-up's show-items state belongs to the help pop-up's class,
-// which is not built yet: until then no items are shown.
-bool UISystem::showingItems() { return false; }
+// The labels of the bottom help pane.
+bool UISystem::showingItems() {
+    auto* labels = dynamic_cast<UIHelp*>(helpBottomWidget);
+    return labels && labels->itemLabelsShown();
+}
 
 // ---- The level a character is treated as having ----
 

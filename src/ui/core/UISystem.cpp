@@ -24,8 +24,10 @@
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UIButton.h"
 #include "ui/widgets/UICheckBox.h"
+#include "ui/widgets/UIClientAccess.h"
 #include "ui/widgets/UIDropDown.h"
 #include "ui/widgets/UIFilePicker.h"
+#include "ui/widgets/UIHelp.h"
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
@@ -92,6 +94,7 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
     if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
     if (type == "StatusEffectIcons") return new UIStatusEffectIcons();
+    if (type == "Help") return new UIHelp();
     return nullptr;
 }
 
@@ -564,8 +567,48 @@ bool UISystem::getToolTip(std::string& text, std::string& extra, Vec2& tipPositi
 
 int32_t UISystem::chooseCursor() {
     if (dragObject) return 8;
-    // The world map and the hero's modes and targets choose once they exist.
+    // The world map chooses once it exists.
+    if (uiClient().repairModeArmed()) return 9;
+    if (gameClient().throwMode()) return 10;
+    if (gameClient().fillMode()) return 11;
+    if (widgetUnderMouse(false) || isFullScreenMenuShown()) return 1;
+    // A label under the mouse names the entity, else the hovered one does.
+    auto* labels = dynamic_cast<UIHelp*>(helpBottomWidget);
+    const int32_t labelled = labels ? labels->labelEntityUnderMouse() : -1;
+    return cursorForEntityType(uiClient().entityCursorType(labelled));
+}
+
+int32_t UISystem::cursorForEntityType(int32_t type) {
+    if (type == 2) return 2;
+    if (type == 10 || type == 11 || type == 23) return 3;
+    if ((type >= 12 && type <= 15) || (type >= 18 && type <= 21)) return 4;
+    if ((type >= 5 && type <= 9) || type == 22 || (type >= 24 && type <= 29)) return 6;
     return 1;
+}
+
+// The help menus are drawn only here, shown for the moment of their
+// drawing: the frame puts the labels under the menus and the pop-up over
+// them.
+void UISystem::drawHelpPane(UIMenu* menu, float seconds) {
+    if (!menu) return;
+    const bool wasVisible = menu->visible;
+    if (!wasVisible) {
+        menu->show();
+        menu->visible = true;
+    }
+    menu->update(seconds);
+    if (drawUI.get() && drawUI.boolValue()) menu->draw();
+    if (std::find(menus.begin(), menus.end(), menu) == menus.end()) return;
+    menu->hide();
+    menu->visible = false;
+}
+
+void UISystem::drawHelpTop(float seconds) { drawHelpPane(helpTopMenu, seconds); }
+
+void UISystem::drawHelpBottom(float seconds) { drawHelpPane(helpBottomMenu, seconds); }
+
+bool UISystem::toolTip(std::string& text, std::string& extra, Vec2& anchorPosition, Vec2& anchorSize, float& opacity) {
+    return getToolTip(text, extra, anchorPosition, anchorSize, opacity);
 }
 
 void UISystem::updateCursor() {

@@ -69,6 +69,10 @@ public:
     void update(float seconds);
     void updateAndDraw(float seconds);
     void drawDragObjectAndCursor();
+    // The help menus' own drawing steps: the labels under the menus, the
+    // pop-up over them.
+    void drawHelpTop(float seconds);
+    void drawHelpBottom(float seconds);
     bool hasFullScreenMenu() const;
 
     // ---- Input ----
@@ -80,6 +84,8 @@ public:
     UIWidget* widgetUnderMouse(bool onlyHighlightable);
     bool getToolTip(std::string& text, std::string& extra, Vec2& tipPosition, Vec2& tipSize, float& backgroundAlpha);
     int32_t chooseCursor();
+    // The cursor kind of an entity's cursor type.
+    static int32_t cursorForEntityType(int32_t type);
     void updateCursor();
     bool isFullScreenMenuShown();
     bool isModelWidgetShown();
@@ -137,6 +143,9 @@ public:
     bool isMenuShown(const std::string& menuName) const override;
     UIWidget* makeWidget(const std::string& typeName) override { return createWidget(typeName); }
     bool rarityOutlinesShown() const override { return showItemRarityOutlines; }
+    bool toolTip(std::string& text, std::string& extra, Vec2& anchorPosition, Vec2& anchorSize,
+                 float& opacity) override;
+    bool fullScreenMenuShown() override { return isFullScreenMenuShown(); }
     // While a password field holds the focus, the input system keeps the
     // typed key codes out of the log; called wherever the focus changes.
     void followFocusPrivacy();
@@ -241,6 +250,7 @@ private:
     void dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y);
     void setCursorKind(int32_t kind);
     void dropHelpTopicButtons();
+    void drawHelpPane(UIMenu* menu, float seconds);
     bool dispatchConsumed_ = false;
     int32_t languageCount_ = -1;
     bool adventureSaveKnown_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Vector.h"
 #include "engine/resources/Resource.h"
 
 class CovenantTrait;
@@ -255,6 +256,13 @@ struct UIItemTipFlags {
     bool tomeOnBookshelf = false, noLootHint = false, showHints = false;
 };
 
+// An object of the world that gets a name label while item labels show.
+struct UIWorldLabel {
+    int32_t entity = -1;  // its entity number
+    std::string text;     // its short description
+    Vec2 point;           // its foot on the interface screen
+};
+
 // The game's own sounds the slots play, as the client numbers them.
 namespace UIGameSound {
 constexpr int32_t ItemPickup = 0, BuyItem = 8, SellItem = 9, UseSlot = 10;
@@ -403,6 +411,16 @@ public:
     }
     // The entity is another player of the game's player list (never the hero).
     virtual bool isOtherPlayer(int32_t number) { return (void)number, false; }
+    // ---- Item labels and the cursor ----
+    // Every interactive entity of the table that stands in the world, in
+    // table order; `out` is emptied first.
+    virtual void worldLabels(std::vector<UIWorldLabel>& out) { out.clear(); }
+    // The cursor type of an entity (-1: the hovered one); 0 for none, a
+    // hidden one or one outside the level shown.
+    virtual int32_t entityCursorType(int32_t entity) { return (void)entity, 0; }
+    // The hero picks the entity up through its label: its first skill on
+    // it; true when that started (the hero then holds the button).
+    virtual bool pickUpByLabel(int32_t entity) { return (void)entity, false; }
 };
 
 // The installed answers; never null (the missing-object answers by default).

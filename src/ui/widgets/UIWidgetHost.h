@@ -84,6 +84,13 @@ public:
     virtual void showStoryText(const std::string& fileName, const std::string& menuName) {
         (void)fileName, (void)menuName;
     }
+    // The tool-tip under the mouse: text, second text, anchor rectangle and
+    // background opacity; false for none.
+    virtual bool toolTip(std::string& text, std::string& extra, Vec2& anchorPosition, Vec2& anchorSize,
+                         float& opacity) {
+        return (void)text, (void)extra, (void)anchorPosition, (void)anchorSize, (void)opacity, false;
+    }
+    virtual bool fullScreenMenuShown() { return false; }
     // The interface setting "ShowItemRarityOutlines".
     virtual bool rarityOutlinesShown() const { return false; }
 };

@@ -32,6 +32,7 @@
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UISlider.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIUseSlot.h"
@@ -90,6 +91,9 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "SkillSlotIncrease") return new UISkillSlotIncrease();
     if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
     if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
+    if (type == "StatValue") return new UIStatValue();
+    if (type == "StatBar") return new UIStatBar();
+    if (type == "StatWidget") return new UIStatWidget();
     return nullptr;
 }
 

@@ -620,6 +620,18 @@ public:
         const EntityClient* e = recruit ? gGameClient->getEntity(recruit->entityNumber) : nullptr;
         return e ? e->getDps() : 0.0f;
     }
+    std::string moneyText(int32_t amount, MoneyForm form) override {
+        switch (form) {
+            case MoneyForm::Spaced:
+                return formatMoney(amount, true);
+            case MoneyForm::Short:
+                return formatMoneyShort(amount);
+            case MoneyForm::Long:
+                return formatMoneyLong(amount);
+            default:
+                return formatMoneyConversion();
+        }
+    }
     std::string savedMonsterText(int32_t entry, int32_t packed, bool atLevel) override {
         return GameClient::getSavedMonsterText(entry, packed, atLevel);
     }

@@ -13,7 +13,6 @@
 #include "engine/data/LocalizationTokens.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
-#include "shared/MoneyTexts.h"
 #include "support/TestSupport.h"
 #include "ui/HeadlessUi.h"
 #include "ui/core/UISystem.h"
@@ -32,6 +31,7 @@ struct StatClient final : UIClientAccess {
     std::map<int32_t, int32_t> skillShare;
     std::map<std::pair<int32_t, int32_t>, float> bonuses;
     bool hasBonusSkill = false;
+    std::string moneyText(int32_t amount, MoneyForm) override { return "<" + std::to_string(amount) + " coins>"; }
 
     bool hasHero() override { return hero; }
     int32_t heroStat(int32_t stat) override { return stats.count(stat) ? stats[stat] : 0; }
@@ -178,7 +178,7 @@ TEST(StatValue, DecreaseCostIsRedWhenTheHeroCannotPayAndGreenWhenItCan) {
     StatRig rig;
     auto strength = rig.make<UIStatValue>("entityType PlayerClient\nstat Normal Strength");
     rig.client.stats[CS::BaseStrength] = 15;  // five above the class's start, 100 each
-    const std::string tail = "\n  $$Money$$: " + formatMoney(500, true) + "^c145";
+    const std::string tail = "\n  $$Money$$: " + std::string("<500 coins>") + "^c145";
     rig.client.stats[CS::Money] = 499;
     EXPECT_EQ(strength->textFromSource(UITextSource::DecreaseAttributeMoney, -1, ""),
               "$$CostToDecrease$$:^c001" + tail);

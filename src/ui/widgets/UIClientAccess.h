@@ -402,6 +402,10 @@ public:
     // The health bar of the multiplayer player in a slot: value, or with max
     // its maximum; 0 for an empty slot.
     virtual int32_t playerSlotBar(int32_t slot, bool max) { return (void)slot, (void)max, 0; }
+    // Money as the player reads it: spaced coins, the short form, one line
+    // per coin kind, or (amount unused) what the coins make of each other.
+    enum class MoneyForm { Spaced, Short, Long, Conversion };
+    virtual std::string moneyText(int32_t amount, MoneyForm form) { return (void)amount, (void)form, std::string(); }
     // The text of a monster kind the hero saved among its fun stats.
     virtual std::string savedMonsterText(int32_t entry, int32_t packed, bool atLevel) {
         return (void)entry, (void)packed, (void)atLevel, std::string();

@@ -13,7 +13,6 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterAttributes.h"
 #include "gamedata/RuleFormulas.h"
-#include "shared/MoneyTexts.h"
 #include "ui/widgets/UIClientAccess.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIStatValue.h"
@@ -124,7 +123,8 @@ bool UIStatValue::normalStatToolTip(std::string& tip) {
             tip = "$$Damage$$\n\n" + format("%d %s %d $$DamagePerSuccessulHit$$", v, divider.c_str(), maxValue());
             break;
         case CS::Money:
-            tip = "$$Money$$\n\n" + formatMoneyLong(v) + "\n" + formatMoneyConversion();
+            tip = "$$Money$$\n\n" + client.moneyText(v, UIClientAccess::MoneyForm::Long) + "\n" +
+                  client.moneyText(0, UIClientAccess::MoneyForm::Conversion);
             break;
         case CS::ResistanceFire:
         case CS::ResistanceCold:

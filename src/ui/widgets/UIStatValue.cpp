@@ -17,7 +17,6 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "graphics/GraphicsSystem.h"
-#include "shared/MoneyTexts.h"
 #include "ui/widgets/UIClientAccess.h"
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UITextSupport.h"
@@ -300,9 +299,9 @@ std::string UIStatValue::convertedText() {
     char buffer[64];
     switch (conversionType) {
         case StatConversionType::Money:
-            return formatMoney(v, true);
+            return uiClient().moneyText(v, UIClientAccess::MoneyForm::Spaced);
         case StatConversionType::MoneyShort:
-            return formatMoneyShort(v);
+            return uiClient().moneyText(v, UIClientAccess::MoneyForm::Short);
         case StatConversionType::CovenantMoney:
             std::snprintf(buffer, sizeof buffer, "%d $$Crystals$$", v);
             return buffer;
@@ -383,7 +382,7 @@ std::string UIStatValue::textFromSource(int32_t source, int32_t intArgument, con
     const int32_t cost = floorToInt32(double(gGameData->valueEachPoint[ItemValueStat::AttributeBuyBack]) *
                                       double(int64_t(client.heroStat(attribute)) - int64_t(c->getBaseStat(attribute))));
     return "$$CostToDecrease$$:" + colourCode(cost > client.heroStat(CharacterStat::Money) ? 1 : 2) +
-           "\n  $$Money$$: " + formatMoney(cost, true) + "^c145";
+           "\n  $$Money$$: " + client.moneyText(cost, UIClientAccess::MoneyForm::Spaced) + "^c145";
 }
 
 // ---- Drawing ----

@@ -98,6 +98,18 @@ public:
         out.maxHealth = e->getMaxHealth();
         out.power = e->power;
         out.maxPower = e->maxPower;
+        if (out.isHero) {
+            // The hero's health comes with its table entity's record, its
+            // power with its stats.
+            if (out.maxHealth == 0 && hero()->tableEntity()) {
+                out.health = hero()->tableEntity()->getHealth();
+                out.maxHealth = hero()->tableEntity()->getMaxHealth();
+            }
+            if (out.maxPower == 0) {
+                out.power = hero()->getStat(CharacterStat::Power);
+                out.maxPower = hero()->getStat(CharacterStat::MaxPower);
+            }
+        }
         out.dead = e->isDead();
         out.covenant = e->covenant;
         out.rarity = e->monsterRarity;

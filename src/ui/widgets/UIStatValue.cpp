@@ -106,16 +106,17 @@ UIWidget* UIStatValue::cloneSelf() const {
 bool UIStatValue::readStatKeys(const std::string& key, TextParser& parser) {
     auto is = [&](const char* word) { return compareNoCaseC(key, word) == 0; };
     if (is("stat")) {
-        const std::string typeName = parser.readString(false);
+        const std::string tableName = parser.readString(false);
         statName = parser.readString(false);
         const std::string maxName = parser.readString(false);
-        statType = enumIndexFromNameArray(kStatTypeNames, typeName, StatType::Count, 9, nullptr, true);
+        statType = enumIndexFromNameArray(kStatTypeNames, tableName, StatType::Count, 9, nullptr, true);
         statIndex = statIndexFromName(statType, statName);
         maxStatIndex = maxName.empty() ? -1 : statIndexFromName(statType, maxName);
         statKnown = statIndex != -1 && (maxName.empty() || maxStatIndex != -1);
         if (!statKnown)
-            printDeveloper("Stat widget %s of menu %s names an unknown stat: %s %s %s\n", name.c_str(),
-                           getMenuName().c_str(), typeName.c_str(), statName.c_str(), maxName.c_str());
+            printDeveloper("Stat widget %s of menu %s names an unknown stat: %s %s %s\n",
+                           (internalName.empty() ? name : internalName).c_str(), getMenuName().c_str(),
+                           tableName.c_str(), statName.c_str(), maxName.c_str());
     } else if (is("divider")) {
         divider = parser.readString(false);
     } else if (is("showName")) {

@@ -11,7 +11,9 @@
 // 5 us; the skill tree's 60 skill slots with their plus and minus buttons
 // under 0.5 ms; ten status effect icons drawn under 20 us; the item labels of
 // 300 interactive objects laid out twice (as a frame does: for the drawing and
-// for the cursor) under 1 ms. Each benchmark prints its target beside its figure
+// for the cursor) under 1 ms; the Stats screen's stat widgets with the
+// tool-tip under the pointer under 0.5 ms, one Strength tool-tip under 20 us.
+// Each benchmark prints its target beside its figure
 // ("target_us").
 #include <benchmark/benchmark.h>
 
@@ -44,6 +46,7 @@
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIScrollBar.h"
 #include "ui/widgets/UISkillSlot.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UIWidget.h"
@@ -656,3 +659,102 @@ static void BM_UiItemLabels300LaidOutTwice(benchmark::State& state) {
     state.counters["target_us"] = 1000.0;
 }
 BENCHMARK(BM_UiItemLabels300LaidOutTwice)->Unit(benchmark::kMicrosecond);
+
+// ---- Stat widgets ----
+namespace {
+// A hero of the sample pack's first class with every stat set.
+struct StatHeroClient final : UIClientAccess {
+    int32_t stats[CharacterStat::Count] = {};
+    bool hasHero() override { return true; }
+    int32_t heroStat(int32_t stat) override { return stat >= 0 && stat < CharacterStat::Count ? stats[stat] : 0; }
+    bool entity(int32_t kind, int32_t, UIEntityInfo& out) override {
+        out = UIEntityInfo{};
+        out.isHero = kind == UIEntity::PlayerClient;
+        out.classIndex = stats[CharacterStat::Class];
+        out.health = 70, out.maxHealth = 100, out.dps = 12.5f;
+        return true;
+    }
+    float heroSkillBonus(int32_t, int32_t) override { return 0.01f; }
+    bool heroNextBonusSkill(int32_t, std::string& name, int32_t& level, int32_t& shortfall) override {
+        name = "Cleave", level = 2, shortfall = 3;
+        return true;
+    }
+    std::string moneyText(int32_t amount, MoneyForm) override { return std::to_string(amount); }
+};
+
+void fillStatHero(StatHeroClient& client) {
+    for (int32_t s = 0; s < CharacterStat::Count; ++s) client.stats[s] = 10 + s;
+    client.stats[CharacterStat::Class] = gGameData->findCharacterClassIndex("Warrior");
+    client.stats[CharacterStat::Level] = 7;
+}
+}  // namespace
+
+// The sample pack's Stats screen: its stat widgets updated and drawn with
+// the tool-tip of the stat under the pointer built each frame.
+static void BM_UiStatsScreenWithToolTip(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    GlRecorder recorder(false);
+    gUserVarSystem->setTextByName("autoBuildTextures", "0");
+    gGraphicsSystem->initialize(nullptr);
+    gUISystem->initialize();
+    StatHeroClient client;
+    fillStatHero(client);
+    setUIClientAccess(&client);
+    RunningGame game;
+    gGameClientContract = &game;
+    UIMenu* menu = gUISystem->findMenu("Stats");
+    if (!menu) {
+        state.SkipWithError("no Stats screen");
+        return;
+    }
+    gUISystem->pushMenu(menu);
+    UIWidget* hovered = gUISystem->findWidget("Stats::Strength");
+    int32_t statWidgets = 0;
+    for (UIWidget* w : menu->widgets) statWidgets += dynamic_cast<UIStatValue*>(w) != nullptr;
+    const Vec2 at = hovered ? hovered->getScreenPosition(false) : Vec2{};
+    gInputSystem->cursorX = int32_t(at.x) + 4;
+    gInputSystem->cursorY = int32_t(at.y) + 4;
+    gUISystem->updateAndDraw(0.016f);
+    gResourceSystem->waitUntilLoaded();
+    gUISystem->updateAndDraw(0.016f);
+    recorder.reset();
+    gUISystem->updateAndDraw(0.016f);
+    const int quads = recorder.count("begin") + recorder.drawElements;
+    std::string tip, extra;
+    for (auto _ : state) {
+        gUISystem->updateAndDraw(0.016f);
+        if (hovered) hovered->getToolTip(gInputSystem->cursorX, gInputSystem->cursorY, tip, extra);
+        benchmark::DoNotOptimize(tip.data());
+    }
+    state.counters["drawCalls"] = double(quads);
+    state.counters["statWidgets"] = double(statWidgets);
+    state.counters["target_us"] = 500.0;
+    gGameClientContract = nullptr;
+    setUIClientAccess(nullptr);
+    if (quads == 0 || statWidgets < 30 || tip.empty()) state.SkipWithError("the screen or its tool-tip is missing");
+}
+BENCHMARK(BM_UiStatsScreenWithToolTip)->Unit(benchmark::kMicrosecond);
+
+// One Strength tool-tip: both blocks, the title and the next bonus skill.
+static void BM_UiStrengthToolTip(benchmark::State& state) {
+    SystemsEnvironment env(contentSetup());
+    gUISystem->initialize();
+    StatHeroClient client;
+    fillStatHero(client);
+    setUIClientAccess(&client);
+    UIStatValue widget;
+    widget.entityType = UIEntity::PlayerClient;
+    widget.statType = StatType::Normal;
+    widget.statIndex = CharacterStat::Strength;
+    widget.statName = "Strength";
+    widget.maxedColor = 61;
+    std::string tip, extra;
+    for (auto _ : state) {
+        widget.getToolTip(0, 0, tip, extra);
+        benchmark::DoNotOptimize(tip.data());
+    }
+    state.counters["target_us"] = 20.0;
+    setUIClientAccess(nullptr);
+    if (tip.find("$$NextBonusSkill$$") == std::string::npos) state.SkipWithError("no full Strength tool-tip");
+}
+BENCHMARK(BM_UiStrengthToolTip)->Unit(benchmark::kMicrosecond);

@@ -264,6 +264,8 @@ public:
     static constexpr int32_t kSkillTrees = 3, kSkillsPerTree = 20;
     // None outside trees 0..2 and indices 0..19.
     SkillClient* getSkill(int32_t tree, int32_t index) const;
+    // The skill list's passive bonus of a stat kind per attribute point.
+    float getSkillBonus(int32_t kind, int32_t argument) const override;
     bool hasPowerForSkill(int32_t tree, int32_t index) const;
     // The plain attack, or with a bow the first tree's basic bow attack.
     void findWeaponAttackSkill(int32_t& tree, int32_t& index) const;

@@ -113,6 +113,10 @@ SkillClient* PlayerClient::getSkill(int32_t tree, int32_t index) const {
     return dynamic_cast<SkillClient*>(skills.findSkill(tree, index));
 }
 
+float PlayerClient::getSkillBonus(int32_t kind, int32_t argument) const {
+    return skills.sumSkillBonus(this, kind, argument);
+}
+
 bool PlayerClient::hasPowerForSkill(int32_t tree, int32_t index) const {
     const SkillClient* skill = getSkill(tree, index);
     if (!skill || !skill->definition) return false;

@@ -27,6 +27,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillDefinition.h"
 #include "gamedata/SkillTree.h"
 #include "gamedata/StatArray.h"
@@ -80,6 +81,11 @@ CovenantClient* covenantAt(int32_t index) {
     return gGameClient->getCovenant(index, false);
 }
 
+// The server times the hero's actions on its table entity.
+const EntityClient* timedEntityOf(const EntityClient* e) {
+    return e == hero() && hero()->tableEntity() ? hero()->tableEntity() : e;
+}
+
 class ClientAnswers final : public UIClientAccess {
 public:
     bool entity(int32_t kind, int32_t index, UIEntityInfo& out) override {
@@ -93,6 +99,18 @@ public:
         out.maxHealth = e->getMaxHealth();
         out.power = e->power;
         out.maxPower = e->maxPower;
+        if (out.isHero) {
+            // The hero's health comes with its table entity's record, its
+            // power with its stats.
+            if (out.maxHealth == 0 && hero()->tableEntity()) {
+                out.health = hero()->tableEntity()->getHealth();
+                out.maxHealth = hero()->tableEntity()->getMaxHealth();
+            }
+            if (out.maxPower == 0) {
+                out.power = hero()->getStat(CharacterStat::Power);
+                out.maxPower = hero()->getStat(CharacterStat::MaxPower);
+            }
+        }
         out.dead = e->isDead();
         out.covenant = e->covenant;
         out.rarity = e->monsterRarity;
@@ -102,14 +120,16 @@ public:
         out.happiness = e->happiness;
         out.money = e->money;
         out.definition = e->definitionEntry;
-        out.classIndex = out.isHero ? hero()->getStat(PlayerClient::kClassStat) : -1;
+        out.classIndex = out.isHero ? hero()->getStat(PlayerClient::kClassStat) : e->characterClass;
+        out.dps = e->getDps();
+        out.timerElapsed = timedEntityOf(e)->timerElapsed;
+        out.timerDuration = timedEntityOf(e)->timerDuration;
         out.archetype = e->keys.archetype;
         out.vendor = e->keys.vendor;
         out.guardVendor = e->keys.guardVendor;
         out.gambler = e->keys.gambler;
         out.repairs = e->archetypeDefinition && e->archetypeDefinition->canRepairItems;
-        // The server times the hero's actions on its table entity.
-        const EntityClient* timed = out.isHero && hero()->tableEntity() ? hero()->tableEntity() : e;
+        const EntityClient* timed = timedEntityOf(e);
         out.timedEventType = timed->timerKind;
         out.timedEvent = timed->timerKind != 0;
         return true;
@@ -133,6 +153,7 @@ public:
         out.lifestoneHealth = c->getLifestoneHealth();
         out.lifestoneMaxHealth = c->getLifestoneMaxHealth();
         out.traits.assign(c->traits.begin(), c->traits.end());
+        out.power = c->getPower();
         if (index == kPlayerCovenant && gClientSystem) {
             out.beingRaided = gClientSystem->covenantRaided;
             out.raiding = gClientSystem->covenantRaiding;
@@ -596,6 +617,81 @@ public:
         buildDescription(*definition, recruit->stats, c, kFirstSkillStat + index, true, text);
         return true;
     }
+    // ---- Numbers of the stat widgets ----
+    int32_t covenantStat(int32_t index, int32_t stat, bool fun) override {
+        const CovenantClient* c = covenantAt(index);
+        if (!c || stat < 0) return 0;
+        // The covenants' fun stats are not sent to the client yet.
+        if (fun) return 0;
+        return stat < CovenantStat::Count ? c->stats.get(stat) : 0;
+    }
+    int32_t heroWorth(int32_t group) override {
+        const PlayerClient* h = hero();
+        if (!h || !h->inventory) return 0;
+        int64_t sum = 0;
+        for (int32_t g = group < 0 ? 0 : group; g <= (group < 0 ? 14 : group); ++g) {
+            const InventorySlotGroup* slots = h->inventory->getGroup(g);
+            if (!slots) continue;
+            for (const ItemBase* item : slots->items)
+                if (item) sum += item->getValue(true);
+        }
+        return saturateToInt32(double(sum));
+    }
+    float heroSkillBonus(int32_t kind, int32_t attribute) override {
+        return hero() ? hero()->getSkillBonus(kind, attribute) : 0.0f;
+    }
+    int32_t heroAttributeSkillShare(int32_t stat) override {
+        const PlayerClient* h = hero();
+        if (!h) return 0;
+        int64_t share = 0;
+        for (int32_t tree = 0; tree < PlayerClient::kSkillTrees; ++tree)
+            for (int32_t index = 0; index < PlayerClient::kSkillsPerTree; ++index) {
+                const SkillClient* skill = h->getSkill(tree, index);
+                const SkillDefinition* d = skill ? skill->definition : nullptr;
+                const int32_t level = skill ? skill->getEffectiveLevel(false) : 0;
+                if (!d || level <= 0 || !d->passive || d->statReq != CharacterStat::Level) continue;
+                share += int64_t(d->statChange.get(stat)) * level;
+            }
+        return saturateToInt32(double(share));
+    }
+    bool heroNextBonusSkill(int32_t baseAttribute, std::string& baseName, int32_t& nextLevel,
+                            int32_t& shortfall) override {
+        const PlayerClient* h = hero();
+        if (!h) return false;
+        const SkillBase* skill = h->skills.findSkillNeedingStat(h->stats, baseAttribute);
+        if (!skill || !skill->definition) return false;
+        const int32_t level = skill->getEffectiveLevel(false);
+        baseName = skill->definition->baseName;
+        nextLevel = level + 1;
+        shortfall = getStatShortfall(*skill->definition, level, h->stats);
+        return true;
+    }
+    int32_t recruitStat(int32_t stat) override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        const EntityClient* e = recruit ? gGameClient->getEntity(recruit->entityNumber) : nullptr;
+        return e ? e->getStat(stat) : 0;
+    }
+    float recruitDps() override {
+        const RecruitClient* recruit = gGameClient ? gGameClient->getTargetRecruit() : nullptr;
+        const EntityClient* e = recruit ? gGameClient->getEntity(recruit->entityNumber) : nullptr;
+        return e ? e->getDps() : 0.0f;
+    }
+    std::string moneyText(int32_t amount, MoneyForm form) override {
+        switch (form) {
+            case MoneyForm::Spaced:
+                return formatMoney(amount, true);
+            case MoneyForm::Short:
+                return formatMoneyShort(amount);
+            case MoneyForm::Long:
+                return formatMoneyLong(amount);
+            default:
+                return formatMoneyConversion();
+        }
+    }
+    std::string savedMonsterText(int32_t entry, int32_t packed, bool atLevel) override {
+        return GameClient::getSavedMonsterText(entry, packed, atLevel);
+    }
+
     bool userFileExists(const std::string& path) override {
         return gFileSystem && gFileSystem->fileExists(WritableUser, path);
     }

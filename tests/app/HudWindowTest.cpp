@@ -23,9 +23,11 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UIWidget.h"
 
 namespace {
@@ -60,6 +62,10 @@ struct Seen {
     std::string dataVersion;
     std::string name, heroName, level, area, heroArea, clock;
     bool hudShown = false;
+    // The Stats screen's Strength and the Hud's health bar.
+    bool statsShown = false;
+    std::string strength, heroStrength;
+    int32_t healthBarMax = 0, heroMaxHealth = -1;
 };
 }  // namespace
 
@@ -100,7 +106,16 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
             // The join's warp gives the client's hero its place.
             if (hero->position().level < 0) return;
             placedAt = frame;
+        } else if (frame == placedAt + 30) {
+            gCommandSystem->executeLine("toggleMenu Stats", true);
         } else if (frame == placedAt + 60) {
+            const UIMenu* stats = gUISystem->findMenu("Stats");
+            seen.statsShown = stats && stats->isShown();
+            seen.strength = shownText(gUISystem->findWidget("Stats::Strength"));
+            seen.heroStrength = std::to_string(hero->getStat(CharacterStat::Strength));
+            if (auto* bar = dynamic_cast<UIStatBar*>(gUISystem->findWidget("Hud::HealthBar")))
+                seen.healthBarMax = bar->maxValue();
+            seen.heroMaxHealth = hero->tableEntity() ? hero->tableEntity()->getMaxHealth() : 0;
             const UIMenu* hud = gUISystem->findMenu("Hud");
             seen.hudShown = hud && hud->isShown();
             seen.name = hudText("PlayerName");
@@ -132,6 +147,14 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
     EXPECT_EQ(seen.level, "Lv 1");
     EXPECT_FALSE(seen.heroArea.empty());
     EXPECT_EQ(seen.area, seen.heroArea);
+    // The Stats screen shows the hero's Strength (coloured when raised or
+    // lowered), and the Hud's health bar reads the hero's maximum.
+    EXPECT_TRUE(seen.statsShown);
+    EXPECT_NE(seen.heroStrength, "0");
+    EXPECT_TRUE(std::regex_match(seen.strength, std::regex("(\\^c[0-9]{3})?" + seen.heroStrength + "(\\^c145)?")))
+        << seen.strength << " for " << seen.heroStrength;
+    EXPECT_GT(seen.heroMaxHealth, 0);
+    EXPECT_EQ(seen.healthBarMax, seen.heroMaxHealth);
     EXPECT_TRUE(std::regex_match(seen.clock, std::regex("\\^c00[256] ?[0-9]+:[0-9][0-9]"))) << seen.clock;
 
     // The version's rectangle (560, 462) 80 x 16 is not one colour. The

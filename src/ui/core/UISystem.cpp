@@ -35,6 +35,7 @@
 #include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/UISlider.h"
 #include "ui/widgets/UIStatusEffectIcons.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIUseSlot.h"
@@ -95,6 +96,9 @@ UIWidget* newOwnClass(std::string_view type) {
     if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
     if (type == "StatusEffectIcons") return new UIStatusEffectIcons();
     if (type == "Help") return new UIHelp();
+    if (type == "StatValue") return new UIStatValue();
+    if (type == "StatBar") return new UIStatBar();
+    if (type == "StatWidget") return new UIStatWidget();
     return nullptr;
 }
 

@@ -33,6 +33,8 @@ struct UIEntityInfo {
     int32_t timedEventType = 0;
     int32_t classIndex = -1;
     int32_t happiness = 0, money = 0;
+    float dps = 0.0f;                                 // damage per second of its stats
+    float timerElapsed = 0.0f, timerDuration = 0.0f;  // its timed event, seconds
     const DatabaseEntry* archetype = nullptr;
     const DatabaseEntry* definition = nullptr;
 };
@@ -48,6 +50,7 @@ struct UICovenantInfo {
     int32_t raidTarget = -1;
     int32_t level = 0, money = 0;
     int32_t lifestoneHealth = 0, lifestoneMaxHealth = 0;
+    int32_t power = 0;
     int32_t covenantWithOffers = -1;
     int32_t recruitCandidate = -1;  // an entity number
     // The covenant's traits in their order.
@@ -421,6 +424,42 @@ public:
     // The hero picks the entity up through its label: its first skill on
     // it; true when that started (the hero then holds the button).
     virtual bool pickUpByLabel(int32_t entity) { return (void)entity, false; }
+
+    // ---- Numbers of the stat widgets ----
+    // A CovenantStat (or with fun a CovenantFunStat) of a covenant of the
+    // client's list, or of the player covenant (kPlayerCovenant); 0 for none.
+    virtual int32_t covenantStat(int32_t index, int32_t stat, bool fun) {
+        return (void)index, (void)stat, (void)fun, 0;
+    }
+    // The worth of the hero's items of one group; group -1 sums bags 0..14.
+    virtual int32_t heroWorth(int32_t group) { return (void)group, 0; }
+    // The hero's passive skill bonus of a stat kind per attribute point.
+    virtual float heroSkillBonus(int32_t kind, int32_t attribute) { return (void)kind, (void)attribute, 0.0f; }
+    // What the hero's passive skills that ask for levels add to a stat:
+    // each one's stat change times its effective level.
+    virtual int32_t heroAttributeSkillShare(int32_t stat) { return (void)stat, 0; }
+    // The first skill of the hero's list that asks for the base attribute and
+    // still misses points for its next level: its base name, that level and
+    // the missing points.
+    virtual bool heroNextBonusSkill(int32_t baseAttribute, std::string& baseName, int32_t& nextLevel,
+                                    int32_t& shortfall) {
+        return (void)baseAttribute, (void)baseName, (void)nextLevel, (void)shortfall, false;
+    }
+    // A CharacterStat of the recruit the hero targets and its damage per
+    // second; 0 without one.
+    virtual int32_t recruitStat(int32_t stat) { return (void)stat, 0; }
+    virtual float recruitDps() { return 0.0f; }
+    // The health bar of the multiplayer player in a slot: value, or with max
+    // its maximum; 0 for an empty slot.
+    virtual int32_t playerSlotBar(int32_t slot, bool max) { return (void)slot, (void)max, 0; }
+    // Money as the player reads it: spaced coins, the short form, one line
+    // per coin kind, or (amount unused) what the coins make of each other.
+    enum class MoneyForm { Spaced, Short, Long, Conversion };
+    virtual std::string moneyText(int32_t amount, MoneyForm form) { return (void)amount, (void)form, std::string(); }
+    // The text of a monster kind the hero saved among its fun stats.
+    virtual std::string savedMonsterText(int32_t entry, int32_t packed, bool atLevel) {
+        return (void)entry, (void)packed, (void)atLevel, std::string();
+    }
 };
 
 // The installed answers; never null (the missing-object answers by default).

@@ -697,6 +697,7 @@ void ClientSystem::saveGame(bool withTextExport) {
             sharedstash::saveCovenantStash(*covenant->inventory);
         covenant->saveHistory(hero->name());
     }
+    hero->rebuildRecruitSlots(covenant);
     const CharacterCovenantBlock block = covenantBlockOf(covenant);
     saveCharacterFile(*hero, covenant ? &block : nullptr);
     hero->saveSharedStash();

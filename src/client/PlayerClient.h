@@ -16,6 +16,7 @@
 #include "worldgen/PathFinder.h"
 
 class BitStream;
+class CovenantClient;
 class QuestBase;
 class SkillDefinition;
 
@@ -155,6 +156,10 @@ public:
     uint32_t lastWorldNumber = 0;
     // The party's recruit slots, as the file keeps them.
     std::vector<int32_t> recruitSlots;
+    // Makes `recruitSlots` the covenant slots of the party's members, in
+    // party order, members without a slot left out. Before the server has
+    // told who is in the party the file's own list stands.
+    void rebuildRecruitSlots(const CovenantClient* covenant);
     // Cleared by a character file until its shared stash is read; a new hero
     // has none to lose.
     bool sharedStashLoaded = true;

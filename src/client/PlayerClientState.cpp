@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
@@ -372,6 +373,20 @@ void PlayerClient::writeNewCharacter(BitStream& stream, int32_t adventureNumber,
 }
 
 // ---------------------------------------------------------------------------
+void PlayerClient::rebuildRecruitSlots(const CovenantClient* covenant) {
+    if (!stateRead_) return;
+    recruitSlots.clear();
+    if (!covenant) return;
+    for (int32_t member : party)
+        for (size_t slot = 0; slot < covenant->recruits.size(); ++slot) {
+            const RecruitClient* recruit = covenant->recruits[slot].get();
+            if (recruit && recruit->entityNumber == member) {
+                recruitSlots.push_back(int32_t(slot));
+                break;
+            }
+        }
+}
+
 // Flags, party, bestiary, quests
 
 bool PlayerClient::hasPlayerFlag(int32_t bit) const {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "client/ClientSystem.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/RecruitClient.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "support/TestSupport.h"
@@ -246,6 +248,29 @@ TEST_F(HeroState, BestiaryCountsNpcsAsHumansAndAnnouncesOnce) {
          at = log.find("$$XAddedToBestiary$$ Wolf", at + 1))
         ++count;
     EXPECT_EQ(count, 1u);
+}
+
+// The file's party list follows the party the server reports: each member
+// by its covenant slot, in party order, a member without one (a pet) left
+// out; before any state the loaded list stands.
+TEST_F(HeroState, ThePartysRecruitSlotsFollowThePartyOnceTheServerToldIt) {
+    CovenantClient covenant;
+    covenant.recruits.resize(4);
+    for (auto [slot, entity] : {std::pair{0, 40}, std::pair{2, 12}, std::pair{3, 77}}) {
+        covenant.recruits[size_t(slot)] = std::make_unique<RecruitClient>();
+        covenant.recruits[size_t(slot)]->entityNumber = entity;
+    }
+    hero().recruitSlots = {3, 1};
+    hero().rebuildRecruitSlots(&covenant);
+    EXPECT_EQ(hero().recruitSlots, (std::vector<int32_t>{3, 1}));
+
+    StateFields f;
+    f.party = {12, 55, 40};
+    ASSERT_TRUE(read(f));
+    hero().rebuildRecruitSlots(&covenant);
+    EXPECT_EQ(hero().recruitSlots, (std::vector<int32_t>{2, 0}));
+    hero().rebuildRecruitSlots(nullptr);
+    EXPECT_TRUE(hero().recruitSlots.empty());
 }
 
 TEST_F(HeroState, PartyAndQuestSlotQueries) {

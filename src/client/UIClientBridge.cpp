@@ -676,6 +676,10 @@ public:
         const EntityClient* e = recruit ? gGameClient->getEntity(recruit->entityNumber) : nullptr;
         return e ? e->getDps() : 0.0f;
     }
+    int32_t playerSlotBar(int32_t slot, bool max) override {
+        if (!gClientSystem) return 0;
+        return max ? gClientSystem->getPlayerBarMax(slot) : gClientSystem->getPlayerBarValue(slot);
+    }
     std::string moneyText(int32_t amount, MoneyForm form) override {
         switch (form) {
             case MoneyForm::Spaced:

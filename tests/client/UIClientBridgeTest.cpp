@@ -296,3 +296,18 @@ TEST_F(UIClientAnswers, ACovenantsTraitsInTheirOrder) {
     ASSERT_TRUE(uiClient().covenant(1, info));
     EXPECT_TRUE(info.traits.empty());
 }
+
+// A stat bar of entity type Client shows the multiplayer player of its slot.
+TEST_F(UIClientAnswers, AMultiplayerPlayersBarByItsSlot) {
+    gClientSystem->playerList.slots.resize(2);
+    gClientSystem->playerList.slots[1].health = 30;
+    gClientSystem->playerList.slots[1].maxHealth = 80;
+    UIClientAccess& client = uiClient();
+    EXPECT_EQ(client.playerSlotBar(1, false), 30);
+    EXPECT_EQ(client.playerSlotBar(1, true), 80);
+    for (int32_t slot : {-1, 2}) {
+        EXPECT_EQ(client.playerSlotBar(slot, false), 0) << slot;
+        EXPECT_EQ(client.playerSlotBar(slot, true), 0) << slot;
+    }
+    gClientSystem->playerList.slots.clear();
+}

@@ -40,13 +40,17 @@ struct TopicClient final : UIClientAccess {
     void resetHelpTopics() override { calls.push_back("reset"); }
 };
 
+// The buttons' clicks set the topic's variable.
+SystemsSetup withVariableCommands(SystemsSetup setup) {
+    setup.registerConsoleCommands = true;
+    return setup;
+}
+
 struct HelpTopics : ::testing::Test {
-    HelpTopics() : env(headlessUiSetup(fixturePath("ui/stats"))) {
+    HelpTopics() : env(withVariableCommands(headlessUiSetup(fixturePath("ui/stats")))) {
         gInputSystem->cursorX = -1000;
         gInputSystem->cursorY = -1000;
         gUISystem->initialize();
-        // The buttons' clicks set the topic's variable.
-        gUserVarSystem->registerCommands();
         setUIClientAccess(&client);
         layOut();
     }

@@ -23,6 +23,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds();
 
 namespace {
 constexpr int32_t kStash = 6;
+constexpr int32_t kClassStat = 92, kTree1Stat = 116, kTree2Stat = 117;
 const int32_t kSeedVersions[] = {19, 20, 58, 59, 62, 63, 74, 75, 79, 80, 95, 96, 103, 104};
 
 std::vector<uint8_t> written(PlayerClient& hero) {
@@ -45,8 +46,8 @@ void fillHero(PlayerClient& hero) {
     hero.setName("Seed");
     hero.setMaxHealth(50);
     hero.setHealth(20);
-    hero.stats.set(92, gGameData->findCharacterClassIndex("FixtureWarrior"));
-    hero.stats.set(116, gGameData->findSkillTreeIndex("FixtureTreeBow"));
+    hero.stats.set(kClassStat, gGameData->findCharacterClassIndex("FixtureWarrior"));
+    hero.stats.set(kTree1Stat, gGameData->findSkillTreeIndex("FixtureTreeBow"));
     hero.playerFlags[9] = hero.playerFlags[65] = true;
     auto* bow = new ItemClient();
     bow->setEntry(gDatabase->findEntry("FixtureBow"));
@@ -82,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!full) return 0;
+    // A file older than class names keeps the class and trees as the numbers
+    // it holds, even outside the tables; a newer file names them, and a name
+    // not found reads as class 0 and no tree. Such a hero writes those rows
+    // as a re-read would see them.
+    if (!gGameData->characterClasses.entryAt(hero.stats.get(kClassStat))) hero.stats.set(kClassStat, 0);
+    for (int32_t stat : {kTree1Stat, kTree2Stat})
+        if (!gGameData->skillTrees.entryAt(hero.stats.get(stat))) hero.stats.set(stat, -1);
     // Gates and lists read from a file go back out from the hero's own lists.
     hero.areaLists[0] = std::move(hero.areaLists[2]);
     hero.areaLists[1] = std::move(hero.areaLists[3]);

@@ -610,24 +610,6 @@ void ClientSystem::clearGameState() {
     if (gWorld) gWorld->removeObserver(kClientObserverKey);
 }
 
-namespace {
-// The covenant mirror's block inside the character file.
-CharacterCovenantBlock covenantBlockOf(PlayerCovenantClient* covenant) {
-    CharacterCovenantBlock block;
-    if (!covenant) return block;
-    block.write = [covenant](BitStream& out, int32_t version) { covenant->writeToCharacter(out, version); };
-    block.read = [covenant](BitStream& in, int32_t version) { return covenant->readFromCharacter(in, version); };
-    return block;
-}
-
-// A file saved with a covenant, read under rules without one: the block is
-// read into a mirror of its own and dropped.
-bool skipCovenantBlock(BitStream& in, int32_t version) {
-    PlayerCovenantClient scratch;
-    return scratch.readFromCharacter(in, version);
-}
-}  // namespace
-
 bool ClientSystem::loadGame(bool existing) {
     const std::string playerName = gUserVarSystem ? gUserVarSystem->textByName("PlayerName") : std::string();
     const bool sharedStash = gGameData && gGameData->useSharedStash;
@@ -647,8 +629,7 @@ bool ClientSystem::loadGame(bool existing) {
     }
     bool fromFile = false;
     if ((gGameData && gGameData->persistentCharacters) || existing) {
-        CharacterCovenantBlock block = covenantBlockOf(covenant);
-        if (!covenant) block.skip = &skipCovenantBlock;
+        CharacterCovenantBlock block = PlayerCovenantClient::characterBlockOf(covenant);
         CharacterReadOptions options;
         options.placeHero = true;
         options.covenant = &block;
@@ -698,7 +679,7 @@ void ClientSystem::saveGame(bool withTextExport) {
         covenant->saveHistory(hero->name());
     }
     hero->rebuildRecruitSlots(covenant);
-    const CharacterCovenantBlock block = covenantBlockOf(covenant);
+    const CharacterCovenantBlock block = PlayerCovenantClient::characterBlockOf(covenant);
     saveCharacterFile(*hero, covenant ? &block : nullptr);
     hero->saveSharedStash();
     hero->flushMessageLog();

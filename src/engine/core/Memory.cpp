@@ -10,6 +10,11 @@
 #include <mimalloc.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define THORNVALE_GUARD_HEADERS 1
+#endif
+
 namespace {
 
 // The heap under the counters: mimalloc in the normal builds, the system
@@ -60,6 +65,18 @@ struct BlockHeader {
     uint32_t offset;
 };
 static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
+
+// AddressSanitizer sees the header as part of the heap's block, so a stray
+// write just in front of a block (an index of -1 or -2) would go unseen
+// until the free found a wrong size. The checked builds fence it off while
+// the block lives, so such a write is reported where it happens.
+#if THORNVALE_GUARD_HEADERS
+inline void sealHeader(const BlockHeader* header) { ASAN_POISON_MEMORY_REGION(header, sizeof(BlockHeader)); }
+inline void openHeader(const BlockHeader* header) { ASAN_UNPOISON_MEMORY_REGION(header, sizeof(BlockHeader)); }
+#else
+inline void sealHeader(const BlockHeader*) {}
+inline void openHeader(const BlockHeader*) {}
+#endif
 
 // Each thread counts into words of its own, one per category for
 // allocations and one for releases: the byte count in the high bits, the
@@ -225,6 +242,7 @@ inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32
     header->tally = tally;
     header->category = category;
     header->offset = offset;
+    sealHeader(header);
     if (gTracking.load(std::memory_order_relaxed)) countAllocation(category, tally);
     return header + 1;
 }
@@ -273,6 +291,7 @@ void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
+    openHeader(header);
     if (gTracking.load(std::memory_order_relaxed)) {
         const int32_t category = header->category;
         countRelease(category, header->tally);
@@ -295,6 +314,7 @@ void freeNewBlock(void* block, size_t size) {
     // The checked builds hold every sized delete to what the header says:
     // a size or heap that differs would make the normal builds miscount.
     const auto* header = static_cast<const BlockHeader*>(block) - 1;
+    openHeader(header);
     if (header->category != MemoryGeneral || header->tally != tallyOf(size)) {
         std::fprintf(stderr, "freeNewBlock: a block of %llu charged bytes (category %d) freed as a request of %zu\n",
                      (unsigned long long)(header->tally >> kCountBits), int(header->category), size);

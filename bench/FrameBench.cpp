@@ -332,14 +332,17 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
     unsetenv("THORNVALE_HEADLESS");
     FixtureScene scene(nullptr);
     std::vector<double> times[2];
+    double processTime[2] = {0.0, 0.0};
     int64_t frame = 0;
     for (auto _ : state) {
         const int bloom = int(frame++ % 2);
         gUserVarSystem->setTextByName("r_bloom", bloom ? "1" : "0");
+        const double processStart = processMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         gGraphicsSystem->renderFrame(0.016f);
         times[bloom].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processTime[bloom] += processMilliseconds() - processStart;
     }
     gUserVarSystem->setTextByName("r_bloom", "0");
     double p50[2] = {0.0, 0.0}, p95[2] = {0.0, 0.0};
@@ -355,5 +358,7 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
     // On a busy machine the tail moves with the other load; the medians show
     // the pass's own cost.
     state.counters["bloom_added_p50_ms"] = p50[1] - p50[0];
+    state.counters["bloom_added_process_ms"] =
+        processTime[1] / double(times[1].size()) - processTime[0] / double(times[0].size());
 }
 BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);

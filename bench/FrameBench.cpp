@@ -15,22 +15,27 @@
 // itself otherwise); in the window, the 95th percentile with the glow on
 // (target: at most 4 ms above the scene's without it).
 //
-// 200 animated models of the scene's test rigs (four kinds, each walking,
-// idling or attacking at its own time) around the point of view: queued,
+// 200 animated models of eight kinds from the sample content's rigs (heroes,
+// biped monsters, the hound and the moth, each idling, walking or attacking
+// at its own time) around the point of view: queued,
 // sorted, skinned and flushed through the recording table (target: 3 ms);
 // in the window, the whole frame's median and 95th percentile (target: 95th
-// percentile at most 20 ms).
+// percentile at most 20 ms). The windowed cases also report the process's
+// processor time per frame (process_ms), the rasterizer's threads included.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "WindowlessGraphics.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
+#include "engine/files/FileSystem.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ModelOwner.h"
@@ -39,6 +44,10 @@
 #include "support/GlRecorder.h"
 
 namespace {
+const char* const kCrowdKinds[8] = {"Heroes/warrior",       "Heroes/rogue",     "Heroes/mage",
+                                    "Heroes/priest",        "Monsters/husk",    "Monsters/kilnWarden",
+                                    "Monsters/cinderHound", "Monsters/lampMoth"};
+
 // Windowless graphics whose display is the recording context's viewport.
 class FrameGraphics : public WindowlessGraphics {
 public:
@@ -67,13 +76,30 @@ void fillLights(LightingSystem& lighting) {
     lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.2f, 0.2f, 0.25f}, 0.0f);
     lighting.addLight(LightKind::Ambient, WorldPosition{-1, 0.0f, 0.0f, true}, Vec3{0.1f, 0.05f, 0.0f}, 0.0f);
 }
-// The 200 models: four kinds of the test rigs, each with an owner, spread
-// over 400 x 400 units around the look-at point.
+// The sample content's models are laid in the scene's user asset folder,
+// which is searched before the scene's own, as a player's added files are.
+void addContentModels() {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(THORNVALE_SOURCE_DIR) / "content/Assets";
+    const fs::path to = gFileSystem->getFolder(AssetUserWritable);
+    const auto copy = [&](const std::string& path) {
+        fs::create_directories((to / path).parent_path());
+        fs::copy(from / path, to / path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    for (const char* rig : {"Biped", "Hound", "Moth"}) copy(std::string("Models/Rigs/") + rig);
+    for (const char* kind : kCrowdKinds) {
+        copy(std::string("Models/") + kind + ".mdl");
+        copy(std::string("Textures/Models/") + std::filesystem::path(kind).filename().string() + ".tga");
+    }
+}
+// The 200 models: eight kinds, each with an owner, spread over 400 x 400
+// units around the look-at point; every kind's first three animations are
+// idle, walk and attack.
 struct ModelCrowd {
     ModelCrowd() {
-        const char* kinds[4] = {"Models/Test/stick.mdl", "Models/Test/walker.mdl", "Models/Test/stickParts.mdl",
-                                "Models/Test/strip.mdl"};
-        for (int i = 0; i < 4; ++i) gResourceSystem->request(kinds[i], models[i]);
+        addContentModels();
+        for (int i = 0; i < 8; ++i)
+            gResourceSystem->request(std::string("Models/") + kCrowdKinds[i] + ".mdl", models[i]);
         gResourceSystem->waitUntilLoaded();
         owners.resize(200);
     }
@@ -85,19 +111,36 @@ struct ModelCrowd {
         const WorldPosition at = FixtureScene::lookAt;
         for (int32_t i = 0; i < 200; ++i) {
             ModelQueueItem item;
-            item.model = models[i % 4].index;
-            item.animation = i % 2;
+            item.model = models[i % 8].index;
+            item.animation = i % 3;
             item.animationTime = time * 20.0f + float(i % 7);
             item.position = WorldPosition3{at.level, at.x + float(i % 20) * 20.0f - 200.0f,
                                            at.y + float(i / 20) * 40.0f - 200.0f, 0.0f, true};
             item.rotation = rotationFromDirection(i % 8);
-            item.scale = 2.0f;
+            item.scale = 1.0f;
             gGraphicsSystem->queueModel(item, &owners[size_t(i)]);
         }
     }
-    ResourceHandle models[4];
+    // Every kind has two parts: a kind that failed to load queues none.
+    bool queuesAll() {
+        gGraphicsSystem->clearRenderQueue();
+        queue(0.0f);
+        const bool all = gGraphicsSystem->queuedSurfaces() == 400;
+        gGraphicsSystem->clearRenderQueue();
+        return all;
+    }
+    ResourceHandle models[8];
     std::vector<ModelOwner> owners;
 };
+// The process's processor time in milliseconds, the rasterizer's threads
+// included: on a shared machine it moves less with the other load than the
+// wall clock does.
+double processMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 ModelCrowd* gCrowd = nullptr;
 float gCrowdTime = 0.0f;
 }  // namespace
@@ -108,14 +151,23 @@ static void BM_200AnimatedModels(benchmark::State& state) {
     ModelCrowd crowd;
     gGraphicsSystem->renderFrame(0.016f);
     gResourceSystem->waitUntilLoaded();
+    if (!crowd.queuesAll()) {
+        state.SkipWithError("a kind of the crowd did not load");
+        return;
+    }
     float time = 0.0f;
     for (auto _ : state) {
+        recorder.reset();
         gGraphicsSystem->clearRenderQueue();
         crowd.queue(time);
         gGraphicsSystem->drawRenderQueue();
         time += 1.0f / 30.0f;
     }
+    // What one frame asks of the driver.
     state.counters["surfaces"] = double(gGraphicsSystem->queuedSurfaces());
+    state.counters["draws"] = double(recorder.drawElements);
+    state.counters["state_calls"] = double(recorder.stateCalls);
+    state.counters["redundant"] = double(recorder.redundant);
     gGraphicsSystem->clearRenderQueue();
 }
 BENCHMARK(BM_200AnimatedModels)->Unit(benchmark::kMillisecond);
@@ -128,9 +180,15 @@ static void BM_200AnimatedModelsInAWindow(benchmark::State& state) {
     unsetenv("THORNVALE_HEADLESS");
     FixtureScene scene(nullptr);
     ModelCrowd crowd;
+    gGraphicsSystem->renderFrame(1.0f / 30.0f);
+    if (!crowd.queuesAll()) {
+        state.SkipWithError("a kind of the crowd did not load");
+        return;
+    }
     gCrowd = &crowd;
     GraphicsSystem::frameHooks.renderEntities = [] { gCrowd->queue(gCrowdTime); };
     std::vector<double> times;
+    const double processStart = processMilliseconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         gGraphicsSystem->renderFrame(1.0f / 30.0f);
@@ -140,6 +198,7 @@ static void BM_200AnimatedModelsInAWindow(benchmark::State& state) {
     gCrowd = nullptr;
     std::sort(times.begin(), times.end());
     if (times.empty()) return;
+    state.counters["process_ms"] = (processMilliseconds() - processStart) / double(times.size());
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
@@ -216,6 +275,7 @@ static void BM_WorldFrameInAWindow(benchmark::State& state) {
     unsetenv("THORNVALE_HEADLESS");
     FixtureScene scene(nullptr);
     std::vector<double> times;
+    const double processStart = processMilliseconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         gGraphicsSystem->renderFrame(0.016f);
@@ -223,6 +283,7 @@ static void BM_WorldFrameInAWindow(benchmark::State& state) {
     }
     std::sort(times.begin(), times.end());
     if (times.empty()) return;
+    state.counters["process_ms"] = (processMilliseconds() - processStart) / double(times.size());
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
@@ -271,14 +332,17 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
     unsetenv("THORNVALE_HEADLESS");
     FixtureScene scene(nullptr);
     std::vector<double> times[2];
+    double processTime[2] = {0.0, 0.0};
     int64_t frame = 0;
     for (auto _ : state) {
         const int bloom = int(frame++ % 2);
         gUserVarSystem->setTextByName("r_bloom", bloom ? "1" : "0");
+        const double processStart = processMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         gGraphicsSystem->renderFrame(0.016f);
         times[bloom].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processTime[bloom] += processMilliseconds() - processStart;
     }
     gUserVarSystem->setTextByName("r_bloom", "0");
     double p50[2] = {0.0, 0.0}, p95[2] = {0.0, 0.0};
@@ -294,5 +358,7 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
     // On a busy machine the tail moves with the other load; the medians show
     // the pass's own cost.
     state.counters["bloom_added_p50_ms"] = p50[1] - p50[0];
+    state.counters["bloom_added_process_ms"] =
+        processTime[1] / double(times[1].size()) - processTime[0] / double(times[0].size());
 }
 BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);

@@ -579,6 +579,7 @@ int32_t OpenALDriver::openPcmStream(int32_t source, int32_t channels, int32_t sa
     s->streaming = false;
     s->loop = false;
     s->consumedBytes = 0;
+    s->queuedBytes = 0;
     s->format = channels == 1 ? AL_FORMAT_MONO16 : channels == 2 ? AL_FORMAT_STEREO16 : 0;
     s->rate = sampleRate;
     return source;
@@ -615,12 +616,14 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
         ALint size = 0;
         alGetBufferi(buffer, AL_SIZE, &size);
         s->consumedBytes += size;
+        s->queuedBytes -= size;
     }
     if (!buffer) return 0;
     alBufferData(buffer, s->format, samples, ALsizei(bytes), s->rate);
     checkError();
     alSourceQueueBuffers(s->name, 1, &buffer);
     checkError();
+    s->queuedBytes += bytes;
     if (!s->streaming) {
         alSourcePlay(s->name);
         checkError();
@@ -632,10 +635,18 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
 double OpenALDriver::pcmStreamPosition(int32_t source) {
     Source* s = record(source);
     if (!s || s->rate <= 0) return 0.0;
+    const double frameBytes = s->format == AL_FORMAT_STEREO16 ? 4.0 : 2.0;
+    const double bytesPerSecond = double(s->rate) * frameBytes;
+    // A source that played its queue to the end has stopped, and a stopped
+    // source's offset reads 0: everything queued has played then. (Read as
+    // an offset, a movie's clock would fall back at the end of its sound and
+    // never reach its last pictures.)
+    ALint state = AL_INITIAL;
+    alGetSourcei(s->name, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) return double(s->consumedBytes + s->queuedBytes) / bytesPerSecond;
     ALfloat offset = 0.0f;
     alGetSourcef(s->name, AL_SEC_OFFSET, &offset);
-    const double frameBytes = s->format == AL_FORMAT_STEREO16 ? 4.0 : 2.0;
-    return double(offset) + double(s->consumedBytes) / (double(s->rate) * frameBytes);
+    return double(offset) + double(s->consumedBytes) / bytesPerSecond;
 }
 
 void OpenALDriver::stopPcmStream(int32_t source) {
@@ -645,4 +656,5 @@ void OpenALDriver::stopPcmStream(int32_t source) {
     s->streaming = false;
     s->format = 0;
     s->consumedBytes = 0;
+    s->queuedBytes = 0;
 }

@@ -93,6 +93,8 @@ private:
         bool loop = false;
         StreamSource* stream = nullptr;
         int64_t consumedBytes = 0;
+        // PCM bytes queued on the source and not yet taken off it.
+        int64_t queuedBytes = 0;
     };
     // A sample's buffer. One made away from the main thread holds its
     // samples until the main thread gives them to OpenAL; one deleted there

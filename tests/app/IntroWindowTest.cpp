@@ -51,11 +51,16 @@ TEST(IntroWindow, TheSplashFillsTheWindowAndKeyPressesLeadToTheMainMenu) {
     int pressFrames = 0;
     int idleFrames = 0;
     bool mainShown = false;
+    uint32_t splashWaitMs = 0, refreshMs = 0;
     options.afterFrame = [&](int frame) {
         if (frame == 0) splashAtStart = gMoviePlayer && gMoviePlayer->splashRunning();
         // The first splash at full brightness.
         if (splash.empty() && gMoviePlayer->splashRunning() && gMoviePlayer->brightness() >= 1.0f) {
             splash = shownPicture(width, height);
+            // The splash's pictures are shown frames: with no maxFps the loop
+            // rests a display refresh between them.
+            splashWaitMs = gGraphicsSystem->limitFrameRate(0);
+            refreshMs = gGraphicsSystem->refreshPeriodMs();
             return;
         }
         if (splash.empty()) {
@@ -79,6 +84,8 @@ TEST(IntroWindow, TheSplashFillsTheWindowAndKeyPressesLeadToTheMainMenu) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(splashAtStart);
     ASSERT_FALSE(splash.empty()) << "no splash reached full brightness";
+    EXPECT_GT(refreshMs, 0u);
+    EXPECT_EQ(splashWaitMs, refreshMs);
     // The splash: a gradient with the name on it, dark red at the top.
     EXPECT_GT(distinctLevels(splash), 40);
     const uint8_t* top = &splash[(size_t(4) * size_t(width) + size_t(width / 10)) * 3];

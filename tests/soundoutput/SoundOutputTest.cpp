@@ -516,3 +516,22 @@ TEST(SoundOutput, EverySampleSoundOfTheContentLoadsAndPlays) {
     for (const std::string& file : files) EXPECT_EQ(log.find(file + ":"), std::string::npos) << log;
     out.finish();
 }
+
+// A PCM stream that played all it was given stops; its position then holds
+// at the end of what was queued instead of falling back (a movie's clock
+// that fell back would never reach its last pictures).
+TEST(SoundOutput, APcmStreamThatPlayedItsQueueHoldsItsPositionAtTheEnd) {
+    Output out;
+    for (const int32_t channels : {1, 2}) {
+        const int32_t stream = gSoundSystem->openPcmStream(gSoundSystem->findFreeChannel(), channels, 22050);
+        ASSERT_GE(stream, 2);
+        // Three blocks of 0.1 s: the last two still on the source at its end.
+        std::vector<int16_t> block(size_t(2205 * channels), 1000);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(gSoundSystem->queuePcmData(stream, block.data(), 2205), 2205) << channels;
+        const ALuint source = out.driver->sourceName(gSoundSystem->channels[size_t(stream)].driverHandle);
+        for (int i = 0; i < 300 && sourceState(source) != AL_STOPPED; ++i) out.run(0.01);
+        ASSERT_EQ(sourceState(source), AL_STOPPED) << channels;
+        EXPECT_NEAR(gSoundSystem->pcmStreamPosition(stream), 0.3, 1e-6) << channels;
+        gSoundSystem->closePcmStream(stream);
+    }
+}

@@ -250,10 +250,11 @@ void beginPicture(GraphicsSystem* graphics) {
     gl.clear(GL_COLOR_BUFFER_BIT);
 }
 
-// Unbound at the end, as the frame does, and shown.
+// Unbound at the end, as the frame does, and shown as a frame is: the frame
+// limit paces the loop while a movie or splash holds the screen.
 void endPicture(GraphicsSystem* graphics) {
     graphics->bindTexture(GLuint(0));
-    graphics->swapBuffers();
+    graphics->presentFrame();
     graphics->releaseContextLock();
 }
 }  // namespace

@@ -600,6 +600,36 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
     if (!s || !samples || frames <= 0 || s->format == 0) return 0;
     const int64_t bytes = int64_t(frames) * (s->format == AL_FORMAT_STEREO16 ? 4 : 2);
     if (bytes > std::numeric_limits<ALsizei>::max()) return 0;
+    // A source that ran dry (the program fell behind its sound) has stopped,
+    // and a queue added to a stopped source stays silent; played again as it
+    // is it would repeat what it played. What it played is taken off, and the
+    // new block starts it again.
+    bool ranDry = false;
+    if (s->streaming) {
+        ALint state = AL_PLAYING;
+        alGetSourcei(s->name, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            ranDry = true;
+            ALint processed = 0;
+            alGetSourcei(s->name, AL_BUFFERS_PROCESSED, &processed);
+            for (ALint i = 0; i < processed; ++i) {
+                ALuint played = 0;
+                alSourceUnqueueBuffers(s->name, 1, &played);
+                ALint size = 0;
+                alGetBufferi(played, AL_SIZE, &size);
+                s->consumedBytes += size;
+                s->queuedBytes -= size;
+                for (ALuint& slot : s->slots) {
+                    if (slot == played) {
+                        bufferPool_.push_back(played);
+                        slot = 0;
+                        break;
+                    }
+                }
+            }
+            checkError();
+        }
+    }
     ALuint buffer = 0;
     for (ALuint& slot : s->slots) {
         if (slot == 0) {
@@ -624,7 +654,7 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
     alSourceQueueBuffers(s->name, 1, &buffer);
     checkError();
     s->queuedBytes += bytes;
-    if (!s->streaming) {
+    if (!s->streaming || ranDry) {
         alSourcePlay(s->name);
         checkError();
         s->streaming = true;

@@ -532,6 +532,15 @@ TEST(SoundOutput, APcmStreamThatPlayedItsQueueHoldsItsPositionAtTheEnd) {
         for (int i = 0; i < 300 && sourceState(source) != AL_STOPPED; ++i) out.run(0.01);
         ASSERT_EQ(sourceState(source), AL_STOPPED) << channels;
         EXPECT_NEAR(gSoundSystem->pcmStreamPosition(stream), 0.3, 1e-6) << channels;
+        // A block after it ran dry plays (once, not after a replay of the
+        // queue) and the clock goes on from where it stood.
+        std::vector<int16_t> more(size_t(2205 * channels), -1000);
+        ASSERT_EQ(gSoundSystem->queuePcmData(stream, more.data(), 2205), 2205) << channels;
+        EXPECT_EQ(sourceState(source), AL_PLAYING) << channels;
+        EXPECT_NEAR(gSoundSystem->pcmStreamPosition(stream), 0.3, 0.02) << channels;
+        for (int i = 0; i < 300 && sourceState(source) != AL_STOPPED; ++i) out.run(0.01);
+        ASSERT_EQ(sourceState(source), AL_STOPPED) << channels;
+        EXPECT_NEAR(gSoundSystem->pcmStreamPosition(stream), 0.4, 1e-6) << channels;
         gSoundSystem->closePcmStream(stream);
     }
 }

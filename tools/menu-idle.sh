@@ -7,7 +7,8 @@
 #   tools/menu-idle.sh [WARM_UP_SECONDS [MEASURED_SECONDS]]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-WARM_UP="${1:-8}"
+# The splashes and the intro movie take about 8 s before the menu shows.
+WARM_UP="${1:-15}"
 MEASURED="${2:-10}"
 BUILD="${THORNVALE_BUILD:-$ROOT/build/release}"
 export CCACHE_BASEDIR="$ROOT"

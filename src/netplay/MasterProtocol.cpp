@@ -107,8 +107,9 @@ void writeServerRows(BitStream& m, const std::vector<MasterServerRow>& rows) {
 bool readServerRows(BitStream& m, std::vector<MasterServerRow>& rows) {
     rows.clear();
     int32_t count = 0;
-    // Each row holds at least an address, a flag, a string and four ints.
-    if (!readNetCount(m, 48 + 1 + 8 + 1 + 32 * 4, kMaxServerRows, count)) return false;
+    // Each row holds at least an address, two flags, a string and four
+    // ints (17 bits each at the least, bit-packed).
+    if (!readNetCount(m, 48 + 2 + 8 + 4 * 17, kMaxServerRows, count)) return false;
     rows.resize(size_t(count));
     for (MasterServerRow& r : rows) {
         readSocketAddress(m, r.first);

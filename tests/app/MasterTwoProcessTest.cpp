@@ -128,7 +128,7 @@ TEST(MasterTwoProcess, ClientJoinsTheHostItFoundThroughTheMaster) {
     EXPECT_NE(clientLog.find("CR - JoinResponse"), std::string::npos) << clientLog;
     EXPECT_NE(masterOut.find("MR - ServerStatus"), std::string::npos) << masterOut;
     EXPECT_NE(masterOut.find("MR - Logout"), std::string::npos) << "both programs log out as they end";
-    for (const std::string* log : {&clientLog, &hostLog})
+    for (const std::string& log : {clientLog, hostLog})
         for (const char* bad : {"Failed", "Unacceptable", "Dropped"})
-            EXPECT_EQ(log->find(bad), std::string::npos) << *log;
+            EXPECT_EQ(log.find(bad), std::string::npos) << log;
 }

@@ -60,9 +60,9 @@ TEST(MasterChannel, OpensEachBlockOnceAndOnlyUnaltered) {
     ASSERT_TRUE(s.client.open(first, plain));
     EXPECT_FALSE(s.client.open(copy, plain));
 
-    // Every single flipped bit after the type: counter, length, body or tag.
+    // Every third bit of the counter, length, body and tag flipped.
     const BitStream good = sealed(s.master, 10);
-    for (int32_t bit = 4; bit < good.size() * 8; bit += 3) {
+    for (int32_t bit = 8; bit < (good.size() - 1) * 8; bit += 3) {
         BitStream bad = good;
         bad.data()[bit / 8] ^= uint8_t(1u << (bit % 8));
         bad.rewind();

@@ -123,7 +123,11 @@ void MasterServer::handleLogin(const SocketAddress& sender, BitStream& message) 
         return;
     }
     int32_t result = options.refuse;
-    if (result == 0 && login.protocol != options.protocol) result = MasterLoginResult::UnsupportedProtocol;
+    // Hosts with and without the expansion both list here; their joins
+    // refuse each other.
+    const int32_t expansion = protocolNumber(true) ^ protocolNumber(false);
+    if (result == 0 && (login.protocol & ~expansion) != (options.protocol & ~expansion))
+        result = MasterLoginResult::UnsupportedProtocol;
     if (result == 0 && login.game != 1) result = MasterLoginResult::UnknownGame;
     if (result == 0)
         for (const auto& l : logins)

@@ -215,18 +215,19 @@ void ClientSystem::retryJoin(int32_t count) {
     if (variant < 0) variant = -variant;
     switch (variant) {
         case 0:
-            sendJoin(primary, show);
+            sendJoin(primary, true);
             break;
         case 1:
             master->sendAssistedJoin(primary, id);
             break;
         case 2:
-            sendJoinToPortRange(primary, show);
+            sendJoinToPortRange(primary, true);
             break;
         default:
-            sendJoin(alternate, show);
+            sendJoin(alternate, true);
             break;
     }
+    // Every variant is a network join; none changes whether it speaks.
     showMessages = show;
 }
 

@@ -36,7 +36,7 @@ bool loadPublic(const std::string& text, Ecies::Encryptor& out) {
         const std::string der = fromBase32(text);
         CryptoPP::StringSource source(der, true);
         out.AccessPublicKey().Load(source);
-        return out.GetPublicKey().Validate(pool(), 3);
+        return out.GetPublicKey().Validate(pool(), 2);
     } catch (const CryptoPP::Exception&) {
         return false;
     }
@@ -47,7 +47,7 @@ bool loadPrivate(const std::string& text, Ecies::Decryptor& out) {
         const std::string der = fromBase32(text);
         CryptoPP::StringSource source(der, true);
         out.AccessPrivateKey().Load(source);
-        return out.GetPrivateKey().Validate(pool(), 3);
+        return out.GetPrivateKey().Validate(pool(), 1);
     } catch (const CryptoPP::Exception&) {
         return false;
     }

@@ -339,3 +339,38 @@ TEST_F(MasterClient, HostileZoneListsLeaveTheFileAsItWas) {
         EXPECT_EQ(readWholeFile(path), before);
     }
 }
+
+TEST_F(MasterClient, JoinResendsWalkTheFourAddressVariants) {
+    ClientSystem& c = *gClientSystem;
+    c.setupSocket(true);
+    login();
+    gCommandSystem->executeLine("getInternetServers", false);
+    frames(2, 0.05f);
+    ASSERT_EQ(c.serverList.size(), 2u);
+    const ServerListEntry row = c.serverList[0];  // Fixed_One: two addresses
+    ASSERT_FALSE(row.primary == row.alternate);
+    c.serverAddress = row.primary;
+    c.showMessages = true;  // as a join from the list leaves it
+    struct Case {
+        int32_t retry;
+        SocketAddress after;
+        int assisted;
+    } const cases[] = {
+        {4, row.primary, 0},  // the fifth attempt: a plain Join again
+        {5, row.primary, 1},  // the sixth: through the master server
+        {6, row.primary, 1},  // the port range ends at the base port
+        {7, row.alternate, 1}, {-5, row.alternate, 2},
+    };
+    for (const Case& k : cases) {
+        c.retryJoin(k.retry);
+        frames(1, 0.01f);
+        EXPECT_EQ(c.serverAddress, k.after) << k.retry;
+        EXPECT_EQ(count("MR - AssistedJoinRequest"), k.assisted) << k.retry;
+    }
+    // Without a login every resend is a plain Join to the server address.
+    client_.sendLogout();
+    const SocketAddress at = c.serverAddress;
+    c.retryJoin(5);
+    EXPECT_EQ(c.serverAddress, at);
+    EXPECT_TRUE(c.showMessages);
+}

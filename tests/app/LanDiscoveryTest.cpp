@@ -64,9 +64,11 @@ TEST(LanDiscovery, FindsBothServersOfThisMachineAndJoinsOne) {
     options.frames = 1000000;
 
     std::unique_ptr<Joiner> alpha, beta;
-    const std::regex lobby(R"(Alpha - [01] / 4 \(\?\) \$\$NoPasswordRequiredShort\$\$)");
-    const std::regex running(R"(Alpha - [0-9] / 4 \([+-][0-9]+\) \$\$NoPasswordRequiredShort\$\$)");
-    const std::regex betaRow(R"(Beta - [01] / 4 \(\?\) \$\$NoPasswordRequiredShort\$\$)");
+    // The host's own player counts; the world's first level (monster level 1)
+    // against the finder's level 3.
+    const std::regex lobby(R"(Alpha - 1 / 4 \(\?\) \$\$NoPasswordRequiredShort\$\$)");
+    const std::regex running(R"(Alpha - 1 / 4 \(-2\) \$\$NoPasswordRequiredShort\$\$)");
+    const std::regex betaRow(R"(Beta - 1 / 4 \(\?\) \$\$NoPasswordRequiredShort\$\$)");
     bool sawLobby = false, sawRunning = false, joinSent = false, menuWorked = false;
     size_t mostRows = 0;
     std::string lobbyRow, runningRow;

@@ -9,6 +9,9 @@ HOME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-run-XXXXXX")"
 trap 'rm -rf "$HOME_DIR"' EXIT
 
 export XDG_DATA_HOME="$HOME_DIR"
+# A check puts no traffic beyond the loop-back range: no LAN broadcast.
+mkdir -p "$HOME_DIR/Thornvale/User"
+printf 'n_lanBroadcast 0\n' >"$HOME_DIR/Thornvale/User/user.cfg"
 # The build that run.sh makes keeps line tables only here (run.sh configures
 # it again and keeps this): nothing in a check reads more of its debug
 # information, which costs a fifth of the compile time. bench-once.sh builds

@@ -110,6 +110,7 @@ void startServer() {
     gServerHost->setupSocket(true);
     gClientSystem->setupSocket(true);
     gClientSystem->sendJoin(gClientSystem->localServerAddress(), false);
+    if (gMasterServerClient && varBool("ServerInternet")) gMasterServerClient->startServerListing();
 }
 }  // namespace
 
@@ -152,8 +153,8 @@ void registerGameCommands() {
                                     "Starts a server");
     gCommandSystem->registerCommand(
         [](const CommandArgs&) {
-            // The listing with the master server comes with internet play.
             startServer();
+            if (gMasterServerClient) gMasterServerClient->startServerListing();
         },
         "", "startInternetServer", "", "Starts an internet server");
     gCommandSystem->registerCommand(

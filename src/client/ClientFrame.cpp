@@ -46,6 +46,8 @@ void ClientSystem::registerCommands() {
             *refs[i] = gUserVarSystem->getVar(kVars[i].name, kVars[i].defaultText, true);
     }
     registerInputCommands();
+    registerBrowserCommands();
+    if (master) master->registerCommands();
     if (!gCommandSystem) return;
     gCommandSystem->registerCommand(
         [](const CommandArgs&) {
@@ -116,6 +118,7 @@ void ClientSystem::update(float seconds) {
     // A new frame's lights (the last ones stay while the game is paused).
     if (gLightingSystem) gLightingSystem->clear();
     updateConnection(seconds);
+    if (master) master->update(seconds);
     if (inGame && gGameClient) {
         // While paused only the client's timers run.
         if (!isPaused())
@@ -157,6 +160,7 @@ void ClientSystem::drawOverlay(float seconds) {
 }
 
 void ClientSystem::shutdown() {
+    if (master) master->shutdown();
     if (multiplayer && state != ClientState::Idle) {
         saveGame(false);
         clearGameState();

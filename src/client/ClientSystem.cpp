@@ -52,7 +52,7 @@ void hideMenu(const char* name) {
 }
 }  // namespace
 
-ClientSystem::ClientSystem() = default;
+ClientSystem::ClientSystem() : master(std::make_unique<MasterServerClient>()) {}
 
 ClientSystem::~ClientSystem() {
     if (gNetworkSystem) gNetworkSystem->forgetHeldPackets(socket);
@@ -91,10 +91,6 @@ void ClientSystem::setupSocket(bool multi) {
     }
     NetworkSocket::setAddress(socket.address, gNetworkSystem->portOf(NetVarPortClient), false, true);
     serverAddress = localServerAddress();
-    if (gNetworkSystem->localOnly)
-        makeSocketAddress("127.0.0.1", kPortServer, lanBroadcast);
-    else
-        makeSocketAddress("255.255.255.255", kPortServer, lanBroadcast);
     if (!socket.open(true)) {
         if (gPlatformSystem) gPlatformSystem->fatalError("Failed to setup networking socket!");
         return;
@@ -206,10 +202,44 @@ void ClientSystem::sendConnect(const SocketAddress& address, bool isResend) {
 }
 
 void ClientSystem::retryJoin(int32_t count) {
-    // The master server's join variants come with the server browser; until
-    // then every retry is a plain Join.
-    (void)count;
-    sendJoin(serverAddress, showMessages);
+    const bool viaMaster = master && master->isLoggedIn() && findServerIdentifier(serverAddress) != -1;
+    if (!viaMaster) {
+        sendJoin(serverAddress, showMessages);
+        return;
+    }
+    const bool show = showMessages;
+    const SocketAddress primary = findPrimaryAddress(serverAddress);
+    const SocketAddress alternate = findAlternateAddress(serverAddress);
+    const int32_t id = findServerIdentifier(serverAddress);
+    int32_t variant = count % 4;
+    if (variant < 0) variant = -variant;
+    switch (variant) {
+        case 0:
+            sendJoin(primary, true);
+            break;
+        case 1:
+            master->sendAssistedJoin(primary, id);
+            break;
+        case 2:
+            sendJoinToPortRange(primary, true);
+            break;
+        default:
+            sendJoin(alternate, true);
+            break;
+    }
+    // Every variant is a network join; none changes whether it speaks.
+    showMessages = show;
+}
+
+void ClientSystem::sendJoinToPortRange(const SocketAddress& address, bool networkJoin) {
+    const int32_t base = address.hostPort();
+    for (int32_t i = 1; i <= 10; ++i) {
+        SocketAddress to = address;
+        const int32_t port = i == 10 ? base : base + i;
+        if (port > 65535) continue;
+        to.setHostPort(port);
+        sendJoin(to, networkJoin);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -324,8 +354,13 @@ void ClientSystem::handleServerMessage(const SocketAddress& sender, BitStream& m
         case JoinInvite:
             sendJoin(sender, true);
             break;
+        case FindServerResponse:
+            handleFindServerResponse(sender, message);
+            break;
+        case NotLoggedIntoMasterServer:
+            if (master) master->handleNotLoggedIn(sender, message);
+            break;
         default:
-            // Discovery and the master server come with their own work.
             break;
     }
     if (type != Alive) assembler.reset();
@@ -488,6 +523,7 @@ void ClientSystem::handleNewWorld(BitStream& message) {
 // Timers, leaving and the state of a game
 
 void ClientSystem::updateConnection(float seconds) {
+    findServerAge += seconds;
     if (state != ClientState::Idle && state != ClientState::Joining) {
         aliveTimer -= seconds;
         if (aliveTimer < 0.0f) {

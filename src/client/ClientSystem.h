@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/MasterServerClient.h"
 #include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/net/FragmentAssembler.h"
@@ -34,6 +35,15 @@ enum class ClientState : int32_t {
     Connecting = 4,
     ReadyToPlaySent = 5,
     InGame = 6,
+};
+
+// One server the browser found: for a LAN answer both addresses are its
+// sender's; an internet row may name a second address to try.
+struct ServerListEntry {
+    SocketAddress alternate;
+    SocketAddress primary;
+    std::string text;
+    int32_t serverId = -1;
 };
 
 // It answers the rest of the program as its game client while it lives.
@@ -68,6 +78,8 @@ public:
     bool isMessageAcceptable(int32_t type, const SocketAddress& sender) const;
     void updateConnection(float seconds);
     void retryJoin(int32_t retryCount);
+    // Join to the host at the ports base+1 to base+9, then at the base port.
+    void sendJoinToPortRange(const SocketAddress& address, bool networkJoin);
     void leaveGame(bool sendMessage);
     void disconnectFromServer(bool sendMessage, bool showMessage);
     void cmdCancelWaitingForServer();
@@ -77,6 +89,46 @@ public:
     // The local host at the server port: 127.0.0.1, never this machine's
     // interface address, which may resolve to another loop-back address.
     SocketAddress localServerAddress() const;
+
+    // ---- The server browser (ServerBrowser.cpp) ----
+    // Answers count only this long after our FindServer, and the list never
+    // grows past kMaxServerEntries, whatever a network sends.
+    static constexpr float kFindAnswerSeconds = 10.0f;
+    static constexpr int32_t kMaxServerEntries = 64;
+    // Servers on this machine listen at the ports of n_lanServerPorts.
+    static constexpr int32_t kMaxLanPorts = 8;
+    void registerBrowserCommands();
+    // FindServer to 127.0.0.1 at every LAN port, and while n_lanBroadcast
+    // is set also to the broadcast address; the list starts empty.
+    void sendFindServer();
+    void handleFindServerResponse(const SocketAddress& sender, BitStream& message);
+    // Appends the entry unless one with the same text and primary address
+    // is there; the name is cut and cleaned as a hero's name.
+    void formatServerEntry(const SocketAddress& alternate, const SocketAddress& primary, const std::string& name,
+                           int32_t players, int32_t maxPlayers, bool passwordRequired, int32_t serverIdentifier,
+                           int32_t level);
+    static std::string serverEntryText(const std::string& name, int32_t players, int32_t maxPlayers,
+                                       bool passwordRequired, int32_t level, int32_t localLevel);
+    void clearServerList() { serverList.clear(); }
+    void getAvailableServers(std::vector<ListEntry>& list) const;
+    // The hero's level, else ParsedCharacterLevel.
+    int32_t localCharacterLevel() const;
+    void setServerAddressFromList();
+    void setServerAddressFromIPAddress();
+    void joinServer();
+    void joinServerByIP();
+    bool verifyIpAddress() const;
+    // The first entry whose alternate or primary address is this one.
+    int32_t findServerIdentifier(const SocketAddress& address) const;
+    SocketAddress findAlternateAddress(const SocketAddress& address) const;
+    SocketAddress findPrimaryAddress(const SocketAddress& address) const;
+    // The valid ports of a n_lanServerPorts text, at most kMaxLanPorts.
+    static std::vector<int32_t> parseLanPorts(const std::string& text);
+    std::vector<ServerListEntry> serverList;
+    // The master-server client of the program.
+    std::unique_ptr<MasterServerClient> master;
+    // Seconds since our last FindServer.
+    float findServerAge = 1.0e9f;
 
     // ---- In game ----
     // Where command lines without a client handler go: to the server.
@@ -261,7 +313,6 @@ public:
     bool socketSetUp = false;
     bool multiplayer = false;
     SocketAddress serverAddress;
-    SocketAddress lanBroadcast;
     ClientState state = ClientState::Idle;
     float stateTimer = 0.0f;
     bool resendsSuppressed = true;
@@ -306,6 +357,10 @@ private:
     void handleServerData(const SocketAddress& sender, BitStream& message);
     void handleNewWorld(BitStream& message);
     void runServerCommands(const std::vector<TextCommand>& commands);
+    const ServerListEntry* findServerEntry(const SocketAddress& address) const;
+    // The server address from ServerIPAddress at the server port; false
+    // when the text is no address.
+    bool serverAddressFromText();
 
     UserVarRef sendFrameRate_;
     UserVarRef recvDataRate_;

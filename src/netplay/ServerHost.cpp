@@ -13,6 +13,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "gamedata/GameData.h"
+#include "netplay/MasterListing.h"
 #include "server/Game.h"
 #include "server/PlayerCovenant.h"
 #include "server/Sentient.h"
@@ -20,6 +21,7 @@
 #include "shared/PlayerNames.h"
 #include "worldgen/World.h"
 
+MasterListing* gMasterListing = nullptr;
 ServerHost* gServerHost = nullptr;
 
 namespace {
@@ -364,13 +366,60 @@ void ServerHost::dispatch(NetConnection* connection, const SocketAddress& sender
             }
             return;
         }
+        case FindServer:
+            handleFindServer(sender, message);
+            break;
+        case AssistedJoin:
+            handleAssistedJoin(sender, message);
+            break;
+        case NotLoggedIntoMasterServer:
+            if (gMasterListing) gMasterListing->takeNotLoggedIn(sender, message);
+            break;
         default:
-            // The discovery and master-server messages belong to their own
-            // work; the rest has nothing more to do here.
             break;
     }
     // The handling may have removed the connection.
     if (connection && slotOf(connection) >= 0) connection->assembler.reset();
+}
+
+int32_t ServerHost::levelValue() const {
+    if (!running) return -1;
+    return gWorld ? gWorld->getLevelMonsterLevel(0) : 1;
+}
+
+void ServerHost::handleFindServer(const SocketAddress& sender, BitStream& message) {
+    const int32_t request = message.readInt(32);
+    if (message.hasFailed() || request != 1) return;
+    ServerSummary summary;
+    summary.name = serverName_.get() ? serverName_.get()->value : std::string();
+    summary.players = getConnectionCount();
+    summary.maxPlayers = getMaxPlayers();
+    summary.password = hasPassword();
+    summary.level = levelValue();
+    BitStream reply;
+    reply.setBitPacked(true);
+    reply.writeUInt(8, NetMessage::FindServerResponse);
+    writeServerSummary(reply, summary);
+    if (gNetworkSystem) gNetworkSystem->sendPacket(reply, socket, sender);
+    logSent("SS - FindServerResponse", sender);
+}
+
+void ServerHost::handleAssistedJoin(const SocketAddress& sender, BitStream& message) {
+    SocketAddress invite;
+    if (!gMasterListing || !gMasterListing->takeAssistedJoin(sender, message, invite)) return;
+    // Whoever forged one cannot make us a source of floods.
+    invites_.erase(std::remove_if(invites_.begin(), invites_.end(),
+                                  [&](const Invite& i) { return networkSeconds_ - i.at >= kInviteSeconds; }),
+                   invites_.end());
+    for (const Invite& i : invites_)
+        if (i.address == invite) return;
+    if (invites_.size() >= 256) return;
+    invites_.push_back(Invite{invite, networkSeconds_});
+    BitStream m;
+    m.setBitPacked(true);
+    m.writeUInt(8, NetMessage::JoinInvite);
+    if (gNetworkSystem) gNetworkSystem->sendPacket(m, socket, invite);
+    logSent("SS - JoinInvite", invite);
 }
 
 void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& sender, BitStream& message) {
@@ -384,7 +433,10 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
         message.setCursor(1, 0);
         if (!readJoin(message, join) || join.protocol != protocolNumber(expansion))
             return dropBadMessage(nullptr, sender, NetMessage::Join, "bad fields");
-        if (getConnectionCount() >= getMaxPlayers()) result = JoinResult::ServerFull;
+        if (getConnectionCount() >= getMaxPlayers()) {
+            result = JoinResult::ServerFull;
+            if (gMasterListing) gMasterListing->noteServerFull();
+        }
         const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || sender.isLoopbackMarker();
         if (!local && !checkPassword(join.password)) result = JoinResult::IncorrectPassword;
         if (result == JoinResult::Ok) {

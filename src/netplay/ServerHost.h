@@ -120,6 +120,16 @@ public:
     bool isMessageAcceptable(int32_t type, const NetConnection* connection, const SocketAddress& sender) const;
     void sendToConnection(BitStream& message, NetConnection* connection);
     void sendSimpleMessage(NetConnection* connection, int32_t type);
+    // A FindServer of 1 is answered with this server's summary, one packet
+    // from the server socket straight to the asker.
+    void handleFindServer(const SocketAddress& sender, BitStream& message);
+    // -1 while no game runs, else the monster level of the world's first
+    // level (1 without levels).
+    int32_t levelValue() const;
+    // Type 17: a JoinInvite to the address the master server names, at most
+    // once per address in kInviteSeconds.
+    static constexpr float kInviteSeconds = 5.0f;
+    void handleAssistedJoin(const SocketAddress& sender, BitStream& message);
 
     NetConnection* findConnectionByAddress(const SocketAddress& address) const;
     ServerConnection* findConnection(const Player* player) override;
@@ -222,6 +232,13 @@ private:
     // A ClientData's hero that cannot be ours: why, or null when it is sound.
     const char* checkClientUpdate(const ClientUpdate& update) const;
     std::vector<Entity*> relevant_;
+    // The addresses invited lately and when (on the network clock).
+    struct Invite {
+        SocketAddress address;
+        float at = 0.0f;
+    };
+    std::vector<Invite> invites_;
+    float networkSeconds_ = 0.0f;
 
     UserVarRef paused_;
     UserVarRef pausedAuto_;

@@ -6,6 +6,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "gamedata/EnumNames.h"
+#include "netplay/MasterListing.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
@@ -148,6 +149,7 @@ void ServerHost::runTicks(float seconds) {
 }
 
 void ServerHost::updateNetwork(float seconds) {
+    networkSeconds_ += seconds;
     for (size_t i = 0; i < slots.size(); ++i) {
         NetConnection* c = slots[i].get();
         if (!c) continue;
@@ -171,6 +173,7 @@ void ServerHost::updateNetwork(float seconds) {
 
 void ServerHost::disconnectAll() {
     if (!socketSetUp) return;
+    if (gMasterListing) gMasterListing->endServerListing();
     for (const auto& slot : slots) {
         if (!slot) continue;
         sendSimpleMessage(slot.get(), NetMessage::Disconnect);

@@ -62,6 +62,8 @@ DriverResult runDriver(const DriverOptions& options) {
                                                  : new HeadlessGraphicsSystem();
     gSystems.options.input = options.input ? options.input : options.window ? nullptr : new HeadlessInputSystem();
     appInit();
+    // Tests and CI put no traffic beyond the loop-back range: no broadcast.
+    if (gUserVarSystem) gUserVarSystem->setTextByName("n_lanBroadcast", "0");
     // The rows took them over.
     gSystems.options.graphics = nullptr;
     gSystems.options.input = nullptr;

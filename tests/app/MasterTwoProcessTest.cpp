@@ -1,0 +1,134 @@
+// Our master server program and two driver programs on 127.0.0.1 at free
+// ports: a host started with ServerInternet 1 gets listed, and this process
+// logs in, gets the internet list and joins the host from its row.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "client/ClientSystem.h"
+#include "client/MasterServerClient.h"
+#include "driver/Driver.h"
+#include "driver/Joiner.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "support/ProtocolPeer.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+
+// The master server program, ended with SIGTERM when the test is done.
+class MasterProgram {
+public:
+    MasterProgram(int32_t port, const std::string& out) {
+        const std::string fixtures = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/master/";
+        std::vector<std::string> args = {THORNVALE_MASTERSRV,     "--port",  std::to_string(port),  "--key",
+                                         fixtures + "master.key", "--zones", fixtures + "zones.txt"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, THORNVALE_MASTERSRV, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~MasterProgram() { stop(); }
+    int stop() {
+        if (pid_ <= 0) return exitCode_;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitCode_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int exitCode_ = -2;
+};
+
+std::vector<std::string> masterVars(int32_t masterPort) {
+    return {"setUserVar PortMasterServer " + std::to_string(masterPort),
+            "setUserVar PortMSClient " + std::to_string(freeUdpPort()),
+            "setUserVar PortClient " + std::to_string(freeUdpPort()), "setUserVar MasterServerHost 127.0.0.1",
+            "setUserVar n_printMessageNames 1"};
+}
+}  // namespace
+
+TEST(MasterTwoProcess, ClientJoinsTheHostItFoundThroughTheMaster) {
+    TempFolder folder("thornvale-master-two-");
+    const int32_t masterPort = freeUdpPort(), serverPort = freeUdpPort();
+    MasterProgram master(masterPort, folder.path + "/master.out");
+
+    std::vector<std::string> hostScript = masterVars(masterPort);
+    for (const char* line : {"setUserVar ServerInternet 1", "setUserVar ServerName Listed", "setUserVar maxFps 10"})
+        hostScript.push_back(line);
+    hostScript.push_back("setUserVar PortServer " + std::to_string(serverPort));
+    hostScript.push_back("startServer");
+
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.script = masterVars(masterPort);
+    options.frames = 1000000;
+    std::unique_ptr<Joiner> host;
+    bool loggedIn = false, joinSent = false;
+    int32_t rowId = -1;
+    const auto started = std::chrono::steady_clock::now();
+    options.afterFrame = [&](int frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ClientSystem& c = *gClientSystem;
+        if (frame == int(options.script.size()) + 1) {
+            host = std::make_unique<Joiner>(folder.path, hostScript, 100000);
+            gCommandSystem->executeLine("MasterServerLogin", false);
+            return;
+        }
+        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(120);
+        if (late || (joinSent && c.state == ClientState::Joined)) {
+            gApp.running = false;
+            return;
+        }
+        if (!host || joinSent) return;
+        loggedIn = loggedIn || c.master->isLoggedIn();
+        if (!loggedIn || frame % 20 != 0) return;
+        for (size_t i = 0; i < c.serverList.size(); ++i)
+            if (c.serverList[i].text.rfind("Listed - ", 0) == 0) {
+                rowId = c.serverList[i].serverId;
+                gUserVarSystem->setTextByName("ServerSelectedIndex", std::to_string(i));
+                gCommandSystem->executeLine("joinServer", false);
+                joinSent = true;
+                return;
+            }
+        gCommandSystem->executeLine("getInternetServers", false);
+    };
+    const DriverResult result = runDriver(options);
+    const std::string clientLog = readWholeFile(result.writableUserFolder + "/log.txt");
+    std::string hostLog;
+    if (host) {
+        host->terminate();
+        while (host->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(host->exitCode, 0);
+        hostLog = host->log();
+    }
+    EXPECT_EQ(master.stop(), 0);
+    const std::string masterOut = readWholeFile(folder.path + "/master.out");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(loggedIn) << clientLog << masterOut;
+    EXPECT_TRUE(joinSent) << clientLog << hostLog << masterOut;
+    EXPECT_GT(rowId, 0) << "the row of a listed server carries its identifier";
+    EXPECT_NE(hostLog.find("SR - Join\n"), std::string::npos) << hostLog;
+    EXPECT_NE(clientLog.find("CR - JoinResponse"), std::string::npos) << clientLog;
+    EXPECT_NE(masterOut.find("MR - ServerStatus"), std::string::npos) << masterOut;
+    EXPECT_NE(masterOut.find("MR - Logout"), std::string::npos) << "both programs log out as they end";
+    for (const std::string& log : {clientLog, hostLog})
+        for (const char* bad : {"Failed", "Unacceptable", "Dropped"})
+            EXPECT_EQ(log.find(bad), std::string::npos) << log;
+}

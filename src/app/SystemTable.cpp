@@ -1,6 +1,7 @@
 #include "app/SystemTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
@@ -11,6 +12,7 @@
 #include "client/PlayerClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserProfile.h"
+#include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -407,6 +409,30 @@ const std::vector<SystemRow> kRows = {
      },
      [] { return gUISystem != nullptr; },
      {startAt(SystemStage::World, 20, [] { gUISystem->initialize(); })}},
+    // The explored map, kept with the character; it shades the lighting's
+    // fog and is updated every frame.
+    {"worldMap",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gWorldMap);
+         LightingSystem::hooks.exploredAt = [](const WorldPosition& position) {
+             const float tile = gGameData && gGameData->tileSize > 0.0f ? gGameData->tileSize : 1.0f;
+             return gWorldMap ? gWorldMap->visibilityAt(int32_t(std::floor(position.x / tile)),
+                                                        int32_t(std::floor(position.y / tile)), position.level)
+                              : 0.0f;
+         };
+         GraphicsSystem::frameHooks.updateWorldMap = [] {
+             if (gWorldMap) gWorldMap->update();
+         };
+     },
+     [] {
+         GraphicsSystem::frameHooks.updateWorldMap = nullptr;
+         LightingSystem::hooks.exploredAt = nullptr;
+         deleteSystem(gWorldMap);
+     },
+     [] { return gWorldMap != nullptr; },
+     {startAt(SystemStage::World, 21, [] { gWorldMap->initialize(); }),
+      stopAt(SystemStage::World, 21, [] { gWorldMap->shutdown(); })}},
     {"systemInfo",
      SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },

@@ -12,6 +12,7 @@
 #include "client/PlayerClient.h"
 #include "client/PlayerCovenantClient.h"
 #include "client/SharedStashFiles.h"
+#include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -647,6 +648,11 @@ bool ClientSystem::loadGame(bool existing) {
         existing = false;
     }
     hero->loadSharedStash();
+    // A new hero starts with an empty map, never the last hero's.
+    if (gWorldMap && fromFile)
+        gWorldMap->load(playerName);
+    else if (gWorldMap)
+        gWorldMap->reset(-1, 0);
     characterLoaded = existing;
     if (gUISystem) gUISystem->notifyPlayerChanged();
     return true;
@@ -682,6 +688,7 @@ void ClientSystem::saveGame(bool withTextExport) {
     const CharacterCovenantBlock block = PlayerCovenantClient::characterBlockOf(covenant);
     saveCharacterFile(*hero, covenant ? &block : nullptr);
     hero->saveSharedStash();
+    if (gWorldMap) gWorldMap->save(hero->name());
     hero->flushMessageLog();
 }
 

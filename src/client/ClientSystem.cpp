@@ -12,6 +12,7 @@
 #include "client/PlayerClient.h"
 #include "client/PlayerCovenantClient.h"
 #include "client/SharedStashFiles.h"
+#include "client/MiniMap.h"
 #include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
@@ -391,6 +392,7 @@ void ClientSystem::handleConnectResponse(const SocketAddress& sender, BitStream&
         gWorld->buildIfChanged(head.world.name, head.world.adventureNumber, int32_t(head.world.seed),
                                head.world.startingLevel, head.world.difficulty, head.world.sixth);
         gWorld->applySecretSeed(int32_t(head.world.secretValue));
+        if (gMiniMap) gMiniMap->invalidate();
         if (gWorld->isBuilt() && head.level >= 0 && head.level < gWorld->getLevelCount())
             gWorld->addObserver(kClientObserverKey, head.level);
     }

@@ -7,15 +7,19 @@
 #include "client/ClientSystem.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/InputSystem.h"
 #include "graphics/textures/TextureResource.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIScrollBar.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -32,7 +36,7 @@ float tileSize() { return gGameData && gGameData->tileSize > 0.0f ? gGameData->t
 uint8_t clampByte(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
 }  // namespace
 
-WorldMap::WorldMap() = default;
+WorldMap::WorldMap(int32_t size) : size_(std::max(size, 0)) {}
 
 WorldMap::~WorldMap() { shutdown(); }
 
@@ -41,7 +45,12 @@ void WorldMap::initialize() {
         drawWorldMap_ = gUserVarSystem->getVar("drawWorldMap", "0");
         showZoneNames_ = gUserVarSystem->getVar("wm_showZoneNames", "1");
     }
-    size_ = gGameData ? std::max(gGameData->levelTileWidth, 0) : 0;
+    bindWidgets();
+    loadShader("Textures/UI/stairsUp.tga", stairsUp_, ShaderLoadKind::Interface);
+    loadShader("Textures/UI/stairsDown.tga", stairsDown_, ShaderLoadKind::Interface);
+    if (gUISystem && gResourceSystem && !gUISystem->worldMapKeyFontName.empty())
+        gResourceSystem->request(gUISystem->worldMapKeyFontName, keyFont_);
+    if (gGameData) size_ = std::max(gGameData->levelTileWidth, 0);
     if (gCommandSystem && !initialized_) {
         gCommandSystem->registerCommand([](const CommandArgs&) { gWorldMap->cmdClearMap(); }, "", "clearMap", "",
                                         "Clears the current map");
@@ -53,7 +62,16 @@ void WorldMap::initialize() {
     initialized_ = true;
 }
 
-void WorldMap::shutdown() { clearLevelMaps(); }
+void WorldMap::shutdown() {
+    if (dragging_ && inputButtonHook == &WorldMap::capturedMouseButton) inputButtonHook = nullptr;
+    dragging_ = false;
+    toolTip_.clear();
+    markers_.clear();
+    stairsUp_.release();
+    stairsDown_.release();
+    keyFont_.release();
+    clearLevelMaps();
+}
 
 bool WorldMap::runningWorld(int32_t& adventure, uint32_t& identity) {
     if (!gWorld || !gWorld->isBuilt()) return false;
@@ -200,6 +218,14 @@ void WorldMap::update() {
     if (!gGameClient || !gGameClient->inGame || !gClientSystem || !gClientSystem->hero) return;
     const WorldPosition player = gClientSystem->getPlayerPosition();
     if (player.level < 0) return;
+    if (dragging_ && shown && gInputSystem) {
+        mouseButton(0, true, gInputSystem->cursorX, gInputSystem->cursorY);
+    } else if (dragging_) {
+        dragging_ = false;
+        if (inputButtonHook == &WorldMap::capturedMouseButton) inputButtonHook = nullptr;
+    }
+    if (vertical_) scrollV_ = verticalRange_ - vertical_->scrollPosition - 1;
+    if (horizontal_) scrollH_ = horizontal_->scrollPosition;
     PlayerClient& hero = *gClientSystem->hero;
     const float ts = tileSize();
     const int32_t x = int32_t(std::floor(player.x / ts)), y = int32_t(std::floor(player.y / ts));

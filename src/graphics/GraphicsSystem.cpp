@@ -24,7 +24,9 @@
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
+#include "graphics/VideoRestart.h"
 
+void (*gAfterVideoRestart)() = nullptr;
 GraphicsSystem* gGraphicsSystem = nullptr;
 
 namespace {
@@ -407,6 +409,7 @@ void GraphicsSystem::restartVideo() {
     releaseContextLock();
     if (gInputSystem) gInputSystem->restart();
     if (gShaderSystem) gShaderSystem->reloadShaders();
+    if (gAfterVideoRestart) gAfterVideoRestart();
 }
 
 void GraphicsSystem::applyFrameSettings() {

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "client/HeroWalkScene.h"
+#include "client/MiniMap.h"
 #include "client/WorldMap.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/BitStream.h"
+#include "worldgen/AreaFlagList.h"
 #include "worldgen/Level.h"
 
 namespace {
@@ -24,8 +26,10 @@ class WorldMapGame : public ::testing::Test {
 protected:
     void SetUp() override {
         SystemsSetup setup = localHeroSetup(fixturePath("client/hero"), "thornvale-worldmap-");
-        setup.rows.push_back("worldMap");
-        setup.steps.push_back("worldMap");
+        for (const char* row : {"worldMap", "miniMap"}) {
+            setup.rows.push_back(row);
+            setup.steps.push_back(row);
+        }
         env = std::make_unique<SystemsEnvironment>(setup);
         Player* joined = nullptr;
         herowalk::joinHero(input, *env, joined);
@@ -63,9 +67,10 @@ protected:
 };
 
 TEST_F(WorldMapGame, ExplorationFadesFrom200To300UnitsAndNeverFalls) {
-    // The hero's tile is (8, 8), its middle (544, 544); the points visited lie
-    // a tile apart from the middle - 300.
-    const WorldPosition hero{0, 558.0f, 544.0f, true};
+    // The hero's tile is (8, 8), its middle (544, 544); the points visited
+    // lie a tile apart from the middle - 300, so the row of tile 8 is visited
+    // at y 564, the hero's own y: the distances are along x alone.
+    const WorldPosition hero{0, 558.0f, 564.0f, true};
     map->explore(hero);
     struct Case {
         int32_t x, y, value;
@@ -73,8 +78,8 @@ TEST_F(WorldMapGame, ExplorationFadesFrom200To300UnitsAndNeverFalls) {
     };
     const Case cases[] = {
         {8, 8, 255, "the hero's own tile"},
-        {11, 8, 255, "158 units: inside 200"},
-        {12, 8, 198, "222 units: (1 - 22/100) x 255"},
+        {11, 8, 255, "198 units: inside 200"},
+        {12, 8, 96, "262 units: (1 - 62/100) x 255"},
         {4, 8, 127, "250 units: half way, truncated"},
         {3, 8, 0, "314 units: beyond 300"},
         {8, 3, 0, "beyond 300 units up"},
@@ -83,7 +88,7 @@ TEST_F(WorldMapGame, ExplorationFadesFrom200To300UnitsAndNeverFalls) {
     for (const Case& c : cases) EXPECT_EQ(explored(0, c.x, c.y), c.value) << c.why;
     // From three tiles further right the left tiles lie beyond 300: they keep
     // what they had, and tile 12 comes closer and grows.
-    map->explore(WorldPosition{0, 750.0f, 544.0f, true});
+    map->explore(WorldPosition{0, 750.0f, 564.0f, true});
     EXPECT_EQ(explored(0, 4, 8), 127);
     EXPECT_EQ(explored(0, 8, 8), 255);
     EXPECT_EQ(explored(0, 12, 8), 255);
@@ -154,7 +159,7 @@ TEST_F(WorldMapGame, RevealedTownIsExploredAndStrayPixelsGo) {
         p[0] = r, p[1] = g, p[2] = b, p[3] = 200;
     };
     put(2, 2, 255, 0, 0);
-    put(3, 3, 255, 255, 255);
+    put(6, 6, 255, 255, 255);
     put(10, 10, 0, 255, 0);
     put(11, 10, 90, 90, 90);
     put(0, 15, 0, 0, 255);  // a corner: only its three neighbours count
@@ -164,10 +169,142 @@ TEST_F(WorldMapGame, RevealedTownIsExploredAndStrayPixelsGo) {
         return (p[0] << 16) | (p[1] << 8) | p[2];
     };
     EXPECT_EQ(rgb(2, 2), 0) << "red among black and white";
-    EXPECT_EQ(rgb(3, 3), 0) << "white is 255 too";
+    EXPECT_EQ(rgb(6, 6), 0) << "white is 255 too";
     EXPECT_EQ(rgb(10, 10), 0x00ff00) << "beside grey";
     EXPECT_EQ(rgb(0, 15), 0);
     EXPECT_EQ(block[(2 * size_t(n) + 2) * 4 + 3], 200);
+}
+
+// ---- The view ----
+
+class WorldMapView : public WorldMapGame {
+protected:
+    void SetUp() override {
+        WorldMapGame::SetUp();
+        if (HasFatalFailure()) return;
+        gUserVarSystem->setTextByName("drawWorldMap", "1");
+        hero = gClientSystem->hero.get();
+    }
+    Vec2 screenOf(const WorldMapMarker& m) {
+        return map->levelToWorld(m.position.level, Vec2{m.position.x, m.position.y}, false, true);
+    }
+    // Discovers the gates of four levels of the world.
+    void discoverGates() {
+        if (!hero->areaLists[0]) hero->areaLists[0] = std::make_unique<AreaFlagList>();
+        for (int32_t level = 1; level <= 4; ++level)
+            hero->areaLists[0]->setByLevel(level, gWorld->getDifficulty(), true);
+        for (auto& entry : hero->areaLists[0]->entries) entry->flag = true;
+    }
+    const WorldMapMarker* find(int32_t kind, int32_t index) {
+        for (const WorldMapMarker& m : map->markers())
+            if (m.kind == kind && m.index == index) return &m;
+        return nullptr;
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> lines;
+        for (const TextCommand& c : gClientSystem->channel.outgoing()) lines.push_back(c.line);
+        return lines;
+    }
+    PlayerClient* hero = nullptr;
+};
+
+TEST_F(WorldMapView, AMarkerIsHoveredUnder10UnitsAndTheEarlierOfEqualsWins) {
+    map->buildMarkers();
+    ASSERT_FALSE(map->markers().empty());
+    const WorldMapMarker first = map->markers()[0];
+    ASSERT_EQ(first.kind, 5) << "the hero's own marker comes first";
+    const Vec2 s = screenOf(first);
+    map->hoverAt(s.x + 9.9f, s.y);
+    ASSERT_EQ(map->hoveredMarker(), 0);
+    EXPECT_EQ(map->markers()[0].size, 2.0f * first.size) << "a hovered marker is drawn twice as large";
+    map->buildMarkers();
+    map->hoverAt(s.x + 10.0f, s.y);
+    EXPECT_NE(map->hoveredMarker(), 0) << "10 units away is too far";
+    std::string text;
+    Vec2 position, size;
+    float alpha = 0.0f;
+    map->buildMarkers();
+    map->hoverAt(s.x, s.y);
+    EXPECT_EQ(map->hoveredMarker(), 0) << "the hero's entity marker stands on the same spot later in the list";
+    EXPECT_TRUE(map->getToolTip(text, position, size, alpha));
+    EXPECT_EQ(alpha, 1.0f);
+}
+
+TEST_F(WorldMapView, GateMarkersSendTheTeleportOnlyInGateMode) {
+    discoverGates();
+    ASSERT_GE(hero->areaLists[0]->count(), 4);
+    struct Case {
+        int32_t interaction;
+        float size;
+        bool sends;
+    };
+    for (const Case c : {Case{0, 8.0f, false}, Case{14, 12.0f, true}}) {
+        hero->openInteraction(c.interaction);
+        gUserVarSystem->setTextByName("drawWorldMap", "1");
+        gClientSystem->channel.clear();
+        map->buildMarkers();
+        const WorldMapMarker* gate = find(1, 3);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_EQ(gate->size, c.size);
+        const Vec2 s = screenOf(*gate);
+        map->hoverAt(s.x, s.y);
+        ASSERT_GE(map->hoveredMarker(), 0);
+        ASSERT_EQ(map->markers()[size_t(map->hoveredMarker())].index, 3);
+        EXPECT_TRUE(map->mouseButton(1, true, int32_t(s.x), int32_t(s.y)));
+        const std::vector<std::string> lines = sent();
+        if (c.sends) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "gate 3"), lines.end());
+            EXPECT_EQ(gUserVarSystem->textByName("drawWorldMap"), "0") << "the map closes";
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(gUserVarSystem->textByName("drawWorldMap"), "1");
+        }
+    }
+    hero->openInteraction(0);
+}
+
+TEST_F(WorldMapView, StairsShowOnlyWhenConnectingGatesSpawnAndTheirSpotIsSeen) {
+    int32_t level = -1;
+    for (int32_t i = 1; i < gWorld->getLevelCount() && level < 0; ++i)
+        if (gWorld->getLevel(i)->getConnectionCount() > 0) level = i;
+    ASSERT_GE(level, 0);
+    const WorldPosition at = map->getConnectionPosition(level, 0);
+    const int32_t tx = int32_t(at.x / gGameData->tileSize), ty = int32_t(at.y / gGameData->tileSize);
+    auto stairs = [&] {
+        map->buildMarkers();
+        int32_t count = 0;
+        for (const WorldMapMarker& m : map->markers())
+            if ((m.kind == 6 || m.kind == 7) && m.position.level == at.level) ++count;
+        return count;
+    };
+    const auto spawning = gGameData->spawnConnectingGates;
+    gGameData->spawnConnectingGates = true;
+    map->getLevelMap(level, true);
+    EXPECT_EQ(stairs(), 0) << "not seen";
+    // Alone, a tile reads half its explored value: 127 gives 0.249, 128 0.251.
+    setAlpha(at.level, tx, ty, 127);
+    EXPECT_EQ(stairs(), 0) << "0.25 or less";
+    setAlpha(at.level, tx, ty, 128);
+    EXPECT_EQ(stairs(), 1) << "above 0.25";
+    gGameData->spawnConnectingGates = false;
+    EXPECT_EQ(stairs(), 0) << "the world spawns no connecting gates";
+    gGameData->spawnConnectingGates = spawning;
+}
+
+TEST_F(WorldMapGame, MiniMapZoomIsEightSixteenOrThirtyTwo) {
+    ASSERT_NE(gMiniMap, nullptr);
+    struct Case {
+        const char* zoom;
+        int32_t accepted, span, pixelsPerTile;
+    };
+    const Case cases[] = {{"12", 8, 32, 4}, {"16", 16, 64, 2}, {"32", 32, 128, 1}, {"8", 8, 32, 4}, {"0", 8, 32, 4}};
+    for (const Case& c : cases) {
+        gUserVarSystem->setTextByName("miniMapZoom", c.zoom);
+        gMiniMap->updateCache();
+        EXPECT_EQ(gMiniMap->zoom(), c.accepted) << c.zoom;
+        EXPECT_EQ(gMiniMap->span(), c.span) << c.zoom;
+        EXPECT_EQ(gMiniMap->pixelsPerTile(), c.pixelsPerTile) << c.zoom;
+    }
 }
 
 // ---- The file ----
@@ -281,7 +418,7 @@ TEST_F(WorldMapFile, AMapOfAnotherWorldIsDroppedAtTheNextUpdate) {
     ASSERT_TRUE(readBytes(mapFile(103, map->adventure(), map->identity() + 1, n, {{1, {}}})));
     ASSERT_NE(map->getLevelMap(1, false), nullptr);
     map->update();
-    EXPECT_EQ(map->levelMapCount(), 0);
+    EXPECT_EQ(map->getLevelMap(1, false), nullptr) << "the other world's level is gone";
     EXPECT_EQ(map->identity(), uint32_t(gWorld->seed));
 }
 

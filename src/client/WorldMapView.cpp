@@ -92,7 +92,8 @@ Vec2 WorldMap::levelToWorld(int32_t level, const Vec2& point, bool centred, bool
     x += kLevelUnits * point.x / levelWidthUnits();
     y += kLevelUnits * point.y / levelHeightUnits();
     if (!project || !gClientSystem) return Vec2{x, y};
-    return gClientSystem->worldToScreen(WorldPosition{player.level, x, y, true}, true, false);
+    // The map is drawn at zoom 1, whatever the game's zoom.
+    return gClientSystem->worldToScreen(WorldPosition{player.level, x, y, true}, false, false);
 }
 
 bool WorldMap::isLevelShown(int32_t level) const {

@@ -9,10 +9,10 @@
 
 #include "client/CharacterFile.h"
 #include "client/GameClient.h"
+#include "client/MiniMap.h"
 #include "client/PlayerClient.h"
 #include "client/PlayerCovenantClient.h"
 #include "client/SharedStashFiles.h"
-#include "client/MiniMap.h"
 #include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"

@@ -20,11 +20,11 @@
 #include "gamedata/GameData.h"
 #include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
+#include "graphics/VideoRestart.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
-#include "graphics/VideoRestart.h"
 
 void (*gAfterVideoRestart)() = nullptr;
 GraphicsSystem* gGraphicsSystem = nullptr;

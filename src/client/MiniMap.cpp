@@ -43,11 +43,6 @@ void MiniMap::initialize() {
         sizeVar_ = gUserVarSystem->getVar("miniMapSize", "128.0");
         location_ = gUserVarSystem->getVar("miniMapLocation", "1");
     }
-    loadShader("MiniMapMask", mask_, ShaderLoadKind::Interface);
-    loadShader("Textures/UI/stairsUp.tga", stairsUp_, ShaderLoadKind::Interface);
-    loadShader("Textures/UI/stairsDown.tga", stairsDown_, ShaderLoadKind::Interface);
-    loadShader("Textures/UI/mapQuestAvailable.tga", questAvailable_, ShaderLoadKind::Interface);
-    loadShader("Textures/UI/mapQuestCompleted.tga", questCompleted_, ShaderLoadKind::Interface);
     pixels_.assign(size_t(kSide) * kSide * 4, 255);
     reloadTexture();
 }
@@ -247,6 +242,15 @@ void MiniMap::draw() {
     GraphicsSystem* g = gGraphicsSystem;
     toolTip_.clear();
     if (!g || !gClientSystem || !gClientSystem->inGame || gClientSystem->localPlayerNumber() == -1 || !isOn()) return;
+    // Asked for when first drawn: a run that never shows the mini-map needs
+    // none of its images.
+    if (!mask_.isSet()) {
+        loadShader("MiniMapMask", mask_, ShaderLoadKind::Interface);
+        loadShader("Textures/UI/stairsUp.tga", stairsUp_, ShaderLoadKind::Interface);
+        loadShader("Textures/UI/stairsDown.tga", stairsDown_, ShaderLoadKind::Interface);
+        loadShader("Textures/UI/mapQuestAvailable.tga", questAvailable_, ShaderLoadKind::Interface);
+        loadShader("Textures/UI/mapQuestCompleted.tga", questCompleted_, ShaderLoadKind::Interface);
+    }
     const float white[3] = {1.0f, 1.0f, 1.0f};
     g->begin2D();
     if (gUISystem) {

@@ -46,8 +46,6 @@ void WorldMap::initialize() {
         showZoneNames_ = gUserVarSystem->getVar("wm_showZoneNames", "1");
     }
     bindWidgets();
-    loadShader("Textures/UI/stairsUp.tga", stairsUp_, ShaderLoadKind::Interface);
-    loadShader("Textures/UI/stairsDown.tga", stairsDown_, ShaderLoadKind::Interface);
     if (gUISystem && gResourceSystem && !gUISystem->worldMapKeyFontName.empty())
         gResourceSystem->request(gUISystem->worldMapKeyFontName, keyFont_);
     if (gGameData) size_ = std::max(gGameData->levelTileWidth, 0);

@@ -17,6 +17,7 @@
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/LocalizationTokens.h"
+#include "engine/resources/Shader.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
 #include "gamedata/TreatyTexts.h"
@@ -161,6 +162,10 @@ void WorldMap::updateExtentAndRecentre() {
 void WorldMap::draw() {
     GraphicsSystem* g = gGraphicsSystem;
     if (!g) return;
+    // Asked for when first drawn: a run that never shows the map (a server,
+    // a headless test) needs no map images.
+    if (!stairsUp_.isSet()) loadShader("Textures/UI/stairsUp.tga", stairsUp_, ShaderLoadKind::Interface);
+    if (!stairsDown_.isSet()) loadShader("Textures/UI/stairsDown.tga", stairsDown_, ShaderLoadKind::Interface);
     g->setupWorldView(1.0f, true, false);
     g->resetStateFor2D();
     gl.matrixMode(GL_PROJECTION);

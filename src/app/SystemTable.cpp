@@ -1,6 +1,7 @@
 #include "app/SystemTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/Application.h"
 #include "app/PortalSystem.h"
@@ -8,9 +9,11 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/InputRouting.h"
+#include "client/MiniMap.h"
 #include "client/PlayerClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserProfile.h"
+#include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -47,6 +50,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/VideoRestart.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "graphics/shaders/ShaderStage.h"
@@ -66,6 +70,7 @@
 #include "sound/OpenALDriver.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
+#include "ui/core/UIMapHooks.h"
 #include "ui/core/UISystem.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/PathFinder.h"
@@ -407,6 +412,72 @@ const std::vector<SystemRow> kRows = {
      },
      [] { return gUISystem != nullptr; },
      {startAt(SystemStage::World, 20, [] { gUISystem->initialize(); })}},
+    // The explored map, kept with the character; it shades the lighting's
+    // fog and is updated every frame.
+    {"worldMap",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gWorldMap);
+         LightingSystem::hooks.exploredAt = [](const WorldPosition& position) {
+             const float tile = gGameData && gGameData->tileSize > 0.0f ? gGameData->tileSize : 1.0f;
+             return gWorldMap ? gWorldMap->visibilityAt(int32_t(std::floor(position.x / tile)),
+                                                        int32_t(std::floor(position.y / tile)), position.level)
+                              : 0.0f;
+         };
+         GraphicsSystem::frameHooks.updateWorldMap = [] {
+             if (gWorldMap) gWorldMap->update();
+         };
+         GraphicsSystem::frameHooks.worldMapOpen = [] { return gWorldMap && gWorldMap->isShown(); };
+         GraphicsSystem::frameHooks.drawWorldMap = [] {
+             if (gWorldMap) gWorldMap->draw();
+         };
+         gAfterVideoRestart = [] {
+             if (gWorldMap) gWorldMap->reloadTextures();
+             if (gMiniMap) gMiniMap->reloadTexture();
+         };
+         // The menus have the mouse first; what they leave reaches the map.
+         worldMapButtonTaker = &WorldMap::capturedMouseButton;
+         gUIMapHooks.worldMapCursor = [] {
+             if (!gWorldMap || !gWorldMap->isShown()) return -1;
+             return gWorldMap->isDragging() ? 5 : 1;
+         };
+         gUIMapHooks.toolTip = [](std::string& text, Vec2& position, Vec2& size, float& alpha) {
+             return (gWorldMap && gWorldMap->getToolTip(text, position, size, alpha)) ||
+                    (gMiniMap && gMiniMap->getToolTip(text, position, size, alpha));
+         };
+         gUIMapHooks.menusLoaded = [] {
+             if (gWorldMap) gWorldMap->bindWidgets();
+         };
+     },
+     [] {
+         gUIMapHooks = UIMapHooks{};
+         worldMapButtonTaker = nullptr;
+         gAfterVideoRestart = nullptr;
+         GraphicsSystem::frameHooks.drawWorldMap = nullptr;
+         GraphicsSystem::frameHooks.worldMapOpen = nullptr;
+         GraphicsSystem::frameHooks.updateWorldMap = nullptr;
+         LightingSystem::hooks.exploredAt = nullptr;
+         deleteSystem(gWorldMap);
+     },
+     [] { return gWorldMap != nullptr; },
+     {startAt(SystemStage::World, 21, [] { gWorldMap->initialize(); }),
+      stopAt(SystemStage::World, 21, [] { gWorldMap->shutdown(); })}},
+    // The small map over the world's lower left corner.
+    {"miniMap",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gMiniMap);
+         GraphicsSystem::frameHooks.drawMiniMap = [] {
+             if (gMiniMap) gMiniMap->draw();
+         };
+     },
+     [] {
+         GraphicsSystem::frameHooks.drawMiniMap = nullptr;
+         deleteSystem(gMiniMap);
+     },
+     [] { return gMiniMap != nullptr; },
+     {startAt(SystemStage::World, 22, [] { gMiniMap->initialize(); }),
+      stopAt(SystemStage::World, 22, [] { gMiniMap->shutdown(); })}},
     {"systemInfo",
      SystemStage::Bootstrap,
      [](const SystemOptions&) { replaceSystem(gSystemInfo, linuxPlatform().systemInfo()); },
@@ -891,8 +962,11 @@ std::vector<std::string> hooksLeftSet() {
         check(f.queueEffects != nullptr, "GraphicsSystem::frameHooks.queueEffects");
         check(f.fullScreenMenuShown != nullptr, "GraphicsSystem::frameHooks.fullScreenMenuShown");
         check(f.updateWorldMap != nullptr || f.worldMapOpen != nullptr || f.drawWorldMap != nullptr ||
-                  f.drawMiniMap != nullptr,
+                  f.drawMiniMap != nullptr || worldMapButtonTaker != nullptr || gAfterVideoRestart != nullptr,
               "GraphicsSystem::frameHooks world map");
+        check(gUIMapHooks.worldMapCursor != nullptr || gUIMapHooks.toolTip != nullptr ||
+                  gUIMapHooks.menusLoaded != nullptr,
+              "gUIMapHooks");
         check(f.areaEditorActive != nullptr || f.editorPasses != nullptr || f.modelEditorActive != nullptr,
               "GraphicsSystem::frameHooks editors");
         check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");

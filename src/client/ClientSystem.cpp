@@ -9,9 +9,11 @@
 
 #include "client/CharacterFile.h"
 #include "client/GameClient.h"
+#include "client/MiniMap.h"
 #include "client/PlayerClient.h"
 #include "client/PlayerCovenantClient.h"
 #include "client/SharedStashFiles.h"
+#include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -425,6 +427,7 @@ void ClientSystem::handleConnectResponse(const SocketAddress& sender, BitStream&
         gWorld->buildIfChanged(head.world.name, head.world.adventureNumber, int32_t(head.world.seed),
                                head.world.startingLevel, head.world.difficulty, head.world.sixth);
         gWorld->applySecretSeed(int32_t(head.world.secretValue));
+        if (gMiniMap) gMiniMap->invalidate();
         if (gWorld->isBuilt() && head.level >= 0 && head.level < gWorld->getLevelCount())
             gWorld->addObserver(kClientObserverKey, head.level);
     }
@@ -683,6 +686,11 @@ bool ClientSystem::loadGame(bool existing) {
         existing = false;
     }
     hero->loadSharedStash();
+    // A new hero starts with an empty map, never the last hero's.
+    if (gWorldMap && fromFile)
+        gWorldMap->load(playerName);
+    else if (gWorldMap)
+        gWorldMap->reset(-1, 0);
     characterLoaded = existing;
     if (gUISystem) gUISystem->notifyPlayerChanged();
     return true;
@@ -718,6 +726,7 @@ void ClientSystem::saveGame(bool withTextExport) {
     const CharacterCovenantBlock block = PlayerCovenantClient::characterBlockOf(covenant);
     saveCharacterFile(*hero, covenant ? &block : nullptr);
     hero->saveSharedStash();
+    if (gWorldMap) gWorldMap->save(hero->name());
     hero->flushMessageLog();
 }
 

@@ -10,6 +10,7 @@
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
 #include "client/StatusEffectClient.h"
+#include "client/WorldMap.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -402,6 +403,7 @@ void EntityClient::readUpdate(BitStream& s, int32_t type) {
             const float x = s.readFloat();
             const float y = s.readFloat();
             if (!s.hasFailed()) gateDestination = WorldPosition{level, x, y, level >= 0};
+            if (!s.hasFailed() && keys.gate && gWorldMap) gWorldMap->addEntityLevel(*this, gateDestination);
             break;
         }
         case 9:  // a projectile

@@ -8,6 +8,7 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
 #include "engine/console/UserVarSystem.h"
@@ -27,6 +28,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/core/HelpTopicList.h"
 #include "ui/core/UISystem.h"
+#include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
@@ -135,6 +137,9 @@ void GameClient::enterGame() {
         // Levels made before the game began were never announced to us.
         for (int32_t i = 0; i < gWorld->getLevelCount(); ++i)
             if (const Level* level = gWorld->getLevel(i); level && level->layout) onLevelShown(i);
+        // A town marked so is on the map from the start.
+        const Level* town = gWorld->getLevel(0);
+        if (gWorldMap && town && town->area && town->area->autoMap) gWorldMap->revealTown();
     }
     if (const HelpTopicList* topics = HelpTopicList::installed; topics && !topics->startTopic().empty())
         showHelpTopic(topics->startTopic());

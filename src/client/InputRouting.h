@@ -14,7 +14,7 @@ extern InputButtonHook inputButtonHook;
 // the hero installs; true when it took the event.
 extern InputButtonHook heroButtonTaker;
 // The world map and the area editor take the events the menus leave, before
-// the hero; each installs itself while it runs (none yet).
+// the hero; each installs itself while it runs.
 extern InputButtonHook worldMapButtonTaker;
 extern InputButtonHook editorButtonTaker;
 using InputKeyTaker = bool (*)(int32_t keyCode, bool down, bool repeat);

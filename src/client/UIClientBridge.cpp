@@ -17,6 +17,7 @@
 #include "client/SkillClient.h"
 #include "client/StatusEffectClient.h"
 #include "client/UserProfile.h"
+#include "client/WorldMap.h"
 #include "engine/core/GameClock.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -470,6 +471,8 @@ public:
                 return gGameClient ? gGameClient->diplomacyResponse : std::string();
             case UIText::WonGameText:
                 return gGameClient ? gGameClient->wonGameText : std::string();
+            case UIText::WorldMapAreaName:
+                return gWorldMap && gWorld ? gWorld->getLevelName(gWorldMap->getShownLevel()) : std::string();
             case UIText::KnownWorldModifiers: {
                 std::string out;
                 if (!gGameClient || !gDatabase) return out;
@@ -483,7 +486,7 @@ public:
             default:
                 // Not on the client yet: the title and challenge texts, the
                 // quest offers and solved quests, chat and the lost-game text
-                // (the hero's own texts), the trade partner, the world map,
+                // (the hero's own texts), the trade partner,
                 // the profile's texts (with the character files) and the
                 // server and LAN texts (with the server browser).
                 return std::string();

@@ -20,11 +20,13 @@
 #include "gamedata/GameData.h"
 #include "graphics/GlApi.h"
 #include "graphics/InputSystem.h"
+#include "graphics/VideoRestart.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/FontResource.h"
 #include "graphics/textures/TextureFiles.h"
 #include "graphics/textures/TextureResource.h"
 
+void (*gAfterVideoRestart)() = nullptr;
 GraphicsSystem* gGraphicsSystem = nullptr;
 
 namespace {
@@ -407,6 +409,7 @@ void GraphicsSystem::restartVideo() {
     releaseContextLock();
     if (gInputSystem) gInputSystem->restart();
     if (gShaderSystem) gShaderSystem->reloadShaders();
+    if (gAfterVideoRestart) gAfterVideoRestart();
 }
 
 void GraphicsSystem::applyFrameSettings() {

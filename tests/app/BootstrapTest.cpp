@@ -195,6 +195,8 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "sound.start",
                                                  "world.start",
                                                  "ui.start",
+                                                 "worldMap.start",
+                                                 "miniMap.start",
                                                  "systemInfo.start",
                                                  "input.start",
                                                  "debug.start",
@@ -206,7 +208,8 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "gameClient.start",
                                                  "movies.start"}));
     EXPECT_EQ(stopped, (std::vector<std::string>{"resources.stop", "clientHost.stop", "serverHost.stop", "movies.stop",
-                                                 "gameClient.stop", "input.stop", "sound.stop", "portal.stop"}));
+                                                 "gameClient.stop", "input.stop", "miniMap.stop", "worldMap.stop",
+                                                 "sound.stop", "portal.stop"}));
 
     // Past the loader and the hosts (which leave their games and close their
     // sockets before anything else goes), each stop mirrors its row's start.

@@ -146,6 +146,34 @@ Image symbol(char kind) {
     return image;
 }
 
+// A white stairs arrow on 16 x 16 (the marker's colour tints it): a
+// triangle pointing up or down over three steps.
+Image stairs(bool up) {
+    Image image(16, 16, 4);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            // Rows count from the bottom: the tip is the top row going up.
+            const int32_t fromTip = up ? 14 - y : y - 1;
+            const bool arrow = fromTip >= 0 && fromTip <= 7 && std::abs(2 * x - 15) <= 2 * fromTip + 1;
+            const bool step =
+                (up ? y <= 5 : y >= 10) && x >= 2 && x <= 13 && (x - 2) / 4 <= (up ? 2 - y / 2 : (y - 10) / 2);
+            image.set(x, y, Rgb{255, 255, 255}, arrow || step ? 255 : 0);
+        }
+    }
+    return image;
+}
+
+// The mini-map's mask: an opaque diamond corner to corner on a clear square,
+// for the stencil to take where the alpha test lets it through.
+Image diamond(int32_t side) {
+    Image image(side, side, 4);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            image.set(x, y, Rgb{255, 255, 255},
+                      std::abs(2 * x + 1 - side) + std::abs(2 * y + 1 - side) <= side ? 255 : 0);
+    return image;
+}
+
 Image missingTile() {
     Image image(64, 64, 3);
     for (int32_t y = 0; y < 64; ++y)
@@ -864,6 +892,12 @@ std::map<std::string, std::string> generate(const std::string& assets) {
     files["Textures/Icons/questAvailable.tga"] = cursorImage('o', Rgb{250, 210, 60}).tga();
     files["Textures/Icons/questCompleted.tga"] = cursorImage('o', Rgb{110, 220, 120}).tga();
     files["Textures/cursors/busyCursor.tga"] = cursorImage('h', Rgb{220, 190, 120}).tga();
+    // The maps' markers and the mini-map's mask.
+    files["Textures/UI/stairsUp.tga"] = stairs(true).tga();
+    files["Textures/UI/stairsDown.tga"] = stairs(false).tga();
+    files["Textures/UI/mapQuestAvailable.tga"] = cursorImage('o', Rgb{250, 210, 60}).tga();
+    files["Textures/UI/mapQuestCompleted.tga"] = cursorImage('o', Rgb{110, 220, 120}).tga();
+    files["Textures/UI/miniMapMask.tga"] = diamond(128).tga();
     // The iron helm's skin on the wearer, by gender.
     files["Textures/Models/ironHelmMale.tga"] = solid(16, Rgb{112, 118, 128}).tga();
     files["Textures/Models/ironHelmFemale.tga"] = solid(16, Rgb{128, 112, 124}).tga();

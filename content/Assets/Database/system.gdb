@@ -122,7 +122,7 @@ UISystem {
     HelpTopicBasePosition "600 300"
     HelpTopicButtonOffset 36
     HelpTopicButtonSize 32
-    MiniMapMaskPosition "508 4"
+    MiniMapMaskPosition "4 348"
     MiniMapMaskSize "128 128"
     MinRelationForColoring -100
     MaxRelationForColoring 100

@@ -21,6 +21,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "ui/core/UIBagMenu.h"
+#include "ui/core/UIMapHooks.h"
 #include "ui/core/UIMenu.h"
 #include "ui/widgets/UIButton.h"
 #include "ui/widgets/UICheckBox.h"
@@ -42,6 +43,7 @@
 #include "ui/widgets/UIVirtualKeyInput.h"
 #include "ui/widgets/UIWidget.h"
 
+UIMapHooks gUIMapHooks;
 UISystem* gUISystem = nullptr;
 
 namespace {
@@ -343,6 +345,7 @@ void UISystem::loadMenuFiles(bool reload) {
     if (helpTopWidget && !helpTopWidget->isHelp()) helpTopWidget = nullptr;
     if (reload)
         for (const std::string& pushedName : pushedNames) pushMenu(findMenu(pushedName));
+    if (gUIMapHooks.menusLoaded) gUIMapHooks.menusLoaded();
 }
 
 void UISystem::forgetMenu(UIMenu* menu) {
@@ -559,8 +562,12 @@ UIWidget* UISystem::widgetUnderMouse(bool onlyHighlightable) {
 
 bool UISystem::getToolTip(std::string& text, std::string& extra, Vec2& tipPosition, Vec2& tipSize,
                           float& backgroundAlpha) {
-    // The world map, the hovered entity and the minimap answer once they exist.
+    // The maps answer first, each only while it has a tip.
     if (!gInputSystem) return false;
+    if (gUIMapHooks.toolTip && gUIMapHooks.toolTip(text, tipPosition, tipSize, backgroundAlpha)) {
+        extra.clear();
+        return true;
+    }
     buildMenuOrder(false, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i)
         if (menuOrder[i]->toolTipAt(gInputSystem->cursorX, gInputSystem->cursorY, text, extra, tipPosition, tipSize,
@@ -571,7 +578,8 @@ bool UISystem::getToolTip(std::string& text, std::string& extra, Vec2& tipPositi
 
 int32_t UISystem::chooseCursor() {
     if (dragObject) return 8;
-    // The world map chooses once it exists.
+    // While the world map is shown it chooses.
+    if (const int32_t map = gUIMapHooks.worldMapCursor ? gUIMapHooks.worldMapCursor() : -1; map >= 0) return map;
     if (uiClient().repairModeArmed()) return 9;
     if (gameClient().throwMode()) return 10;
     if (gameClient().fillMode()) return 11;

@@ -1,0 +1,157 @@
+// The world map on the sample pack in the real window under Xvfb: the hero
+// of a single-player game walks a few tiles, the map key shows the map with
+// the explored land round the hero in the middle of the screen and black
+// far away, the hero's marker at the centre; an xdotool drag moves the
+// picture; closing the map shows the world with the mini-map; a save and a
+// load bring back the same map; the log stays clean.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/XWindowTools.h"
+#include "client/ClientSystem.h"
+#include "client/MiniMap.h"
+#include "client/PlayerClient.h"
+#include "client/WorldMap.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/console/UserVarSystem.h"
+#include "engine/core/StringUtils.h"
+#include "graphics/GraphicsSystem.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+
+bool xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Grab {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // The brightest channel of the pixel under an interface point.
+    int at(float x, float y) const {
+        const int px = std::clamp(int(x * float(width) / 640.0f), 0, width - 1);
+        const int py = std::clamp(int(y * float(height) / 480.0f), 0, height - 1);
+        const uint8_t* p = &rgb[(size_t(py) * size_t(width) + size_t(px)) * 3];
+        return std::max({p[0], p[1], p[2]});
+    }
+    // The brightest pixel of a square of the interface space.
+    int brightest(float x, float y, float half) const {
+        int most = 0;
+        for (float dy = -half; dy <= half; dy += 1.0f)
+            for (float dx = -half; dx <= half; dx += 1.0f) most = std::max(most, at(x + dx, y + dy));
+        return most;
+    }
+};
+
+Vec2 heroMarker() {
+    const WorldMapMarker& m = gWorldMap->markers().front();
+    return gWorldMap->levelToWorld(m.position.level, Vec2{m.position.x, m.position.y}, false, true);
+}
+}  // namespace
+
+TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.window = true;
+    options.frames = 100000000;
+    int placedAt = -1, step = 0;
+    Grab shown, closed;
+    Vec2 markerBefore, markerAfter;
+    bool dragged = false, captureFreed = false, mapOpened = false, miniMapPainted = false;
+    std::vector<uint8_t> savedPixels, loadedPixels;
+    std::thread mouse;
+    options.afterFrame = [&](int frame) {
+        if (frame > 3000) gApp.running = false;
+        if (frame == 0) gCommandSystem->executeLine("start both 0 0", true);
+        PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
+        if (!hero || !gClientSystem->inGame || hero->position().level < 0 || !gWorldMap) return;
+        if (placedAt < 0) placedAt = frame;
+        const int t = frame - placedAt;
+        const unsigned long window = xWindowOf(gGraphicsSystem->windowHandle());
+        // A walk of three tiles to the right, a tile a second.
+        if (t == 10 || t == 30 || t == 50) {
+            const WorldPosition at = hero->position();
+            gCommandSystem->executeLine(formatString("warp %d %.1f %.1f", at.level, double(at.x + 64.0f), double(at.y)),
+                                        true);
+        } else if (t == 80) {
+            xdotool("mousemove --window " + std::to_string(window) + " 10 10");
+            gUserVarSystem->setTextByName("drawWorldMap", "1");
+        } else if (t == 110) {
+            mapOpened = gWorldMap->isShown();
+            grabWindow(window, shown.width, shown.height, shown.rgb);
+            markerBefore = heroMarker();
+            const int cx = shown.width / 2, cy = shown.height / 2;
+            mouse = std::thread([=] {
+                // The pointer first, the press once the window has it.
+                xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(cx) + " " +
+                        std::to_string(cy));
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                xdotool("mousedown 1");
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(cx + cx / 2) + " " +
+                        std::to_string(cy + cy / 2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                xdotool("mouseup 1");
+            });
+        } else if (t > 110 && step == 0 && gWorldMap->isDragging()) {
+            step = 1;
+            dragged = true;
+        } else if (step == 1 && !gWorldMap->isDragging()) {
+            step = 2;
+            mouse.join();
+            markerAfter = heroMarker();
+            captureFreed = true;
+            gUserVarSystem->setTextByName("drawWorldMap", "0");
+        } else if (step >= 2 && step < 40) {
+            ++step;  // the world frames with the mini-map
+        } else if (step == 40) {
+            step = 41;
+            grabWindow(window, closed.width, closed.height, closed.rgb);
+            miniMapPainted = gMiniMap && gMiniMap->repaints() > 0 && gMiniMap->valid();
+            const std::string name = hero->name();
+            gClientSystem->saveGame(false);
+            const uint8_t* p = gWorldMap->getLevelPixels(hero->position().level, false);
+            if (p) savedPixels.assign(p, p + size_t(gWorldMap->mapSize() * gWorldMap->mapSize() * 4));
+            gWorldMap->reset(gWorldMap->adventure(), gWorldMap->identity());
+            gWorldMap->load(name);
+            p = gWorldMap->getLevelPixels(hero->position().level, false);
+            if (p) loadedPixels.assign(p, p + size_t(gWorldMap->mapSize() * gWorldMap->mapSize() * 4));
+            gApp.running = false;
+        }
+    };
+    const DriverResult result = runDriver(options);
+    if (mouse.joinable()) mouse.join();
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_GE(placedAt, 0) << "the hero joined";
+    EXPECT_TRUE(mapOpened);
+    ASSERT_FALSE(shown.rgb.empty());
+    EXPECT_GT(shown.brightest(320.0f, 240.0f, 12.0f), 20) << "the explored land round the hero";
+    // Away from the menu's bars and buttons and the covenant key.
+    EXPECT_LT(shown.brightest(40.0f, 420.0f, 3.0f), 8) << "far away is unexplored";
+    EXPECT_LT(shown.brightest(590.0f, 60.0f, 3.0f), 8) << "far away is unexplored";
+    // The bars scroll in steps of 4 map units: the centring is good to a step.
+    EXPECT_NEAR(markerBefore.x, 320.0f, 6.0f) << "the hero's marker at the centre";
+    EXPECT_NEAR(markerBefore.y, 240.0f, 6.0f);
+    EXPECT_TRUE(dragged);
+    EXPECT_TRUE(captureFreed);
+    EXPECT_GT(std::hypot(markerAfter.x - markerBefore.x, markerAfter.y - markerBefore.y), 10.0f)
+        << "the drag moved the picture";
+    EXPECT_TRUE(miniMapPainted);
+    ASSERT_FALSE(closed.rgb.empty());
+    EXPECT_FALSE(savedPixels.empty());
+    EXPECT_EQ(loadedPixels, savedPixels);
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    EXPECT_EQ(log.find("World map file"), std::string::npos) << log;
+}

@@ -1,0 +1,464 @@
+// The explored map on a local game of the hero base: what a step explores,
+// how the explored values read back, the map commands, and the map file with
+// damaged and hostile copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/HeroWalkScene.h"
+#include "client/MiniMap.h"
+#include "client/WorldMap.h"
+#include "engine/core/PlatformSystem.h"
+#include "engine/files/FileSystem.h"
+#include "engine/net/BitStream.h"
+#include "worldgen/AreaFlagList.h"
+#include "worldgen/Level.h"
+
+namespace {
+
+using herowalk::frame;
+using herowalk::WalkInput;
+
+class WorldMapGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SystemsSetup setup = localHeroSetup(fixturePath("client/hero"), "thornvale-worldmap-");
+        for (const char* row : {"worldMap", "miniMap"}) {
+            setup.rows.push_back(row);
+            setup.steps.push_back(row);
+        }
+        env = std::make_unique<SystemsEnvironment>(setup);
+        Player* joined = nullptr;
+        herowalk::joinHero(input, *env, joined);
+        ASSERT_NE(joined, nullptr);
+        ASSERT_NE(gWorldMap, nullptr);
+        map = gWorldMap;
+        n = map->mapSize();
+        ASSERT_EQ(n, 16);
+        map->update();
+        ASSERT_NE(map->adventure(), -1) << "the world check took the running world";
+        // Each test starts from an empty map of this world.
+        map->reset(map->adventure(), map->identity());
+    }
+    void TearDown() override {
+        if (gPlatformSystem) gPlatformSystem->expansionPresent = false;
+        env.reset();
+    }
+
+    void warp(float x, float y) {
+        gCommandSystem->executeLine(formatString("warp 0 %.1f %.1f", double(x), double(y)), true);
+        for (int i = 0; i < 4; ++i) frame(input);
+    }
+    int explored(int32_t level, int32_t x, int32_t y) {
+        const uint8_t* p = map->getLevelPixels(level, false);
+        return p ? p[(y * n + x) * 4 + 3] : -1;
+    }
+    void setAlpha(int32_t level, int32_t x, int32_t y, uint8_t value) {
+        map->getLevelPixels(level, true)[(y * n + x) * 4 + 3] = value;
+    }
+
+    WalkInput input;
+    std::unique_ptr<SystemsEnvironment> env;
+    WorldMap* map = nullptr;
+    int32_t n = 0;
+};
+
+TEST_F(WorldMapGame, ExplorationFadesFrom200To300UnitsAndNeverFalls) {
+    // The hero's tile is (8, 8), its middle (544, 544); the points visited
+    // lie a tile apart from the middle - 300, so the row of tile 8 is visited
+    // at y 564, the hero's own y: the distances are along x alone.
+    const WorldPosition hero{0, 558.0f, 564.0f, true};
+    map->explore(hero);
+    struct Case {
+        int32_t x, y, value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {8, 8, 255, "the hero's own tile"},
+        {11, 8, 255, "198 units: inside 200"},
+        {12, 8, 96, "262 units: (1 - 62/100) x 255"},
+        {4, 8, 127, "250 units: half way, truncated"},
+        {3, 8, 0, "314 units: beyond 300"},
+        {8, 3, 0, "beyond 300 units up"},
+        {0, 0, 0, "never visited"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(explored(0, c.x, c.y), c.value) << c.why;
+    // From three tiles further right the left tiles lie beyond 300: they keep
+    // what they had, and tile 12 comes closer and grows.
+    map->explore(WorldPosition{0, 750.0f, 564.0f, true});
+    EXPECT_EQ(explored(0, 4, 8), 127);
+    EXPECT_EQ(explored(0, 8, 8), 255);
+    EXPECT_EQ(explored(0, 12, 8), 255);
+}
+
+TEST_F(WorldMapGame, StandingStillExploresNothingANewTileDoes) {
+    warp(560.0f, 560.0f);
+    map->update();
+    ASSERT_EQ(explored(0, 8, 8), 255);
+    setAlpha(0, 8, 8, 0);
+    map->update();
+    EXPECT_EQ(explored(0, 8, 8), 0) << "the same tile: no exploration";
+    warp(624.0f, 560.0f);
+    map->update();
+    EXPECT_EQ(explored(0, 8, 8), 255) << "a step onto tile (9, 8) explores round it";
+}
+
+TEST_F(WorldMapGame, VisibilityReadsTheTileAndItsBestQuadrant) {
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> full;  // offsets from (8, 8) at 255
+        float expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{0, 0}}, 0.5f, "an explored tile with unexplored neighbours"},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0f, "a whole quadrant: (3 + 3) / 6"},
+        {{{0, 0}, {1, 0}, {0, 1}}, 5.0f / 6.0f, "two of a quadrant's three"},
+        {{{-1, 0}, {-1, -1}, {0, -1}}, 0.5f, "an unexplored tile in an explored quadrant"},
+        {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}, 2.0f / 6.0f, "the four sides: two per quadrant at most"},
+        {{}, 0.0f, "nothing explored"},
+    };
+    for (const Case& c : cases) {
+        map->reset(map->adventure(), map->identity());
+        for (auto [dx, dy] : c.full) setAlpha(0, 8 + dx, 8 + dy, 255);
+        EXPECT_FLOAT_EQ(map->visibilityAt(8, 8, 0), c.expected) << c.why;
+    }
+    map->reset(map->adventure(), map->identity());
+    for (int32_t y = 7; y <= 9; ++y)
+        for (int32_t x = 7; x <= 9; ++x) setAlpha(0, x, y, 254);
+    EXPECT_EQ(map->visibilityAt(8, 8, 0), 1.0f) << "0.95 and above reads as 1";
+}
+
+TEST_F(WorldMapGame, ShownLevelMovesOnlyWithTheExpansion) {
+    ASSERT_EQ(gClientSystem->getPlayerPosition().level, 0);
+    map->getLevelMap(3, true);
+    gPlatformSystem->expansionPresent = false;
+    gCommandSystem->executeLine("showMapBelow", true);
+    EXPECT_EQ(map->shownLevelOffset, 0) << "without the expansion";
+    gPlatformSystem->expansionPresent = true;
+    gCommandSystem->executeLine("showMapAbove", true);
+    EXPECT_EQ(map->shownLevelOffset, 0) << "nothing lies above level 0";
+    for (int i = 0; i < 5; ++i) gCommandSystem->executeLine("showMapBelow", true);
+    EXPECT_EQ(map->shownLevelOffset, 3) << "held to the last level with a record";
+    gCommandSystem->executeLine("showMapAbove", true);
+    EXPECT_EQ(map->getShownLevel(), 2);
+}
+
+TEST_F(WorldMapGame, RevealedTownIsExploredAndStrayPixelsGo) {
+    map->revealTown();
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) ASSERT_GE(explored(0, x, y), 254) << x << "," << y;
+
+    // A block of its own: a lone red pixel among black and white goes, one
+    // beside a grey pixel stays; the explored values never change.
+    std::vector<uint8_t> block(size_t(n) * size_t(n) * 4, 0);
+    auto put = [&](int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = &block[(size_t(y) * size_t(n) + size_t(x)) * 4];
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 200;
+    };
+    put(2, 2, 255, 0, 0);
+    put(6, 6, 255, 255, 255);
+    put(10, 10, 0, 255, 0);
+    put(11, 10, 90, 90, 90);
+    put(0, 15, 0, 0, 255);  // a corner: only its three neighbours count
+    map->removeStrayPixels(block.data());
+    auto rgb = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &block[(size_t(y) * size_t(n) + size_t(x)) * 4];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(rgb(2, 2), 0) << "red among black and white";
+    EXPECT_EQ(rgb(6, 6), 0) << "white is 255 too";
+    EXPECT_EQ(rgb(10, 10), 0x00ff00) << "beside grey";
+    EXPECT_EQ(rgb(0, 15), 0);
+    EXPECT_EQ(block[(2 * size_t(n) + 2) * 4 + 3], 200);
+}
+
+// ---- The view ----
+
+class WorldMapView : public WorldMapGame {
+protected:
+    void SetUp() override {
+        WorldMapGame::SetUp();
+        if (HasFatalFailure()) return;
+        gUserVarSystem->setTextByName("drawWorldMap", "1");
+        hero = gClientSystem->hero.get();
+    }
+    Vec2 screenOf(const WorldMapMarker& m) {
+        return map->levelToWorld(m.position.level, Vec2{m.position.x, m.position.y}, false, true);
+    }
+    // Discovers the gates of four levels of the world.
+    void discoverGates() {
+        if (!hero->areaLists[0]) hero->areaLists[0] = std::make_unique<AreaFlagList>();
+        for (int32_t level = 1; level <= 4; ++level)
+            hero->areaLists[0]->setByLevel(level, gWorld->getDifficulty(), true);
+        for (auto& entry : hero->areaLists[0]->entries) entry->flag = true;
+    }
+    const WorldMapMarker* find(int32_t kind, int32_t index) {
+        for (const WorldMapMarker& m : map->markers())
+            if (m.kind == kind && m.index == index) return &m;
+        return nullptr;
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> lines;
+        for (const TextCommand& c : gClientSystem->channel.outgoing()) lines.push_back(c.line);
+        return lines;
+    }
+    PlayerClient* hero = nullptr;
+};
+
+TEST_F(WorldMapView, AMarkerIsHoveredUnder10UnitsAndTheEarlierOfEqualsWins) {
+    map->buildMarkers();
+    ASSERT_FALSE(map->markers().empty());
+    const WorldMapMarker first = map->markers()[0];
+    ASSERT_EQ(first.kind, 5) << "the hero's own marker comes first";
+    const Vec2 s = screenOf(first);
+    map->hoverAt(s.x + 9.9f, s.y);
+    ASSERT_EQ(map->hoveredMarker(), 0);
+    EXPECT_EQ(map->markers()[0].size, 2.0f * first.size) << "a hovered marker is drawn twice as large";
+    map->buildMarkers();
+    map->hoverAt(s.x + 10.0f, s.y);
+    EXPECT_NE(map->hoveredMarker(), 0) << "10 units away is too far";
+    std::string text;
+    Vec2 position, size;
+    float alpha = 0.0f;
+    map->buildMarkers();
+    map->hoverAt(s.x, s.y);
+    EXPECT_EQ(map->hoveredMarker(), 0) << "the hero's entity marker stands on the same spot later in the list";
+    EXPECT_TRUE(map->getToolTip(text, position, size, alpha));
+    EXPECT_EQ(alpha, 1.0f);
+}
+
+TEST_F(WorldMapView, GateMarkersSendTheTeleportOnlyInGateMode) {
+    discoverGates();
+    ASSERT_GE(hero->areaLists[0]->count(), 4);
+    struct Case {
+        int32_t interaction;
+        float size;
+        bool sends;
+    };
+    for (const Case c : {Case{0, 8.0f, false}, Case{14, 12.0f, true}}) {
+        hero->openInteraction(c.interaction);
+        gUserVarSystem->setTextByName("drawWorldMap", "1");
+        gClientSystem->channel.clear();
+        map->buildMarkers();
+        const WorldMapMarker* gate = find(1, 3);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_EQ(gate->size, c.size);
+        const Vec2 s = screenOf(*gate);
+        map->hoverAt(s.x, s.y);
+        ASSERT_GE(map->hoveredMarker(), 0);
+        ASSERT_EQ(map->markers()[size_t(map->hoveredMarker())].index, 3);
+        EXPECT_TRUE(map->mouseButton(1, true, int32_t(s.x), int32_t(s.y)));
+        const std::vector<std::string> lines = sent();
+        if (c.sends) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "gate 3"), lines.end());
+            EXPECT_EQ(gUserVarSystem->textByName("drawWorldMap"), "0") << "the map closes";
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(gUserVarSystem->textByName("drawWorldMap"), "1");
+        }
+    }
+    hero->openInteraction(0);
+}
+
+TEST_F(WorldMapView, StairsShowOnlyWhenConnectingGatesSpawnAndTheirSpotIsSeen) {
+    int32_t level = -1;
+    for (int32_t i = 1; i < gWorld->getLevelCount() && level < 0; ++i)
+        if (gWorld->getLevel(i)->getConnectionCount() > 0) level = i;
+    ASSERT_GE(level, 0);
+    const WorldPosition at = map->getConnectionPosition(level, 0);
+    const int32_t tx = int32_t(at.x / gGameData->tileSize), ty = int32_t(at.y / gGameData->tileSize);
+    auto stairs = [&] {
+        map->buildMarkers();
+        int32_t count = 0;
+        for (const WorldMapMarker& m : map->markers())
+            if ((m.kind == 6 || m.kind == 7) && m.position.level == at.level) ++count;
+        return count;
+    };
+    const auto spawning = gGameData->spawnConnectingGates;
+    gGameData->spawnConnectingGates = true;
+    map->getLevelMap(level, true);
+    EXPECT_EQ(stairs(), 0) << "not seen";
+    // Alone, a tile reads half its explored value: 127 gives 0.249, 128 0.251.
+    setAlpha(at.level, tx, ty, 127);
+    EXPECT_EQ(stairs(), 0) << "0.25 or less";
+    setAlpha(at.level, tx, ty, 128);
+    EXPECT_EQ(stairs(), 1) << "above 0.25";
+    gGameData->spawnConnectingGates = false;
+    EXPECT_EQ(stairs(), 0) << "the world spawns no connecting gates";
+    gGameData->spawnConnectingGates = spawning;
+}
+
+TEST_F(WorldMapGame, MiniMapZoomIsEightSixteenOrThirtyTwo) {
+    ASSERT_NE(gMiniMap, nullptr);
+    struct Case {
+        const char* zoom;
+        int32_t accepted, span, pixelsPerTile;
+    };
+    const Case cases[] = {{"12", 8, 32, 4}, {"16", 16, 64, 2}, {"32", 32, 128, 1}, {"8", 8, 32, 4}, {"0", 8, 32, 4}};
+    for (const Case& c : cases) {
+        gUserVarSystem->setTextByName("miniMapZoom", c.zoom);
+        gMiniMap->updateCache();
+        EXPECT_EQ(gMiniMap->zoom(), c.accepted) << c.zoom;
+        EXPECT_EQ(gMiniMap->span(), c.span) << c.zoom;
+        EXPECT_EQ(gMiniMap->pixelsPerTile(), c.pixelsPerTile) << c.zoom;
+    }
+}
+
+// ---- The file ----
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void putFloat(std::vector<uint8_t>& out, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(out, v);
+}
+
+// A map file written byte by byte: per record the level, its pixels (the
+// tile's index in red, the level in green, 255 explored) and, from version
+// 35, a gate and the given connections.
+struct FileRecord {
+    int32_t level;
+    std::vector<WorldPosition> connections;
+};
+std::vector<uint8_t> mapFile(int32_t version, int32_t adventure, uint32_t seed, int32_t n,
+                             const std::vector<FileRecord>& records) {
+    std::vector<uint8_t> out;
+    put32(out, uint32_t(version));
+    put32(out, uint32_t(adventure));
+    put32(out, seed);
+    for (const FileRecord& r : records) {
+        put32(out, 1);
+        put32(out, uint32_t(r.level));
+        for (int32_t i = 0; i < n * n; ++i) put32(out, uint32_t(i & 0xff) | uint32_t(r.level & 0xff) << 8 | 255u << 24);
+        if (version < 35) continue;
+        put32(out, uint32_t(r.level));
+        putFloat(out, 100.0f);
+        putFloat(out, 200.0f);
+        put32(out, uint32_t(r.connections.size()));
+        for (const WorldPosition& at : r.connections) {
+            put32(out, uint32_t(at.level));
+            putFloat(out, at.x);
+            putFloat(out, at.y);
+        }
+    }
+    put32(out, 0);
+    return out;
+}
+
+class WorldMapFile : public WorldMapGame {
+protected:
+    bool readBytes(const std::vector<uint8_t>& bytes) {
+        BitStream in;
+        in.appendBytes(bytes.data(), bytes.size());
+        in.rewind();
+        return map->read(in, "chars/Test.map");
+    }
+    std::vector<uint8_t> written() {
+        BitStream out;
+        map->write(out);
+        return std::vector<uint8_t>(out.data(), out.data() + out.size());
+    }
+};
+
+TEST_F(WorldMapFile, RoundTripRestoresPixelsGatesAndConnections) {
+    ASSERT_GT(gWorld->getLevelCount(), 5);
+    map->explore(WorldPosition{0, 558.0f, 544.0f, true});
+    map->getLevelMap(5, true)->connections = {WorldPosition{-1, 0, 0, true}, WorldPosition{5, 32.0f, 64.0f, true}};
+    map->getLevelMap(5, true)->gate = WorldPosition{5, 300.0f, 400.0f, true};
+    map->getLevelPixels(5, false)[7] = 99;
+    const std::vector<uint8_t> level0(map->getLevelPixels(0, false), map->getLevelPixels(0, false) + n * n * 4);
+    const std::vector<uint8_t> bytes = written();
+    // Two records, for 0 then 5: 12 bytes of head, per record 1 + level +
+    // pixels + gate + count (+ 12 a connection), and the closing 0.
+    const size_t record = 4 + 4 + size_t(n * n * 4) + 12 + 4;
+    ASSERT_EQ(bytes.size(), 12 + record + record + 2 * 12 + 4);
+    EXPECT_EQ(bytes[16], 0);
+    EXPECT_EQ(bytes[12 + record + 4], 5);
+
+    gFileSystem->saveFileSafely(WorldMap::filePath("Mr. Reed"), bytes.data(), bytes.size());
+    map->reset(map->adventure(), map->identity());
+    map->load("Mr. Reed");
+    ASSERT_EQ(map->levelMapCount(), 6);
+    for (int32_t level = 1; level <= 4; ++level) EXPECT_EQ(map->getLevelMap(level, false), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(map->getLevelPixels(0, false), map->getLevelPixels(0, false) + n * n * 4), level0);
+    EXPECT_EQ(map->getLevelPixels(5, false)[7], 99);
+    EXPECT_EQ(map->getGatePosition(5).x, 300.0f);
+    EXPECT_EQ(map->getConnectionPosition(5, 1).y, 64.0f);
+    EXPECT_EQ(written(), bytes);
+}
+
+TEST_F(WorldMapFile, OldAndCurrentVersionsLoad) {
+    const int32_t adventure = map->adventure();
+    const uint32_t seed = map->identity();
+    ASSERT_TRUE(readBytes(mapFile(34, adventure, seed, n, {{1, {}}, {2, {}}})));
+    EXPECT_EQ(map->getLevelPixels(2, false)[1 * 4 + 1], 2);
+    EXPECT_EQ(map->getLevelMap(1, false)->gate.level, -1) << "a version-34 file has every gate unseen";
+    EXPECT_TRUE(map->getLevelMap(1, false)->connections.empty());
+
+    ASSERT_TRUE(readBytes(mapFile(103, adventure, seed, n, {{3, {WorldPosition{3, 10.0f, 20.0f, true}}}})));
+    EXPECT_EQ(map->getLevelMap(1, false), nullptr) << "a load drops what was there";
+    EXPECT_EQ(map->getLevelMap(3, false)->gate.x, 100.0f);
+    EXPECT_EQ(map->getConnectionPosition(3, 0).y, 20.0f);
+    EXPECT_EQ(map->getLevelPixels(3, false)[5 * 4], 5);
+}
+
+TEST_F(WorldMapFile, ANewerVersionIsReportedAndReadOn) {
+    ASSERT_TRUE(readBytes(mapFile(104, map->adventure(), map->identity(), n, {{1, {}}})));
+    EXPECT_NE(map->getLevelMap(1, false), nullptr);
+    EXPECT_NE(env->log().find("Save game is either corrupt or from a newer version than the game: chars/Test.map"),
+              std::string::npos);
+}
+
+TEST_F(WorldMapFile, AMapOfAnotherWorldIsDroppedAtTheNextUpdate) {
+    ASSERT_TRUE(readBytes(mapFile(103, map->adventure(), map->identity() + 1, n, {{1, {}}})));
+    ASSERT_NE(map->getLevelMap(1, false), nullptr);
+    map->update();
+    EXPECT_EQ(map->getLevelMap(1, false), nullptr) << "the other world's level is gone";
+    EXPECT_EQ(map->identity(), uint32_t(gWorld->seed));
+}
+
+TEST_F(WorldMapFile, DamagedFilesLeaveAnEmptyMap) {
+    const int32_t adventure = map->adventure();
+    const uint32_t seed = map->identity();
+    const std::vector<uint8_t> good = mapFile(103, adventure, seed, n, {{1, {}}, {2, {WorldPosition{2, 1, 1, true}}}});
+    const size_t firstLevel = 16, firstCount = 20 + size_t(n * n * 4) + 12;
+    auto with = [&](size_t at, uint32_t v) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+        return bytes;
+    };
+    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + long(size)); };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"level -1", with(firstLevel, uint32_t(-1))},
+        {"level 10^9", with(firstLevel, 1000000000u)},
+        {"level past the world", with(firstLevel, uint32_t(gWorld->getLevelCount()))},
+        {"count 10^9", with(firstCount, 1000000000u)},
+        {"count -1", with(firstCount, uint32_t(-1))},
+        {"count 65", with(firstCount, 65u)},
+        {"cut mid-record", cut(firstLevel + 4 + 100)},
+        {"cut in the connections", cut(good.size() - 8)},
+        {"no closing 0", cut(good.size() - 4)},
+        {"only a version", cut(4)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readBytes(good)) << c.name;
+        ASSERT_GT(map->levelMapCount(), 0);
+        const size_t before = env->log().size();
+        EXPECT_FALSE(readBytes(c.bytes)) << c.name;
+        EXPECT_EQ(map->levelMapCount(), 0) << c.name;
+        EXPECT_NE(env->log().find("World map file chars/Test.map is damaged; the map starts empty", before),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
+}  // namespace

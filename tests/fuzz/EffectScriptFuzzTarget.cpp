@@ -3,6 +3,7 @@
 // crash, hang or trip a sanitizer, and every number read must be finite.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
         seeds.push_back(sourceFile(file));
     const std::string odd = "velocity crand\nsphere\nrandRange nan 1e40 spawnRate 1e-40 size -inf \"unterminated";
     seeds.emplace_back(odd.begin(), odd.end());
-    seeds.emplace_back(kDefaultParticleScript, kDefaultParticleScript + sizeof kDefaultParticleScript - 1);
+    seeds.emplace_back(kDefaultParticleScript, kDefaultParticleScript + std::strlen(kDefaultParticleScript));
     return seeds;
 }
 

@@ -29,9 +29,9 @@ struct EffectRig {
                            .rows = {"resources", "shaders", "graphics", "effects"},
                            .steps = {"shaders.register", "graphics.register", "effects.register"}}),
           anchors(size_t(kEffects + kBeams + kSwipes)) {
-        // 25 a second living 1 s: about 25 live each.
+        // 31 a second living 0.8 s: about 25 live each, steady within the warm-up.
         env.writeFile("Assets/Effects/bench.eff",
-                      "spawnRate 25\nmaxAge 1\nfade\nlinked\nbounce\nbounceHeight 5\nmaxBounces 3\n"
+                      "spawnRate 31\nmaxAge 0.8\nfade\nlinked\nbounce\nbounceHeight 5\nmaxBounces 3\n"
                       "velocity crand 30 crand 30 randRange -60 -20\naccel 0 0 -200\ntexture white.tga\n");
         env.writeFile("Assets/Effects/bench.bem",
                       "numSegments 8\nminOffset 2\nmaxOffset 6\nchangeTime 0.05\n"

@@ -20,9 +20,15 @@ void requestDefinition(const std::string& name, ResourceHandle& handle) {
     if (gResourceSystem && !name.empty()) gResourceSystem->request(effectPath(name), handle);
 }
 
+// The head of the pool, or a new record while the pool grows; the pool then
+// holds room for every record made, so giving one back never allocates.
 template <typename T>
-T* take(std::vector<T*>& pool) {
-    if (pool.empty()) return new T();
+T* take(std::vector<T*>& pool, size_t& made) {
+    if (pool.empty()) {
+        ++made;
+        if (pool.capacity() < made) pool.reserve(made * 2);
+        return new T();
+    }
     T* taken = pool.front();
     pool.erase(pool.begin());
     return taken;
@@ -42,16 +48,16 @@ RandomSystem& EffectSystem::random() {
 }
 
 Particle* EffectSystem::takeParticle() {
-    Particle* p = take(freeParticles_);
+    Particle* p = take(freeParticles_, madeParticles_);
     *p = Particle{};
     return p;
 }
 void EffectSystem::giveParticle(Particle* particle) { freeParticles_.push_back(particle); }
-SwipePoint* EffectSystem::takeSwipePoint() { return take(freeSwipePoints_); }
+SwipePoint* EffectSystem::takeSwipePoint() { return take(freeSwipePoints_, madeSwipePoints_); }
 void EffectSystem::giveSwipePoint(SwipePoint* point) { freeSwipePoints_.push_back(point); }
 
 SwipeInstance* EffectSystem::takeSwipe() {
-    SwipeInstance* swipe = take(freeSwipes_);
+    SwipeInstance* swipe = take(freeSwipes_, madeSwipes_);
     swipes_.push_back(swipe);
     return swipe;
 }
@@ -78,7 +84,7 @@ ParticleEffectInstance* EffectSystem::findOrCreateEffect(SafeClass* entity, cons
     if (!mayStart(entity)) return nullptr;
     const int32_t tagIndex = modelPoint(entity, tag);
     if (ParticleEffectInstance* found = findEffect(entity, tagIndex, effect)) return found;
-    ParticleEffectInstance* e = take(freeEffects_);
+    ParticleEffectInstance* e = take(freeEffects_, madeEffects_);
     e->entity.assign(entity);
     e->tagName = tag;
     e->tagIndex = tagIndex;
@@ -119,7 +125,7 @@ void EffectSystem::startBeam(SafeClass* entity, const std::string& tag, const st
     for (BeamInstance* b : beams_)
         if (b->entity.get() == entity && b->tagIndex == tagIndex && b->name == beam) found = b;
     if (!found) {
-        found = take(freeBeams_);
+        found = take(freeBeams_, madeBeams_);
         found->entity.assign(entity);
         found->tagName = tag;
         found->tagIndex = tagIndex;
@@ -333,6 +339,7 @@ void EffectSystem::shutdown() {
     freeSwipes_.clear();
     freeParticles_.clear();
     freeSwipePoints_.clear();
+    madeEffects_ = madeBeams_ = madeSwipes_ = madeParticles_ = madeSwipePoints_ = 0;
     delete ownRandom_;
     ownRandom_ = nullptr;
 }

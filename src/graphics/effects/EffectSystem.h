@@ -302,6 +302,7 @@ private:
     std::vector<SwipeInstance*> swipes_, freeSwipes_;
     std::vector<Particle*> freeParticles_;
     std::vector<SwipePoint*> freeSwipePoints_;
+    size_t madeEffects_ = 0, madeBeams_ = 0, madeSwipes_ = 0, madeParticles_ = 0, madeSwipePoints_ = 0;
     std::vector<SwipeSample> samples_;
     RandomSystem* ownRandom_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/TextureTestSupport.h"
 #include "graphics/effects/EffectHost.h"
@@ -514,4 +515,33 @@ TEST_F(EffectSystemTest, EffectsDrawNothingFromTheServersStreams) {
     walkAndFire(host_, anchor_, 60);
     for (int32_t s = 0; s < RandomStreamCount; ++s) EXPECT_EQ(gRandomSystem->state(s), before[s]) << s;
     EXPECT_NE(host_.stream.state(RandomGeneral), client);
+}
+
+// The joints of a drawn beam come from its seed alone: the same seed draws
+// the same strip (and moves no shared stream), another seed another strip.
+TEST_F(EffectSystemTest, BeamJointsFollowTheSeedAndNoSharedStream) {
+    auto strip = [](int32_t seed) {
+        BeamRenderSurface beam;
+        beam.start = Vec3{0.0f, 0.0f, 10.0f};
+        beam.end = Vec3{100.0f, 0.0f, 10.0f};
+        beam.segments = 6;
+        beam.jitterMin = 2.0f;
+        beam.jitterMax = 6.0f;
+        beam.flags = seed;
+        ShaderBatchArrays& batch = gGraphicsSystem->batch();
+        batch.positions.clear();
+        batch.texCoords.clear();
+        batch.colors.clear();
+        batch.normals.clear();
+        batch.indices.clear();
+        beam.draw(*gGraphicsSystem, false, Shader());
+        return batch.positions;
+    };
+    uint32_t before[RandomStreamCount];
+    for (int32_t s = 0; s < RandomStreamCount; ++s) before[s] = gRandomSystem->state(s);
+    const std::vector<float> a = strip(41), again = strip(41), other = strip(42);
+    ASSERT_EQ(a.size(), 7u * 2u * 3u);
+    EXPECT_EQ(a, again);
+    EXPECT_NE(a, other);
+    for (int32_t s = 0; s < RandomStreamCount; ++s) EXPECT_EQ(gRandomSystem->state(s), before[s]) << s;
 }

@@ -40,6 +40,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ModelOwner.h"
 #include "graphics/lighting/LightingSystem.h"
+#include "support/EffectAnchors.h"
 #include "support/FixtureScene.h"
 #include "support/GlRecorder.h"
 
@@ -362,3 +363,49 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
         processTime[1] / double(times[1].size()) - processTime[0] / double(times[0].size());
 }
 BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// The 200 models with about 2,000 particles (64 flames of the scene's
+// effect around the point of view) in the window: median and 95th
+// percentile of the frame time, effects advanced a fixed 1/30 s a frame
+// (target: 95th percentile at most 25 ms).
+static void BM_200ModelsAnd2000ParticlesInAWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    unsetenv("THORNVALE_HEADLESS");
+    FixtureScene scene(nullptr);
+    ModelCrowd crowd;
+    gCrowd = &crowd;
+    GraphicsSystem::frameHooks.renderEntities = [] { gCrowd->queue(gCrowdTime); };
+    AnchorHost host;
+    gEffectHost = &host;
+    std::vector<Anchor> flames(64);
+    const WorldPosition at = FixtureScene::lookAt;
+    for (size_t i = 0; i < flames.size(); ++i) {
+        flames[i].at = WorldPosition3{at.level, at.x + float(i % 8) * 50.0f - 200.0f,
+                                      at.y + float(i / 8) * 50.0f - 200.0f, 0.0f, true};
+        gEffectSystem->startLoopingEffect(&flames[i], "sceneFlame.eff", "tag_top");
+    }
+    for (int i = 0; i < 30; ++i) {
+        gEffectSystem->update(1.0f / 30.0f);
+        gGraphicsSystem->renderFrame(1.0f / 30.0f);
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        gEffectSystem->update(1.0f / 30.0f);
+        gGraphicsSystem->renderFrame(1.0f / 30.0f);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        gCrowdTime += 1.0f / 30.0f;
+    }
+    state.counters["particles"] = double(gEffectSystem->counts().particles);
+    gEffectSystem->shutdown();
+    gEffectHost = nullptr;
+    gCrowd = nullptr;
+    std::sort(times.begin(), times.end());
+    if (times.empty()) return;
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+BENCHMARK(BM_200ModelsAnd2000ParticlesInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);

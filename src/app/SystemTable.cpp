@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/PortalSystem.h"
 #include "app/WorldGround.h"
+#include "client/ClientEffectHost.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/InputRouting.h"
@@ -51,6 +52,8 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "graphics/VideoRestart.h"
+#include "graphics/effects/EffectHost.h"
+#include "graphics/effects/EffectSystem.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "graphics/shaders/ShaderStage.h"
@@ -349,6 +352,23 @@ const std::vector<SystemRow> kRows = {
                   gGraphicsSystem->initialize(nullptr);
               }),
       startAt(SystemStage::Game, 30, [] { gGraphicsSystem->showCursor(); })}},
+    // Particle effects, beams and swipes: their script kinds, and the frame
+    // queues them before it draws.
+    {"effects",
+     SystemStage::Bootstrap,
+     [](const SystemOptions&) {
+         createSystemOnce(gEffectSystem);
+         GraphicsSystem::frameHooks.queueEffects = [] {
+             if (gEffectSystem) gEffectSystem->queueSurfaces();
+         };
+     },
+     [] {
+         GraphicsSystem::frameHooks.queueEffects = nullptr;
+         if (gEffectSystem) gEffectSystem->shutdown();
+         deleteSystem(gEffectSystem);
+     },
+     [] { return gEffectSystem != nullptr; },
+     {registerAt(145, &EffectSystem::registerTypes)}},
     // The frame's light slots; its falloff and sphere weights come from the
     // database once it loaded.
     {"lighting",
@@ -612,6 +632,7 @@ const std::vector<SystemRow> kRows = {
          GraphicsSystem::frameHooks.renderEntities = [] {
              if (gClientSystem) gClientSystem->renderEntities();
          };
+         gEffectHost = &clientEffectHost();
          GraphicsSystem::frameHooks.updateEntityVisuals = [] {
              if (gClientSystem) gClientSystem->updateEntityVisuals();
          };
@@ -642,6 +663,7 @@ const std::vector<SystemRow> kRows = {
      },
      [] {
          LightingSystem::hooks.visibilityFactor = nullptr;
+         if (gEffectHost == &clientEffectHost()) gEffectHost = nullptr;
          GameClient::hooks.pickEntity = nullptr;
          ClientSystem::textEventPoster = nullptr;
          GraphicsSystem::frameHooks.updateEntityVisuals = nullptr;
@@ -973,6 +995,7 @@ std::vector<std::string> hooksLeftSet() {
     }
     check(gGroundSource != nullptr, "gGroundSource");
     check(gLightingSystem != nullptr, "gLightingSystem");
+    check(gEffectHost != nullptr, "gEffectHost");
     check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,
           "LightingSystem::hooks");
     check(gGameClientContract != nullptr, "gGameClientContract");

@@ -13,6 +13,7 @@
 #include "engine/net/FieldRecord.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
+#include "graphics/effects/EffectSystem.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundSystem.h"
 
@@ -136,6 +137,8 @@ void ClientSystem::update(float seconds) {
         }
     }
     if (inGame && hero && hero->position().level >= 0) currentLevel = hero->position().level;
+    // The effects hold still while the player pauses (not for a menu).
+    if (gEffectSystem) gEffectSystem->update(seconds);
     updateHoveredEntity();
     sendClientUpdate(seconds);
 }

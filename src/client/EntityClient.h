@@ -438,8 +438,8 @@ private:
     void onPlayDatabaseSoundEvent(Event* event);
     // A sound file started at the entity under a key (-1 the looping one).
     void playModelSound(const std::string& path, int32_t key, bool loop) const;
-    // An effect call with the event's texts.
-    void recordEffect(const char* what, Event* event, int32_t arguments) const;
+    // The first count texts of an effect event.
+    static std::vector<std::string> effectArguments(Event* event, int32_t count);
     void drawHitPrints(const Vec2& anchor);
     void drawBars() const;
     void drawNamePlate() const;

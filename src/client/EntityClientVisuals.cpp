@@ -9,7 +9,6 @@
 #include "client/ClientSystem.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
-#include "client/EntityEffects.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/StatusEffectClient.h"
@@ -23,6 +22,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/effects/EffectSystem.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundSystem.h"
 #include "ui/core/UISystem.h"
@@ -213,27 +213,69 @@ void EntityClient::onPlayDatabaseSoundEvent(Event* event) {
     playModelSound(std::string(definitionEntry->getString(key)), 0, false);
 }
 
-void EntityClient::recordEffect(const char* what, Event* event, int32_t arguments) const {
+// The events' texts in order; a missing one reads as "".
+std::vector<std::string> EntityClient::effectArguments(Event* event, int32_t count) {
     std::vector<std::string> texts;
-    for (int32_t i = 0; i < arguments; ++i) texts.push_back(event->arguments.readString());
-    gEntityEffects.record(what, entityNumber(), std::move(texts));
+    for (int32_t i = 0; i < count; ++i) texts.push_back(event->arguments.readString());
+    return texts;
 }
 
 void EntityClient::onStartEffectEvent(Event* event) {
     // The hero's table mirror stands behind the hero, who shows its own.
-    if (isLocalPlayerMirror()) return;
-    recordEffect("startEffect", event, 2);
+    if (isLocalPlayerMirror() || !gEffectSystem) return;
+    const auto a = effectArguments(event, 2);
+    gEffectSystem->startLoopingEffect(this, a[0], a[1]);
 }
-void EntityClient::onStopEffectEvent(Event* event) { recordEffect("stopEffect", event, 2); }
-void EntityClient::onSpawnEffectEvent(Event* event) { recordEffect("spawnEffect", event, 2); }
-void EntityClient::onStartBeamEvent(Event* event) { recordEffect("startBeam", event, 2); }
-void EntityClient::onStopBeamEvent(Event* event) { recordEffect("stopBeam", event, 2); }
-void EntityClient::onStartSwipeEvent(Event* event) { recordEffect("startSwipe", event, 3); }
-void EntityClient::onStopSwipeEvent(Event* event) { recordEffect("stopSwipe", event, 3); }
-void EntityClient::onStartClientModelSwipeEvent(Event* event) { recordEffect("startClientModelSwipe", event, 4); }
-void EntityClient::onStopClientModelSwipeEvent(Event* event) { recordEffect("stopClientModelSwipe", event, 4); }
-void EntityClient::onStartAttachedSwipeEvent(Event* event) { recordEffect("startAttachedSwipe", event, 4); }
-void EntityClient::onStopAttachedSwipeEvent(Event* event) { recordEffect("stopAttachedSwipe", event, 4); }
+void EntityClient::onStopEffectEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 2);
+    gEffectSystem->stopLoopingEffect(this, a[0], a[1]);
+}
+void EntityClient::onSpawnEffectEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 2);
+    gEffectSystem->startEffect(this, a[0], a[1]);
+}
+void EntityClient::onStartBeamEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 2);
+    gEffectSystem->startBeam(this, a[1], a[0]);
+}
+void EntityClient::onStopBeamEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 2);
+    gEffectSystem->stopBeam(this, a[0], a[1]);
+}
+void EntityClient::onStartSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 3);
+    gEffectSystem->startSwipe(this, a[0], a[1], a[2], "");
+}
+void EntityClient::onStopSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 3);
+    gEffectSystem->stopSwipe(this, a[0], a[1], a[2], "");
+}
+void EntityClient::onStartClientModelSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 4);
+    gEffectSystem->startSwipe(this, a[0], a[2], a[3], a[1]);
+}
+void EntityClient::onStopClientModelSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 4);
+    gEffectSystem->stopSwipe(this, a[0], a[2], a[3], a[1]);
+}
+void EntityClient::onStartAttachedSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 4);
+    gEffectSystem->startAttachmentSwipe(this, a[0], a[2], a[3], a[1]);
+}
+void EntityClient::onStopAttachedSwipeEvent(Event* event) {
+    if (!gEffectSystem) return;
+    const auto a = effectArguments(event, 4);
+    gEffectSystem->stopAttachmentSwipe(this, a[1], a[0], a[2], a[3]);
+}
 
 // ---- Floating texts ----
 

@@ -138,13 +138,19 @@ void BeamRenderSurface::draw(GraphicsSystem& graphics, bool needNormals, const S
     colorBytes(color, colorAlpha, rgba);
     const uint32_t first = uint32_t(batch.vertexCount());
     Vec3 previous = start;
+    // The joints come from the beam's seed: one shape until the seed changes,
+    // and no shared stream moves while drawing.
+    uint32_t state = uint32_t(flags);
+    auto draw = [&state](float low, float high) {
+        state = RandomSystem::stepValue(state);
+        return low + (high - low) * (float((state >> 16) & 0x7FFFu) / 32768.0f);
+    };
     for (int32_t j = 0; j <= n; ++j) {
         const float t = float(j) / float(n);
         Vec3 point = start + (end - start) * t;
         if (j > 0 && j < n && jitterMax > 0.0f) {
-            Vec3 direction{randomFloatRange(3, -1.0f, 1.0f), randomFloatRange(3, -1.0f, 1.0f),
-                           randomFloatRange(3, -1.0f, 1.0f)};
-            if (vec3Normalize(direction) > 0.0f) point = point + direction * randomFloatRange(3, jitterMin, jitterMax);
+            Vec3 direction{draw(-1.0f, 1.0f), draw(-1.0f, 1.0f), draw(-1.0f, 1.0f)};
+            if (vec3Normalize(direction) > 0.0f) point = point + direction * draw(jitterMin, jitterMax);
         }
         // The segment this joint starts (the last joint: the one it ends).
         const float tNext = float(std::min(j + 1, n)) / float(n);

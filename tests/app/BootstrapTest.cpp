@@ -178,6 +178,7 @@ TEST(TableSteps, StartUpRunsTheStepsInOrderAndStopsInReverse) {
                                                  "resources.register",
                                                  "shaders.register",
                                                  "graphics.register",
+                                                 "effects.register",
                                                  "resources.register",
                                                  "input.register",
                                                  "keys.register",

@@ -11,7 +11,6 @@
 
 #include "client/ClientSystem.h"
 #include "client/EntityClient.h"
-#include "client/EntityEffects.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/StatusEffectClient.h"
@@ -27,6 +26,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/RenderQueue.h"
+#include "graphics/effects/EffectSystem.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "sound/SoundResources.h"
 #include "sound/SoundSystem.h"
@@ -68,10 +68,10 @@ protected:
     static SystemsSetup setup() {
         SystemsSetup s =
             databaseSetup(fixturePath("client"), {"listeners", "events", "resources", "shaders", "graphics", "sound",
-                                                  "lighting", "gameData", "clientHost", "ui"});
+                                                  "lighting", "effects", "gameData", "clientHost", "ui"});
         s.graphics = new HeadlessGraphicsSystem();
         s.prefix = "thornvale-entityvisuals-";
-        s.steps = {"resources", "shaders.register", "graphics.register", "sound"};
+        s.steps = {"resources", "shaders.register", "graphics.register", "effects.register", "sound"};
         return s;
     }
     // The game client is made once the sound system runs, as the start-up
@@ -84,13 +84,12 @@ protected:
         gClientSystem->hero = std::make_unique<PlayerClient>();
         gClientSystem->hero->setEntityNumber(1400);
         gClientSystem->hero->covenant = 2;
-        gEntityEffects.clear();
         gGameData->damageEventSpeed = 10.0f;
         gGameData->damageEventMaxTime = 2.0f;
         gGameData->damageEventFadeTime = 1.0f;
     }
     ~EntityVisualsTest() override {
-        gEntityEffects.clear();
+        gEffectSystem->shutdown();
         gClientSystem->hero.reset();
         delete gGameClient;
         gGameClient = nullptr;
@@ -111,12 +110,6 @@ protected:
             n += c.inUse && !c.fadingOut && c.owner == owner && c.key == key ? 1 : 0;
         return n;
     }
-    static std::vector<std::string> effectNames() {
-        std::vector<std::string> names;
-        for (const EntityEffectCall& call : gEntityEffects.calls) names.push_back(call.what);
-        return names;
-    }
-
     SystemsEnvironment env_;
 };
 }  // namespace
@@ -242,16 +235,31 @@ TEST_F(EntityVisualsTest, ModelEventsPlaySoundsAndAskForEffects) {
     EXPECT_EQ(channelsOf(30, -1), 1);
     // The sound and the database sound: two one-shots under key 0.
     EXPECT_EQ(channelsOf(30, 0), 2);
-    EXPECT_EQ(effectNames(), (std::vector<std::string>{"startEffect", "spawnEffect", "startBeam", "startSwipe",
-                                                       "startClientModelSwipe", "startAttachedSwipe"}));
-    EXPECT_EQ(gEntityEffects.calls[0].arguments, (std::vector<std::string>{"sparks", "tag_top"}));
-    EXPECT_EQ(gEntityEffects.calls[5].arguments, (std::vector<std::string>{"arc", "tag_hand", "tag_a", "tag_b"}));
-    EXPECT_EQ(gEntityEffects.calls[0].entity, 30);
-    gEntityEffects.clear();
+    // The effects of the events, bound to the mirror: the chime's model has
+    // none of the tags, so every tag index is -1.
+    const EffectSystem& fx = *gEffectSystem;
+    ASSERT_EQ(fx.effects().size(), 2u);
+    EXPECT_EQ(fx.effects()[0]->name, "sparks.eff");
+    EXPECT_TRUE(fx.effects()[0]->emitting);
+    EXPECT_EQ(fx.effects()[1]->name, "puff.eff");
+    EXPECT_FALSE(fx.effects()[1]->emitting);
+    EXPECT_EQ(fx.effects()[0]->entity.get(), blade);
+    ASSERT_EQ(fx.beams().size(), 1u);
+    EXPECT_EQ(fx.beams()[0]->name, "ray.bem");
+    EXPECT_EQ(fx.beams()[0]->tagName, "tag_top");
+    EXPECT_TRUE(fx.beams()[0]->active);
+    // The own model's swipe and the main hand's; the attached one finds no
+    // attachment tag.
+    ASSERT_EQ(fx.swipes().size(), 2u);
+    EXPECT_EQ(fx.swipes()[0]->location, 17);
+    EXPECT_EQ(fx.swipes()[1]->location, 14);
+    EXPECT_EQ(fx.swipes()[1]->firstTagName, "tag_a");
     blade->onAnimationEvent(off, 1, -1);
     EXPECT_EQ(channelsOf(30, -1), 0);
-    EXPECT_EQ(effectNames(), (std::vector<std::string>{"stopEffect", "stopBeam", "stopSwipe", "stopClientModelSwipe",
-                                                       "stopAttachedSwipe"}));
+    EXPECT_FALSE(fx.effects()[0]->emitting);
+    EXPECT_FALSE(fx.beams()[0]->active);
+    EXPECT_EQ(fx.beams()[0]->entity.get(), nullptr);
+    for (const SwipeInstance* swipe : fx.swipes()) EXPECT_FALSE(swipe->active);
     // The unknown "ring" is reported once, however often it fires.
     EXPECT_EQ(errors.countWith("Couldn't find event ring"), 1);
 
@@ -269,9 +277,10 @@ TEST_F(EntityVisualsTest, StartEffectOnTheHerosTableMirrorDoesNothing) {
     gResourceSystem->waitUntilLoaded();
     ASSERT_TRUE(own->isLocalPlayerMirror());
     own->onAnimationEvent(own->bodyModel()->pickAnimation("idle"), 1, -1);
-    const std::vector<std::string> names = effectNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "startEffect"), 0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "spawnEffect"), 1);
+    // The hero shows its own: nothing is bound to its table mirror.
+    EXPECT_TRUE(gEffectSystem->effects().empty());
+    EXPECT_TRUE(gEffectSystem->beams().empty());
+    EXPECT_TRUE(gEffectSystem->swipes().empty());
 }
 
 TEST_F(EntityVisualsTest, TheLightTakesTheAppearanceAndTheOffset) {

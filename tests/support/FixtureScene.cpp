@@ -23,8 +23,8 @@ SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed) {
     setup.seed = seed;
     setup.database = true;
     setup.loadDatabase = true;
-    setup.rows = {"names", "resources", "shaders", "graphics", "lighting", "gameData", "world"};
-    setup.steps = {"resources", "shaders", "graphics", "lighting", "world"};
+    setup.rows = {"names", "resources", "shaders", "graphics", "effects", "lighting", "gameData", "world"};
+    setup.steps = {"resources", "shaders", "graphics", "effects", "lighting", "world"};
     return setup;
 }
 }  // namespace

@@ -3,7 +3,7 @@
 // tests/fixtures/graphics/scene (one level of plain grounds with a marker
 // tile and two props) built with a fixed seed, the level held and generated, a
 // look-at point on it answered through the frame's local-view hook, and the
-// graphics (the given one), the lighting and the world's ground source made
+// graphics (the given one), the effects, the lighting and the world's ground source made
 // through the system table's rows. Where no client answers, the scene answers
 // that a game runs: every frame is drawn and shown, as in play.
 #include <cstdint>

@@ -583,6 +583,28 @@ Image flame(int32_t frame) {
     return image;
 }
 
+// A swipe's ribbon: white, bright along the blade's edge (the top rows) and
+// thinning toward the hilt.
+Image swipeRibbon() {
+    Image image(64, 32, 4);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x) image.set(x, y, Rgb{255, 255, 255}, y * y * 255 / (31 * 31));
+    return image;
+}
+
+// A falling raindrop: a pale blue streak, faint at both ends.
+Image rainStreak() {
+    Image image(8, 32, 4);
+    for (int32_t y = 0; y < 32; ++y) {
+        const int32_t along = 255 - std::abs(2 * y - 31) * 255 / 31;
+        for (int32_t x = 0; x < 8; ++x) {
+            const int32_t across = std::max(0, 255 - std::abs(2 * x - 7) * 80);
+            image.set(x, y, Rgb{190, 210, 255}, along * across / 255 * 3 / 4);
+        }
+    }
+    return image;
+}
+
 // A tiled interface background: dark slate with a faint weave, a little
 // transparent.
 Image panelTile() {
@@ -855,6 +877,8 @@ std::map<std::string, std::string> generate(const std::string& assets) {
     files["Textures/Effects/spark.tga"] = spark().tga();
     files["Textures/Effects/smoke.tga"] = smoke().tga();
     for (int32_t f = 0; f < 4; ++f) files["Textures/Effects/flame" + std::to_string(f + 1) + ".tga"] = flame(f).tga();
+    files["Textures/Effects/swipe.tga"] = swipeRibbon().tga();
+    files["Textures/Effects/rain.tga"] = rainStreak().tga();
     files["Textures/Effects/water.tga"] =
         tile(TileLook{"", Pattern::Ripples, {40, 90, 130}, {150, 200, 230}, 20}, 71).tga();
     files["Textures/Interface/panelTile.tga"] = panelTile().tga();

@@ -1,0 +1,6 @@
+#pragma once
+// The client's answers to the effects: its entity mirrors, weather, pause
+// and random streams.
+class EffectHost;
+
+EffectHost& clientEffectHost();

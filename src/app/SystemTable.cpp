@@ -11,6 +11,7 @@
 #include "client/PlayerClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserProfile.h"
+#include "client/WeatherClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/HostContracts.h"
@@ -50,6 +51,7 @@
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "graphics/shaders/ShaderStage.h"
+#include "graphics/shaders/WeatherView.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -568,8 +570,17 @@ const std::vector<SystemRow> kRows = {
              if (gGraphicsSystem)
                  gGraphicsSystem->addTextEvent(text.text, text.x, text.y, text.seconds, text.kind, text.centred, false);
          };
+         WeatherView::source = [](float& windX, float& windY, float& value, float& multiplier) {
+             if (!gWeatherClient) return;
+             const WeatherClient& weather = *gWeatherClient;
+             windX = weather.wind().x;
+             windY = weather.wind().y;
+             value = weather.intensity();
+             multiplier = weather.getAreaWeatherMult();
+         };
      },
      [] {
+         WeatherView::source = nullptr;
          LightingSystem::hooks.visibilityFactor = nullptr;
          GameClient::hooks.pickEntity = nullptr;
          ClientSystem::textEventPoster = nullptr;
@@ -898,6 +909,8 @@ std::vector<std::string> hooksLeftSet() {
         check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");
     }
     check(gGroundSource != nullptr, "gGroundSource");
+    check(WeatherView::source != nullptr, "WeatherView::source");
+    check(WeatherClient::hooks.precacheEffects != nullptr, "WeatherClient::hooks.precacheEffects");
     check(gLightingSystem != nullptr, "gLightingSystem");
     check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,
           "LightingSystem::hooks");

@@ -94,10 +94,11 @@ void WeatherClient::load() {
     // A letter outside a..z would give a negative or over-bright flash: it
     // counts as "a", the dark letter.
     for (std::string& pattern : lightningStrings_) {
-        bool bad = false;
+        const std::string given = pattern;
         for (char& c : pattern)
-            if (c < 'a' || c > 'z') c = 'a', bad = true;
-        if (bad) printWarning("LightningString \"%s\": letters outside a to z count as \"a\"\n", pattern.c_str());
+            if (c < 'a' || c > 'z') c = 'a';
+        if (pattern != given)
+            printWarning("LightningString \"%s\": letters outside a to z count as \"a\"\n", given.c_str());
     }
     maxThunderTime_ = entry->getFloat("MaxThunderTime");
 }

@@ -310,7 +310,7 @@ TEST_F(WeatherTest, StrongWindPutsOutTheTorchesThatFearIt) {
     WorldPosition spot;
     ASSERT_TRUE(gGame->findOpenSpot(WorldPosition{1, 11.5f * 64.0f, 3.5f * 64.0f, true}, spot, 4, nullptr, true, false,
                                     false, 0));
-    auto* windy = new Torch(gDatabase->findEntry("ObjectBaseTorch"), spot, 4, 1);  // MaxWind 6
+    auto* windy = new Torch(gDatabase->findEntry("ObjectBaseTorch"), spot, 4, 1);     // MaxWind 6
     auto* still = new Torch(gDatabase->findEntry("ObjectEmberBrazier"), spot, 4, 1);  // MaxWind 0
     ASSERT_GE(gGame->addEntity(windy, 0, true), 0);
     ASSERT_GE(gGame->addEntity(still, 0, true), 0);

@@ -223,7 +223,9 @@ bool WeatherSystem::addFront(std::unique_ptr<WeatherFront> front) {
 }
 
 void WeatherSystem::update(float seconds) {
-    if (!frontStartTimer_.running) frontStartTimer_.start();
+    // Without slots no front can ever start: the start timer stays stopped
+    // and takes no draws from the shared stream.
+    if (settings_.maxFronts > 0 && !frontStartTimer_.running) frontStartTimer_.start();
     frontStartTimer_.tick(seconds);
     if (frontStartTimer_.isExpired()) {
         tryStartFront(pickBirthPosition());

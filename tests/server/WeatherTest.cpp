@@ -197,7 +197,7 @@ TEST_F(WeatherTest, NoSlotsNoFrontsAndAChangeEveryTickWithoutAChangeTime) {
     weather().setMaxFronts(0);
     for (int i = 0; i < 400; ++i) weather().update(kTick);
     EXPECT_EQ(weather().getActiveFrontCount(), 0);
-    EXPECT_TRUE(weather().frontStartTimer().running);
+    EXPECT_FALSE(weather().frontStartTimer().running);
 
     weather().setMaxFronts(3);
     weather().settings().randomChangeTime = 0.0f;

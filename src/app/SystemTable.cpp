@@ -14,6 +14,7 @@
 #include "client/PlayerClient.h"
 #include "client/UIClientBridge.h"
 #include "client/UserProfile.h"
+#include "client/WeatherClient.h"
 #include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/DebugSystem.h"
@@ -57,6 +58,7 @@
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "graphics/shaders/ShaderStage.h"
+#include "graphics/shaders/WeatherView.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -660,8 +662,17 @@ const std::vector<SystemRow> kRows = {
              if (gGraphicsSystem)
                  gGraphicsSystem->addTextEvent(text.text, text.x, text.y, text.seconds, text.kind, text.centred, false);
          };
+         WeatherView::source = [](float& windX, float& windY, float& value, float& multiplier) {
+             if (!gWeatherClient) return;
+             const WeatherClient& weather = *gWeatherClient;
+             windX = weather.wind().x;
+             windY = weather.wind().y;
+             value = weather.intensity();
+             multiplier = weather.getAreaWeatherMult();
+         };
      },
      [] {
+         WeatherView::source = nullptr;
          LightingSystem::hooks.visibilityFactor = nullptr;
          if (gEffectHost == &clientEffectHost()) gEffectHost = nullptr;
          GameClient::hooks.pickEntity = nullptr;
@@ -994,6 +1005,8 @@ std::vector<std::string> hooksLeftSet() {
         check(f.rebuildGroundDetail != nullptr, "GraphicsSystem::frameHooks.rebuildGroundDetail");
     }
     check(gGroundSource != nullptr, "gGroundSource");
+    check(WeatherView::source != nullptr, "WeatherView::source");
+    check(WeatherClient::hooks.precacheEffects != nullptr, "WeatherClient::hooks.precacheEffects");
     check(gLightingSystem != nullptr, "gLightingSystem");
     check(gEffectHost != nullptr, "gEffectHost");
     check(LightingSystem::hooks.visibilityFactor != nullptr || LightingSystem::hooks.exploredAt != nullptr,

@@ -4,6 +4,7 @@
 
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
+#include "client/WeatherClient.h"
 #include "engine/core/Print.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
@@ -51,11 +52,13 @@ GameClient::GameClient()
             gResourceSystem->request(name, precachedFonts.back());
         }
     }
+    createClientWeather(this);
     reset();
 }
 
 GameClient::~GameClient() {
     reset();
+    deleteClientWeather(this);
     for (FieldRecord* r : baselines_) deleteFieldRecord(r);
 }
 
@@ -192,6 +195,7 @@ bool GameClient::readGameState(BitStream& s) {
     drinkPriceMultiplier = s.readFloat();
     itemPriceMultiplier = s.readFloat();
     for (float& w : weather) w = s.readFloat();
+    if (WeatherClient* own = clientWeatherOf(this)) own->setState(weather[0], weather[1], weather[2]);
     const int32_t modifiers = readListCount(s, minIntBits(s), 65536);
     if (modifiers < 0) {
         s.markFailed();
@@ -286,6 +290,12 @@ void GameClient::reset() {
     worldModifiers.clear();
     timeOfDay = 12.0f;
     dayOfYear = 0;
+    // A game left in rain must not keep its loop playing.
+    for (float& w : weather) w = 0.0f;
+    if (WeatherClient* own = clientWeatherOf(this)) {
+        own->stopRainSound();
+        own->setState(0.0f, 0.0f, 0.0f);
+    }
     gameTimeStep = 1.0f;
     ambientMultiplier = 1.0f;
     lightingValue = 1.0f;

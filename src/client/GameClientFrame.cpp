@@ -8,6 +8,7 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/WeatherClient.h"
 #include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
@@ -130,6 +131,7 @@ void GameClient::showHelpTopic(const std::string& topic) {
 
 void GameClient::enterGame() {
     inGame = true;
+    if (WeatherClient::hooks.precacheEffects) WeatherClient::hooks.precacheEffects();
     if (gWorld) {
         gWorld->addTownObserver();
         addOnce(gWorld->callbacks.levelReadyCallbacks, &levelReady);
@@ -172,6 +174,15 @@ void GameClient::update(float seconds) {
     for (auto& c : covenants_) c->update(seconds);
     if (playerCovenant_) playerCovenant_->updateAfterEntities(seconds);
     runEndOfGame();
+    if (WeatherClient* own = clientWeatherOf(this)) {
+        // The local player and the day counter, then the weather's frame.
+        int32_t entity = -1;
+        WorldPosition at;
+        const bool present = inGame && gameClient().localPlayer(entity, at);
+        own->setLocalPlayer(present, entity, at.level);
+        own->setDayCounter(dayOfYear);
+        own->update(seconds);
+    }
     updateAmbientLight(seconds);
     if (gLightingSystem) gLightingSystem->radiusScale = lightingValue;
     rebuildRankings();
@@ -232,7 +243,10 @@ void GameClient::updateAmbientLight(float seconds) {
         std::copy(want, want + 3, ambientColor);
     }
     ambientFadeTime = fade;
-    const Vec3 color{ambientColor[0], ambientColor[1], ambientColor[2]};
+    // The weather darkens and flashes the eased colour, not the colour kept.
+    float lit[3] = {ambientColor[0], ambientColor[1], ambientColor[2]};
+    if (const WeatherClient* own = clientWeatherOf(this)) own->applyToSunlight(lit);
+    const Vec3 color{lit[0], lit[1], lit[2]};
     if ((color.x == 0.0f && color.y == 0.0f && color.z == 0.0f) || gameClient().gamePaused() || !gLightingSystem)
         return;
     if (gColorSystem) {

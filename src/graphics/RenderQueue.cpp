@@ -17,6 +17,7 @@
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/shaders/ShaderStage.h"
 #include "graphics/shaders/StageEvaluation.h"
+#include "graphics/shaders/WeatherView.h"
 
 namespace {
 constexpr int32_t kWorldInstance = 4095;
@@ -379,6 +380,8 @@ void GraphicsSystem::beginShaderBatch(Shader* shader) {
     b.shaderTime = 0.0f;
 }
 
+void (*WeatherView::source)(float& windX, float& windY, float& value, float& multiplier) = nullptr;
+
 void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     ShaderBatchArrays& b = batch_;
     Shader* shader = b.shader;
@@ -401,6 +404,7 @@ void GraphicsSystem::flushShaderBatch(RenderSurface* surface, bool fullBright) {
     frame.detailModelMovement = r_detailModelMovement.boolValue();
     frame.fullBright = fullBright || (surface && surface->fullBright);
     frame.lighting = gLightingSystem;
+    if (WeatherView::source) WeatherView::source(frame.windX, frame.windY, frame.weatherValue, frame.weatherMultiplier);
 
     b.colors.resize(size_t(vertices) * 4);
     b.savedColors.resize(size_t(vertices) * 3);

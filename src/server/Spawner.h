@@ -82,8 +82,9 @@ public:
 
     // ---- Weather ----
     WeatherSystem& weather() const { return *weather_; }
-    // The weather's step of the tick; the weather work fills it.
-    void updateWeather(float seconds) { (void)seconds; }
+    // The weather's step of the tick: the fronts move on, and when one began
+    // or ended while it rains at the arrival point, the town talks of rain.
+    void updateWeather(float seconds);
 
     // ---- SpawnHost ----
     ItemBase* createItem() override;
@@ -140,6 +141,21 @@ public:
     void addExtraEvent(const std::string& entryName, float weight) override;
     void removeExtraEvent(const std::string& entryName, float weight) override;
     void scalePriceFactors(float food, float drink, float item, bool apply) override;
+    // What the weather makes in the game (SpawnerWeather.cpp).
+    int32_t dayOfYear() const override;
+    EntityBase* spawnWeatherEntity(const std::string& modelFile, const WorldPosition& position, float scale,
+                                   float lightFalloff, float lifeSeconds) override;
+    void spawnEffectModel(const std::string& modelFile, const WorldPosition& position, float seconds) override;
+    void launchProjectile(const std::string& entryName, EntityBase* source, EntityBase* target) override;
+    float nearestLivingPlayerDistance(const WorldPosition& position) const override;
+    bool hasFirstPlayer() const override;
+    void lightningStruckNear(const WorldPosition& position, float radius) override;
+    int32_t dealAreaDamage(int32_t amount, EntityBase* source, const WorldPosition& position, float radius,
+                           int32_t damageType) override;
+    EntityBase* spawnWeatherMonster(MonsterTypeDefinition* type, int32_t level, const WorldPosition& position,
+                                    float lifeSeconds, const std::string& projectileEntry) override;
+    void removeAndDelete(EntityBase* entity) override;
+    void blowOutTorches(const WorldPosition& position, float radius, float windSpeed) override;
 
 private:
     int32_t objectTypeOf(const DatabaseEntry* entry);

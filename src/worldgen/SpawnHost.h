@@ -180,6 +180,57 @@ public:
     virtual void scalePriceFactors(float food, float drink, float item, bool apply) {
         (void)food, (void)drink, (void)item, (void)apply;
     }
+
+    // ---- What the weather makes in the game ----
+    virtual int32_t dayOfYear() const { return 0; }
+    // A still effect entity of the model: scaled, not solid, not to be used,
+    // lit white with the falloff when it is above 0, deleted after the
+    // seconds. Null, nothing left behind, when the table has no room.
+    virtual EntityBase* spawnWeatherEntity(const std::string& modelFile, const WorldPosition& position, float scale,
+                                           float lightFalloff, float lifeSeconds) {
+        (void)modelFile, (void)position, (void)scale, (void)lightFalloff, (void)lifeSeconds;
+        return nullptr;
+    }
+    // The game's effect model shown at the position for the seconds.
+    virtual void spawnEffectModel(const std::string& modelFile, const WorldPosition& position, float seconds) {
+        (void)modelFile, (void)position, (void)seconds;
+    }
+    // A projectile of the entry from source to target without damage.
+    virtual void launchProjectile(const std::string& entryName, EntityBase* source, EntityBase* target) {
+        (void)entryName, (void)source, (void)target;
+    }
+    // The distance to the nearest living player; negative without one.
+    virtual float nearestLivingPlayerDistance(const WorldPosition& position) const {
+        (void)position;
+        return -1.0f;
+    }
+    // Whether the game's player list has a first entry that is set.
+    virtual bool hasFirstPlayer() const { return false; }
+    // Every entity within the radius hears a lightning strike.
+    virtual void lightningStruckNear(const WorldPosition& position, float radius) { (void)position, (void)radius; }
+    // The amount of the damage type from the source to every living entity
+    // within the radius; the total dealt.
+    virtual int32_t dealAreaDamage(int32_t amount, EntityBase* source, const WorldPosition& position, float radius,
+                                   int32_t damageType) {
+        (void)amount, (void)source, (void)position, (void)radius, (void)damageType;
+        return 0;
+    }
+    // A monster of the type at the level on a free spot near the position,
+    // deleted after the seconds, launching the projectile entry at the
+    // position with its attack damage for as long; neither is saved with the
+    // world. Null, nothing left behind, when any of it cannot be made.
+    virtual EntityBase* spawnWeatherMonster(MonsterTypeDefinition* type, int32_t level, const WorldPosition& position,
+                                            float lifeSeconds, const std::string& projectileEntry) {
+        (void)type, (void)level, (void)position, (void)lifeSeconds, (void)projectileEntry;
+        return nullptr;
+    }
+    // Takes the entity out of the game and deletes it.
+    virtual void removeAndDelete(EntityBase* entity) { (void)entity; }
+    // Puts every torch within the radius out whose wind limit is above 0 and
+    // not above the wind speed.
+    virtual void blowOutTorches(const WorldPosition& position, float radius, float windSpeed) {
+        (void)position, (void)radius, (void)windSpeed;
+    }
 };
 
 // Installed by the server's game; null until then.

@@ -11,6 +11,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
@@ -50,6 +51,9 @@ TEST(ActorDriver, EverySampleMonsterDiesDropsAndGoes) {
         ASSERT_GE(gGame->addEntity(slayer, 0, false), 0);
         std::vector<SafePointer<Actor>> monsters;
         for (MonsterTypeDefinition* type : types) {
+            // A storm's tornado is made so that nothing hurts it: it only
+            // goes when its time is up.
+            if (type->archetype && !type->archetype->canBeHurt) continue;
             for (int32_t rarity : {MonsterRarity::Normal, MonsterRarity::Uncommon, MonsterRarity::Rare}) {
                 auto* actor = dynamic_cast<Actor*>(
                     gSpawnSystem->createMonster(type, rarity, std::max(type->minLevel, 1), false, false, true));

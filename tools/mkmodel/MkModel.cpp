@@ -666,6 +666,15 @@ void addProps(std::map<std::string, std::string>& files, const std::vector<std::
          {{{0, 16, 1}, {16, 2, 1}}, {{0, -16, 1}, {16, 2, 1}}, {{16, 0, 1}, {2, 16, 1}}, {{-16, 0, 1}, {2, 16, 1}}},
          0xe0501a},
         {"arcSpark", {{{0, 0, 0}, {3, 3, 3}}}, 0xc0d0ff},
+        // The weather: a dark cloud a bolt leaves, the white flash where it
+        // lands and the burst after it, a tornado's funnel, a puddle and a
+        // sheet of ice.
+        {"lightningSource", {{{0, 0, 0}, {10, 10, 3}}, {{4, 3, 2}, {6, 6, 3}}}, 0x3a3e4a},
+        {"lightningDest", {{{0, 0, 2}, {8, 8, 2}}, {{0, 0, 10}, {2, 2, 8}}}, 0xf8f8ff},
+        {"lightningBoltExplosionWeather", {{{0, 0, 8}, {14, 14, 8}}, {{0, 0, 22}, {7, 7, 6}}}, 0xe0e8ff},
+        {"tornado", {{{0, 0, 8}, {5, 5, 8}}, {{0, 0, 26}, {9, 9, 10}}, {{0, 0, 48}, {15, 15, 12}}}, 0x8a8478},
+        {"puddle", {{{0, 0, 0.5}, {18, 12, 0.5}}}, 0x4a6a8a},
+        {"iceSheet", {{{0, 0, 0.5}, {18, 14, 0.5}}}, 0xc8e8f8},
         // A traveller arriving through a gate: a pale column over a ring.
         {"teleport", {{{0, 0, 1}, {14, 14, 1}}, {{0, 0, 24}, {4, 4, 22}}, {{0, 0, 48}, {8, 8, 2}}}, 0xb0c8ff},
         {"dart", {{{0, 0, 0}, {6, 1, 1}}, {{-6, 0, 0}, {2, 2, 1}}}, 0x4a4a3a},

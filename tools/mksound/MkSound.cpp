@@ -476,6 +476,42 @@ Track wind() {
     return out;
 }
 
+// Rain, a second and a half that loops: brighter noise for harder rain, with
+// drops (short clicks) at seeded places, its ends faded like the wind's.
+Track rain(int32_t brightness, int32_t dropsPerSecond, int32_t gain, uint32_t seed) {
+    const int64_t length = samplesOf(1500);
+    const int64_t overlap = samplesOf(250);
+    Noise noise(seed);
+    Noise drops(seed ^ 0x7A11u);
+    LowPass low{brightness};
+    Track raw(static_cast<size_t>(length + overlap), 0);
+    const int64_t dropEvery = kRate / std::max(dropsPerSecond, 1);
+    for (int64_t n = 0; n < length + overlap; ++n) {
+        int32_t s = low(noise.next()) * gain;
+        if (n % dropEvery < 24) s += (drops.next() >> 2) * int32_t(24 - n % dropEvery) / 24;
+        raw[size_t(n)] = clip16(s);
+    }
+    Track out(static_cast<size_t>(length), 0);
+    for (int64_t n = 0; n < length; ++n) {
+        int32_t s = raw[size_t(n)];
+        if (n < overlap)
+            s = int32_t((int64_t(raw[size_t(n)]) * n + int64_t(raw[size_t(length + n)]) * (overlap - n)) / overlap);
+        out[size_t(n)] = s;
+    }
+    return out;
+}
+
+// Thunder: a long low rumble, deep noise that swells and rolls away.
+Track thunder() {
+    Track out(static_cast<size_t>(samplesOf(2500)), 0);
+    Noise noise(0x7B0Du);
+    LowPass low{700};
+    LowPass lower{300};
+    for (size_t n = 0; n < out.size(); ++n)
+        out[n] = clip16(scale(lower(low(noise.next())), envelope(int64_t(n), samplesOf(120), int64_t(out.size()))) * 9);
+    return out;
+}
+
 // A torch's fire, a second that loops: a soft low roar with sharp pops at
 // seeded places, its ends faded into each other like the wind's.
 Track fireCrackle() {
@@ -751,6 +787,11 @@ std::map<std::string, std::string> waveFiles() {
         {"Sounds/Ambient/cricket.wav", wave({cricket()}, kRate, 16)},
         {"Sounds/Ambient/wind.wav", wave({wind()}, kRate, 16)},
         {"Sounds/Ambient/fireCrackle.wav", wave({fireCrackle()}, kRate, 16)},
+        // Rain in three strengths, each a seamless loop, and thunder.
+        {"Sounds/Weather/rainLight.wav", wave({rain(1200, 6, 1, 0x4A01u)}, kRate, 16)},
+        {"Sounds/Weather/rainMedium.wav", wave({rain(3000, 14, 2, 0x4A02u)}, kRate, 16)},
+        {"Sounds/Weather/rainHard.wav", wave({rain(6000, 30, 3, 0x4A03u)}, kRate, 16)},
+        {"Sounds/Weather/thunder.wav", wave({thunder()}, kRate, 16)},
         // The interface's cues: rings for good news, clangs for bad.
         {"Sounds/Interface/itemPickup.wav", wave({coin(160000)}, kRate, 16)},
         {"Sounds/Interface/itemRepair.wav", wave({swordHit(98000, 0x5101u)}, kRate, 16)},

@@ -1133,3 +1133,32 @@ MonsterCovenantCaptain {
     ModelName Models/Heroes/warrior.mdl
     Scale 1.1
 }
+
+// ---- The tornado a storm raises: nothing hurts it and it drops nothing ----
+ArchetypeTornado {
+    Base ArchetypeBase
+    Class ClassMonsterGeneric
+    ArchetypeName Tornado
+    FactionName FactionKiln
+    ModelName Models/Monsters/tornado.mdl
+    BaseSpeed 60
+    Radius 16
+    SelectRadius 18
+    SpawnChance 0
+    CanBeAttacked 0
+    CanBeHurt 0
+    CanBeSelected 0
+    CanPlayerAttack 0
+    NoLoot 1
+}
+
+MonsterTornado {
+    Type MonsterType
+    Archetype ArchetypeTornado
+    Name "Tornado"
+    PluralName "Tornadoes"
+    MinLevel 1
+    MaxLevel 100
+    SpawnChance 0
+    ModelName Models/Monsters/tornado.mdl
+}

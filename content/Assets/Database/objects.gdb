@@ -397,3 +397,24 @@ ChestRewardLarge {
     AtLeastOneOrAboveRarity Rare
     IncreasedMagicChance 60
 }
+
+// ---- What the weather leaves ----
+// A puddle of rain water, and the ice a puddle becomes in winter: ground
+// traps that anyone may step on again and again, drying up after 90 seconds.
+TrapWater {
+    ObjectType Trap
+    ModelName Models/Props/puddle.mdl
+    SpawnChance 0
+    TriggerDistance 20
+    ThinkTime 0.4
+    TriggerChance 1
+    HitEverything 1
+    MultipleTriggers 1
+    MaxLife 90
+    DontSave 1
+}
+
+TrapIce {
+    Base TrapWater
+    ModelName Models/Props/iceSheet.mdl
+}

@@ -114,3 +114,22 @@ ProjEmberVentRing {
     LightIntensity 40
     LightColor "1 0.45 0.15"
 }
+
+// The bolt of a lightning strike: a beam from the cloud to the ground that
+// hurts nobody by itself.
+ProjWeatherLightningBolt {
+    Base BaseProj
+    ModelName Models/Effects/arcSpark.mdl
+    ProjectileType Beam
+    Life 1
+    LightIntensity 80
+    LightColor "0.9 0.9 1"
+}
+
+// A tornado's wandering ring: it hurts whatever it sweeps over.
+ProjTornadoNatural {
+    Base BaseProj
+    ProjectileType MovingRing
+    Speed 60
+    Life 20
+}

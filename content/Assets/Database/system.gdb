@@ -218,7 +218,60 @@ FactionSystem {
     NpcFactionName FactionTown
 }
 
+// Fronts of rain and wind drift over the vale: a try to start one every one
+// to three minutes, at most three at once, each lasting two to five minutes
+// between fades of 20 to 40 seconds.
 Weather {
+    MinFrontStartTime 60
+    MaxFrontStartTime 180
+    MaxFronts 3
+    FrontChance 0.6
+    MinFrontIntensity 0.3
+    MaxFrontIntensity 1.0
+    MaxTotalIntensity -1
+    MaxFrontWindSpeed 8
+    MaxTotalWindSpeed -1
+    MinFrontFadeUpTime 20
+    MaxFrontFadeUpTime 40
+    MinFrontTime 120
+    MaxFrontTime 300
+    MinFrontFadeDownTime 20
+    MaxFrontFadeDownTime 40
+    MinIntensityChange -0.1
+    MaxIntensityChange 0.1
+    MinWindVelocityChange -1
+    MaxWindVelocityChange 1
+    RandomChangeTime 15
+    MinFrontSpeed 10
+    MaxFrontSpeed 40
+    MinFrontMinDistance 0.5
+    MaxFrontMinDistance 1
+    MinFrontMaxDistance 1.5
+    MaxFrontMaxDistance 3
+    BaseRealLightningChance 0.0004
+    LightningDamageMinPerLevel 2
+    LightningDamageMaxPerLevel 3
+    BaseTornadoChance 0.01
+    TornadoTryTime 40
+    TornadoTime 20
+    BasePuddleChance 0.002
+    // What the client hears and sees.
+    LowestSunlightMult 0.45
+    SoundLightRain Sounds/Weather/rainLight.wav
+    SoundMediumRain Sounds/Weather/rainMedium.wav
+    SoundHardRain Sounds/Weather/rainHard.wav
+    SoundThunder Sounds/Weather/thunder.wav
+    LightRainMinIntensity 0.05
+    MediumRainMinIntensity 0.35
+    HardRainMinIntensity 0.7
+    RainSoundFadeTime 2
+    LightningCheckTime 4
+    BaseLightningChance 0.25
+    MaxLightningIntensity 1.5
+    LightningString aazzaaaammaaz
+    LightningString azazaaaaaaaaqqa
+    LightningString aaazzzzzmmgga
+    MaxThunderTime 4
 }
 
 DialogSoundSystem {

@@ -65,6 +65,12 @@ public:
     Entity* getSource() const { return source_; }
     Entity* getTarget() const { return target_; }
     Entity* getBeamStart() const { return beamStart_; }
+    // The projectile lives this many seconds from now, whatever its entry says.
+    void setLifetime(float seconds) {
+        lifeTimer_.running = true;
+        lifeTimer_.length = seconds;
+        lifeTimer_.remaining = seconds;
+    }
     // Points the projectile's chain at its first projectile.
     static void setChainFirst(Projectile* first, Projectile* projectile) {
         if (projectile) projectile->chainFirst_ = first;

@@ -27,6 +27,7 @@
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
+#include "server/Spawner.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
@@ -37,6 +38,7 @@
 #include "shared/InventoryBase.h"
 #include "shared/InventoryLayout.h"
 #include "worldgen/SpawnSystem.h"
+#include "worldgen/WeatherSystem.h"
 
 namespace {
 // The doors within the distance of the position.
@@ -435,10 +437,8 @@ bool Skill::hasWind(const Skill* skill) {
 }
 
 void Skill::blowWind(const Skill* skill, const WorldPosition& position) {
-    if (!hasWind(skill)) return;
-    // The weather's torch wind takes the reach and the strength; it puts out
-    // torches once the weather runs on the server.
-    (void)position;
+    if (!hasWind(skill) || !gGame) return;
+    gGame->spawner().weather().blowOutTorches(position, skill->definition->windDistance, skill->definition->windPower);
 }
 
 bool Skill::hasShutDoors(const Skill* skill) {

@@ -27,6 +27,7 @@
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "worldgen/SpawnHost.h"
+#include "worldgen/WeatherSystem.h"
 #include "worldgen/WorldModifier.h"
 
 namespace {
@@ -179,7 +180,6 @@ void NetRecords::writeBaselines(BitStream& message) const {
 }
 
 void NetRecords::writeNetworkState(BitStream& stream, Player* player) {
-    (void)player;
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
     // A list's count: a nested record list while recording, else an int.
     auto beginList = [&](int32_t count) {
@@ -231,9 +231,7 @@ void NetRecords::writeNetworkState(BitStream& stream, Player* player) {
     stream.writeFloat(game_.foodPriceMultiplier);
     stream.writeFloat(game_.drinkPriceMultiplier);
     stream.writeFloat(game_.itemPriceMultiplier);
-    // The weather's state comes with the weather on the server: intensity
-    // and wind, none yet.
-    for (int i = 0; i < 3; ++i) stream.writeFloat(0.0f);
+    game_.spawner().weather().writeState(player, stream);
     std::vector<int32_t> shown;
     for (const auto& modifier : game_.spawner().worldModifiers()) {
         if (!modifier || modifier->secret) continue;

@@ -635,6 +635,7 @@ const std::vector<SystemRow> kRows = {
              if (gClientSystem) gClientSystem->renderEntities();
          };
          gEffectHost = &clientEffectHost();
+         WeatherClient::hooks.precacheEffects = &startWeatherEffects;
          GraphicsSystem::frameHooks.updateEntityVisuals = [] {
              if (gClientSystem) gClientSystem->updateEntityVisuals();
          };
@@ -675,6 +676,7 @@ const std::vector<SystemRow> kRows = {
          WeatherView::source = nullptr;
          LightingSystem::hooks.visibilityFactor = nullptr;
          if (gEffectHost == &clientEffectHost()) gEffectHost = nullptr;
+         WeatherClient::hooks.precacheEffects = nullptr;
          GameClient::hooks.pickEntity = nullptr;
          ClientSystem::textEventPoster = nullptr;
          GraphicsSystem::frameHooks.updateEntityVisuals = nullptr;

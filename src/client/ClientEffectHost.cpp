@@ -4,11 +4,14 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/WeatherClient.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ColorSystem.h"
+#include "engine/core/PlatformSystem.h"
 #include "engine/core/RandomSystem.h"
 #include "gamedata/EnumNames.h"
 #include "graphics/effects/EffectHost.h"
+#include "graphics/effects/EffectSystem.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -95,10 +98,10 @@ public:
         x = gGameClient ? gGameClient->weather[1] : 0.0f;
         y = gGameClient ? gGameClient->weather[2] : 0.0f;
     }
-    // The client keeps no multiplier of its own per area yet.
-    float areaWeatherMultiplier() override { return 1.0f; }
-    // The game state's day counter.
-    int32_t climateValue() override { return gGameClient ? gGameClient->clock.days : 0; }
+    // The weather multiplier of the local player's area.
+    float areaWeatherMultiplier() override { return gWeatherClient ? gWeatherClient->getAreaWeatherMult() : 0.0f; }
+    // The game state's day counter: below 90 is winter, for the weather too.
+    int32_t climateValue() override { return gGameClient ? gGameClient->dayOfYear : 0; }
     // A menu that pauses the game pauses it automatically: the effects run on.
     bool paused() override {
         if (!gClientSystem || !gClientSystem->isPaused()) return false;
@@ -130,4 +133,11 @@ private:
 EffectHost& clientEffectHost() {
     static ClientEffectHost host;
     return host;
+}
+
+void startWeatherEffects() {
+    if (!gEffectSystem || !gClientSystem || !gClientSystem->hero) return;
+    PlayerClient* hero = gClientSystem->hero.get();
+    gEffectSystem->startLoopingEffect(hero, "rain.eff", "");
+    if (gPlatformSystem && gPlatformSystem->expansionPresent) gEffectSystem->startLoopingEffect(hero, "snow.eff", "");
 }

@@ -14,6 +14,7 @@
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
+#include "graphics/effects/EffectSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Spawner.h"
@@ -52,7 +53,7 @@ TEST(WeatherOnContent, ARecordedFrontRainsOnTheTownAndPutsATorchOut) {
     options.frames = 3000;
     enum class Step { Join, Raining, Done } step = Step::Join;
     Torch* torch = nullptr;
-    bool loaded = false, loopPlaying = false, torchOut = false;
+    bool loaded = false, loopPlaying = false, torchOut = false, rainFalls = false;
     options.afterFrame = [&](int) {
         ClientSystem* client = gClientSystem;
         if (step == Step::Done || !client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
@@ -79,7 +80,12 @@ TEST(WeatherOnContent, ARecordedFrontRainsOnTheTownAndPutsATorchOut) {
                 loopPlaying = loopPlaying || (channel.inUse && channel.looping &&
                                               channel.key == gWeatherClient->rainSoundId() && !channel.fadingOut);
         torchOut = torchOut || !torch->on();
-        if (loopPlaying && torchOut) {
+        // The rain falls round the hero as particles, once the weather reaches it.
+        if (gEffectSystem)
+            for (const ParticleEffectInstance* effect : gEffectSystem->effects())
+                rainFalls = rainFalls || (effect->name == "rain.eff" && !effect->particles.empty() &&
+                                          effect->entity.get() == client->hero.get());
+        if (loopPlaying && torchOut && rainFalls) {
             step = Step::Done;
             gApp.running = false;
         }
@@ -89,6 +95,7 @@ TEST(WeatherOnContent, ARecordedFrontRainsOnTheTownAndPutsATorchOut) {
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(loopPlaying);
     EXPECT_TRUE(torchOut);
+    EXPECT_TRUE(rainFalls);
     EXPECT_EQ(step, Step::Done);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("Couldn't find"), std::string::npos) << log;

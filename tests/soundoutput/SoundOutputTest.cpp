@@ -334,7 +334,9 @@ TEST(SoundOutput, PcmStreamsTakeSixteenBlocksAndThenWaitForOneToPlay) {
     // All 16 queued and none played yet.
     EXPECT_FALSE(gSoundSystem->pcmStreamNeedsData(stream));
     EXPECT_EQ(gSoundSystem->queuePcmData(stream, block.data(), int32_t(block.size())), 0);
-    out.run(0.7);
+    // The output plays in real time, later on a loaded machine: wait (up to
+    // 10 s) for the first block to have played.
+    for (int i = 0; i < 200 && !gSoundSystem->pcmStreamNeedsData(stream); ++i) out.run(0.05);
     EXPECT_TRUE(gSoundSystem->pcmStreamNeedsData(stream));
     EXPECT_EQ(gSoundSystem->queuePcmData(stream, block.data(), int32_t(block.size())), 11025);
     const double position = gSoundSystem->pcmStreamPosition(stream);

@@ -3,17 +3,30 @@
 // damaged and hostile copies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/EntityClient.h"
 #include "client/HeroWalkScene.h"
 #include "client/MiniMap.h"
 #include "client/WorldMap.h"
+#include "driver/HeadlessSystems.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/BitStream.h"
+#include "engine/resources/ResourceSystem.h"
+#include "engine/resources/Shader.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/textures/TargaFile.h"
+#include "graphics/textures/TextureFiles.h"
+#include "graphics/textures/TextureResource.h"
+#include "support/GlRecorder.h"
+#include "ui/core/UISystem.h"
 #include "worldgen/AreaFlagList.h"
 #include "worldgen/Level.h"
 
@@ -30,6 +43,7 @@ protected:
             setup.rows.push_back(row);
             setup.steps.push_back(row);
         }
+        moreSystems(setup);
         env = std::make_unique<SystemsEnvironment>(setup);
         Player* joined = nullptr;
         herowalk::joinHero(input, *env, joined);
@@ -47,6 +61,7 @@ protected:
         if (gPlatformSystem) gPlatformSystem->expansionPresent = false;
         env.reset();
     }
+    virtual void moreSystems(SystemsSetup&) {}
 
     void warp(float x, float y) {
         gCommandSystem->executeLine(formatString("warp 0 %.1f %.1f", double(x), double(y)), true);
@@ -304,6 +319,180 @@ TEST_F(WorldMapGame, MiniMapZoomIsEightSixteenOrThirtyTwo) {
         EXPECT_EQ(gMiniMap->zoom(), c.accepted) << c.zoom;
         EXPECT_EQ(gMiniMap->span(), c.span) << c.zoom;
         EXPECT_EQ(gMiniMap->pixelsPerTile(), c.pixelsPerTile) << c.zoom;
+    }
+}
+
+// ---- The mini-map, drawn ----
+
+// With graphics and the interface: the level's grounds get flat textures of
+// their own so that the mini-map's tiles have colours to shade.
+class MiniMapScene : public WorldMapGame {
+protected:
+    void moreSystems(SystemsSetup& setup) override {
+        for (const char* row : {"shaders", "graphics", "ui"}) setup.rows.push_back(row);
+        setup.steps.push_back("shaders.register");
+        setup.steps.push_back("graphics.register");
+        setup.graphics = new HeadlessGraphicsSystem();
+        setup.beforeSteps = [] {
+            namespace fs = std::filesystem;
+            const fs::path folder = fs::path(gFileSystem->getFolder(AssetUserWritable)) / "Textures";
+            fs::create_directories(folder);
+            int shade = 0;
+            for (const char* name : {"floor", "moss", "rock", "water", "reeds", "map"}) {
+                std::vector<uint8_t> pixels(16 * 16 * 4);
+                for (size_t i = 0; i < pixels.size(); i += 4) {
+                    pixels[i] = uint8_t(201 - shade * 20);
+                    pixels[i + 1] = uint8_t(99 + shade * 10);
+                    pixels[i + 2] = uint8_t(51 + shade * 30);
+                    pixels[i + 3] = 255;
+                }
+                ++shade;
+                const std::vector<char> file = encodeTga(16, 16, 4, pixels.data());
+                std::ofstream(folder / (std::string(name) + ".tga"), std::ios::binary)
+                    .write(file.data(), std::streamsize(file.size()));
+                // The chain file keeps the small levels the mini-map paints with.
+                convertTgaToRtx(std::string("Textures/") + name, AssetUserWritable, AssetUserWritable);
+            }
+        };
+    }
+    void SetUp() override {
+        WorldMapGame::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(gGraphicsSystem, nullptr);
+        ASSERT_NE(gUISystem, nullptr);
+        mini = gMiniMap;
+        gUISystem->drawUI = gUserVarSystem->getVar("drawUI", "1");
+        hero = gClientSystem->getPlayerPosition();
+        gGraphicsSystem->lookAt = hero;
+        gUserVarSystem->setTextByName("miniMapZoom", "8");
+        gResourceSystem->waitUntilLoaded();
+        mini->updateCache();
+    }
+    // The 4 x 4 pixels of the followed tile in the cache at zoom 8.
+    std::vector<uint8_t> heroTileBlock() {
+        const int32_t ppt = mini->pixelsPerTile(), column = mini->span() / 2 + 1, row = mini->span() / 2 - 2;
+        std::vector<uint8_t> block;
+        for (int32_t j = 0; j < ppt; ++j) {
+            const uint8_t* p = &mini->pixels()[(size_t(row * ppt + j) * MiniMap::kSide + size_t(column * ppt)) * 4];
+            block.insert(block.end(), p, p + ppt * 4);
+        }
+        return block;
+    }
+    int32_t heroTile(float at) const { return int32_t(std::floor(at / gGameData->tileSize)); }
+    WorldMapMarker markerAt(float dx, float dy, int32_t kind, float size) const {
+        WorldMapMarker m;
+        m.position = WorldPosition{hero.level, hero.x + dx, hero.y + dy, true};
+        m.kind = kind;
+        m.size = size;
+        m.toolTip = "marker";
+        return m;
+    }
+    MiniMap* mini = nullptr;
+    WorldPosition hero;
+};
+
+TEST_F(MiniMapScene, HalfVisibleTilesShowHalfTheirColoursAndUnseenOnesBlack) {
+    const int32_t tx = heroTile(hero.x), ty = heroTile(hero.y);
+    // A post on the hero's tile whose map look is a ground of the written
+    // textures: the tile takes its colour.
+    ResourceHandle look;
+    loadShader("Textures/floor", look, ShaderLoadKind::Tile);
+    gResourceSystem->waitUntilLoaded();
+    ASSERT_NE(gGraphicsSystem->getShaderTexture(look), nullptr);
+    EntityClient* post = gGameClient->makeEntity(1400);
+    post->keys.alwaysUseMapShader = true;
+    post->mapShader = look.index;
+    // The spot the map asks about for a tile.
+    post->storePosition(WorldPosition{0, float(tx) * gGameData->tileSize + gGameData->gridWidth,
+                                      float(ty) * gGameData->tileSize + gGameData->gridHeight, true});
+    ++gGameClient->appliedSequence;
+    map->reset(map->adventure(), map->identity());
+    for (int32_t y = ty - 1; y <= ty + 1; ++y)
+        for (int32_t x = tx - 1; x <= tx + 1; ++x) setAlpha(0, x, y, 254);
+    ASSERT_EQ(map->visibilityAt(tx, ty, 0), 1.0f);
+    mini->updateCache();
+    const std::vector<uint8_t> full = heroTileBlock();
+    ASSERT_EQ(full.size(), 64u);
+    ASSERT_GT(full[0] + full[1] + full[2], 0) << "the post's look gave the tile a colour";
+
+    map->reset(map->adventure(), map->identity());
+    setAlpha(0, tx, ty, 255);
+    ASSERT_FLOAT_EQ(map->visibilityAt(tx, ty, 0), 0.5f);
+    mini->updateCache();
+    const std::vector<uint8_t> half = heroTileBlock();
+    for (size_t i = 0; i < full.size(); i += 4) {
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(half[i + k], std::lround(full[i + k] * 0.5)) << i << " " << k;
+        EXPECT_EQ(half[i + 3], full[i + 3]) << "the alpha stays";
+        EXPECT_EQ(half[i + 3], 255);
+    }
+
+    map->reset(map->adventure(), map->identity());
+    mini->updateCache();
+    const std::vector<uint8_t> unseen = heroTileBlock();
+    for (size_t i = 0; i < unseen.size(); i += 4)
+        EXPECT_EQ((std::vector<uint8_t>{unseen[i], unseen[i + 1], unseen[i + 2], unseen[i + 3]}),
+                  (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST_F(MiniMapScene, MarkersReach75ZoomStepsInEachAxis) {
+    struct Case {
+        const char* zoom;
+        float dx, dy;
+        bool added;
+    };
+    const Case cases[] = {
+        {"8", 600.0f, 600.0f, true},     {"8", 601.0f, 600.0f, false},   {"8", 600.0f, -601.0f, false},
+        {"8", -600.0f, -600.0f, true},   {"16", 1200.0f, 1200.0f, true}, {"16", 1201.0f, 0.0f, false},
+        {"32", -2400.0f, 2400.0f, true}, {"32", 0.0f, -2401.0f, false},
+    };
+    for (const Case& c : cases) {
+        gUserVarSystem->setTextByName("miniMapZoom", c.zoom);
+        mini->updateCache();
+        mini->buildMarkers();
+        const size_t before = mini->markers().size();
+        mini->addMarkerIfNear(markerAt(c.dx, c.dy, 0, 4.0f));
+        EXPECT_EQ(mini->markers().size() - before, c.added ? 1u : 0u) << c.zoom << " " << c.dx << " " << c.dy;
+    }
+}
+
+TEST_F(MiniMapScene, AHoveredMarkerGrowsFourTimesUpTo32) {
+    struct Case {
+        int32_t kind;
+        float size, hovered;
+    };
+    for (const Case c : {Case{8, 12.0f, 32.0f}, Case{9, 12.0f, 32.0f}, Case{0, 4.0f, 16.0f}}) {
+        mini->buildMarkers();
+        mini->addMarkerIfNear(markerAt(200.0f, -150.0f, c.kind, c.size));
+        const size_t added = mini->markers().size() - 1;
+        const Vec2 s = mini->markerScreenPosition(mini->markers()[added]);
+        mini->hoverAt(s.x + 3.0f, s.y);
+        EXPECT_EQ(mini->markers()[added].size, c.hovered) << c.kind;
+        std::string text;
+        Vec2 position, size;
+        float alpha = 0.0f;
+        ASSERT_TRUE(mini->getToolTip(text, position, size, alpha));
+        EXPECT_EQ(text, "marker");
+        EXPECT_EQ(size.x, 8.0f);
+        EXPECT_FLOAT_EQ(position.x, s.x - 4.0f);
+    }
+}
+
+TEST_F(MiniMapScene, HiddenInterfaceOrMiniMapDrawsAndRepaintsNothing) {
+    ASSERT_NE(gClientSystem->localPlayerNumber(), -1);
+    struct Case {
+        const char* drawUI;
+        const char* on;
+        bool drawn;
+    };
+    for (const Case c : {Case{"1", "1", true}, Case{"0", "1", false}, Case{"1", "0", false}, Case{"1", "1", true}}) {
+        gUserVarSystem->setTextByName("drawUI", c.drawUI);
+        gUserVarSystem->setTextByName("miniMapOn", c.on);
+        mini->invalidate();
+        const int32_t repaints = mini->repaints();
+        GlRecorder recorder;
+        mini->draw();
+        EXPECT_EQ(mini->repaints() - repaints, c.drawn ? 1 : 0) << c.drawUI << c.on;
+        EXPECT_EQ(recorder.calls.empty(), !c.drawn) << c.drawUI << c.on;
     }
 }
 

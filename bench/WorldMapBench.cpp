@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "PairedRatio.h"
 #include "WindowlessGraphics.h"
 #include "client/ClientSystem.h"
 #include "client/EntityClient.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int32_t kMirrors = 300;
 constexpr int32_t kFirstMirror = 1000;
 constexpr int32_t kCovenants = 20;
-constexpr int32_t kObserverKey = 77;
+constexpr int32_t kObserverKey = -77;  // a display hold: the grounds are loaded
 const char* const kHeroName = "Cartographer";
 
 SystemsSetup mapSetup() {
@@ -136,8 +137,14 @@ void BM_WorldMapDraw(benchmark::State& state) {
     if (!w.ok) return state.SkipWithError("the large world was not built");
     gUserVarSystem->setTextByName("drawWorldMap", "1");
     GlRecorder recorder(false);
-    for (auto _ : state) gWorldMap->draw();
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        gWorldMap->draw();
+        watch.stop();
+    }
     gUserVarSystem->setTextByName("drawWorldMap", "0");
+    reportTarget(state, "map view frame", watch.seconds() * 1e3 / double(state.iterations()), "ms", 2.0);
     state.counters["levels_shown"] = double(w.explored);
     state.counters["markers"] = double(gWorldMap->markers().size());
     state.counters["target_us"] = 2000.0;
@@ -155,15 +162,24 @@ void BM_WorldMapExploreStep(benchmark::State& state) {
     uint8_t* town = gWorldMap->getLevelPixels(0, true);
     const size_t bytes = size_t(gWorldMap->mapSize()) * size_t(gWorldMap->mapSize()) * 4;
     int64_t seen = 0;
+    Stopwatch watch;
     for (auto _ : state) {
         state.PauseTiming();
         std::fill(town, town + bytes, uint8_t(0));
         at.x = w.hero.x + (east ? tile : 0.0f);
         east = !east;
         state.ResumeTiming();
+        watch.start();
         gWorldMap->explore(at);
+        watch.stop();
     }
-    for (size_t i = 3; i < bytes; i += 4) seen += town[i] > 0;
+    reportTarget(state, "exploration step", watch.seconds() * 1e3 / double(state.iterations()), "ms", 1.0);
+    int64_t coloured = 0;
+    for (size_t i = 3; i < bytes; i += 4) {
+        seen += town[i] > 0;
+        coloured += town[i] > 0 && (town[i - 3] | town[i - 2] | town[i - 1]) != 0;
+    }
+    state.counters["tiles_coloured"] = double(coloured);
     w.exploreShownDepth();
     state.counters["tiles_seen"] = double(seen);
     state.counters["target_us"] = 1000.0;
@@ -174,7 +190,13 @@ void BM_MiniMapRepaintZoom32(benchmark::State& state) {
     MapWorld& w = world();
     if (!w.ok) return state.SkipWithError("the large world was not built");
     gUserVarSystem->setTextByName("miniMapZoom", "32");
-    for (auto _ : state) gMiniMap->updateCache();
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        gMiniMap->updateCache();
+        watch.stop();
+    }
+    reportTarget(state, "mini-map repaint", watch.seconds() * 1e3 / double(state.iterations()), "ms", 4.0);
     if (gMiniMap->span() != 128) state.SkipWithError("the mini-map did not take zoom 32");
     state.counters["tiles"] = double(gMiniMap->span() * gMiniMap->span());
     state.counters["target_us"] = 4000.0;
@@ -188,12 +210,17 @@ void BM_WorldMapSaveLoad(benchmark::State& state) {
     for (int32_t level = 0; level < w.levels; ++level) gWorldMap->getLevelMap(level, true);
     const bool saving = state.range(0) == 0;
     gWorldMap->save(kHeroName);
+    Stopwatch watch;
     for (auto _ : state) {
+        watch.start();
         if (saving)
             gWorldMap->save(kHeroName);
         else
             gWorldMap->load(kHeroName);
+        watch.stop();
     }
+    reportTarget(state, saving ? "map saved" : "map loaded", watch.seconds() * 1e3 / double(state.iterations()), "ms",
+                 20.0);
     if (gWorldMap->levelMapCount() != w.levels) state.SkipWithError("the map did not come back whole");
     w.exploreShownDepth();
     state.counters["levels"] = double(w.levels);
@@ -214,6 +241,7 @@ void BM_WorldMapHeap(benchmark::State& state) {
     }
     w.exploreShownDepth();
     state.counters["heap_kb"] = double(bytes) / 1024.0;
+    reportTarget(state, "map heap", double(bytes) / (1024.0 * 1024.0), "MB", 2.0);
     state.counters["target_kb"] = 2048.0;
 }
 BENCHMARK(BM_WorldMapHeap)->Unit(benchmark::kMicrosecond)->Iterations(5);

@@ -143,12 +143,13 @@ std::string ClientSystem::serverEntryText(const std::string& name, int32_t playe
 void ClientSystem::formatServerEntry(const SocketAddress& alternate, const SocketAddress& primary,
                                      const std::string& name, int32_t players, int32_t maxPlayers,
                                      bool passwordRequired, int32_t serverIdentifier, int32_t level) {
+    // A full list takes nothing more: no text to build, no scan.
+    if (int32_t(serverList.size()) >= kMaxServerEntries) return;
     // The name is a stranger's text on our screen and in our menus' tokens.
     const std::string text = serverEntryText(cleanPlayerName(name, NameCleaning::Hero), players, maxPlayers,
                                              passwordRequired, level, localCharacterLevel());
     for (const ServerListEntry& e : serverList)
         if (e.text == text && e.primary == primary) return;
-    if (int32_t(serverList.size()) >= kMaxServerEntries) return;
     serverList.push_back(ServerListEntry{alternate, primary, text, serverIdentifier});
 }
 

@@ -9,7 +9,10 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
+#include <memory>
+
 #include "engine/net/BitStream.h"
+#include "netplay/MasterProtocol.h"
 
 namespace {
 using Ecies = CryptoPP::ECIES<CryptoPP::ECP, CryptoPP::SHA256>;
@@ -53,6 +56,42 @@ bool loadPrivate(const std::string& text, Ecies::Decryptor& out) {
     }
 }
 
+// The last key text loaded, validated once and with its multiplication
+// tables built: a login then costs the curve arithmetic alone, not the
+// decoding and the primality tests of the key's validation.
+template <typename Cipher>
+struct LoadedKey {
+    std::string text;
+    std::unique_ptr<Cipher> cipher;
+};
+
+const Ecies::Encryptor* publicKeyFor(const std::string& text) {
+    thread_local LoadedKey<Ecies::Encryptor> last;
+    if (last.cipher && last.text == text) return last.cipher.get();
+    auto cipher = std::make_unique<Ecies::Encryptor>();
+    if (!loadPublic(text, *cipher)) return nullptr;
+    cipher->AccessKey().Precompute();
+    last.text = text;
+    last.cipher = std::move(cipher);
+    return last.cipher.get();
+}
+
+const Ecies::Decryptor* privateKeyFor(const std::string& text) {
+    thread_local LoadedKey<Ecies::Decryptor> last;
+    if (last.cipher && last.text == text) return last.cipher.get();
+    auto cipher = std::make_unique<Ecies::Decryptor>();
+    if (!loadPrivate(text, *cipher)) return nullptr;
+    last.text = text;
+    last.cipher = std::move(cipher);
+    return last.cipher.get();
+}
+
+// Reused buffers: a message costs no allocation once they have grown.
+std::vector<uint8_t>& scratch() {
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+}
+
 // The CCM nonce of one block: the session nonce, then the counter.
 std::array<uint8_t, 12> blockNonce(const std::array<uint8_t, MasterChannel::kNonceBytes>& session, uint32_t counter) {
     std::array<uint8_t, 12> iv{};
@@ -84,14 +123,15 @@ void MasterChannel::seal(const BitStream& plaintext, BitStream& out) {
     const uint32_t counter = (++sent & ~kFromMaster) | (isMaster_ ? kFromMaster : 0u);
     const std::array<uint8_t, 12> iv = blockNonce(nonce, counter);
     const size_t n = size_t(plaintext.size());
-    std::vector<uint8_t> sealed(n + kTagBytes);
+    std::vector<uint8_t>& sealed = scratch();
+    sealed.resize(n + kTagBytes);
     CryptoPP::CCM<CryptoPP::AES, kTagBytes>::Encryption cipher;
     cipher.SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
     cipher.EncryptAndAuthenticate(sealed.data(), sealed.data() + n, kTagBytes, iv.data(), int(iv.size()), nullptr, 0,
                                   plaintext.data(), n);
     out.writeUInt(32, counter);
     out.writeUInt(32, uint32_t(sealed.size()));
-    for (uint8_t b : sealed) out.writeUInt(8, b);
+    out.appendBytes(sealed.data(), sealed.size());
 }
 
 bool MasterChannel::open(BitStream& in, BitStream& plaintext) {
@@ -103,19 +143,21 @@ bool MasterChannel::open(BitStream& in, BitStream& plaintext) {
     // Only the other end's blocks, each newer than the last.
     const bool fromMaster = (counter & kFromMaster) != 0;
     if (fromMaster == isMaster_ || int64_t(counter & ~kFromMaster) <= lastTaken) return false;
-    std::vector<uint8_t> sealed(n);
-    for (uint8_t& b : sealed) b = uint8_t(in.readUInt(8));
-    if (in.hasFailed()) return false;
+    std::vector<uint8_t>& sealed = scratch();
+    sealed.resize(n);
+    if (!readRawBytes(in, sealed.data(), n)) return false;
     const std::array<uint8_t, 12> iv = blockNonce(nonce, counter);
     const size_t length = n - kTagBytes;
-    std::vector<uint8_t> clear(length);
+    // The ciphertext's room in the plaintext stream takes the clear bytes.
+    plaintext.appendBytes(sealed.data(), length);
     CryptoPP::CCM<CryptoPP::AES, kTagBytes>::Decryption cipher;
     cipher.SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
-    if (!cipher.DecryptAndVerify(clear.data(), sealed.data() + length, kTagBytes, iv.data(), int(iv.size()), nullptr, 0,
-                                 sealed.data(), length))
+    if (!cipher.DecryptAndVerify(plaintext.data(), sealed.data() + length, kTagBytes, iv.data(), int(iv.size()),
+                                 nullptr, 0, sealed.data(), length)) {
+        plaintext.clear();
         return false;
+    }
     lastTaken = int64_t(counter & ~kFromMaster);
-    plaintext.appendBytes(clear.data(), clear.size());
     plaintext.setBitPacked(true);
     plaintext.rewind();
     return true;
@@ -139,22 +181,23 @@ bool isMasterPublicKey(const std::string& text) {
 }
 
 bool wrapChannelKeys(const std::string& publicText, const MasterChannel& channel, std::vector<uint8_t>& out) {
-    Ecies::Encryptor encryptor;
-    if (!loadPublic(publicText, encryptor)) return false;
-    std::vector<uint8_t> plain(channel.key.begin(), channel.key.end());
-    plain.insert(plain.end(), channel.nonce.begin(), channel.nonce.end());
-    out.resize(encryptor.CiphertextLength(plain.size()));
-    encryptor.Encrypt(pool(), plain.data(), plain.size(), out.data());
+    const Ecies::Encryptor* encryptor = publicKeyFor(publicText);
+    if (!encryptor) return false;
+    std::array<uint8_t, MasterChannel::kKeyBytes + MasterChannel::kNonceBytes> plain{};
+    std::copy(channel.key.begin(), channel.key.end(), plain.begin());
+    std::copy(channel.nonce.begin(), channel.nonce.end(), plain.begin() + MasterChannel::kKeyBytes);
+    out.resize(encryptor->CiphertextLength(plain.size()));
+    encryptor->Encrypt(pool(), plain.data(), plain.size(), out.data());
     return true;
 }
 
 bool unwrapChannelKeys(const std::string& privateText, const std::vector<uint8_t>& block, MasterChannel& channel) {
-    Ecies::Decryptor decryptor;
-    if (!loadPrivate(privateText, decryptor)) return false;
+    const Ecies::Decryptor* decryptor = privateKeyFor(privateText);
+    if (!decryptor) return false;
     const size_t expected = MasterChannel::kKeyBytes + MasterChannel::kNonceBytes;
-    if (block.empty() || decryptor.MaxPlaintextLength(block.size()) != expected) return false;
-    std::vector<uint8_t> plain(expected);
-    const CryptoPP::DecodingResult result = decryptor.Decrypt(pool(), block.data(), block.size(), plain.data());
+    if (block.empty() || decryptor->MaxPlaintextLength(block.size()) != expected) return false;
+    std::array<uint8_t, expected> plain{};
+    const CryptoPP::DecodingResult result = decryptor->Decrypt(pool(), block.data(), block.size(), plain.data());
     if (!result.isValidCoding || result.messageLength != expected) return false;
     std::array<uint8_t, MasterChannel::kKeyBytes> key{};
     std::array<uint8_t, MasterChannel::kNonceBytes> nonce{};

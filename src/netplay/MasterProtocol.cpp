@@ -1,5 +1,7 @@
 #include "netplay/MasterProtocol.h"
 
+#include <cstring>
+
 #include "netplay/NetProtocol.h"
 
 namespace MasterMessage {
@@ -29,7 +31,7 @@ void writeMasterLogin(BitStream& m, const MasterLogin& login) {
     m.writeInt(32, 1);
     m.writeInt(32, login.platform);
     m.writeUInt(32, uint32_t(login.keys.size()));
-    for (uint8_t b : login.keys) m.writeUInt(8, b);
+    m.appendBytes(login.keys.data(), login.keys.size());
 }
 
 bool readMasterLogin(BitStream& m, MasterLogin& login) {
@@ -45,8 +47,25 @@ bool readMasterLogin(BitStream& m, MasterLogin& login) {
     const uint32_t n = m.readUInt(32);
     if (m.hasFailed() || n == 0 || n > kMaxLoginBlockBytes || int64_t(n) * 8 > m.remainingBits()) return false;
     login.keys.resize(n);
-    for (uint8_t& b : login.keys) b = uint8_t(m.readUInt(8));
-    return !m.hasFailed();
+    return readRawBytes(m, login.keys.data(), n);
+}
+
+bool readRawBytes(BitStream& m, uint8_t* out, size_t n) {
+    if (m.hasFailed() || int64_t(n) * 8 > m.remainingBits()) {
+        m.markFailed();
+        return false;
+    }
+    if (n == 0) return true;
+    const uint8_t* p = m.data() + m.cursorByte();
+    const int32_t shift = m.isBitPacked() ? m.cursorBit() : 0;
+    if (shift == 0) {
+        std::memcpy(out, p, n);
+    } else {
+        // The bits left mean the byte after the last one read is the stream's.
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t((p[i] >> shift) | (p[i + 1] << (8 - shift)));
+    }
+    m.setCursor(m.cursorByte() + uint32_t(n), shift);
+    return true;
 }
 
 namespace {

@@ -118,5 +118,9 @@ struct MasterServerStatus {
 void writeServerStatus(BitStream& m, const MasterServerStatus& status);
 bool readServerStatus(BitStream& m, MasterServerStatus& status);
 
+// n raw bytes at the cursor, 8 bits each as appendBytes writes them, taken
+// a word at a time; false (the stream failed) when fewer remain.
+bool readRawBytes(BitStream& m, uint8_t* out, size_t n);
+
 // A bit-packed stream that starts with the 4-bit type.
 BitStream masterMessage(int32_t type);

@@ -122,6 +122,61 @@ TEST(MasterChannel, LoginKeysOpenOnlyWithTheirPrivateKey) {
     EXPECT_FALSE(isMasterPublicKey(publicKey.substr(0, publicKey.size() / 2)));
 }
 
+TEST(MasterChannel, EachKeyTextWrapsForItsOwnPrivateHalf) {
+    // Loaded keys are kept between logins: a new key text must replace them.
+    const std::string privateKey = keyLine("master.key"), publicKey = keyLine("master.pub");
+    const MasterKeyPair stranger = makeMasterKeyPair();
+    MasterChannel client;
+    client.generate();
+    struct Case {
+        const std::string* publicText;
+        const std::string* opens;
+        const std::string* refuses;
+    } const cases[] = {{&publicKey, &privateKey, &stranger.privateText},
+                       {&stranger.publicText, &stranger.privateText, &privateKey},
+                       {&publicKey, &privateKey, &stranger.privateText}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block;
+        ASSERT_TRUE(wrapChannelKeys(*c.publicText, client, block));
+        MasterChannel master(true);
+        EXPECT_FALSE(unwrapChannelKeys(*c.refuses, block, master));
+        ASSERT_TRUE(unwrapChannelKeys(*c.opens, block, master));
+        EXPECT_EQ(master.key, client.key);
+    }
+}
+
+TEST(MasterProtocol, RawBytesReadBackAtEveryBitOffsetAndFailWhenCut) {
+    for (int32_t offset = 0; offset < 8; ++offset) {
+        for (size_t count : {size_t(1), size_t(9), size_t(1024)}) {
+            SCOPED_TRACE(::testing::Message() << "offset " << offset << ", " << count << " bytes");
+            std::vector<uint8_t> source(count);
+            for (size_t i = 0; i < count; ++i) source[i] = uint8_t(i * 53 + 7);
+            BitStream m;
+            m.setBitPacked(true);
+            if (offset > 0) m.writeUInt(offset, (1u << offset) - 1u);
+            for (uint8_t b : source) m.writeUInt(8, b);
+            m.writeUInt(3, 5);
+            m.rewind();
+            if (offset > 0) m.readUInt(offset);
+            std::vector<uint8_t> read(count);
+            ASSERT_TRUE(readRawBytes(m, read.data(), count));
+            EXPECT_EQ(read, source);
+            EXPECT_EQ(m.readUInt(3), 5u);
+            EXPECT_FALSE(m.hasFailed());
+
+            // One byte short of what is asked.
+            BitStream cut;
+            cut.setBitPacked(true);
+            if (offset > 0) cut.writeUInt(offset, 0);
+            for (size_t i = 1; i < count; ++i) cut.writeUInt(8, source[i]);
+            cut.rewind();
+            if (offset > 0) cut.readUInt(offset);
+            EXPECT_FALSE(readRawBytes(cut, read.data(), count));
+            EXPECT_TRUE(cut.hasFailed());
+        }
+    }
+}
+
 TEST(MasterChannel, BuiltInKeyIsTheCommittedPublicHalf) {
     EXPECT_EQ(std::string(kMasterServerPublicKey), keyLine("master.pub"));
 }

@@ -494,7 +494,17 @@ void BitStream::appendBytes(const uint8_t* source, size_t count) {
         bitCount_ += int32_t(count * 8);
         return;
     }
-    for (size_t i = 0; i < count; ++i) writeBits(source[i], 8);
+    // Unaligned: each byte of the stream takes the top bits of one source
+    // byte and the low bits of the next, in one pass rather than one write a
+    // byte.
+    makeRoom(count * 8);
+    uint8_t* p = bytes_.data() + cursorByte_;
+    const int32_t shift = cursorBit_;
+    p[0] |= uint8_t(source[0] << shift);
+    for (size_t i = 1; i < count; ++i) p[i] |= uint8_t((source[i - 1] >> (8 - shift)) | (source[i] << shift));
+    p[count] |= uint8_t(source[count - 1] >> (8 - shift));
+    cursorByte_ += uint32_t(count);
+    bitCount_ += int32_t(count * 8);
 }
 
 void BitStream::copyBytes(BitStream& target, int32_t first, int32_t last) {

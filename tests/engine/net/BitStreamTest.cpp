@@ -250,6 +250,28 @@ TEST(BitStream, CopyBytesOfPackedSourceKeepsExactBitCount) {
     EXPECT_TRUE(joined.readBool());
 }
 
+TEST(BitStream, AppendBytesLaysBitsAsBytewiseWritesAtEveryOffset) {
+    // Bulk appending must leave the very bits one 8-bit write per byte
+    // leaves: neighbouring bits kept, cursor and bit count where they were.
+    for (int32_t offset = 0; offset < 8; ++offset) {
+        for (size_t count : {size_t(1), size_t(2), size_t(7), size_t(8), size_t(9), size_t(1024)}) {
+            std::vector<uint8_t> source(count);
+            for (size_t i = 0; i < count; ++i) source[i] = uint8_t(i * 37 + 11);
+            BitStream bulk = packed(), bytewise = packed();
+            for (BitStream* s : {&bulk, &bytewise})
+                if (offset > 0) s->writeUInt(offset, (1u << offset) - 1u);
+            bulk.appendBytes(source.data(), count);
+            for (uint8_t b : source) bytewise.writeUInt(8, b);
+            for (BitStream* s : {&bulk, &bytewise}) s->writeUInt(5, 0x15);
+            SCOPED_TRACE(::testing::Message() << "offset " << offset << ", " << count << " bytes");
+            EXPECT_EQ(bytesOf(bulk), bytesOf(bytewise));
+            EXPECT_EQ(bulk.bitCount(), bytewise.bitCount());
+            EXPECT_EQ(bulk.cursorByte(), bytewise.cursorByte());
+            EXPECT_EQ(bulk.cursorBit(), bytewise.cursorBit());
+        }
+    }
+}
+
 TEST(BitStream, CopyBytesOfByteSourceRanges) {
     BitStream source;
     for (uint8_t b : {1, 2, 3, 4, 5}) source.writeByte(b);

@@ -35,8 +35,14 @@ constexpr float kLightningFalloff = 120.0f;
 constexpr float kLightningEntitySeconds = 1.0f;
 constexpr float kLightningExplosionSeconds = 5.0f;
 // A saved front is at least this long: four timers of a flag and four
-// floats, six floats, the level and two floats, four floats.
-constexpr int64_t kMinFrontRecordBits = 4 * (1 + 4 * 32) + 6 * 32 + 3 * 32 + 4 * 32;
+// floats, six floats, the level and two floats, four floats. A bit-packed
+// stream writes a flag in one bit and a whole number (float or int) in 17;
+// a byte stream takes four bytes for each.
+constexpr int64_t frontRecordBits(int64_t flag, int64_t number) {
+    return 4 * (flag + 4 * number) + 6 * number + 3 * number + 4 * number;
+}
+constexpr int64_t kMinPackedFrontBits = frontRecordBits(1, 17);
+constexpr int64_t kMinByteFrontBits = frontRecordBits(32, 32);
 
 float draw() { return gRandomSystem ? gRandomSystem->randomFloat(0) : 0.0f; }
 float uniform(float low, float high) { return low + (high - low) * draw(); }
@@ -424,7 +430,8 @@ void WeatherSystem::save(BitStream& stream) const {
 bool WeatherSystem::load(BitStream& stream) {
     reset();
     const int32_t count = stream.readInt(32);
-    if (stream.hasFailed() || count < 0 || int64_t(count) * kMinFrontRecordBits > stream.remainingBits()) {
+    const int64_t minFrontBits = stream.isBitPacked() ? kMinPackedFrontBits : kMinByteFrontBits;
+    if (stream.hasFailed() || count < 0 || int64_t(count) * minFrontBits > stream.remainingBits()) {
         stream.markFailed();
         reset();
         return false;

@@ -392,6 +392,22 @@ TEST_F(WeatherTest, SavedFrontsComeBackAsTheyWere) {
         if (slot) EXPECT_FALSE(slot->tornadoTimer.running);
 }
 
+// Whole numbers take 17 bits in a bit-packed stream: a record of them is
+// shorter than one of 32-bit floats and must still read.
+TEST_F(WeatherTest, ABitPackedRecordOfWholeNumbersReadsBack) {
+    BitStream stream;
+    stream.setBitPacked(true);
+    stream.writeInt(32, 2);
+    for (int i = 0; i < 2; ++i) writeFront(stream, 1, 100.0f * float(i + 1), 1.0f);
+    stream.rewind();
+    ASSERT_TRUE(weather().load(stream));
+    EXPECT_EQ(weather().getActiveFrontCount(), 2);
+    BitStream again;
+    again.setBitPacked(true);
+    weather().save(again);
+    EXPECT_EQ(again.bytes(), stream.bytes());
+}
+
 TEST_F(WeatherTest, ARecordOfMoreFrontsThanSlotsKeepsAsManyAsThereAreSlots) {
     BitStream stream;
     stream.writeInt(32, 5);

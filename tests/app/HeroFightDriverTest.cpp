@@ -36,13 +36,15 @@ constexpr int kFrames = 2400;
 constexpr int kPressFrames = 10;
 
 // The living monster of the level nearest the hero that the hero may fight.
+// Whether one has noticed the hero yet depends on where the level's monsters
+// happened to stand; the hero's own view of them does not.
 Actor* nearestHostileMonster(const Player& hero) {
     Actor* best = nullptr;
     float bestGap = 0.0f;
     for (const auto& slot : gGame->entityTable()) {
         auto* actor = dynamic_cast<Actor*>(slot.entity);
         if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !actor->isHostileTo(&hero))
+            !hero.isEnemy(actor))
             continue;
         const Vec2 d = hero.position().offsetTo(actor->position());
         const float gap = d.x * d.x + d.y * d.y;
@@ -64,9 +66,16 @@ TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
     int32_t monster = -1;
     int fightFrom = -1, presses = 0;
     bool pressing = false;
-    std::string found;
+    std::string found, last;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
+        last = formatString("frame %d step %d in game %d", frame, int(step), client && client->inGame ? 1 : 0);
+        if (client && client->hero) last += formatString(" client level %d", client->hero->position().level);
+        if (gServerHost && gServerHost->connectionAt(0) && gServerHost->connectionAt(0)->hero) {
+            const Player& p = *gServerHost->connectionAt(0)->hero;
+            last += formatString(" server %d %.0f %.0f awaiting %d dead %d", p.position().level, double(p.position().x),
+                                 double(p.position().y), p.awaitingWarpConfirm() ? 1 : 0, p.isDead() ? 1 : 0);
+        }
         if (step == Step::Done || !client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
         NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
         Player* server = connection ? connection->hero.get() : nullptr;
@@ -127,7 +136,7 @@ TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    ASSERT_GE(monster, 0) << "a hostile monster stands on the heath";
+    ASSERT_GE(monster, 0) << "a hostile monster stands on the heath; last: " << last;
     EXPECT_GT(presses, 0) << found;
     EXPECT_EQ(step, Step::Done) << "the monster died: " << found;
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");

@@ -22,6 +22,8 @@
 // chests and 20 torches, with four heroes walking among them (under 0.5 ms);
 // and the trap views of 50 chests and 50 doors written for one viewer
 // (under 50 us).
+// The weather with three live fronts: a tick, a query and the state of
+// eight players.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@
 #include "server/objects/Trigger.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
+#include "worldgen/WeatherSystem.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -740,3 +743,75 @@ void BM_WriteTrapViews(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_WriteTrapViews)->Unit(benchmark::kMicrosecond);
+
+// The weather of the sample content with three fronts at full rain over the
+// heath and nothing they may make (no lightning, tornado or puddle, no change
+// of intensity that could end a front): one WeatherSystem::update (the
+// target: at most 2 us), one getWeatherAt (at most 100 ns) and the state
+// message's three numbers for eight players (at most 2 us).
+enum WeatherCase { kWeatherUpdate, kWeatherAt, kWeatherStateEight };
+
+void BM_WeatherTick(benchmark::State& state) {
+    contentSystems();
+    makeLevels();
+    gGame->dayOfYear = 120;
+    WeatherSystem& weather = gGame->spawner().weather();
+    weather.reset();
+    WeatherSettings& settings = weather.settings();
+    settings.baseRealLightningChance = settings.baseTornadoChance = settings.basePuddleChance = 0.0f;
+    settings.minIntensityChange = settings.maxIntensityChange = 0.0f;
+    for (int32_t i = 0; i < 3; ++i) {
+        auto front = std::make_unique<WeatherFront>();
+        front->system = &weather;
+        front->intensity = 0.5f + 0.2f * float(i);
+        front->wind = Vec2{2.0f, -1.0f};
+        front->innerRadius = 0.5f * gGameData->levelWidth;
+        front->outerRadius = 2.0f * gGameData->levelWidth;
+        front->position = WorldPosition{kHeath, (0.3f + 0.2f * float(i)) * gGameData->levelWidth,
+                                        0.5f * gGameData->levelHeight, true};
+        front->velocity = Vec2{1.0f, 0.5f};
+        front->frontTime = 1e9f;
+        front->frontTimer.running = true;
+        front->frontTimer.length = front->frontTimer.remaining = 1e9f;
+        weather.addFront(std::move(front));
+    }
+    std::vector<Player*> players;
+    for (int32_t i = 0; i < 8; ++i) {
+        auto* player = new Player();
+        player->storePosition(WorldPosition{kHeath, float(i + 1) * 0.1f * gGameData->levelWidth,
+                                            float(8 - i) * 0.1f * gGameData->levelHeight, true});
+        gGame->addEntity(player, 0, false);
+        players.push_back(player);
+    }
+    const auto which = WeatherCase(state.range(0));
+    BitStream stream;
+    float intensity = 0.0f;
+    Vec2 wind{0.0f, 0.0f};
+    for (auto _ : state) {
+        switch (which) {
+            case kWeatherUpdate:
+                weather.update(0.05f);
+                break;
+            case kWeatherAt:
+                weather.getWeatherAt(players[3]->position(), intensity, wind);
+                benchmark::DoNotOptimize(intensity);
+                benchmark::DoNotOptimize(wind);
+                break;
+            case kWeatherStateEight:
+                stream.clear();
+                for (const Player* player : players) weather.writeState(player, stream);
+                benchmark::DoNotOptimize(stream.bytes().data());
+                break;
+        }
+    }
+    const char* const labels[] = {"update, three fronts (target <= 2 us)", "getWeatherAt (target <= 100 ns)",
+                                  "writeState x8 players (target <= 2 us)"};
+    state.SetLabel(labels[which]);
+    state.counters["target_ns"] = which == kWeatherAt ? 100.0 : 2000.0;
+    state.counters["fronts"] = weather.getActiveFrontCount();
+    weather.getWeatherAt(players[3]->position(), intensity, wind);
+    state.counters["intensity"] = intensity;
+    weather.reset();
+    gGame->clear();
+}
+BENCHMARK(BM_WeatherTick)->Arg(kWeatherUpdate)->Arg(kWeatherAt)->Arg(kWeatherStateEight)->Unit(benchmark::kNanosecond);

@@ -436,7 +436,7 @@ std::vector<BlockArt> townBlocks() {
          false,
          true,
          false,
-         false,
+         true,
          {"========", "=P==P===", "=C==C===", "========", "===T====", "=P==P===", "=C==C===", "========"}},
         {"townGarden",
          "DDDD",

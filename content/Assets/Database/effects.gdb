@@ -239,6 +239,35 @@ StatusEffectTrapSnare {
     StatMultMovement -0.4
 }
 
+// Soaked: wet through from a rain puddle. Heavy clothes slow the step, water
+// keeps fire off and lets lightning in. Standing in the puddle keeps it on.
+StatusEffectSoaked {
+    Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectSoaked.tga
+    Name "$$StatusEffectSoaked$$"
+    Desc "$$StatusEffectSoakedDesc$$"
+    EffectType OnlyOneKeepOldResetTime
+    TotalTime 8
+    TickTime 1
+    StatMultMovement -0.15
+    StatChangeResistanceFire 15
+    StatChangeResistanceLightning -15
+}
+
+// Slippery: a sheet of ice under the feet. Every step is careful and a blow
+// is hard to dodge.
+StatusEffectSlippery {
+    Base StatusEffectCommon
+    TextureName Textures/Icons/Effects/StatusEffectSlippery.tga
+    Name "$$StatusEffectSlippery$$"
+    Desc "$$StatusEffectSlipperyDesc$$"
+    EffectType OnlyOneKeepOldResetTime
+    TotalTime 3
+    TickTime 1
+    StatMultMovement -0.35
+    StatChangeDodge -15
+}
+
 // ---- Priest ----
 
 // Sanctuary: health comes back while it lasts.

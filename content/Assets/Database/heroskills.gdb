@@ -1183,6 +1183,18 @@ SkillTrapSnare {
     StatusEffect StatusEffectTrapSnare
 }
 
+SkillTrapSoaked {
+    Base SkillCommon
+    Name "$$SkillTrapSoaked$$"
+    StatusEffect StatusEffectSoaked
+}
+
+SkillTrapSlippery {
+    Base SkillCommon
+    Name "$$SkillTrapSlippery$$"
+    StatusEffect StatusEffectSlippery
+}
+
 SkillTrapEmberRing {
     Base SkillCommon
     Name "$$SkillTrapEmberRing$$"

@@ -401,6 +401,7 @@ ChestRewardLarge {
 // ---- What the weather leaves ----
 // A puddle of rain water, and the ice a puddle becomes in winter: ground
 // traps that anyone may step on again and again, drying up after 90 seconds.
+// Water soaks whoever wades in; ice makes them slip.
 TrapWater {
     ObjectType Trap
     ModelName Models/Props/puddle.mdl
@@ -412,9 +413,11 @@ TrapWater {
     MultipleTriggers 1
     MaxLife 90
     DontSave 1
+    Skill SkillTrapSoaked
 }
 
 TrapIce {
     Base TrapWater
     ModelName Models/Props/iceSheet.mdl
+    Skill SkillTrapSlippery
 }

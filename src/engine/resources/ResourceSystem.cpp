@@ -1,7 +1,6 @@
 #include "engine/resources/ResourceSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -142,15 +141,6 @@ void ResourceSystem::queueLocked(int32_t index) {
     if (slot.inQueue) return;
     slot.inQueue = true;
     loadQueue_.push_back(index);
-    wakeLoader();
-}
-
-void ResourceSystem::wakeLoader() {
-    {
-        std::lock_guard<std::mutex> guard(wakeMutex_);
-        wakeAsked_ = true;
-    }
-    wake_.notify_one();
 }
 
 void ResourceSystem::request(const std::string& name, ResourceHandle& handle, int32_t param) {
@@ -209,7 +199,6 @@ void ResourceSystem::releaseLocked(int32_t index) {
     if (--slot.refCount < 1 && !slot.onReleaseList) {
         slot.onReleaseList = true;
         releaseList_.push_back(index);
-        wakeLoader();
     }
 }
 
@@ -276,7 +265,6 @@ bool ResourceSystem::waitForSlot(int32_t index, bool& waited) {
             }
             prioritySlot_ = index;
         }
-        wakeLoader();
         waited = true;
         pause(0);
     }
@@ -462,7 +450,6 @@ void ResourceSystem::performLoad(int32_t index, const std::string& name, int32_t
         if (slot.refCount < 1 && !slot.onReleaseList) {
             slot.onReleaseList = true;
             releaseList_.push_back(index);
-            wakeLoader();
         }
     }
     if (buffer && !kept) freeMemory(buffer);
@@ -546,17 +533,7 @@ void ResourceSystem::loaderMain(void* raw) {
         bool loaded = self->loadNext();
         bool released = self->releaseNext();
         if (wasExiting && !released) break;
-        if (wasExiting) continue;
-        if (loaded || released) {
-            pause(0);
-            continue;
-        }
-        // Releases held back by the memory budget have no signal of their
-        // own: they are looked at again every 100 ms.
-        std::unique_lock<std::mutex> wait(self->wakeMutex_);
-        self->wake_.wait_for(wait, std::chrono::milliseconds(100),
-                             [self] { return self->wakeAsked_ || self->exiting_.load(); });
-        self->wakeAsked_ = false;
+        if (!wasExiting) pause(loaded || released ? 0 : 10);
     }
     if (gPlatformSystem) gPlatformSystem->loaderThreadId = 0xffffffffu;
     // The last touch: the system may be deleted as soon as this is seen.

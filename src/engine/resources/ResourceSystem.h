@@ -3,12 +3,10 @@
 // thread by the kind registered for their extension, shared through
 // reference counts, and freed once unreferenced and over the memory budget.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,10 +104,7 @@ public:
 
     // Shutdown: the loader frees every unreferenced resource, loads nothing
     // more and ends; wait while isRunning().
-    void setExiting() {
-        exiting_.store(true);
-        wakeLoader();
-    }
+    void setExiting() { exiting_.store(true); }
     bool isRunning() const { return started_.load() && running_.load(); }
     void setContextHooks(const RenderContextHooks& hooks) { contextHooks_ = hooks; }
     const RenderContextHooks& contextHooks() const { return contextHooks_; }
@@ -118,9 +113,6 @@ private:
     static void loaderMain(void* self);
     bool loadNext();
     bool releaseNext();
-    // New work for the loader: it sleeps on this rather than polling, so an
-    // idle program does not wake it a hundred times a second.
-    void wakeLoader();
     int32_t nextToLoad();
     void loadInline(int32_t index);
     void performLoad(int32_t index, const std::string& name, int32_t param);
@@ -147,10 +139,6 @@ private:
     int32_t prioritySlot_ = -1;
     int32_t loadingCount_ = 0;
     CriticalSection* lock_ = nullptr;
-    // Taken only around wakeAsked_ and never with lock_ waited on inside it.
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    bool wakeAsked_ = false;
     RenderContextHooks contextHooks_;
     static const UserVarRow<ResourceSystem> kUserVars[];
     // "Waited on %s" is printed for each wait while it is set.

@@ -22,13 +22,19 @@
 // in the window, the whole frame's median and 95th percentile (target: 95th
 // percentile at most 20 ms). The windowed cases also report the process's
 // processor time per frame (process_ms), the rasterizer's threads included.
+//
+// The same with about 2,000 particles in the window (target: 95th percentile
+// at most 25 ms); with THORNVALE_BENCH_LONG=1, the resident set over 10,000
+// such frames after a warm-up (target: unchanged, within 1 MB).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -365,47 +371,104 @@ static void BM_WorldFrameWithBloomInAWindow(benchmark::State& state) {
 BENCHMARK(BM_WorldFrameWithBloomInAWindow)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 // The 200 models with about 2,000 particles (64 flames of the scene's
-// effect around the point of view) in the window: median and 95th
-// percentile of the frame time, effects advanced a fixed 1/30 s a frame
-// (target: 95th percentile at most 25 ms).
+// effect around the point of view) in the window, effects advanced a fixed
+// 1/30 s a frame and warmed up for 30 frames.
+struct ParticleTown {
+    ParticleTown() : scene((unsetenv("THORNVALE_HEADLESS"), nullptr)), flames(64) {
+        gCrowd = &crowd;
+        GraphicsSystem::frameHooks.renderEntities = [] { gCrowd->queue(gCrowdTime); };
+        gEffectHost = &host;
+        const WorldPosition at = FixtureScene::lookAt;
+        for (size_t i = 0; i < flames.size(); ++i) {
+            flames[i].at = WorldPosition3{at.level, at.x + float(i % 8) * 50.0f - 200.0f,
+                                          at.y + float(i / 8) * 50.0f - 200.0f, 0.0f, true};
+            gEffectSystem->startLoopingEffect(&flames[i], "sceneFlame.eff", "tag_top");
+        }
+        for (int i = 0; i < 30; ++i) frame();
+    }
+    ~ParticleTown() {
+        gEffectSystem->shutdown();
+        gEffectHost = nullptr;
+        gCrowd = nullptr;
+    }
+    void frame() {
+        gEffectSystem->update(1.0f / 30.0f);
+        gGraphicsSystem->renderFrame(1.0f / 30.0f);
+        gCrowdTime += 1.0f / 30.0f;
+    }
+    FixtureScene scene;
+    ModelCrowd crowd;
+    AnchorHost host;
+    std::vector<Anchor> flames;
+};
+
+// Median and 95th percentile of the frame time (target: 95th percentile at
+// most 25 ms).
 static void BM_200ModelsAnd2000ParticlesInAWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    unsetenv("THORNVALE_HEADLESS");
-    FixtureScene scene(nullptr);
-    ModelCrowd crowd;
-    gCrowd = &crowd;
-    GraphicsSystem::frameHooks.renderEntities = [] { gCrowd->queue(gCrowdTime); };
-    AnchorHost host;
-    gEffectHost = &host;
-    std::vector<Anchor> flames(64);
-    const WorldPosition at = FixtureScene::lookAt;
-    for (size_t i = 0; i < flames.size(); ++i) {
-        flames[i].at = WorldPosition3{at.level, at.x + float(i % 8) * 50.0f - 200.0f,
-                                      at.y + float(i / 8) * 50.0f - 200.0f, 0.0f, true};
-        gEffectSystem->startLoopingEffect(&flames[i], "sceneFlame.eff", "tag_top");
-    }
-    for (int i = 0; i < 30; ++i) {
-        gEffectSystem->update(1.0f / 30.0f);
-        gGraphicsSystem->renderFrame(1.0f / 30.0f);
-    }
+    ParticleTown town;
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        gEffectSystem->update(1.0f / 30.0f);
-        gGraphicsSystem->renderFrame(1.0f / 30.0f);
+        town.frame();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        gCrowdTime += 1.0f / 30.0f;
     }
     state.counters["particles"] = double(gEffectSystem->counts().particles);
-    gEffectSystem->shutdown();
-    gEffectHost = nullptr;
-    gCrowd = nullptr;
     std::sort(times.begin(), times.end());
     if (times.empty()) return;
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
 BENCHMARK(BM_200ModelsAnd2000ParticlesInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+namespace {
+// The process's resident set (VmRSS) in kilobytes; -1 when unreadable.
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+}  // namespace
+
+// The same town for 10,000 frames after a warm-up of 300 (ten seconds of
+// play, past every particle's life, so the pools and the driver's buffers
+// have grown): the resident set may not grow by more than 1 MB, a few
+// hundred pages the allocator and the driver move about on their own, while
+// a leak of 100 bytes a frame would already pass it. Its minutes in the window
+// keep it out of the quick runs: THORNVALE_BENCH_LONG=1 registers it.
+static void BM_ParticleTownKeepsItsResidentMemory(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    constexpr int32_t kWarmUp = 300, kFrames = 10000;
+    constexpr long kToleranceKb = 1024;
+    ParticleTown town;
+    for (int32_t i = 0; i < kWarmUp; ++i) town.frame();
+    long before = 0, after = 0;
+    for (auto _ : state) {
+        before = residentKilobytes();
+        for (int32_t i = 0; i < kFrames; ++i) town.frame();
+        after = residentKilobytes();
+    }
+    state.counters["particles"] = double(gEffectSystem->counts().particles);
+    state.counters["rss_before_kb"] = double(before);
+    state.counters["rss_growth_kb"] = double(after - before);
+    if (before < 0 || after < 0)
+        state.SkipWithError("VmRSS is not readable");
+    else if (after - before > kToleranceKb)
+        state.SkipWithError("the resident set grew over the frames");
+}
+static const bool gLongCases = [] {
+    const char* wanted = std::getenv("THORNVALE_BENCH_LONG");
+    if (wanted && std::strcmp(wanted, "1") == 0)
+        benchmark::RegisterBenchmark("BM_ParticleTownKeepsItsResidentMemory", BM_ParticleTownKeepsItsResidentMemory)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    return true;
+}();

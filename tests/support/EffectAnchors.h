@@ -7,6 +7,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/SafeClass.h"
+#include "engine/resources/ModelResource.h"
 #include "graphics/effects/EffectHost.h"
 #include "graphics/effects/EffectSystem.h"
 
@@ -23,20 +24,35 @@ struct Anchor : SafeClass {
     bool hidden = false;
     bool dead = false;
     bool localMirror = false;
+    // Set: the tags are the points of this model posed at that frame of that
+    // animation, as an entity mirror answers for its body model.
+    const ModelResource* model = nullptr;
+    int32_t animation = 0;
+    float frame = 0.0f;
+    float scale = 1.0f;
+    Matrix3 orientation = unitRotation();
 };
 
 class AnchorHost final : public EffectHost {
 public:
     static Anchor* of(SafeClass* e) { return static_cast<Anchor*>(e); }
     bool tagTransform(SafeClass* e, int32_t tag, WorldPosition3& where, Matrix3& rotation) override {
-        where = of(e)->at;
+        const Anchor* a = of(e);
+        where = a->at;
         rotation = unitRotation();
+        if (a->model) {
+            // A point the model lacks leaves the anchor's own place.
+            a->model->pointWorldTransform(a->animation, a->at, a->orientation, tag, a->frame, a->scale, -1, 0.0f, where,
+                                          rotation);
+            return true;
+        }
         int32_t i = 0;
         for (const auto& [name, offset] : of(e)->tags)
             if (i++ == tag) where = where.offsetBy(offset);
         return true;
     }
     int32_t modelPoint(SafeClass* e, const std::string& name) override {
+        if (of(e)->model) return of(e)->model->findPoint(name);
         int32_t i = 0;
         for (const auto& entry : of(e)->tags) {
             if (entry.first == name) return i;

@@ -1,5 +1,7 @@
 #include "support/FixtureScene.h"
 
+#include <utility>
+
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
@@ -9,7 +11,7 @@
 WorldPosition FixtureScene::lookAt;
 
 namespace {
-SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed) {
+SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed, std::function<void()> beforeSteps) {
     SystemsSetup setup;
     setup.base = fixturePath("graphics/scene");
     setup.prefix = "thornvale-scene-";
@@ -25,12 +27,13 @@ SystemsSetup sceneSetup(GraphicsSystem* graphics, uint32_t seed) {
     setup.loadDatabase = true;
     setup.rows = {"names", "resources", "shaders", "graphics", "effects", "lighting", "gameData", "world"};
     setup.steps = {"resources", "shaders", "graphics", "effects", "lighting", "world"};
+    setup.beforeSteps = std::move(beforeSteps);
     return setup;
 }
 }  // namespace
 
-FixtureScene::FixtureScene(GraphicsSystem* graphics, uint32_t seed)
-    : env(std::make_unique<SystemsEnvironment>(sceneSetup(graphics, seed))) {
+FixtureScene::FixtureScene(GraphicsSystem* graphics, uint32_t seed, std::function<void()> beforeSteps)
+    : env(std::make_unique<SystemsEnvironment>(sceneSetup(graphics, seed, std::move(beforeSteps)))) {
     if (!gGameClientContract) {
         gGameClientContract = &game_;
         installedGame_ = true;

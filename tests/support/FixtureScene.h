@@ -7,6 +7,7 @@
 // through the system table's rows. Where no client answers, the scene answers
 // that a game runs: every frame is drawn and shown, as in play.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/core/WorldPosition.h"
@@ -16,8 +17,10 @@ class GraphicsSystem;
 
 class FixtureScene {
 public:
-    // The graphics system is taken over by the "graphics" row.
-    explicit FixtureScene(GraphicsSystem* graphics, uint32_t seed = 2);
+    // The graphics system is taken over by the "graphics" row. beforeSteps
+    // runs once the folders exist, before anything is loaded (to place more
+    // assets in the user's asset folder, which is searched first).
+    explicit FixtureScene(GraphicsSystem* graphics, uint32_t seed = 2, std::function<void()> beforeSteps = {});
     ~FixtureScene();
     FixtureScene(const FixtureScene&) = delete;
     FixtureScene& operator=(const FixtureScene&) = delete;

@@ -34,6 +34,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/resources/ResourceSystem.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/movie/MoviePlayer.h"
@@ -224,6 +225,8 @@ struct Seen {
     float walkGap = 0.0f, walkStartGap = 0.0f;
     int32_t monsterHealthBefore = -1, monsterHealthLeast = -1;
     bool monsterDied = false;
+    // The hero's level and experience before the fight and after the kill.
+    int32_t levelBefore = -1, xpBefore = -1, levelAfter = -1, xpAfter = -1;
     int usedSkill = 0, damageLines = 0;
     bool continueOffered = false;
 };
@@ -349,6 +352,8 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              if (!first) return false;
              monster = first->entityNumber();
              seen.monsterHealthBefore = first->health();
+             seen.levelBefore = hero->stats().get(CharacterStat::Level);
+             seen.xpBefore = hero->stats().get(CharacterStat::Xp);
              seen.monsterHealthLeast = first->health();
              WorldPosition near = first->position();
              near.x -= 2.0f * gGameData->gridWidth;
@@ -364,6 +369,8 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
                  if (pressing) gPending.push_back("mouseup 1");
                  pressing = false;
                  seen.monsterDied = true;
+                 seen.levelAfter = hero->stats().get(CharacterStat::Level);
+                 seen.xpAfter = hero->stats().get(CharacterStat::Xp);
                  seen.monsterHealthLeast = 0;
                  return true;
              }
@@ -414,9 +421,11 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     const DriverResult firstRun = runDriver(options);
     if (pressing) xdotool("mouseup 1");
     gPending.clear();
+    // The next start writes its own log.
+    const std::string firstLog = readWholeFile(home.path + "/Thornvale/User/log.txt");
+    EXPECT_EQ(firstLog.find("^c001"), std::string::npos) << "no error\n" << firstLog;
     EXPECT_EQ(firstRun.exitCode, 0);
-    ASSERT_TRUE(first.failed.empty()) << "stuck at: " << first.failed << "\n"
-                                      << readWholeFile(home.path + "/Thornvale/User/log.txt");
+    ASSERT_TRUE(first.failed.empty()) << "stuck at: " << first.failed << "\n" << firstLog;
     EXPECT_FALSE(seen.heroName.empty());
 
     // ---- The second start: Continue brings the same hero back ----
@@ -453,6 +462,11 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_GT(seen.monsterHealthBefore, 0);
     EXPECT_TRUE(seen.monsterDied);
     EXPECT_GT(seen.fought.variance, 1.0);
+    // The kill is worth experience: more of it, or a level more.
+    EXPECT_EQ(seen.levelBefore, 1);
+    EXPECT_TRUE(seen.levelAfter > seen.levelBefore || seen.xpAfter > seen.xpBefore)
+        << "level " << seen.levelBefore << " -> " << seen.levelAfter << ", xp " << seen.xpBefore << " -> "
+        << seen.xpAfter;
     // Step five: the close saved the hero; Continue brought it back whole.
     bool characterFile = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path))

@@ -4,7 +4,7 @@
 // Hud and the mini-map, a click on the ground that walks the hero, clicks on
 // a monster that strike it until it dies, then the window closed as a
 // player closes it (the hero is saved) and a second start whose main menu
-// offers Continue. Each step waits for what it needs (the menus,
+// offers Continue and whose New lists the saved hero. Each step waits for what it needs (the menus,
 // the hero's place, the screenshot's file), never for a fixed time, and
 // takes a screenshot through the Print Screen key.
 //
@@ -26,6 +26,7 @@
 #include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "client/ClientSystem.h"
+#include "client/FrontEndChoices.h"
 #include "client/GameClient.h"
 #include "client/MiniMap.h"
 #include "client/PlayerClient.h"
@@ -229,6 +230,7 @@ struct Seen {
     int32_t levelBefore = -1, xpBefore = -1, levelAfter = -1, xpAfter = -1;
     int usedSkill = 0, damageLines = 0;
     bool continueOffered = false;
+    bool heroListed = false;
 };
 
 }  // namespace
@@ -438,6 +440,15 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.continueOffered = resume && resume->isVisible(true);
              return true;
          }},
+        {"New leads to the user's heroes", [&](int) { return clickWidget("Main::NewForUser"); }},
+        {"the saved hero among them",
+         [&](int) {
+             if (!shown("Characters")) return false;
+             // The rows are the character files that read back whole.
+             for (const frontend::SavedCharacter& saved : frontend::listSavedCharacters())
+                 if (saved.name == seen.heroName) seen.heroListed = true;
+             return true;
+         }},
     };
     options.skipIntro = true;
     options.afterFrame = [&](int) { second.frame(); };
@@ -473,6 +484,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
         if (entry.path().extension() == ".chr" && entry.path().stem() == seen.heroName) characterFile = true;
     EXPECT_TRUE(characterFile) << seen.heroName << ".chr";
     EXPECT_TRUE(seen.continueOffered);
+    EXPECT_TRUE(seen.heroListed) << seen.heroName;
     const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

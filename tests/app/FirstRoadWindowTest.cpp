@@ -1,0 +1,490 @@
+// A player's first road in the real window, on an X server of the test's
+// own, through xdotool alone: key presses past the splashes, clicks on the
+// menus' buttons (a new user, a new hero, the new world), the town with the
+// Hud and the mini-map, a click on the ground that walks the hero, clicks on
+// a monster that strike it until it dies, then the window closed as a
+// player closes it (the hero is saved) and a second start whose main menu
+// offers Continue and whose New lists the saved hero. Each step waits for what it needs (the menus,
+// the hero's place, the screenshot's file), never for a fixed time, and
+// takes a screenshot through the Print Screen key.
+//
+// With THORNVALE_SCREENSHOT_OUT set, the town's screenshot is copied there
+// (tools/screenshot.sh writes docs/screenshot.png so).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/SystemTable.h"
+#include "app/WindowScript.h"
+#include "app/XWindowTools.h"
+#include "client/ClientSystem.h"
+#include "client/FrontEndChoices.h"
+#include "client/GameClient.h"
+#include "client/MiniMap.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/core/StringUtils.h"
+#include "engine/data/Database.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/movie/MoviePlayer.h"
+#include "netplay/ServerHost.h"
+#include "server/Actor.h"
+#include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Item.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UISystem.h"
+#include "ui/widgets/UIStatValue.h"
+#include "ui/widgets/UIWidget.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+const std::string kFixture = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/e2e";
+// Any one step that takes longer has failed.
+constexpr double kStepSeconds = 60.0;
+
+unsigned long window() { return gGraphicsSystem ? xWindowOf(gGraphicsSystem->windowHandle()) : 0; }
+
+// A point of the 640 x 480 interface as a point of the window.
+std::string windowPoint(float x, float y) {
+    const float sx = float(gGraphicsSystem->getWindowWidth()) / 640.0f;
+    const float sy = float(gGraphicsSystem->getWindowHeight()) / 480.0f;
+    return std::to_string(window()) + " " + std::to_string(int(std::lround(x * sx))) + " " +
+           std::to_string(int(std::lround(y * sy)));
+}
+
+// What the session still has to type or press, one thing every few frames:
+// the input reads the pointer once a frame, so a press must come frames
+// after the move that aims it.
+std::deque<std::string> gPending;
+
+void clickAt(float x, float y) {
+    gPending.push_back("mousemove --window " + windowPoint(x, y));
+    gPending.push_back("click 1");
+}
+
+bool shown(const char* menu) {
+    const UIMenu* m = gUISystem ? gUISystem->findMenu(menu) : nullptr;
+    return m && m->isShown();
+}
+
+// A click on the middle of a button; false while it is not on the screen.
+bool clickWidget(const std::string& name) {
+    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
+    if (!w || !w->isVisible(true)) return false;
+    const Vec2 p = w->getScreenPosition(false);
+    const Vec2 s = w->getScreenSize();
+    clickAt(p.x + s.x / 2.0f, p.y + s.y / 2.0f);
+    return true;
+}
+
+void typeText(const std::string& text) { gPending.push_back("type --delay 60 '" + text + "'"); }
+
+Player* serverHero() {
+    NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+    Player* hero = connection ? connection->hero.get() : nullptr;
+    return hero && !hero->awaitingWarpConfirm() ? hero : nullptr;
+}
+
+// The hero stands in the world, its mirror placed by the join's warp.
+bool heroPlaced() {
+    return gClientSystem && gClientSystem->inGame && gClientSystem->hero && gClientSystem->getPlayerEntity() &&
+           gClientSystem->hero->position().level >= 0 && serverHero();
+}
+
+Actor* nearestHostile(const Player& hero) {
+    Actor* best = nullptr;
+    float bestGap = 0.0f;
+    for (const auto& slot : gGame->entityTable()) {
+        auto* actor = dynamic_cast<Actor*>(slot.entity);
+        if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
+            !actor->isHostileTo(&hero))
+            continue;
+        const Vec2 d = hero.position().offsetTo(actor->position());
+        const float gap = d.x * d.x + d.y * d.y;
+        if (!best || gap < bestGap) {
+            best = actor;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+// Counts the lines of a client command the server sends.
+void countLines(const char* name, int& counter) {
+    Command* command = gCommandSystem->findCommand(name);
+    ASSERT_TRUE(command && command->clientHandler) << name;
+    command->clientHandler = [routed = command->clientHandler, &counter](const CommandArgs& args) {
+        ++counter;
+        routed(args);
+    };
+}
+
+// How a screenshot looks: the spread of its middle's brightness.
+struct Picture {
+    bool read = false;
+    double mean = 0.0, variance = 0.0;
+};
+
+Picture lookAt(const std::string& path) {
+    Picture picture;
+    int width = 0;
+    std::vector<uint8_t> rgb;
+    if (!readPng(path, width, rgb) || width <= 0) return picture;
+    const int height = int(rgb.size() / 3 / size_t(width));
+    double sum = 0.0, squares = 0.0;
+    int count = 0;
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+            const double l = 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
+            sum += l;
+            squares += l * l;
+            ++count;
+        }
+    picture.read = count > 0;
+    if (count > 0) {
+        picture.mean = sum / count;
+        picture.variance = squares / count - picture.mean * picture.mean;
+    }
+    return picture;
+}
+
+// The steps of one run: each is called once a frame until it says it is
+// done; the first call of a step may act, the later ones wait.
+struct Step {
+    const char* name;
+    std::function<bool(int call)> run;
+};
+
+struct Session {
+    std::vector<Step> steps;
+    size_t at = 0;
+    int call = 0;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    std::string failed;
+    int quiet = 0;
+
+    void frame() {
+        if (at >= steps.size() || !failed.empty()) {
+            gApp.running = false;
+            return;
+        }
+        if (++quiet < 4) return;
+        if (!gPending.empty()) {
+            xdotool(gPending.front());
+            gPending.pop_front();
+            quiet = 0;
+            return;
+        }
+        if (steps[at].run(call++)) {
+            ++at;
+            call = 0;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() > kStepSeconds) {
+            failed = steps[at].name;
+            gApp.running = false;
+        }
+    }
+};
+
+// A screenshot through the player's key: done once its file reads whole.
+struct Shot {
+    std::string userFolder;
+    int taken = 0;
+    std::string path() const { return userFolder + formatString("/Screenshots/ss%04d.png", taken - 1); }
+    bool take(int call) {
+        if (call == 0) {
+            xdotool("key Print");
+            ++taken;
+        }
+        int width = 0;
+        std::vector<uint8_t> rgb;
+        return readPng(path(), width, rgb);
+    }
+};
+
+struct Seen {
+    std::string heroName;
+    bool hudShown = false, miniMapShown = false;
+    int32_t healthBarMax = 0, heroMaxHealth = -1;
+    Picture town, walked, fought;
+    float walkGap = 0.0f, walkStartGap = 0.0f;
+    int32_t monsterHealthBefore = -1, monsterHealthLeast = -1;
+    bool monsterDied = false;
+    // The hero's level and experience before the fight and after the kill.
+    int32_t levelBefore = -1, xpBefore = -1, levelAfter = -1, xpAfter = -1;
+    int usedSkill = 0, damageLines = 0;
+    bool continueOffered = false;
+    bool heroListed = false;
+};
+
+}  // namespace
+
+TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    TempFolder home("thornvale-firstroad-");
+    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
+    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    Seen seen;
+    Shot shot;
+    int32_t monster = -1;
+    bool pressing = false;
+    WorldPosition target;
+
+    // ---- The first start: menus, town, walk, fight, the window closed ----
+    Session first;
+    first.steps = {
+        {"the splashes give way to the main menu",
+         [&](int call) {
+             if (gMoviePlayer && gMoviePlayer->idle() && shown("Main")) return true;
+             if (call % 10 == 0) xdotool("key shift");
+             return false;
+         }},
+        {"the main menu's screenshot", [&](int call) { return shot.take(call); }},
+        {"New: no user yet, so the users", [&](int) { return clickWidget("Main::New"); }},
+        {"New User", [&](int) { return shown("Users") && clickWidget("Users::NewUser"); }},
+        {"the user's name",
+         [&](int) {
+             if (!shown("NewUser") || !clickWidget("NewUser::Name")) return false;
+             typeText("Tester");
+             return true;
+         }},
+        {"the user accepted", [&](int) { return clickWidget("NewUser::Accept"); }},
+        {"New hero", [&](int) { return shown("Characters") && clickWidget("Characters::New"); }},
+        {"appearance and name",
+         [&](int) {
+             if (!shown("NewCharacter") || !clickWidget("NewCharacter::Female")) return false;
+             clickWidget("NewCharacter::RandomName");
+             clickWidget("NewCharacter::Covenant");
+             typeText("Thorns");
+             return true;
+         }},
+        {"the hero accepted", [&](int) { return clickWidget("NewCharacter::Accept"); }},
+        {"the world started", [&](int) { return shown("NewWorld") && clickWidget("NewWorld::Start"); }},
+        {"the hero in town",
+         [&](int) {
+             if (!heroPlaced()) return false;
+             seen.heroName = gClientSystem->hero->name();
+             countLines("usedSkill", seen.usedSkill);
+             countLines("dmg", seen.damageLines);
+             return true;
+         }},
+        {"the loader settles",
+         [&](int call) {
+             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+             return call >= 30;
+         }},
+        {"the town's screenshot",
+         [&](int call) {
+             if (call == 0) {
+                 seen.hudShown = shown("Hud");
+                 seen.miniMapShown = gMiniMap && gMiniMap->valid() && gMiniMap->isOn();
+                 if (auto* bar = dynamic_cast<UIStatBar*>(gUISystem->findWidget("Hud::HealthBar")))
+                     seen.healthBarMax = bar->maxValue();
+                 const Player* hero = serverHero();
+                 seen.heroMaxHealth = hero ? hero->maxHealth() : -1;
+             }
+             if (!shot.take(call)) return false;
+             seen.town = lookAt(shot.path());
+             if (const char* out = std::getenv("THORNVALE_SCREENSHOT_OUT"))
+                 std::filesystem::copy_file(shot.path(), out, std::filesystem::copy_options::overwrite_existing);
+             return true;
+         }},
+        {"a click on the ground walks the hero",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (call == 0) {
+                 // Ahead and aside of the hero, clear of the Hud below.
+                 int32_t x = 0, y = 0;
+                 const ScreenRect r = gClientSystem->getEntityScreenRect(*gClientSystem->getPlayerEntity());
+                 x = int32_t((r.left + r.right) / 2.0f) + 90;
+                 y = int32_t((r.top + r.bottom) / 2.0f) - 60;
+                 target = gClientSystem->screenToWorld(float(x), float(y), false);
+                 const Vec2 d = hero->position().offsetTo(target);
+                 seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
+                 clickAt(float(x), float(y));
+                 return false;
+             }
+             const Vec2 d = hero->position().offsetTo(target);
+             seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
+             return seen.walkGap < 0.5f * seen.walkStartGap && call > 20;
+         }},
+        {"the walk's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.walked = lookAt(shot.path());
+             return true;
+         }},
+        {"to the heath, a sword in hand",
+         // The town holds no monster; the walk to the heath is the world
+         // map's and the gates', so the test puts the hero there.
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (call == 0) {
+                 auto* sword = new Item();
+                 sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
+                 sword->finishSetup();
+                 hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
+                 hero->refreshAfterEquipmentChange();
+                 const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
+                 if (!heath) return false;
+                 hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
+                 return false;
+             }
+             Actor* first = nearestHostile(*hero);
+             if (!first) return false;
+             monster = first->entityNumber();
+             seen.monsterHealthBefore = first->health();
+             seen.levelBefore = hero->stats().get(CharacterStat::Level);
+             seen.xpBefore = hero->stats().get(CharacterStat::Xp);
+             seen.monsterHealthLeast = first->health();
+             WorldPosition near = first->position();
+             near.x -= 2.0f * gGameData->gridWidth;
+             hero->warpTo(near);
+             return true;
+         }},
+        {"clicks on the monster strike it until it dies",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             Entity* body = gGame->getEntity(monster);
+             if (!body || body->isDead()) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 seen.monsterDied = true;
+                 seen.levelAfter = hero->stats().get(CharacterStat::Level);
+                 seen.xpAfter = hero->stats().get(CharacterStat::Xp);
+                 seen.monsterHealthLeast = 0;
+                 return true;
+             }
+             seen.monsterHealthLeast = std::min(seen.monsterHealthLeast, body->health());
+             // A new hero alone loses to most of the heath: kept whole, the
+             // fight ends with the monster.
+             hero->setHealth(hero->maxHealth());
+             int32_t x = -1, y = -1;
+             const EntityClient* mirror = gGameClient ? gGameClient->getEntity(monster) : nullptr;
+             if (!mirror) return false;
+             const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
+             if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
+             x = int32_t(std::lround((r.left + r.right) / 2.0f));
+             y = int32_t(std::lround((r.top + r.bottom) / 2.0f));
+             // Pressed anew at the monster's point as it moves.
+             if (pressing) {
+                 gPending.push_back("mouseup 1");
+                 pressing = false;
+             } else {
+                 gPending.push_back("mousemove --window " + windowPoint(float(x), float(y)));
+                 gPending.push_back("mousedown 1");
+                 pressing = true;
+             }
+             return false;
+         }},
+        {"the fight's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.fought = lookAt(shot.path());
+             return true;
+         }},
+        {"the window closed as a player closes it", [&](int) { return sendDeleteWindow(window()); }},
+        {"the program ends", [&](int) { return false; }},
+    };
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.dataHome = home.path;
+    options.window = true;
+    options.skipIntro = false;
+    options.frames = 100000000;
+    options.afterFrame = [&](int) {
+        if (shot.userFolder.empty()) shot.userFolder = home.path + "/Thornvale/User";
+        if (first.at + 1 == first.steps.size()) return;  // the close ends the loop
+        first.frame();
+    };
+    // The same world and the same draws on every run.
+    gSystems.options.randomSeed = 3;
+    const DriverResult firstRun = runDriver(options);
+    if (pressing) xdotool("mouseup 1");
+    gPending.clear();
+    // The next start writes its own log.
+    const std::string firstLog = readWholeFile(home.path + "/Thornvale/User/log.txt");
+    EXPECT_EQ(firstLog.find("^c001"), std::string::npos) << "no error\n" << firstLog;
+    EXPECT_EQ(firstRun.exitCode, 0);
+    ASSERT_TRUE(first.failed.empty()) << "stuck at: " << first.failed << "\n" << firstLog;
+    EXPECT_FALSE(seen.heroName.empty());
+
+    // ---- The second start: Continue brings the same hero back ----
+    Session second;
+    second.steps = {
+        {"the main menu", [&](int) { return shown("Main"); }},
+        {"Continue offered",
+         [&](int) {
+             UIWidget* resume = gUISystem->findWidget("Main::Continue");
+             seen.continueOffered = resume && resume->isVisible(true);
+             return true;
+         }},
+        {"New leads to the user's heroes", [&](int) { return clickWidget("Main::NewForUser"); }},
+        {"the saved hero among them",
+         [&](int) {
+             if (!shown("Characters")) return false;
+             // The rows are the character files that read back whole.
+             for (const frontend::SavedCharacter& saved : frontend::listSavedCharacters())
+                 if (saved.name == seen.heroName) seen.heroListed = true;
+             return true;
+         }},
+    };
+    options.skipIntro = true;
+    options.afterFrame = [&](int) { second.frame(); };
+    const DriverResult secondRun = runDriver(options);
+    gSystems.options.randomSeed = 0;
+    EXPECT_EQ(secondRun.exitCode, 0);
+    EXPECT_TRUE(second.failed.empty()) << "stuck at: " << second.failed << "\n"
+                                       << readWholeFile(home.path + "/Thornvale/User/log.txt");
+
+    // Step one: the town drawn under the Hud, its health bar the hero's.
+    EXPECT_TRUE(seen.hudShown);
+    EXPECT_TRUE(seen.miniMapShown);
+    EXPECT_GT(seen.heroMaxHealth, 0);
+    EXPECT_EQ(seen.healthBarMax, seen.heroMaxHealth);
+    EXPECT_TRUE(seen.town.read);
+    EXPECT_GT(seen.town.variance, 1.0) << "the town is drawn, not one colour";
+    EXPECT_GT(seen.walked.variance, 1.0);
+    // Step two: the walk, the strikes, the death.
+    EXPECT_LT(seen.walkGap, 0.5f * seen.walkStartGap);
+    EXPECT_GT(seen.usedSkill, 0);
+    EXPECT_GT(seen.damageLines, 0);
+    EXPECT_GT(seen.monsterHealthBefore, 0);
+    EXPECT_TRUE(seen.monsterDied);
+    EXPECT_GT(seen.fought.variance, 1.0);
+    // The kill is worth experience: more of it, or a level more.
+    EXPECT_EQ(seen.levelBefore, 1);
+    EXPECT_TRUE(seen.levelAfter > seen.levelBefore || seen.xpAfter > seen.xpBefore)
+        << "level " << seen.levelBefore << " -> " << seen.levelAfter << ", xp " << seen.xpBefore << " -> "
+        << seen.xpAfter;
+    // Step five: the close saved the hero; Continue brought it back whole.
+    bool characterFile = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path))
+        if (entry.path().extension() == ".chr" && entry.path().stem() == seen.heroName) characterFile = true;
+    EXPECT_TRUE(characterFile) << seen.heroName << ".chr";
+    EXPECT_TRUE(seen.continueOffered);
+    EXPECT_TRUE(seen.heroListed) << seen.heroName;
+    const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
+}

@@ -643,9 +643,15 @@ MonsterTownsfolk1 {
     ModelName Models/Monsters/townsfolk.mdl
 }
 
+ArchetypeTownsfolkTrader {
+    Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
+}
+
 MonsterTownsfolkTrader {
     Type MonsterType
-    Archetype ArchetypeTownsfolk
+    Archetype ArchetypeTownsfolkTrader
     Name "Vale Trader"
     PluralName "Vale Traders"
     NpcTitle Trader
@@ -729,6 +735,8 @@ MonsterTownsfolkRecruiter {
 
 ArchetypeTownsfolkProvisioner {
     Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
     NpcType VendorBasic
     GivesQuests 1
 }
@@ -756,6 +764,8 @@ MonsterTownsfolkProvisioner {
 
 ArchetypeTownsfolkWeaponsmith {
     Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
     NpcType VendorWeapon
     GivesQuests 1
     CanRepairItems 1
@@ -783,6 +793,8 @@ MonsterTownsfolkWeaponsmith {
 
 ArchetypeTownsfolkArmorer {
     Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
     NpcType VendorArmor
     GivesQuests 1
     CanRepairItems 1
@@ -810,6 +822,8 @@ MonsterTownsfolkArmorer {
 
 ArchetypeTownsfolkGuardCaptain {
     Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
     NpcType VendorGuard
     GivesQuests 1
 }
@@ -831,6 +845,8 @@ MonsterTownsfolkGuardCaptain {
 
 ArchetypeTownsfolkGambler {
     Base ArchetypeTownsfolk
+    // A vendor trades; it is never the one a rescue is for.
+    CanBeRescued 0
     NpcType Gambler
     GivesQuests 1
 }

@@ -5,12 +5,18 @@
 //            explored <= 2 ms; one exploration step <= 1 ms; a whole
 //            mini-map repaint at zoom 32 <= 4 ms; saving and loading the
 //            map of every level <= 20 ms each; that map <= 2 MB of heap
+// and, in a real window under a display, the same map view's frame with
+// the driver finishing each one (its median and 95th percentile).
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PairedRatio.h"
 #include "WindowlessGraphics.h"
@@ -37,10 +43,14 @@ constexpr int32_t kCovenants = 20;
 constexpr int32_t kObserverKey = -77;  // a display hold: the grounds are loaded
 const char* const kHeroName = "Cartographer";
 
-SystemsSetup mapSetup() {
+// Without a window, graphics that draw into the recording table; with one,
+// the platform's own window and context.
+SystemsSetup mapSetup(bool window) {
+    std::vector<std::string> steps{"resources.register", "shaders.register", "graphics.register", "world"};
+    if (window) steps = {"resources", "shaders", "graphics", "world"};
     return SystemsSetup{.base = std::string(THORNVALE_SOURCE_DIR) + "/content",
                         .prefix = "thornvale-worldmapbench-",
-                        .graphics = new WindowlessGraphics(),
+                        .graphics = window ? nullptr : new WindowlessGraphics(),
                         .console = true,
                         .readConfigFiles = true,
                         .colors = true,
@@ -49,7 +59,7 @@ SystemsSetup mapSetup() {
                         .loadDatabase = true,
                         .rows = {"names", "fieldRecords", "listeners", "events", "resources", "shaders", "graphics",
                                  "ui", "gameData", "world", "clientHost", "gameClient", "worldMap", "miniMap"},
-                        .steps = {"resources.register", "shaders.register", "graphics.register", "world"}};
+                        .steps = steps};
 }
 
 // The large world built on the client, the town generated round the hero,
@@ -61,8 +71,8 @@ struct MapWorld {
     int32_t levels = 0, explored = 0;
     bool ok = false;
 
-    MapWorld() {
-        env = std::make_unique<SystemsEnvironment>(mapSetup());
+    explicit MapWorld(bool window = false) {
+        env = std::make_unique<SystemsEnvironment>(mapSetup(window));
         gWorldMap->initialize();
         gMiniMap->initialize();
         if (!gWorld->build("World", 0, 0, "Large", 1)) return;
@@ -127,10 +137,41 @@ struct MapWorld {
     }
 };
 
+bool gWorldMade = false;
 MapWorld& world() {
+    gWorldMade = true;
     static MapWorld w;
     return w;
 }
+
+// Runs before the cases of the shared windowless world: one set of systems
+// lives at a time.
+void BM_WorldMapDrawInAWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run");
+    if (gWorldMade) return state.SkipWithError("run it alone or first: the windowless world is up");
+    unsetenv("THORNVALE_HEADLESS");
+    MapWorld w(true);
+    if (!w.ok) return state.SkipWithError("the large world was not built");
+    gUserVarSystem->setTextByName("drawWorldMap", "1");
+    // The first frame makes the levels' textures.
+    gWorldMap->draw();
+    glFinish();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        gWorldMap->draw();
+        glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    gUserVarSystem->setTextByName("drawWorldMap", "0");
+    std::sort(times.begin(), times.end());
+    if (times.empty()) return;
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    state.counters["levels_shown"] = double(w.explored);
+    state.counters["markers"] = double(gWorldMap->markers().size());
+}
+BENCHMARK(BM_WorldMapDrawInAWindow)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_WorldMapDraw(benchmark::State& state) {
     MapWorld& w = world();

@@ -228,6 +228,7 @@ bool GameClient::readServerState(BitStream& s, BaselineStore& store, int32_t seq
     for (int32_t n : removed) {
         entities_[size_t(n)].reset();
         store.removeEntity(n);
+        mapShaderCandidatesValid_ = false;
     }
     if (!readEntities(s, store)) return false;
     if (!inGame) enterGame();
@@ -269,7 +270,10 @@ bool GameClient::readEntities(BitStream& s, BaselineStore& store) {
 EntityClient* GameClient::makeEntity(int32_t n) {
     if (!isEntityNumber(n)) return nullptr;
     std::unique_ptr<EntityClient>& slot = entities_[size_t(n)];
-    if (!slot) slot = std::make_unique<EntityClient>();
+    if (!slot) {
+        slot = std::make_unique<EntityClient>();
+        mapShaderCandidatesValid_ = false;
+    }
     slot->setEntityNumber(n);
     return slot.get();
 }
@@ -303,6 +307,7 @@ void GameClient::reset() {
     playingSoundBank.clear();
     shakeStrength = shakeDecay = 0.0f;
     mapShaderCandidates_.clear();
+    mapShaderCandidatesValid_ = false;
     mapShaderSequence_ = -1;
     resetTradeView();
     sight = SightState{};
@@ -317,6 +322,7 @@ void GameClient::resetTradeView() {
 void GameClient::clearForNewWorld() {
     reset();
     messages.clear();
+    onWorldMapLevel();
     if (gUISystem) {
         gUISystem->hideAllMenus();
         gUISystem->showDefaultMenus();
@@ -338,7 +344,9 @@ EntityClient* GameClient::findAttachedEntity(const EntityClient* parent, int32_t
 
 void GameClient::rebuildMapShaderCandidates() {
     mapShaderCandidates_.clear();
+    mapShaderCandidatesValid_ = true;
     mapShaderSequence_ = appliedSequence;
+    ++mapShaderRebuilds_;
     for (int32_t i = 0; i < kEntitySlots; ++i) {
         const EntityClient* e = entities_[size_t(i)].get();
         if (e && (e->keys.alwaysUseMapShader || (e->keys.useMapShaderWhenSolid && e->solid())))
@@ -350,7 +358,7 @@ int32_t GameClient::getMapShaderAt(int32_t column, int32_t row, int32_t area) {
     const float tile = gGameData ? gGameData->tileSize : 0.0f;
     WorldPosition cell{area, float(column) * tile + (gGameData ? gGameData->gridWidth : 0.0f),
                        float(row) * tile + (gGameData ? gGameData->gridHeight : 0.0f), true};
-    if (mapShaderSequence_ == -1 || mapShaderSequence_ != appliedSequence) rebuildMapShaderCandidates();
+    if (!mapShaderCandidatesValid_ || mapShaderSequence_ != appliedSequence) rebuildMapShaderCandidates();
     for (int32_t n : mapShaderCandidates_) {
         const EntityClient* e = entities_[size_t(n)].get();
         if (!e) continue;

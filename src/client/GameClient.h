@@ -168,9 +168,11 @@ public:
     bool readGameState(BitStream& stream);
     // Empties the table and the game state.
     void reset();
-    // Before a new world: a reset, the messages dropped and the default
-    // menus shown.
+    // Before a new world: a reset, the messages dropped, the town's map
+    // drawn when the world asks for it and the default menus shown.
     void clearForNewWorld();
+    // The world map starts with the town when level 0's area asks for it.
+    void onWorldMapLevel();
 
     // The per-frame update.
     void update(float seconds);
@@ -259,6 +261,8 @@ public:
     EntityClient* findAttachedEntity(const EntityClient* parent, int32_t tag) const;
     // The shader of one map cell (a reference taken), or -1.
     int32_t getMapShaderAt(int32_t column, int32_t row, int32_t area);
+    // How often the map-shader candidates were gathered anew.
+    int32_t mapShaderRebuilds() const { return mapShaderRebuilds_; }
     int32_t countEntities() const;
     // The client half's generators (never the server's, which must not move
     // with the client's frames in single player).
@@ -454,7 +458,11 @@ private:
     std::vector<FieldRecord*> baselines_;
     std::array<std::unique_ptr<EntityClient>, kEntitySlots> entities_;
     std::vector<int32_t> mapShaderCandidates_;
+    // The candidates stand until a mirror comes, goes or changes its
+    // solidity, or a new state is applied.
+    bool mapShaderCandidatesValid_ = false;
     int32_t mapShaderSequence_ = -1;
+    int32_t mapShaderRebuilds_ = 0;
     std::array<ResourceHandle, GameSound::Count> sounds_;
     std::vector<std::unique_ptr<CovenantClient>> covenants_;
     std::unique_ptr<CovenantClient> playerCovenant_;

@@ -139,13 +139,17 @@ void GameClient::enterGame() {
         // Levels made before the game began were never announced to us.
         for (int32_t i = 0; i < gWorld->getLevelCount(); ++i)
             if (const Level* level = gWorld->getLevel(i); level && level->layout) onLevelShown(i);
-        // A town marked so is on the map from the start.
-        const Level* town = gWorld->getLevel(0);
-        if (gWorldMap && town && town->area && town->area->autoMap) gWorldMap->revealTown();
     }
+    onWorldMapLevel();
     if (const HelpTopicList* topics = HelpTopicList::installed; topics && !topics->startTopic().empty())
         showHelpTopic(topics->startTopic());
     if (hooks.profileAdventureStarted) hooks.profileAdventureStarted();
+}
+
+void GameClient::onWorldMapLevel() {
+    // A town marked so is on the map from the start.
+    const Level* town = gWorld && gWorld->getLevelCount() > 0 ? gWorld->getLevel(0) : nullptr;
+    if (gWorldMap && town && town->area && town->area->autoMap) gWorldMap->revealTown();
 }
 
 GameClock GameClient::clockDifference(const GameClock& later, const GameClock& earlier) {

@@ -50,6 +50,7 @@ bool GameClient::blocksSight(const EntityClient& mirror) {
 }
 
 void GameClient::onEntitySolidChanged(const EntityClient* mirror) {
+    mapShaderCandidatesValid_ = false;
     if (mirror && blocksSight(*mirror)) sight.blockersChanged = true;
 }
 

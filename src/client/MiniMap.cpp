@@ -79,15 +79,22 @@ bool MiniMap::hasMoved() const {
 
 void MiniMap::updateCache() {
     GraphicsSystem* g = gGraphicsSystem;
-    if (g && g->height > 0 && gClientSystem) {
+    size_ = sizeVar_.get() ? sizeVar_.floatValue() : 0.0f;
+    if (g && g->height > 0 && gClientSystem && gUISystem) {
+        // Our camera turns the quad's corner into the diamond's left point,
+        // not its lowest one: the quad is centred on the mask so that the
+        // two meet at every aspect and zoom.
+        const Vec2 centre = gUISystem->miniMapMaskPosition + gUISystem->miniMapMaskSize * 0.5f;
+        const WorldPosition middle = gClientSystem->screenToWorld(centre.x, centre.y, false);
+        const float half = size_ * cameraZoom() * 0.5f;
+        anchor_ = followed().offsetTo(middle) - Vec2{half, half};
+    } else if (g && g->height > 0 && gClientSystem) {
         const float a = float(g->width) / float(g->height);
         const float f = a > 1.4f ? a / 1.3333334f : 1.0f;
-        float y = 485.0f + (f - 1.0f) * 69.0f;
-        if (gUISystem && gUISystem->useWidescreenCentering()) y -= (a / 1.3333334f - 1.0f) * 75.0f;
+        const float y = 485.0f + (f - 1.0f) * 69.0f;
         const WorldPosition corner = gClientSystem->screenToWorld(66.0f, std::floor(y + 0.5f), false);
         anchor_ = followed().offsetTo(corner);
     }
-    size_ = sizeVar_.get() ? sizeVar_.floatValue() : 0.0f;
     const int32_t wanted = zoomVar_.get() ? zoomVar_.intValue() : 8;
     if (zoom_ == 0 || wanted != zoom_) {
         zoom_ = wanted == 16 || wanted == 32 ? wanted : 8;

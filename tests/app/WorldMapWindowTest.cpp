@@ -6,6 +6,7 @@
 // load bring back the same map; the log stays clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +43,15 @@ struct Grab {
         const uint8_t* p = &rgb[(size_t(py) * size_t(width) + size_t(px)) * 3];
         return std::max({p[0], p[1], p[2]});
     }
+    // The largest channel difference from another grab at an interface point.
+    int differenceAt(const Grab& other, float x, float y) const {
+        const int px = std::clamp(int(x * float(width) / 640.0f), 0, width - 1);
+        const int py = std::clamp(int(y * float(height) / 480.0f), 0, height - 1);
+        const size_t i = (size_t(py) * size_t(width) + size_t(px)) * 3;
+        int most = 0;
+        for (size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(int(rgb[i + k]) - int(other.rgb[i + k])));
+        return most;
+    }
     // The brightest pixel of a square of the interface space.
     int brightest(float x, float y, float half) const {
         int most = 0;
@@ -50,6 +60,41 @@ struct Grab {
         return most;
     }
 };
+
+// The mini-map's square on the interface, (4, 348) to (132, 476): how much
+// the picture with the mini-map differs from the one without it inside the
+// diamond, in the square's corners outside it, and in a square of plain
+// world beside it; and how much the picture varies inside the diamond.
+struct MaskRegions {
+    double inside = 0.0, corners = 0.0, beside = 0.0;
+    int insideRange = 0;
+};
+MaskRegions compareMask(const Grab& with, const Grab& without) {
+    const float cx = 68.0f, cy = 412.0f;
+    MaskRegions out;
+    int insideCount = 0, cornerCount = 0, besideCount = 0, darkest = 255, brightest = 0;
+    for (float dy = -60.0f; dy <= 60.0f; dy += 2.0f)
+        for (float dx = -60.0f; dx <= 60.0f; dx += 2.0f) {
+            const float d = std::fabs(dx) + std::fabs(dy);
+            if (d <= 44.0f) {
+                out.inside += with.differenceAt(without, cx + dx, cy + dy);
+                ++insideCount;
+                const int b = with.at(cx + dx, cy + dy);
+                darkest = std::min(darkest, b);
+                brightest = std::max(brightest, b);
+            } else if (d >= 84.0f) {
+                out.corners += with.differenceAt(without, cx + dx, cy + dy);
+                ++cornerCount;
+            }
+            out.beside += with.differenceAt(without, cx + 200.0f + dx, cy + dy);
+            ++besideCount;
+        }
+    out.inside /= std::max(insideCount, 1);
+    out.corners /= std::max(cornerCount, 1);
+    out.beside /= std::max(besideCount, 1);
+    out.insideRange = brightest - darkest;
+    return out;
+}
 
 Vec2 heroMarker() {
     const WorldMapMarker& m = gWorldMap->markers().front();
@@ -66,7 +111,7 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
     options.window = true;
     options.frames = 100000000;
     int placedAt = -1, step = 0;
-    Grab shown, closed;
+    Grab shown, closed, bare;
     Vec2 markerBefore, markerAfter;
     bool dragged = false, captureFreed = false, mapOpened = false, miniMapPainted = false;
     std::vector<uint8_t> savedPixels, loadedPixels;
@@ -119,6 +164,13 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
             step = 41;
             grabWindow(window, closed.width, closed.height, closed.rgb);
             miniMapPainted = gMiniMap && gMiniMap->repaints() > 0 && gMiniMap->valid();
+            gUserVarSystem->setTextByName("miniMapOn", "0");
+        } else if (step >= 41 && step < 50) {
+            ++step;  // the same world without it
+        } else if (step == 50) {
+            step = 51;
+            grabWindow(window, bare.width, bare.height, bare.rgb);
+            gUserVarSystem->setTextByName("miniMapOn", "1");
             const std::string name = hero->name();
             gClientSystem->saveGame(false);
             const uint8_t* p = gWorldMap->getLevelPixels(hero->position().level, false);
@@ -149,6 +201,13 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
         << "the drag moved the picture";
     EXPECT_TRUE(miniMapPainted);
     ASSERT_FALSE(closed.rgb.empty());
+    ASSERT_EQ(bare.rgb.size(), closed.rgb.size());
+    // The world itself may move a little between the grabs (the hero's
+    // idle, the weather): the plain square beside gives that measure.
+    const MaskRegions mask = compareMask(closed, bare);
+    EXPECT_GT(mask.inside, mask.beside + 8.0) << "the mini-map shows inside the diamond";
+    EXPECT_LT(mask.corners, mask.beside + 2.0) << "the square's corners outside the diamond are the world's";
+    EXPECT_GT(mask.insideRange, 20) << "the mini-map's picture varies";
     EXPECT_FALSE(savedPixels.empty());
     EXPECT_EQ(loadedPixels, savedPixels);
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");

@@ -607,6 +607,34 @@ TEST_F(GameExchange, MapShadersAndAttachedMirrors) {
     EXPECT_EQ(game.findAttachedEntity(nullptr, 2), nullptr);
 }
 
+TEST_F(GameExchange, MapShaderCandidatesAreGatheredOnceUntilTheMirrorsChange) {
+    GameClient& game = *gGameClient;
+    game.reset();
+    game.appliedSequence = -1;  // no state yet: the map asks tile by tile all the same
+    EntityClient* post = game.makeEntity(11);
+    post->keys.alwaysUseMapShader = true;
+    post->mapShader = 40;
+    post->storePosition(WorldPosition{0, gGameData->gridWidth, gGameData->gridHeight, true});
+    const int32_t before = game.mapShaderRebuilds();
+    for (int32_t row = 0; row < 8; ++row) game.getMapShaderAt(row, row, 0);
+    EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 40);
+    EXPECT_EQ(game.mapShaderRebuilds() - before, 1) << "one gathering for the whole picture";
+    // A new mirror is seen at once, a reused slot needs no new gathering.
+    EntityClient* door = game.makeEntity(4);
+    door->keys.alwaysUseMapShader = true;
+    door->mapShader = 20;
+    door->storePosition(post->position());
+    EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 20) << "the lower slot first";
+    game.makeEntity(4);
+    game.getMapShaderAt(0, 0, 0);
+    EXPECT_EQ(game.mapShaderRebuilds() - before, 2);
+    game.appliedSequence = 1;
+    EXPECT_EQ(game.getMapShaderAt(0, 0, 0), 20);
+    EXPECT_EQ(game.mapShaderRebuilds() - before, 3) << "a new state gathers again";
+    game.reset();
+    EXPECT_EQ(game.getMapShaderAt(0, 0, 0), -1) << "nothing stays from before the reset";
+}
+
 TEST_F(GameExchange, ASlotFreedAndReusedWithinOneRoundTripEndsWithTheNewEntity) {
     gUserVarSystem->setTextByName("n_simulatePacketLoss", "0.2");
     gUserVarSystem->setTextByName("n_simulateDuplicateMessages", "1");

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/EntityClient.h"
+#include "client/GameClient.h"
 #include "client/HeroWalkScene.h"
 #include "client/MiniMap.h"
 #include "client/WorldMap.h"
@@ -27,6 +29,7 @@
 #include "graphics/textures/TextureResource.h"
 #include "support/GlRecorder.h"
 #include "ui/core/UISystem.h"
+#include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaFlagList.h"
 #include "worldgen/Level.h"
 
@@ -159,6 +162,23 @@ TEST_F(WorldMapGame, ShownLevelMovesOnlyWithTheExpansion) {
     EXPECT_EQ(map->shownLevelOffset, 3) << "held to the last level with a record";
     gCommandSystem->executeLine("showMapAbove", true);
     EXPECT_EQ(map->getShownLevel(), 2);
+}
+
+TEST_F(WorldMapGame, ANewWorldShowsTheTownOnlyWhenItsAreaAsksForIt) {
+    AreaDefinition* town = gWorld->getLevel(0)->area;
+    ASSERT_NE(town, nullptr);
+    const bool autoMap = town->autoMap;
+    for (const bool asks : {false, true}) {
+        town->autoMap = asks;
+        map->reset(map->adventure(), map->identity());
+        gGameClient->clearForNewWorld();
+        EXPECT_EQ(map->getLevelMap(0, false) != nullptr, asks);
+        if (asks) {
+            for (int32_t y = 0; y < n; ++y)
+                for (int32_t x = 0; x < n; ++x) ASSERT_GE(explored(0, x, y), 254) << x << "," << y;
+        }
+    }
+    town->autoMap = autoMap;
 }
 
 TEST_F(WorldMapGame, RevealedTownIsExploredAndStrayPixelsGo) {
@@ -494,6 +514,93 @@ TEST_F(MiniMapScene, HiddenInterfaceOrMiniMapDrawsAndRepaintsNothing) {
         EXPECT_EQ(mini->repaints() - repaints, c.drawn ? 1 : 0) << c.drawUI << c.on;
         EXPECT_EQ(recorder.calls.empty(), !c.drawn) << c.drawUI << c.on;
     }
+}
+
+// With a font of plain 10 x 16 glyphs for the zone names.
+class WorldMapNames : public MiniMapScene {
+protected:
+    void moreSystems(SystemsSetup& setup) override {
+        MiniMapScene::moreSystems(setup);
+        const std::function<void()> textures = setup.beforeSteps;
+        setup.beforeSteps = [textures] {
+            textures();
+            namespace fs = std::filesystem;
+            const fs::path folder(gFileSystem->getFolder(AssetUserWritable));
+            fs::create_directories(folder / "Fonts");
+            fs::create_directories(folder / "Textures/Fonts");
+            std::string font = "size 16\ncharIndexes\n{\n";
+            for (int32_t c = 0; c < 256; ++c) font += std::to_string(c) + " ";
+            font += "\n}\ncharData\n{\n";
+            for (int32_t c = 0; c < 256; ++c) font += "0 0 1 1 10 16\n";
+            std::ofstream(folder / "Fonts/plain.fnt") << font << "}\n";
+            const std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+            const std::vector<char> image = encodeTga(8, 8, 4, pixels.data());
+            std::ofstream(folder / "Textures/Fonts/plain.tga", std::ios::binary)
+                .write(image.data(), std::streamsize(image.size()));
+            convertTgaToRtx("Textures/Fonts/plain", AssetUserWritable, AssetUserWritable);
+        };
+    }
+    void SetUp() override {
+        MiniMapScene::SetUp();
+        if (HasFatalFailure()) return;
+        // The standard font of the names is the second of the list.
+        gGameData->fontNames.resize(std::max<size_t>(gGameData->fontNames.size(), 2));
+        gGameData->fontNames[1] = "Fonts/plain.fnt";
+        static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem)->loadStandardResources();
+        gResourceSystem->waitUntilLoaded();
+        gUserVarSystem->setTextByName("drawWorldMap", "1");
+        gUserVarSystem->setTextByName("wm_showZoneNames", "1");
+    }
+};
+
+TEST_F(WorldMapNames, AnOffGridLevelIsDrawnAloneWithItsName70Higher) {
+    const ResourceHandle& font = gGraphicsSystem->standardHandle(3);
+    ASSERT_GT(gGraphicsSystem->measureText("Town", font).width, 0.0f) << "the names' font is loaded";
+    // A neighbour at the town's depth with a record of its own.
+    int32_t neighbour = -1;
+    for (int32_t i = 1; i < gWorld->getLevelCount() && neighbour < 0; ++i) {
+        const Level* level = gWorld->getLevel(i);
+        if (level->depth == gWorld->getLevel(0)->depth && level->gridColumn >= 0 && level->gridRow >= 0 &&
+            gWorld->getLevelName(i) != gWorld->getLevelName(0))
+            neighbour = i;
+    }
+    ASSERT_GE(neighbour, 0);
+    map->getLevelMap(0, true);
+    map->getLevelMap(neighbour, true);
+    ASSERT_EQ(gClientSystem->getPlayerPosition().level, 0);
+
+    // Each string is one batch: the top-left corner of its glyphs, in clip
+    // space, is the point it was drawn at.
+    std::vector<GlDrawnBounds> drawn;
+    auto drawMap = [&] {
+        GlRecorder recorder;
+        map->draw();
+        drawn = recorder.drawnBounds;
+    };
+    auto nameDrawnAt = [&](int32_t level, float lift) {
+        const TextSize size = gGraphicsSystem->measureText(gWorld->getLevelName(level), font);
+        const Vec2 s = map->levelToWorld(level, Vec2{}, true, true);
+        const float x = gGraphicsSystem->toClipX(float(int32_t(s.x - size.width / 2.0f)));
+        const float y = gGraphicsSystem->toClipY(float(int32_t(s.y - size.height / 2.0f - lift)));
+        for (const GlDrawnBounds& b : drawn)
+            if (std::fabs(b.minX - x) < 1e-4f && (std::fabs(b.minY - y) < 1e-4f || std::fabs(b.maxY - y) < 1e-4f))
+                return true;
+        return false;
+    };
+
+    drawMap();
+    EXPECT_TRUE(nameDrawnAt(0, 0.0f)) << "the town's name centred on its level";
+    EXPECT_FALSE(nameDrawnAt(0, 70.0f));
+    EXPECT_TRUE(nameDrawnAt(neighbour, 0.0f)) << "the neighbour is on the same grid";
+
+    const int32_t column = gWorld->getLevel(0)->gridColumn;
+    gWorld->getLevel(0)->gridColumn = -1;
+    drawMap();
+    EXPECT_TRUE(nameDrawnAt(0, 70.0f)) << "off the grid: 70 higher";
+    EXPECT_FALSE(nameDrawnAt(0, 0.0f));
+    EXPECT_FALSE(nameDrawnAt(neighbour, 70.0f)) << "drawn alone";
+    EXPECT_FALSE(nameDrawnAt(neighbour, 0.0f));
+    gWorld->getLevel(0)->gridColumn = column;
 }
 
 // ---- The file ----

@@ -17,6 +17,11 @@ struct TrackedState {
     std::map<std::string, std::vector<double>> lastValues;
     GLuint bound = ~GLuint(0);  // unknown until the first bind
     std::map<std::pair<GLuint, GLenum>, GLint> textureParams;
+    // The last vertex array given.
+    const GLvoid* vertices = nullptr;
+    GLint vertexSize = 0;
+    GLenum vertexType = 0;
+    GLsizei vertexStride = 0;
 };
 TrackedState gState;
 // Texture uploads come from the resource loader's thread while the main
@@ -46,6 +51,36 @@ void setEnabled(GLenum cap, bool on) {
     auto found = gState.enabled.find(cap);
     if (found != gState.enabled.end() && found->second == on) ++r.redundant;
     gState.enabled[cap] = on;
+}
+
+// The extent of the vertices a client-side indexed draw used.
+void recordBounds(GlRecorder& r, GLsizei count, GLenum type, const GLvoid* indices) {
+    if (!gState.vertices || !indices || gState.vertexType != GL_FLOAT || gState.vertexSize < 2 || count <= 0) return;
+    const size_t stride =
+        gState.vertexStride > 0 ? size_t(gState.vertexStride) : sizeof(float) * size_t(gState.vertexSize);
+    GlDrawnBounds bounds;
+    for (GLsizei i = 0; i < count; ++i) {
+        size_t index = 0;
+        if (type == GL_UNSIGNED_INT)
+            index = static_cast<const GLuint*>(indices)[i];
+        else if (type == GL_UNSIGNED_SHORT)
+            index = static_cast<const GLushort*>(indices)[i];
+        else if (type == GL_UNSIGNED_BYTE)
+            index = static_cast<const GLubyte*>(indices)[i];
+        else
+            return;
+        const auto* v = reinterpret_cast<const float*>(static_cast<const uint8_t*>(gState.vertices) + index * stride);
+        if (bounds.vertices == 0) {
+            bounds.minX = bounds.maxX = v[0];
+            bounds.minY = bounds.maxY = v[1];
+        }
+        bounds.minX = std::min(bounds.minX, v[0]);
+        bounds.maxX = std::max(bounds.maxX, v[0]);
+        bounds.minY = std::min(bounds.minY, v[1]);
+        bounds.maxY = std::max(bounds.maxY, v[1]);
+        ++bounds.vertices;
+    }
+    r.drawnBounds.push_back(bounds);
 }
 
 const GlApi kRecordingGl = {
@@ -202,9 +237,13 @@ const GlApi kRecordingGl = {
         r.record("disableClientState", {double(array)});
         gState.clientArrays[array] = false;
     },
-    [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
+    [](GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
         const RecorderGuard guard(gRecorderLock);
         rec().record("vertexPointer", {double(size), double(stride)});
+        gState.vertices = pointer;
+        gState.vertexSize = size;
+        gState.vertexType = type;
+        gState.vertexStride = stride;
     },
     [](GLint size, GLenum, GLsizei stride, const GLvoid*) {
         const RecorderGuard guard(gRecorderLock);
@@ -226,11 +265,12 @@ const GlApi kRecordingGl = {
         const RecorderGuard guard(gRecorderLock);
         rec().record("color4f", {r, g, b, a});
     },
-    [](GLenum mode, GLsizei count, GLenum, const GLvoid*) {
+    [](GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
         const RecorderGuard guard(gRecorderLock);
         GlRecorder& r = rec();
         ++r.drawElements;
         r.record("drawElements", {double(mode), double(count)});
+        if (r.keepCalls_) recordBounds(r, count, type, indices);
     },
     [](GLenum face, GLenum mode) {
         const RecorderGuard guard(gRecorderLock);
@@ -314,6 +354,7 @@ GlRecorder::~GlRecorder() {
 void GlRecorder::reset() {
     const RecorderGuard guard(gRecorderLock);
     calls.clear();
+    drawnBounds.clear();
     counts_.clear();
     redundant = 0;
     drawElements = 0;

@@ -14,6 +14,13 @@ struct GlCall {
     std::vector<double> args;
 };
 
+// What a drawElements call drew from a float vertex array: the extent of the
+// vertices its indices used, in the array's own coordinates.
+struct GlDrawnBounds {
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    int vertices = 0;
+};
+
 class GlRecorder {
 public:
     // keepCalls false: only counts (for benchmarks).
@@ -29,6 +36,9 @@ public:
     std::vector<GlCall> callsNamed(const std::string& name) const;
 
     std::vector<GlCall> calls;
+    // One entry per drawElements from a client-side float vertex array, when
+    // calls are kept.
+    std::vector<GlDrawnBounds> drawnBounds;
     // State calls that set what was already set (enable of an enabled
     // capability, the same blend factors, a bind of the bound texture, a
     // texture parameter the bound texture already has ...).

@@ -14,6 +14,8 @@ DRIVER="$BUILD/tests/thornvale-driver"
 CLIENTS=4
 FPS=10
 SETTLE=15
+# A client has this long to come into the world at 20 % loss.
+JOIN_BUDGET=120
 [ -x "$DRIVER" ] || { echo "soak: no driver program at $DRIVER (build the tree first)"; exit 2; }
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-soak-XXXXXX")"
 PIDS=()
@@ -39,13 +41,14 @@ SETTLE_FRAMES=$((SETTLE * FPS))
 # by the clients' joins, for that look to match the nearest in time.
 {
   printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
-    "setUserVar PlayerName Host" "${LOSS[@]}" startServer "start both 0 1" "@wait ingame"
+    "setUserVar PlayerName Host" "setUserVar ServerMaxPlayers $((CLIENTS + 1))" "setUserVar n_printMessageNames 1" \
+    "${LOSS[@]}" startServer "start both 0 1" "@wait ingame"
   blank $((PLAY_FRAMES + SETTLE_FRAMES / 2))
   echo "setUserVar n_simulatePacketLoss 0"
   for i in $(seq 1 120); do echo "@dump h$i"; blank $((FPS - 1)); done
   echo quit
 } >"$WORK/host.txt"
-"$DRIVER" "$ROOT/content" --frames 100000000 --script "$WORK/host.txt" --data-home "$WORK/host" \
+"$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + 180) * FPS)) --script "$WORK/host.txt" --data-home "$WORK/host" \
   >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST=$!
 PIDS+=("$HOST")
@@ -60,7 +63,7 @@ sleep 2
 for c in $(seq 1 $CLIENTS); do
   {
     printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
-      "setUserVar PlayerName Soak$c" "${LOSS[@]}" "start client 0 1" "@wait ingame"
+      "setUserVar PlayerName Soak$c" "setUserVar n_printMessageNames 1" "${LOSS[@]}" "start client 0 1" "@wait ingame"
     frames=0
     while [ $frames -lt $PLAY_FRAMES ]; do
       echo "@walk $((c % 2 * 2 + 1)) $((c / 2))"; blank 39
@@ -73,7 +76,8 @@ for c in $(seq 1 $CLIENTS); do
     blank 10
     echo quit
   } >"$WORK/client$c.txt"
-  "$DRIVER" "$ROOT/content" --frames 100000000 --script "$WORK/client$c.txt" --data-home "$WORK/client$c" \
+  # One that never comes in ends at its frame budget without its last look.
+  "$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + SETTLE + 10) * FPS)) --script "$WORK/client$c.txt" --data-home "$WORK/client$c" \
     >"$WORK/client$c.out" 2>"$WORK/client$c.err" &
   PIDS+=("$!")
 done
@@ -91,7 +95,7 @@ while :; do
     line="$line $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)"
   done
   echo "$line" >>"$WORK/rss.txt"
-  if [ $now -gt $((DURATION + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
+  if [ $now -gt $((DURATION + JOIN_BUDGET + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
   sleep 5
 done
 status=0

@@ -23,6 +23,7 @@
 #include "driver/Driver.h"
 #include "driver/Joiner.h"
 #include "engine/console/DebugSystem.h"
+#include "engine/core/MathUtils.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -117,7 +118,12 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     std::vector<std::string> bea = joinThroughBrowser(serverPort, "Bea");
     // Seen in its mirror first; then it speaks and walks east.
     bea.resize(bea.size() + 30);
-    for (const char* line : {"@dump joined", "chat Hello from Bea", "@walk 3 0"}) bea.push_back(line);
+    for (const char* line : {"@dump joined", "chat \"Hello from Bea\""}) bea.push_back(line);
+    // Her town's houses may stand in one way or two: she tries four.
+    for (const char* line : {"@walk 3 0", "@walk -3 0", "@walk 0 3", "@walk 0 -3"}) {
+        bea.push_back(line);
+        bea.resize(bea.size() + 15);
+    }
     // Ann asks for a trade as Bea arrives: Bea starts it, and confirms the
     // offer's version (the start's 1, then Ann's offer).
     bea.resize(bea.size() + 40);
@@ -141,11 +147,9 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     // The sword Ann gives, and how many heroes held it at once, each frame.
     ItemBase* sword = nullptr;
     const int32_t swordPlace = InventoryGroupIndex::Equipment | int32_t(uint32_t(EquipedLocation::HandPrimary) << 16);
-    bool offered = false, annConfirmed = false, swordWithBea = false;
+    bool requested = false, offered = false, annConfirmed = false, swordWithBea = false;
     int fewestHolders = 2, mostHolders = 0;
-    auto holds = [&](Player* hero) {
-        return hero && sword && hero->inventory()->findItem(sword).group != InventoryGroupIndex::None;
-    };
+    auto holds = [&](Player* hero) { return hero && sword && hero->inventory()->findItem(sword).slot >= 0; };
     host.options.afterFrame = [&](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(240)) gApp.running = false;
@@ -174,13 +178,12 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                 // The host's player walks north and speaks.
                 annStart = ann->position();
                 WorldPosition to = c.hero->position();
-                to.y += 3.0f;
+                to.y += 3.0f * gGridSizeX;
                 c.hero->moveTo(to);
-                gDebugSystem->submitLine("chat Hello from Ann");
-                // A click on Bea's hero makes her the target; the request
-                // goes to her.
-                c.hero->setTarget(mirror, false);
-                gDebugSystem->submitLine("requestTrade");
+                gDebugSystem->submitLine("chat \"Hello from Ann\"");
+                // Bea becomes the target as a press of the target key makes
+                // her; the request goes once the server has it.
+                c.hero->setTarget(mirror, true);
                 step = Step::Walking;
                 return;
             }
@@ -189,8 +192,14 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                     step = Step::Leaving;
                     return;
                 }
+                if (!requested && ann->getActionTarget() == b) {
+                    gDebugSystem->submitLine("requestTrade");
+                    requested = true;
+                }
+                // The offer is no typed command: it goes as the trade
+                // screen sends it.
                 if (ann->tradePartner() == b && !offered) {
-                    gDebugSystem->submitLine("offer 0 -1 0 7 " + std::to_string(swordPlace));
+                    c.sendCommand("offer 0 -1 0 7 " + std::to_string(swordPlace));
                     offered = true;
                 }
                 if (offered && !annConfirmed && b->confirmedTradeVersion() >= 0 &&
@@ -204,14 +213,14 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                 swordWithBea = holds(b) && !holds(ann);
                 const EntityClient* mirror = gGameClient->getEntity(beaNumber);
                 const Vec2 moved = beaStart.offsetTo(b->position());
-                if (mirror && std::hypot(moved.x, moved.y) > 1.0f) {
+                if (mirror && std::hypot(moved.x, moved.y) > gGridSizeX) {
                     annSawBeaWalk = true;
                     const WorldPosition& m = mirror->networkPosition;
                     beaMirrorFollowed = beaMirrorFollowed ||
                                         (m.level == b->position().level && std::fabs(m.x - b->position().x) < 0.25f &&
                                          std::fabs(m.y - b->position().y) < 0.25f);
-                    beaEnd = b->position();
                 }
+                beaEnd = b->position();
                 annEnd = ann->position();
                 return;
             }
@@ -249,7 +258,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
 
     // Each program's mirror holds the other's hero, where the server has it.
     EXPECT_TRUE(annSawBeaStart);
-    EXPECT_TRUE(annSawBeaWalk) << "Bea's walk reached the server";
+    EXPECT_TRUE(annSawBeaWalk) << "Bea's walk reached the server\n" << beaLog;
     EXPECT_TRUE(beaMirrorFollowed) << "the host's mirror of Bea followed her";
     const std::map<int32_t, Place> joined = dumpedMirrors(beaLog, "joined");
     const std::map<int32_t, Place> walked = dumpedMirrors(beaLog, "walked");
@@ -258,7 +267,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     EXPECT_GT(walked.at(annNumber).health, 0);
     EXPECT_TRUE(near(walked.at(annNumber), annEnd)) << "Bea's mirror of Ann stands where Ann walked to";
     const Vec2 annMoved = annStart.offsetTo(annEnd);
-    EXPECT_GT(std::hypot(annMoved.x, annMoved.y), 1.0f);
+    EXPECT_GT(std::hypot(annMoved.x, annMoved.y), gGridSizeX);
     ASSERT_TRUE(walked.count(beaNumber));
     EXPECT_TRUE(near(walked.at(beaNumber), beaEnd)) << "Bea's own mirror agrees with the server";
 
@@ -268,6 +277,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
 
     // The sword moved whole: from Ann's hand into Bea's bags, never in
     // both inventories and never in neither.
+    EXPECT_TRUE(requested) << "Ann targeted Bea";
     EXPECT_TRUE(offered) << "the trade started";
     EXPECT_TRUE(annConfirmed) << "Bea confirmed the offer";
     EXPECT_TRUE(swordWithBea) << hostLog;

@@ -5,6 +5,7 @@
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "engine/core/MathUtils.h"
 #include "engine/core/Print.h"
 #include "netplay/ServerHost.h"
 #include "server/Entity.h"
@@ -30,8 +31,8 @@ void walk(float dx, float dy) {
         return;
     }
     WorldPosition to = hero->position();
-    to.x += dx;
-    to.y += dy;
+    to.x += dx * gGridSizeX;
+    to.y += dy * gGridSizeX;
     hero->moveTo(to);
 }
 

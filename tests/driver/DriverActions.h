@@ -4,6 +4,7 @@
 //   @menu NAME            shows the menu, as the button that leads to it
 //   @click MENU WIDGET    a left click on a shown widget of the menu
 //   @walk DX DY           the local hero walks to its place plus the offset
+//                         in grid cells, as a click there would ask
 //   @wait ingame          holds the script until the local hero is in the
 //                         world (its mirror there, the hero placed)
 //   @dump TAG             writes every mirror (and, on a host, every server

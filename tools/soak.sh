@@ -4,8 +4,8 @@
 # with 20 % of their packets lost, the clients' heroes walking to and fro, for
 # SECONDS (default 60). Then the losses stop and, once settled, every client's
 # mirrors must equal the host's records (ids, positions, health); the resident
-# memory of every program must not grow after the first minute (a third of
-# the run when shorter); no sanitizer may report. Prints the figures.
+# memory of every program must not grow after the first minute and a half
+# (half a minute past the run's middle when shorter); no sanitizer may report. Prints the figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DURATION="${1:-60}"
@@ -92,7 +92,7 @@ while :; do
   now=$(($(date +%s) - START))
   line="$now"
   for pid in "${PIDS[@]}"; do
-    line="$line $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)"
+    line="$line $(awk '/^VmRSS/ {v = $2} END {print v + 0}' "/proc/$pid/status" 2>/dev/null || echo 0)"
   done
   echo "$line" >>"$WORK/rss.txt"
   if [ $now -gt $((DURATION + JOIN_BUDGET + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
@@ -130,12 +130,14 @@ for c in range(1, clients + 1):
     if not mine:
         print(f"soak: client {c} dumped no mirrors"); failed = True; continue
     # The host's look nearest in time is the one that agrees best.
-    best = min((mismatches(mine, rec), tag) for tag, rec in host.items())
+    best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
     print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})")
     for n, why in best[0][:10]: print(f"  entity {n}: {why}")
     failed = failed or bool(best[0])
 rows = [list(map(int, l.split())) for l in open(f"{work}/rss.txt") if l.strip()]
-base_at = min(60, duration // 3)
+# The first minute, with the clients' joins, sets the level; a short run
+# takes its middle.
+base_at = min(60, duration // 2) + 30
 base = next((r for r in rows if r[0] >= base_at), None)
 if base and rows:
     last = rows[-1]

@@ -42,7 +42,9 @@ void dump(const std::string& tag) {
     if (gGameClient)
         for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
             if (const EntityClient* e = gGameClient->getEntity(n)) {
-                const WorldPosition& p = e->networkPosition;
+                // The local hero moves itself and tells the server where.
+                const bool own = e->isLocalPlayerMirror() && gClientSystem && gClientSystem->hero;
+                const WorldPosition& p = own ? gClientSystem->hero->position() : e->networkPosition;
                 printMessage("dump %s mirror %d %d %.2f %.2f %d\n", tag.c_str(), n, p.level, p.x, p.y, e->health());
             }
     const bool hosting = gServerHost && gServerHost->running;

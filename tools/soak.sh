@@ -100,6 +100,9 @@ while :; do
 done
 status=0
 for c in $(seq 1 $CLIENTS); do wait "${PIDS[$c]}" || { echo "soak: client $c exited with $?"; status=1; }; done
+# The clients' last looks are in: the host is asked to stop as a user would.
+sleep 10  # a few more of the host's looks, should its frames lag
+kill -TERM "$HOST" 2>/dev/null || true
 wait "$HOST" || { echo "soak: the host exited with $?"; status=1; }
 
 python3 - "$WORK" "$CLIENTS" "$DURATION" <<'CHECK' || status=1

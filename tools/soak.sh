@@ -36,13 +36,14 @@ LOSS=("setUserVar n_simulatePacketLoss 0.2" "setUserVar n_simulateSeed $RANDOM")
 PLAY_FRAMES=$((DURATION * FPS))
 SETTLE_FRAMES=$((SETTLE * FPS))
 
-# The host: its own player in the world, then its records dumped every
+# The host: its own player in the world (its loop-back join without loss),
+# then the losses, and its records dumped every
 # second for two minutes around the clients' last look, which starts later
 # by the clients' joins, for that look to match the nearest in time.
 {
   printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
     "setUserVar PlayerName Host" "setUserVar ServerMaxPlayers $((CLIENTS + 1))" "setUserVar n_printMessageNames 1" \
-    "${LOSS[@]}" startServer "start both 0 1" "@wait ingame"
+    startServer "start both 0 1" "@wait ingame" "${LOSS[@]}"
   blank $((PLAY_FRAMES + SETTLE_FRAMES / 2))
   echo "setUserVar n_simulatePacketLoss 0"
   for i in $(seq 1 120); do echo "@dump h$i"; blank $((FPS - 1)); done

@@ -55,7 +55,8 @@ HOST=$!
 PIDS+=("$HOST")
 HOST_LOG="$WORK/host/Thornvale/User/log.txt"
 for _ in $(seq 1 1200); do
-  grep -q "SR - ReadyToPlay\|dump h" "$HOST_LOG" 2>/dev/null && break
+  # The losses are set once its own hero is in the world.
+  grep -q "n_simulatePacketLoss 0.2" "$HOST_LOG" 2>/dev/null && break
   kill -0 "$HOST" 2>/dev/null || { echo "soak: the host ended early"; cat "$WORK/host.err"; exit 1; }
   sleep 0.25
 done

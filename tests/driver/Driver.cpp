@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 #include "app/SystemTable.h"
+#include "driver/DriverActions.h"
 #include "driver/HeadlessSystems.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -79,15 +80,19 @@ DriverResult runDriver(const DriverOptions& options) {
         }
     }
     const int frames = std::max(options.frames, int(options.script.size()));
+    // A waiting driver action holds the script: its lines then lag the frames.
+    size_t nextLine = 0;
     while (gApp.running && result.framesRun < frames) {
         // The script's line of this frame goes through the console's Enter road.
-        if (size_t(result.framesRun) < options.script.size()) {
-            const std::string& line = options.script[size_t(result.framesRun)];
+        if (nextLine < options.script.size()) {
+            const std::string& line = options.script[nextLine++];
             if (line.find_first_not_of(" \t") != std::string::npos && gDebugSystem) {
                 // As for a person typing, the loader has finished what was asked
                 // before: its messages never land among the line's own.
                 if (gResourceSystem) gResourceSystem->waitUntilLoaded();
-                gDebugSystem->submitLine(line);
+                const DriverAction action = runDriverAction(line);
+                if (action == DriverAction::NotOne) gDebugSystem->submitLine(line);
+                if (action == DriverAction::Waiting) --nextLine;
             }
         }
         appFrame();

@@ -18,7 +18,8 @@ struct DriverOptions {
     bool keepDataHome = false;  // the new temporary folder stays when the result goes
     int frames = 3;             // frames to run before the running flag is cleared (at least one per script line)
     // Console lines, one entered before each frame as if typed into the debug
-    // console (blank lines are skipped), each once the loader thread is idle.
+    // console (blank lines are skipped), each once the loader thread is idle;
+    // a line beginning with '@' is a driver action (DriverActions.h).
     std::vector<std::string> script;
     // Called after each frame with its number (from 0), while every system lives.
     std::function<void(int frame)> afterFrame;

@@ -53,6 +53,11 @@ public:
         if (pid_ > 0) kill(pid_, SIGTERM);
     }
 
+    // Ends it as a crash or a pulled plug would: no message leaves it.
+    void killNow() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+    }
+
     std::string home;
     int exitCode = -2;
 

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# tools/soak.sh [SECONDS] [BUILD]: a host and four joined clients (driver
+# programs of the sanitizer build, headless, all on 127.0.0.1) play one level
+# with 20 % of their packets lost, the clients' heroes walking to and fro, for
+# SECONDS (default 60). Then the losses stop and, once settled, every client's
+# mirrors must equal the host's records (ids, positions, health); the resident
+# memory of every program must not grow after the first minute and a half
+# (half a minute past the run's middle when shorter); no sanitizer may report. Prints the figures.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DURATION="${1:-60}"
+BUILD="${2:-${THORNVALE_TEST_BUILD:-$ROOT/build/test}}"
+DRIVER="$BUILD/tests/thornvale-driver"
+CLIENTS=4
+FPS=10
+SETTLE=15
+# A client has this long to come into the world at 20 % loss.
+JOIN_BUDGET=120
+[ -x "$DRIVER" ] || { echo "soak: no driver program at $DRIVER (build the tree first)"; exit 2; }
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-soak-XXXXXX")"
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  [ -n "${KEEP_SOAK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+export ALSOFT_DRIVERS=null THORNVALE_HEADLESS=1
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/thornvale-soak-bus}"
+# A small quarantine: freed memory the sanitizer holds back would read as growth.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16" UBSAN_OPTIONS="print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+
+free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+blank() { for _ in $(seq 1 "$1"); do echo; done; }
+SERVER_PORT="$(free_port)"
+LOSS=("setUserVar n_simulatePacketLoss 0.2" "setUserVar n_simulateSeed $RANDOM")
+PLAY_FRAMES=$((DURATION * FPS))
+SETTLE_FRAMES=$((SETTLE * FPS))
+
+# The host: its own player in the world (its loop-back join without loss),
+# then the losses, and its records dumped every
+# second for two minutes around the clients' last look, which starts later
+# by the clients' joins, for that look to match the nearest in time.
+{
+  printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
+    "setUserVar PlayerName Host" "setUserVar ServerMaxPlayers $((CLIENTS + 1))" "setUserVar n_printMessageNames 1" \
+    startServer "start both 0 1" "@wait ingame" "${LOSS[@]}"
+  blank $((PLAY_FRAMES + SETTLE_FRAMES / 2))
+  echo "setUserVar n_simulatePacketLoss 0"
+  for i in $(seq 1 120); do echo "@dump h$i"; blank $((FPS - 1)); done
+  echo quit
+} >"$WORK/host.txt"
+"$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + 180) * FPS)) --script "$WORK/host.txt" --data-home "$WORK/host" \
+  >"$WORK/host.out" 2>"$WORK/host.err" &
+HOST=$!
+PIDS+=("$HOST")
+HOST_LOG="$WORK/host/Thornvale/User/log.txt"
+for _ in $(seq 1 1200); do
+  # The losses are set once its own hero is in the world.
+  grep -q "n_simulatePacketLoss 0.2" "$HOST_LOG" 2>/dev/null && break
+  kill -0 "$HOST" 2>/dev/null || { echo "soak: the host ended early"; cat "$WORK/host.err"; exit 1; }
+  sleep 0.25
+done
+sleep 2
+
+for c in $(seq 1 $CLIENTS); do
+  {
+    printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
+      "setUserVar PlayerName Soak$c" "setUserVar n_printMessageNames 1" "${LOSS[@]}" "start client 0 1" "@wait ingame"
+    frames=0
+    while [ $frames -lt $PLAY_FRAMES ]; do
+      echo "@walk $((c % 2 * 2 + 1)) $((c / 2))"; blank 39
+      echo "@walk -$((c % 2 * 2 + 1)) -$((c / 2))"; blank 39
+      frames=$((frames + 80))
+    done
+    echo "setUserVar n_simulatePacketLoss 0"
+    blank $SETTLE_FRAMES
+    echo "@dump final"
+    blank 10
+    echo quit
+  } >"$WORK/client$c.txt"
+  # One that never comes in ends at its frame budget without its last look.
+  "$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + SETTLE + 10) * FPS)) --script "$WORK/client$c.txt" --data-home "$WORK/client$c" \
+    >"$WORK/client$c.out" 2>"$WORK/client$c.err" &
+  PIDS+=("$!")
+done
+
+# Resident memory of every program every five seconds, while the clients run.
+: >"$WORK/rss.txt"
+START=$(date +%s)
+while :; do
+  alive=0
+  for c in $(seq 1 $CLIENTS); do kill -0 "${PIDS[$c]}" 2>/dev/null && alive=1; done
+  [ $alive = 1 ] || break
+  now=$(($(date +%s) - START))
+  line="$now"
+  for pid in "${PIDS[@]}"; do
+    line="$line $(awk '/^VmRSS/ {v = $2} END {print v + 0}' "/proc/$pid/status" 2>/dev/null || echo 0)"
+  done
+  echo "$line" >>"$WORK/rss.txt"
+  if [ $now -gt $((DURATION + JOIN_BUDGET + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
+  sleep 5
+done
+status=0
+for c in $(seq 1 $CLIENTS); do wait "${PIDS[$c]}" || { echo "soak: client $c exited with $?"; status=1; }; done
+# The clients' last looks are in: the host is asked to stop as a user would.
+sleep 10  # a few more of the host's looks, should its frames lag
+kill -TERM "$HOST" 2>/dev/null || true
+wait "$HOST" || { echo "soak: the host exited with $?"; status=1; }
+
+python3 - "$WORK" "$CLIENTS" "$DURATION" <<'CHECK' || status=1
+import re, sys
+work, clients, duration = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def dumps(path, kind):
+    out = {}
+    for line in open(path, errors="replace"):
+        m = re.match(r"dump (\S+) (mirror|server) (\d+) (-?\d+) (\S+) (\S+) (-?\d+)$", line.strip())
+        if m and m.group(2) == kind:
+            out.setdefault(m.group(1), {})[int(m.group(3))] = (int(m.group(4)), float(m.group(5)), float(m.group(6)), int(m.group(7)))
+    return out
+host = dumps(f"{work}/host/Thornvale/User/log.txt", "server")
+failed = False
+if not host:
+    print("soak: the host dumped no records"); sys.exit(1)
+def mismatches(mirrors, records):
+    bad = []
+    for n, (level, x, y, health) in mirrors.items():
+        r = records.get(n)
+        if r is None:
+            bad.append((n, "not on the server")); continue
+        if r[0] != level or abs(r[1] - x) > 0.25 or abs(r[2] - y) > 0.25 or r[3] != health:
+            bad.append((n, f"mirror {level} {x} {y} {health} server {r}"))
+    return bad
+for c in range(1, clients + 1):
+    mine = dumps(f"{work}/client{c}/Thornvale/User/log.txt", "mirror").get("final")
+    if not mine:
+        print(f"soak: client {c} dumped no mirrors"); failed = True; continue
+    # The host's look nearest in time is the one that agrees best.
+    best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
+    print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})")
+    for n, why in best[0][:10]: print(f"  entity {n}: {why}")
+    failed = failed or bool(best[0])
+rows = [list(map(int, l.split())) for l in open(f"{work}/rss.txt") if l.strip()]
+# The first minute, with the clients' joins, sets the level; a short run
+# takes its middle.
+base_at = min(60, duration // 2) + 30
+base = next((r for r in rows if r[0] >= base_at), None)
+if base and rows:
+    last = rows[-1]
+    names = ["host"] + [f"client{c}" for c in range(1, clients + 1)]
+    for i, name in enumerate(names, 1):
+        # The last sample may be a program's way out: the highest before it.
+        peak = max(r[i] for r in rows if r[0] >= base_at)
+        grown = peak - base[i]
+        print(f"{name}: VmRSS {base[i] // 1024} MB at {base[0]} s, at most {peak // 1024} MB after")
+        if grown > max(16 * 1024, base[i] // 10):
+            print(f"soak: {name} grew by {grown // 1024} MB"); failed = True
+sys.exit(1 if failed else 0)
+CHECK
+
+for f in "$WORK"/*.err; do
+  if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$f"; then
+    echo "soak: sanitizer report in $(basename "$f")"; head -40 "$f"; status=1
+  fi
+done
+echo "soak: $DURATION s, $CLIENTS clients, 20 % loss: $([ $status = 0 ] && echo passed || echo FAILED)"
+exit $status

@@ -3,6 +3,7 @@
 // clock and poll the master between frames.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "MasterServer.h"
@@ -81,6 +82,38 @@ protected:
         SocketAddress to;
         makeSocketAddress("127.0.0.1", client_.socket.address.hostPort(), to);
         gNetworkSystem->sendPacket(m, master_.socket, to);
+    }
+
+    // The variable table a restart reads from the configuration files.
+    static std::map<std::string, std::string> restartedVariables() {
+        UserVarSystem fresh;
+        fresh.loadConfigFiles();
+        std::map<std::string, std::string> table;
+        for (const auto& [name, var] : fresh.variables()) table[name] = var->value;
+        return table;
+    }
+    // A ServerList of one row, sealed as the master server seals it.
+    static BitStream serverList(MasterChannel& sealer, const std::string& name) {
+        MasterServerRow row;
+        makeSocketAddress("127.0.0.9", 26504, row.first);
+        row.name = name;
+        row.maxPlayers = 4;
+        BitStream rows;
+        rows.setBitPacked(true);
+        writeServerRows(rows, {row});
+        BitStream m = masterMessage(MasterMessage::ServerList);
+        sealer.seal(rows, m);
+        return m;
+    }
+    // The rows the client takes from one message to its master socket.
+    size_t deliver(const BitStream& m, NetworkSocket& from) {
+        gClientSystem->clearServerList();
+        SocketAddress to;
+        makeSocketAddress("127.0.0.1", client_.socket.address.hostPort(), to);
+        BitStream copy = m;
+        gNetworkSystem->sendPacket(copy, from, to);
+        frames(2, 0.05f);
+        return gClientSystem->serverList.size();
     }
 
     SystemsEnvironment env_;
@@ -327,6 +360,8 @@ TEST_F(MasterClient, HostileZoneListsLeaveTheFileAsItWas) {
                                                         {{std::string(10240, 'a'), "127.0.0.1"}},
                                                         thousand,
                                                         {{"Z", "a;b"}}};
+    const std::map<std::string, std::string> table = restartedVariables();
+    ASSERT_EQ(table.at("zone1Name"), "Other");
     for (const std::vector<MasterZone>& zones : lists) {
         client_.sendLogout();
         frames(1, 0.05f);
@@ -338,6 +373,37 @@ TEST_F(MasterClient, HostileZoneListsLeaveTheFileAsItWas) {
         EXPECT_EQ(client_.zones.zones.size(), 2u);
         EXPECT_EQ(readWholeFile(path), before);
     }
+    // After a restart: the same variables and the zones of the good list.
+    EXPECT_EQ(restartedVariables(), table);
+    client_.shutdown();
+    gUserVarSystem->loadConfigFiles();
+    client_.loadZones();
+    ASSERT_EQ(client_.zones.zones.size(), 2u);
+    EXPECT_EQ(client_.zones.zones[1].host, "127.0.0.2");
+}
+
+TEST_F(MasterClient, AlteredReplayedStaleAndStrangersListsAreDropped) {
+    login();
+    // The master's end of this first session, its counter well ahead.
+    MasterChannel previous(true);
+    previous.setKeys(client_.channel.key, client_.channel.nonce);
+    previous.sent = 1000;
+    client_.sendLogout();
+    frames(1, 0.05f);
+    login();
+    MasterChannel& session = master_.logins.back()->channel;
+
+    BitStream flipped = serverList(session, "Flipped");
+    flipped.data()[flipped.size() - 2] ^= 0x10;
+    EXPECT_EQ(deliver(flipped, master_.socket), 0u) << "a flipped bit";
+    const BitStream good = serverList(session, "Good");
+    EXPECT_EQ(deliver(good, master_.socket), 1u);
+    EXPECT_EQ(deliver(good, master_.socket), 0u) << "the same block again";
+    EXPECT_EQ(deliver(serverList(previous, "Stale"), master_.socket), 0u) << "the previous session";
+    ProtocolPeer stranger;
+    EXPECT_EQ(deliver(serverList(session, "Stranger"), stranger.socket), 0u) << "not from the master's address";
+    EXPECT_EQ(deliver(serverList(session, "Fresh"), master_.socket), 1u) << "the session goes on";
+    EXPECT_EQ(gClientSystem->serverList[0].text.rfind("Fresh - ", 0), 0u);
 }
 
 TEST_F(MasterClient, JoinResendsWalkTheFourAddressVariants) {

@@ -37,8 +37,17 @@ std::string varText(const std::string& name) {
 void toggleMenu(const char* name) {
     if (gUISystem) gUISystem->pushPopMenu(name);
 }
+// The menu the internet list was asked from: a toggle would hide it when it
+// is still shown under the waiting menu, leaving the player without either.
+void returnToMenu(const char* name) {
+    if (gUISystem && !gUISystem->isMenuShown(name)) gUISystem->pushMenuByName(name);
+}
+// A pushed menu leaves through the stack; hiding it alone would leave it
+// pushed and shown.
 void closeMenu(const char* name) {
-    if (gUISystem && gUISystem->isMenuShown(name)) gUISystem->setMenuVisible(name, false);
+    if (!gUISystem || !gUISystem->isMenuShown(name)) return;
+    gUISystem->popMenuByName(name);
+    if (gUISystem->isMenuShown(name)) gUISystem->setMenuVisible(name, false);
 }
 
 // The local character level of the browser's comparison.
@@ -455,7 +464,7 @@ void MasterServerClient::loginFailed(int32_t result) {
     if (pending != MasterRequest::Login) return;
     if (!silent) {
         closeMenu("WaitingForMasterServer");
-        toggleMenu("Multiplayer");
+        returnToMenu("Multiplayer");
         if (gClientSystem) gClientSystem->showNetworkMessage(lastError);
     }
     pending = MasterRequest::None;
@@ -531,7 +540,7 @@ void MasterServerClient::cmdLogin() {
         return;
     }
     if (state == MasterState::Failed) {
-        toggleMenu("Multiplayer");
+        returnToMenu("Multiplayer");
         if (gClientSystem) gClientSystem->showNetworkMessage(lastError);
         return;
     }
@@ -542,7 +551,7 @@ void MasterServerClient::cmdLogin() {
 void MasterServerClient::cmdCancelWaiting() {
     if (pending == MasterRequest::Login) pending = MasterRequest::None;
     closeMenu("WaitingForMasterServer");
-    toggleMenu("Multiplayer");
+    returnToMenu("Multiplayer");
     state = MasterState::LoggedOut;
 }
 

@@ -17,6 +17,7 @@
 #include "client/MasterServerClient.h"
 #include "driver/Driver.h"
 #include "engine/console/UserVarSystem.h"
+#include "support/ProtocolPeer.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
 

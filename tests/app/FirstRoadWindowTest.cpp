@@ -112,7 +112,7 @@ Actor* nearestHostile(const Player& hero) {
     for (const auto& slot : gGame->entityTable()) {
         auto* actor = dynamic_cast<Actor*>(slot.entity);
         if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !actor->isHostileTo(&hero))
+            !hero.isEnemy(actor))
             continue;
         const Vec2 d = hero.position().offsetTo(actor->position());
         const float gap = d.x * d.x + d.y * d.y;

@@ -37,6 +37,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "netplay/ServerHost.h"
@@ -106,13 +107,19 @@ bool heroPlaced() {
            gClientSystem->hero->position().level >= 0 && serverHero();
 }
 
+// A tornado of the weather is an enemy too, but no blow can end it.
+bool canBeStruck(const Actor& actor) {
+    const MonsterArchetypeDefinition* archetype = actor.archetype();
+    return archetype && archetype->canBeAttacked && archetype->canPlayerAttack;
+}
+
 Actor* nearestHostile(const Player& hero) {
     Actor* best = nullptr;
     float bestGap = 0.0f;
     for (const auto& slot : gGame->entityTable()) {
         auto* actor = dynamic_cast<Actor*>(slot.entity);
         if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !hero.isEnemy(actor))
+            !hero.isEnemy(actor) || !canBeStruck(*actor))
             continue;
         const Vec2 d = hero.position().offsetTo(actor->position());
         const float gap = d.x * d.x + d.y * d.y;

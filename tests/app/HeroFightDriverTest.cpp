@@ -19,6 +19,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
+#include "gamedata/MonsterArchetypeDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
@@ -35,6 +36,12 @@ constexpr int kFrames = 2400;
 // current point.
 constexpr int kPressFrames = 10;
 
+// A tornado of the weather is an enemy too, but no blow can end it.
+bool canBeStruck(const Actor& actor) {
+    const MonsterArchetypeDefinition* archetype = actor.archetype();
+    return archetype && archetype->canBeAttacked && archetype->canPlayerAttack;
+}
+
 // The living monster of the level nearest the hero that the hero may fight.
 // Whether one has noticed the hero yet depends on where the level's monsters
 // happened to stand; the hero's own view of them does not.
@@ -44,7 +51,7 @@ Actor* nearestHostileMonster(const Player& hero) {
     for (const auto& slot : gGame->entityTable()) {
         auto* actor = dynamic_cast<Actor*>(slot.entity);
         if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !hero.isEnemy(actor))
+            !hero.isEnemy(actor) || !canBeStruck(*actor))
             continue;
         const Vec2 d = hero.position().offsetTo(actor->position());
         const float gap = d.x * d.x + d.y * d.y;

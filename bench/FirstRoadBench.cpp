@@ -102,7 +102,8 @@ static void BM_FirstRoadTownInAWindow(benchmark::State& state) {
         options.baseFolder = kContent;
         options.window = true;
         options.script = {"setUserVar maxFps 0", "setUserVar monitorSync 0", "start both 0 0"};
-        options.frames = 100000;
+        // A game that never reaches the town ends the run instead of holding it.
+        options.frames = 4000;
         enum class Phase { Join, Crowd, Measure, Ticks, Done } phase = Phase::Join;
         double rss = 0.0;
         int monsters = 0, measured = 0;

@@ -20,7 +20,12 @@ export THORNVALE_HEADLESS=1
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/thornvale-test-bus}"
 
 shopt -s nullglob
-BENCHES=("$BUILD"/bench/*_bench)
+BENCHES=()
+# The first road plays the whole program in its window for half a minute or
+# more: tools/bench.sh runs it.
+for bench in "$BUILD"/bench/*_bench; do
+  [ "$(basename "$bench")" = first_road_bench ] || BENCHES+=("$bench")
+done
 if [ ${#BENCHES[@]} -eq 0 ]; then
   echo "bench-once: no benchmarks in $BUILD/bench"
   exit 1

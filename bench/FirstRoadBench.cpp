@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "app/Application.h"
 #include "client/ClientSystem.h"
 #include "client/EntityClient.h"
@@ -40,17 +41,6 @@ constexpr int kMeasuredFrames = 300;
 constexpr int kTicks = 100;
 constexpr int kMonsters = 200;
 constexpr size_t kParticles = 2000;
-
-double residentMegabytes() {
-    FILE* file = std::fopen("/proc/self/status", "r");
-    if (!file) return 0.0;
-    char line[256];
-    double kilobytes = 0.0;
-    while (std::fgets(line, sizeof line, file))
-        if (std::sscanf(line, "VmRSS: %lf", &kilobytes) == 1) break;
-    std::fclose(file);
-    return kilobytes / 1024.0;
-}
 
 double percentile(std::vector<double> values, int p) {
     if (values.empty()) return 0.0;
@@ -122,7 +112,7 @@ static void BM_FirstRoadTownInAWindow(benchmark::State& state) {
                 return;
             switch (phase) {
                 case Phase::Join:
-                    rss = residentMegabytes();
+                    rss = double(residentKilobytes()) / 1024.0;
                     monsters = addCrowd(hero->position());
                     phase = Phase::Crowd;
                     return;
@@ -163,7 +153,7 @@ static void BM_FirstRoadTownInAWindow(benchmark::State& state) {
                     return;
             }
         };
-        const DriverResult result = runDriver(options);
+        runDriver(options);
         if (phase != Phase::Done) {
             state.SkipWithError("the game did not reach the town");
             return;
@@ -176,7 +166,6 @@ static void BM_FirstRoadTownInAWindow(benchmark::State& state) {
         state.counters["frame_p95_ms"] = percentile(frames, 95);
         state.counters["tick_p50_ms"] = percentile(ticks, 50);
         state.counters["tick_p95_ms"] = percentile(ticks, 95);
-        (void)result;
     }
 }
 BENCHMARK(BM_FirstRoadTownInAWindow)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "WindowlessGraphics.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Memory.h"
@@ -423,17 +424,6 @@ static void BM_200ModelsAnd2000ParticlesInAWindow(benchmark::State& state) {
     state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
 }
 BENCHMARK(BM_200ModelsAnd2000ParticlesInAWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
-
-namespace {
-// The process's resident set (VmRSS) in kilobytes; -1 when unreadable.
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-}  // namespace
 
 // The same town for 10,000 frames after a warm-up of 300 (ten seconds of
 // play, past every particle's life, so the pools and the driver's buffers

@@ -13,6 +13,7 @@
 #include "netplay/MasterServerKey.h"
 #include "netplay/NetProtocol.h"
 #include "netplay/ServerHost.h"
+#include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 
 MasterServerClient* gMasterServerClient = nullptr;
@@ -42,12 +43,11 @@ void toggleMenu(const char* name) {
 void returnToMenu(const char* name) {
     if (gUISystem && !gUISystem->isMenuShown(name)) gUISystem->pushMenuByName(name);
 }
-// A pushed menu leaves through the stack; hiding it alone would leave it
+// A pushed menu leaves through the stack: hiding it alone would leave it
 // pushed and shown.
 void closeMenu(const char* name) {
-    if (!gUISystem || !gUISystem->isMenuShown(name)) return;
-    gUISystem->popMenuByName(name);
-    if (gUISystem->isMenuShown(name)) gUISystem->setMenuVisible(name, false);
+    UIMenu* menu = gUISystem ? gUISystem->findMenu(name) : nullptr;
+    if (menu && menu->isShown()) menu->close();
 }
 
 // The local character level of the browser's comparison.

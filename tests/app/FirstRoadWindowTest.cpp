@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/HeroTargets.h"
 #include "app/SystemTable.h"
 #include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "client/ClientSystem.h"
 #include "client/FrontEndChoices.h"
 #include "client/GameClient.h"
+#include "client/HeroFightScene.h"
 #include "client/MiniMap.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
@@ -37,7 +39,6 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
-#include "gamedata/MonsterArchetypeDefinition.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "netplay/ServerHost.h"
@@ -105,40 +106,6 @@ Player* serverHero() {
 bool heroPlaced() {
     return gClientSystem && gClientSystem->inGame && gClientSystem->hero && gClientSystem->getPlayerEntity() &&
            gClientSystem->hero->position().level >= 0 && serverHero();
-}
-
-// A tornado of the weather is an enemy too, but no blow can end it.
-bool canBeStruck(const Actor& actor) {
-    const MonsterArchetypeDefinition* archetype = actor.archetype();
-    return archetype && archetype->canBeAttacked && archetype->canPlayerAttack;
-}
-
-Actor* nearestHostile(const Player& hero) {
-    Actor* best = nullptr;
-    float bestGap = 0.0f;
-    for (const auto& slot : gGame->entityTable()) {
-        auto* actor = dynamic_cast<Actor*>(slot.entity);
-        if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !hero.isEnemy(actor) || !canBeStruck(*actor))
-            continue;
-        const Vec2 d = hero.position().offsetTo(actor->position());
-        const float gap = d.x * d.x + d.y * d.y;
-        if (!best || gap < bestGap) {
-            best = actor;
-            bestGap = gap;
-        }
-    }
-    return best;
-}
-
-// Counts the lines of a client command the server sends.
-void countLines(const char* name, int& counter) {
-    Command* command = gCommandSystem->findCommand(name);
-    ASSERT_TRUE(command && command->clientHandler) << name;
-    command->clientHandler = [routed = command->clientHandler, &counter](const CommandArgs& args) {
-        ++counter;
-        routed(args);
-    };
 }
 
 // How a screenshot looks: the spread of its middle's brightness.
@@ -289,8 +256,8 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int) {
              if (!heroPlaced()) return false;
              seen.heroName = gClientSystem->hero->name();
-             countLines("usedSkill", seen.usedSkill);
-             countLines("dmg", seen.damageLines);
+             herofight::countServerLines("usedSkill", seen.usedSkill);
+             herofight::countServerLines("dmg", seen.damageLines);
              return true;
          }},
         {"the loader settles",
@@ -357,7 +324,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
                  hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
                  return false;
              }
-             Actor* first = nearestHostile(*hero);
+             Actor* first = nearestMonsterToFight(*hero);
              if (!first) return false;
              monster = first->entityNumber();
              seen.monsterHealthBefore = first->health();

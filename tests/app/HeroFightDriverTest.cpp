@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/HeroTargets.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/HeroFightScene.h"
@@ -36,32 +37,6 @@ constexpr int kFrames = 2400;
 // current point.
 constexpr int kPressFrames = 10;
 
-// A tornado of the weather is an enemy too, but no blow can end it.
-bool canBeStruck(const Actor& actor) {
-    const MonsterArchetypeDefinition* archetype = actor.archetype();
-    return archetype && archetype->canBeAttacked && archetype->canPlayerAttack;
-}
-
-// The living monster of the level nearest the hero that the hero may fight.
-// Whether one has noticed the hero yet depends on where the level's monsters
-// happened to stand; the hero's own view of them does not.
-Actor* nearestHostileMonster(const Player& hero) {
-    Actor* best = nullptr;
-    float bestGap = 0.0f;
-    for (const auto& slot : gGame->entityTable()) {
-        auto* actor = dynamic_cast<Actor*>(slot.entity);
-        if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !hero.isEnemy(actor) || !canBeStruck(*actor))
-            continue;
-        const Vec2 d = hero.position().offsetTo(actor->position());
-        const float gap = d.x * d.x + d.y * d.y;
-        if (!best || gap < bestGap) {
-            best = actor;
-            bestGap = gap;
-        }
-    }
-    return best;
-}
 }  // namespace
 
 TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
@@ -103,7 +78,7 @@ TEST(HeroFightOnContent, PressesOnTheFirstMonsterKillIt) {
                 return;
             }
             case Step::Heath: {
-                Actor* first = nearestHostileMonster(*server);
+                Actor* first = nearestMonsterToFight(*server);
                 if (!first) return;
                 monster = first->entityNumber();
                 WorldPosition near = first->position();

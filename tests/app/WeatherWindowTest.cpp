@@ -6,6 +6,7 @@
 // lightning flash makes a frame brighter than the one before it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "client/WeatherClient.h"
+#include "client/WeatherFrontRecord.h"
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
@@ -31,24 +33,6 @@
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
-
-// The record a world file holds for one front of the intensity over the point.
-BitStream frontRecord(const WorldPosition& over, float intensity) {
-    BitStream stream;
-    stream.writeInt(32, 1);
-    CountdownTimer stopped;
-    CountdownTimer lasting;
-    lasting.running = true;
-    lasting.min = lasting.max = lasting.length = lasting.remaining = 600.0f;
-    for (const CountdownTimer* timer : {&stopped, &lasting, &stopped, &lasting}) timer->write(stream);
-    for (float v : {intensity, 0.0f, 0.0f, 0.0f, 600.0f, 20.0f}) stream.writeFloat(v);
-    stream.writeInt(32, over.level);
-    stream.writeFloat(over.x);
-    stream.writeFloat(over.y);
-    for (float v : {3000.0f, 6000.0f, 0.0f, 0.0f}) stream.writeFloat(v);
-    stream.rewind();
-    return stream;
-}
 
 // The mean of r + g + b over four squares of ground near the window's top
 // corners and sides, away from the hero in the middle and the interface at
@@ -90,6 +74,7 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
     options.frames = 4000;
     enum class Step { Join, Heath, Clear, Winter, Summer, Darkened, Flash, Done } step = Step::Join;
     int waited = 0;
+    std::vector<double> history;
     double clear = 0.0, dark = 0.0, beforeFlash = 0.0, flash = 0.0, lastBrightness = 0.0;
     float lastFlash = 0.0f;
     size_t clearRain = 1, winterRain = 1, summerRain = 0;
@@ -101,6 +86,8 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
         Player* server = connection ? connection->hero.get() : nullptr;
         if (!server || client->hero->position().level < 0 || server->awaitingWarpConfirm() || !gWeatherClient) return;
         WeatherSystem& weather = gGame->spawner().weather();
+        // Noon throughout: the sun does not move between the pictures.
+        gGame->timeOfDay() = 12.0;
         // No front of its own, and the heath's monsters leave the hero be.
         weather.settings().frontChance = 0.0f;
         server->setFlags(server->flags() | EntityFlag::TakeNoDamage);
@@ -108,6 +95,19 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
         const float e = gWeatherClient->effectiveWeather();
         // A frame is taken once the state it was drawn from has settled.
         auto settled = [&] { return ++waited >= 40; };
+        // The ambient light eases from the last level's: the ground is
+        // measured once it reads the same as 20 frames before.
+        auto steadyGround = [&](double& out) {
+            double now = 0.0;
+            if (!groundBrightness(now)) return false;
+            history.push_back(now);
+            if (history.size() < 21) return false;
+            const double then = history[history.size() - 21];
+            if (std::abs(now - then) > 0.01 * then + 0.1) return false;
+            out = now;
+            history.clear();
+            return true;
+        };
         switch (step) {
             case Step::Join: {
                 const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
@@ -126,12 +126,15 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
             case Step::Heath:
                 gGame->dayOfYear = 120;
                 if (e != 0.0f || gWeatherClient->flashLight() != 0.0f || !settled()) return;
-                if (!groundBrightness(clear)) failure = "no picture of the clear sky";
+                if (!steadyGround(clear)) {
+                    if (waited > 1200) failure = "the clear sky's ground never steadied";
+                    if (failure.empty()) return;
+                }
                 clearRain = rainParticles(hero);
                 // Winter first: full rain, and still no rain falls.
                 gGame->dayOfYear = 60;
                 {
-                    BitStream record = frontRecord(server->position(), 1.0f);
+                    BitStream record = weatherFrontRecord(server->position(), 1.0f, 0.0f);
                     if (!weather.load(record)) failure = "the front was refused";
                 }
                 waited = 0;
@@ -158,7 +161,10 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
                 gGame->dayOfYear = 120;
                 if (rainParticles(hero) != 0 || gWeatherClient->flashLight() != 0.0f || e < 0.999f || !settled())
                     return;
-                if (!groundBrightness(dark)) failure = "no picture of the rain";
+                if (!steadyGround(dark)) {
+                    if (waited > 1200) failure = "the rain's ground never steadied";
+                    if (failure.empty()) return;
+                }
                 lastBrightness = dark;
                 lastFlash = 0.0f;
                 waited = 0;

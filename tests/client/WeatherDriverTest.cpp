@@ -11,6 +11,7 @@
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "client/WeatherClient.h"
+#include "client/WeatherFrontRecord.h"
 #include "driver/Driver.h"
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
@@ -27,23 +28,6 @@
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 
-// The record a world file holds for one front at full rain over the point.
-BitStream frontRecord(const WorldPosition& over) {
-    BitStream stream;
-    stream.writeInt(32, 1);
-    CountdownTimer stopped;
-    CountdownTimer lasting;
-    lasting.running = true;
-    lasting.min = lasting.max = lasting.length = lasting.remaining = 600.0f;
-    for (const CountdownTimer* timer : {&stopped, &lasting, &stopped, &lasting}) timer->write(stream);
-    for (float v : {0.9f, 1.0f, 0.0f, 0.0f, 600.0f, 20.0f}) stream.writeFloat(v);
-    stream.writeInt(32, over.level);
-    stream.writeFloat(over.x);
-    stream.writeFloat(over.y);
-    for (float v : {3000.0f, 6000.0f, 0.0f, 0.0f}) stream.writeFloat(v);
-    stream.rewind();
-    return stream;
-}
 }  // namespace
 
 TEST(WeatherOnContent, ARecordedFrontRainsOnTheTownAndPutsATorchOut) {
@@ -69,7 +53,7 @@ TEST(WeatherOnContent, ARecordedFrontRainsOnTheTownAndPutsATorchOut) {
             torch->setOn(true);
             WeatherSystem& weather = gGame->spawner().weather();
             weather.reset();
-            BitStream record = frontRecord(server->position());
+            BitStream record = weatherFrontRecord(server->position(), 0.9f, 1.0f);
             loaded = weather.load(record);
             step = Step::Raining;
             return;

@@ -23,6 +23,7 @@ python3 "$ROOT/tools/check-layers.py" "$ROOT/src" --tests "$ROOT/tests"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNVALE_SANITIZE=ON -DTHORNVALE_BENCH=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
+echo "test.sh: checks and build took ${SECONDS} s"
 
 export ALSOFT_DRIVERS=null
 export THORNVALE_HEADLESS=1
@@ -36,8 +37,9 @@ export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexist
 # on what an earlier test left behind. A run of some tests only (-R, -E, -L)
 # skips the shuffled runs.
 run_tests() {
-  local status=0
+  local status=0 started=$SECONDS
   ctest --output-on-failure -j "$JOBS" "$@" || status=$?
+  echo "test.sh: ctest took $((SECONDS - started)) s"
   case " $* " in *" -R "* | *" -E "* | *" -L "*) return "$status" ;; esac
   local seed="${THORNVALE_SHUFFLE_SEED:-4646}"
   echo "Each test executable as one process, shuffled: --gtest_shuffle --gtest_random_seed=$seed"
@@ -76,6 +78,7 @@ ORDER
       cd "$(dirname "$1")" && "$1" --gtest_shuffle --gtest_random_seed="$2" >"$1.shuffled.log" 2>&1 ||
         { tail -n 60 "$1.shuffled.log"; echo "FAILED when shuffled (seed $2): $1"; exit 1; }' _ {} "$seed" ||
     status=1
+  echo "test.sh: the shuffled runs took $((SECONDS - started)) s after ctest began"
   return "$status"
 }
 export ROOT BUILD JOBS

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "app/Application.h"
@@ -303,16 +304,21 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
     std::unique_ptr<Joiner> joiner;
     const auto started = std::chrono::steady_clock::now();
     enum class Step { Lobby, Joining, Killed, After, Done } step = Step::Lobby;
-    int32_t annNumber = -1, entitiesBefore = 0, entitiesAfter = 0, connectionsAfter = -1;
+    int32_t annNumber = -1, connectionsAfter = -1;
     int64_t tickAtDrop = 0, ticksAfter = 0;
     bool beaGone = false, annIntact = false;
     std::chrono::steady_clock::time_point killedAt, droppedAt;
     int waitFrames = 0;
-    auto countEntities = [] {
-        int32_t n = 0;
-        for (const EntitySlot& slot : gGame->entityTable()) n += slot.entity != nullptr;
-        return n;
+    // Entities by kind.
+    auto kinds = [] {
+        std::map<std::string, int32_t> out;
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (slot.entity) ++out[typeid(*slot.entity).name()];
+        std::string text;
+        for (const auto& [kind, n] : out) text += kind + " " + std::to_string(n) + "\n";
+        return text;
     };
+    std::string kindsBefore, kindsAfter;
     host.options.afterFrame = [&](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(300)) gApp.running = false;
@@ -322,6 +328,16 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
             case Step::Lobby:
                 if (!c.inGame || !ann || ann->position().level < 0) return;
                 annNumber = ann->entityNumber();
+                // The world without the joiner, once the town has filled (its
+                // objects come over a number of frames): her hero and what
+                // came with it leave with her, nothing else.
+                if (const std::string now = kinds(); now != kindsBefore) {
+                    kindsBefore = now;
+                    waitFrames = 0;
+                    return;
+                }
+                if (++waitFrames < 100) return;
+                waitFrames = 0;
                 joiner = std::make_unique<Joiner>(folder.path, bea, 1000000);
                 step = Step::Joining;
                 return;
@@ -338,12 +354,11 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
                 droppedAt = std::chrono::steady_clock::now();
                 beaGone = heroAt(1) == nullptr;
                 tickAtDrop = gGame->tickCount();
-                entitiesBefore = countEntities();
                 step = Step::After;
                 return;
             case Step::After:
                 if (++waitFrames < 100) return;
-                entitiesAfter = countEntities();
+                kindsAfter = kinds();
                 ticksAfter = gGame->tickCount() - tickAtDrop;
                 connectionsAfter = gServerHost->getConnectionCount();
                 annIntact = ann && ann->entityNumber() == annNumber && !ann->isDead() &&
@@ -368,6 +383,6 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
     EXPECT_EQ(connectionsAfter, 1);
     EXPECT_TRUE(annIntact) << "the host's hero and its mirror stand";
     EXPECT_GT(ticksAfter, 10) << "the world goes on ticking";
-    EXPECT_EQ(entitiesAfter, entitiesBefore) << "nothing else of the world went with it";
+    EXPECT_EQ(kindsAfter, kindsBefore) << "the world as it was before she came";
     expectCleanLog(hostLog, "the host");
 }

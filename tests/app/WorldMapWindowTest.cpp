@@ -2,7 +2,7 @@
 // of a single-player game walks a few tiles, the map key shows the map with
 // the explored land round the hero in the middle of the screen and black
 // far away, the hero's marker at the centre; an xdotool drag moves the
-// picture; closing the map shows the world with the mini-map; a save and a
+// picture by what the bars step; closing the map shows the world with the mini-map; a save and a
 // load bring back the same map; the log stays clean.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtils.h"
 #include "graphics/GraphicsSystem.h"
+#include "ui/core/UISystem.h"
+#include "ui/widgets/UIScrollBar.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -100,6 +102,32 @@ Vec2 heroMarker() {
     const WorldMapMarker& m = gWorldMap->markers().front();
     return gWorldMap->levelToWorld(m.position.level, Vec2{m.position.x, m.position.y}, false, true);
 }
+
+UIScrollBar* mapBar(bool vertical) {
+    return dynamic_cast<UIScrollBar*>(
+        gUISystem->findWidget(vertical ? "WorldMap::VerticalScrollBar" : "WorldMap::HorizontalScrollBar"));
+}
+
+// Where the hero's marker should land after a drag of (dx, dy) in the game's
+// 640 x 480 frame:
+// the pointer's travel over 2.15 moves each bar by whole items of its own
+// size, the vertical bar counting from the bottom, and an item is 4 map units
+// along each diagonal of the isometric map.
+Vec2 markerAfterDrag(const Vec2& before, int32_t dx, int32_t dy, const int32_t (&bars)[2][3]) {
+    int32_t moved[2];
+    for (int i = 0; i < 2; ++i) {
+        const UIScrollBar* bar = mapBar(i == 1);
+        const float d = float(-(i == 1 ? dy : dx)) / 2.15f;
+        const int32_t items = int32_t(std::trunc(d / bar->pixelsPerItem));
+        moved[i] = std::clamp(bars[i][0] + items, 0, bars[i][1] - 1) - bars[i][0];
+    }
+    const float h = float(moved[0]), v = float(-moved[1]);
+    const WorldPosition at = gClientSystem->getPlayerPosition();
+    const Vec2 from = gClientSystem->worldToScreen(at, false, false);
+    const Vec2 to = gClientSystem->worldToScreen(
+        WorldPosition{at.level, at.x - 4.0f * h + 4.0f * v, at.y - 4.0f * h - 4.0f * v, true}, false, false);
+    return Vec2{before.x + to.x - from.x, before.y + to.y - from.y};
+}
 }  // namespace
 
 TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
@@ -112,7 +140,9 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
     options.frames = 100000000;
     int placedAt = -1, step = 0;
     Grab shown, closed, bare;
-    Vec2 markerBefore, markerAfter;
+    Vec2 markerBefore, markerAfter, markerExpected{-1000.0f, -1000.0f};
+    int32_t dragX = 0, dragY = 0;
+    int32_t bars[2][3] = {};  // position, items, found: horizontal then vertical
     bool dragged = false, captureFreed = false, mapOpened = false, miniMapPainted = false;
     std::vector<uint8_t> savedPixels, loadedPixels;
     std::thread mouse;
@@ -136,7 +166,13 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
             mapOpened = gWorldMap->isShown();
             grabWindow(window, shown.width, shown.height, shown.rgb);
             markerBefore = heroMarker();
+            for (int i = 0; i < 2; ++i) {
+                const UIScrollBar* bar = mapBar(i == 1);
+                if (bar) bars[i][0] = bar->scrollPosition, bars[i][1] = bar->itemCount, bars[i][2] = 1;
+            }
             const int cx = shown.width / 2, cy = shown.height / 2;
+            dragX = -cx / 2;
+            dragY = cy / 2;
             mouse = std::thread([=] {
                 // The pointer first, the press once the window has it.
                 xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(cx) + " " +
@@ -144,8 +180,8 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 xdotool("mousedown 1");
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(cx + cx / 2) + " " +
-                        std::to_string(cy + cy / 2));
+                xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(cx + dragX) + " " +
+                        std::to_string(cy + dragY));
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
                 xdotool("mouseup 1");
             });
@@ -156,6 +192,16 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
             step = 2;
             mouse.join();
             markerAfter = heroMarker();
+            if (bars[0][2] && bars[1][2]) {
+                // The game reads the pointer in a 640 x 480 frame over the window.
+                auto frame = [](int32_t p, int32_t size, float span) {
+                    return int32_t(std::floor(float(p) / float(size) * span + 0.5f));
+                };
+                const int32_t cx = shown.width / 2, cy = shown.height / 2;
+                markerExpected = markerAfterDrag(
+                    markerBefore, frame(cx + dragX, shown.width, 640.0f) - frame(cx, shown.width, 640.0f),
+                    frame(cy + dragY, shown.height, 480.0f) - frame(cy, shown.height, 480.0f), bars);
+            }
             captureFreed = true;
             gUserVarSystem->setTextByName("drawWorldMap", "0");
         } else if (step >= 2 && step < 40) {
@@ -199,6 +245,8 @@ TEST(WorldMapWindow, ExploredMapShownDraggedClosedAndKept) {
     EXPECT_TRUE(captureFreed);
     EXPECT_GT(std::hypot(markerAfter.x - markerBefore.x, markerAfter.y - markerBefore.y), 10.0f)
         << "the drag moved the picture";
+    EXPECT_NEAR(markerAfter.x, markerExpected.x, 2.0f) << "by the drag's offset";
+    EXPECT_NEAR(markerAfter.y, markerExpected.y, 2.0f) << "by the drag's offset";
     EXPECT_TRUE(miniMapPainted);
     ASSERT_FALSE(closed.rgb.empty());
     ASSERT_EQ(bare.rgb.size(), closed.rgb.size());

@@ -58,6 +58,20 @@ function(thornvale_tests name)
   target_compile_definitions(${name} PRIVATE
     THORNVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     THORNVALE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${THORNVALE_TEST_ENVIRONMENT}")
+  # One ctest test per suite, not per test: a process start of the sanitizer
+  # build costs a second or more (relocating its instrumented shared
+  # libraries), which per test was most of the run. tools/test.sh runs every
+  # executable once more as one process, shuffled.
+  set(suiteFile "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(includeFile "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${includeFile}"
+    "if(EXISTS [==[${suiteFile}]==])\n  include([==[${suiteFile}]==])\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  string(REPLACE ";" "|" environment "${THORNVALE_TEST_ENVIRONMENT}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DEXECUTABLE=$<TARGET_FILE:${name}>" "-DOUTPUT=${suiteFile}"
+            "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" "-DENVIRONMENT=${environment}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake
+    BYPRODUCTS ${suiteFile} VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${includeFile}")
 endfunction()

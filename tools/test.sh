@@ -45,10 +45,12 @@ run_tests() {
   echo "Each test executable as one process, shuffled: --gtest_shuffle --gtest_random_seed=$seed"
   local lsan="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
   # The longest executables start first, by what their tests took in ctest
-  # just now, so that the jobs end together instead of one running alone.
-  python3 - "$BUILD" >"$BUILD/test-executables-by-time.txt" <<'ORDER' || cp "$BUILD/test-executables.txt" "$BUILD/test-executables-by-time.txt"
-import json, os, subprocess, sys
-build = sys.argv[1]
+  # just now, so that the jobs end together instead of one running alone; one
+  # that would run far longer than the rest is split into shards (each shard
+  # still one process, shuffled), for the same reason.
+  python3 - "$BUILD" "$JOBS" >"$BUILD/test-executables-by-time.txt" <<'ORDER' || sed 's/$/ 0 1/' "$BUILD/test-executables.txt" >"$BUILD/test-executables-by-time.txt"
+import json, math, os, subprocess, sys
+build, jobs = sys.argv[1], max(int(sys.argv[2]), 1)
 costs = {}
 try:
     with open(os.path.join(build, "Testing/Temporary/CTestCostData.txt")) as data:
@@ -70,13 +72,21 @@ for test in json.loads(listing.stdout).get("tests", []):
 total = {path: sum(t - min(ts) for t in ts) for path, ts in times.items()}
 with open(os.path.join(build, "test-executables.txt")) as listed:
     executables = [line.strip() for line in listed if line.strip()]
-for executable in sorted(executables, key=lambda path: -total.get(path, 0.0)):
-    print(executable)
+share = sum(total.get(path, 0.0) for path in executables) / jobs
+runs = []
+for path in executables:
+    shards = max(1, min(4, math.ceil(total.get(path, 0.0) / share))) if share > 0 else 1
+    runs += [(total.get(path, 0.0) / shards, path, i, shards) for i in range(shards)]
+for _, path, index, shards in sorted(runs, key=lambda run: -run[0]):
+    print(path, index, shards)
 ORDER
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" UBSAN_OPTIONS=print_stacktrace=1 \
-    xargs -a "$BUILD/test-executables-by-time.txt" -P "$JOBS" -I{} sh -c '
-      cd "$(dirname "$1")" && "$1" --gtest_shuffle --gtest_random_seed="$2" >"$1.shuffled.log" 2>&1 ||
-        { tail -n 60 "$1.shuffled.log"; echo "FAILED when shuffled (seed $2): $1"; exit 1; }' _ {} "$seed" ||
+  # Each line: the executable, its shard and the number of shards.
+  SEED="$seed" ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" UBSAN_OPTIONS=print_stacktrace=1 \
+    xargs -a "$BUILD/test-executables-by-time.txt" -P "$JOBS" -L 1 sh -c '
+      log="$1.shuffled.$2.log"
+      cd "$(dirname "$1")" && GTEST_SHARD_INDEX="$2" GTEST_TOTAL_SHARDS="$3" \
+        "$1" --gtest_shuffle --gtest_random_seed="$SEED" >"$log" 2>&1 ||
+        { tail -n 60 "$log"; echo "FAILED when shuffled (seed $SEED, shard $2 of $3): $1"; exit 1; }' _ ||
     status=1
   echo "test.sh: the shuffled runs took $((SECONDS - started)) s after ctest began"
   return "$status"

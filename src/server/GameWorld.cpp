@@ -29,8 +29,6 @@ const char* const kWorldSizeVar = "WorldSize";
 
 int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
 
-// Bit n - 1: areas of content map n may be used; the expansion adds map 2.
-int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
 }  // namespace
 
 void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,

@@ -125,10 +125,11 @@ void saveGame(bool exportText) {
     if (!gGameData || !gGameData->usesSaveGames) return;
     if (gClientSystem) gClientSystem->saveGame(exportText);
     if (gFallenHeroes) gFallenHeroes->save();
-    // The world goes with the host's own hero, under that hero's name.
+    // The world goes with the host's own hero, under the hero's name, the
+    // name Continue loads it by.
     if (gServerHost && gServerHost->running && gGame) {
         const auto* local = dynamic_cast<const Player*>(gGame->getEntity(gServerHost->getLocalPlayerIndex()));
-        if (local) gGame->saveWorld(gServerHost->getPlayerName(local));
+        if (local) gGame->saveWorld(local->name());
     }
 }
 

@@ -255,8 +255,10 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     diplomacy_->restoreWorldEnd(ended, townSaved, won, lost);
 
     // 21-24, the modifiers then applied in order.
-    if (gFactionSystem && !gFactionSystem->loadReputations(stream))
-        return fail(stream, why, "the factions' reputations break off");
+    // Without factions the record is written empty; one that is not cannot be kept.
+    const bool reputationsRead =
+        gFactionSystem ? gFactionSystem->loadReputations(stream) : stream.readUInt(32) == 0u && !stream.hasFailed();
+    if (!reputationsRead) return fail(stream, why, "the factions' reputations break off");
     if (version >= kWithWeather && !spawner_->weather().load(stream))
         return fail(stream, why, "the weather breaks off");
     WorldRecords& worldRecords = diplomacy_->records();
@@ -312,8 +314,11 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     town_->createStashes();
 
     // 28-30.
-    if (version >= kWithRelationships && gFactionSystem && !gFactionSystem->loadRelationships(stream))
-        return fail(stream, why, "the relationships break off");
+    if (version >= kWithRelationships) {
+        const bool read =
+            gFactionSystem ? gFactionSystem->loadRelationships(stream) : !stream.readBool() && !stream.hasFailed();
+        if (!read) return fail(stream, why, "the relationships break off");
+    }
     const uint32_t quests = stream.readUInt(32);
     if (stream.hasFailed() || quests > kMaxQuests || !fits(quests, 4, stream))
         return fail(stream, why, "the quest count is out of range");

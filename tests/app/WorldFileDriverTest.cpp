@@ -29,7 +29,8 @@ std::string worldState() {
                      gGame->dayOfYear, gGame->clock().days, gGame->clock().hours, gGame->clock().minutes);
     for (const EntitySlot& slot : gGame->entityTable()) {
         const Entity* e = slot.entity;
-        if (!e || !e->isSavedWithWorld() || !e->hasModel()) continue;
+        // Covenants are not kept: their towns are built again, not restored.
+        if (!e || !e->isSavedWithWorld() || !e->hasModel() || e->covenantIndex() >= 0) continue;
         // A creature keeps its health; an object is made anew from its entry.
         const int32_t health = dynamic_cast<const Actor*>(e) ? e->health() : 0;
         text += formatString("%s %d %.1f %.1f %d\n", e->entryName().c_str(), e->position().level, e->position().x,
@@ -66,7 +67,9 @@ TEST(WorldFileDriver, SaveAndExitKeepsTheWorldAndContinueBringsItBack) {
         Entity* object = nullptr;
         Actor* person = nullptr;
         for (const EntitySlot& slot : gGame->entityTable()) {
-            if (!slot.entity || !slot.entity->isSavedWithWorld() || !slot.entity->hasModel()) continue;
+            if (!slot.entity || !slot.entity->isSavedWithWorld() || !slot.entity->hasModel() ||
+                slot.entity->covenantIndex() >= 0)
+                continue;
             if (auto* actor = dynamic_cast<Actor*>(slot.entity))
                 person = person ? person : actor;
             else

@@ -74,10 +74,12 @@ bool fail(BitStream& stream, std::string& why, const std::string& what) {
 }
 
 // Only entities that can be made again from their header are written: the
-// reader cannot step over a record it cannot make.
+// reader cannot step over a record it cannot make. Covenants are not kept,
+// so neither is what belongs to one (its lifestone, pedestals and members):
+// a player's covenant builds its town again when its hero joins.
 bool isSavedInWorldFile(const Entity* entity) {
     return entity && entity->isSavedWithWorld() && entity->hasModel() && entity->getEntry() &&
-           entity->entityNumber() >= 0;
+           entity->entityNumber() >= 0 && entity->covenantIndex() < 0;
 }
 }  // namespace
 

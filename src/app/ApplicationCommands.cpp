@@ -17,6 +17,7 @@
 #include "server/FallenHeroes.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
+#include "server/creatures/Player.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "worldgen/World.h"
@@ -124,7 +125,12 @@ void saveGame(bool exportText) {
     if (!gGameData || !gGameData->usesSaveGames) return;
     if (gClientSystem) gClientSystem->saveGame(exportText);
     if (gFallenHeroes) gFallenHeroes->save();
-    // The world file is written with the Game's saving.
+    // The world goes with the host's own hero, under the hero's name, the
+    // name Continue loads it by.
+    if (gServerHost && gServerHost->running && gGame) {
+        const auto* local = dynamic_cast<const Player*>(gGame->getEntity(gServerHost->getLocalPlayerIndex()));
+        if (local) gGame->saveWorld(local->name());
+    }
 }
 
 void registerGameCommands() {

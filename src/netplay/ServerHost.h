@@ -138,7 +138,7 @@ public:
     // ServerMaxPlayers; a value not above 0 is set to 1 and 1 is the answer.
     int32_t getMaxPlayers();
     std::string getPlayerName(const Player* player) const;
-    int32_t getLocalPlayerIndex() const;
+    int32_t getLocalPlayerIndex() const override;
     bool hasPassword() const;
     bool checkPassword(const std::string& text) const;
     std::string makeUniqueName(const std::string& name) const;

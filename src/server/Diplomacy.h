@@ -166,6 +166,13 @@ public:
     bool isWorldWon() const { return worldWon_; }
     bool isAlliedVictoryOffered() const { return alliedVictoryOffered_; }
     bool isAwaitingWinConfirm() const { return awaitingWinConfirm_; }
+    // A continued world's end as its file kept it.
+    void restoreWorldEnd(bool ended, bool townSavedDone, bool won, bool lost) {
+        worldEnded_ = ended;
+        townSavedDone_ = townSavedDone;
+        worldWon_ = won;
+        worldLost_ = lost;
+    }
 
     // ---- Records for the win text ----
     WorldRecords& records() { return records_; }

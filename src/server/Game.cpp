@@ -136,6 +136,7 @@ void Game::clear() {
     pathSearchWaiters_.clear();
     townFocusPosition_ = WorldPosition{};
     started_ = false;
+    keepWorldFile_ = false;
     startLevel_ = -1;
     clock_ = GameClock{};
     levels_->clear();

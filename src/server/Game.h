@@ -185,8 +185,22 @@ public:
                    const std::string& worldFileName, int32_t monsterStartingLevel);
     void createWorld(int32_t covenantStartingLevel, int32_t covenantDifficultyLevel, int32_t worldDifficulty,
                      int32_t numCovenants, const std::string& adventure, int32_t monsterStartingLevel);
-    // The world file arrives with its own work; nothing is loaded until then.
-    void loadWorld(const std::string& worldFileName) { (void)worldFileName; }
+    // ---- The world file "chars/<name>.wld" (game/WorldFile.cpp) ----
+    // The running world, for the local player's name: nothing without a
+    // started world, a local player in the table, or when this run met the
+    // file damaged (it is kept as it was). False when nothing was written.
+    bool saveWorld(const std::string& name);
+    // The saved world of the name; nothing when there is no such file. A
+    // newer or damaged version ends the program; a file that breaks off
+    // keeps what was read and is not written over in this run.
+    void loadWorld(const std::string& name);
+    // The file's bytes and their reading, for the two above.
+    void writeWorld(BitStream& stream) const;
+    // False when the stream breaks off or holds what cannot be made; why
+    // names it. A newer version ends the program, naming the file.
+    bool readWorld(BitStream& stream, const std::string& fileName, std::string& why);
+    // The world file read in this run was not whole: saving leaves it alone.
+    bool keepsWorldFile() const { return keepWorldFile_; }
     bool isStarted() const { return started_; }
     // A world stands from here on (tests skip its making).
     void setStarted(int32_t level) {
@@ -347,6 +361,8 @@ public:
     const NameTable& modifiedChanceTypes() const { return modifiedChanceTypes_; }
 
 private:
+    // Bit n - 1: areas of content map n may be used; the expansion adds map 2.
+    static int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
     std::array<EntitySlot, kEntitySlots> entityTable_{};
     int64_t tickCount_ = 0;
     double runSeconds_ = 0.0;
@@ -378,6 +394,7 @@ private:
     std::vector<PathSearchWaiter> pathSearchWaiters_;
     WorldPosition townFocusPosition_;
     bool started_ = false;
+    bool keepWorldFile_ = false;
     int32_t startLevel_ = -1;
     bool previousSpawnHid_ = false;
     CountdownTimer purgeTimer_;  // both ends "PurgeEntitiesTime"

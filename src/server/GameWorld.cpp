@@ -29,8 +29,6 @@ const char* const kWorldSizeVar = "WorldSize";
 
 int32_t userInt(const char* name) { return gUserVarSystem ? gUserVarSystem->intByName(name) : 0; }
 
-// Bit n - 1: areas of content map n may be used; the expansion adds map 2.
-int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
 }  // namespace
 
 void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t covenantDifficultyLevel,
@@ -49,7 +47,9 @@ void Game::startGame(bool continueWorld, int32_t covenantStartingLevel, int32_t 
     }
     // The shared stash file travels with the player's own data.
     started_ = true;
-    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(adventure) : nullptr;
+    // A continued world names its adventure in its file.
+    const std::string& started = continueWorld && gWorld && gWorld->isBuilt() ? gWorld->name : adventure;
+    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(started) : nullptr;
     if (!entry) return;
     const std::string adventureName = entry->getString("Name");
     announcer_->announce(7, makeLocToken("AdventureStarted", "%s", adventureName.c_str()), true);

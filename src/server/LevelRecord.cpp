@@ -1,5 +1,7 @@
 #include "server/LevelRecord.h"
 
+#include <algorithm>
+
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/core/Vector.h"
@@ -241,11 +243,14 @@ bool LevelRecord::clearForPurge() {
 }
 
 void LevelRecord::write(BitStream& stream) const {
-    stream.writeBitSet(populated_);
+    // A level never visited is written as a fresh one, with a bit per cell:
+    // the reader takes no other size.
+    const BitSet none(initialized_ ? 0 : size_t(std::max(cellCount(), 0)), false);
+    stream.writeBitSet(initialized_ ? populated_ : none);
     stream.writeInt(32, populatedCount_);
     stream.writeBool(clearedAnnounced_);
-    stream.writeBitSet(keep_);
-    stream.writeBitSet(everPopulated_);
+    stream.writeBitSet(initialized_ ? keep_ : none);
+    stream.writeBitSet(initialized_ ? everPopulated_ : none);
     stream.writeInt(32, int32_t(respawnQueue_.size()));
     for (const RespawnEntry& entry : respawnQueue_) {
         stream.writeInt(32, entry.position.level);

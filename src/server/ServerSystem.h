@@ -81,6 +81,8 @@ public:
     // since a flicker would be sent on every change. The server host of the
     // network play answers; a game without one serves nobody.
     virtual bool servesRemoteClients() const { return false; }
+    // The entity number of the host's own player; -1 when it has none.
+    virtual int32_t getLocalPlayerIndex() const { return -1; }
     // Tells every connection that knows the number that its entity is gone.
     virtual void queueEntityRemoval(int32_t entityNumber) { (void)entityNumber; }
     // Whether the entity must be sent to the player.

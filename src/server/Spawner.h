@@ -20,6 +20,7 @@ class Game;
 class MonsterArchetypeDefinition;
 class ModelResource;
 class WeatherSystem;
+class BitStream;
 class WorldModifier;
 
 class Spawner : public SpawnHost {
@@ -74,6 +75,8 @@ public:
     void removeWorldModifier(const std::string& entryName);
     bool canAddWorldModifier(const std::string& entryName) const;
     void addWorldModifiersFromUserVars();
+    // A continued world's modifiers from its file, each then applied in order.
+    void loadWorldModifiers(BitStream& stream);
     bool isNpcTypeDisallowedAtStart(int32_t npcType) const;
     bool allowsHighStressQuest() const;
     const std::vector<std::unique_ptr<WorldModifier>>& worldModifiers() const { return worldModifiers_; }

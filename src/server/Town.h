@@ -63,6 +63,8 @@ public:
     void checkTutor(const Player* player);
     Actor* getTutor() const;
     const std::vector<SafePointer<Actor>>& townNpcs() const { return townNpcs_; }
+    // A continued world's slots as its file kept them.
+    void restoreTownNpcs(std::vector<SafePointer<Actor>> npcs) { townNpcs_ = std::move(npcs); }
     // The name of a random cloth or leather piece of a starting outfit.
     std::string randomOutfitItemName() const;
 

@@ -268,11 +268,12 @@ void WorldModifier::save(const std::vector<std::unique_ptr<WorldModifier>>& list
 
 void WorldModifier::load(std::vector<std::unique_ptr<WorldModifier>>& list, BitStream& stream) {
     const int32_t count = stream.readInt(32);
-    if (stream.hasFailed() || count <= 0) return;
+    if (stream.hasFailed() || count == 0) return;
     // Every name takes at least a byte: a count beyond what remains is a
-    // broken save, read no further.
-    if (count > kMaxSavedModifiers || int64_t(count) > stream.remainingBits() / 8) {
+    // broken save, read no further (the stream says so to what follows).
+    if (count < 0 || count > kMaxSavedModifiers || int64_t(count) > stream.remainingBits() / 8) {
         printError("World modifier count %d is out of range\n", count);
+        stream.markFailed();
         return;
     }
     for (int32_t i = 0; i < count; ++i) {

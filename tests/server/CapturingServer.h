@@ -40,6 +40,7 @@ public:
     }
     void disconnect(ServerConnection* connection) override { disconnected.push_back(clientIndexOf(connection)); }
     bool servesRemoteClients() const override { return remoteClients; }
+    int32_t getLocalPlayerIndex() const override { return localPlayer; }
     // Files numbered by first use, as a host's handles would be.
     int32_t getSharedHandle(const std::string& fileName) override {
         if (fileName.empty()) return -1;
@@ -64,4 +65,6 @@ public:
     std::vector<std::string> sharedNames;
     // A networked game when set.
     bool remoteClients = false;
+    // The entity number of the host's own player, -1 for none.
+    int32_t localPlayer = -1;
 };

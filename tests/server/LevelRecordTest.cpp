@@ -168,6 +168,16 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
     EXPECT_EQ(again.populated(), record.populated());
     EXPECT_EQ(again.keep(), record.keep());
     EXPECT_EQ(again.everPopulated(), record.everPopulated());
+
+    // A level never visited has no cells yet; it is written as a fresh one.
+    const LevelRecord untouched;
+    BitStream fresh;
+    untouched.write(fresh);
+    fresh.rewind();
+    LevelRecord back;
+    ASSERT_TRUE(back.read(fresh, 100));
+    EXPECT_EQ(back.populated(), BitSet(size_t(cells), false));
+    EXPECT_EQ(fresh.remainingBits(), 0);
 }
 
 TEST_F(LevelRecordTest, DamagedCountsFailTheStream) {

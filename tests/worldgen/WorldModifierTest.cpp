@@ -206,6 +206,8 @@ TEST_F(WorldModifierTest, SaveRecordSkipsUnknownNamesAndBadCounts) {
         bad.rewind();
         WorldModifier::load(none, bad);
         EXPECT_TRUE(none.empty()) << count;
+        // What follows a broken count is not read as a record.
+        EXPECT_EQ(bad.hasFailed(), count != 0) << count;
     }
     BitStream gone;
     gone.writeInt(32, 2);

@@ -130,6 +130,7 @@ ArchetypeMireling {
 // The baseline actor of the game: any monster made without a type of its own.
 MonsterOrc1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeMireling
     CanAttack 1
     Name "Mireling Whelp"
@@ -143,6 +144,7 @@ MonsterOrc1 {
 
 MonsterMireling2 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeMireling
     CanAttack 1
     Name "Mireling Skulker"
@@ -154,6 +156,7 @@ MonsterMireling2 {
 
 MonsterMireling3 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeMireling
     CanAttack 1
     Name "Mireling Bog-Brute"
@@ -168,6 +171,7 @@ MonsterMireling3 {
 // The boss of the mire; quests send heroes for her.
 MonsterMirelingMatriarch {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeMireling
     CanAttack 1
     Name "Mire Matriarch"
@@ -240,6 +244,7 @@ ArchetypeHusk {
 // spawn husks only.
 MonsterHusk1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeHusk
     CanAttack 1
     Name "Drowned Husk"
@@ -252,6 +257,7 @@ MonsterHusk1 {
 
 MonsterHusk2 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeHusk
     CanAttack 1
     Name "Bog Husk"
@@ -346,6 +352,7 @@ ArchetypeCinderHound {
 
 MonsterCinderHound1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeCinderHound
     CanAttack 1
     Name "Cinder Hound"
@@ -402,6 +409,7 @@ ArchetypeKilnWarden {
 
 MonsterKilnWarden1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeKilnWarden
     CanAttack 1
     Name "Kiln Warden"
@@ -484,6 +492,7 @@ ArchetypeReedArcher {
 
 MonsterReedArcher1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeReedArcher
     CanAttack 1
     Name "Reed Archer"
@@ -549,6 +558,7 @@ ArchetypeGravecaller {
 
 MonsterGravecaller1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeGravecaller
     CanAttack 1
     Name "Gravecaller"
@@ -635,6 +645,7 @@ ArchetypeTownsfolk {
 
 MonsterTownsfolk1 {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolk
     Name "Vale Villager"
     PluralName "Vale Villagers"
@@ -651,6 +662,7 @@ ArchetypeTownsfolkTrader {
 
 MonsterTownsfolkTrader {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkTrader
     Name "Vale Trader"
     PluralName "Vale Traders"
@@ -676,6 +688,7 @@ ArchetypeTownsfolkWarmaster {
 
 MonsterTownsfolkWarmaster {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkWarmaster
     Name "Brannoc the Warmaster"
     MinLevel 1
@@ -693,6 +706,7 @@ ArchetypeTownsfolkApothecary {
 
 MonsterTownsfolkApothecary {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkApothecary
     Name "Ysolde the Apothecary"
     MinLevel 1
@@ -709,6 +723,7 @@ ArchetypeTownsfolkSteward {
 
 MonsterTownsfolkSteward {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkSteward
     Name "Steward Halvard"
     MinLevel 1
@@ -725,6 +740,7 @@ ArchetypeTownsfolkRecruiter {
 
 MonsterTownsfolkRecruiter {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkRecruiter
     Name "Maeve the Recruiter"
     MinLevel 1
@@ -743,6 +759,7 @@ ArchetypeTownsfolkProvisioner {
 
 MonsterTownsfolkProvisioner {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkProvisioner
     Name "Odo the Provisioner"
     MinLevel 1
@@ -773,6 +790,7 @@ ArchetypeTownsfolkWeaponsmith {
 
 MonsterTownsfolkWeaponsmith {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkWeaponsmith
     Name "Garrick the Weaponsmith"
     MinLevel 1
@@ -802,6 +820,7 @@ ArchetypeTownsfolkArmorer {
 
 MonsterTownsfolkArmorer {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkArmorer
     Name "Hilde the Armorer"
     MinLevel 1
@@ -830,6 +849,7 @@ ArchetypeTownsfolkGuardCaptain {
 
 MonsterTownsfolkGuardCaptain {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkGuardCaptain
     Name "Captain Ferrow"
     MinLevel 1
@@ -853,6 +873,7 @@ ArchetypeTownsfolkGambler {
 
 MonsterTownsfolkGambler {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkGambler
     Name "Lucky Tam"
     MinLevel 1
@@ -880,6 +901,7 @@ ArchetypeTownsfolkTutor {
 
 MonsterTownsfolkTutor {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkTutor
     Name "Old Wenna"
     MinLevel 1
@@ -896,6 +918,7 @@ ArchetypeTownsfolkAvatar {
 
 MonsterTownsfolkAvatar {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolkAvatar
     Name "The Vale's Keeper"
     MinLevel 1
@@ -906,6 +929,7 @@ MonsterTownsfolkAvatar {
 
 MonsterTownsfolkMiller {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolk
     Name "Bram the Miller"
     MinLevel 1
@@ -916,6 +940,7 @@ MonsterTownsfolkMiller {
 
 MonsterTownsfolkWeaver {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTownsfolk
     Name "Ilse the Weaver"
     MinLevel 1
@@ -1130,6 +1155,7 @@ ArchetypeCovenantMember {
 // The rank and file of a covenant.
 MonsterCovenantFootman {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeCovenantMember
     Name "Covenant Footman"
     PluralName "Covenant Footmen"
@@ -1141,6 +1167,7 @@ MonsterCovenantFootman {
 // The covenant's leader, a little larger than the rest.
 MonsterCovenantCaptain {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeCovenantMember
     Name "Covenant Captain"
     PluralName "Covenant Captains"
@@ -1170,6 +1197,7 @@ ArchetypeTornado {
 
 MonsterTornado {
     Type MonsterType
+    ObjectType Monster
     Archetype ArchetypeTornado
     Name "Tornado"
     PluralName "Tornadoes"

@@ -5,6 +5,8 @@
 // worth is multiplied by its "ValueMult": 1 unless an item says otherwise.
 BaseItem {
     Type Item
+    // What a saved world makes of an item lying on the ground.
+    ObjectType Item
     // The tint of the item's picture in the slots: none would draw it black.
     Color White
     // On the ground an item shows this bundle unless it names its own model,

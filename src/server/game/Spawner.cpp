@@ -269,6 +269,12 @@ void Spawner::applyWorldModifierEffects() {
     for (const auto& modifier : worldModifiers_) modifier->applyChanceChanges();
 }
 
+void Spawner::loadWorldModifiers(BitStream& stream) {
+    const size_t before = worldModifiers_.size();
+    WorldModifier::load(worldModifiers_, stream);
+    for (size_t i = before; i < worldModifiers_.size(); ++i) worldModifiers_[i]->applyChanceChanges();
+}
+
 void Spawner::addWorldModifier(const std::string& entryName) {
     std::unique_ptr<WorldModifier> modifier(WorldModifier::createFromEntry(entryOrNull(entryName)));
     if (!modifier) return;

@@ -1,15 +1,16 @@
 // A player's first road in the real window, on an X server of the test's
 // own, through xdotool alone: key presses past the splashes, clicks on the
 // menus' buttons (a new user, a new hero, the new world), the town with the
-// Hud and the mini-map, a click on the ground that walks the hero, clicks on
-// a monster that strike it until it dies; back in town, a click on a vendor
-// who repairs, a dagger from the bag sold onto the wares, a ware bought
-// with a right click, the worn sword repaired, and a ware stored in the
-// hero's stash; then the window closed as a player closes it (the hero is
-// saved) and a second start whose main menu offers Continue and whose New
-// lists the saved hero. Each step waits for what it needs (the menus, the
-// hero's place, the server's inventory, the screenshot's file), never for a
-// fixed time, and takes a screenshot through the Print Screen key.
+// Hud and the mini-map, a click on the ground that walks the hero; on the
+// heath a click on gold that picks it up and clicks on a monster that strike
+// it until it dies; back in town a click on a vendor who repairs, a dagger
+// from the bag sold onto the wares, a ware bought with a right click, the
+// worn sword repaired and a ware stored in the hero's stash; then the window
+// closed as a player closes it (the hero is saved) and a second start whose
+// main menu offers Continue and whose New lists the saved hero. Each step
+// waits for what it needs (the menus, the hero's place, the server's
+// inventory, the screenshot's file), never for a fixed time, and takes a
+// screenshot through the Print Screen key.
 //
 // With THORNVALE_SCREENSHOT_OUT set, the town's screenshot is copied there
 // (tools/screenshot.sh writes docs/screenshot.png so).
@@ -50,6 +51,7 @@
 #include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
 #include "server/objects/Stash.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
@@ -261,6 +263,9 @@ struct Seen {
     int usedSkill = 0, damageLines = 0;
     bool continueOffered = false;
     bool heroListed = false;
+    // On the heath: the gold.
+    int32_t moneyBeforeGold = -1, moneyAfterGold = -1;
+    Picture beyond;
     // Back in town: what the server held before and after each trade.
     Picture wares, sold, bought, repaired, stored;
     int32_t moneyBeforeSale = -1, moneyAfterSale = -1, daggersBeforeSale = -1, daggersAfterSale = -1;
@@ -285,7 +290,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     int32_t monster = -1;
     bool pressing = false;
     WorldPosition target, townStart;
-    int32_t vendor = -1, stash = -1, waresSlot = -1;
+    int32_t vendor = -1, stash = -1, waresSlot = -1, gold = -1;
     DatabaseEntry* daggerEntry = nullptr;
     const DatabaseEntry* wareEntry = nullptr;
     std::string daggerSlot, stashedSlot;
@@ -354,12 +359,14 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (call == 0) {
-                 // Ahead and aside of the hero, clear of the Hud below.
-                 int32_t x = 0, y = 0;
+             // A strolling townsman or a prop may stand on the point: after
+             // a while the hero is sent to another one.
+             if (call % 150 == 0) {
+                 static const int32_t aside[4][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40}};
+                 const int32_t* offset = aside[(call / 150) % 4];
                  const ScreenRect r = gClientSystem->getEntityScreenRect(*gClientSystem->getPlayerEntity());
-                 x = int32_t((r.left + r.right) / 2.0f) + 90;
-                 y = int32_t((r.top + r.bottom) / 2.0f) - 60;
+                 const int32_t x = int32_t((r.left + r.right) / 2.0f) + offset[0];
+                 const int32_t y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
                  target = gClientSystem->screenToWorld(float(x), float(y), false);
                  const Vec2 d = hero->position().offsetTo(target);
                  seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
@@ -368,7 +375,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              }
              const Vec2 d = hero->position().offsetTo(target);
              seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
-             return seen.walkGap < 0.5f * seen.walkStartGap && call > 20;
+             return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
          }},
         {"the walk's screenshot",
          [&](int call) {
@@ -393,6 +400,43 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
                  hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
                  return false;
              }
+             return heroPlaced() && hero->position().level != townStart.level;
+         }},
+        {"a click on gold on the ground picks it up",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (call == 0) {
+                 auto* coins = new Item();
+                 coins->setEntry(gDatabase->findEntry("Money"));
+                 coins->finishSetup();
+                 coins->setStackCount(25);
+                 WorldPosition where = hero->position();
+                 where.x += 3.0f * gGameData->gridWidth;
+                 ItemGround* ground = ItemGround::spawnDropped(where, false, coins, true, false, false);
+                 if (!ground) {
+                     delete coins;
+                     return false;
+                 }
+                 gold = ground->entityNumber();
+                 seen.moneyBeforeGold = money(*hero);
+                 return false;
+             }
+             seen.moneyAfterGold = money(*hero);
+             if (seen.moneyAfterGold > seen.moneyBeforeGold) return true;
+             if (call % 60 == 1) clickEntity(gold);
+             return false;
+         }},
+        {"the road's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.beyond = lookAt(shot.path());
+             return true;
+         }},
+        {"beside a monster",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
              Actor* first = nearestMonsterToFight(*hero);
              if (!first) return false;
              monster = first->entityNumber();
@@ -700,6 +744,9 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_TRUE(seen.town.read);
     EXPECT_GT(seen.town.variance, 1.0) << "the town is drawn, not one colour";
     EXPECT_GT(seen.walked.variance, 1.0);
+    // Step three, in part: on the heath, the gold picked up.
+    EXPECT_GT(seen.moneyAfterGold, seen.moneyBeforeGold);
+    EXPECT_GT(seen.beyond.variance, 1.0);
     // Step two: the walk, the strikes, the death.
     EXPECT_LT(seen.walkGap, 0.5f * seen.walkStartGap);
     EXPECT_GT(seen.usedSkill, 0);

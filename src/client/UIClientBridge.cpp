@@ -129,6 +129,7 @@ public:
         out.vendor = e->keys.vendor;
         out.guardVendor = e->keys.guardVendor;
         out.gambler = e->keys.gambler;
+        out.ownStash = e->keys.stash && (e->keys.playerStash || e->keys.sharedStash);
         out.repairs = e->archetypeDefinition && e->archetypeDefinition->canRepairItems;
         const EntityClient* timed = timedEntityOf(e);
         out.timedEventType = timed->timerKind;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "engine/console/VirtualKeySystem.h"
+#include "gamedata/EnumNames.h"
 #include "support/TestSupport.h"
 #include "ui/HeadlessUi.h"
 #include "ui/core/UIBagMenu.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"
+#include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UIUseSlot.h"
 
 namespace {
@@ -100,6 +102,21 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
         EXPECT_EQ(slot->index, i);
         EXPECT_EQ(slot->vendorSlot, i < 22);
         EXPECT_EQ(slot->repurchaseSlot, i >= 22);
+    }
+    // The vendor who repairs offers the repair, which arms it.
+    const UIWidget* repair = gUISystem->findWidget("Buy-sell::Repair");
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(repair->showCondition, int32_t(UICondition::VendorCanRepairItems));
+    EXPECT_EQ(repair->clickCommands, std::vector<std::string>{"RepairItemMode 1"});
+
+    // The stash's own eight places, read through the container's group.
+    for (int32_t i = 0; i < 8; ++i) {
+        auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget("Stash::Slot" + text(i)));
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_EQ(slot->group, 15);
+        EXPECT_EQ(slot->index, i);
+        EXPECT_EQ(slot->itemSlotType, int32_t(ItemSlotType::General));
+        EXPECT_FALSE(slot->vendorSlot);
     }
     for (const char* trouble : {"Unknown", "Couldn't"})
         EXPECT_EQ(env.log().find(trouble), std::string::npos) << trouble << "\n" << env.log();

@@ -213,6 +213,17 @@ const PressCase kPressCases[] = {
      0,
      {"refused $$CantTakeThisItem$$"},
      0},
+    {"TheHerosOwnStashTakesADropThoughItHasNoCovenant",
+     [](SlotsRig& r, Scene&) {
+         r.client.targetSet = true;
+         r.client.targetInfo.covenant = -1;
+         r.client.targetInfo.ownStash = true;
+     },
+     [](Scene& s) { return s.bag.get(); },
+     [](Scene& s) { return s.loot.get(); },
+     0,
+     {"moveItem 2 0 15 3"},
+     0},
     {"ABagWithItemsStaysPut",
      noSetup,
      none,

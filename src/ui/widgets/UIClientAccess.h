@@ -28,6 +28,7 @@ struct UIEntityInfo {
     int32_t npcType = 0;
     bool isNpc = false;
     bool vendor = false, repairs = false, guardVendor = false, gambler = false;
+    bool ownStash = false;  // the hero's own stash or the one its user's heroes share
     bool hasQuestToOffer = false;
     bool timedEvent = false;
     int32_t timedEventType = 0;

@@ -230,7 +230,9 @@ bool UIItemSlot::canTake() {
     if (group == kLoot) {
         UIEntityInfo t;
         const bool have = target(t);
-        if (!(have && t.vendor) &&
+        // A stash of the hero's own has no covenant, yet its places are the
+        // hero's to fill.
+        if (!(have && (t.vendor || t.ownStash)) &&
             !(have && t.covenant == uiClient().number(UINumber::PlayerCovenantIndex, 0, 0, std::string())))
             return false;
     }

@@ -107,6 +107,18 @@ std::vector<uint8_t> joinParts(const std::vector<std::string>& parts, const std:
     return std::vector<uint8_t>(all.begin(), all.end());
 }
 
+void fuzzCopyGameFixture() {
+    fuzzSetUp();
+    const std::string fixture = "tests/fixtures/netplay/game/Assets/";
+    for (const char* file :
+         {"database.dbl", "system.gdb", "world.gdb", "people.gdb", "worldmods.gdb", "prototypes.gdb"}) {
+        const std::vector<uint8_t> bytes = sourceFile(fixture + "Database/" + file);
+        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
+    }
+    const std::vector<uint8_t> level = sourceFile(fixture + "Levels/cave.ara");
+    fuzzWriteFile("Assets/Levels/cave.ara", level.data(), level.size());
+}
+
 void fuzzLoadFixtureDatabase(const std::string& folder, const std::vector<std::string>& files) {
     fuzzSetUp();
     for (const std::string& file : files) {

@@ -37,6 +37,11 @@ std::vector<std::string> fuzzSplit(const uint8_t* data, size_t size, const std::
 // All of it lives as long as the process.
 void fuzzLoadFixtureDatabase(const std::string& folder, const std::vector<std::string>& files);
 
+// fuzzSetUp, then the small game of the network fixture copied under the
+// base folder: its database files and its cave level, for the targets that
+// start a world.
+void fuzzCopyGameFixture();
+
 // The bytes of a file of the source tree; empty when missing.
 std::vector<uint8_t> sourceFile(const std::string& relative);
 // Seeds: each part joined by separator.

@@ -75,17 +75,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    for (const char* file :
-         {"database.dbl", "system.gdb", "world.gdb", "people.gdb", "worldmods.gdb", "prototypes.gdb"}) {
-        const std::vector<uint8_t> bytes =
-            sourceFile(std::string("tests/fixtures/netplay/game/Assets/Database/") + file);
-        fuzzWriteFile(std::string("Assets/Database/") + file, bytes.data(), bytes.size());
-    }
-    for (const char* file : {"cave.ara"}) {
-        const std::vector<uint8_t> bytes = sourceFile(std::string("tests/fixtures/netplay/game/Assets/Levels/") + file);
-        fuzzWriteFile(std::string("Assets/Levels/") + file, bytes.data(), bytes.size());
-    }
+    fuzzCopyGameFixture();
     static SystemTable systems;
     systems.options.randomSeed = 1;
     systems.options.readConfigFiles = false;

@@ -1,12 +1,15 @@
 // A player's first road in the real window, on an X server of the test's
 // own, through xdotool alone: key presses past the splashes, clicks on the
 // menus' buttons (a new user, a new hero, the new world), the town with the
-// Hud and the mini-map, a click on the ground that walks the hero, clicks on
-// a monster that strike it until it dies, then the window closed as a
-// player closes it (the hero is saved) and a second start whose main menu
-// offers Continue and whose New lists the saved hero. Each step waits for what it needs (the menus,
-// the hero's place, the screenshot's file), never for a fixed time, and
-// takes a screenshot through the Print Screen key.
+// Hud and the mini-map, a click on the ground that walks the hero; on the
+// heath clicks on a monster that strike it until it dies; back in town a click on a vendor who repairs, a dagger
+// from the bag sold onto the wares, a ware bought with a right click, the
+// worn sword repaired and a ware stored in the hero's stash; then the window
+// closed as a player closes it (the hero is saved) and a second start whose
+// main menu offers Continue and whose New lists the saved hero. Each step
+// waits for what it needs (the menus, the hero's place, the server's
+// inventory, the screenshot's file), never for a fixed time, and takes a
+// screenshot through the Print Screen key.
 //
 // With THORNVALE_SCREENSHOT_OUT set, the town's screenshot is copied there
 // (tools/screenshot.sh writes docs/screenshot.png so).
@@ -44,10 +47,14 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Vendor.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
+#include "server/objects/Stash.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UIWidget.h"
 #include "worldgen/Level.h"
@@ -74,9 +81,9 @@ std::string windowPoint(float x, float y) {
 // after the move that aims it.
 std::deque<std::string> gPending;
 
-void clickAt(float x, float y) {
+void clickAt(float x, float y, int button = 1) {
     gPending.push_back("mousemove --window " + windowPoint(x, y));
-    gPending.push_back("click 1");
+    gPending.push_back("click " + std::to_string(button));
 }
 
 bool shown(const char* menu) {
@@ -85,13 +92,29 @@ bool shown(const char* menu) {
 }
 
 // A click on the middle of a button; false while it is not on the screen.
-bool clickWidget(const std::string& name) {
+bool clickWidget(const std::string& name, int button = 1) {
     UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
     if (!w || !w->isVisible(true)) return false;
     const Vec2 p = w->getScreenPosition(false);
     const Vec2 s = w->getScreenSize();
-    clickAt(p.x + s.x / 2.0f, p.y + s.y / 2.0f);
+    clickAt(p.x + s.x / 2.0f, p.y + s.y / 2.0f, button);
     return true;
+}
+
+// A click on the middle of an entity as the window draws it; false while
+// its mirror is not on the screen.
+bool clickEntity(int32_t number) {
+    const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
+    if (!mirror) return false;
+    const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
+    if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
+    clickAt((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+    return true;
+}
+
+bool slotHolds(const std::string& name) {
+    auto* slot = dynamic_cast<UIItemSlot*>(gUISystem ? gUISystem->findWidget(name) : nullptr);
+    return slot && slot->isVisible(true) && slot->hasItem();
 }
 
 void typeText(const std::string& text) { gPending.push_back("type --delay 60 '" + text + "'"); }
@@ -106,6 +129,40 @@ Player* serverHero() {
 bool heroPlaced() {
     return gClientSystem && gClientSystem->inGame && gClientSystem->hero && gClientSystem->getPlayerEntity() &&
            gClientSystem->hero->position().level >= 0 && serverHero();
+}
+
+// The pieces of an entry the hero carries: on the belt, in the hands and
+// in the bags, as the server has them.
+int32_t carried(Player& hero, const DatabaseEntry* entry) {
+    int32_t pieces = 0;
+    for (int32_t group = InventoryGroupIndex::Main; group <= InventoryGroupIndex::Bag4; ++group) {
+        const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(group);
+        for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
+            if (const ItemBase* item = g->itemAt(slot); item && item->getEntry() == entry)
+                pieces += std::max(item->stackCount, 1);
+    }
+    return pieces;
+}
+
+int32_t money(Player& hero) { return hero.stats().get(CharacterStat::Money); }
+
+// A vendor of the hero's level who repairs and sells plain goods.
+Vendor* repairingVendor(const Player& hero) {
+    for (const auto& slot : gGame->entityTable()) {
+        auto* vendor = dynamic_cast<Vendor*>(slot.entity);
+        if (vendor && !vendor->isDead() && vendor->repairs() && !vendor->gambler() && !vendor->guardVendor() &&
+            vendor->position().level == hero.position().level && vendor->hasGoodsForSale())
+            return vendor;
+    }
+    return nullptr;
+}
+
+Stash* playerStash(const Player& hero) {
+    for (const auto& slot : gGame->entityTable()) {
+        auto* stash = dynamic_cast<Stash*>(slot.entity);
+        if (stash && stash->playerStash() && stash->position().level == hero.position().level) return stash;
+    }
+    return nullptr;
 }
 
 // How a screenshot looks: the spread of its middle's brightness.
@@ -205,6 +262,15 @@ struct Seen {
     int usedSkill = 0, damageLines = 0;
     bool continueOffered = false;
     bool heroListed = false;
+    Picture beyond;
+    // Back in town: what the server held before and after each trade.
+    Picture wares, sold, bought, repaired, stored;
+    int32_t moneyBeforeSale = -1, moneyAfterSale = -1, daggersBeforeSale = -1, daggersAfterSale = -1;
+    int32_t moneyBeforeBuy = -1, moneyAfterBuy = -1, waresBeforeBuy = -1, waresAfterBuy = -1;
+    int32_t moneyBeforeRepair = -1, moneyAfterRepair = -1, wornDurability = -1, repairedDurability = -1;
+    int32_t repairCostAfter = -1;
+    int32_t carriedBeforeStash = -1, carriedAfterStash = -1;
+    bool inStash = false;
 };
 
 }  // namespace
@@ -220,7 +286,11 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     Shot shot;
     int32_t monster = -1;
     bool pressing = false;
-    WorldPosition target;
+    WorldPosition target, townStart;
+    int32_t vendor = -1, stash = -1, waresSlot = -1;
+    DatabaseEntry* daggerEntry = nullptr;
+    const DatabaseEntry* wareEntry = nullptr;
+    std::string daggerSlot, stashedSlot;
 
     // ---- The first start: menus, town, walk, fight, the window closed ----
     Session first;
@@ -256,6 +326,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int) {
              if (!heroPlaced()) return false;
              seen.heroName = gClientSystem->hero->name();
+             townStart = serverHero()->position();
              herofight::countServerLines("usedSkill", seen.usedSkill);
              herofight::countServerLines("dmg", seen.damageLines);
              return true;
@@ -285,12 +356,14 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (call == 0) {
-                 // Ahead and aside of the hero, clear of the Hud below.
-                 int32_t x = 0, y = 0;
+             // A strolling townsman or a prop may stand on the point: after
+             // a while the hero is sent to another one.
+             if (call % 150 == 0) {
+                 static const int32_t aside[4][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40}};
+                 const int32_t* offset = aside[(call / 150) % 4];
                  const ScreenRect r = gClientSystem->getEntityScreenRect(*gClientSystem->getPlayerEntity());
-                 x = int32_t((r.left + r.right) / 2.0f) + 90;
-                 y = int32_t((r.top + r.bottom) / 2.0f) - 60;
+                 const int32_t x = int32_t((r.left + r.right) / 2.0f) + offset[0];
+                 const int32_t y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
                  target = gClientSystem->screenToWorld(float(x), float(y), false);
                  const Vec2 d = hero->position().offsetTo(target);
                  seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
@@ -299,7 +372,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              }
              const Vec2 d = hero->position().offsetTo(target);
              seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
-             return seen.walkGap < 0.5f * seen.walkStartGap && call > 20;
+             return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
          }},
         {"the walk's screenshot",
          [&](int call) {
@@ -324,6 +397,18 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
                  hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
                  return false;
              }
+             return heroPlaced() && hero->position().level != townStart.level;
+         }},
+        {"the road's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.beyond = lookAt(shot.path());
+             return true;
+         }},
+        {"beside a monster",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
              Actor* first = nearestMonsterToFight(*hero);
              if (!first) return false;
              monster = first->entityNumber();
@@ -376,6 +461,197 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int call) {
              if (!shot.take(call)) return false;
              seen.fought = lookAt(shot.path());
+             return true;
+         }},
+
+        // ---- Back in town: a vendor's trade, a repair, the stash ----
+        {"back in town",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (call == 0) hero->warpTo(townStart);
+             return heroPlaced() && hero->position().level == townStart.level;
+         }},
+        {"beside a vendor who repairs, a dagger to sell and the sword worn",
+         [&](int) {
+             Player* hero = serverHero();
+             Vendor* smith = hero ? repairingVendor(*hero) : nullptr;
+             if (!smith) return false;
+             vendor = smith->entityNumber();
+             daggerEntry = gDatabase->findEntry("Dagger1-Crude");
+             auto* dagger = new Item();
+             dagger->setEntry(daggerEntry);
+             dagger->finishSetup();
+             if (hero->inventory()->addItem(dagger, InventoryGroupIndex::Bag1, 0, 0) != 0) {
+                 delete dagger;
+                 return false;
+             }
+             const InventoryLocation at = hero->inventory()->findItem(dagger);
+             daggerSlot = "bag0::Slot" + std::to_string(at.slot);
+             hero->stats().set(CharacterStat::Money, 5000);
+             auto* sword = hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+             if (sword) sword->durability = 1;
+             seen.wornDurability = sword ? sword->durability : -1;
+             WorldPosition near = smith->position();
+             near.x -= 2.0f * gGameData->gridWidth;
+             hero->warpTo(near);
+             return true;
+         }},
+        {"a click on the vendor opens the wares",
+         [&](int call) {
+             if (!heroPlaced()) return false;
+             if (shown("Buy-sell") && slotHolds("Buy-sell::Ware0")) return true;
+             if (call % 60 == 0) clickEntity(vendor);
+             return false;
+         }},
+        {"the wares' screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.wares = lookAt(shot.path());
+             return true;
+         }},
+        {"the inventory", [&](int) { return clickWidget("Hud::InventoryButton"); }},
+        {"its first bag", [&](int) { return shown("Inventory") && clickWidget("Inventory::Bag0", 3); }},
+        {"the dagger picked up",
+         [&](int call) {
+             if (!shown("bag0") || !slotHolds(daggerSlot)) return false;
+             if (call == 0) {
+                 Player* hero = serverHero();
+                 seen.moneyBeforeSale = money(*hero);
+                 seen.daggersBeforeSale = carried(*hero, daggerEntry);
+                 clickWidget(daggerSlot);
+                 return false;
+             }
+             if (gUISystem->draggedWidget()) return true;
+             if (call % 60 == 0) clickWidget(daggerSlot);
+             return false;
+         }},
+        {"the dagger dropped on the wares", [&](int) { return clickWidget("Buy-sell::Ware0"); }},
+        {"the vendor takes the dagger and pays",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             seen.moneyAfterSale = money(*hero);
+             seen.daggersAfterSale = carried(*hero, daggerEntry);
+             return seen.daggersAfterSale < seen.daggersBeforeSale;
+         }},
+        {"the sale's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.sold = lookAt(shot.path());
+             return true;
+         }},
+        {"a right click buys a ware",
+         [&](int call) {
+             Player* hero = serverHero();
+             auto* smith = dynamic_cast<Vendor*>(gGame->getEntity(vendor));
+             if (!hero || !smith) return false;
+             if (call == 0) {
+                 for (int32_t i = 0; i < 22 && waresSlot < 0; ++i) {
+                     const ItemBase* ware = smith->stockItem(i);
+                     if (ware && ware->getValue(false) <= money(*hero) &&
+                         slotHolds("Buy-sell::Ware" + std::to_string(i)))
+                         waresSlot = i;
+                 }
+                 if (waresSlot < 0) return false;
+                 wareEntry = smith->stockItem(waresSlot)->getEntry();
+                 seen.moneyBeforeBuy = money(*hero);
+                 seen.waresBeforeBuy = carried(*hero, wareEntry);
+                 clickWidget("Buy-sell::Ware" + std::to_string(waresSlot), 3);
+                 return false;
+             }
+             seen.moneyAfterBuy = money(*hero);
+             seen.waresAfterBuy = carried(*hero, wareEntry);
+             return seen.waresAfterBuy > seen.waresBeforeBuy;
+         }},
+        {"the purchase's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.bought = lookAt(shot.path());
+             return true;
+         }},
+        {"the repair armed", [&](int) { return clickWidget("Buy-sell::Repair"); }},
+        {"a click on the worn sword repairs it",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             ItemBase* sword = hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+             if (!sword) return false;
+             if (call == 0) {
+                 if (!gGameClient->repairItemMode) return false;
+                 seen.moneyBeforeRepair = money(*hero);
+                 clickWidget("Inventory::EquipHandPrimary");
+                 return false;
+             }
+             seen.moneyAfterRepair = money(*hero);
+             seen.repairedDurability = sword->durability;
+             seen.repairCostAfter = sword->getRepairCost();
+             return seen.repairCostAfter == 0 && sword->durability > seen.wornDurability;
+         }},
+        {"the repair's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.repaired = lookAt(shot.path());
+             return true;
+         }},
+        {"the trade closed", [&](int) { return clickWidget("Buy-sell::Close"); }},
+        {"the inventory closed", [&](int) { return !shown("Buy-sell") && clickWidget("Hud::InventoryButton"); }},
+        {"beside the stash",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || shown("Inventory")) return false;
+             if (call == 0) {
+                 Stash* box = playerStash(*hero);
+                 if (!box) return false;
+                 stash = box->entityNumber();
+                 WorldPosition near = box->position();
+                 near.x += 2.0f * gGameData->gridWidth;
+                 hero->warpTo(near);
+                 return false;
+             }
+             return heroPlaced();
+         }},
+        {"a click on the stash opens it",
+         [&](int call) {
+             if (shown("Stash")) return true;
+             if (call % 60 == 0) clickEntity(stash);
+             return false;
+         }},
+        {"the inventory again", [&](int) { return clickWidget("Hud::InventoryButton"); }},
+        {"its first bag again",
+         [&](int) { return shown("Inventory") && (shown("bag0") || clickWidget("Inventory::Bag0", 3)); }},
+        {"the bought ware picked up",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !shown("bag0")) return false;
+             if (call == 0) {
+                 const InventorySlotGroup* bag = hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+                 for (int32_t slot = 0; bag && slot < bag->slotCount && stashedSlot.empty(); ++slot)
+                     if (bag->itemAt(slot) && bag->itemAt(slot)->getEntry() == wareEntry)
+                         stashedSlot = "bag0::Slot" + std::to_string(slot);
+                 if (stashedSlot.empty()) return false;
+                 seen.carriedBeforeStash = carried(*hero, wareEntry);
+                 clickWidget(stashedSlot);
+                 return false;
+             }
+             if (gUISystem->draggedWidget()) return true;
+             if (call % 60 == 0) clickWidget(stashedSlot);
+             return false;
+         }},
+        {"the ware dropped in the stash", [&](int) { return clickWidget("Stash::Slot0"); }},
+        {"the stash holds the ware",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             const ItemBase* kept = hero->inventory()->InventoryBase::getItem(InventoryGroupIndex::Stash, 0);
+             seen.inStash = kept && kept->getEntry() == wareEntry;
+             seen.carriedAfterStash = carried(*hero, wareEntry);
+             return seen.inStash && seen.carriedAfterStash < seen.carriedBeforeStash;
+         }},
+        {"the stash's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.stored = lookAt(shot.path());
              return true;
          }},
         {"the window closed as a player closes it", [&](int) { return sendDeleteWindow(window()); }},
@@ -440,6 +716,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_TRUE(seen.town.read);
     EXPECT_GT(seen.town.variance, 1.0) << "the town is drawn, not one colour";
     EXPECT_GT(seen.walked.variance, 1.0);
+    EXPECT_GT(seen.beyond.variance, 1.0);
     // Step two: the walk, the strikes, the death.
     EXPECT_LT(seen.walkGap, 0.5f * seen.walkStartGap);
     EXPECT_GT(seen.usedSkill, 0);
@@ -452,6 +729,22 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_TRUE(seen.levelAfter > seen.levelBefore || seen.xpAfter > seen.xpBefore)
         << "level " << seen.levelBefore << " -> " << seen.levelAfter << ", xp " << seen.xpBefore << " -> "
         << seen.xpAfter;
+    // Step four: the vendor's trade, the repair and the stash, each as the
+    // server holds it, each on a drawn screen.
+    EXPECT_GT(seen.wares.variance, 1.0);
+    EXPECT_LT(seen.daggersAfterSale, seen.daggersBeforeSale);
+    EXPECT_GT(seen.moneyAfterSale, seen.moneyBeforeSale);
+    EXPECT_GT(seen.sold.variance, 1.0);
+    EXPECT_GT(seen.waresAfterBuy, seen.waresBeforeBuy);
+    EXPECT_LT(seen.moneyAfterBuy, seen.moneyBeforeBuy);
+    EXPECT_GT(seen.bought.variance, 1.0);
+    EXPECT_GT(seen.repairedDurability, seen.wornDurability);
+    EXPECT_EQ(seen.repairCostAfter, 0);
+    EXPECT_LT(seen.moneyAfterRepair, seen.moneyBeforeRepair);
+    EXPECT_GT(seen.repaired.variance, 1.0);
+    EXPECT_TRUE(seen.inStash);
+    EXPECT_LT(seen.carriedAfterStash, seen.carriedBeforeStash);
+    EXPECT_GT(seen.stored.variance, 1.0);
     // Step five: the close saved the hero; Continue brought it back whole.
     bool characterFile = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path))

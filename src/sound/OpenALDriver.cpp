@@ -63,14 +63,15 @@ ALuint OpenALDriver::sourceName(int32_t source) const {
 }
 
 void OpenALDriver::startSource(ALuint name) {
-    wakeDevice();
+    // Under the rest lock: the device cannot pause between its waking and
+    // the source's start.
+    std::lock_guard<std::mutex> guard(restLock_);
+    if (deviceResting_.load() && device_ && resumeDevice_) {
+        resumeDevice_(device_);
+        lastHeard_ = std::chrono::steady_clock::now();
+    }
+    deviceResting_.store(false);
     alSourcePlay(name);
-}
-
-void OpenALDriver::wakeDevice() {
-    if (!deviceResting_.exchange(false) || !device_ || !resumeDevice_) return;
-    resumeDevice_(device_);
-    lastHeard_ = std::chrono::steady_clock::now();
 }
 
 void OpenALDriver::restWhenSilent() {
@@ -78,6 +79,7 @@ void OpenALDriver::restWhenSilent() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextSilenceCheck_) return;
     nextSilenceCheck_ = now + std::chrono::milliseconds(250);
+    std::lock_guard<std::mutex> guard(restLock_);
     if (countPlaying() > 0) {
         lastHeard_ = now;
         return;

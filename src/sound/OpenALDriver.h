@@ -131,7 +131,6 @@ private:
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
     // Every source starts here: a resting device wakes first.
     void startSource(ALuint name);
-    void wakeDevice();
     // With no source playing for a second the device pauses (its mixer
     // thread stops) until a source starts; looked at from updateStreams.
     void restWhenSilent();
@@ -151,6 +150,7 @@ private:
     // The pause extension's entry points; null when the device has none.
     void(ALC_APIENTRY* pauseDevice_)(ALCdevice*) = nullptr;
     void(ALC_APIENTRY* resumeDevice_)(ALCdevice*) = nullptr;
+    std::mutex restLock_;
     std::atomic<bool> deviceResting_{false};
     std::chrono::steady_clock::time_point lastHeard_;
     std::chrono::steady_clock::time_point nextSilenceCheck_;

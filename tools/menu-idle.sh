@@ -3,7 +3,7 @@
 # shipped settings under Xvfb (Mesa's software renderer, no sound device, a
 # fresh user folder), leaves it at the main menu untouched, and prints the
 # CPU seconds it uses per wall second once start-up is over, beside the
-# target (at most half a core).
+# target (below 5 % of one core).
 #   tools/menu-idle.sh [WARM_UP_SECONDS [MEASURED_SECONDS]]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -54,4 +54,4 @@ AFTER="$(cpu_ticks)"
 END="$(date +%s.%N)"
 TICK="$(getconf CLK_TCK)"
 awk -v b="$BEFORE" -v a="$AFTER" -v s="$START" -v e="$END" -v t="$TICK" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-  'BEGIN { printf "menu-idle: %.3f CPU seconds per wall second at the main menu (target <= 0.5), load %s\n", (a - b) / t / (e - s), load }'
+  'BEGIN { printf "menu-idle: %.3f CPU seconds per wall second at the main menu (target < 0.05), load %s\n", (a - b) / t / (e - s), load }'

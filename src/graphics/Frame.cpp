@@ -193,11 +193,13 @@ void GraphicsSystem::renderFrame(float seconds) {
         const int32_t key = gVirtualKeySystem->getBoundKeyCode(screenshotKey);
         screenshot = key >= 0 && key < 256 && gInputSystem->keyWentDown(key);
     }
-    enterContext();
+    enterContextUnbound();
     // Without a world the frame is held back to its end: one that would
-    // draw what is on screen already is neither drawn nor shown.
+    // draw what is on screen already is neither drawn nor shown, and needs
+    // no context bound (the replay binds it).
     const bool held = !gameClient().gameRunning();
     if (held) frameRecorder_.begin();
+    if (!frameRecorder_.recording()) bindEnteredContext();
     applyFrameSettings();
     gl.drawBuffer(GL_BACK);
     gl.enable(GL_TEXTURE_2D);

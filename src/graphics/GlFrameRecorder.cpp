@@ -378,6 +378,7 @@ void GlFrameRecorder::goLive() {
 }
 
 void GlFrameRecorder::replay() {
+    if (beforeReplay_) beforeReplay_(beforeReplayOwner_);
     const uint8_t* p = calls_.data();
     const uint8_t* const end = p + calls_.size();
     while (p < end) {

@@ -59,6 +59,12 @@ public:
     void goLive();
     // The table calls go to.
     const GlApi& target() const { return target_; }
+    // Called before held calls are made: a frame recorded without the
+    // context bound binds it only when it has to be drawn after all.
+    void setBeforeReplay(void (*bind)(void*), void* owner) {
+        beforeReplay_ = bind;
+        beforeReplayOwner_ = owner;
+    }
 
 private:
     struct ArrayState {
@@ -81,6 +87,8 @@ private:
     void emitPointer(ClientArray array, size_t dataOffset);
 
     GlApi target_{};
+    void (*beforeReplay_)(void*) = nullptr;
+    void* beforeReplayOwner_ = nullptr;
     bool recording_ = false;
     bool live_ = false;
     bool lastValid_ = false;

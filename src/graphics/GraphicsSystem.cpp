@@ -116,6 +116,7 @@ NameTable gTextOrientationTable;
 
 GraphicsSystem::GraphicsSystem() : stateCache(new GlStateCache()) {
     viewRotation.m[0] = viewRotation.m[4] = viewRotation.m[8] = 1.0f;
+    frameRecorder_.setBeforeReplay([](void* self) { static_cast<GraphicsSystem*>(self)->bindEnteredContext(); }, this);
     registerEnumNames();
 }
 
@@ -319,15 +320,26 @@ void GraphicsSystem::initialize(void* argument) {
 }
 
 void GraphicsSystem::enterContext() {
+    enterContextUnbound();
+    bindEnteredContext();
+}
+
+void GraphicsSystem::enterContextUnbound() {
     if (contextLock_) contextLock_->enter();
-    if (contextDepth_ == 0) makeCurrent();
     contextOwner_.store(currentThread());
     ++contextDepth_;
+}
+
+void GraphicsSystem::bindEnteredContext() {
+    if (contextBound_ || contextDepth_ <= 0 || !contextHeldByThisThread()) return;
+    makeCurrent();
+    contextBound_ = true;
 }
 
 void GraphicsSystem::enterContextForNewWindow() {
     if (contextLock_) contextLock_->enter();
     makeCurrent();
+    contextBound_ = true;
     contextOwner_.store(currentThread());
     ++contextDepth_;
 }
@@ -337,7 +349,11 @@ void GraphicsSystem::releaseContextLock() {
     if (contextDepth_ <= 0) return;
     if (--contextDepth_ == 0) {
         contextOwner_.store(-1);
-        releaseContext();
+        // A held frame that matched the screen never bound it.
+        if (contextBound_) {
+            contextBound_ = false;
+            releaseContext();
+        }
     }
     if (contextLock_) contextLock_->leave();
 }

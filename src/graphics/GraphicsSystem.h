@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/console/UserVarSystem.h"
@@ -194,7 +195,8 @@ public:
     // Start-up of the display; the argument is kept for the video restart.
     void initialize(void* argument);
     // The context lock: entries nest on one thread; the first binds the
-    // context, the last unbinds it.
+    // context, the last unbinds it (when bound: a frame held back by the
+    // recorder binds it only if it is drawn after all).
     void enterContext();
     void releaseContextLock();
     bool contextHeldByThisThread() const;
@@ -765,9 +767,15 @@ protected:
     // Step of setupDisplay: enters the lock and binds the new context
     // whatever the depth.
     void enterContextForNewWindow();
+    // The lock without binding the context, and the binding on its own
+    // (nothing when it is bound already or this thread is not in the lock).
+    void enterContextUnbound();
+    void bindEnteredContext();
 
     CriticalSection* contextLock_ = nullptr;
     int32_t contextDepth_ = 0;
+    // Bound to the thread in the lock; only ever true while it is entered.
+    bool contextBound_ = false;
     std::atomic<int64_t> contextOwner_{-1};
     int32_t handedOverDepth_ = 0;
     void* initializeArgument_ = nullptr;
@@ -814,6 +822,37 @@ protected:
                       bool shadow, float alpha, bool draw, TextLayout* layout = nullptr);
     // The event's layout in its font, made again when the key changed.
     const TextLayout& layoutOfTextEvent(const TextEvent& event, const ResourceHandle& font, const TextLayoutKey& key);
+
+    // Texts drawn or measured again unchanged (the interface's, every frame)
+    // are walked once: an entry holds the text's size and, when drawn, its
+    // quads where they were drawn. It stands while its font, line spacing
+    // and translations do.
+    struct TextCacheEntry {
+        std::u16string text;
+        int32_t font = -1;
+        float x = 0.0f, y = 0.0f, alpha = 0.0f;
+        float color[3] = {};
+        bool shadow = false;
+        bool drawn = false;
+        TextLayoutKey key;
+        uint32_t translation = 0;
+        TextLayout layout;
+    };
+    struct TextCacheLookup {
+        uint64_t hash = 0;
+        TextLayoutKey key;
+        uint32_t translation = 0;
+    };
+    // The entry for these arguments if it still stands (null otherwise);
+    // fills in what a new entry is filed under.
+    TextCacheEntry* findCachedText(const std::u16string& text, const ResourceHandle& font, float x, float y,
+                                   const float color[3], bool shadow, float alpha, bool drawn, TextCacheLookup& lookup);
+    // Files a walked layout, unless it cannot be kept (a font named by code,
+    // a font not loaded).
+    TextCacheEntry* cacheText(const std::u16string& text, const ResourceHandle& font, float x, float y,
+                              const float color[3], bool shadow, float alpha, bool drawn, const TextCacheLookup& lookup,
+                              TextLayout&& layout);
+    std::unordered_multimap<uint64_t, TextCacheEntry> textCache_;
     void debugDrawBatch();
 
     // The text events in creation order, the history counts, the scroll

@@ -3,6 +3,9 @@
 // the same walk.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ColorSystem.h"
@@ -216,7 +219,24 @@ void GraphicsSystem::drawText(const std::string& text, const ResourceHandle& fon
 
 void GraphicsSystem::drawTextWide(const ResourceHandle& font, const std::u16string& text, float x, float y,
                                   const float color[3], bool shadow, float alpha) {
-    walkText(text, font, x, y, color, shadow, alpha, true);
+    // An empty text begins no batch.
+    if (text.empty()) return;
+    TextCacheLookup lookup;
+    const TextCacheEntry* entry = findCachedText(text, font, x, y, color, shadow, alpha, true, lookup);
+    if (!entry) {
+        TextLayout layout;
+        walkText(text, font, x, y, color, shadow, alpha, false, &layout);
+        entry = cacheText(text, font, x, y, color, shadow, alpha, true, lookup, std::move(layout));
+        if (!entry) {
+            walkText(text, font, x, y, color, shadow, alpha, true);
+            return;
+        }
+    }
+    // The same quads in the same batch as the walk would queue.
+    beginShaderBatch(entry->layout.key.shader);
+    for (const TextLayout::Quad& q : entry->layout.quads)
+        queueScreenQuadUV(q.x1, q.y1, q.color, q.x2, q.y2, alpha, q.s1, q.t1, q.s2, q.t2);
+    flushShaderBatch(nullptr);
 }
 
 TextSize GraphicsSystem::measureText(const std::string& text, const ResourceHandle& font) {
@@ -228,5 +248,73 @@ TextSize GraphicsSystem::measureText(const std::string& text, const ResourceHand
 
 TextSize GraphicsSystem::measureTextWide(const std::u16string& text, const ResourceHandle& font) {
     const float white[3] = {1.0f, 1.0f, 1.0f};
-    return walkText(text, font, 0.0f, 0.0f, white, false, 1.0f, false);
+    TextCacheLookup lookup;
+    if (const TextCacheEntry* entry = findCachedText(text, font, 0.0f, 0.0f, white, false, 1.0f, false, lookup))
+        return entry->layout.size;
+    TextLayout layout;
+    const TextSize size = walkText(text, font, 0.0f, 0.0f, white, false, 1.0f, false, &layout);
+    layout.quads = {};
+    cacheText(text, font, 0.0f, 0.0f, white, false, 1.0f, false, lookup, std::move(layout));
+    return size;
+}
+
+namespace {
+// Entries beyond this many (texts that change every frame, a moving tool-tip)
+// start the cache over.
+constexpr size_t kMaxCachedTexts = 1024;
+
+uint64_t mixHash(uint64_t hash, uint64_t value) {
+    return hash ^ (value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2));
+}
+
+uint64_t floatBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+}  // namespace
+
+GraphicsSystem::TextCacheEntry* GraphicsSystem::findCachedText(const std::u16string& text, const ResourceHandle& font,
+                                                               float x, float y, const float color[3], bool shadow,
+                                                               float alpha, bool drawn, TextCacheLookup& lookup) {
+    lookup.key = textLayoutKey(font);
+    lookup.translation = gLocalizationSystem ? gLocalizationSystem->revision() : 0;
+    uint64_t hash = std::hash<std::u16string_view>{}(text);
+    for (const float value : {x, y, alpha, color[0], color[1], color[2]}) hash = mixHash(hash, floatBits(value));
+    hash = mixHash(hash, uint64_t(uint32_t(font.index)) << 2 | uint64_t(shadow) << 1 | uint64_t(drawn));
+    lookup.hash = hash;
+    const auto [first, last] = textCache_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        TextCacheEntry& entry = it->second;
+        if (entry.drawn != drawn || entry.font != font.index || entry.shadow != shadow || entry.x != x ||
+            entry.y != y || entry.alpha != alpha || entry.color[0] != color[0] || entry.color[1] != color[1] ||
+            entry.color[2] != color[2] || entry.text != text)
+            continue;
+        if (entry.key == lookup.key && entry.translation == lookup.translation) return &entry;
+        textCache_.erase(it);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+GraphicsSystem::TextCacheEntry* GraphicsSystem::cacheText(const std::u16string& text, const ResourceHandle& font,
+                                                          float x, float y, const float color[3], bool shadow,
+                                                          float alpha, bool drawn, const TextCacheLookup& lookup,
+                                                          TextLayout&& layout) {
+    // The walk's own key: a font that came in since the look-up is taken.
+    if (!layout.cacheable || !(layout.key == lookup.key)) return nullptr;
+    if (textCache_.size() >= kMaxCachedTexts) textCache_.clear();
+    TextCacheEntry entry;
+    entry.text = text;
+    entry.font = font.index;
+    entry.x = x;
+    entry.y = y;
+    entry.alpha = alpha;
+    std::copy(color, color + 3, entry.color);
+    entry.shadow = shadow;
+    entry.drawn = drawn;
+    entry.key = lookup.key;
+    entry.translation = lookup.translation;
+    entry.layout = std::move(layout);
+    return &textCache_.emplace(lookup.hash, std::move(entry))->second;
 }

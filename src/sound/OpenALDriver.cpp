@@ -1,5 +1,7 @@
 #include "sound/OpenALDriver.h"
 
+#include <AL/alext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,6 +62,34 @@ ALuint OpenALDriver::sourceName(int32_t source) const {
     return sources_ && source >= 0 && source < sourceCount_ ? sources_[size_t(source)].name : 0;
 }
 
+void OpenALDriver::startSource(ALuint name) {
+    // Under the rest lock: the device cannot pause between its waking and
+    // the source's start.
+    std::lock_guard<std::mutex> guard(restLock_);
+    if (deviceResting_.load() && device_ && resumeDevice_) {
+        resumeDevice_(device_);
+        lastHeard_ = std::chrono::steady_clock::now();
+    }
+    deviceResting_.store(false);
+    alSourcePlay(name);
+}
+
+void OpenALDriver::restWhenSilent() {
+    if (!pauseDevice_ || !device_ || deviceResting_.load() || !onMainThread()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextSilenceCheck_) return;
+    nextSilenceCheck_ = now + std::chrono::milliseconds(250);
+    std::lock_guard<std::mutex> guard(restLock_);
+    if (countPlaying() > 0) {
+        lastHeard_ = now;
+        return;
+    }
+    if (now - lastHeard_ < std::chrono::seconds(1)) return;
+    // Nothing to hear: the device's mixer stops until a source starts.
+    pauseDevice_(device_);
+    deviceResting_.store(true);
+}
+
 void OpenALDriver::checkError() {
     if (const char* name = alErrorName(alGetError())) printDeveloper("%s\n", name);
 }
@@ -85,6 +115,9 @@ void OpenALDriver::closeDevice() {
     }
     if (device_) alcCloseDevice(device_);
     device_ = nullptr;
+    pauseDevice_ = nullptr;
+    resumeDevice_ = nullptr;
+    deviceResting_.store(false);
 }
 
 bool OpenALDriver::init() {
@@ -102,6 +135,16 @@ bool OpenALDriver::init() {
     const ALCchar* deviceName =
         alcGetString(device_, allDevicesListed() ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     printMessage("Opened %s Device\n", deviceName ? deviceName : "");
+    // A file writer's output is its recording: silence there is written,
+    // not skipped, so only a real device rests.
+    const ALCchar* plainName = alcGetString(device_, ALC_DEVICE_SPECIFIER);
+    const bool writesFile = plainName && std::strcmp(plainName, "Wave File Writer") == 0;
+    if (!writesFile && alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
+        pauseDevice_ = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
+        resumeDevice_ = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
+        if (!pauseDevice_ || !resumeDevice_) pauseDevice_ = nullptr, resumeDevice_ = nullptr;
+    }
+    lastHeard_ = std::chrono::steady_clock::now();
 
     context_ = alcCreateContext(device_, nullptr);
     if (!context_) {
@@ -299,7 +342,7 @@ void OpenALDriver::playSample(int32_t source, SoundBuffer buffer) {
     if (!s) return;
     alSourcei(s->name, AL_BUFFER, ALint(sampleName(buffer)));
     checkError();
-    alSourcePlay(s->name);
+    startSource(s->name);
     checkError();
     s->streaming = false;
 }
@@ -384,7 +427,7 @@ void OpenALDriver::playStream(int32_t source, StreamSource* stream) {
         s->vorbis.close();
         return;
     }
-    alSourcePlay(s->name);
+    startSource(s->name);
     checkError();
     s->streaming = true;
 }
@@ -455,9 +498,10 @@ void OpenALDriver::updateStreams() {
                 if (slot == buffer) slot = 0;
             if (buffer) bufferPool_.push_back(buffer);
         }
-        alSourcePlay(s.name);
+        startSource(s.name);
         checkError();
     }
+    restWhenSilent();
 }
 
 // ---------------------------------------------------------------- sources
@@ -559,7 +603,7 @@ bool OpenALDriver::pause(int32_t source) {
 }
 
 bool OpenALDriver::resume(int32_t source) {
-    if (Source* s = record(source)) alSourcePlay(s->name);
+    if (Source* s = record(source)) startSource(s->name);
     checkError();
     return true;
 }
@@ -655,7 +699,7 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
     checkError();
     s->queuedBytes += bytes;
     if (!s->streaming || ranDry) {
-        alSourcePlay(s->name);
+        startSource(s->name);
         checkError();
         s->streaming = true;
     }

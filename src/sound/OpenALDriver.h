@@ -6,6 +6,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -76,6 +78,8 @@ public:
     ALuint sourceName(int32_t source) const;
     // The buffers waiting in the pool.
     size_t pooledBuffers() const { return bufferPool_.size(); }
+    // True while the device pauses for want of anything to play.
+    bool deviceResting() const { return deviceResting_.load(); }
     // OpenAL's coordinates of a game position seen from the reference: the
     // height is OpenAL's up axis, and every sound lies at least 16 units in
     // front of the listener, which stands on the plane itself.
@@ -125,6 +129,11 @@ private:
     void settleSamples();
     void deleteSamples();
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    // Every source starts here: a resting device wakes first.
+    void startSource(ALuint name);
+    // With no source playing for a second the device pauses (its mixer
+    // thread stops) until a source starts; looked at from updateStreams.
+    void restWhenSilent();
 
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
@@ -138,4 +147,11 @@ private:
     std::vector<SampleBuffer> samples_;  // buffer n is samples_[n - 1]
     std::vector<SoundBuffer> freeSamples_;
     bool samplesUnsettled_ = false;
+    // The pause extension's entry points; null when the device has none.
+    void(ALC_APIENTRY* pauseDevice_)(ALCdevice*) = nullptr;
+    void(ALC_APIENTRY* resumeDevice_)(ALCdevice*) = nullptr;
+    std::mutex restLock_;
+    std::atomic<bool> deviceResting_{false};
+    std::chrono::steady_clock::time_point lastHeard_;
+    std::chrono::steady_clock::time_point nextSilenceCheck_;
 };

@@ -15,8 +15,8 @@ public:
     void setupDisplay() override;
     void shutdown() override { open = false; }
     void* windowHandle() override { return nullptr; }
-    int32_t makeCurrent() override { return 0; }
-    void releaseContext() override {}
+    int32_t makeCurrent() override { return ++binds, 0; }
+    void releaseContext() override { ++unbinds; }
     void activate(bool active) override { (void)active; }
     void setCursor(int32_t kind) override { currentCursor = kind; }
     bool hasCursor(int32_t kind) override { return (void)kind, false; }
@@ -35,6 +35,9 @@ public:
 
     bool open = false;
     int framesPresented = 0;
+    // Times the context was bound to a thread and let go.
+    int binds = 0;
+    int unbinds = 0;
 };
 
 class HeadlessInputSystem : public InputSystem {

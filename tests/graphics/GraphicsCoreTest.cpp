@@ -206,6 +206,40 @@ TEST(GraphicsCore, AWorldFreeFrameLikeTheOneShownIsNotDrawnAgain) {
     EXPECT_EQ(headless->framesPresented, presented + 2);
 }
 
+// The context is bound only for a frame that is drawn: one like the frame
+// on screen leaves it alone, and every frame ends with it let go.
+TEST(GraphicsCore, OnlyAWorldFreeFrameThatIsDrawnBindsTheContext) {
+    CoreRig rig;
+    GlRecorder recorder;
+    auto* headless = static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem);
+    gDebugSystem->setOpen(true);
+    gGraphicsSystem->renderFrame(0.02f);
+    gResourceSystem->waitUntilLoaded();
+    gGraphicsSystem->renderFrame(0.02f);
+    const int binds = headless->binds;
+    for (int i = 0; i < 3; ++i) gGraphicsSystem->renderFrame(0.02f);
+    EXPECT_EQ(headless->binds, binds);
+    EXPECT_EQ(headless->unbinds, headless->binds);
+    gGraphicsSystem->redrawNextFrame();
+    const int presented = headless->framesPresented;
+    gGraphicsSystem->renderFrame(0.02f);
+    EXPECT_EQ(headless->framesPresented, presented + 1);
+    EXPECT_EQ(headless->binds, binds + 1);
+    EXPECT_EQ(headless->unbinds, headless->binds);
+    // A call that cannot wait binds it in the middle of a held frame.
+    GraphicsSystem::frameHooks.drawInterface = [](float) {
+        auto* graphics = static_cast<HeadlessGraphicsSystem*>(gGraphicsSystem);
+        const int before = graphics->binds;
+        gl.getError();
+        EXPECT_EQ(graphics->binds, before + 1);
+    };
+    gGraphicsSystem->renderFrame(0.02f);
+    GraphicsSystem::frameHooks.drawInterface = nullptr;
+    EXPECT_EQ(headless->binds, binds + 2);
+    EXPECT_EQ(headless->unbinds, headless->binds);
+    gDebugSystem->setOpen(false);
+}
+
 namespace {
 class FilterGraphics : public HeadlessGraphicsSystem {
 public:

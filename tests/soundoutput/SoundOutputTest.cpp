@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -545,4 +547,43 @@ TEST(SoundOutput, APcmStreamThatPlayedItsQueueHoldsItsPositionAtTheEnd) {
         EXPECT_NEAR(gSoundSystem->pcmStreamPosition(stream), 0.4, 1e-6) << channels;
         gSoundSystem->closePcmStream(stream);
     }
+}
+
+// A sound device rests while nothing plays and wakes for the next sound; a
+// process of its own, as openal-soft takes its output once a process, and
+// the wave writer here never rests (silence is part of its recording).
+namespace {
+int restThenWake() {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto* driver = new OpenALDriver();
+    SoundRows rows(driver);
+    auto runFor = [&](int32_t milliseconds) {
+        for (int32_t t = 0; t < milliseconds; t += 10) {
+            rows.frame(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    runFor(10);
+    const bool awakeAtFirst = !driver->deviceResting();
+    runFor(1500);
+    const bool rested = driver->deviceResting();
+    std::string bytes = toneWave(1, 16, 440.0, 0.5, 0.3);
+    WaveData wave;
+    if (readWave(bytes.data(), int32_t(bytes.size()), wave) != WaveResult::Ok) return 2;
+    const WaveDescription description{1, 16, 22050, wave.sampleCount};
+    driver->playSample(2, driver->createBuffer(wave.samples, wave.sampleCount * 2, description));
+    const bool woke = !driver->deviceResting();
+    // It plays on: the sample's offset moves.
+    ALint first = 0, later = 0;
+    alGetSourcei(driver->sourceName(2), AL_SAMPLE_OFFSET, &first);
+    runFor(100);
+    alGetSourcei(driver->sourceName(2), AL_SAMPLE_OFFSET, &later);
+    std::fprintf(stderr, "awake %d rested %d woke %d offsets %d %d\n", awakeAtFirst, rested, woke, first, later);
+    return awakeAtFirst && rested && woke && later > first ? 0 : 1;
+}
+}  // namespace
+
+TEST(SoundOutput, ADeviceWithNothingToPlayRestsUntilASoundStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(restThenWake()), ::testing::ExitedWithCode(0), "");
 }

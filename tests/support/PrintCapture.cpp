@@ -16,6 +16,7 @@ PrintCapture::~PrintCapture() {
 bool PrintCapture::contains(const std::string& text) const { return countWith(text) > 0; }
 
 int32_t PrintCapture::countWith(const std::string& a, const std::string& b) const {
+    std::lock_guard<std::mutex> guard(lock_);
     int32_t count = 0;
     for (const std::string& line : lines_)
         count += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
@@ -25,6 +26,7 @@ int32_t PrintCapture::countWith(const std::string& a, const std::string& b) cons
 void PrintCapture::collect(int kind, const std::string& text) {
     PrintCapture* capture = current_;
     if (!capture) return;
-    if (std::find(capture->kinds_.begin(), capture->kinds_.end(), kind) != capture->kinds_.end())
-        capture->lines_.push_back(text);
+    if (std::find(capture->kinds_.begin(), capture->kinds_.end(), kind) == capture->kinds_.end()) return;
+    std::lock_guard<std::mutex> guard(capture->lock_);
+    capture->lines_.push_back(text);
 }

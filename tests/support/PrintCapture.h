@@ -1,8 +1,11 @@
 #pragma once
 // Collects the messages of the asked kinds printed while it lives and puts the
 // earlier sink back when it goes. Captures nest: the newest one collects.
+// The loader thread prints too: the lines are kept under a lock, and read
+// as a copy.
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,14 @@ public:
     PrintCapture(const PrintCapture&) = delete;
     PrintCapture& operator=(const PrintCapture&) = delete;
 
-    const std::vector<std::string>& lines() const { return lines_; }
-    void clear() { lines_.clear(); }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.clear();
+    }
     // Whether a collected line holds text.
     bool contains(const std::string& text) const;
     // The collected lines holding both a and b.
@@ -27,6 +36,7 @@ private:
 
     static inline PrintCapture* current_ = nullptr;
     std::vector<int> kinds_;
+    mutable std::mutex lock_;
     std::vector<std::string> lines_;
     PrintSink previousSink_;
     PrintCapture* previous_;

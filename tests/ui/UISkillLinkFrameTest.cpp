@@ -83,7 +83,11 @@ TEST(SkillSlotLinkFrame, TheFrameIsDrawnInTheWhiteTexturesLines) {
     // Something else bound last, as an icon leaves it.
     gGraphicsSystem->bindTexture(GLuint(white->glName + 1000));
     recorder.reset();
+    // Drawn in the context, as a frame draws: the loader's uploads of what
+    // the slot asks for wait until it is done.
+    gGraphicsSystem->enterContext();
     slot.draw();
+    gGraphicsSystem->releaseContextLock();
     // Four sides, each a line strip of its own, after a bind of white.
     int lines = 0;
     double bound = -1.0;

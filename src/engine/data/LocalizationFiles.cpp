@@ -245,9 +245,11 @@ void LocalizationSystem::reload() {
         CriticalSectionGuard guard(lock_);
         translations_.clear();
     }
+    ++revision_;
     // The layout takes the language of loc_language.
     loadLayout();
     loadTranslations();
+    ++revision_;
     // Loaded texts are read again in the new language.
     if (reloadTexts) reloadTexts();
 }

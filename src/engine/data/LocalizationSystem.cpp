@@ -113,7 +113,21 @@ bool LocalizationSystem::hasTranslation(const std::string& key) {
 
 void LocalizationSystem::addTranslation(const std::u16string& key, const std::u16string& text) {
     CriticalSectionGuard guard(lock_);
-    translations_.emplace(key, text);
+    if (translations_.emplace(key, text).second) ++revision_;
+}
+
+void LocalizationSystem::setTranslateOn(bool on) {
+    if (translateOn_.exchange(on) != on) ++revision_;
+}
+
+uint32_t LocalizationSystem::revision() {
+    if (onMainThread() && varsCreated_ && gUserVarSystem && gUserVarSystem->ready) {
+        UserVar* translateVar = translateVar_.get();
+        setTranslateOn(translateVar && translateVar->intValue != 0);
+        UserVar* language = translateOn_ ? languageVar_.get() : nullptr;
+        if (language && language->value != currentLanguage_) reload();
+    }
+    return revision_.load();
 }
 
 size_t LocalizationSystem::translationCount() {
@@ -160,7 +174,7 @@ void LocalizationSystem::translate(std::u16string& text, bool pathOnly, int32_t 
         if (mainThread) {
             if (varsCreated_ && gUserVarSystem && gUserVarSystem->ready) {
                 UserVar* translateVar = translateVar_.get();
-                translateOn_ = translateVar && translateVar->intValue != 0;
+                setTranslateOn(translateVar && translateVar->intValue != 0);
                 if (!pathOnly && !translateOn_) return;
                 UserVar* language = languageVar_.get();
                 if (language && language->value != currentLanguage_) reload();

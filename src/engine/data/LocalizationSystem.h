@@ -56,6 +56,11 @@ public:
     // its arguments put in; tokens inside the arguments stay for the next pass.
     std::u16string translateKey(const std::u16string& keyText, size_t limit = kMaxTranslatedLength);
 
+    // Changes whenever a translation may come out differently: texts loaded
+    // or added, the language read again, translating switched. On the main
+    // thread it first notices a new setting, as translate does.
+    uint32_t revision();
+
     bool hasTranslation(const std::string& key);
     // "" when the key has no text.
     std::u16string findTranslation(const std::u16string& key);
@@ -122,6 +127,7 @@ public:
 
 private:
     bool onMainThread() const;
+    void setTranslateOn(bool on);
     // Takes the language of loc_language; a name that could leave the "Loc"
     // folder is refused and English used.
     void takeLanguage(const std::string& language);
@@ -150,6 +156,7 @@ private:
     // loader thread too. Never held while anything prints or opens a file.
     CriticalSection* lock_ = nullptr;
     std::atomic<bool> translateOn_{true};
+    std::atomic<uint32_t> revision_{0};
     bool varsCreated_ = false;
     uint32_t mainThread_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/resources/ResourceSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -141,6 +142,26 @@ void ResourceSystem::queueLocked(int32_t index) {
     if (slot.inQueue) return;
     slot.inQueue = true;
     loadQueue_.push_back(index);
+    wakeLoader();
+}
+
+void ResourceSystem::wakeLoader() {
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex_);
+        ++wakes_;
+    }
+    wake_.notify_one();
+}
+
+uint64_t ResourceSystem::loaderWakes() {
+    std::lock_guard<std::mutex> guard(wakeMutex_);
+    return wakes_;
+}
+
+void ResourceSystem::waitForWake(uint64_t seen) {
+    // Bounded: a budget set meanwhile still has the release list looked at.
+    std::unique_lock<std::mutex> guard(wakeMutex_);
+    wake_.wait_for(guard, std::chrono::milliseconds(200), [&] { return wakes_ != seen; });
 }
 
 void ResourceSystem::request(const std::string& name, ResourceHandle& handle, int32_t param) {
@@ -199,6 +220,7 @@ void ResourceSystem::releaseLocked(int32_t index) {
     if (--slot.refCount < 1 && !slot.onReleaseList) {
         slot.onReleaseList = true;
         releaseList_.push_back(index);
+        wakeLoader();
     }
 }
 
@@ -263,7 +285,10 @@ bool ResourceSystem::waitForSlot(int32_t index, bool& waited) {
                 present = false;
                 break;
             }
-            prioritySlot_ = index;
+            if (prioritySlot_ != index) {
+                prioritySlot_ = index;
+                wakeLoader();
+            }
         }
         waited = true;
         pause(0);
@@ -450,6 +475,7 @@ void ResourceSystem::performLoad(int32_t index, const std::string& name, int32_t
         if (slot.refCount < 1 && !slot.onReleaseList) {
             slot.onReleaseList = true;
             releaseList_.push_back(index);
+            wakeLoader();
         }
     }
     if (buffer && !kept) freeMemory(buffer);
@@ -529,11 +555,22 @@ void ResourceSystem::loaderMain(void* raw) {
     auto* self = static_cast<ResourceSystem*>(raw);
     if (gPlatformSystem) gPlatformSystem->loaderThreadId = gPlatformSystem->currentThreadId();
     for (;;) {
+        // Taken before looking, so a wake while working is not lost.
+        const uint64_t seen = self->loaderWakes();
         bool wasExiting = self->exiting_.load();
         bool loaded = self->loadNext();
         bool released = self->releaseNext();
         if (wasExiting && !released) break;
-        if (!wasExiting) pause(loaded || released ? 0 : 10);
+        if (wasExiting) continue;
+        if (loaded || released) {
+            pause(0);
+        } else if (MemorySystem::budget() >= 1) {
+            // Memory grows past a budget without anything being queued: the
+            // release list is looked at again soon.
+            pause(10);
+        } else {
+            self->waitForWake(seen);
+        }
     }
     if (gPlatformSystem) gPlatformSystem->loaderThreadId = 0xffffffffu;
     // The last touch: the system may be deleted as soon as this is seen.

@@ -3,10 +3,12 @@
 // thread by the kind registered for their extension, shared through
 // reference counts, and freed once unreferenced and over the memory budget.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,7 +106,10 @@ public:
 
     // Shutdown: the loader frees every unreferenced resource, loads nothing
     // more and ends; wait while isRunning().
-    void setExiting() { exiting_.store(true); }
+    void setExiting() {
+        exiting_.store(true);
+        wakeLoader();
+    }
     bool isRunning() const { return started_.load() && running_.load(); }
     void setContextHooks(const RenderContextHooks& hooks) { contextHooks_ = hooks; }
     const RenderContextHooks& contextHooks() const { return contextHooks_; }
@@ -126,6 +131,11 @@ private:
     Resource* getResourceChecked(int32_t index, bool missingIsFatal);
     // Waits until the slot is loaded; false for an index without a slot.
     bool waitForSlot(int32_t index, bool& waited);
+    // The loader sleeps until something is queued, released or asked first,
+    // instead of looking every few milliseconds.
+    void wakeLoader();
+    uint64_t loaderWakes();
+    void waitForWake(uint64_t seen);
 
     std::map<std::string, ResourceType> types_;
     std::atomic<bool> running_{true};
@@ -139,6 +149,9 @@ private:
     int32_t prioritySlot_ = -1;
     int32_t loadingCount_ = 0;
     CriticalSection* lock_ = nullptr;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    uint64_t wakes_ = 0;
     RenderContextHooks contextHooks_;
     static const UserVarRow<ResourceSystem> kUserVars[];
     // "Waited on %s" is printed for each wait while it is set.

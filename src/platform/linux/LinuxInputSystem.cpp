@@ -180,9 +180,20 @@ bool LinuxInputSystem::getCursorPos(int32_t& x, int32_t& y) {
         printMessage("Could not get cursor position\n");
         return false;
     }
-    // On X the server is asked each time: SDL's own answer is a cache that
-    // only some pointer devices refresh.
     SDL_Window* window = gGraphicsSystem ? static_cast<SDL_Window*>(gGraphicsSystem->windowHandle()) : nullptr;
+    // Over the window the position is the one its motion events brought,
+    // warps included, already read with the frame's messages: no round trip
+    // to the display server every frame.
+    if (window && SDL_GetMouseFocus() == window) {
+        int windowX = 0, windowY = 0, pointerX = 0, pointerY = 0;
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+        SDL_GetMouseState(&pointerX, &pointerY);
+        x = windowX + pointerX;
+        y = windowY + pointerY;
+        return true;
+    }
+    // Elsewhere X's server is asked: SDL's global answer is a cache that only
+    // some pointer devices refresh.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {

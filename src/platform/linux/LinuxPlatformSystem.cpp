@@ -213,7 +213,12 @@ bool LinuxPlatformSystem::startThread(ThreadFunction function, void* argument) {
 
 void LinuxPlatformSystem::endThread() { pthread_exit(nullptr); }
 
-uint32_t LinuxPlatformSystem::currentThreadId() { return uint32_t(syscall(SYS_gettid)); }
+uint32_t LinuxPlatformSystem::currentThreadId() {
+    // Asked many times a frame (the context owner, translations): the kernel
+    // is asked once per thread.
+    thread_local const uint32_t id = uint32_t(syscall(SYS_gettid));
+    return id;
+}
 
 int32_t LinuxPlatformSystem::getProcessPriority() {
     errno = 0;

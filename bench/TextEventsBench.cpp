@@ -12,17 +12,10 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "support/GlRecorder.h"
+#include "support/GridFont.h"
 #include "support/TestSupport.h"
 
 namespace {
-std::string fontText(int32_t size, int32_t width) {
-    std::string text = formatString("size %d\ncharIndexes\n{\n", size);
-    for (int32_t c = 0; c < 256; ++c) appendFormat(text, "%d ", c);
-    text += "\n}\ncharData\n{\n";
-    for (int32_t r = 0; r < 256; ++r)
-        appendFormat(text, "%.9g 0.25 %.9g 0.5 %d %d\n", r / 256.0, (r + 1) / 256.0, width, size);
-    return text + "}\n";
-}
 
 bool on() { return true; }
 }  // namespace
@@ -32,8 +25,8 @@ static void BM_DrawTextEventsWithAFullHistory(benchmark::State& state) {
     const std::string base = makeTempFolder("thornvale-textbench-");
     writeFileTree(base, {{"Assets/Database/database.dbl", "system.gdb 0\n"},
                          {"Assets/Database/system.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"},
-                         {"Assets/Fonts/Sixteen.fnt", fontText(10, 6)},
-                         {"Assets/Fonts/Twelve.fnt", fontText(12, 8)}});
+                         {"Assets/Fonts/Sixteen.fnt", gridFontText(10, 6)},
+                         {"Assets/Fonts/Twelve.fnt", gridFontText(12, 8)}});
     SystemsEnvironment env(SystemsSetup{.base = base,
                                         .ownsBase = true,
                                         .graphics = new WindowlessGraphics(),

@@ -13,25 +13,16 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "support/GridFont.h"
 #include "support/TestSupport.h"
 
 namespace {
-// A font of 256 glyphs, each `width` x `size`.
-std::string fontText(int32_t size, int32_t width) {
-    std::string text = formatString("size %d\ncharIndexes\n{\n", size);
-    for (int32_t c = 0; c < 256; ++c) appendFormat(text, "%d ", c);
-    text += "\n}\ncharData\n{\n";
-    for (int32_t r = 0; r < 256; ++r)
-        appendFormat(text, "%.9g 0.25 %.9g 0.5 %d %d\n", r / 256.0, (r + 1) / 256.0, width, size);
-    return text + "}\n";
-}
-
 std::string baseWithFonts() {
     const std::string base = makeTempFolder("thornvale-textcache-");
     writeFileTree(base, {{"Assets/Database/database.dbl", "system.gdb 0\n"},
                          {"Assets/Database/system.gdb", "GameSystem {\n    Version \"1.029\"\n}\n"},
-                         {"Assets/Fonts/Six.fnt", fontText(10, 6)},
-                         {"Assets/Fonts/Eight.fnt", fontText(12, 8)}});
+                         {"Assets/Fonts/Six.fnt", gridFontText(10, 6)},
+                         {"Assets/Fonts/Eight.fnt", gridFontText(12, 8)}});
     return base;
 }
 

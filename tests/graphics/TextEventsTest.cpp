@@ -15,6 +15,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
+#include "support/GridFont.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,15 +23,6 @@ class ManualClock : public TimerSystem {
 public:
     uint32_t currentTimeMs() override { return 0; }
 };
-
-std::string fontText(int32_t size, int32_t width) {
-    std::string text = formatString("size %d\ncharIndexes\n{\n", size);
-    for (int32_t c = 0; c < 256; ++c) appendFormat(text, "%d ", c);
-    text += "\n}\ncharData\n{\n";
-    for (int32_t r = 0; r < 256; ++r)
-        appendFormat(text, "%.9g 0.25 %.9g 0.5 %d %d\n", r / 256.0, (r + 1) / 256.0, width, size);
-    return text + "}\n";
-}
 
 std::string baseWithDatabase() {
     const std::string base = makeTempFolder("thornvale-textevents-");
@@ -57,8 +49,8 @@ struct EventRig {
                            .loadDatabase = true,
                            .rows = {"resources", "shaders", "graphics", "gameData"},
                            .steps = {"shaders.register", "graphics.register"}}) {
-        env.writeFile("Assets/Fonts/Sixteen.fnt", fontText(10, 6));
-        env.writeFile("Assets/Fonts/Twelve.fnt", fontText(12, 8));
+        env.writeFile("Assets/Fonts/Sixteen.fnt", gridFontText(10, 6));
+        env.writeFile("Assets/Fonts/Twelve.fnt", gridFontText(12, 8));
         gGameData->fontNames = {"Fonts/Sixteen.fnt", "Fonts/Sixteen.fnt", "Fonts/Twelve.fnt"};
         gUserVarSystem->setTextByName("autoBuildTextures", "0");
         gUserVarSystem->setTextByName("r_higherResFonts", "0");

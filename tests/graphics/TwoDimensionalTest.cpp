@@ -16,6 +16,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
 #include "support/GlRecorder.h"
+#include "support/GridFont.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,17 +27,6 @@ struct Centring {
     Centring() { InputSystem::centresOnWideScreens = &centres; }
     ~Centring() { InputSystem::centresOnWideScreens = nullptr; }
 };
-
-// A font whose every character value shows a record of the given width and
-// height 10.
-std::string fontText(int32_t size, int32_t width) {
-    std::string text = formatString("size %d\ncharIndexes\n{\n", size);
-    for (int32_t c = 0; c < 256; ++c) appendFormat(text, "%d ", c);
-    text += "\n}\ncharData\n{\n";
-    for (int32_t r = 0; r < 256; ++r)
-        appendFormat(text, "%.9g 0.25 %.9g 0.5 %d %d\n", r / 256.0, (r + 1) / 256.0, width, size);
-    return text + "}\n";
-}
 
 // Graphics started headless over a base with fonts: entry 0 and 1 "Small"
 // (glyphs 6 x 10), entry 2 "Wide" (9 x 10), entries 3 to 10 classes of
@@ -62,14 +52,14 @@ struct TextRig {
                            .loadDatabase = true,
                            .rows = {"resources", "shaders", "graphics", "gameData"},
                            .steps = {"shaders.register", "graphics.register"}}) {
-        env.writeFile("Assets/Fonts/Small.fnt", fontText(10, 6));
-        env.writeFile("Assets/Fonts/Wide.fnt", fontText(10, 9));
+        env.writeFile("Assets/Fonts/Small.fnt", gridFontText(10, 6));
+        env.writeFile("Assets/Fonts/Wide.fnt", gridFontText(10, 9));
         // Entries 3 to 10; the standard classes are entries 3, 4, 8, 9, 10.
         const int32_t classes[] = {20, 24, 11, 11, 11, 32, 40, 48};
         gGameData->fontNames = {"Fonts/Small.fnt", "Fonts/Small.fnt", "Fonts/Wide.fnt"};
         for (int32_t i = 0; i < 8; ++i) {
             const std::string name = formatString("Fonts/Class%d.fnt", classes[i]);
-            env.writeFile("Assets/" + name, fontText(classes[i], 5));
+            env.writeFile("Assets/" + name, gridFontText(classes[i], 5));
             gGameData->fontNames.push_back(name);
         }
         gUserVarSystem->setTextByName("r_height", std::to_string(screenHeight));

@@ -47,13 +47,6 @@
 
 namespace {
 
-SystemsSetup worldSetup() {
-    SystemsSetup setup = smallWorldSetup();
-    setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
-    setup.steps = {"listeners"};
-    return setup;
-}
-
 void setVar(const std::string& name, int32_t value) { gUserVarSystem->setIntByName(name, value); }
 
 void startNewWorld() { gGame->startGame(false, 1, 1, 0, 0, "World", "hero", 1); }
@@ -96,7 +89,7 @@ struct NewWorld {
 
 NewWorld makeWorld() {
     NewWorld result;
-    SystemsEnvironment env(worldSetup());
+    SystemsEnvironment env(smallGameSetup());
     CapturingServer server;
     gServerSystem = &server;
     setVar("WorldPace", 2);
@@ -127,7 +120,7 @@ TEST(GameWorld, NewWorldMatchesItsRecordAndRepeats) {
 
 class GameWorldRules : public ::testing::Test {
 protected:
-    GameWorldRules() : env_(worldSetup()) {}
+    GameWorldRules() : env_(smallGameSetup()) {}
     ~GameWorldRules() override {
         gGame->clear();
         gServerSystem = nullptr;

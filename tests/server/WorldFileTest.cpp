@@ -31,13 +31,6 @@
 
 namespace {
 
-SystemsSetup worldSetup() {
-    SystemsSetup setup = smallWorldSetup();
-    setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
-    setup.steps = {"listeners"};
-    return setup;
-}
-
 std::string positionText(const WorldPosition& p) { return formatString("%d %.2f %.2f", p.level, p.x, p.y); }
 
 // What a continued world must bring back, field by field and entity by
@@ -99,7 +92,7 @@ std::vector<uint8_t> savedFile(const std::string& path) {
 
 class WorldFile : public ::testing::Test {
 protected:
-    WorldFile() : env_(worldSetup()) { gServerSystem = &server_; }
+    WorldFile() : env_(smallGameSetup()) { gServerSystem = &server_; }
     ~WorldFile() override {
         gGame->clear();
         gServerSystem = nullptr;
@@ -279,7 +272,7 @@ TEST_F(WorldFile, BrokenAndHostileFilesStopCleanlyAndAreKept) {
 
 TEST(WorldFileDeathTest, ANewerWorldFileEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SystemsEnvironment env(worldSetup());
+    SystemsEnvironment env(smallGameSetup());
     BitStream s;
     s.writeInt(32, kSaveFileVersion + 1);
     s.writeString("World");

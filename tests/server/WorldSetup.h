@@ -16,3 +16,12 @@ inline SystemsSetup smallWorldSetup() {
     setup.loadDatabase = true;
     return setup;
 }
+
+// The same with a Game over the world: the rows a new or continued world
+// needs, the listeners started.
+inline SystemsSetup smallGameSetup() {
+    SystemsSetup setup = smallWorldSetup();
+    setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
+    setup.steps = {"listeners"};
+    return setup;
+}

@@ -26,6 +26,7 @@
 
 #include "app/Application.h"
 #include "app/HeroTargets.h"
+#include "app/RoadSession.h"
 #include "app/SystemTable.h"
 #include "app/WindowScript.h"
 #include "app/XWindowTools.h"
@@ -61,90 +62,7 @@
 #include "worldgen/World.h"
 
 namespace {
-const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
-const std::string kFixture = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/e2e";
-// Any one step that takes longer has failed.
-constexpr double kStepSeconds = 60.0;
-
-unsigned long window() { return gGraphicsSystem ? xWindowOf(gGraphicsSystem->windowHandle()) : 0; }
-
-// A point of the 640 x 480 interface as a point of the window.
-std::string windowPoint(float x, float y) {
-    const float sx = float(gGraphicsSystem->getWindowWidth()) / 640.0f;
-    const float sy = float(gGraphicsSystem->getWindowHeight()) / 480.0f;
-    return std::to_string(window()) + " " + std::to_string(int(std::lround(x * sx))) + " " +
-           std::to_string(int(std::lround(y * sy)));
-}
-
-// What the session still has to type or press, one thing every few frames:
-// the input reads the pointer once a frame, so a press must come frames
-// after the move that aims it.
-std::deque<std::string> gPending;
-
-void clickAt(float x, float y, int button = 1) {
-    gPending.push_back("mousemove --window " + windowPoint(x, y));
-    gPending.push_back("click " + std::to_string(button));
-}
-
-bool shown(const char* menu) {
-    const UIMenu* m = gUISystem ? gUISystem->findMenu(menu) : nullptr;
-    return m && m->isShown();
-}
-
-// A click on the middle of a button; false while it is not on the screen.
-bool clickWidget(const std::string& name, int button = 1) {
-    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
-    if (!w || !w->isVisible(true)) return false;
-    const Vec2 p = w->getScreenPosition(false);
-    const Vec2 s = w->getScreenSize();
-    clickAt(p.x + s.x / 2.0f, p.y + s.y / 2.0f, button);
-    return true;
-}
-
-// A click on the middle of an entity as the window draws it; false while
-// its mirror is not on the screen.
-bool clickEntity(int32_t number) {
-    const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
-    if (!mirror) return false;
-    const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
-    if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-    clickAt((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
-    return true;
-}
-
-bool slotHolds(const std::string& name) {
-    auto* slot = dynamic_cast<UIItemSlot*>(gUISystem ? gUISystem->findWidget(name) : nullptr);
-    return slot && slot->isVisible(true) && slot->hasItem();
-}
-
-void typeText(const std::string& text) { gPending.push_back("type --delay 60 '" + text + "'"); }
-
-Player* serverHero() {
-    NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
-    Player* hero = connection ? connection->hero.get() : nullptr;
-    return hero && !hero->awaitingWarpConfirm() ? hero : nullptr;
-}
-
-// The hero stands in the world, its mirror placed by the join's warp.
-bool heroPlaced() {
-    return gClientSystem && gClientSystem->inGame && gClientSystem->hero && gClientSystem->getPlayerEntity() &&
-           gClientSystem->hero->position().level >= 0 && serverHero();
-}
-
-// The pieces of an entry the hero carries: on the belt, in the hands and
-// in the bags, as the server has them.
-int32_t carried(Player& hero, const DatabaseEntry* entry) {
-    int32_t pieces = 0;
-    for (int32_t group = InventoryGroupIndex::Main; group <= InventoryGroupIndex::Bag4; ++group) {
-        const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(group);
-        for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
-            if (const ItemBase* item = g->itemAt(slot); item && item->getEntry() == entry)
-                pieces += std::max(item->stackCount, 1);
-    }
-    return pieces;
-}
-
-int32_t money(Player& hero) { return hero.stats().get(CharacterStat::Money); }
+using namespace road;
 
 // A vendor of the hero's level who repairs and sells plain goods.
 Vendor* repairingVendor(const Player& hero) {
@@ -164,90 +82,6 @@ Stash* playerStash(const Player& hero) {
     }
     return nullptr;
 }
-
-// How a screenshot looks: the spread of its middle's brightness.
-struct Picture {
-    bool read = false;
-    double mean = 0.0, variance = 0.0;
-};
-
-Picture lookAt(const std::string& path) {
-    Picture picture;
-    int width = 0;
-    std::vector<uint8_t> rgb;
-    if (!readPng(path, width, rgb) || width <= 0) return picture;
-    const int height = int(rgb.size() / 3 / size_t(width));
-    double sum = 0.0, squares = 0.0;
-    int count = 0;
-    for (int y = height / 4; y < height * 3 / 4; ++y)
-        for (int x = width / 4; x < width * 3 / 4; ++x) {
-            const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-            const double l = 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
-            sum += l;
-            squares += l * l;
-            ++count;
-        }
-    picture.read = count > 0;
-    if (count > 0) {
-        picture.mean = sum / count;
-        picture.variance = squares / count - picture.mean * picture.mean;
-    }
-    return picture;
-}
-
-// The steps of one run: each is called once a frame until it says it is
-// done; the first call of a step may act, the later ones wait.
-struct Step {
-    const char* name;
-    std::function<bool(int call)> run;
-};
-
-struct Session {
-    std::vector<Step> steps;
-    size_t at = 0;
-    int call = 0;
-    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-    std::string failed;
-    int quiet = 0;
-
-    void frame() {
-        if (at >= steps.size() || !failed.empty()) {
-            gApp.running = false;
-            return;
-        }
-        if (++quiet < 4) return;
-        if (!gPending.empty()) {
-            xdotool(gPending.front());
-            gPending.pop_front();
-            quiet = 0;
-            return;
-        }
-        if (steps[at].run(call++)) {
-            ++at;
-            call = 0;
-            since = std::chrono::steady_clock::now();
-        } else if (std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() > kStepSeconds) {
-            failed = steps[at].name;
-            gApp.running = false;
-        }
-    }
-};
-
-// A screenshot through the player's key: done once its file reads whole.
-struct Shot {
-    std::string userFolder;
-    int taken = 0;
-    std::string path() const { return userFolder + formatString("/Screenshots/ss%04d.png", taken - 1); }
-    bool take(int call) {
-        if (call == 0) {
-            xdotool("key Print");
-            ++taken;
-        }
-        int width = 0;
-        std::vector<uint8_t> rgb;
-        return readPng(path(), width, rgb);
-    }
-};
 
 struct Seen {
     std::string heroName;

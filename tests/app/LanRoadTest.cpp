@@ -3,7 +3,9 @@
 // through the Multiplayer menu's LAN browser (the loop-back port list, no
 // broadcast), joins with a hero of its own, and both see each other walk and
 // chat; Ann hands Bea a sword through the trade commands typed at both
-// consoles; Bea then quits and the host goes on. A joiner killed outright is
+// consoles; then a monster comes between them and both fight it, each seeing
+// the other's swings and the monster's health falling; Bea then quits and the
+// host goes on. A joiner killed outright is
 // dropped after the server's silence time-out, and the host's world goes on
 // untouched.
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
+#include "driver/DriverActions.h"
 #include "driver/Joiner.h"
 #include "engine/console/DebugSystem.h"
 #include "engine/core/MathUtils.h"
@@ -29,14 +32,18 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 #include "support/ProtocolPeer.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+// The host's frames the whelp is kept standing at most.
+constexpr int kMostFightFrames = 2000;
 
 struct Place {
     int32_t level = -1;
@@ -56,6 +63,22 @@ std::map<int32_t, Place> dumpedMirrors(const std::string& log, const std::string
         int32_t n = -1;
         Place p;
         if (fields >> n >> p.level >> p.x >> p.y >> p.health) out[n] = p;
+    }
+    return out;
+}
+
+// "dump TAG seen N DAMAGE_LINES ATTACKS" lines, by entity.
+std::map<int32_t, DriverSeen> dumpedSeen(const std::string& log, const std::string& tag) {
+    std::map<int32_t, DriverSeen> out;
+    std::istringstream in(log);
+    std::string line;
+    const std::string head = "dump " + tag + " seen ";
+    while (std::getline(in, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream fields(line.substr(head.size()));
+        int32_t n = -1;
+        DriverSeen s;
+        if (fields >> n >> s.damageLines >> s.attacks) out[n] = s;
     }
     return out;
 }
@@ -117,6 +140,8 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     TempFolder folder("thornvale-lanroad-");
     const int32_t serverPort = freeUdpPort();
     std::vector<std::string> bea = joinThroughBrowser(serverPort, "Bea");
+    // Each line reaches her log at once: the host reads it while she plays.
+    bea.insert(bea.begin(), "setUserVar logfile 2");
     // Seen in its mirror first; then it speaks and walks east.
     bea.resize(bea.size() + 30);
     for (const char* line : {"@dump joined", "chat \"Hello from Bea\""}) bea.push_back(line);
@@ -133,6 +158,11 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     bea.push_back("finalizeTrade 2");
     bea.resize(bea.size() + 60);
     bea.push_back("@dump walked");
+    // The host sends a monster once she has looked: she fights it too, and
+    // looks again at its end.
+    for (const char* line : {"@wait monster", "@dump monster", "@fight"}) bea.push_back(line);
+    bea.resize(bea.size() + 100);
+    bea.push_back("@dump fought");
     bea.resize(bea.size() + 10);
     bea.push_back("quit");
 
@@ -150,7 +180,61 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     const int32_t swordPlace = InventoryGroupIndex::Equipment | int32_t(uint32_t(EquipedLocation::HandPrimary) << 16);
     bool requested = false, offered = false, annConfirmed = false, swordWithBea = false;
     int fewestHolders = 2, mostHolders = 0;
+    // The fight: the monster between them, what the host's mirrors showed of
+    // it and of Bea's swings.
+    enum class Fight { Waiting, Placed, Fighting, Over } fight = Fight::Waiting;
+    int32_t monster = -1, monsterFullHealth = 0, lowestMirrorHealth = 0, beaSwingsSeen = 0, monsterDamageLines = 0;
+    int fightFrames = 0, framesAfterFall = 0;
     auto holds = [&](Player* hero) { return hero && sword && hero->inventory()->findItem(sword).slot >= 0; };
+    // Once Bea has looked at the walks: a whelp between the two heroes, a
+    // sword in each empty hand, and Ann's press on it. The host keeps both
+    // heroes whole, and the whelp too until each hero has swung at it twice
+    // in the host's mirrors; then it falls.
+    auto fightStep = [&](Player* ann, Player* b) {
+        ClientSystem& c = *gClientSystem;
+        switch (fight) {
+            case Fight::Waiting: {
+                if (gGame->tickCount() % 10 != 0 || joiner->log().find("dump walked end") == std::string::npos) return;
+                WorldPosition between = ann->position();
+                const Vec2 toBea = between.offsetTo(b->position());
+                between.x += toBea.x / 2.0f;
+                between.y += toBea.y / 2.0f;
+                auto* whelp = dynamic_cast<Entity*>(
+                    gSpawnSystem->spawnMonster(-1, gGameData->findMonsterType("MonsterOrc1"), between, 0, 0));
+                ASSERT_NE(whelp, nullptr) << "a whelp stands between them";
+                monster = whelp->entityNumber();
+                monsterFullHealth = lowestMirrorHealth = whelp->maxHealth();
+                runDriverAction("@arm Sword1-Crude");
+                fight = Fight::Placed;
+                return;
+            }
+            case Fight::Placed:
+                if (!gGameClient->getEntity(monster) ||
+                    !c.hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary))
+                    return;
+                runDriverAction("@fight");
+                fight = Fight::Fighting;
+                return;
+            case Fight::Fighting: {
+                runDriverAction("@heal");
+                Entity* whelp = gGame->getEntity(monster);
+                beaSwingsSeen = driverSeen(b->entityNumber()).attacks;
+                monsterDamageLines = driverSeen(monster).damageLines;
+                if (const EntityClient* mirror = gGameClient->getEntity(monster))
+                    lowestMirrorHealth = std::min(lowestMirrorHealth, mirror->health());
+                // Not for ever, should one of them never reach it.
+                const bool bothSwung = (beaSwingsSeen >= 2 && driverSeen(ann->entityNumber()).attacks >= 2) ||
+                                       ++fightFrames > kMostFightFrames;
+                if (whelp && !whelp->isDead() && !bothSwung) whelp->setHealth(whelp->maxHealth());
+                // Ann presses again while the whelp stands.
+                if (whelp && !whelp->isDead() && !c.hero->buttonHeld) runDriverAction("@fight");
+                if ((!whelp || whelp->isDead()) && ++framesAfterFall > 20) fight = Fight::Over;
+                return;
+            }
+            case Fight::Over:
+                return;
+        }
+    };
     host.options.afterFrame = [&](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(240)) gApp.running = false;
@@ -221,8 +305,11 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                                         (m.level == b->position().level && std::fabs(m.x - b->position().x) < 0.25f &&
                                          std::fabs(m.y - b->position().y) < 0.25f);
                 }
-                beaEnd = b->position();
-                annEnd = ann->position();
+                if (fight == Fight::Waiting) {
+                    beaEnd = b->position();
+                    annEnd = ann->position();
+                }
+                fightStep(ann, b);
                 return;
             }
             case Step::Leaving:
@@ -284,6 +371,25 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     EXPECT_TRUE(swordWithBea) << hostLog;
     EXPECT_EQ(fewestHolders, 1);
     EXPECT_EQ(mostHolders, 1);
+
+    // Both fought the whelp to its end, and each program saw the other's
+    // swings, the server's damage lines about it and its health falling.
+    EXPECT_EQ(fight, Fight::Over) << hostLog << beaLog;
+    EXPECT_GE(beaSwingsSeen, 2) << "the host's mirror of Bea swung";
+    EXPECT_GT(monsterDamageLines, 0);
+    EXPECT_LT(lowestMirrorHealth, monsterFullHealth) << "the host's mirror of the whelp was hurt";
+    const std::map<int32_t, Place> beforeFight = dumpedMirrors(beaLog, "monster");
+    const std::map<int32_t, Place> fought = dumpedMirrors(beaLog, "fought");
+    const std::map<int32_t, DriverSeen> beaSaw = dumpedSeen(beaLog, "fought");
+    ASSERT_TRUE(beforeFight.count(monster)) << beaLog;
+    EXPECT_TRUE(!fought.count(monster) || fought.at(monster).health < monsterFullHealth)
+        << "Bea's mirror of the whelp was hurt";
+    ASSERT_TRUE(beaSaw.count(annNumber)) << beaLog;
+    EXPECT_GT(beaSaw.at(annNumber).attacks, 0) << "Bea's mirror of Ann swung";
+    ASSERT_TRUE(beaSaw.count(monster)) << beaLog;
+    EXPECT_GT(beaSaw.at(monster).damageLines, 0) << "Bea heard the blows";
+    ASSERT_TRUE(beaSaw.count(beaNumber)) << beaLog;
+    EXPECT_GT(beaSaw.at(beaNumber).attacks, 0) << "Bea swung too";
 
     // Bea's quit: the host lets her go and keeps ticking with its own player.
     EXPECT_NE(hostLog.find("SR - Disconnect"), std::string::npos) << hostLog;

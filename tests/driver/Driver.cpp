@@ -79,6 +79,7 @@ DriverResult runDriver(const DriverOptions& options) {
             ++result.introFramesSkipped;
         }
     }
+    beginDriverActions();
     const int frames = std::max(options.frames, int(options.script.size()));
     // A waiting driver action holds the script: its lines then lag the frames.
     size_t nextLine = 0;
@@ -96,6 +97,7 @@ DriverResult runDriver(const DriverOptions& options) {
             }
         }
         appFrame();
+        updateDriverActions();
         if (options.afterFrame) options.afterFrame(result.framesRun);
         ++result.framesRun;
     }

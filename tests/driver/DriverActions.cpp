@@ -1,19 +1,195 @@
 #include "driver/DriverActions.h"
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "engine/console/CommandSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Print.h"
+#include "engine/data/Database.h"
+#include "gamedata/GameData.h"
+#include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Item.h"
+#include "shared/EntityAnimation.h"
+#include "shared/InventoryBase.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
+#include "worldgen/SpawnSystem.h"
 
 namespace {
+// A fight that finds no end (a monster out of reach) lets go after this
+// many frames.
+constexpr int kMostFightFrames = 600;
+// Placed monsters stand on a ring this many cells around the hero.
+constexpr float kPlaceRingCells = 4.0f;
+
+struct DriverState {
+    // The monster the held press is on; -1 when no fight is held.
+    int32_t fightTarget = -1;
+    int fightFrames = 0;
+    std::array<DriverSeen, GameClient::kEntitySlots> seen{};
+    // Each mirror as last looked at, and its animation's serial then.
+    std::array<const EntityClient*, GameClient::kEntitySlots> looked{};
+    std::array<int32_t, GameClient::kEntitySlots> serial{};
+    // The monsters @monsters placed: number and entity, as placed.
+    std::vector<std::pair<int32_t, const Entity*>> placed;
+    int32_t placedCount = 0;
+};
+DriverState state;
+
+PlayerClient* localHero() { return gClientSystem && gClientSystem->inGame ? gClientSystem->hero.get() : nullptr; }
+
+bool hostingGame() { return gServerHost && gServerHost->running && gGame && gGame->isStarted(); }
+
+// The pointer follows the monster, as the player's hand keeps it there.
+void aimAt(PlayerClient& hero, const EntityClient& monster) {
+    if (!gClientSystem) return;
+    const ScreenRect r = gClientSystem->getEntityScreenRect(monster);
+    if (!(r.right > r.left) || !(r.bottom > r.top)) return;
+    hero.cursorX = int32_t(std::lround((r.left + r.right) / 2.0f));
+    hero.cursorY = int32_t(std::lround((r.top + r.bottom) / 2.0f));
+}
+
+// The left button comes up, as at the end of a player's press.
+void endFight() {
+    if (state.fightTarget < 0) return;
+    state.fightTarget = -1;
+    state.fightFrames = 0;
+    if (PlayerClient* hero = localHero()) hero->handleMouseButton(0, false, hero->cursorX, hero->cursorY);
+}
+
+// What a left press on the monster does: the weapon's attack on it through
+// the client's target and skill request, the press then held.
+void fight() {
+    endFight();
+    PlayerClient* hero = localHero();
+    EntityClient* monster = hero ? hero->findNearestHostileMonster() : nullptr;
+    if (!monster) {
+        printMessage("driver: no hostile monster to fight\n");
+        return;
+    }
+    aimAt(*hero, *monster);
+    int32_t tree = 0, index = 0;
+    hero->findWeaponAttackSkill(tree, index);
+    if (!hero->useSkillOnTarget(tree, index, monster, false, false)) {
+        printMessage("driver: the attack on %d was refused\n", monster->entityNumber());
+        return;
+    }
+    hero->holdAfterLabelPick();
+    state.fightTarget = monster->entityNumber();
+}
+
+void updateFight() {
+    if (state.fightTarget < 0) return;
+    PlayerClient* hero = localHero();
+    const EntityClient* table = hero ? hero->tableEntity() : nullptr;
+    const EntityClient* monster = gGameClient ? gGameClient->getEntity(state.fightTarget) : nullptr;
+    if (!hero || !table || table->isDead() || !monster || monster->isDead() || !hero->buttonHeld ||
+        ++state.fightFrames > kMostFightFrames) {
+        endFight();
+        return;
+    }
+    aimAt(*hero, *monster);
+}
+
+// A new serial with an animation that plays once: the mirror swung (or
+// cast). Two in one frame count as one.
+void lookAtSwings() {
+    if (!gGameClient) return;
+    for (int32_t n = 0; n < GameClient::kEntitySlots; ++n) {
+        const EntityClient* e = gGameClient->getEntity(n);
+        const size_t i = size_t(n);
+        if (e != state.looked[i]) {
+            state.looked[i] = e;
+            if (e) state.serial[i] = e->sentAnimationSerial;
+            continue;
+        }
+        if (!e || e->sentAnimationSerial == state.serial[i]) continue;
+        state.serial[i] = e->sentAnimationSerial;
+        if (e->sentLoopMode == AnimationLoopMode::Once) ++state.seen[i].attacks;
+    }
+}
+
+bool livingPlaced(const std::pair<int32_t, const Entity*>& p) {
+    const Entity* e = gGame ? gGame->getEntity(p.first) : nullptr;
+    return e && e == p.second && !e->isDead();
+}
+
+// Keeps count living monsters of the type that these lines placed around the
+// local hero.
+void keepMonsters(int32_t count, const std::string& typeName) {
+    PlayerClient* hero = localHero();
+    MonsterTypeDefinition* type = gGameData ? gGameData->findMonsterType(typeName) : nullptr;
+    if (!hostingGame() || !hero || hero->position().level < 0 || !gSpawnSystem || !type || count < 0) {
+        printMessage("driver: cannot keep %d monsters %s here\n", count, typeName.c_str());
+        return;
+    }
+    std::erase_if(state.placed, [](const auto& p) { return !livingPlaced(p); });
+    while (int32_t(state.placed.size()) > count) {
+        gGame->deleteEntity(const_cast<Entity*>(state.placed.back().second), false);
+        state.placed.pop_back();
+    }
+    for (int32_t tries = 0; int32_t(state.placed.size()) < count && tries < 2 * count; ++tries) {
+        const float angle = float(state.placedCount++) * 2.3999632f;  // the golden angle spreads them
+        WorldPosition at = hero->position();
+        at.x += std::cos(angle) * kPlaceRingCells * gGridSizeX;
+        at.y += std::sin(angle) * kPlaceRingCells * gGridSizeX;
+        at.normalize();
+        auto* monster = dynamic_cast<Entity*>(gSpawnSystem->spawnMonster(-1, type, at, 0, 0));
+        if (monster) state.placed.emplace_back(monster->entityNumber(), monster);
+    }
+    if (int32_t(state.placed.size()) < count)
+        printMessage("driver: placed %d of %d monsters %s\n", int32_t(state.placed.size()), count, typeName.c_str());
+}
+
+void healHeroes() {
+    if (!hostingGame()) {
+        printMessage("driver: no hosted game to heal\n");
+        return;
+    }
+    for (const EntitySlot& slot : gGame->entityTable())
+        if (auto* hero = dynamic_cast<Player*>(slot.entity); hero && !hero->isDead())
+            hero->setHealth(hero->maxHealth());
+}
+
+// A new hero's hands are empty, and the plain attack wants a weapon.
+void armHeroes(const std::string& itemName) {
+    DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(itemName) : nullptr;
+    if (!hostingGame() || !entry) {
+        printMessage("driver: cannot arm the heroes with %s\n", itemName.c_str());
+        return;
+    }
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        auto* hero = dynamic_cast<Player*>(slot.entity);
+        if (!hero || hero->isDead() || hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary))
+            continue;
+        auto* weapon = new Item();
+        weapon->setEntry(entry);
+        weapon->finishSetup();
+        hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, weapon);
+        hero->refreshAfterEquipmentChange();
+    }
+}
+
+int32_t heroMirrors() {
+    int32_t heroes = 0;
+    if (gGameClient)
+        for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
+            if (const EntityClient* e = gGameClient->getEntity(n); e && e->typeCode == EntityClient::kHeroTypeCode)
+                ++heroes;
+    return heroes;
+}
 void clickWidget(const std::string& menu, const std::string& widget) {
     UIWidget* w = gUISystem ? gUISystem->findWidgetIn(menu, widget) : nullptr;
     if (!w || !w->isVisible(true)) {
@@ -25,6 +201,7 @@ void clickWidget(const std::string& menu, const std::string& widget) {
 }
 
 void walk(float dx, float dy) {
+    endFight();
     PlayerClient* hero = gClientSystem ? gClientSystem->hero.get() : nullptr;
     if (!hero || hero->position().level < 0) {
         printMessage("driver: no hero to walk\n");
@@ -54,6 +231,10 @@ void dump(const std::string& tag) {
                 const WorldPosition p = e->position();
                 printMessage("dump %s server %d %d %.2f %.2f %d\n", tag.c_str(), n, p.level, p.x, p.y, e->health());
             }
+    if (gGameClient)
+        for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
+            if (const DriverSeen& s = state.seen[size_t(n)]; s.damageLines || s.attacks)
+                printMessage("dump %s seen %d %d %d\n", tag.c_str(), n, s.damageLines, s.attacks);
     printMessage("dump %s end\n", tag.c_str());
 }
 
@@ -68,18 +249,53 @@ DriverAction runDriverAction(const std::string& line) {
     std::istringstream in(line.substr(1));
     std::string verb, a, b;
     in >> verb >> a >> b;
+    if (verb == "monsters") {
+        keepMonsters(a.empty() ? -1 : std::atoi(a.c_str()), b);
+        return DriverAction::Done;
+    }
     if (verb == "menu" && gUISystem) {
         gUISystem->pushMenuByName(a);
     } else if (verb == "click") {
         clickWidget(a, b);
     } else if (verb == "walk") {
         walk(std::stof(a.empty() ? "0" : a), std::stof(b.empty() ? "0" : b));
+    } else if (verb == "fight") {
+        fight();
+    } else if (verb == "heal") {
+        healHeroes();
+    } else if (verb == "arm") {
+        armHeroes(a);
     } else if (verb == "wait" && a == "ingame") {
         if (!inGame()) return DriverAction::Waiting;
+    } else if (verb == "wait" && a == "monster") {
+        if (!localHero() || !localHero()->findNearestHostileMonster()) return DriverAction::Waiting;
+    } else if (verb == "wait" && a == "players") {
+        if (heroMirrors() < std::atoi(b.c_str())) return DriverAction::Waiting;
     } else if (verb == "dump") {
         dump(a);
     } else {
         printMessage("driver: unknown action %s\n", line.c_str());
     }
     return DriverAction::Done;
+}
+
+void beginDriverActions() {
+    state = DriverState{};
+    Command* dmg = gCommandSystem ? gCommandSystem->findCommand("dmg") : nullptr;
+    if (!dmg || !dmg->clientHandler) return;
+    dmg->clientHandler = [shown = dmg->clientHandler](const CommandArgs& args) {
+        const int32_t n = args.empty() ? -1 : std::atoi(args[0].c_str());
+        if (n >= 0 && n < GameClient::kEntitySlots) ++state.seen[size_t(n)].damageLines;
+        shown(args);
+    };
+}
+
+void updateDriverActions() {
+    lookAtSwings();
+    updateFight();
+}
+
+DriverSeen driverSeen(int32_t entityNumber) {
+    return entityNumber >= 0 && entityNumber < GameClient::kEntitySlots ? state.seen[size_t(entityNumber)]
+                                                                        : DriverSeen{};
 }

@@ -5,10 +5,26 @@
 //   @click MENU WIDGET    a left click on a shown widget of the menu
 //   @walk DX DY           the local hero walks to its place plus the offset
 //                         in grid cells, as a click there would ask
+//   @fight                the local hero attacks the nearest hostile monster
+//                         as a left press on it does, the press held (and
+//                         the pointer kept on it) until the monster falls
 //   @wait ingame          holds the script until the local hero is in the
 //                         world (its mirror there, the hero placed)
+//   @wait monster         holds the script until a hostile monster stands
+//                         among the mirrors
+//   @wait players N       holds the script until N heroes stand among the
+//                         mirrors (the local one counted)
+//   @monsters N TYPE      on a host: keeps N living monsters of TYPE, placed
+//                         by these lines, around the local hero; the missing
+//                         are placed, the extra ones taken away
+//   @heal                 on a host: every living hero back to full health
+//   @arm ITEM             on a host: every living hero with an empty weapon
+//                         hand takes a new ITEM into it
 //   @dump TAG             writes every mirror (and, on a host, every server
-//                         entity) to the log: "dump TAG mirror|server N X Y HEALTH"
+//                         entity) to the log: "dump TAG mirror|server N X Y HEALTH";
+//                         then every entity number struck or swinging since
+//                         the run began: "dump TAG seen N DAMAGE_LINES ATTACKS"
+#include <cstdint>
 #include <string>
 
 enum class DriverAction { NotOne, Done, Waiting };
@@ -16,3 +32,18 @@ enum class DriverAction { NotOne, Done, Waiting };
 // What the line was: no driver action, one done (or refused with a line in
 // the log), or one that holds the script for another frame.
 DriverAction runDriverAction(const std::string& line);
+
+// Once the program has started, before the run's first frame: forgets an
+// earlier run's fight and what it saw, and counts the server's "dmg" lines.
+void beginDriverActions();
+// After each frame: the held fight and the mirrors' swings.
+void updateDriverActions();
+
+// What the local client saw of one mirror since the run began: the server's
+// "dmg" lines about it, and the animations it started that play once (a
+// hero's or a monster's swing).
+struct DriverSeen {
+    int32_t damageLines = 0;
+    int32_t attacks = 0;
+};
+DriverSeen driverSeen(int32_t entityNumber);

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # tools/soak.sh [SECONDS] [BUILD]: a host and four joined clients (driver
-# programs of the sanitizer build, headless, all on 127.0.0.1) play one level
-# with 20 % of their packets lost, the clients' heroes walking to and fro, for
-# SECONDS (default 60). Then the losses stop and, once settled, every client's
-# mirrors must equal the host's records (ids, positions, health); the resident
+# programs of the sanitizer build, headless, all on 127.0.0.1) fight on one
+# level with 20 % of their packets lost for SECONDS (default 60) once all five
+# heroes are in: the host keeps weak monsters standing around its hero (the
+# fallen ones replaced) and the heroes armed and whole, and every hero attacks
+# the nearest monster, walks a little and attacks again. Then the losses stop,
+# the monsters are taken away, the hurt made whole and, once settled, every
+# client's mirrors must equal the host's records (ids, positions, health) and
+# each client must have seen heroes swing and damage dealt; the resident
 # memory of every program must not grow after the first minute and a half
-# (half a minute past the run's middle when shorter); no sanitizer may report. Prints the figures.
+# (half a minute past the run's middle when shorter); no sanitizer may report.
+# Prints the figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DURATION="${1:-60}"
@@ -14,6 +19,11 @@ DRIVER="$BUILD/tests/thornvale-driver"
 CLIENTS=4
 FPS=10
 SETTLE=15
+# The monsters kept standing while the heroes fight, of the weakest kind.
+MONSTERS=8
+MONSTER=MonsterOrc1
+# A new hero's hands are empty; the plain attack wants a weapon.
+WEAPON=Sword1-Crude
 # A client has this long to come into the world at 20 % loss.
 JOIN_BUDGET=120
 [ -x "$DRIVER" ] || { echo "soak: no driver program at $DRIVER (build the tree first)"; exit 2; }
@@ -37,17 +47,34 @@ LOSS=("setUserVar n_simulatePacketLoss 0.2" "setUserVar n_simulateSeed $RANDOM")
 PLAY_FRAMES=$((DURATION * FPS))
 SETTLE_FRAMES=$((SETTLE * FPS))
 
+# A hero's round: a fight held for five seconds (ended sooner by the
+# monster's fall), then a short walk, every other round back again.
+fight_rounds() {
+  local frames=0 sign=""
+  while [ $frames -lt $PLAY_FRAMES ]; do
+    [ -n "${1:-}" ] && printf '%s\n' "@monsters $MONSTERS $MONSTER" "@arm $WEAPON" "@heal" || blank 3
+    echo "@fight"; blank 48
+    echo "@walk ${sign}$2 ${sign}$3"; blank 27
+    if [ -z "$sign" ]; then sign=-; else sign=""; fi
+    frames=$((frames + 80))
+  done
+}
+
 # The host: its own player in the world (its loop-back join without loss),
-# then the losses, and its records dumped every
-# second for two minutes around the clients' last look, which starts later
-# by the clients' joins, for that look to match the nearest in time.
+# then the losses; the fight starts once every client's hero has come in.
+# After it the monsters go, and its records are dumped every second for two
+# minutes around the clients' last look, for that look to match the nearest
+# in time.
 {
   printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
     "setUserVar PlayerName Host" "setUserVar ServerMaxPlayers $((CLIENTS + 1))" "setUserVar n_printMessageNames 1" \
-    startServer "start both 0 1" "@wait ingame" "${LOSS[@]}"
-  blank $((PLAY_FRAMES + SETTLE_FRAMES / 2))
-  echo "setUserVar n_simulatePacketLoss 0"
-  for i in $(seq 1 120); do echo "@dump h$i"; blank $((FPS - 1)); done
+    startServer "start both 0 1" "@wait ingame" "${LOSS[@]}" "@wait players $((CLIENTS + 1))"
+  fight_rounds host 1 1
+  # What the fight hurt (heroes, the lifestone) is made whole: no health
+  # creeps back while the looks are compared.
+  printf '%s\n' "@walk 0 0" "@monsters 0 $MONSTER" "@heal all" "setUserVar n_simulatePacketLoss 0"
+  # Should a monster still stand while a client's losses last, it goes too.
+  for i in $(seq 1 120); do printf '%s\n' "@monsters 0 $MONSTER" "@heal all" "@dump h$i"; blank $((FPS - 3)); done
   echo quit
 } >"$WORK/host.txt"
 "$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + 180) * FPS)) --script "$WORK/host.txt" --data-home "$WORK/host" \
@@ -66,14 +93,10 @@ sleep 2
 for c in $(seq 1 $CLIENTS); do
   {
     printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
-      "setUserVar PlayerName Soak$c" "setUserVar n_printMessageNames 1" "${LOSS[@]}" "start client 0 1" "@wait ingame"
-    frames=0
-    while [ $frames -lt $PLAY_FRAMES ]; do
-      echo "@walk $((c % 2 * 2 + 1)) $((c / 2))"; blank 39
-      echo "@walk -$((c % 2 * 2 + 1)) -$((c / 2))"; blank 39
-      frames=$((frames + 80))
-    done
-    echo "setUserVar n_simulatePacketLoss 0"
+      "setUserVar PlayerName Soak$c" "setUserVar n_printMessageNames 1" "${LOSS[@]}" "start client 0 1" "@wait ingame" \
+      "@wait players $((CLIENTS + 1))"
+    fight_rounds "" $((c % 2 * 2 + 1)) $((c / 2))
+    printf '%s\n' "@walk 0 0" "setUserVar n_simulatePacketLoss 0"
     blank $SETTLE_FRAMES
     echo "@dump final"
     blank 10
@@ -138,6 +161,17 @@ for c in range(1, clients + 1):
     # The host's look nearest in time is the one that agrees best.
     best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
     print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})")
+    # What it saw of the fight: the server's damage lines and the swings,
+    # the heroes' among them.
+    hits = swings = heroSwings = 0
+    for line in open(f"{work}/client{c}/Thornvale/User/log.txt", errors="replace"):
+        m = re.match(r"dump final seen \d+ (\d+) (\d+) (\w+)$", line.strip())
+        if m:
+            hits += int(m.group(1)); swings += int(m.group(2))
+            heroSwings += int(m.group(2)) if m.group(3) == "hero" else 0
+    print(f"client {c}: saw {hits} damage lines and {swings} swings, {heroSwings} of them the heroes'")
+    if not hits or not heroSwings:
+        print(f"soak: client {c} saw no fight"); failed = True
     for n, why in best[0][:10]: print(f"  entity {n}: {why}")
     failed = failed or bool(best[0])
 rows = [list(map(int, l.split())) for l in open(f"{work}/rss.txt") if l.strip()]

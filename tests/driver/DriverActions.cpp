@@ -153,14 +153,14 @@ void keepMonsters(int32_t count, const std::string& typeName) {
         printMessage("driver: placed %d of %d monsters %s\n", int32_t(state.placed.size()), count, typeName.c_str());
 }
 
-void healHeroes() {
+void heal(bool everyone) {
     if (!hostingGame()) {
         printMessage("driver: no hosted game to heal\n");
         return;
     }
     for (const EntitySlot& slot : gGame->entityTable())
-        if (auto* hero = dynamic_cast<Player*>(slot.entity); hero && !hero->isDead())
-            hero->setHealth(hero->maxHealth());
+        if (Entity* e = slot.entity; e && !e->isDead() && (everyone || dynamic_cast<Player*>(e)))
+            e->setHealth(e->maxHealth());
 }
 
 // A new hero's hands are empty, and the plain attack wants a weapon.
@@ -233,8 +233,13 @@ void dump(const std::string& tag) {
             }
     if (gGameClient)
         for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
-            if (const DriverSeen& s = state.seen[size_t(n)]; s.damageLines || s.attacks)
-                printMessage("dump %s seen %d %d %d\n", tag.c_str(), n, s.damageLines, s.attacks);
+            if (const DriverSeen& s = state.seen[size_t(n)]; s.damageLines || s.attacks) {
+                const EntityClient* e = gGameClient->getEntity(n);
+                printMessage("dump %s seen %d %d %d %s\n", tag.c_str(), n, s.damageLines, s.attacks,
+                             !e                                           ? "gone"
+                             : e->typeCode == EntityClient::kHeroTypeCode ? "hero"
+                                                                          : "other");
+            }
     printMessage("dump %s end\n", tag.c_str());
 }
 
@@ -262,7 +267,7 @@ DriverAction runDriverAction(const std::string& line) {
     } else if (verb == "fight") {
         fight();
     } else if (verb == "heal") {
-        healHeroes();
+        heal(a == "all");
     } else if (verb == "arm") {
         armHeroes(a);
     } else if (verb == "wait" && a == "ingame") {

@@ -17,13 +17,15 @@
 //   @monsters N TYPE      on a host: keeps N living monsters of TYPE, placed
 //                         by these lines, around the local hero; the missing
 //                         are placed, the extra ones taken away
-//   @heal                 on a host: every living hero back to full health
+//   @heal [all]           on a host: every living hero (or every living
+//                         entity) back to full health
 //   @arm ITEM             on a host: every living hero with an empty weapon
 //                         hand takes a new ITEM into it
 //   @dump TAG             writes every mirror (and, on a host, every server
 //                         entity) to the log: "dump TAG mirror|server N X Y HEALTH";
 //                         then every entity number struck or swinging since
-//                         the run began: "dump TAG seen N DAMAGE_LINES ATTACKS"
+//                         the run began: "dump TAG seen N DAMAGE_LINES ATTACKS
+//                         hero|other|gone"
 #include <cstdint>
 #include <string>
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "app/Application.h"
@@ -39,22 +38,6 @@ int32_t livingOfType(const char* name) {
                                                              actor->monsterType()->entry->name == name)
             ++n;
     return n;
-}
-
-// "dump TAG seen N DAMAGE_LINES ATTACKS" lines, by entity.
-std::map<int32_t, DriverSeen> dumpedSeen(const std::string& log, const std::string& tag) {
-    std::map<int32_t, DriverSeen> out;
-    std::istringstream in(log);
-    std::string line;
-    const std::string head = "dump " + tag + " seen ";
-    while (std::getline(in, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream fields(line.substr(head.size()));
-        int32_t n = -1;
-        DriverSeen s;
-        if (fields >> n >> s.damageLines >> s.attacks) out[n] = s;
-    }
-    return out;
 }
 }  // namespace
 

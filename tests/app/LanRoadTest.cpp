@@ -5,9 +5,8 @@
 // chat; Ann hands Bea a sword through the trade commands typed at both
 // consoles; then a monster comes between them and both fight it, each seeing
 // the other's swings and the monster's health falling; Bea then quits and the
-// host goes on. A joiner killed outright is
-// dropped after the server's silence time-out, and the host's world goes on
-// untouched.
+// host goes on. A joiner killed outright is dropped after the server's silence
+// time-out, and the host's world goes on untouched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +31,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
-#include "server/Actor.h"
+#include "server/Entity.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
@@ -63,22 +62,6 @@ std::map<int32_t, Place> dumpedMirrors(const std::string& log, const std::string
         int32_t n = -1;
         Place p;
         if (fields >> n >> p.level >> p.x >> p.y >> p.health) out[n] = p;
-    }
-    return out;
-}
-
-// "dump TAG seen N DAMAGE_LINES ATTACKS" lines, by entity.
-std::map<int32_t, DriverSeen> dumpedSeen(const std::string& log, const std::string& tag) {
-    std::map<int32_t, DriverSeen> out;
-    std::istringstream in(log);
-    std::string line;
-    const std::string head = "dump " + tag + " seen ";
-    while (std::getline(in, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream fields(line.substr(head.size()));
-        int32_t n = -1;
-        DriverSeen s;
-        if (fields >> n >> s.damageLines >> s.attacks) out[n] = s;
     }
     return out;
 }

@@ -300,6 +300,21 @@ void updateDriverActions() {
     updateFight();
 }
 
+std::map<int32_t, DriverSeen> dumpedSeen(const std::string& log, const std::string& tag) {
+    std::map<int32_t, DriverSeen> out;
+    std::istringstream in(log);
+    std::string line;
+    const std::string head = "dump " + tag + " seen ";
+    while (std::getline(in, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream fields(line.substr(head.size()));
+        int32_t n = -1;
+        DriverSeen s;
+        if (fields >> n >> s.damageLines >> s.attacks) out[n] = s;
+    }
+    return out;
+}
+
 DriverSeen driverSeen(int32_t entityNumber) {
     return entityNumber >= 0 && entityNumber < GameClient::kEntitySlots ? state.seen[size_t(entityNumber)]
                                                                         : DriverSeen{};

@@ -27,6 +27,7 @@
 //                         the run began: "dump TAG seen N DAMAGE_LINES ATTACKS
 //                         hero|other|gone"
 #include <cstdint>
+#include <map>
 #include <string>
 
 enum class DriverAction { NotOne, Done, Waiting };
@@ -49,3 +50,5 @@ struct DriverSeen {
     int32_t attacks = 0;
 };
 DriverSeen driverSeen(int32_t entityNumber);
+// The "dump TAG seen" lines of a driver program's log, by entity number.
+std::map<int32_t, DriverSeen> dumpedSeen(const std::string& log, const std::string& tag);

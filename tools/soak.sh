@@ -49,11 +49,14 @@ SETTLE_FRAMES=$((SETTLE * FPS))
 
 # A hero's round: a fight held for five seconds (ended sooner by the
 # monster's fall), then a short walk, every other round back again.
+# Every eighth round the program's own heap is written to its log.
 fight_rounds() {
-  local frames=0 sign=""
+  local frames=0 sign="" round=0
   while [ $frames -lt $PLAY_FRAMES ]; do
     [ -n "${1:-}" ] && printf '%s\n' "@monsters $MONSTERS $MONSTER" "@arm $WEAPON" "@heal" || blank 3
-    echo "@fight"; blank 48
+    round=$((round + 1))
+    [ $((round % 8)) = 0 ] && echo printmem || blank 1
+    echo "@fight"; blank 47
     echo "@walk ${sign}$2 ${sign}$3"; blank 27
     if [ -z "$sign" ]; then sign=-; else sign=""; fi
     frames=$((frames + 80))
@@ -174,6 +177,27 @@ for c in range(1, clients + 1):
         print(f"soak: client {c} saw no fight"); failed = True
     for n, why in best[0][:10]: print(f"  entity {n}: {why}")
     failed = failed or bool(best[0])
+# The heap the program itself holds, a minute into the fight and after: the
+# sanitizer's own memory (shadow, quarantine, its allocator's caches) is in
+# the resident figures but not here.
+names = ["host"] + [f"client{c}" for c in range(1, clients + 1)]
+for name in names:
+    samples, asked, total = [], False, False
+    for line in open(f"{work}/{name}/Thornvale/User/log.txt", errors="replace"):
+        line = line.strip()
+        if line == "printmem":
+            asked = True
+        elif asked and line == "Type - Total":
+            total = True
+        elif asked and total and line.startswith("Bytes allocated : "):
+            samples.append(int(line.split(":")[1])); asked = total = False
+    if len(samples) < 2:
+        print(f"{name}: heap looked at {len(samples)} times"); continue
+    grown = max(samples[1:]) - samples[0]
+    print(f"{name}: heap {samples[0] // 2**20} MB a minute into the fight, at most {max(samples[1:]) // 2**20} MB"
+          f" in {len(samples) - 1} looks after")
+    if grown > max(8 * 2**20, samples[0] // 10):
+        print(f"soak: {name}'s heap grew by {grown // 2**20} MB"); failed = True
 rows = [list(map(int, l.split())) for l in open(f"{work}/rss.txt") if l.strip()]
 # The first minute, with the clients' joins, sets the level; a short run
 # takes its middle.
@@ -181,7 +205,6 @@ base_at = min(60, duration // 2) + 30
 base = next((r for r in rows if r[0] >= base_at), None)
 if base and rows:
     last = rows[-1]
-    names = ["host"] + [f"client{c}" for c in range(1, clients + 1)]
     for i, name in enumerate(names, 1):
         # The last sample may be a program's way out: the highest before it.
         peak = max(r[i] for r in rows if r[0] >= base_at)

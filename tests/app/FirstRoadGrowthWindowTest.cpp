@@ -6,8 +6,9 @@
 // whose plus raises a skill on the server; then a weakened hero falls to a
 // monster's blows, the fallen hero's menu offers to rise again, and its
 // button brings the hero back in town with half its health, keeping its
-// level and the points it spent. Each step waits for what it needs and
-// takes a screenshot through the Print Screen key.
+// level and the points it spent, its lifestone poorer and experience owed.
+// Each step waits for what it needs and takes a screenshot through the
+// Print Screen key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "server/Actor.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
@@ -56,6 +58,11 @@ struct Seen {
     float resurrectHealthPercent = 0.0f;
     int32_t levelAfterRising = -1, strengthAfterRising = -1, skillAfterRising = -1;
     bool deadMenuHidden = false, mirrorInTown = false;
+    // What the fall costs: the covenant's lifestone pays the hero's health,
+    // a death to a monster of no covenant leaves experience owed.
+    bool covenant = false, killerOfCovenant = false;
+    int32_t lifestoneBefore = -1, lifestoneAfter = -1, lifestoneMax = -1, heroMaxHealth = -1;
+    int32_t xpDebtBefore = -1, xpDebtAfter = -1;
 };
 
 // The first plus of the skill tree's shown sub-menu that the hero's points
@@ -267,6 +274,14 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              Actor* next = nearestMonsterToFight(*hero);
              if (!next) return false;
              killer = next->entityNumber();
+             seen.killerOfCovenant = next->getCovenant() != nullptr;
+             if (const Covenant* own = hero->getCovenant()) {
+                 seen.covenant = true;
+                 seen.lifestoneBefore = own->getLifestoneHealth();
+                 seen.lifestoneMax = own->getLifestoneMaxHealth();
+             }
+             seen.heroMaxHealth = hero->maxHealth();
+             seen.xpDebtBefore = hero->stats().get(CharacterStat::XpDebt);
              WorldPosition near = next->position();
              near.x -= 1.5f * gGameData->gridWidth;
              hero->warpTo(near);
@@ -314,6 +329,8 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.levelAfterRising = hero->stats().get(CharacterStat::Level);
              seen.strengthAfterRising = hero->stats().get(CharacterStat::BaseStrength);
              seen.skillAfterRising = hero->stats().get(seen.skillStat);
+             seen.xpDebtAfter = hero->stats().get(CharacterStat::XpDebt);
+             if (const Covenant* own = hero->getCovenant()) seen.lifestoneAfter = own->getLifestoneHealth();
              seen.deadMenuHidden = !shown("PlayerDead");
              seen.mirrorInTown = gClientSystem->hero->position().level == seen.townLevel;
              return seen.risenLevel == seen.townLevel && seen.deadMenuHidden && seen.mirrorInTown;
@@ -351,8 +368,9 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
 
     // The kill ended the level: the server's level and the Hud's agree.
     EXPECT_EQ(seen.levelBefore, 1);
-    EXPECT_EQ(seen.levelAfter, 2);
-    EXPECT_NE(seen.hudLevel.find("2"), std::string::npos) << seen.hudLevel;
+    // A kill worth more than the level's rest may end the next one too.
+    EXPECT_GT(seen.levelAfter, seen.levelBefore);
+    EXPECT_NE(seen.hudLevel.find(std::to_string(seen.levelAfter)), std::string::npos) << seen.hudLevel;
     EXPECT_GT(seen.leveled.variance, 1.0);
     // The level's points, shown on the stats screen and spent there.
     EXPECT_GT(seen.attributePoints, 0);
@@ -373,12 +391,20 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     EXPECT_GT(seen.fallen.variance, 1.0);
     EXPECT_EQ(seen.risenLevel, seen.townLevel);
     EXPECT_GT(seen.risenHealth, 0);
-    EXPECT_EQ(seen.risenHealth, int32_t(seen.resurrectHealthPercent * float(seen.risenMaxHealth)));
+    // The rules' share, and what regeneration added before the look.
+    const int32_t share = int32_t(seen.resurrectHealthPercent * float(seen.risenMaxHealth));
+    EXPECT_GE(seen.risenHealth, share);
+    EXPECT_LE(seen.risenHealth, share + seen.risenMaxHealth / 10) << "of " << seen.risenMaxHealth;
     EXPECT_EQ(seen.levelAfterRising, seen.levelAfter);
     EXPECT_EQ(seen.strengthAfterRising, seen.strengthAfter);
     EXPECT_EQ(seen.skillAfterRising, seen.skillAfter);
     EXPECT_TRUE(seen.deadMenuHidden);
     EXPECT_TRUE(seen.mirrorInTown);
     EXPECT_GT(seen.risen.variance, 1.0);
+    if (seen.covenant && seen.lifestoneBefore > seen.lifestoneMax / 4) {
+        EXPECT_LT(seen.lifestoneAfter, seen.lifestoneBefore);
+        EXPECT_GE(seen.lifestoneAfter, std::max(seen.lifestoneMax / 4, seen.lifestoneBefore - seen.heroMaxHealth));
+    }
+    if (!seen.killerOfCovenant) EXPECT_GT(seen.xpDebtAfter, seen.xpDebtBefore);
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

@@ -53,7 +53,7 @@ struct Seen {
     int32_t strengthBefore = -1, strengthAfter = -1, attributePointsAfter = -1;
     std::string strengthShown;
     int32_t skillStat = -1, skillBefore = -1, skillAfter = -1, skillPointsAfter = -1;
-    bool deadMenuShown = false, deadOnServer = false;
+    bool fellEarly = false, deadMenuShown = false, deadOnServer = false;
     int32_t townLevel = -1, risenLevel = -1, risenHealth = -1, risenMaxHealth = -1;
     float resurrectHealthPercent = 0.0f;
     int32_t levelAfterRising = -1, strengthAfterRising = -1, skillAfterRising = -1;
@@ -77,6 +77,26 @@ UISkillSlotIncrease* raisablePlus(std::string& name) {
     return nullptr;
 }
 
+// The living monster of the spot's level nearest the spot that the hero may
+// fight.
+Actor* monsterNear(const Player& hero, const WorldPosition& spot) {
+    Actor* best = nullptr;
+    float bestGap = 0.0f;
+    for (const auto& slot : gGame->entityTable()) {
+        auto* actor = dynamic_cast<Actor*>(slot.entity);
+        if (!actor || actor->npc() || actor->isDead() || actor->position().level != spot.level ||
+            !hero.isEnemy(actor) || !canBeStruck(*actor))
+            continue;
+        const Vec2 d = spot.offsetTo(actor->position());
+        const float gap = d.x * d.x + d.y * d.y;
+        if (!best || gap < bestGap) {
+            best = actor;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
 UISkillSlot* slotOf(UISkillSlotIncrease* plus) { return dynamic_cast<UISkillSlot*>(plus->parentWidget); }
 
 }  // namespace
@@ -91,7 +111,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     shot.userFolder = home.path + "/Thornvale/User";
     int32_t monster = -1, killer = -1;
     bool pressing = false;
-    WorldPosition townStart;
+    WorldPosition townStart, killSpot;
     int32_t skillTab = -1;
 
     // The strikes of the kill: pressed at the monster's point, let go, and
@@ -169,13 +189,17 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
              // The fight is the level's, not the hero's life: kept whole.
+             if (hero->isDead()) seen.fellEarly = true;
              hero->setHealth(hero->maxHealth());
+             killSpot = hero->position();
              return strike(monster);
          }},
         {"the level rises on the server and on the Hud",
          [&](int) {
              Player* hero = serverHero();
              if (!hero) return false;
+             if (hero->isDead()) seen.fellEarly = true;
+             hero->setHealth(hero->maxHealth());
              seen.levelAfter = hero->stats().get(CharacterStat::Level);
              seen.hudLevel = shownText(gUISystem->findWidget("Hud::PlayerLevel"));
              return seen.levelAfter > seen.levelBefore &&
@@ -186,6 +210,15 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              if (!shot.take(call)) return false;
              seen.leveled = lookAt(shot.path());
              return true;
+         }},
+        {"back in town to spend the points",
+         // The heath's monsters would not wait while the screens are open.
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (hero->isDead()) seen.fellEarly = true;
+             if (call == 0) hero->warpTo(townStart);
+             return heroPlaced() && hero->position().level == townStart.level;
          }},
         {"the Hud's button opens the stats screen", [&](int) { return clickWidget("Hud::StatsButton"); }},
         {"the stats screen shows the points to spend",
@@ -268,12 +301,22 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
          }},
         {"the skill tree closed", [&](int) { return clickWidget("SkillTree::Close"); }},
         {"weakened beside another monster",
-         [&](int) {
+         [&](int call) {
              Player* hero = serverHero();
              if (!hero || shown("SkillTree")) return false;
-             Actor* next = nearestMonsterToFight(*hero);
+             if (hero->isDead()) seen.fellEarly = true;
+             if (call == 0) {
+                 Actor* next = monsterNear(*hero, killSpot);
+                 if (!next) return false;
+                 killer = next->entityNumber();
+                 WorldPosition near = next->position();
+                 near.x -= 1.5f * gGameData->gridWidth;
+                 hero->warpTo(near);
+                 return false;
+             }
+             if (!heroPlaced() || hero->position().level != killSpot.level) return false;
+             Entity* next = gGame->getEntity(killer);
              if (!next) return false;
-             killer = next->entityNumber();
              seen.killerOfCovenant = next->getCovenant() != nullptr;
              if (const Covenant* own = hero->getCovenant()) {
                  seen.covenant = true;
@@ -282,9 +325,6 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              }
              seen.heroMaxHealth = hero->maxHealth();
              seen.xpDebtBefore = hero->stats().get(CharacterStat::XpDebt);
-             WorldPosition near = next->position();
-             near.x -= 1.5f * gGameData->gridWidth;
-             hero->warpTo(near);
              return true;
          }},
         {"a monster's blows kill the hero",
@@ -386,6 +426,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     EXPECT_GT(seen.skilled.variance, 1.0);
     // The fall and the way back: in town, with the share of health the rules
     // give, the level and the spent points kept.
+    EXPECT_FALSE(seen.fellEarly);
     EXPECT_TRUE(seen.deadOnServer);
     EXPECT_TRUE(seen.deadMenuShown);
     EXPECT_GT(seen.fallen.variance, 1.0);

@@ -1,14 +1,15 @@
 // A hero grows and falls in the real window, through xdotool alone: a quick
 // start puts it in town; on the heath, with experience just short of a level,
 // clicks on a monster kill it and the level rises on the server and on the
-// Hud; the Hud's button opens the stats screen, whose points show and whose
-// "+" raises Strength on the server; the skills button opens the skill tree,
-// whose plus raises a skill on the server; then a weakened hero falls to a
-// monster's blows, the fallen hero's menu offers to rise again, and its
-// button brings the hero back in town with half its health, keeping its
-// level and the points it spent, its lifestone poorer and experience owed.
-// Each step waits for what it needs and takes a screenshot through the
-// Print Screen key.
+// Hud; back in town the Hud's button opens the stats screen, whose points
+// show and whose "+" raises Strength on the server, and the skills button
+// opens the skill tree, whose plus raises a skill on the server; then, on
+// the heath again, a weakened hero falls to a monster's blows; the fallen
+// hero's menu, put away and brought back by a click on the world, offers to
+// rise again, and its button brings the hero back in town with its share of
+// health, keeping its level, its lives (when not limited) and the points it
+// spent, its lifestone poorer and experience owed. Each step waits for what
+// it needs and takes a screenshot through the Print Screen key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,8 @@ struct Seen {
     bool covenant = false, killerOfCovenant = false;
     int32_t lifestoneBefore = -1, lifestoneAfter = -1, lifestoneMax = -1, heroMaxHealth = -1;
     int32_t xpDebtBefore = -1, xpDebtAfter = -1;
+    bool limitedLives = false;
+    int32_t livesBefore = -1, livesAfter = -1;
 };
 
 // The first plus of the skill tree's shown sub-menu that the hero's points
@@ -325,6 +328,8 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              }
              seen.heroMaxHealth = hero->maxHealth();
              seen.xpDebtBefore = hero->stats().get(CharacterStat::XpDebt);
+             seen.livesBefore = hero->stats().get(CharacterStat::Lives);
+             seen.limitedLives = gGameData->limitedLives;
              return true;
          }},
         {"a monster's blows kill the hero",
@@ -357,6 +362,19 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.fallen = lookAt(shot.path());
              return true;
          }},
+        {"the menu put away by its Close",
+         [&](int call) {
+             if (call == 0) clickWidget("PlayerDead::Close");
+             return call > 0 && !shown("PlayerDead");
+         }},
+        {"a click on the world brings the menu back",
+         [&](int call) {
+             if (call > 0 && shown("PlayerDead")) return true;
+             // Tried again now and then: a click on the world sometimes
+             // starts nothing.
+             if (call % 60 == 0) clickAt(320.0f, 300.0f);
+             return false;
+         }},
         {"its button raises the hero", [&](int) { return clickWidget("PlayerDead::Resurrect"); }},
         {"back in town, alive",
          [&](int) {
@@ -370,6 +388,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.strengthAfterRising = hero->stats().get(CharacterStat::BaseStrength);
              seen.skillAfterRising = hero->stats().get(seen.skillStat);
              seen.xpDebtAfter = hero->stats().get(CharacterStat::XpDebt);
+             seen.livesAfter = hero->stats().get(CharacterStat::Lives);
              if (const Covenant* own = hero->getCovenant()) seen.lifestoneAfter = own->getLifestoneHealth();
              seen.deadMenuHidden = !shown("PlayerDead");
              seen.mirrorInTown = gClientSystem->hero->position().level == seen.townLevel;
@@ -447,5 +466,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
         EXPECT_GE(seen.lifestoneAfter, std::max(seen.lifestoneMax / 4, seen.lifestoneBefore - seen.heroMaxHealth));
     }
     if (!seen.killerOfCovenant) EXPECT_GT(seen.xpDebtAfter, seen.xpDebtBefore);
+    // A single-player game spends a life when lives are limited.
+    EXPECT_EQ(seen.livesAfter, seen.limitedLives ? std::max(seen.livesBefore - 1, 0) : seen.livesBefore);
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

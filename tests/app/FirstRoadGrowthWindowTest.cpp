@@ -431,6 +431,9 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     EXPECT_GT(seen.levelAfter, seen.levelBefore);
     EXPECT_NE(seen.hudLevel.find(std::to_string(seen.levelAfter)), std::string::npos) << seen.hudLevel;
     EXPECT_GT(seen.leveled.variance, 1.0);
+    // The server's word of the level and of the fall reached the player.
+    EXPECT_NE(log.find("You are now level " + std::to_string(seen.levelBefore + 1) + ":"), std::string::npos) << log;
+    EXPECT_NE(log.find(" was killed by "), std::string::npos) << log;
     // The level's points, shown on the stats screen and spent there.
     EXPECT_GT(seen.attributePoints, 0);
     EXPECT_GT(seen.skillPoints, 0);

@@ -48,7 +48,7 @@ using namespace road;
 struct Seen {
     Picture leveled, stats, raised, skilled, fallen, risen;
     int32_t levelBefore = -1, levelAfter = -1;
-    std::string hudLevel;
+    std::string hudLevel, hudPoints;
     int32_t attributePoints = -1, skillPoints = -1;
     std::string statsPoints;
     int32_t strengthBefore = -1, strengthAfter = -1, attributePointsAfter = -1;
@@ -205,7 +205,9 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              hero->setHealth(hero->maxHealth());
              seen.levelAfter = hero->stats().get(CharacterStat::Level);
              seen.hudLevel = shownText(gUISystem->findWidget("Hud::PlayerLevel"));
-             return seen.levelAfter > seen.levelBefore &&
+             UIWidget* points = gUISystem->findWidget("Hud::AttributePoints");
+             seen.hudPoints = points && points->isVisible(true) ? shownText(points) : "";
+             return seen.levelAfter > seen.levelBefore && !seen.hudPoints.empty() &&
                     seen.hudLevel.find(std::to_string(seen.levelAfter)) != std::string::npos;
          }},
         {"the level's screenshot",
@@ -431,6 +433,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     EXPECT_GT(seen.levelAfter, seen.levelBefore);
     EXPECT_NE(seen.hudLevel.find(std::to_string(seen.levelAfter)), std::string::npos) << seen.hudLevel;
     EXPECT_GT(seen.leveled.variance, 1.0);
+    EXPECT_EQ(seen.hudPoints, "Points to spend");
     // The server's word of the level and of the fall reached the player.
     EXPECT_NE(log.find("You are now level " + std::to_string(seen.levelBefore + 1) + ":"), std::string::npos) << log;
     EXPECT_NE(log.find(" was killed by "), std::string::npos) << log;

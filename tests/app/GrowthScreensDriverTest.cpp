@@ -1,7 +1,8 @@
 // The screens of a hero's growth and fall on the sample content through the
-// real start-up: the stats screen shows the attribute points left while
-// there are some, and the fallen hero's menu keeps its buttons clear of the
-// lifestone's warnings at the screen's middle, which a fall brings.
+// real start-up: the stats screen and the Hud show the attribute points
+// left while there are some, and the fallen hero's menu keeps its buttons
+// clear of the lifestone's warnings at the screen's middle, which a fall
+// brings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,14 +52,14 @@ std::string textOf(UIWidget* w) {
 }
 }  // namespace
 
-TEST(GrowthScreensOnContent, StatsScreenShowsThePointsLeftOnlyWhileThereAreSome) {
+TEST(GrowthScreensOnContent, StatsScreenAndHudShowThePointsLeftOnlyWhileThereAreSome) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
     options.frames = 3000;
     int step = 0, since = 0;
     bool shownWithPoints = false, hiddenWithout = false;
-    std::string withPoints;
+    std::string withPoints, hudWithPoints;
     options.afterFrame = [&](int frame) {
         Player* hero = serverHero();
         if (!heroPlaced() || !hero) return;
@@ -74,6 +75,7 @@ TEST(GrowthScreensOnContent, StatsScreenShowsThePointsLeftOnlyWhileThereAreSome)
                 // The mirror's stats follow a few frames behind the server's.
                 if (frame - since < 30 || !shown("Stats")) return;
                 shownWithPoints = points && points->isVisible(true);
+                hudWithPoints = textOf(gUISystem->findWidget("Hud::AttributePoints"));
                 withPoints = textOf(points);
                 hero->stats().set(CharacterStat::AttributePointsLeft, 0);
                 since = frame;
@@ -90,6 +92,8 @@ TEST(GrowthScreensOnContent, StatsScreenShowsThePointsLeftOnlyWhileThereAreSome)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(shownWithPoints);
     EXPECT_EQ(withPoints, "Points to spend: 7");
+    // The Hud's own line says so too.
+    EXPECT_EQ(hudWithPoints, "Points to spend");
     EXPECT_TRUE(hiddenWithout);
 }
 

@@ -21,6 +21,7 @@
 #include "client/PlayerClient.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
+#include "engine/data/LocalizationSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
@@ -199,5 +200,16 @@ struct Shot {
         return readPng(path(), width, rgb);
     }
 };
+
+// What a widget shows: a text box its wrapped lines, a plain widget its
+// translated text.
+inline std::string shownText(const UIWidget* w) {
+    if (!w) return "<none>";
+    if (w->wideText.empty()) return translateMessage(w->text);
+    std::string text;
+    wideToNarrow(w->wideText, text);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
 
 }  // namespace road

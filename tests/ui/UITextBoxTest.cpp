@@ -130,6 +130,17 @@ TEST(UITextBox, KeysScrollByLineAndPage) {
     EXPECT_FALSE(box->keyInput(209, true));
 }
 
+TEST(UITextBox, ItsOwnTextReadBeforeItsSizeIsShown) {
+    TextRig rig;
+    UITextBox* box = rig.menuBox("Written");
+    ASSERT_NE(box, nullptr);
+    box->update(0.0f);
+    box->refreshText();
+    EXPECT_EQ(narrow(box->lines), (Lines{"aaaa bbbb ", "cc"}));
+    EXPECT_EQ(box->linesPerPage, 10);
+    EXPECT_EQ(std::string(box->wideText.begin(), box->wideText.end()), "aaaa bbbb \ncc\n");
+}
+
 TEST(UITextBox, AnUnchangedFileIsNotWrappedAgain) {
     TextRig rig;
     UITextBox* box = rig.menuBox("Direct");

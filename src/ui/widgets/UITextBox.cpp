@@ -238,6 +238,13 @@ bool UITextBox::keyInput(int32_t key, bool down) {
 }
 
 void UITextBox::finishLoading() {
+    // A "text" read before the box's size and font was laid out without
+    // them: with its size and font known it is laid out again.
+    if (hasLaidOut_) {
+        std::u16string kept = std::move(laidOut_);
+        hasLaidOut_ = false;
+        showWide(std::move(kept));
+    }
     if (!menu) return;
     auto* bar = new UIScrollBar();
     if (scrollBarOffset.x != 0.0f || scrollBarOffset.y != 0.0f || scrollBarSize.x != 0.0f || scrollBarSize.y != 0.0f) {

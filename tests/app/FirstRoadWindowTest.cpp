@@ -2,7 +2,8 @@
 // own, through xdotool alone: key presses past the splashes, clicks on the
 // menus' buttons (a new user, a new hero, the new world), the town with the
 // Hud and the mini-map, a click on the ground that walks the hero; on the
-// heath clicks on a monster that strike it until it dies; back in town a click on a vendor who repairs, a dagger
+// heath clicks on a monster that strike it until it dies and a click on
+// gold that picks it up; back in town a click on a vendor who repairs, a dagger
 // from the bag sold onto the wares, a ware bought with a right click, the
 // worn sword repaired and a ware stored in the hero's stash; then the window
 // closed as a player closes it (the hero is saved) and a second start whose
@@ -97,6 +98,9 @@ struct Seen {
     bool continueOffered = false;
     bool heroListed = false;
     Picture beyond;
+    // On the heath after the fight: the gold.
+    int32_t moneyBeforeGold = -1, moneyAfterGold = -1;
+    Picture goldPicked;
     // Back in town: what the server held before and after each trade.
     Picture wares, sold, bought, repaired, stored;
     int32_t moneyBeforeSale = -1, moneyAfterSale = -1, daggersBeforeSale = -1, daggersAfterSale = -1;
@@ -121,7 +125,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     int32_t monster = -1;
     bool pressing = false;
     WorldPosition target, townStart;
-    int32_t vendor = -1, stash = -1, waresSlot = -1;
+    int32_t vendor = -1, stash = -1, waresSlot = -1, gold = -1;
     DatabaseEntry* daggerEntry = nullptr;
     const DatabaseEntry* wareEntry = nullptr;
     std::string daggerSlot, stashedSlot;
@@ -190,14 +194,22 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             // A strolling townsman or a prop may stand on the point: after
-             // a while the hero is sent to another one.
+             // A point of bare ground beside the hero: a click on a chest,
+             // a door or a townsman drawn over the point acts on that thing
+             // instead. A townsman may still stroll onto the point before
+             // the click lands: after a while the hero is sent to another.
              if (call % 150 == 0) {
-                 static const int32_t aside[4][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40}};
-                 const int32_t* offset = aside[(call / 150) % 4];
-                 const ScreenRect r = gClientSystem->getEntityScreenRect(*gClientSystem->getPlayerEntity());
-                 const int32_t x = int32_t((r.left + r.right) / 2.0f) + offset[0];
-                 const int32_t y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
+                 static const int32_t aside[8][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40},
+                                                     {60, -90}, {-60, -90}, {120, 0}, {-120, 0}};
+                 const EntityClient* self = gClientSystem->getPlayerEntity();
+                 const ScreenRect r = gClientSystem->getEntityScreenRect(*self);
+                 int32_t x = 0, y = 0;
+                 for (int32_t i = 0; i < 8; ++i) {
+                     const int32_t* offset = aside[(call / 150 + i) % 8];
+                     x = int32_t((r.left + r.right) / 2.0f) + offset[0];
+                     y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
+                     if (!gClientSystem->pickEntity(x, y, self, false)) break;
+                 }
                  target = gClientSystem->screenToWorld(float(x), float(y), false);
                  const Vec2 d = hero->position().offsetTo(target);
                  seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
@@ -256,13 +268,16 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return true;
          }},
         {"clicks on the monster strike it until it dies",
-         [&](int) {
+         [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
              Entity* body = gGame->getEntity(monster);
              if (!body || body->isDead()) {
                  if (pressing) gPending.push_back("mouseup 1");
                  pressing = false;
+                 // The kill wakes the heath: the rest of its monsters leave
+                 // the new hero whole until it is back in town.
+                 hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
                  seen.monsterDied = true;
                  seen.levelAfter = hero->stats().get(CharacterStat::Level);
                  seen.xpAfter = hero->stats().get(CharacterStat::Xp);
@@ -273,19 +288,25 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              // A new hero alone loses to most of the heath: kept whole, the
              // fight ends with the monster.
              hero->setHealth(hero->maxHealth());
-             int32_t x = -1, y = -1;
-             const EntityClient* mirror = gGameClient ? gGameClient->getEntity(monster) : nullptr;
-             if (!mirror) return false;
-             const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
-             if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-             x = int32_t(std::lround((r.left + r.right) / 2.0f));
-             y = int32_t(std::lround((r.top + r.bottom) / 2.0f));
+             float x = 0.0f, y = 0.0f;
+             if (!entityPoint(monster, x, y)) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 // A monster that ran beyond the window's edge: the hero is
+                 // put beside it again, now and then, each warp confirmed.
+                 if (call % 60 == 59 && heroPlaced()) {
+                     WorldPosition near = body->position();
+                     near.x -= 2.0f * gGameData->gridWidth;
+                     hero->warpTo(near);
+                 }
+                 return false;
+             }
              // Pressed anew at the monster's point as it moves.
              if (pressing) {
                  gPending.push_back("mouseup 1");
                  pressing = false;
              } else {
-                 gPending.push_back("mousemove --window " + windowPoint(float(x), float(y)));
+                 gPending.push_back("mousemove --window " + windowPoint(x, y));
                  gPending.push_back("mousedown 1");
                  pressing = true;
              }
@@ -297,13 +318,47 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.fought = lookAt(shot.path());
              return true;
          }},
+        {"a click on gold on the ground picks it up",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (call == 0) {
+                 auto* coins = new Item();
+                 coins->setEntry(gDatabase->findEntry("Money"));
+                 coins->finishSetup();
+                 coins->setStackCount(25);
+                 WorldPosition where = hero->position();
+                 where.x += 3.0f * gGameData->gridWidth;
+                 ItemGround* ground = ItemGround::spawnDropped(where, false, coins, true, false, false);
+                 if (!ground) {
+                     delete coins;
+                     return false;
+                 }
+                 gold = ground->entityNumber();
+                 seen.moneyBeforeGold = money(*hero);
+                 return false;
+             }
+             seen.moneyAfterGold = money(*hero);
+             if (seen.moneyAfterGold > seen.moneyBeforeGold) return true;
+             if (call % 60 == 1) clickEntity(gold);
+             return false;
+         }},
+        {"the gold's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.goldPicked = lookAt(shot.path());
+             return true;
+         }},
 
         // ---- Back in town: a vendor's trade, a repair, the stash ----
         {"back in town",
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (call == 0) hero->warpTo(townStart);
+             if (call == 0) {
+                 hero->setFlags(hero->flags() & ~EntityFlag::TakeNoDamage);
+                 hero->warpTo(townStart);
+             }
              return heroPlaced() && hero->position().level == townStart.level;
          }},
         {"beside a vendor who repairs, a dagger to sell and the sword worn",
@@ -558,6 +613,9 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_GT(seen.monsterHealthBefore, 0);
     EXPECT_TRUE(seen.monsterDied);
     EXPECT_GT(seen.fought.variance, 1.0);
+    // Step three, in part: gold on the heath picked up with a click.
+    EXPECT_GT(seen.moneyAfterGold, seen.moneyBeforeGold);
+    EXPECT_GT(seen.goldPicked.variance, 1.0);
     // The kill is worth experience: more of it, or a level more.
     EXPECT_EQ(seen.levelBefore, 1);
     EXPECT_TRUE(seen.levelAfter > seen.levelBefore || seen.xpAfter > seen.xpBefore)

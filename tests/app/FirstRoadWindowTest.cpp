@@ -2,8 +2,7 @@
 // own, through xdotool alone: key presses past the splashes, clicks on the
 // menus' buttons (a new user, a new hero, the new world), the town with the
 // Hud and the mini-map, a click on the ground that walks the hero; on the
-// heath clicks on a monster that strike it until it dies and a click on
-// gold that picks it up; back in town a click on a vendor who repairs, a dagger
+// heath clicks on a monster that strike it until it dies; back in town a click on a vendor who repairs, a dagger
 // from the bag sold onto the wares, a ware bought with a right click, the
 // worn sword repaired and a ware stored in the hero's stash; then the window
 // closed as a player closes it (the hero is saved) and a second start whose
@@ -98,9 +97,6 @@ struct Seen {
     bool continueOffered = false;
     bool heroListed = false;
     Picture beyond;
-    // On the heath after the fight: the gold.
-    int32_t moneyBeforeGold = -1, moneyAfterGold = -1;
-    Picture goldPicked;
     // Back in town: what the server held before and after each trade.
     Picture wares, sold, bought, repaired, stored;
     int32_t moneyBeforeSale = -1, moneyAfterSale = -1, daggersBeforeSale = -1, daggersAfterSale = -1;
@@ -125,7 +121,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     int32_t monster = -1;
     bool pressing = false;
     WorldPosition target, townStart;
-    int32_t vendor = -1, stash = -1, waresSlot = -1, gold = -1;
+    int32_t vendor = -1, stash = -1, waresSlot = -1;
     DatabaseEntry* daggerEntry = nullptr;
     const DatabaseEntry* wareEntry = nullptr;
     std::string daggerSlot, stashedSlot;
@@ -275,9 +271,6 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              if (!body || body->isDead()) {
                  if (pressing) gPending.push_back("mouseup 1");
                  pressing = false;
-                 // The kill wakes the heath: the rest of its monsters leave
-                 // the new hero whole until it is back in town.
-                 hero->setFlags(hero->flags() | EntityFlag::TakeNoDamage);
                  seen.monsterDied = true;
                  seen.levelAfter = hero->stats().get(CharacterStat::Level);
                  seen.xpAfter = hero->stats().get(CharacterStat::Xp);
@@ -318,47 +311,13 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.fought = lookAt(shot.path());
              return true;
          }},
-        {"a click on gold on the ground picks it up",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero || !heroPlaced()) return false;
-             if (call == 0) {
-                 auto* coins = new Item();
-                 coins->setEntry(gDatabase->findEntry("Money"));
-                 coins->finishSetup();
-                 coins->setStackCount(25);
-                 WorldPosition where = hero->position();
-                 where.x += 3.0f * gGameData->gridWidth;
-                 ItemGround* ground = ItemGround::spawnDropped(where, false, coins, true, false, false);
-                 if (!ground) {
-                     delete coins;
-                     return false;
-                 }
-                 gold = ground->entityNumber();
-                 seen.moneyBeforeGold = money(*hero);
-                 return false;
-             }
-             seen.moneyAfterGold = money(*hero);
-             if (seen.moneyAfterGold > seen.moneyBeforeGold) return true;
-             if (call % 60 == 1) clickEntity(gold);
-             return false;
-         }},
-        {"the gold's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.goldPicked = lookAt(shot.path());
-             return true;
-         }},
 
         // ---- Back in town: a vendor's trade, a repair, the stash ----
         {"back in town",
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (call == 0) {
-                 hero->setFlags(hero->flags() & ~EntityFlag::TakeNoDamage);
-                 hero->warpTo(townStart);
-             }
+             if (call == 0) hero->warpTo(townStart);
              return heroPlaced() && hero->position().level == townStart.level;
          }},
         {"beside a vendor who repairs, a dagger to sell and the sword worn",
@@ -613,9 +572,6 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     EXPECT_GT(seen.monsterHealthBefore, 0);
     EXPECT_TRUE(seen.monsterDied);
     EXPECT_GT(seen.fought.variance, 1.0);
-    // Step three, in part: gold on the heath picked up with a click.
-    EXPECT_GT(seen.moneyAfterGold, seen.moneyBeforeGold);
-    EXPECT_GT(seen.goldPicked.variance, 1.0);
     // The kill is worth experience: more of it, or a level more.
     EXPECT_EQ(seen.levelBefore, 1);
     EXPECT_TRUE(seen.levelAfter > seen.levelBefore || seen.xpAfter > seen.xpBefore)

@@ -190,14 +190,22 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             // A strolling townsman or a prop may stand on the point: after
-             // a while the hero is sent to another one.
+             // A point of bare ground beside the hero: a click on a chest,
+             // a door or a townsman drawn over the point acts on that thing
+             // instead. A townsman may still stroll onto the point before
+             // the click lands: after a while the hero is sent to another.
              if (call % 150 == 0) {
-                 static const int32_t aside[4][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40}};
-                 const int32_t* offset = aside[(call / 150) % 4];
-                 const ScreenRect r = gClientSystem->getEntityScreenRect(*gClientSystem->getPlayerEntity());
-                 const int32_t x = int32_t((r.left + r.right) / 2.0f) + offset[0];
-                 const int32_t y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
+                 static const int32_t aside[8][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40},
+                                                     {60, -90}, {-60, -90}, {120, 0}, {-120, 0}};
+                 const EntityClient* self = gClientSystem->getPlayerEntity();
+                 const ScreenRect r = gClientSystem->getEntityScreenRect(*self);
+                 int32_t x = 0, y = 0;
+                 for (int32_t i = 0; i < 8; ++i) {
+                     const int32_t* offset = aside[(call / 150 + i) % 8];
+                     x = int32_t((r.left + r.right) / 2.0f) + offset[0];
+                     y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
+                     if (!gClientSystem->pickEntity(x, y, self, false)) break;
+                 }
                  target = gClientSystem->screenToWorld(float(x), float(y), false);
                  const Vec2 d = hero->position().offsetTo(target);
                  seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
@@ -256,7 +264,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return true;
          }},
         {"clicks on the monster strike it until it dies",
-         [&](int) {
+         [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
              Entity* body = gGame->getEntity(monster);
@@ -273,19 +281,25 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              // A new hero alone loses to most of the heath: kept whole, the
              // fight ends with the monster.
              hero->setHealth(hero->maxHealth());
-             int32_t x = -1, y = -1;
-             const EntityClient* mirror = gGameClient ? gGameClient->getEntity(monster) : nullptr;
-             if (!mirror) return false;
-             const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
-             if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-             x = int32_t(std::lround((r.left + r.right) / 2.0f));
-             y = int32_t(std::lround((r.top + r.bottom) / 2.0f));
+             float x = 0.0f, y = 0.0f;
+             if (!entityPoint(monster, x, y)) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 // A monster that ran beyond the window's edge: the hero is
+                 // put beside it again, now and then, each warp confirmed.
+                 if (call % 60 == 59 && heroPlaced()) {
+                     WorldPosition near = body->position();
+                     near.x -= 2.0f * gGameData->gridWidth;
+                     hero->warpTo(near);
+                 }
+                 return false;
+             }
              // Pressed anew at the monster's point as it moves.
              if (pressing) {
                  gPending.push_back("mouseup 1");
                  pressing = false;
              } else {
-                 gPending.push_back("mousemove --window " + windowPoint(float(x), float(y)));
+                 gPending.push_back("mousemove --window " + windowPoint(x, y));
                  gPending.push_back("mousedown 1");
                  pressing = true;
              }

@@ -1,9 +1,10 @@
 // The local hero on the sample content through the real start-up: a game of
 // both halves places the hero where the server's stands (the join's warp,
 // beside the town's middle, which lies down and to its right), a left press
-// at (240, 180) of the interface space held for 60 frames walks the hero up
-// and to the left on the screen with the server's hero along; three wheel
-// steps up zoom in to 0.76; the log stays clean.
+// at (240, 180) of the interface space (bare ground, no townsman drawn over
+// it) held for 60 frames walks the hero up and to the left on the screen with
+// the server's hero along; three wheel steps up zoom in to 0.76; the log
+// stays clean.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +47,9 @@ TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
             // The join's warp places the client's hero where the server's
             // stands, and the client's confirmation lets its reports count.
             if (hero.position().level < 0 || server->awaitingWarpConfirm()) return;
+            // A townsman drawn over the point would take the press as a
+            // word with him: the press waits until he has strolled on.
+            if (client->pickEntity(240, 180, client->getPlayerEntity(), false)) return;
             before = hero.position();
             const Vec2 joinGap = before.offsetTo(server->position());
             placedAtServersHero = before.level == server->position().level && std::fabs(joinGap.x) <= 0.05f &&

@@ -73,14 +73,25 @@ inline bool clickWidget(const std::string& name, int button = 1) {
     return true;
 }
 
-// A click on the middle of an entity as the window draws it; false while
-// its mirror is not on the screen.
-inline bool clickEntity(int32_t number) {
+// The middle of an entity as the window draws it, in the interface's
+// 640 x 480; false while its mirror is missing or drawn beyond the screen's
+// edges, where no pointer reaches.
+inline bool entityPoint(int32_t number, float& x, float& y) {
     const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
     if (!mirror) return false;
     const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
     if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-    clickAt((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+    x = (r.left + r.right) / 2.0f;
+    y = (r.top + r.bottom) / 2.0f;
+    return x >= 0.0f && x < 640.0f && y >= 0.0f && y < 480.0f;
+}
+
+// A click on the middle of an entity as the window draws it; false while
+// its mirror is not on the screen.
+inline bool clickEntity(int32_t number) {
+    float x = 0.0f, y = 0.0f;
+    if (!entityPoint(number, x, y)) return false;
+    clickAt(x, y);
     return true;
 }
 

@@ -77,6 +77,7 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
     std::vector<double> history;
     double clear = 0.0, dark = 0.0, beforeFlash = 0.0, flash = 0.0, lastBrightness = 0.0;
     float lastFlash = 0.0f;
+    int flashes = 0;
     size_t clearRain = 1, winterRain = 1, summerRain = 0;
     std::string failure;
     options.afterFrame = [&](int) {
@@ -173,18 +174,22 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
                 return;
             case Step::Flash: {
                 // The first frame whose flash is brighter than the frame
-                // before it; a pattern may begin dark.
+                // before it; a pattern may begin dark. A flash's bright
+                // letters last 50 ms each: a slow frame (a loaded machine)
+                // passes over them, so a flash that ended unseen is followed
+                // by another.
                 double now = 0.0;
                 if (!groundBrightness(now)) failure = "no picture of the flash";
                 if (gWeatherClient->flashLight() > lastFlash + 0.2f) {
                     beforeFlash = lastBrightness;
                     flash = now;
-                } else if (++waited < 60 && failure.empty()) {
+                } else if (failure.empty() && (!gWeatherClient->flashPattern().empty() || ++flashes < 30)) {
+                    if (gWeatherClient->flashPattern().empty()) gWeatherClient->startLightningFlash();
                     lastBrightness = now;
                     lastFlash = gWeatherClient->flashLight();
                     return;
                 } else if (failure.empty()) {
-                    failure = "no frame of the flash was brighter";
+                    failure = "no frame of 30 flashes was brighter";
                 }
                 step = Step::Done;
                 gApp.running = false;

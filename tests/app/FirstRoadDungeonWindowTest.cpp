@@ -4,10 +4,10 @@
 // into the next level (the server's hero changes level); there a monster
 // asleep until the hero comes near wakes and fights back, clicks on the
 // level's nearest monsters strike three of them dead (the level's living
-// monsters fall on the server), and a click on what lies on the ground picks
-// it up (the server's purse or bags gain). Each step waits for what it
-// needs, never for a fixed time, and takes a screenshot through the Print
-// Screen key.
+// monsters fall on the server) and a click on a closed chest opens it; in
+// the kiln a click on the ground of a trap walks the hero onto it and
+// springs it. Each step waits for what it needs, never for a fixed time,
+// and takes a screenshot through the Print Screen key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +27,17 @@
 #include "engine/core/StringUtils.h"
 #include "engine/core/WorldPosition.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Chest.h"
+#include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
-#include "server/objects/ItemGround.h"
+#include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 
@@ -84,45 +87,44 @@ int32_t stillLiving(const std::vector<int32_t>& numbers) {
     return count;
 }
 
-// The loot nearest the hero on its level, within a few blocks.
-ItemGround* nearestLoot(const Player& hero) {
-    ItemGround* best = nullptr;
+// The nearest entity of the hero's level that passes the test.
+template <typename T, typename Test>
+T* nearestOnLevel(const Player& hero, Test test) {
+    T* best = nullptr;
     float bestGap = 0.0f;
-    const float reach = 3.0f * gGameData->blockWidth;
     for (const auto& slot : gGame->entityTable()) {
-        auto* loot = dynamic_cast<ItemGround*>(slot.entity);
-        if (!loot || !loot->item() || loot->position().level != hero.position().level) continue;
-        const Vec2 d = hero.position().offsetTo(loot->position());
-        const float gap = std::sqrt(d.x * d.x + d.y * d.y);
-        if (gap < reach && (!best || gap < bestGap)) {
-            best = loot;
+        auto* found = dynamic_cast<T*>(slot.entity);
+        if (!found || found->position().level != hero.position().level || !test(*found)) continue;
+        const Vec2 d = hero.position().offsetTo(found->position());
+        const float gap = d.x * d.x + d.y * d.y;
+        if (!best || gap < bestGap) {
+            best = found;
             bestGap = gap;
         }
     }
     return best;
 }
 
-int32_t carriedPieces(Player& hero) {
-    int32_t pieces = 0;
-    for (int32_t group = InventoryGroupIndex::Main; group <= InventoryGroupIndex::Bag4; ++group) {
-        const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(group);
-        for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
-            if (const ItemBase* item = g->itemAt(slot)) pieces += std::max(item->stackCount, 1);
-    }
-    return pieces;
+// Warps the hero a few grid cells to the left of a place.
+void standBeside(Player& hero, const WorldPosition& place, float cells) {
+    WorldPosition near = place;
+    near.x -= cells * gGameData->gridWidth;
+    hero.warpTo(near);
 }
 
 struct Seen {
-    Picture town, beyond, woke, fought, looted;
+    Picture town, beyond, woke, fought;
     int32_t townLevel = -1, nextLevel = -1, serverLevel = -1, clientLevel = -1;
     bool asleepBefore = false, awakeAfter = false, heroHurt = false;
     int32_t monstersBefore = -1, monstersAfter = -1, kills = 0;
-    int32_t moneyBefore = -1, moneyAfter = -1, piecesBefore = -1, piecesAfter = -1;
+    bool chestClosedBefore = false, chestClosedAfter = true;
+    bool trapFiredBefore = true, trapFiredAfter = false;
+    Picture chest, trap;
 };
 
 }  // namespace
 
-TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
+TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChestAndSpringsATrap) {
     if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
     PrivateDisplay display;
     ASSERT_TRUE(display.ok());
@@ -131,9 +133,12 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
     std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
     Seen seen;
     Shot shot;
-    int32_t side = -1, place = -1, monster = -1, loot = -1;
+    int32_t side = -1, place = -1, monster = -1;
     bool pressing = false;
-    std::vector<int32_t> present;
+    std::vector<int32_t> present, passedOver;
+    int trapFrom = 0;
+    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
+    WorldPosition trapPlace;
 
     Session session;
     session.steps = {
@@ -204,7 +209,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
              return true;
          }},
         {"near a monster asleep",
-         [&](int call) {
+         [&](int) {
              Player* hero = serverHero();
              if (!hero) return false;
              Actor* sleeper = nullptr;
@@ -224,7 +229,6 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
              monster = sleeper->entityNumber();
              seen.asleepBefore = true;
              present = livingMonsters(hero->position().level);
-             seen.monstersBefore = int32_t(present.size());
              WorldPosition near = sleeper->position();
              near.x -= 3.0f * gGameData->gridWidth;
              hero->warpTo(near);
@@ -255,12 +259,15 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
                  if (monster >= 0) ++seen.kills;
                  monster = -1;
                  if (seen.kills >= kKills) {
+                     seen.monstersBefore = int32_t(present.size());
                      seen.monstersAfter = stillLiving(present);
                      return true;
                  }
                  Actor* next = nearestMonsterToFight(*hero);
                  if (!next) return false;
                  monster = next->entityNumber();
+                 // One of the blocks filled since the fight began counts too.
+                 if (std::find(present.begin(), present.end(), monster) == present.end()) present.push_back(monster);
                  WorldPosition near = next->position();
                  near.x -= 2.0f * gGameData->gridWidth;
                  hero->warpTo(near);
@@ -293,31 +300,92 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
              seen.fought = lookAt(shot.path());
              return true;
          }},
-        {"a click on the loot picks it up",
+        {"beside a closed chest",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             // A chest of the level's own, not a fallen monster's body.
+             Chest* chest = nearestOnLevel<Chest>(*hero, [](const Chest& c) {
+                 return c.getEntry() && c.getEntry()->getString("ObjectType") == "Chest" && c.closed() && !c.broken() &&
+                        c.usableObject() && c.requiresKey().empty() && !c.canAttack();
+             });
+             if (!chest) return false;
+             chestNumber = chest->entityNumber();
+             seen.chestClosedBefore = chest->closed();
+             standBeside(*hero, chest->position(), 3.0f);
+             return true;
+         }},
+        {"a click opens the chest",
+         [&](int call) {
+             auto* chest = dynamic_cast<Chest*>(gGame->getEntity(chestNumber));
+             if (!chest || !heroPlaced()) return false;
+             seen.chestClosedAfter = chest->closed();
+             if (!chest->closed()) return true;
+             // A click now and then starts no walk: it is clicked again.
+             if (call % 150 == 1) clickEntity(chestNumber);
+             return false;
+         }},
+        {"the chest's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.chest = lookAt(shot.path());
+             return true;
+         }},
+        {"to the kiln, where the traps are",
+         // The heath beyond this town's gate lays no traps; the kiln's road
+         // through the world's gates is the other session's.
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (loot < 0) {
-                 ItemGround* lying = nearestLoot(*hero);
-                 if (!lying) return false;
-                 loot = lying->entityNumber();
-                 seen.moneyBefore = money(*hero);
-                 seen.piecesBefore = carriedPieces(*hero);
+             if (call == 0) {
+                 const Level* kiln = gWorld->findLevelOfArea(gDatabase->findEntry("AreaKiln"));
+                 if (!kiln) return false;
+                 kilnLevel = kiln->index;
+                 hero->warpTo(WorldPosition{kiln->index, 1536.0f, 1536.0f, true});
+                 return false;
              }
-             Entity* lying = gGame->getEntity(loot);
-             if (!lying || lying->isDead() || !dynamic_cast<ItemGround*>(lying)) {
-                 seen.moneyAfter = money(*hero);
-                 seen.piecesAfter = carriedPieces(*hero);
+             return heroPlaced() && hero->position().level == kilnLevel && call > 200;
+         }},
+        {"a click on a ground trap's ground walks the hero onto it and springs it",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (trapNumber < 0) {
+                 TrapGround* trap = nearestOnLevel<TrapGround>(*hero, [&](const TrapGround& t) {
+                     return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything() &&
+                            std::find(passedOver.begin(), passedOver.end(), t.entityNumber()) == passedOver.end();
+                 });
+                 if (!trap) return false;
+                 trapNumber = trap->entityNumber();
+                 trapPlace = trap->position();
+                 trapFrom = call;
+                 seen.trapFiredBefore = trap->fired();
+                 standBeside(*hero, trapPlace, 4.0f);
+                 return false;
+             }
+             auto* trap = dynamic_cast<TrapGround*>(gGame->getEntity(trapNumber));
+             // A trap that fires once goes when it is spent.
+             if (!trap || trap->fired() || trap->isDead()) {
+                 seen.trapFiredAfter = true;
                  return true;
              }
-             // A click now and then starts no walk: it is clicked again.
-             if (call % 150 == 1) clickEntity(loot);
+             hero->setHealth(hero->maxHealth());
+             // A click now and then starts no walk: it is clicked again. A
+             // trap that three walks do not reach is passed over.
+             if ((call - trapFrom) % 150 == 20) {
+                 const Vec2 point = gClientSystem->worldToScreen(trapPlace, true, false);
+                 clickAt(point.x, point.y);
+             }
+             if (call - trapFrom > 470) {
+                 passedOver.push_back(trapNumber);
+                 trapNumber = -1;
+             }
              return false;
          }},
-        {"the loot's screenshot",
+        {"the trap's screenshot",
          [&](int call) {
              if (!shot.take(call)) return false;
-             seen.looted = lookAt(shot.path());
+             seen.trap = lookAt(shot.path());
              return true;
          }},
     };
@@ -356,8 +424,10 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeAndLoots) {
     EXPECT_GE(seen.monstersBefore, kKills);
     EXPECT_LE(seen.monstersAfter, seen.monstersBefore - kKills);
     EXPECT_GT(seen.fought.variance, 1.0);
-    EXPECT_TRUE(seen.moneyAfter > seen.moneyBefore || seen.piecesAfter > seen.piecesBefore)
-        << "gold " << seen.moneyBefore << " -> " << seen.moneyAfter << ", pieces " << seen.piecesBefore << " -> "
-        << seen.piecesAfter;
-    EXPECT_GT(seen.looted.variance, 1.0);
+    EXPECT_TRUE(seen.chestClosedBefore);
+    EXPECT_FALSE(seen.chestClosedAfter) << "the chest opened on the server";
+    EXPECT_GT(seen.chest.variance, 1.0);
+    EXPECT_FALSE(seen.trapFiredBefore);
+    EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
+    EXPECT_GT(seen.trap.variance, 1.0);
 }

@@ -373,8 +373,13 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              // A click now and then starts no walk: it is clicked again. A
              // trap that three walks do not reach is passed over.
              if ((call - trapFrom) % 150 == 20) {
+                 // The warp's free spot may lie further off: a trap off the
+                 // screen is warped beside again rather than clicked.
                  const Vec2 point = gClientSystem->worldToScreen(trapPlace, true, false);
-                 clickAt(point.x, point.y);
+                 if (point.x > 0.0f && point.y > 0.0f && point.x < 640.0f && point.y < 480.0f)
+                     clickAt(point.x, point.y);
+                 else
+                     standBeside(*hero, trapPlace, 3.0f);
              }
              if (call - trapFrom > 470) {
                  passedOver.push_back(trapNumber);

@@ -211,7 +211,8 @@ void warp(const CommandArgs& args) {
         printWarning("warp: no level %d\n", level);
         return;
     }
-    h->teleportTo(WorldPosition{level, x, y, false});
+    // The place is in use: walks from it cross into the neighbouring levels.
+    h->teleportTo(WorldPosition{level, x, y, true});
     const WorldPosition& at = h->position();
     send(formatString("warpConfirm %d %.1f %.1f", at.level, double(at.x), double(at.y)));
 }

@@ -1,0 +1,438 @@
+// The first road's way out of town in the real window, under an X server of
+// the test's own, through xdotool alone: a quick start puts a hero in town;
+// clicks on the ground beyond the town's gate walk it over the town's edge
+// into the next level (the server's hero changes level); there a monster
+// asleep until the hero comes near wakes and fights back, clicks on the
+// level's nearest monsters strike three of them dead (the level's living
+// monsters fall on the server) and a click on a closed chest opens it; in
+// the kiln a click on the ground of a trap walks the hero onto it and
+// springs it. Each step waits for what it needs, never for a fixed time,
+// and takes a screenshot through the Print Screen key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/HeroTargets.h"
+#include "app/RoadSession.h"
+#include "app/SystemTable.h"
+#include "client/ClientSystem.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/core/StringUtils.h"
+#include "engine/core/WorldPosition.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
+#include "netplay/ServerHost.h"
+#include "server/Actor.h"
+#include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Chest.h"
+#include "server/objects/GroundTrap.h"
+#include "server/objects/Item.h"
+#include "worldgen/AreaDefinition.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
+
+namespace {
+using namespace road;
+
+constexpr int32_t kKills = 3;
+// The level direction each side of a level faces (top, left, right, bottom).
+constexpr int32_t kDirectionOfSide[4] = {1, 7, 3, 5};
+
+// A point of the town's bottleneck block beside the gate that marks its
+// middle, depth blocks in from the passage side (negative: beyond it).
+WorldPosition acrossPassage(int32_t side, int32_t place, float depth) {
+    const float bw = gGameData->blockWidth, bh = gGameData->blockHeight;
+    const float along = float(place) + 0.85f;
+    switch (side) {
+        case 0:
+            return WorldPosition{0, along * bw, gLevelHeightUnits - depth * bh, true};
+        case 1:
+            return WorldPosition{0, depth * bw, along * bh, true};
+        case 2:
+            return WorldPosition{0, gLevelWidthUnits - depth * bw, along * bh, true};
+        default:
+            return WorldPosition{0, along * bw, depth * bh, true};
+    }
+}
+
+// The level's living monsters; the level fills further blocks as the hero
+// comes near them, so the fight's count is kept over the monsters that were
+// there when it began.
+std::vector<int32_t> livingMonsters(int32_t level) {
+    std::vector<int32_t> numbers;
+    for (const auto& slot : gGame->entityTable()) {
+        auto* actor = dynamic_cast<Actor*>(slot.entity);
+        if (actor && !actor->npc() && !actor->isDead() && actor->position().level == level && canBeStruck(*actor))
+            numbers.push_back(actor->entityNumber());
+    }
+    return numbers;
+}
+
+int32_t stillLiving(const std::vector<int32_t>& numbers) {
+    int32_t count = 0;
+    for (int32_t number : numbers) {
+        const Entity* body = gGame->getEntity(number);
+        if (body && !body->isDead() && dynamic_cast<const Actor*>(body)) ++count;
+    }
+    return count;
+}
+
+// The nearest entity of the hero's level that passes the test.
+template <typename T, typename Test>
+T* nearestOnLevel(const Player& hero, Test test) {
+    T* best = nullptr;
+    float bestGap = 0.0f;
+    for (const auto& slot : gGame->entityTable()) {
+        auto* found = dynamic_cast<T*>(slot.entity);
+        if (!found || found->position().level != hero.position().level || !test(*found)) continue;
+        const Vec2 d = hero.position().offsetTo(found->position());
+        const float gap = d.x * d.x + d.y * d.y;
+        if (!best || gap < bestGap) {
+            best = found;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+// Warps the hero a few grid cells to the left of a place.
+void standBeside(Player& hero, const WorldPosition& place, float cells) {
+    WorldPosition near = place;
+    near.x -= cells * gGameData->gridWidth;
+    hero.warpTo(near);
+}
+
+struct Seen {
+    Picture town, beyond, woke, fought;
+    int32_t townLevel = -1, nextLevel = -1, serverLevel = -1, clientLevel = -1;
+    bool asleepBefore = false, awakeAfter = false, heroHurt = false;
+    int32_t monstersBefore = -1, monstersAfter = -1, kills = 0;
+    bool chestClosedBefore = false, chestClosedAfter = true;
+    bool trapFiredBefore = true, trapFiredAfter = false;
+    Picture chest, trap;
+};
+
+}  // namespace
+
+TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChestAndSpringsATrap) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    TempFolder home("thornvale-dungeonroad-");
+    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
+    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    Seen seen;
+    Shot shot;
+    int32_t side = -1, place = -1, monster = -1;
+    bool pressing = false;
+    std::vector<int32_t> present, passedOver;
+    int trapFrom = 0;
+    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
+    WorldPosition trapPlace;
+
+    Session session;
+    session.steps = {
+        {"the hero in town",
+         [&](int) {
+             if (!heroPlaced()) return false;
+             const Level* town = gWorld->getLevel(serverHero()->position().level);
+             if (!town) return false;
+             seen.townLevel = town->index;
+             for (int32_t s = 0; s < 4 && side < 0; ++s)
+                 if (town->sideStates[s] == EdgePassage) side = s;
+             if (side < 0) return false;
+             place = town->bottleneckPositions[side];
+             seen.nextLevel = town->neighbours[kDirectionOfSide[side]];
+             return true;
+         }},
+        {"the loader settles",
+         [&](int call) {
+             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+             return call >= 30;
+         }},
+        {"the town's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.town = lookAt(shot.path());
+             return true;
+         }},
+        {"at the town's gate, a sword in hand",
+         // The walk across the town is the other session's; this one starts
+         // inside the gate's block.
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (call == 0) {
+                 auto* sword = new Item();
+                 sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
+                 sword->finishSetup();
+                 hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
+                 hero->refreshAfterEquipmentChange();
+                 hero->warpTo(acrossPassage(side, place, 0.3f));
+                 return false;
+             }
+             if (!heroPlaced()) return false;
+             const Vec2 d = gClientSystem->hero->position().offsetTo(acrossPassage(side, place, 0.3f));
+             return std::sqrt(d.x * d.x + d.y * d.y) < gGameData->blockWidth * 0.25f;
+         }},
+        {"clicks beyond the gate walk the hero into the next level",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             seen.serverLevel = hero->position().level;
+             seen.clientLevel = gClientSystem->hero->position().level;
+             if (seen.serverLevel == seen.nextLevel && seen.clientLevel == seen.nextLevel) return true;
+             // A click now and then starts no walk: it is clicked again.
+             if (call % 150 == 0) {
+                 WorldPosition beyond = acrossPassage(side, place, -0.3f);
+                 beyond.normalize();
+                 const Vec2 point = gClientSystem->worldToScreen(beyond, true, false);
+                 clickAt(point.x, point.y);
+             }
+             return false;
+         }},
+        {"the next level's screenshot",
+         [&](int call) {
+             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+             if (!shot.take(call)) return false;
+             seen.beyond = lookAt(shot.path());
+             return true;
+         }},
+        {"near a monster asleep",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             Actor* sleeper = nullptr;
+             float bestGap = 0.0f;
+             for (const auto& slot : gGame->entityTable()) {
+                 auto* actor = dynamic_cast<Actor*>(slot.entity);
+                 if (!actor || actor->npc() || actor->isDead() || actor->isAiActive() ||
+                     actor->position().level != hero->position().level || !hero->isEnemy(actor) || !canBeStruck(*actor))
+                     continue;
+                 const Vec2 d = hero->position().offsetTo(actor->position());
+                 if (!sleeper || d.x * d.x + d.y * d.y < bestGap) {
+                     sleeper = actor;
+                     bestGap = d.x * d.x + d.y * d.y;
+                 }
+             }
+             if (!sleeper) return false;
+             monster = sleeper->entityNumber();
+             seen.asleepBefore = true;
+             present = livingMonsters(hero->position().level);
+             WorldPosition near = sleeper->position();
+             near.x -= 3.0f * gGameData->gridWidth;
+             hero->warpTo(near);
+             return true;
+         }},
+        {"the monster wakes as the hero stands near",
+         [&](int) {
+             Entity* body = gGame->getEntity(monster);
+             auto* actor = dynamic_cast<Actor*>(body);
+             if (!heroPlaced() || !actor) return false;
+             seen.awakeAfter = actor->isAiActive();
+             return seen.awakeAfter;
+         }},
+        {"the waking's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.woke = lookAt(shot.path());
+             return true;
+         }},
+        {"clicks strike three monsters dead",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
+             if (!body || body->isDead()) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 if (monster >= 0) ++seen.kills;
+                 monster = -1;
+                 if (seen.kills >= kKills) {
+                     seen.monstersBefore = int32_t(present.size());
+                     seen.monstersAfter = stillLiving(present);
+                     return true;
+                 }
+                 Actor* next = nearestMonsterToFight(*hero);
+                 if (!next) return false;
+                 monster = next->entityNumber();
+                 // One of the blocks filled since the fight began counts too.
+                 if (std::find(present.begin(), present.end(), monster) == present.end()) present.push_back(monster);
+                 WorldPosition near = next->position();
+                 near.x -= 2.0f * gGameData->gridWidth;
+                 hero->warpTo(near);
+                 return false;
+             }
+             // The monster's blows show on the hero; kept whole, the fight
+             // ends with the monster.
+             if (hero->health() < hero->maxHealth()) seen.heroHurt = true;
+             hero->setHealth(hero->maxHealth());
+             if (!heroPlaced()) return false;
+             const EntityClient* mirror = gGameClient ? gGameClient->getEntity(monster) : nullptr;
+             if (!mirror) return false;
+             const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
+             if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
+             // Pressed anew at the monster's point as it moves.
+             if (pressing) {
+                 gPending.push_back("mouseup 1");
+                 pressing = false;
+             } else {
+                 gPending.push_back("mousemove --window " +
+                                    windowPoint((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f));
+                 gPending.push_back("mousedown 1");
+                 pressing = true;
+             }
+             return false;
+         }},
+        {"the fight's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.fought = lookAt(shot.path());
+             return true;
+         }},
+        {"beside a closed chest",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             // A chest of the level's own, not a fallen monster's body.
+             Chest* chest = nearestOnLevel<Chest>(*hero, [](const Chest& c) {
+                 return c.getEntry() && c.getEntry()->getString("ObjectType") == "Chest" && c.closed() && !c.broken() &&
+                        c.usableObject() && c.requiresKey().empty() && !c.canAttack();
+             });
+             if (!chest) return false;
+             chestNumber = chest->entityNumber();
+             seen.chestClosedBefore = chest->closed();
+             standBeside(*hero, chest->position(), 3.0f);
+             return true;
+         }},
+        {"a click opens the chest",
+         [&](int call) {
+             auto* chest = dynamic_cast<Chest*>(gGame->getEntity(chestNumber));
+             if (!chest || !heroPlaced()) return false;
+             seen.chestClosedAfter = chest->closed();
+             if (!chest->closed()) return true;
+             // A click now and then starts no walk: it is clicked again.
+             if (call % 150 == 1) clickEntity(chestNumber);
+             return false;
+         }},
+        {"the chest's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.chest = lookAt(shot.path());
+             return true;
+         }},
+        {"to the kiln, where the traps are",
+         // The heath beyond this town's gate lays no traps; the kiln's road
+         // through the world's gates is the other session's.
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (call == 0) {
+                 const Level* kiln = gWorld->findLevelOfArea(gDatabase->findEntry("AreaKiln"));
+                 if (!kiln) return false;
+                 kilnLevel = kiln->index;
+                 hero->warpTo(WorldPosition{kiln->index, 1536.0f, 1536.0f, true});
+                 return false;
+             }
+             return heroPlaced() && hero->position().level == kilnLevel && call > 200;
+         }},
+        {"a click on a ground trap's ground walks the hero onto it and springs it",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (trapNumber < 0) {
+                 TrapGround* trap = nearestOnLevel<TrapGround>(*hero, [&](const TrapGround& t) {
+                     return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything() &&
+                            std::find(passedOver.begin(), passedOver.end(), t.entityNumber()) == passedOver.end();
+                 });
+                 if (!trap) return false;
+                 trapNumber = trap->entityNumber();
+                 trapPlace = trap->position();
+                 trapFrom = call;
+                 seen.trapFiredBefore = trap->fired();
+                 standBeside(*hero, trapPlace, 4.0f);
+                 return false;
+             }
+             auto* trap = dynamic_cast<TrapGround*>(gGame->getEntity(trapNumber));
+             // A trap that fires once goes when it is spent.
+             if (!trap || trap->fired() || trap->isDead()) {
+                 seen.trapFiredAfter = true;
+                 return true;
+             }
+             hero->setHealth(hero->maxHealth());
+             // A click now and then starts no walk: it is clicked again. A
+             // trap that three walks do not reach is passed over.
+             if ((call - trapFrom) % 150 == 20) {
+                 // The warp's free spot may lie further off: a trap off the
+                 // screen is warped beside again rather than clicked.
+                 const Vec2 point = gClientSystem->worldToScreen(trapPlace, true, false);
+                 if (point.x > 0.0f && point.y > 0.0f && point.x < 640.0f && point.y < 480.0f)
+                     clickAt(point.x, point.y);
+                 else
+                     standBeside(*hero, trapPlace, 3.0f);
+             }
+             if (call - trapFrom > 470) {
+                 passedOver.push_back(trapNumber);
+                 trapNumber = -1;
+             }
+             return false;
+         }},
+        {"the trap's screenshot",
+         [&](int call) {
+             if (!shot.take(call)) return false;
+             seen.trap = lookAt(shot.path());
+             return true;
+         }},
+    };
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.dataHome = home.path;
+    options.window = true;
+    options.skipIntro = true;
+    options.script = {"start both 0 0"};
+    options.frames = 100000000;
+    options.afterFrame = [&](int) {
+        if (shot.userFolder.empty()) shot.userFolder = home.path + "/Thornvale/User";
+        session.frame();
+    };
+    // The same world and the same draws on every run.
+    gSystems.options.randomSeed = 3;
+    const DriverResult result = runDriver(options);
+    gSystems.options.randomSeed = 0;
+    if (pressing) xdotool("mouseup 1");
+    gPending.clear();
+    const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << "\n" << log;
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
+
+    EXPECT_GT(seen.town.variance, 1.0) << "the town is drawn, not one colour";
+    EXPECT_NE(seen.nextLevel, seen.townLevel);
+    EXPECT_EQ(seen.serverLevel, seen.nextLevel);
+    EXPECT_EQ(seen.clientLevel, seen.nextLevel);
+    EXPECT_GT(seen.beyond.variance, 1.0);
+    EXPECT_TRUE(seen.asleepBefore);
+    EXPECT_TRUE(seen.awakeAfter);
+    EXPECT_GT(seen.woke.variance, 1.0);
+    EXPECT_TRUE(seen.heroHurt) << "the monsters fought back";
+    EXPECT_EQ(seen.kills, kKills);
+    EXPECT_GE(seen.monstersBefore, kKills);
+    EXPECT_LE(seen.monstersAfter, seen.monstersBefore - kKills);
+    EXPECT_GT(seen.fought.variance, 1.0);
+    EXPECT_TRUE(seen.chestClosedBefore);
+    EXPECT_FALSE(seen.chestClosedAfter) << "the chest opened on the server";
+    EXPECT_GT(seen.chest.variance, 1.0);
+    EXPECT_FALSE(seen.trapFiredBefore);
+    EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
+    EXPECT_GT(seen.trap.variance, 1.0);
+}

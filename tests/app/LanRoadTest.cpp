@@ -403,11 +403,9 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
         std::map<std::string, int32_t> out;
         for (const EntitySlot& slot : gGame->entityTable())
             if (slot.entity) ++out[typeid(*slot.entity).name()];
-        std::string text;
-        for (const auto& [kind, n] : out) text += kind + " " + std::to_string(n) + "\n";
-        return text;
+        return out;
     };
-    std::string kindsBefore, kindsAfter;
+    std::map<std::string, int32_t> kindsBefore, kindsAfter;
     host.options.afterFrame = [&](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(300)) gApp.running = false;
@@ -420,7 +418,7 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
                 // The world without the joiner, once the town has filled (its
                 // objects come over a number of frames): her hero and what
                 // came with it leave with her, nothing else.
-                if (const std::string now = kinds(); now != kindsBefore) {
+                if (const auto now = kinds(); now != kindsBefore) {
                     kindsBefore = now;
                     waitFrames = 0;
                     return;
@@ -472,6 +470,17 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
     EXPECT_EQ(connectionsAfter, 1);
     EXPECT_TRUE(annIntact) << "the host's hero and its mirror stand";
     EXPECT_GT(ticksAfter, 10) << "the world goes on ticking";
-    EXPECT_EQ(kindsAfter, kindsBefore) << "the world as it was before she came";
+    // Her hero and what came with it (her gate, her stash) are gone; the
+    // host's world lost nothing, though its own life (a ground trap laid
+    // as a block fills) may have added to it meanwhile.
+    for (const auto& [kind, before] : kindsBefore) {
+        const int32_t after = kindsAfter.count(kind) ? kindsAfter.at(kind) : 0;
+        EXPECT_GE(after, before) << kind << ": the world as it was before she came";
+    }
+    for (const auto& [kind, after] : kindsAfter) {
+        const int32_t before = kindsBefore.count(kind) ? kindsBefore.at(kind) : 0;
+        for (const char* hers : {"Player", "Gate", "Stash"})
+            if (kind.find(hers) != std::string::npos) EXPECT_EQ(after, before) << kind << ": hers left with her";
+    }
     expectCleanLog(hostLog, "the host");
 }

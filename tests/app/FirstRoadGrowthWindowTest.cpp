@@ -126,18 +126,9 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
             pressing = false;
             return true;
         }
-        const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
-        if (!mirror) return false;
-        const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
-        if (!(r.right > r.left) || !(r.bottom > r.top)) return false;
-        if (pressing) {
-            gPending.push_back("mouseup 1");
-            pressing = false;
-        } else {
-            clickAt((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
-            gPending.back() = "mousedown 1";
-            pressing = true;
-        }
+        float x = 0.0f, y = 0.0f;
+        if (!entityPoint(number, x, y)) return false;
+        pressAgainAt(x, y, pressing);
         return false;
     };
 
@@ -157,15 +148,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              Player* hero = serverHero();
              if (!hero) return false;
              if (call == 0) {
-                 auto* sword = new Item();
-                 sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
-                 sword->finishSetup();
-                 ItemBase* held =
-                     hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-                 hero->inventory()->clearSlot(EquipedLocation::HandPrimary, InventoryGroupIndex::Equipment);
-                 delete held;
-                 hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
-                 hero->refreshAfterEquipmentChange();
+                 armWithSword(*hero);
                  const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
                  if (!heath) return false;
                  hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
@@ -210,12 +193,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              return seen.levelAfter > seen.levelBefore && !seen.hudPoints.empty() &&
                     seen.hudLevel.find(std::to_string(seen.levelAfter)) != std::string::npos;
          }},
-        {"the level's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.leveled = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the level's screenshot", shot, seen.leveled),
         {"back in town to spend the points",
          // The heath's monsters would not wait while the screens are open.
          [&](int call) {
@@ -237,12 +215,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              return seen.attributePoints > 0 && plus && plus->isVisible(true) &&
                     seen.statsPoints.find(std::to_string(seen.attributePoints)) != std::string::npos;
          }},
-        {"the stats' screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.stats = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the stats' screenshot", shot, seen.stats),
         {"a click on Strength's plus",
          [&](int) {
              Player* hero = serverHero();
@@ -263,12 +236,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
                     seen.strengthShown.find(std::to_string(hero->stats().get(CharacterStat::Strength))) !=
                         std::string::npos;
          }},
-        {"the raise's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.raised = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the raise's screenshot", shot, seen.raised),
         {"the stats screen closed", [&](int) { return clickWidget("Stats::Close"); }},
         {"the skills button opens the skill tree",
          [&](int) { return !shown("Stats") && clickWidget("Hud::SkillTreeButton"); }},
@@ -298,12 +266,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.skillPointsAfter = hero->stats().get(CharacterStat::SkillPointsLeft);
              return seen.skillAfter > seen.skillBefore;
          }},
-        {"the skill's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.skilled = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the skill's screenshot", shot, seen.skilled),
         {"the skill tree closed", [&](int) { return clickWidget("SkillTree::Close"); }},
         {"weakened beside another monster",
          [&](int call) {
@@ -358,12 +321,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              return seen.deadMenuShown && gUISystem->findWidget("PlayerDead::Resurrect") &&
                     gUISystem->findWidget("PlayerDead::Resurrect")->isVisible(true);
          }},
-        {"the fall's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.fallen = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the fall's screenshot", shot, seen.fallen),
         {"the menu put away by its Close",
          [&](int call) {
              if (call == 0) clickWidget("PlayerDead::Close");
@@ -401,12 +359,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              if (gResourceSystem) gResourceSystem->waitUntilLoaded();
              return call >= 20;
          }},
-        {"the return's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.risen = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the return's screenshot", shot, seen.risen),
     };
 
     DriverOptions options;

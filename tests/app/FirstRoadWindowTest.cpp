@@ -216,12 +216,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
              return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
          }},
-        {"the walk's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.walked = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the walk's screenshot", shot, seen.walked),
         {"to the heath, a sword in hand",
          // The town holds no monster; the walk to the heath is the world
          // map's and the gates', so the test puts the hero there.
@@ -229,11 +224,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              Player* hero = serverHero();
              if (!hero) return false;
              if (call == 0) {
-                 auto* sword = new Item();
-                 sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
-                 sword->finishSetup();
-                 hero->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
-                 hero->refreshAfterEquipmentChange();
+                 armWithSword(*hero);
                  const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
                  if (!heath) return false;
                  hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
@@ -241,12 +232,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              }
              return heroPlaced() && hero->position().level != townStart.level;
          }},
-        {"the road's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.beyond = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the road's screenshot", shot, seen.beyond),
         {"beside a monster",
          [&](int) {
              Player* hero = serverHero();
@@ -294,23 +280,10 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
                  }
                  return false;
              }
-             // Pressed anew at the monster's point as it moves.
-             if (pressing) {
-                 gPending.push_back("mouseup 1");
-                 pressing = false;
-             } else {
-                 gPending.push_back("mousemove --window " + windowPoint(x, y));
-                 gPending.push_back("mousedown 1");
-                 pressing = true;
-             }
+             pressAgainAt(x, y, pressing);
              return false;
          }},
-        {"the fight's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.fought = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the fight's screenshot", shot, seen.fought),
 
         // ---- Back in town: a vendor's trade, a repair, the stash ----
         {"back in town",
@@ -352,12 +325,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              if (call % 60 == 0) clickEntity(vendor);
              return false;
          }},
-        {"the wares' screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.wares = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the wares' screenshot", shot, seen.wares),
         {"the inventory", [&](int) { return clickWidget("Hud::InventoryButton"); }},
         {"its first bag", [&](int) { return shown("Inventory") && clickWidget("Inventory::Bag0", 3); }},
         {"the dagger picked up",
@@ -383,12 +351,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.daggersAfterSale = carried(*hero, daggerEntry);
              return seen.daggersAfterSale < seen.daggersBeforeSale;
          }},
-        {"the sale's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.sold = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the sale's screenshot", shot, seen.sold),
         {"a right click buys a ware",
          [&](int call) {
              Player* hero = serverHero();
@@ -412,12 +375,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.waresAfterBuy = carried(*hero, wareEntry);
              return seen.waresAfterBuy > seen.waresBeforeBuy;
          }},
-        {"the purchase's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.bought = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the purchase's screenshot", shot, seen.bought),
         {"the repair armed", [&](int) { return clickWidget("Buy-sell::Repair"); }},
         {"a click on the worn sword repairs it",
          [&](int call) {
@@ -436,12 +394,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.repairCostAfter = sword->getRepairCost();
              return seen.repairCostAfter == 0 && sword->durability > seen.wornDurability;
          }},
-        {"the repair's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.repaired = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the repair's screenshot", shot, seen.repaired),
         {"the trade closed", [&](int) { return clickWidget("Buy-sell::Close"); }},
         {"the inventory closed", [&](int) { return !shown("Buy-sell") && clickWidget("Hud::InventoryButton"); }},
         {"beside the stash",
@@ -496,12 +449,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              seen.carriedAfterStash = carried(*hero, wareEntry);
              return seen.inStash && seen.carriedAfterStash < seen.carriedBeforeStash;
          }},
-        {"the stash's screenshot",
-         [&](int call) {
-             if (!shot.take(call)) return false;
-             seen.stored = lookAt(shot.path());
-             return true;
-         }},
+        shotStep("the stash's screenshot", shot, seen.stored),
         {"the window closed as a player closes it", [&](int) { return sendDeleteWindow(window()); }},
         {"the program ends", [&](int) { return false; }},
     };

@@ -11,23 +11,29 @@ inline bool canBeStruck(const Actor& actor) {
     return archetype && archetype->canBeAttacked && archetype->canPlayerAttack;
 }
 
-// The living monster of the hero's level nearest the hero that the hero may
-// fight. Whether one has noticed the hero yet depends on where the level's
-// monsters happened to stand; the hero's own view of them does not.
-inline Actor* nearestMonsterToFight(const Player& hero) {
-    Actor* best = nullptr;
+// The nearest entity of the hero's level that passes the test.
+template <typename T, typename Test>
+inline T* nearestOnLevel(const Player& hero, Test test) {
+    T* best = nullptr;
     float bestGap = 0.0f;
     for (const auto& slot : gGame->entityTable()) {
-        auto* actor = dynamic_cast<Actor*>(slot.entity);
-        if (!actor || actor->npc() || actor->isDead() || actor->position().level != hero.position().level ||
-            !hero.isEnemy(actor) || !canBeStruck(*actor))
-            continue;
-        const Vec2 d = hero.position().offsetTo(actor->position());
+        auto* found = dynamic_cast<T*>(slot.entity);
+        if (!found || found->position().level != hero.position().level || !test(*found)) continue;
+        const Vec2 d = hero.position().offsetTo(found->position());
         const float gap = d.x * d.x + d.y * d.y;
         if (!best || gap < bestGap) {
-            best = actor;
+            best = found;
             bestGap = gap;
         }
     }
     return best;
+}
+
+// The living monster of the hero's level nearest the hero that the hero may
+// fight. Whether one has noticed the hero yet depends on where the level's
+// monsters happened to stand; the hero's own view of them does not.
+inline Actor* nearestMonsterToFight(const Player& hero) {
+    return nearestOnLevel<Actor>(hero, [&hero](const Actor& actor) {
+        return !actor.npc() && !actor.isDead() && hero.isEnemy(&actor) && canBeStruck(actor);
+    });
 }

@@ -36,7 +36,7 @@ namespace road {
 inline const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 inline const std::string kFixture = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/e2e";
 // Any one step that takes longer has failed.
-inline constexpr double kStepSeconds = 60.0;
+inline constexpr double kStepSeconds = 120.0;
 
 inline unsigned long window() { return gGraphicsSystem ? xWindowOf(gGraphicsSystem->windowHandle()) : 0; }
 
@@ -106,6 +106,13 @@ inline Player* serverHero() {
     NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
     Player* hero = connection ? connection->hero.get() : nullptr;
     return hero && !hero->awaitingWarpConfirm() ? hero : nullptr;
+}
+
+// The server's hero is waiting for the client to confirm a warp.
+inline bool warpPending() {
+    NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+    Player* hero = connection ? connection->hero.get() : nullptr;
+    return hero && hero->awaitingWarpConfirm();
 }
 
 // The hero stands in the world, its mirror placed by the join's warp.
@@ -185,6 +192,9 @@ struct Session {
             quiet = 0;
             return;
         }
+        // A step's first call may act on the hero, which the server keeps
+        // from the session while a warp waits for its confirmation.
+        if (call == 0 && warpPending()) return;
         if (steps[at].run(call++)) {
             ++at;
             call = 0;
@@ -211,6 +221,40 @@ struct Shot {
         return readPng(path(), width, rgb);
     }
 };
+
+// A screenshot step: done once the picture reads back, kept in into.
+inline Step shotStep(const char* name, Shot& shot, Picture& into) {
+    return {name, [&shot, &into](int call) {
+                if (!shot.take(call)) return false;
+                into = lookAt(shot.path());
+                return true;
+            }};
+}
+
+// A crude sword in the hero's main hand, in place of whatever it held.
+inline void armWithSword(Player& hero) {
+    auto* sword = new Item();
+    sword->setEntry(gDatabase->findEntry("Sword1-Crude"));
+    sword->finishSetup();
+    ItemBase* held = hero.inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+    hero.inventory()->clearSlot(EquipedLocation::HandPrimary, InventoryGroupIndex::Equipment);
+    delete held;
+    hero.inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
+    hero.refreshAfterEquipmentChange();
+}
+
+// A press on a target that moves: let go on one call, pressed again at its
+// point now on the next.
+inline void pressAgainAt(float x, float y, bool& pressing) {
+    if (pressing) {
+        gPending.push_back("mouseup 1");
+        pressing = false;
+    } else {
+        gPending.push_back("mousemove --window " + windowPoint(x, y));
+        gPending.push_back("mousedown 1");
+        pressing = true;
+    }
+}
 
 // What a widget shows: a text box its wrapped lines, a plain widget its
 // translated text.

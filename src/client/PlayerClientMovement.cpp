@@ -168,6 +168,9 @@ void PlayerClient::planPath(const WorldPosition& from) {
     path.stepCount = 0;
     path.currentStep = 0;
     bool found = false;
+    // The finder reads the hero's own radius; it must be the one each step is
+    // tested with, or the plan runs along cells the step check refuses.
+    if (!(radius() > 0.0f)) setRadius(getRadius());
     if (gPathFinder) {
         found = gPathFinder->findPath(this, from, destination, target, kMoveMask, &path, nullptr);
         // Across a level border the finder reckons from the hero's level.

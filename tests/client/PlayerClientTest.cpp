@@ -1,8 +1,9 @@
 // The local hero's frame on a running local game: the area notices, the
-// last minute's ticks, a walk at no speed, a step that is taken away, a
-// target that is too far and a hero that dies.
+// last minute's ticks, a walk at no speed, a step that is taken away, a walk
+// round a bulky entity, a target that is too far and a hero that dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -195,6 +196,45 @@ TEST_F(PlayerClientTest, AStepThatFailsTheTestDropsTheWalk) {
     for (int i = 0; i < 100; ++i) hero_->update(kFrame);
     EXPECT_NEAR(hero_->position().x, goal.x, 0.01f);
     EXPECT_NEAR(hero_->position().y, goal.y, 0.01f);
+}
+
+TEST_F(PlayerClientTest, AWalkStraightThroughABulkyEntityGoesRoundIt) {
+    // A stretch of the town clear for eleven cells by five.
+    WorldPosition start = home_;
+    bool clear = false;
+    for (int32_t row = 0; row < 20 && !clear; ++row) {
+        start = offsetFrom(home_, -160.0f, float(row - 10) * 32.0f);
+        snapToGrid(start.x, start.y);
+        clear = true;
+        for (int32_t cell = 0; cell <= 10 && clear; ++cell)
+            for (int32_t across = -2; across <= 2 && clear; ++across)
+                clear = hero_->testPosition(offsetFrom(start, float(cell) * 32.0f, float(across) * 32.0f),
+                                            PlayerClient::kMoveMask);
+    }
+    ASSERT_TRUE(clear);
+    hero_->teleportTo(start);
+    // The hero's mirror as wide as the sample content's heroes.
+    hero_->tableEntity()->setRadius(16.0f);
+    // As wide as a lifestone, on the straight way's fourth cell: its bulk
+    // refuses the cells beside it as well as its own.
+    EntityClient& stone = spare();
+    stone.setSolid(true);
+    stone.setSolidType(0);
+    stone.setRadius(24.0f);
+    const WorldPosition middle = offsetFrom(start, 128.0f, 0.0f);
+    stone.storePosition(middle);
+    stone.storeOrigin(middle);
+    const WorldPosition goal = offsetFrom(start, 256.0f, 0.0f);
+    hero_->moveTo(goal);
+    float closest = 1e9f;
+    for (int i = 0; i < 200; ++i) {
+        hero_->update(kFrame);
+        closest = std::min(closest, vec2Length(hero_->position().offsetTo(middle)));
+    }
+    EXPECT_NEAR(hero_->position().x, goal.x, 0.01f);
+    EXPECT_NEAR(hero_->position().y, goal.y, 0.01f);
+    EXPECT_GE(closest, hero_->getRadius() + stone.radius()) << "never inside the bulk";
+    stone.setSolid(false);
 }
 
 // Walls over the whole level but for a winding corridor one cell wide: rows

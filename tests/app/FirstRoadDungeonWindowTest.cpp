@@ -6,8 +6,9 @@
 // level's nearest monsters strike three of them dead (the level's living
 // monsters fall on the server) and a click on a closed chest opens it; in
 // the kiln a click on the ground of a trap walks the hero onto it and
-// springs it. Each step waits for what it needs, never for a fixed time,
-// and takes a screenshot through the Print Screen key.
+// springs it, and a click on the lever outside the kiln's vault pulls it and
+// opens the vault's door. Each step waits for what it needs, never for a
+// fixed time, and takes a screenshot through the Print Screen key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,10 +34,14 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
+#include "server/Spawner.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
+#include "server/objects/Door.h"
 #include "server/objects/GroundTrap.h"
 #include "server/objects/Item.h"
+#include "server/objects/Trigger.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -101,12 +106,13 @@ struct Seen {
     int32_t monstersBefore = -1, monstersAfter = -1, kills = 0;
     bool chestClosedBefore = false, chestClosedAfter = true;
     bool trapFiredBefore = true, trapFiredAfter = false;
-    Picture chest, trap;
+    bool vaultShutBefore = false, leverUsed = false, vaultOpenAfter = false;
+    Picture chest, trap, vault;
 };
 
 }  // namespace
 
-TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChestAndSpringsATrap) {
+TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChestSpringsATrapAndPullsALever) {
     if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
     PrivateDisplay display;
     ASSERT_TRUE(display.ok());
@@ -119,7 +125,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     bool pressing = false;
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
-    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
+    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1, leverNumber = -1, vaultNumber = -1;
     WorldPosition trapPlace;
 
     Session session;
@@ -359,6 +365,44 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              return false;
          }},
         shotStep("the trap's screenshot", shot, seen.trap),
+        {"beside the lever outside the kiln's vault",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             // The vault's block is filled at once rather than walked to.
+             for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
+                 gGame->spawner().populateCell(kilnLevel, cell, 0);
+             const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
+             const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
+             Trigger* lever =
+                 nearestOnLevel<Trigger>(*hero, [&](const Trigger& t) { return t.getEntry() == leverEntry; });
+             Door* vault = nearestOnLevel<Door>(*hero, [&](const Door& d) { return d.getEntry() == vaultEntry; });
+             if (!lever || !vault) return false;
+             leverNumber = lever->entityNumber();
+             vaultNumber = vault->entityNumber();
+             standBeside(*hero, lever->position(), 3.0f);
+             return true;
+         }},
+        {"a click on the lever opens the vault's door",
+         [&](int call) {
+             auto* lever = dynamic_cast<Trigger*>(gGame->getEntity(leverNumber));
+             auto* vault = dynamic_cast<Door*>(gGame->getEntity(vaultNumber));
+             Player* hero = serverHero();
+             if (!lever || !vault || !hero || !heroPlaced()) return false;
+             hero->setHealth(hero->maxHealth());
+             // The lever claims the door once the hero stands near.
+             if (lever->triggerName().empty() || vault->requiresKey() != lever->triggerName()) return false;
+             if (!lever->used() && vault->state() == DoorState::Closed && vault->solid()) seen.vaultShutBefore = true;
+             seen.leverUsed = lever->used();
+             seen.vaultOpenAfter = vault->state() == DoorState::Open && !vault->solid();
+             if (seen.leverUsed && seen.vaultOpenAfter) return true;
+             // A click now and then starts no walk: it is clicked again; a
+             // lever off the screen is stood beside again.
+             if (!lever->used() && call % 150 == 0 && !clickEntity(leverNumber))
+                 standBeside(*hero, lever->position(), 3.0f);
+             return false;
+         }},
+        shotStep("the vault's screenshot", shot, seen.vault),
     };
     DriverOptions options;
     options.baseFolder = kContent;
@@ -407,4 +451,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     EXPECT_FALSE(seen.trapFiredBefore);
     EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
     EXPECT_GT(seen.trap.variance, 1.0);
+    EXPECT_TRUE(seen.vaultShutBefore) << "the vault stood shut before the lever";
+    EXPECT_TRUE(seen.leverUsed) << "the lever was pulled on the server";
+    EXPECT_TRUE(seen.vaultOpenAfter) << "the vault's door opened on the server";
+    EXPECT_GT(seen.vault.variance, 1.0);
 }

@@ -191,12 +191,14 @@ ObjectDoorKilnVault {
 }
 
 // The lever outside the kiln's vault: it links itself to the vault door
-// when a hero first comes near.
+// when a hero first comes near. A click pulls it at once: a plain usable
+// object is only begun on, and a lever has nothing to begin.
 TriggerKilnVaultLever {
     ObjectType Trigger
     ModelName Models/Props/lever.mdl
     Radius 6
     RandomTriggerDistance 160
+    ToggleUsableObject 1
 }
 
 // A torch on its stand: it flickers, blows out in wind and rain, catches

@@ -320,8 +320,12 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
                  hero->warpTo(WorldPosition{kiln->index, 1536.0f, 1536.0f, true});
                  return false;
              }
-             // The next step waits for a trap of the kiln's blocks itself.
-             return heroPlaced() && hero->position().level == kilnLevel && call > 30;
+             if (!heroPlaced() || hero->position().level != kilnLevel || call < 30) return false;
+             // The kiln's blocks are filled at once rather than walked to:
+             // its traps, its lever and its vault stand from now on.
+             for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
+                 gGame->spawner().populateCell(kilnLevel, cell, 0);
+             return true;
          }},
         {"a click on a ground trap's ground walks the hero onto it and springs it",
          [&](int call) {
@@ -369,9 +373,6 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
          [&](int) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
-             // The vault's block is filled at once rather than walked to.
-             for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
-                 gGame->spawner().populateCell(kilnLevel, cell, 0);
              const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
              const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
              Trigger* lever =

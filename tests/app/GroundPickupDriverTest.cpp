@@ -3,11 +3,9 @@
 // server drops a pile of gold or a dagger a few cells from the hero, and one
 // press at its point of the screen, through the real input, walks the hero
 // there and picks it up: the hero's money or bags grow and the ground entity
-// goes. Nothing vanishes on the way. The log stays clean.
-//
-// Held back until the hero's walk to a thing beside a wide prop gets there:
-// the planner's road takes a cell that the step's own test finds blocked by
-// the prop's radius, so the hero stands and the walk-to-pick-up never ends.
+// goes. Nothing vanishes on the way. The log stays clean. A piece beside a
+// wide prop is the case that once stood the hero still: the planner's road
+// took a cell that each step's own test found blocked by the prop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,7 +65,7 @@ struct Outcome {
 };
 }  // namespace
 
-TEST(GroundPickupOnContent, DISABLED_OnePressOnGoldOrAnItemPicksItUpEveryTime) {
+TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
@@ -137,8 +135,21 @@ TEST(GroundPickupOnContent, DISABLED_OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                 // (it fades in first) and where nothing else is picked.
                 const EntityClient* shown = gGameClient->getEntity(ground);
                 if (!shown || shown->getCursorType(true, false) != 23) return;
-                const EntityClient* under = client->pickEntity(x, y, client->hero.get(), false);
-                if (under != shown) return;
+                // Where another thing overlaps the piece's middle, a player
+                // aims at a part of it that shows.
+                const ScreenRect box = client->getEntityScreenRect(*shown);
+                bool found = client->pickEntity(x, y, client->hero.get(), false) == shown;
+                for (int32_t i = 0; i < 25 && !found; ++i) {
+                    const int32_t px = int32_t(box.left + (box.right - box.left) * (0.1f + 0.2f * float(i % 5)));
+                    const int32_t py = int32_t(box.top + (box.bottom - box.top) * (0.1f + 0.2f * float(i / 5)));
+                    if (px < 0 || py < 0 || px >= 640 || py >= 480) continue;
+                    if (client->pickEntity(px, py, client->hero.get(), false) == shown) {
+                        x = px;
+                        y = py;
+                        found = true;
+                    }
+                }
+                if (!found) return;
                 {
                     const EntityClient* m = gGameClient->getEntity(ground);
                     const EntityClient* p = client->pickEntity(x, y, client->hero.get(), false);

@@ -69,8 +69,8 @@ TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {
                 secondHero = runDriverAction("@wait players 2");
                 runDriverAction("@fight");
                 heldWithoutMonster = h.buttonHeld;
-                // Away from the lifestone beside the start, whose bulk the
-                // walk to a monster may not go round.
+                // Off the start, beside which the lifestone stands, so the
+                // monsters placed round the hero find room.
                 runDriverAction("@walk 0 3");
                 step = Step::Away;
                 return;

@@ -132,6 +132,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
         return false;
     };
 
+    bool keepWhole = true;
     Session session;
     session.steps = {
         {"a quick start puts the hero in town",
@@ -274,6 +275,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              if (!hero || shown("SkillTree")) return false;
              if (hero->isDead()) seen.fellEarly = true;
              if (call == 0) {
+                 keepWhole = false;
                  Actor* next = monsterNear(*hero, killSpot);
                  if (!next) return false;
                  killer = next->entityNumber();
@@ -369,7 +371,13 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
     // Print Screen writes PNG files the test reads back.
     options.script = {"r_screenshotType 1"};
     options.frames = 100000000;
-    options.afterFrame = [&](int) { session.frame(); };
+    options.afterFrame = [&](int) {
+        // Until it is weakened to fall, the hero is kept whole every frame,
+        // between the steps too: woken monsters soon kill a new hero.
+        if (keepWhole)
+            if (Player* hero = joinedHero(); hero && !hero->isDead()) hero->setHealth(hero->maxHealth());
+        session.frame();
+    };
     // The same world and the same draws on every run.
     gSystems.options.randomSeed = 3;
     const DriverResult run = runDriver(options);

@@ -108,10 +108,15 @@ inline Player* serverHero() {
     return hero && !hero->awaitingWarpConfirm() ? hero : nullptr;
 }
 
+// The server's hero of this program's own player, warped or not.
+inline Player* joinedHero() {
+    NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+    return connection ? connection->hero.get() : nullptr;
+}
+
 // The server's hero is waiting for the client to confirm a warp.
 inline bool warpPending() {
-    NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
-    Player* hero = connection ? connection->hero.get() : nullptr;
+    Player* hero = joinedHero();
     return hero && hero->awaitingWarpConfirm();
 }
 

@@ -21,6 +21,7 @@
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
+#include "app/TownPassage.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -50,26 +51,6 @@ namespace {
 using namespace road;
 
 constexpr int32_t kKills = 3;
-// The level direction each side of a level faces (top, left, right, bottom).
-constexpr int32_t kDirectionOfSide[4] = {1, 7, 3, 5};
-
-// A point of the town's bottleneck block beside the gate that marks its
-// middle, depth blocks in from the passage side (negative: beyond it).
-WorldPosition acrossPassage(int32_t side, int32_t place, float depth) {
-    const float bw = gGameData->blockWidth, bh = gGameData->blockHeight;
-    const float along = float(place) + 0.85f;
-    switch (side) {
-        case 0:
-            return WorldPosition{0, along * bw, gLevelHeightUnits - depth * bh, true};
-        case 1:
-            return WorldPosition{0, depth * bw, along * bh, true};
-        case 2:
-            return WorldPosition{0, gLevelWidthUnits - depth * bw, along * bh, true};
-        default:
-            return WorldPosition{0, along * bw, depth * bh, true};
-    }
-}
-
 // The level's living monsters; the level fills further blocks as the hero
 // comes near them, so the fight's count is kept over the monsters that were
 // there when it began.

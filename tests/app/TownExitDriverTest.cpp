@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/TownPassage.h"
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
@@ -25,26 +26,6 @@
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 constexpr int kFrames = 1500;
-// The level direction each side of a level faces (top, left, right, bottom).
-constexpr int32_t kDirectionOfSide[4] = {1, 7, 3, 5};
-
-// A point of the bottleneck's block beside the gate that marks its middle,
-// depth blocks in from the passage side (negative: beyond it, in the next
-// level's frame).
-WorldPosition acrossPassage(int32_t side, int32_t place, float depth) {
-    const float bw = gGameData->blockWidth, bh = gGameData->blockHeight;
-    const float along = float(place) + 0.85f;
-    switch (side) {
-        case 0:
-            return WorldPosition{0, along * bw, gLevelHeightUnits - depth * bh, true};
-        case 1:
-            return WorldPosition{0, depth * bw, along * bh, true};
-        case 2:
-            return WorldPosition{0, gLevelWidthUnits - depth * bw, along * bh, true};
-        default:
-            return WorldPosition{0, along * bw, depth * bh, true};
-    }
-}
 }  // namespace
 
 TEST(TownExitOnContent, APressBeyondTheGateWalksTheHeroIntoTheNextLevel) {

@@ -317,7 +317,11 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
                      return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything() &&
                             std::find(passedOver.begin(), passedOver.end(), t.entityNumber()) == passedOver.end();
                  });
-                 if (!trap) return false;
+                 // Every trap passed over: each is tried again.
+                 if (!trap) {
+                     passedOver.clear();
+                     return false;
+                 }
                  trapNumber = trap->entityNumber();
                  trapPlace = trap->position();
                  trapFrom = call;

@@ -143,20 +143,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.townLevel = townStart.level;
              return true;
          }},
-        {"to the heath, a sword in hand and a level nearly earned",
-         // The town holds no monster: the test puts the hero on the heath.
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 armWithSword(*hero);
-                 const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
-                 if (!heath) return false;
-                 hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
-                 return false;
-             }
-             return heroPlaced() && hero->position().level != townStart.level;
-         }},
+        toTheHeathArmed("to the heath, a sword in hand and a level nearly earned", townStart),
         {"beside a monster",
          [&](int) {
              Player* hero = serverHero();

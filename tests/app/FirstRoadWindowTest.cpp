@@ -217,21 +217,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
          }},
         shotStep("the walk's screenshot", shot, seen.walked),
-        {"to the heath, a sword in hand",
-         // The town holds no monster; the walk to the heath is the world
-         // map's and the gates', so the test puts the hero there.
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 armWithSword(*hero);
-                 const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
-                 if (!heath) return false;
-                 hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
-                 return false;
-             }
-             return heroPlaced() && hero->position().level != townStart.level;
-         }},
+        toTheHeathArmed("to the heath, a sword in hand", townStart),
         shotStep("the road's screenshot", shot, seen.beyond),
         {"beside a monster",
          [&](int) {

@@ -22,6 +22,7 @@
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Spawner.h"
+#include "server/WorldSetup.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Door.h"
 #include "server/objects/Trigger.h"
@@ -35,15 +36,6 @@ constexpr int kFrames = 2000;
 // pressed again.
 constexpr int kPressFrames = 300;
 
-template <class T>
-T* findOnLevel(int32_t level, const char* entryName) {
-    const DatabaseEntry* entry = gDatabase->findEntry(entryName);
-    for (const EntitySlot& slot : gGame->entityTable())
-        if (auto* found = dynamic_cast<T*>(slot.entity);
-            found && found->position().level == level && found->getEntry() == entry)
-            return found;
-    return nullptr;
-}
 }  // namespace
 
 TEST(KilnLeverOnContent, APressOnTheLeverPullsItAndOpensTheVaultDoor) {

@@ -31,6 +31,8 @@
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIWidget.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
 
 namespace road {
 inline const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -246,6 +248,23 @@ inline void armWithSword(Player& hero) {
     delete held;
     hero.inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
     hero.refreshAfterEquipmentChange();
+}
+
+// A step that arms the hero and puts it on the heath, where the monsters
+// are (the town holds none); done once it stands off the town's level.
+inline Step toTheHeathArmed(const char* name, const WorldPosition& townStart) {
+    return {name, [&townStart](int call) {
+                Player* hero = serverHero();
+                if (!hero) return false;
+                if (call == 0) {
+                    armWithSword(*hero);
+                    const Level* heath = gWorld->findLevelOfArea(gDatabase->findEntry("AreaBrackenreach"));
+                    if (!heath) return false;
+                    hero->warpTo(WorldPosition{heath->index, 1536.0f, 1536.0f, true});
+                    return false;
+                }
+                return heroPlaced() && hero->position().level != townStart.level;
+            }};
 }
 
 // A press on a target that moves: let go on one call, pressed again at its

@@ -15,6 +15,7 @@
 #include "server/LevelRecord.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
+#include "server/WorldSetup.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Door.h"
 #include "server/objects/Trigger.h"
@@ -24,16 +25,6 @@
 #include "worldgen/World.h"
 
 namespace {
-
-template <class T>
-T* findOnLevel(int32_t level, const char* entryName) {
-    const DatabaseEntry* entry = gDatabase->findEntry(entryName);
-    for (const EntitySlot& slot : gGame->entityTable())
-        if (auto* found = dynamic_cast<T*>(slot.entity);
-            found && found->position().level == level && found->getEntry() == entry)
-            return found;
-    return nullptr;
-}
 
 void runFor(float seconds) {
     for (float t = 0.0f; t < seconds; t += 0.05f) gGame->update(0.05f);

@@ -1,6 +1,8 @@
 #pragma once
 // The small world of tests/fixtures/server/world with its database loaded,
 // seed 7; each test names the rows and start-up steps it needs.
+#include "engine/data/Database.h"
+#include "server/Game.h"
 #include "support/TestSupport.h"
 
 inline SystemsSetup smallWorldSetup() {
@@ -24,4 +26,15 @@ inline SystemsSetup smallGameSetup() {
     setup.rows = {"names", "listeners", "events", "gameData", "world", "spawnSystem", "game"};
     setup.steps = {"listeners"};
     return setup;
+}
+
+// The first entity of a kind made from the named entry on a level.
+template <class T>
+T* findOnLevel(int32_t level, const char* entryName) {
+    const DatabaseEntry* entry = gDatabase->findEntry(entryName);
+    for (const EntitySlot& slot : gGame->entityTable())
+        if (auto* found = dynamic_cast<T*>(slot.entity);
+            found && found->position().level == level && found->getEntry() == entry)
+            return found;
+    return nullptr;
 }

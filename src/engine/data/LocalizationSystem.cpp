@@ -120,13 +120,18 @@ void LocalizationSystem::setTranslateOn(bool on) {
     if (translateOn_.exchange(on) != on) ++revision_;
 }
 
+bool LocalizationSystem::followSettings(bool languageWhenOff) {
+    if (!varsCreated_ || !gUserVarSystem || !gUserVarSystem->ready) return false;
+    UserVar* translateVar = translateVar_.get();
+    setTranslateOn(translateVar && translateVar->intValue != 0);
+    if (!languageWhenOff && !translateOn_) return true;
+    UserVar* language = languageVar_.get();
+    if (language && language->value != currentLanguage_) reload();
+    return true;
+}
+
 uint32_t LocalizationSystem::revision() {
-    if (onMainThread() && varsCreated_ && gUserVarSystem && gUserVarSystem->ready) {
-        UserVar* translateVar = translateVar_.get();
-        setTranslateOn(translateVar && translateVar->intValue != 0);
-        UserVar* language = translateOn_ ? languageVar_.get() : nullptr;
-        if (language && language->value != currentLanguage_) reload();
-    }
+    if (onMainThread()) followSettings(false);
     return revision_.load();
 }
 
@@ -172,13 +177,7 @@ void LocalizationSystem::translate(std::u16string& text, bool pathOnly, int32_t 
             return;
         }
         if (mainThread) {
-            if (varsCreated_ && gUserVarSystem && gUserVarSystem->ready) {
-                UserVar* translateVar = translateVar_.get();
-                setTranslateOn(translateVar && translateVar->intValue != 0);
-                if (!pathOnly && !translateOn_) return;
-                UserVar* language = languageVar_.get();
-                if (language && language->value != currentLanguage_) reload();
-            }
+            if (followSettings(pathOnly) && !pathOnly && !translateOn_) return;
         } else if (!pathOnly && !translateOn_) {
             return;
         }

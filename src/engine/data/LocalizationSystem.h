@@ -128,6 +128,10 @@ public:
 private:
     bool onMainThread() const;
     void setTranslateOn(bool on);
+    // Main thread: takes the translate setting and reads a new language in
+    // (while translating is off, only when asked); false before the
+    // settings exist.
+    bool followSettings(bool languageWhenOff);
     // Takes the language of loc_language; a name that could leave the "Loc"
     // folder is refused and English used.
     void takeLanguage(const std::string& language);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
-PrintCapture::PrintCapture(std::initializer_list<int> kinds)
-    : kinds_(kinds), previousSink_(printSink()), previous_(current_) {
+PrintCapture::PrintCapture(std::initializer_list<int> kinds) : kinds_(kinds), previousSink_(printSink()) {
+    std::lock_guard<std::mutex> guard(currentLock_);
+    previous_ = current_;
     current_ = this;
     setPrintSink(&PrintCapture::collect);
 }
 
 PrintCapture::~PrintCapture() {
+    // Waits for a line another thread is collecting into this capture.
+    std::lock_guard<std::mutex> guard(currentLock_);
     current_ = previous_;
     setPrintSink(previousSink_);
 }
@@ -24,6 +27,7 @@ int32_t PrintCapture::countWith(const std::string& a, const std::string& b) cons
 }
 
 void PrintCapture::collect(int kind, const std::string& text) {
+    std::lock_guard<std::mutex> current(currentLock_);
     PrintCapture* capture = current_;
     if (!capture) return;
     if (std::find(capture->kinds_.begin(), capture->kinds_.end(), kind) == capture->kinds_.end()) return;

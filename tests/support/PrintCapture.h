@@ -2,7 +2,7 @@
 // Collects the messages of the asked kinds printed while it lives and puts the
 // earlier sink back when it goes. Captures nest: the newest one collects.
 // The loader thread prints too: the lines are kept under a lock, and read
-// as a copy.
+// as a copy; a capture goes only once no thread is collecting into it.
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -34,10 +34,11 @@ public:
 private:
     static void collect(int kind, const std::string& text);
 
+    static inline std::mutex currentLock_;
     static inline PrintCapture* current_ = nullptr;
     std::vector<int> kinds_;
     mutable std::mutex lock_;
     std::vector<std::string> lines_;
     PrintSink previousSink_;
-    PrintCapture* previous_;
+    PrintCapture* previous_ = nullptr;
 };

@@ -49,22 +49,7 @@ inline void* heapAllocateAligned(size_t size, size_t alignment) {
 inline void heapRelease(void* block) { std::free(block); }
 #endif
 
-// Block layout. The charged size is the classic one ((request + 11) & ~3), but
-// the real header is 16 bytes so that every block keeps the 16-byte alignment
-// operator new must give on x86-64:
-//   offset 0  u64  tally: (charged size << kCountBits) + 1
-//   offset 8  i32  category (always a valid one)
-//   offset 12 u32  distance from the heap block's start to this header
-//   offset 16      user data
-// Over mimalloc the header is where the heap's block starts (aligned blocks
-// are asked for with the header's room in front of the alignment), so a free
-// hands the header straight back without waiting on a read of it.
-struct BlockHeader {
-    uint64_t tally;
-    int32_t category;
-    uint32_t offset;
-};
-static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
+using namespace MemoryDetail;
 
 // AddressSanitizer sees the header as part of the heap's block, so a stray
 // write just in front of a block (an index of -1 or -2) would go unseen
@@ -78,42 +63,8 @@ inline void sealHeader(const BlockHeader*) {}
 inline void openHeader(const BlockHeader*) {}
 #endif
 
-// Each thread counts into words of its own, one per category for
-// allocations and one for releases: the byte count in the high bits, the
-// number of blocks in the low kCountBits, so one add counts both. Once the
-// thread holds kFlushBytes more than it has folded, it folds its words into
-// the shared counters, which keeps the peak ("max bytes") within that of
-// exact; a report folds in every thread's words as it reads them. Blocks
-// taken and given back in turn (most of the program's churn) never reach
-// it, so they fold only when either word reaches kFoldBytes, to keep its
-// block count from spilling into the bytes.
-constexpr int kCountBits = 24;
-constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
-constexpr int64_t kFlushBytes = 16 * 1024;
-constexpr int64_t kFlushAt = int64_t(kFlushBytes) << kCountBits;
-constexpr int64_t kFoldBytes = int64_t(64) << 20;
-constexpr uint64_t kFoldAt = uint64_t(kFoldBytes) << kCountBits;
-// A thread not yet in the list of counting threads (or gone from it at its
-// exit) keeps its words at kParked or above, so that its next count takes
-// the slow road, which lists it (or, at exit, folds the count at once).
-constexpr uint64_t kParked = uint64_t(1) << 63;
-// No heap gives this much; the bound keeps a block's tally under kParked.
-constexpr size_t kMaxRequest = size_t(1) << 38;
-// Fewer than 2^24 of the smallest blocks fit in kFoldBytes, so the block
-// count never spills into the bytes.
-static_assert(kFoldBytes / int64_t(chargedSize(0)) < int64_t(kCountMask), "a count must not spill into the bytes");
-static_assert(kFoldAt < kParked && kFlushBytes < kFoldBytes, "a parked word must always take the slow road");
-
-struct ThreadTally {
-    std::atomic<uint64_t> allocated[MemoryCategoryCount];
-    std::atomic<uint64_t> released[MemoryCategoryCount];
-    ThreadTally* next;
-    ThreadTally* prev;
-};
 enum class TallyState : uint8_t { Fresh, Listed, Gone };
 
-constinit thread_local ThreadTally tTally = {
-    {kParked, kParked, kParked, kParked, kParked}, {kParked, kParked, kParked, kParked, kParked}, nullptr, nullptr};
 constinit thread_local TallyState tState = TallyState::Fresh;
 
 // Written and read under gTallyLock only: a fold takes the lock once instead
@@ -130,7 +81,6 @@ SharedCounters gShared;
 // joins and leaves the list, a fold and a report read it.
 std::mutex gTallyLock;
 ThreadTally* gTallies = nullptr;
-std::atomic<bool> gTracking{true};
 std::atomic<int64_t> gBudget{0};
 
 const char* const kCategoryNames[MemoryCategoryCount] = {"Total", "General", "Sound", "Graphics", "Music"};
@@ -193,58 +143,11 @@ void joinTallies() {
     tState = TallyState::Listed;
 }
 
-// A count that reached a fold: the thread's first, a batch to fold, or one
-// after the thread left the list.
-__attribute__((noinline)) void settle(int category) {
-    if (tState == TallyState::Fresh) joinTallies();
-    uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
-    uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
-    if (tState == TallyState::Gone) {
-        std::lock_guard<std::mutex> lock(gTallyLock);
-        fold(category, allocated - kParked, released - kParked);
-        tTally.allocated[category].store(kParked, std::memory_order_relaxed);
-        tTally.released[category].store(kParked, std::memory_order_relaxed);
-        return;
-    }
-    // Under the lock, so that a report sees the words either here or folded.
-    std::lock_guard<std::mutex> lock(gTallyLock);
-    tTally.allocated[category].store(0, std::memory_order_relaxed);
-    tTally.released[category].store(0, std::memory_order_relaxed);
-    fold(category, allocated, released);
-}
-
-// This thread alone writes its words: a plain load and store suffice. Only
-// an allocation can raise the peak, so only it looks at what the thread
-// holds unfolded (the block counts in the low bits move that by less than
-// a byte).
-inline void countAllocation(int32_t category, uint64_t tally) {
-    std::atomic<uint64_t>& word = tTally.allocated[category];
-    const uint64_t sum = word.load(std::memory_order_relaxed) + tally;
-    word.store(sum, std::memory_order_relaxed);
-    const uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
-    if (sum >= kFoldAt || int64_t(sum - released) >= kFlushAt) settle(category);
-}
-
-inline void countRelease(int32_t category, uint64_t tally) {
-    std::atomic<uint64_t>& word = tTally.released[category];
-    const uint64_t sum = word.load(std::memory_order_relaxed) + tally;
-    word.store(sum, std::memory_order_relaxed);
-    if (sum >= kFoldAt) settle(category);
-}
-
-// One block of a request: its charged bytes and a count of one.
-constexpr uint64_t tallyOf(size_t size) { return (uint64_t(chargedSize(size)) << kCountBits) + 1; }
-
-// Fills in the header of a block just taken from the heap and counts it.
-inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {
-    if (uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) category = MemoryGeneral;
-    const uint64_t tally = tallyOf(size);
-    header->tally = tally;
-    header->category = category;
-    header->offset = offset;
+// A block of a checked build: the header sealed while the block lives.
+inline void* startSealedBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {
+    void* block = startBlock(header, offset, size, category);
     sealHeader(header);
-    if (gTracking.load(std::memory_order_relaxed)) countAllocation(category, tally);
-    return header + 1;
+    return block;
 }
 
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
@@ -263,56 +166,59 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
                                                        : heapAllocateAligned(size + lead, alignment);
     if (!raw) return nullptr;
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(raw) + lead) - 1;
-    return startBlock(header, static_cast<uint32_t>(lead - sizeof(BlockHeader)), size, category);
-#endif
-}
-
-// The common request, without the aligned road's tests.
-inline void* allocPlain(size_t size, int32_t category) {
-#if THORNVALE_HEAP_MIMALLOC
-    if (size > kMaxRequest) return nullptr;
-    void* raw = heapAllocate(size + sizeof(BlockHeader));
-    return raw ? startBlock(static_cast<BlockHeader*>(raw), 0, size, category) : nullptr;
-#else
-    return allocAligned(size, category, 0);
+    return startSealedBlock(header, static_cast<uint32_t>(lead - sizeof(BlockHeader)), size, category);
 #endif
 }
 
 }  // namespace
 
-void* allocMemory(size_t size, int32_t category) { return allocPlain(size, category); }
+constinit thread_local ThreadTally MemoryDetail::tTally = {
+    {kParked, kParked, kParked, kParked, kParked}, {kParked, kParked, kParked, kParked, kParked}, nullptr, nullptr};
+constinit std::atomic<bool> MemoryDetail::gTracking{true};
 
-// operator new's road: one call from it to the heap.
+// A count that reached a fold: the thread's first, a batch to fold, or one
+// after the thread left the list.
+void MemoryDetail::settle(int category) {
+    if (tState == TallyState::Fresh) joinTallies();
+    uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
+    uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
+    if (tState == TallyState::Gone) {
+        std::lock_guard<std::mutex> lock(gTallyLock);
+        fold(category, allocated - kParked, released - kParked);
+        tTally.allocated[category].store(kParked, std::memory_order_relaxed);
+        tTally.released[category].store(kParked, std::memory_order_relaxed);
+        return;
+    }
+    // Under the lock, so that a report sees the words either here or folded.
+    std::lock_guard<std::mutex> lock(gTallyLock);
+    tTally.allocated[category].store(0, std::memory_order_relaxed);
+    tTally.released[category].store(0, std::memory_order_relaxed);
+    fold(category, allocated, released);
+}
+
+void* MemoryDetail::allocAlignedBlock(size_t size, size_t alignment, int32_t category) {
+    return allocAligned(size, category, alignment);
+}
+
+#if !THORNVALE_HEAP_MIMALLOC
+void* allocMemory(size_t size, int32_t category) { return allocAligned(size, category, 0); }
+
 void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
-    return alignment <= alignof(std::max_align_t) ? allocPlain(size, category)
-                                                  : allocAligned(size, category, alignment);
+    return allocAligned(size, category, alignment);
 }
 
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
     openHeader(header);
-    if (gTracking.load(std::memory_order_relaxed)) {
-        const int32_t category = header->category;
-        countRelease(category, header->tally);
-    }
-#if THORNVALE_HEAP_MIMALLOC
-    heapRelease(header);
-#else
+    if (tracking()) countRelease(header->category, header->tally);
     heapRelease(reinterpret_cast<char*>(header) - header->offset);
-#endif
 }
 
+// The checked builds hold every sized delete to what the header says: a
+// size or heap that differs would make the normal builds miscount.
 void freeNewBlock(void* block, size_t size) {
     if (!block) return;
-#if THORNVALE_HEAP_MIMALLOC
-    // operator new counts every block as General with the tally of its
-    // request, and sized delete hands back that request.
-    if (gTracking.load(std::memory_order_relaxed)) countRelease(MemoryGeneral, tallyOf(size));
-    heapRelease(static_cast<BlockHeader*>(block) - 1);
-#else
-    // The checked builds hold every sized delete to what the header says:
-    // a size or heap that differs would make the normal builds miscount.
     const auto* header = static_cast<const BlockHeader*>(block) - 1;
     openHeader(header);
     if (header->category != MemoryGeneral || header->tally != tallyOf(size)) {
@@ -321,8 +227,8 @@ void freeNewBlock(void* block, size_t size) {
         std::abort();
     }
     freeMemory(block);
-#endif
 }
+#endif
 
 namespace MemorySystem {
 

@@ -7,6 +7,8 @@
 // sized delete (the program's containers and objects) the same way.
 // BM_HeaderRoomVsMimalloc pairs mimalloc asked for the header's 16 bytes
 // more with mimalloc as asked: the share of the ratio no counting can save.
+// BM_HeaderReadVsMimalloc adds the header's writes and, at each free, the
+// read of it a free without a size needs: the floor of freeMemory.
 // BM_TrackedVsGlibcMalloc pairs it with glibc's malloc
 // (target: at most 0.5). The unpaired runs are raw times with no target of
 // their own; their labels say so.
@@ -113,11 +115,13 @@ void* newAlloc(size_t n) { return allocMemoryAligned(n, 0, MemoryGeneral); }
 void sizedDelete(void* b, size_t n) { freeNewBlock(b, n); }
 
 // Ten passes of the pattern per round through the reference and through the
-// tracked allocator, paired over 21 rounds.
+// tracked allocator, paired over 21 rounds. The tests run over the system
+// heap, so this is where the roads over mimalloc are seen counting: a road
+// that counts must leave every block and byte it counted given back.
 template <typename RefAlloc, typename RefFree, typename Alloc = void* (*)(size_t),
           typename Free = void (*)(void*, size_t)>
 void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAlloc, RefFree refFree, const char* what,
-                       double target, Alloc alloc = trackedAlloc, Free release = trackedFree) {
+                       double target, Alloc alloc = trackedAlloc, Free release = trackedFree, bool counted = true) {
     std::vector<void*> blocks(p.sizes.size());
     std::vector<bool> freed(p.sizes.size());
     auto passes = [&](auto alloc, auto release) {
@@ -125,10 +129,16 @@ void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAl
             for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
         };
     };
+    const MemoryStats before = MemorySystem::stats(MemoryGeneral);
     for (auto _ : state) {
         PairedResult result = runPaired(21, passes(refAlloc, refFree), passes(alloc, release));
         reportPaired(state, result, 1e6, what, target);
     }
+    const MemoryStats after = MemorySystem::stats(MemoryGeneral);
+    const int64_t allocations = after.allocations - before.allocations;
+    if (after.bytes != before.bytes || allocations != after.deallocations - before.deallocations ||
+        (allocations > 0) != counted)
+        state.SkipWithError("the tracked counts do not match the blocks taken and given back");
 }
 }  // namespace
 
@@ -198,9 +208,40 @@ static void BM_HeaderRoomVsMimalloc(benchmark::State& state) {
     runTrackedAgainst(
         state, smallOnly ? smallPattern() : pattern(), mimallocAlloc, mimallocFree,
         smallOnly ? "mimalloc with header room / mimalloc, small blocks" : "mimalloc with header room / mimalloc", 1.15,
-        roomAlloc, roomFree);
+        roomAlloc, roomFree, false);
 }
 BENCHMARK(BM_HeaderRoomVsMimalloc)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The header written and read back as freeMemory does, with nothing
+// counted: what is left of the tracked ratio above this one is the
+// counting's. The sum keeps the read from being dropped.
+uint64_t gHeaderSum = 0;
+void* headerAlloc(size_t n) {
+    auto* header = static_cast<uint64_t*>(mi_malloc(n + 16));
+    header[0] = n;
+    header[1] = MemoryGeneral;
+    return header + 2;
+}
+void headerFree(void* b, size_t) {
+    auto* header = static_cast<uint64_t*>(b) - 2;
+    gHeaderSum += header[0] + header[1];
+    mi_free(header);
+}
+static void BM_HeaderReadVsMimalloc(benchmark::State& state) {
+    const bool smallOnly = state.range(0) != 0;
+    runTrackedAgainst(state, smallOnly ? smallPattern() : pattern(), mimallocAlloc, mimallocFree,
+                      smallOnly ? "mimalloc with a header read at free / mimalloc, small blocks"
+                                : "mimalloc with a header read at free / mimalloc",
+                      1.15, headerAlloc, headerFree, false);
+    benchmark::DoNotOptimize(gHeaderSum);
+}
+BENCHMARK(BM_HeaderReadVsMimalloc)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

@@ -129,15 +129,17 @@ void runTrackedAgainst(benchmark::State& state, const Pattern& p, RefAlloc refAl
             for (int i = 0; i < 10; ++i) onePass(p, blocks, freed, alloc, release);
         };
     };
-    const MemoryStats before = MemorySystem::stats(MemoryGeneral);
     for (auto _ : state) {
         PairedResult result = runPaired(21, passes(refAlloc, refFree), passes(alloc, release));
         reportPaired(state, result, 1e6, what, target);
     }
+    // One more pass, untimed, with nothing else allocating in between.
+    const MemoryStats before = MemorySystem::stats(MemoryGeneral);
+    onePass(p, blocks, freed, alloc, release);
     const MemoryStats after = MemorySystem::stats(MemoryGeneral);
-    const int64_t allocations = after.allocations - before.allocations;
-    if (after.bytes != before.bytes || allocations != after.deallocations - before.deallocations ||
-        (allocations > 0) != counted)
+    const int64_t expected = counted ? int64_t(p.sizes.size()) : 0;
+    if (after.bytes != before.bytes || after.allocations - before.allocations != expected ||
+        after.deallocations - before.deallocations != expected)
         state.SkipWithError("the tracked counts do not match the blocks taken and given back");
 }
 }  // namespace

@@ -102,6 +102,11 @@ void fold(int category, uint64_t allocated, uint64_t released) {
     raiseMax(gShared.maxBytes[MemoryTotal], gShared.bytes[MemoryTotal] += delta);
 }
 
+// The limit of an allocations word: see Memory.h.
+void setLimit(int category, uint64_t released) {
+    tTally.limit[category] = released + kFlushAt < kFoldAt ? released + kFlushAt : kFoldAt;
+}
+
 // At the thread's exit: its counts go to the shared counters and it leaves
 // the list before its words are freed. Anything it frees later (other
 // thread-local objects going) is folded one by one.
@@ -110,8 +115,9 @@ void leaveTallies() {
     for (int c = MemoryGeneral; c < MemoryCategoryCount; ++c) {
         fold(c, tTally.allocated[c].load(std::memory_order_relaxed),
              tTally.released[c].load(std::memory_order_relaxed));
-        tTally.allocated[c].store(kParked, std::memory_order_relaxed);
+        tTally.allocated[c].store(0, std::memory_order_relaxed);
         tTally.released[c].store(kParked, std::memory_order_relaxed);
+        tTally.limit[c] = 0;
     }
     if (tTally.prev) {
         tTally.prev->next = tTally.next;
@@ -131,10 +137,9 @@ void joinTallies() {
     (void)&leaver;
     std::lock_guard<std::mutex> lock(gTallyLock);
     for (int c = MemoryGeneral; c < MemoryCategoryCount; ++c) {
-        tTally.allocated[c].store(tTally.allocated[c].load(std::memory_order_relaxed) - kParked,
-                                  std::memory_order_relaxed);
-        tTally.released[c].store(tTally.released[c].load(std::memory_order_relaxed) - kParked,
-                                 std::memory_order_relaxed);
+        const uint64_t released = tTally.released[c].load(std::memory_order_relaxed) - kParked;
+        tTally.released[c].store(released, std::memory_order_relaxed);
+        setLimit(c, released);
     }
     tTally.prev = nullptr;
     tTally.next = gTallies;
@@ -173,27 +178,31 @@ void* allocAligned(size_t size, int32_t category, size_t alignment) {
 }  // namespace
 
 constinit thread_local ThreadTally MemoryDetail::tTally = {
-    {kParked, kParked, kParked, kParked, kParked}, {kParked, kParked, kParked, kParked, kParked}, nullptr, nullptr};
+    {0, 0, 0, 0, 0}, {kParked, kParked, kParked, kParked, kParked}, {0, 0, 0, 0, 0}, nullptr, nullptr};
 constinit std::atomic<bool> MemoryDetail::gTracking{true};
 
 // A count that reached a fold: the thread's first, a batch to fold, or one
 // after the thread left the list.
 void MemoryDetail::settle(int category) {
     if (tState == TallyState::Fresh) joinTallies();
-    uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
+    const uint64_t allocated = tTally.allocated[category].load(std::memory_order_relaxed);
     uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
     if (tState == TallyState::Gone) {
         std::lock_guard<std::mutex> lock(gTallyLock);
-        fold(category, allocated - kParked, released - kParked);
-        tTally.allocated[category].store(kParked, std::memory_order_relaxed);
+        fold(category, allocated, released - kParked);
+        tTally.allocated[category].store(0, std::memory_order_relaxed);
         tTally.released[category].store(kParked, std::memory_order_relaxed);
         return;
     }
-    // Under the lock, so that a report sees the words either here or folded.
-    std::lock_guard<std::mutex> lock(gTallyLock);
-    tTally.allocated[category].store(0, std::memory_order_relaxed);
-    tTally.released[category].store(0, std::memory_order_relaxed);
-    fold(category, allocated, released);
+    if (allocated >= kFoldAt || released >= kFoldAt || int64_t(allocated - released) >= kFlushAt) {
+        // Under the lock, so that a report sees the words either here or folded.
+        std::lock_guard<std::mutex> lock(gTallyLock);
+        tTally.allocated[category].store(0, std::memory_order_relaxed);
+        tTally.released[category].store(0, std::memory_order_relaxed);
+        fold(category, allocated, released);
+        released = 0;
+    }
+    setLimit(category, released);
 }
 
 void* MemoryDetail::allocAlignedBlock(size_t size, size_t alignment, int32_t category) {

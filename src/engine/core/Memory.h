@@ -55,7 +55,10 @@ static_assert(sizeof(BlockHeader) == 16, "header must keep 16-byte alignment");
 // exact; a report folds in every thread's words as it reads them. Blocks
 // taken and given back in turn (most of the program's churn) never reach
 // it, so they fold only when either word reaches kFoldBytes, to keep its
-// block count from spilling into the bytes.
+// block count from spilling into the bytes. An allocation compares its word
+// with one limit only: the releases word as last seen plus kFlushBytes
+// (releases only lower what the thread holds, so the limit is never late),
+// or kFoldBytes if that is lower.
 constexpr int kCountBits = 24;
 constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
 constexpr int64_t kFlushBytes = 16 * 1024;
@@ -63,8 +66,9 @@ constexpr int64_t kFlushAt = int64_t(kFlushBytes) << kCountBits;
 constexpr int64_t kFoldBytes = int64_t(64) << 20;
 constexpr uint64_t kFoldAt = uint64_t(kFoldBytes) << kCountBits;
 // A thread not yet in the list of counting threads (or gone from it at its
-// exit) keeps its words at kParked or above, so that its next count takes
-// the slow road, which lists it (or, at exit, folds the count at once).
+// exit) keeps its releases at kParked or above and its limits at 0, so that
+// its next count takes the slow road, which lists it (or, at exit, folds the
+// count at once).
 constexpr uint64_t kParked = uint64_t(1) << 63;
 // No heap gives this much; the bound keeps a block's tally under kParked.
 constexpr size_t kMaxRequest = size_t(1) << 38;
@@ -76,6 +80,8 @@ static_assert(kFoldAt < kParked && kFlushBytes < kFoldBytes, "a parked word must
 struct ThreadTally {
     std::atomic<uint64_t> allocated[MemoryCategoryCount];
     std::atomic<uint64_t> released[MemoryCategoryCount];
+    // Read and written by the thread alone.
+    uint64_t limit[MemoryCategoryCount];
     ThreadTally* next;
     ThreadTally* prev;
 };
@@ -86,8 +92,8 @@ struct ThreadTally {
 extern constinit thread_local ThreadTally tTally __attribute__((tls_model("initial-exec")));
 extern constinit std::atomic<bool> gTracking;
 
-// A count that reached a fold: the thread's first, a batch to fold, or one
-// after the thread left the list.
+// A count that reached its limit: the thread's first, one that may need a
+// fold, or one after the thread left the list.
 [[gnu::noinline, gnu::cold]] void settle(int category);
 
 // One block of a request: its charged bytes and a count of one.
@@ -95,14 +101,12 @@ constexpr uint64_t tallyOf(size_t size) { return (uint64_t(chargedSize(size)) <<
 
 // This thread alone writes its words: a plain load and store suffice. Only
 // an allocation can raise the peak, so only it looks at what the thread
-// holds unfolded (the block counts in the low bits move that by less than
-// a byte).
+// holds unfolded, through its limit.
 inline void countAllocation(int32_t category, uint64_t tally) {
     std::atomic<uint64_t>& word = tTally.allocated[category];
     const uint64_t sum = word.load(std::memory_order_relaxed) + tally;
     word.store(sum, std::memory_order_relaxed);
-    const uint64_t released = tTally.released[category].load(std::memory_order_relaxed);
-    if (__builtin_expect(sum >= kFoldAt || int64_t(sum - released) >= kFlushAt, 0)) settle(category);
+    if (__builtin_expect(sum >= tTally.limit[category], 0)) settle(category);
 }
 
 inline void countRelease(int32_t category, uint64_t tally) {
@@ -112,7 +116,7 @@ inline void countRelease(int32_t category, uint64_t tally) {
     if (__builtin_expect(sum >= kFoldAt, 0)) settle(category);
 }
 
-inline bool tracking() { return gTracking.load(std::memory_order_relaxed); }
+inline bool tracking() { return __builtin_expect(gTracking.load(std::memory_order_relaxed), true); }
 
 // Fills in the header of a block just taken from the heap and counts it.
 inline void* startBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {

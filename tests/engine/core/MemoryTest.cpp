@@ -146,6 +146,32 @@ TEST(Memory, PeakOfAGrowthSurvivesItsRelease) {
     EXPECT_GE(after.maxBytes, before.bytes + grown - 16 * 1024);
 }
 
+// A thread that first gives back another thread's blocks holds less than
+// nothing; its growth after that must still reach the peak and the counts.
+TEST(Memory, GrowthAfterFreeingAnotherThreadsBlocksRaisesThePeak) {
+    const MemoryStats before = MemorySystem::stats(MemoryGraphics);
+    constexpr int kBlocks = 2048;
+    const int64_t charged = int64_t(chargedSize(200));
+    std::vector<void*> blocks(kBlocks);
+    for (void*& b : blocks) b = allocMemory(200, MemoryGraphics);
+    MemoryStats held{};
+    std::thread([&] {
+        for (void* b : blocks) freeMemory(b);
+        std::vector<void*> own(2 * kBlocks);
+        for (void*& b : own) b = allocMemory(200, MemoryGraphics);
+        for (void* b : own) freeMemory(b);
+        held = MemorySystem::stats(MemoryGraphics);
+    }).join();
+    // No report ran at the top, so the peak is the counting's own; each of
+    // the two threads may hold up to 16 KiB unfolded.
+    EXPECT_GE(held.maxBytes, before.bytes + 2 * kBlocks * charged - 32 * 1024);
+    EXPECT_EQ(held.bytes, before.bytes);
+    const MemoryStats after = MemorySystem::stats(MemoryGraphics);
+    EXPECT_EQ(after.allocations, before.allocations + 3 * kBlocks);
+    EXPECT_EQ(after.deallocations, before.deallocations + 3 * kBlocks);
+    EXPECT_EQ(after.bytes, before.bytes);
+}
+
 // Blocks taken and given back in turn far past what one count word holds
 // between folds: every block and byte is still counted.
 TEST(Memory, LongChurnKeepsExactCounts) {

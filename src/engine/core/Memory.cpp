@@ -39,7 +39,6 @@ inline void* heapAllocate(size_t size) { return mi_malloc(size); }
 inline void* heapAllocateAlignedAt(size_t size, size_t alignment, size_t offset) {
     return mi_malloc_aligned_at(size, alignment, offset);
 }
-inline void heapRelease(void* block) { mi_free(block); }
 #else
 inline void* heapAllocate(size_t size) { return std::malloc(size); }
 inline void* heapAllocateAligned(size_t size, size_t alignment) {
@@ -58,7 +57,7 @@ using namespace MemoryDetail;
 #if THORNVALE_GUARD_HEADERS
 inline void sealHeader(const BlockHeader* header) { ASAN_POISON_MEMORY_REGION(header, sizeof(BlockHeader)); }
 inline void openHeader(const BlockHeader* header) { ASAN_UNPOISON_MEMORY_REGION(header, sizeof(BlockHeader)); }
-#else
+#elif !THORNVALE_HEAP_MIMALLOC
 inline void sealHeader(const BlockHeader*) {}
 inline void openHeader(const BlockHeader*) {}
 #endif
@@ -148,12 +147,14 @@ void joinTallies() {
     tState = TallyState::Listed;
 }
 
+#if !THORNVALE_HEAP_MIMALLOC
 // A block of a checked build: the header sealed while the block lives.
 inline void* startSealedBlock(BlockHeader* header, uint32_t offset, size_t size, int32_t category) {
     void* block = startBlock(header, offset, size, category);
     sealHeader(header);
     return block;
 }
+#endif
 
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
     if (size > kMaxRequest) return nullptr;

@@ -26,7 +26,7 @@ int32_t GraphicsSystem::makeZeroTexture(int32_t width, int32_t height) {
     const std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
     // Zeros read the same in either byte order; handed over as BGRA, a
     // software driver keeps the texture in the window's own order, so the
-    // copies from the back buffer convert no pixels.
+    // copies from the back buffer swap no channels.
     return uploadTexture(zeros.data(), width, height, GL_BGRA, 1);
 }
 

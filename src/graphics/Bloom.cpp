@@ -24,7 +24,10 @@ const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
 int32_t GraphicsSystem::makeZeroTexture(int32_t width, int32_t height) {
     const std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
-    return uploadTexture(zeros.data(), width, height, GL_RGBA, 1);
+    // Zeros read the same in either byte order; handed over as BGRA, a
+    // software driver keeps the texture in the window's own order, so the
+    // copies from the back buffer swap no channels.
+    return uploadTexture(zeros.data(), width, height, GL_BGRA, 1);
 }
 
 float GraphicsSystem::bloomWeight(int32_t k, int32_t radius, float intensity) {

@@ -593,7 +593,7 @@ int32_t GraphicsSystem::uploadTexture(const uint8_t* pixels, int32_t width, int3
             level += size;
         } else {
             gl.texImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, level);
-            level += size_t(w) * size_t(h) * (format == GL_RGBA ? 4u : 3u);
+            level += size_t(w) * size_t(h) * (format == GL_RGBA || format == GL_BGRA ? 4u : 3u);
         }
     }
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);

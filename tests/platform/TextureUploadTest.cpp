@@ -210,6 +210,30 @@ TEST(TextureUpload, RowsOfThreeBytePixelsAreReadUnpadded) {
               std::vector<uint8_t>(chain.begin() + 48, chain.begin() + 60));
 }
 
+// Blue-first pixels (as the glow pass hands its textures over) are 4 bytes
+// each: every level of a chain starts where the one before it ended, and GL
+// reads them back red first.
+TEST(TextureUpload, ChainsOfBlueFirstPixelsAreReadFourBytesAPixel) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ContextRows rows;
+    const auto top = pixels(4, 4, 4, [](int32_t x, int32_t y, uint8_t* p) {
+        p[0] = uint8_t(x * 40), p[1] = uint8_t(y * 40), p[2] = 7, p[3] = uint8_t(200 + x);
+    });
+    const std::vector<uint8_t> chain = chainOf(4, 4, 4, top);
+    const int32_t name = gGraphicsSystem->uploadTexture(chain.data(), 4, 4, GL_BGRA, 3);
+    ASSERT_GT(name, 0);
+    for (int32_t level = 0; level < 3; ++level) {
+        const size_t start = level == 0 ? 0 : level == 1 ? 64 : 80;
+        const size_t bytes = level == 0 ? 64 : level == 1 ? 16 : 4;
+        EXPECT_EQ(rows.readBack(name, level, GL_BGRA, bytes),
+                  std::vector<uint8_t>(chain.begin() + ptrdiff_t(start), chain.begin() + ptrdiff_t(start + bytes)))
+            << "level " << level;
+    }
+    const std::vector<uint8_t> redFirst = rows.readBack(name, 0, GL_RGBA, 64);
+    EXPECT_EQ(std::vector<uint8_t>(redFirst.begin() + 4, redFirst.begin() + 8), (std::vector<uint8_t>{7, 0, 40, 201}));
+    gGraphicsSystem->deleteTexture(name);
+}
+
 TEST(TextureUpload, TheLoaderUploadsTexturesWhileTheMainThreadDrawsFrames) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
     ContextRows rows;

@@ -403,31 +403,42 @@ FileHandle* FileSystem::openAt(const std::string& path, int32_t mode, int32_t lo
     ++openRequests_;
     if (mode < FileRead || mode > FileAppend) return nullptr;
 
-    if (mode == FileRead && location == Asset) {
-        if (gPlatformSystem && gPlatformSystem->expansionPresent)
-            if (FileHandle* h = openAt(path, mode, ExpansionAssets, freshHandle)) return h;
-        if (!folders_[AssetUserWritable].empty())
-            if (FileHandle* h = openAt(path, mode, AssetUserWritable, freshHandle)) return h;
-        if (!folders_[AssetWritable].empty())
-            if (FileHandle* h = openAt(path, mode, AssetWritable, freshHandle)) return h;
-    }
-
-    std::string translated = pathTranslator_ ? pathTranslator_(path) : path;
+    // The relative form is worked out once for every location tried.
     std::string relative;
-    if (!normalizeRelativePath(translated, relative) || relative.empty()) return nullptr;
-    const std::string& folder = getFolder(location);
-    if (!folder.empty()) {
-        // A name known to be missing is not asked of the disk; a write
-        // creates it under the spelling found.
-        std::string full;
-        if (findOnDisk(folder, relative, full) || mode != FileRead)
-            if (FileHandle* h = openReal(full, mode, path)) return h;
+    const bool valid = pathTranslator_ ? normalizeRelativePath(pathTranslator_(path), relative)
+                                       : normalizeRelativePath(path, relative);
+    const bool named = valid && !relative.empty();
+    if (mode == FileRead && location == Asset) {
+        // Each earlier location counts as a request of its own.
+        auto tryFirst = [&](int32_t where) -> FileHandle* {
+            ++openRequests_;
+            return named ? openOnDisk(relative, path, mode, where) : nullptr;
+        };
+        if (gPlatformSystem && gPlatformSystem->expansionPresent)
+            if (FileHandle* h = tryFirst(ExpansionAssets)) return h;
+        if (!folders_[AssetUserWritable].empty())
+            if (FileHandle* h = tryFirst(AssetUserWritable)) return h;
+        if (!folders_[AssetWritable].empty())
+            if (FileHandle* h = tryFirst(AssetWritable)) return h;
     }
+    if (!named) return nullptr;
+    if (FileHandle* h = openOnDisk(relative, path, mode, location)) return h;
 
     if (mode == FileRead && location == Asset && !folders_[Asset].empty()) {
-        ArchiveEntry* entry = findVirtualFile(folders_[Asset] + "/" + relative);
+        ArchiveEntry* entry = findArchiveEntry(folders_[Asset], relative);
         if (entry && !entry->isFolder) return openMember(entry, freshHandle, path);
     }
+    return nullptr;
+}
+
+FileHandle* FileSystem::openOnDisk(const std::string& relative, const std::string& path, int32_t mode,
+                                   int32_t location) {
+    const std::string& folder = getFolder(location);
+    if (folder.empty()) return nullptr;
+    // A name known to be missing is not asked of the disk; a write creates
+    // it under the spelling found.
+    std::string full;
+    if (findOnDisk(folder, relative, full) || mode != FileRead) return openReal(full, mode, path);
     return nullptr;
 }
 
@@ -826,6 +837,22 @@ void FileSystem::mountArchives() {
 ArchiveEntry* FileSystem::findVirtualFile(const std::string& fullPath) {
     CriticalSectionGuard guard(lock_);
     std::string key = pathKey(fullPath);
+    for (Archive* archive : archives_)
+        if (ArchiveEntry* entry = archive->find(key)) return entry;
+    return nullptr;
+}
+
+ArchiveEntry* FileSystem::findArchiveEntry(const std::string& folder, const std::string& relative) {
+    if (archives_.empty()) return nullptr;
+    // pathKey(folder + "/" + relative), built in one string.
+    std::string key;
+    key.reserve(folder.size() + 1 + relative.size());
+    key.append(folder).append(1, '/').append(relative);
+    for (char& c : key) {
+        if (c == '\\') c = '/';
+    }
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    toLowerInPlace(key);
     for (Archive* archive : archives_)
         if (ArchiveEntry* entry = archive->find(key)) return entry;
     return nullptr;

@@ -189,6 +189,10 @@ protected:
 private:
     FileHandle* openReal(const std::string& fullPath, int32_t mode, const std::string& path);
     FileHandle* openAt(const std::string& path, int32_t mode, int32_t location, bool freshHandle);
+    // A real file of location; relative is already normalised.
+    FileHandle* openOnDisk(const std::string& relative, const std::string& path, int32_t mode, int32_t location);
+    // findVirtualFile of folder + "/" + relative; the caller holds the lock.
+    ArchiveEntry* findArchiveEntry(const std::string& folder, const std::string& relative);
     FileHandle* openMember(ArchiveEntry* entry, bool freshHandle, const std::string& path);
     FileHandle* openMemberDirect(ArchiveEntry* entry, const std::string& path);
     size_t readMember(FileHandle* handle, size_t count, char* out);

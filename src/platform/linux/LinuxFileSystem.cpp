@@ -188,13 +188,16 @@ bool LinuxFileSystem::findOnDisk(const std::string& folder, const std::string& r
         return true;
     }
     std::unique_lock<std::mutex> guard(cacheMutex_);
-    std::string current = folder;
+    // The folder reached so far; folder itself until a part is found, so a
+    // name missing at the top costs no copy of it.
+    std::string current;
+    const std::string* reached = &folder;
     std::string lower;
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos) end = relative.size();
-        const auto* names = watchedNames(current);
+        const auto* names = watchedNames(*reached);
         if (!names) {
             guard.unlock();
             out = resolveCaseOnDisk(folder, relative);
@@ -205,9 +208,14 @@ bool LinuxFileSystem::findOnDisk(const std::string& folder, const std::string& r
         auto match = names->find(lower);
         if (match == names->end() || match->second.empty()) {
             // Known missing: the rest keeps its spelling.
-            out = current;
-            out.append(1, '/').append(relative, start, std::string::npos);
+            out.reserve(reached->size() + 1 + relative.size() - start);
+            out.assign(*reached).append(1, '/').append(relative, start, std::string::npos);
             return false;
+        }
+        if (reached == &folder) {
+            current.reserve(folder.size() + 1 + relative.size());
+            current = folder;
+            reached = &current;
         }
         // The exact spelling first, then the first of the others.
         const std::vector<std::string>& spellings = match->second;

@@ -78,12 +78,15 @@ ObjectGate {
     Radius 24
     Solid 1
     HoldPosition 1
+    // A gate for the client: its use cursor, its help line, its mark on the maps.
+    Gate 1
     SoundName Sounds/Objects/teleport.wav
 }
 
 // The gates at the town's edge that lead home.
 ObjectTownGate {
     Base ObjectGate
+    TownGate 1
 }
 
 // The town's main gate, through which heroes arrive.

@@ -1,0 +1,119 @@
+// A level's own gate on the sample content through the real start-up: a
+// hero warped beside the gate of the level next to the town presses on it
+// through the driver's input; the first use finds the gate, a later one
+// carries the hero home to the town, and the client follows. Before gates
+// said so in their data, the client gave them no use and a press on one
+// walked the hero into it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Application.h"
+#include "client/ClientSystem.h"
+#include "client/GameClient.h"
+#include "client/HeroFightScene.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/console/CommandSystem.h"
+#include "engine/core/StringUtils.h"
+#include "netplay/ServerHost.h"
+#include "server/Game.h"
+#include "server/LevelRecord.h"
+#include "server/Spawner.h"
+#include "server/Town.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Gate.h"
+#include "worldgen/AreaFlagList.h"
+#include "worldgen/World.h"
+
+namespace {
+const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
+constexpr int kFrames = 2500;
+// Frames a press may take to walk the hero to the gate before it is pressed
+// again.
+constexpr int kPressFrames = 300;
+}  // namespace
+
+TEST(GateTravelOnContent, PressesOnALevelsGateFindItAndThenCarryTheHeroHome) {
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.script = {"start both 0 0"};
+    options.frames = kFrames;
+    enum class Step { Join, Level, Finding, Home, Done } step = Step::Join;
+    constexpr int32_t kLevel = 1;
+    int32_t gateNumber = -1, presses = 0, cursor = -1;
+    int pressFrom = 0;
+    bool found = false;
+    std::string last;
+    options.afterFrame = [&](int frame) {
+        ClientSystem* client = gClientSystem;
+        NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
+        Player* server = connection ? connection->hero.get() : nullptr;
+        if (client && client->hero && server)
+            last = formatString("frame %d step %d client %d %.0f %.0f kind %d target %d server %d %.0f %.0f", frame,
+                                int(step), client->hero->position().level, double(client->hero->position().x),
+                                double(client->hero->position().y), client->hero->interactionKind, client->hero->target,
+                                server->position().level, double(server->position().x), double(server->position().y));
+        if (step == Step::Done || !client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
+        if (!server || client->hero->position().level < 0 || server->awaitingWarpConfirm()) return;
+        server->setHealth(server->maxHealth());
+        auto press = [&] {
+            int32_t x = -1, y = -1;
+            if (frame - pressFrom < kPressFrames || !herofight::screenPointOf(gateNumber, x, y)) return;
+            if (const EntityClient* mirror = gGameClient->getEntity(gateNumber))
+                cursor = mirror->getCursorType(false, false);
+            gCommandSystem->executeLine(formatString("buttonPress 0 1 %d %d", x, y), true);
+            gCommandSystem->executeLine(formatString("buttonPress 0 0 %d %d", x, y), true);
+            ++presses;
+            pressFrom = frame;
+        };
+        switch (step) {
+            case Step::Join:
+                server->warpTo(WorldPosition{kLevel, 1536.0f, 1536.0f, true});
+                step = Step::Level;
+                return;
+            case Step::Level: {
+                if (server->position().level != kLevel || client->hero->position().level != kLevel) return;
+                for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
+                    gGame->spawner().populateCell(kLevel, cell, 0);
+                Gate* gate = gGame->town().findFreeGateInLevel(kLevel);
+                ASSERT_NE(gate, nullptr) << "the level has its own gate";
+                gateNumber = gate->entityNumber();
+                WorldPosition beside = gate->position();
+                beside.x += 40.0f;
+                server->warpTo(beside);
+                pressFrom = frame;
+                step = Step::Finding;
+                return;
+            }
+            case Step::Finding: {
+                const AreaFlagEntry* entry =
+                    server->activatedGates().findByLevel(kLevel, gWorld ? gWorld->getDifficulty() : 0);
+                if (entry && entry->flag) {
+                    found = true;
+                    pressFrom = frame - kPressFrames;
+                    step = Step::Home;
+                    return;
+                }
+                press();
+                return;
+            }
+            case Step::Home:
+                if (server->position().level == 0 && client->hero->position().level == 0) {
+                    step = Step::Done;
+                    gApp.running = false;
+                    return;
+                }
+                if (server->position().level == kLevel) press();
+                return;
+            default:
+                return;
+        }
+    };
+    const DriverResult result = runDriver(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(found) << "the first press found the gate; cursor " << cursor << "; last: " << last;
+    EXPECT_EQ(step, Step::Done) << "the gate carried the hero home; presses " << presses << "; last: " << last;
+    const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
+}

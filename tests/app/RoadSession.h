@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UIWidget.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -37,6 +39,19 @@
 namespace road {
 inline const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 inline const std::string kFixture = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/e2e";
+// The scripted session's base folder: the sample pack copied into a folder
+// of the test's own, so that nothing the program does can reach content/,
+// with the fixture's files laid over it.
+inline bool layFixtureBase(const std::string& into) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy(kContent, into, fs::copy_options::recursive, error);
+    if (error) return false;
+    fs::copy(kFixture + "/Assets", into + "/Assets", fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             error);
+    return !error;
+}
+
 // Any one step that takes longer has failed.
 inline constexpr double kStepSeconds = 120.0;
 
@@ -95,6 +110,13 @@ inline bool clickEntity(int32_t number) {
     if (!entityPoint(number, x, y)) return false;
     clickAt(x, y);
     return true;
+}
+
+// The hero's health bar stands on the screen, filled from the hero's
+// health.
+inline bool healthBarShown() {
+    auto* bar = dynamic_cast<UIStatBar*>(gUISystem ? gUISystem->findWidget("Hud::HealthBar") : nullptr);
+    return bar && bar->isVisible(true) && bar->maxValue() > 0;
 }
 
 inline bool slotHolds(const std::string& name) {

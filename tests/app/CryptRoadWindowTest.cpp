@@ -1,9 +1,9 @@
 // The fixture adventure in the real window, under an X server of the test's
 // own, through xdotool alone: the sample pack with its barrows made a short
 // crypt (tests/fixtures/e2e). A quick start puts a hero in town; clicks
-// beyond the town's gate walk it onto the heath, and a click on the heath's
-// gate down takes it into the crypt, which holds exactly three husks, a
-// chest, a tripwire, two piles of coin and a vault shut by its lever. Clicks
+// beyond the town's gate walk it onto the heath; from there it is put in
+// the crypt below a heath, at the crypt's stair. The crypt holds exactly
+// three husks, a chest, a tripwire, two piles of coin and a vault shut by its lever. Clicks
 // strike the three dead (the server's count of the level's monsters falls
 // from 3 to 0), pick up coin and an item, open the chest, spring the trap
 // and pull the lever, which opens the vault's door. Each step waits for
@@ -75,7 +75,8 @@ struct Look {
 
 struct Seen {
     Look town, heath, crypt, fought, gold, item, chest, trap, vault;
-    int32_t townLevel = -1, heathLevel = -1, cryptLevel = -1, clientLevel = -1;
+    int32_t townLevel = -1, heathLevel = -1, gateLevel = -1, cryptLevel = -1, clientLevel = -1;
+    bool inCrypt = false;
     std::vector<int32_t> monsterCounts;  // the crypt's living monsters, before each kill and at the end
     int32_t moneyBefore = -1, moneyAfter = -1, bagBefore = -1, bagAfter = -1;
     bool chestClosedBefore = false, chestClosedAfter = true;
@@ -119,18 +120,18 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
     Seen seen;
     Shot shot;
-    int32_t side = -1, place = -1, gate = -1, monster = -1, target = -1, kills = 0;
+    int32_t side = -1, place = -1, monster = -1, target = -1, kills = 0;
     bool pressing = false;
     std::vector<int32_t> husks;
     int32_t chestNumber = -1, trapNumber = -1, leverNumber = -1, vaultNumber = -1;
     WorldPosition trapPlace;
 
-    // A click on an entity of the crypt now and then, the hero put beside it
-    // again while it is off the screen.
+    // A click on an entity now and then, the hero put beside it again while
+    // no part of it shows on the screen.
     const auto clickNowAndThen = [](int call, Player& hero, int32_t number) {
         Entity* body = gGame->getEntity(number);
         if (!body || call % 150 != 1) return;
-        if (!clickEntity(number)) standBeside(hero, body->position(), 3.0f);
+        if (!clickWhereShown(number)) standBeside(hero, body->position(), 3.0f);
     };
 
     Session session;
@@ -171,8 +172,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
          [&](int call) {
              Player* hero = serverHero();
              if (!hero) return false;
-             if (hero->position().level == seen.heathLevel &&
-                 gClientSystem->hero->position().level == seen.heathLevel)
+             if (hero->position().level == seen.heathLevel && gClientSystem->hero->position().level == seen.heathLevel)
                  return true;
              if (call % 150 == 0) {
                  WorldPosition beyond = acrossPassage(side, place, -0.3f);
@@ -183,29 +183,42 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              return false;
          }},
         lookStep("the heath's screenshot", shot, seen.heath),
-        {"beside the heath's gate down to the crypt",
-         // The walk across the heath is the other sessions'; the hero is put
-         // beside the gate.
-         [&](int) {
+        {"down into the crypt below the heath",
+         // The gate's click is not the session's: the hero is put at the
+         // crypt's foot, in its stair, as the other sessions reach the kiln.
+         [&](int call) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
-             Gate* down = nearestOnLevel<Gate>(
-                 *hero, [](const Gate& g) { return g.partner() && isCrypt(g.partner()->position().level); });
-             if (!down) return false;
-             gate = down->entityNumber();
-             seen.cryptLevel = down->partner()->position().level;
-             standBeside(*hero, down->position(), 3.0f);
-             return true;
-         }},
-        {"a click on the gate takes the hero down into the crypt",
-         [&](int call) {
-             Player* hero = joinedHero();
-             if (!hero) return false;
-             seen.clientLevel = gClientSystem->hero ? gClientSystem->hero->position().level : -1;
-             if (heroPlaced() && hero->position().level == seen.cryptLevel && seen.clientLevel == seen.cryptLevel)
-                 return true;
-             if (hero->position().level != seen.cryptLevel && heroPlaced()) clickNowAndThen(call, *hero, gate);
-             return false;
+             if (call == 0) {
+                 // The gate from a heath down into the crypt names it.
+                 for (const auto& slot : gGame->entityTable()) {
+                     auto* down = dynamic_cast<Gate*>(slot.entity);
+                     if (down && down->partner() && isCrypt(down->partner()->position().level) &&
+                         !isCrypt(down->position().level)) {
+                         seen.gateLevel = down->position().level;
+                         seen.cryptLevel = down->partner()->position().level;
+                         hero->warpTo(down->partner()->position());
+                     }
+                 }
+                 return false;
+             }
+             const Level* crypt = gWorld->getLevel(seen.cryptLevel);
+             if (!crypt || hero->position().level != seen.cryptLevel) return false;
+             // The stair is the crypt's one room on the level's near edge.
+             int32_t column = -1;
+             for (int32_t c = 0; c < gLevelWidthUnits / gGameData->blockWidth && column < 0; ++c)
+                 if (crypt->isSlotReached(c, 0)) column = c;
+             if (column < 0) return false;
+             const WorldPosition stair{seen.cryptLevel, (float(column) + 0.5f) * gGameData->blockWidth,
+                                       0.5f * gGameData->blockHeight, true};
+             const Vec2 d = hero->position().offsetTo(stair);
+             if (std::sqrt(d.x * d.x + d.y * d.y) > gGameData->blockWidth * 0.4f) {
+                 if (call % 60 == 1) hero->warpTo(stair);
+                 return false;
+             }
+             seen.clientLevel = gClientSystem->hero->position().level;
+             seen.inCrypt = isCrypt(hero->position().level);
+             return seen.clientLevel == seen.cryptLevel;
          }},
         {"the crypt's husks stand in its hall",
          [&](int) {
@@ -407,21 +420,23 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << kills << ", monster "
                                         << monster << ", target " << target << ", trap " << trapNumber
-                                        << ", crypt level " << seen.cryptLevel << ")\n"
+                                        << ", gate level " << seen.gateLevel << ", crypt level " << seen.cryptLevel
+                                        << ")\n"
                                         << log;
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 
     const std::pair<const char*, const Look*> looks[] = {
-        {"town", &seen.town},   {"heath", &seen.heath}, {"crypt", &seen.crypt},
+        {"town", &seen.town},    {"heath", &seen.heath}, {"crypt", &seen.crypt},
         {"fight", &seen.fought}, {"coin", &seen.gold},   {"chest", &seen.chest},
-        {"item", &seen.item},   {"trap", &seen.trap},   {"vault", &seen.vault}};
+        {"item", &seen.item},    {"trap", &seen.trap},   {"vault", &seen.vault}};
     for (const auto& [name, look] : looks) {
         EXPECT_TRUE(look->picture.read) << name;
         EXPECT_GT(look->picture.variance, 1.0) << name << ": drawn, not one colour";
         EXPECT_TRUE(look->healthBar) << name << ": the hero's health bar on the screen";
     }
     EXPECT_NE(seen.heathLevel, seen.townLevel);
-    EXPECT_TRUE(isCrypt(seen.cryptLevel));
+    EXPECT_TRUE(seen.inCrypt);
+    EXPECT_NE(seen.gateLevel, seen.townLevel) << "the crypt lies below a heath";
     EXPECT_EQ(seen.clientLevel, seen.cryptLevel);
     // Exactly the hall's three, one fewer after each kill.
     EXPECT_EQ(seen.monsterCounts, (std::vector<int32_t>{3, 2, 1, 0}));

@@ -119,6 +119,26 @@ inline bool healthBarShown() {
     return bar && bar->isVisible(true) && bar->maxValue() > 0;
 }
 
+// A click on a part of an entity that nothing else covers, as a player aims
+// past a monster standing in front of it; false while no part shows.
+inline bool clickWhereShown(int32_t number) {
+    const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
+    if (!mirror || !gClientSystem->hero) return false;
+    const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
+    for (int32_t i = 0; i < 25; ++i) {
+        // From the middle outwards.
+        const int32_t k = (i + 12) % 25;
+        const float x = r.left + (r.right - r.left) * (0.1f + 0.2f * float(k % 5));
+        const float y = r.top + (r.bottom - r.top) * (0.1f + 0.2f * float(k / 5));
+        if (x < 0.0f || y < 0.0f || x >= 640.0f || y >= 480.0f) continue;
+        if (gClientSystem->pickEntity(int32_t(x), int32_t(y), gClientSystem->hero.get(), false) == mirror) {
+            clickAt(x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool slotHolds(const std::string& name) {
     auto* slot = dynamic_cast<UIItemSlot*>(gUISystem ? gUISystem->findWidget(name) : nullptr);
     return slot && slot->isVisible(true) && slot->hasItem();

@@ -875,11 +875,12 @@ std::map<std::string, std::string> generateObjects() {
 }
 
 // ---------------------------------------------------------------------------
-// The scripted session's crypt: three rooms in a column that only fit one
-// order. The stair stands on the level's near edge, where a level's blocks
-// begin; a door leads up into the hall, which the spawn system fills as a
-// special room, and the hall opens wide onto the vault, shut by a door that
-// only the lever outside it opens. The rest of the level stays empty.
+// The scripted session's crypt: three rooms in a column. The stair is the
+// one room for the level's near edge, where a level's blocks begin; a door
+// leads up into the hall, which the spawn system fills as a special room
+// (its weight puts it first above the stair), and the hall opens wide onto
+// the vault, shut by a door that only the lever outside it opens. Closed
+// sides keep the rest of the level empty.
 
 std::vector<BlockArt> cryptBlocks() {
     return {
@@ -893,8 +894,8 @@ std::vector<BlockArt> cryptBlocks() {
          false,
          {"###..###", "#......#", "#.T..C.#", "#......#", "#......#", "#.T..T.#", "#......#", "########"}},
         {"cryptHall",
-         "BCCD",
-         1.0f,
+         "ACCA",
+         1000.0f,
          1,
          false,
          false,
@@ -902,7 +903,7 @@ std::vector<BlockArt> cryptBlocks() {
          false,
          {"#......#", "#......#", "#.T..T.#", "#......#", "#......#", "#.T..T.#", "#......#", "###..###"}},
         {"cryptVault",
-         "CCCB",
+         "CCCD",
          1.0f,
          1,
          false,
@@ -950,10 +951,9 @@ int main(int argc, char** argv) {
         return differences ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(
-            stderr,
-            "usage: mkarea [--scene|--monsters|--objects|--crypt] OUT | mkarea --check "
-            "[--scene|--monsters|--objects|--crypt] DIR\n");
+        std::fprintf(stderr,
+                     "usage: mkarea [--scene|--monsters|--objects|--crypt] OUT | mkarea --check "
+                     "[--scene|--monsters|--objects|--crypt] DIR\n");
         return 2;
     }
     for (const auto& [path, bytes] : files) {

@@ -184,8 +184,9 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
          }},
         lookStep("the heath's screenshot", shot, seen.heath),
         {"down into the crypt below the heath",
-         // The gate's click is not the session's: the hero is put at the
-         // crypt's foot, in its stair, as the other sessions reach the kiln.
+         // A level's gate shows no use cursor to a click yet, so the hero is
+         // put at the crypt's foot, in its stair, as the other sessions
+         // reach the kiln.
          [&](int call) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;

@@ -51,34 +51,6 @@ namespace {
 using namespace road;
 
 constexpr int32_t kKills = 3;
-// The level's living monsters; the level fills further blocks as the hero
-// comes near them, so the fight's count is kept over the monsters that were
-// there when it began.
-std::vector<int32_t> livingMonsters(int32_t level) {
-    std::vector<int32_t> numbers;
-    for (const auto& slot : gGame->entityTable()) {
-        auto* actor = dynamic_cast<Actor*>(slot.entity);
-        if (actor && !actor->npc() && !actor->isDead() && actor->position().level == level && canBeStruck(*actor))
-            numbers.push_back(actor->entityNumber());
-    }
-    return numbers;
-}
-
-int32_t stillLiving(const std::vector<int32_t>& numbers) {
-    int32_t count = 0;
-    for (int32_t number : numbers) {
-        const Entity* body = gGame->getEntity(number);
-        if (body && !body->isDead() && dynamic_cast<const Actor*>(body)) ++count;
-    }
-    return count;
-}
-
-// Warps the hero a few grid cells to the left of a place.
-void standBeside(Player& hero, const WorldPosition& place, float cells) {
-    WorldPosition near = place;
-    near.x -= cells * gGameData->gridWidth;
-    hero.warpTo(near);
-}
 
 struct Seen {
     Picture town, beyond, woke, fought;

@@ -8,7 +8,8 @@
 // instead: one small level of plain grounds, a marker tile and two props
 // (tests/fixtures/graphics/scene/Assets). With --monsters it writes the
 // monster tests' hall (tests/fixtures/server/monsters/Assets); with --objects
-// the world-object tests' kiln (tests/fixtures/server/objects/Assets).
+// the world-object tests' kiln (tests/fixtures/server/objects/Assets); with
+// --crypt the scripted session's crypt (tests/fixtures/e2e/Assets).
 //
 // A picture is eight rows of eight tiles, top row first; each character
 // stands for a ground texture, or for an object on a ground (its area's
@@ -873,19 +874,65 @@ std::map<std::string, std::string> generateObjects() {
     return {{"Levels/kiln.ara", writeArea(kObjectsLegend, objectsBlocks())}};
 }
 
+// ---------------------------------------------------------------------------
+// The scripted session's crypt: three rooms in a column. The stair is the
+// one room for the level's near edge, where a level's blocks begin; a door
+// leads up into the hall, which the spawn system fills as a special room
+// (its weight puts it first above the stair), and the hall opens wide onto
+// the vault, shut by a door that only the lever outside it opens. Closed
+// sides keep the rest of the level empty.
+
+std::vector<BlockArt> cryptBlocks() {
+    return {
+        {"cryptStair",
+         "DCCL",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"###..###", "#......#", "#.T..C.#", "#......#", "#......#", "#.T..T.#", "#......#", "########"}},
+        {"cryptHall",
+         "ACCA",
+         1000.0f,
+         1,
+         false,
+         false,
+         true,
+         false,
+         {"#......#", "#......#", "#.T..T.#", "#......#", "#......#", "#.T..T.#", "#......#", "###..###"}},
+        {"cryptVault",
+         "CCCD",
+         1.0f,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {"########", "#.T..T.#", "#......#", "#......#", "###V####", "#......#", "#..L...#", "#......#"}},
+    };
+}
+
+std::map<std::string, std::string> generateCrypt() {
+    return {{"Levels/crypt.ara", writeArea(kKilnLegend, cryptBlocks())}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool scene = argc >= 3 && std::strcmp(argv[argc - 2], "--scene") == 0;
     const bool hall = argc >= 3 && std::strcmp(argv[argc - 2], "--monsters") == 0;
     const bool objects = argc >= 3 && std::strcmp(argv[argc - 2], "--objects") == 0;
-    if (scene || hall || objects) {
+    const bool crypt = argc >= 3 && std::strcmp(argv[argc - 2], "--crypt") == 0;
+    if (scene || hall || objects || crypt) {
         argv[argc - 2] = argv[argc - 1];
         --argc;
     }
     const std::map<std::string, std::string> files = scene     ? generateScene()
                                                      : hall    ? generateHall()
                                                      : objects ? generateObjects()
+                                                     : crypt   ? generateCrypt()
                                                                : generate();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         int differences = 0;
@@ -904,9 +951,9 @@ int main(int argc, char** argv) {
         return differences ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(
-            stderr,
-            "usage: mkarea [--scene|--monsters|--objects] OUT | mkarea --check [--scene|--monsters|--objects] DIR\n");
+        std::fprintf(stderr,
+                     "usage: mkarea [--scene|--monsters|--objects|--crypt] OUT | mkarea --check "
+                     "[--scene|--monsters|--objects|--crypt] DIR\n");
         return 2;
     }
     for (const auto& [path, bytes] : files) {

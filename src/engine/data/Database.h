@@ -97,6 +97,9 @@ public:
     // A new empty entry in the sub-database linked to the template's; null
     // when there is no link (or the linked sub-database is full).
     DatabaseEntry* addGeneratedEntry(const std::string& name, const DatabaseEntry* templateEntry);
+    // Room for `more` entries to come, so that adding them one by one does
+    // not regrow the tables that find them.
+    void reserveEntries(size_t more);
 
     // The entry named prefix + name, or null. Where several entries share the
     // name, the search starts at the sub-database of the previous hit.
@@ -162,6 +165,8 @@ private:
         const char* text = nullptr;  // the entry's name, compared without a visit to the entry
     };
     const NameSlot* findName(std::string_view name, uint32_t hash) const;
+    // findEntry of a name whose mixedHashNoCase is known.
+    DatabaseEntry* findEntryHashed(std::string_view name, uint32_t hash) const;
     void addName(int32_t position);
     // Room for `names` names at most half full.
     void reserveNames(size_t names);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataTestSupport.h"
@@ -154,6 +155,31 @@ TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(3, 2)), nullptr);
     EXPECT_EQ(gDatabase->indexToPosition(makeDatabaseIndex(3, 2)), -1);
     EXPECT_EQ(gDatabase->getEntry(entry("Shield")->index), entry("Shield"));
+}
+
+// Room made ahead for entries to come regrows the name table at once: every
+// name loaded before, one given to several entries among them, and every
+// entry added after is still found.
+TEST_F(LoadedDatabase, RoomMadeAheadKeepsEveryNameFindable) {
+    std::vector<std::pair<std::string, DatabaseEntry*>> before;
+    gDatabase->lastFound = kNoDatabaseIndex;
+    for (int32_t p = 0; p < gDatabase->entryCount(); ++p)
+        before.emplace_back(gDatabase->entryAt(p)->name, gDatabase->findEntry(gDatabase->entryAt(p)->name));
+    gDatabase->reserveEntries(0);
+    gDatabase->reserveEntries(3000);
+    DatabaseEntry* sword = entry("Sword");
+    std::vector<DatabaseEntry*> added;
+    for (int i = 0; i < 3000; ++i) added.push_back(gDatabase->addGeneratedEntry("Sword-" + std::to_string(i), sword));
+    gDatabase->lastFound = kNoDatabaseIndex;
+    for (const auto& [name, found] : before) EXPECT_EQ(gDatabase->findEntry(name), found) << name;
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(gDatabase->findEntry("sword-" + std::to_string(i)), added[size_t(i)]);
+    DatabaseEntry* second = gDatabase->addGeneratedEntry("Shield", sword);
+    ASSERT_NE(second, nullptr);
+    gDatabase->lastFound = kNoDatabaseIndex;
+    EXPECT_EQ(gDatabase->findEntry("Shield"), entry("Shield"));
+    // A search from the generated entries' sub-database finds the later one.
+    gDatabase->lastFound = added.back()->index;
+    EXPECT_EQ(gDatabase->findEntry("Shield"), second);
 }
 
 TEST_F(LoadedDatabase, FolderScanLoadsUnlistedFilesInNameOrder) {

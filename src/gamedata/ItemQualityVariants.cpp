@@ -88,19 +88,8 @@ void addQualityVariantFrom(DatabaseEntry* entry, const DatabaseValue* quality, i
 
 void GameData::addItemQualityVariants() {
     if (qualityVariantsAdded || !gDatabase) return;
-    // The items are scanned first and their variants added after, so that
-    // the name table is sized once for all of them instead of regrowing as
-    // they arrive. The scan meets only entries that exist before any variant
-    // (being generated, variants get none of their own), and adding a
-    // variant changes no answer, so the variants come in the same order.
-    struct Planned {
-        DatabaseEntry* entry;
-        bool artifact;
-        int32_t itemLevel;
-        std::array<const DatabaseValue*, 4> qualities;
-    };
-    std::vector<Planned> planned;
-    size_t variants = 0;
+    // The walk meets the entries appended here as well; being generated,
+    // they get no variants of their own.
     ScanAnswers answers;
     for (DatabaseEntry* entry = gDatabase->firstEntryOfType(EntryTypeItem); entry;
          entry = gDatabase->nextEntryOfType(entry)) {
@@ -108,29 +97,16 @@ void GameData::addItemQualityVariants() {
         const DatabaseValue* found[ScanKeys];
         answers.find(entry, found);
         if (intOf(found[ScanArtifact]) != 0) {
-            planned.push_back({entry, true, 0, {}});
-            ++variants;
+            addLegendaryVariant(entry);
             continue;
         }
         if (intOf(found[ScanUnique]) != 0 || intOf(found[ScanLegendary]) != 0 ||
             (found[ScanSet] && !found[ScanSet]->value.empty()))
             continue;
         // The item's own values stay as they are while its variants are added.
-        Planned item{entry, false, intOf(found[ScanItemLevel]), {}};
-        for (int32_t q = 0; q < 4; ++q) {
-            item.qualities[size_t(q)] = found[ScanFirstQuality + q];
-            if (item.qualities[size_t(q)] && !item.qualities[size_t(q)]->value.empty()) ++variants;
-        }
-        planned.push_back(item);
-    }
-    gDatabase->reserveEntries(variants);
-    for (const Planned& item : planned) {
-        if (item.artifact) {
-            addLegendaryVariant(item.entry);
-            continue;
-        }
+        const int32_t itemLevel = intOf(found[ScanItemLevel]);
         for (int32_t q = 0; q < 4; ++q)
-            addQualityVariantFrom(item.entry, item.qualities[size_t(q)], item.itemLevel, kQualityDeltas[q]);
+            addQualityVariantFrom(entry, found[ScanFirstQuality + q], itemLevel, kQualityDeltas[q]);
     }
     qualityVariantsAdded = true;
 }

@@ -498,8 +498,6 @@ void Database::positionsOf(const NameSlot& slot, int32_t& first, const std::vect
     more = slot.more >= 0 ? &sameNames_[size_t(slot.more)] : nullptr;
 }
 
-void Database::reserveEntries(size_t more) { reserveNames(size_t(nameCount_) + more); }
-
 DatabaseEntry* Database::addGeneratedEntry(const std::string& name, const DatabaseEntry* templateEntry) {
     if (!templateEntry || templateEntry->index < 0) return nullptr;
     SubDatabase* source = getSubDatabase(subDatabaseOf(templateEntry->index));

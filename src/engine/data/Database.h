@@ -97,9 +97,6 @@ public:
     // A new empty entry in the sub-database linked to the template's; null
     // when there is no link (or the linked sub-database is full).
     DatabaseEntry* addGeneratedEntry(const std::string& name, const DatabaseEntry* templateEntry);
-    // Room for `more` entries to come, so that adding them one by one does
-    // not regrow the tables that find them.
-    void reserveEntries(size_t more);
 
     // The entry named prefix + name, or null. Where several entries share the
     // name, the search starts at the sub-database of the previous hit.

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "DataTestSupport.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseStamp.h"
 
 namespace {
 // The queries fixture, loaded the way the program loads it.
@@ -157,29 +158,30 @@ TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(gDatabase->getEntry(entry("Shield")->index), entry("Shield"));
 }
 
-// Room made ahead for entries to come regrows the name table at once: every
-// name loaded before, one given to several entries among them, and every
-// entry added after is still found.
-TEST_F(LoadedDatabase, RoomMadeAheadKeepsEveryNameFindable) {
-    std::vector<std::pair<std::string, DatabaseEntry*>> before;
-    gDatabase->lastFound = kNoDatabaseIndex;
-    for (int32_t p = 0; p < gDatabase->entryCount(); ++p)
-        before.emplace_back(gDatabase->entryAt(p)->name, gDatabase->findEntry(gDatabase->entryAt(p)->name));
-    gDatabase->reserveEntries(0);
-    gDatabase->reserveEntries(3000);
-    DatabaseEntry* sword = entry("Sword");
-    std::vector<DatabaseEntry*> added;
-    for (int i = 0; i < 3000; ++i) added.push_back(gDatabase->addGeneratedEntry("Sword-" + std::to_string(i), sword));
-    gDatabase->lastFound = kNoDatabaseIndex;
-    for (const auto& [name, found] : before) EXPECT_EQ(gDatabase->findEntry(name), found) << name;
-    for (int i = 0; i < 3000; ++i) ASSERT_EQ(gDatabase->findEntry("sword-" + std::to_string(i)), added[size_t(i)]);
-    DatabaseEntry* second = gDatabase->addGeneratedEntry("Shield", sword);
-    ASSERT_NE(second, nullptr);
-    gDatabase->lastFound = kNoDatabaseIndex;
-    EXPECT_EQ(gDatabase->findEntry("Shield"), entry("Shield"));
-    // A search from the generated entries' sub-database finds the later one.
-    gDatabase->lastFound = added.back()->index;
-    EXPECT_EQ(gDatabase->findEntry("Shield"), second);
+// Whatever can alter what a lookup gives moves the change count on: an
+// entry read into the table (with its base and type) and every value set
+// afterwards, and reading an entry that names an earlier one as its base.
+TEST_F(LoadedDatabase, EveryChangeMovesTheChangeCount) {
+    gDatabase->current = gDatabase->getSubDatabase(subDatabaseOf(entry("Sword")->index));
+    const std::string text = "Spear { Base Sword Type Item Reach 3 }\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an entry read", [&] { gDatabase->parseText(text.data(), text.size(), "more.gdb"); }},
+        {"a base set", [&] { entry("Shield")->setValue("Base", "Parent"); }},
+        {"a type set", [&] { entry("Shield")->setValue("Type", "Info"); }},
+        {"a flag set", [&] { entry("Shield")->setValue("BaseOnly", "1"); }},
+        {"a value set", [&] { entry("Shield")->setValue("Weight", "4"); }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = databaseChangeStamp();
+        c.change();
+        EXPECT_GT(databaseChangeStamp(), before) << c.what;
+    }
+    EXPECT_EQ(entry("Spear")->base, entry("Sword"));
+    EXPECT_EQ(entry("Spear")->getInt("Reach"), 3);
+    EXPECT_EQ(entry("Shield")->getType(), EntryTypeInfo);
 }
 
 TEST_F(LoadedDatabase, FolderScanLoadsUnlistedFilesInNameOrder) {

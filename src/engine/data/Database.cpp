@@ -218,7 +218,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
     const auto applyBase = [&] {
         if (!baseWaits) return;
         baseWaits = false;
-        entry->setValue("Base", baseName);
+        entry->setBase(baseName, &baseHash);
     };
     const auto fetchBaseEntry = [&] {
         const NameSlot& slot = names_[baseHash & (names_.size() - 1)];
@@ -305,7 +305,7 @@ void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_
     // "Base", "Type" and "BaseOnly" have lengths 4 and 8: most keys are
     // told apart by their length alone.
     if ((key.size() == 4 || key.size() == 8) && (key == "Base" || key == "Type" || key == "BaseOnly")) {
-        entry->setValue(key, value);
+        entry->setLinkKey(key, value);
         return;
     }
     pending_.push_back({mixedHashNoCase(key), {key, value}});
@@ -522,7 +522,12 @@ DatabaseEntry* Database::findEntry(std::string_view name, std::string_view prefi
         joined.append(prefix).append(name);
         searched = joined;
     }
-    const NameSlot* slot = findName(searched, mixedHashNoCase(searched));
+    return findEntryHashed(searched, mixedHashNoCase(searched));
+}
+
+DatabaseEntry* Database::findEntryHashed(std::string_view searched, uint32_t hash) const {
+    if (searched.empty()) return nullptr;
+    const NameSlot* slot = findName(searched, hash);
     if (!slot) return nullptr;
 
     // The search runs from the start of the previous hit's sub-database to the

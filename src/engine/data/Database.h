@@ -162,6 +162,8 @@ private:
         const char* text = nullptr;  // the entry's name, compared without a visit to the entry
     };
     const NameSlot* findName(std::string_view name, uint32_t hash) const;
+    // findEntry of a name whose mixedHashNoCase is known.
+    DatabaseEntry* findEntryHashed(std::string_view name, uint32_t hash) const;
     void addName(int32_t position);
     // Room for `names` names at most half full.
     void reserveNames(size_t names);

@@ -388,36 +388,49 @@ bool namesMatch(std::string_view a, std::string_view b) {
     return equalsNoCase(cut(a), cut(b));
 }
 }  // namespace
-void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
-    noteDatabaseChange();
+bool DatabaseEntry::setLinkKey(std::string_view key, std::string_view value) {
     if (key == "Base") {
-        // While its own block is read an entry is not yet in the table: a
-        // base naming itself is the cycle, not a missing entry.
-        DatabaseEntry* found = namesMatch(value, name) ? this : (gDatabase ? gDatabase->findEntry(value) : nullptr);
-        if (!found)
-            gPlatformSystem->fatalError(
-                formatString("Couldn't find base %s referenced in %s\n", std::string(value).c_str(), name.c_str()));
-        // Only an entry already in the table can be reached from elsewhere;
-        // a base that leads back to it would make every search loop.
-        if (found == this || (index != kNoDatabaseIndex && found->reaches(this))) {
-            printError("Entry %s can't use %s as its base: it would inherit from itself\n", name.c_str(),
-                       std::string(value).c_str());
-            return;
-        }
-        base = found;
-        found->isBase_ = true;
-        refreshResolvedType();
-        return;
+        setBase(value, nullptr);
+        return true;
     }
     if (key == "Type") {
         type = enumIndexFromName(value);
         refreshResolvedType();
-        return;
+        return true;
     }
     if (key == "BaseOnly") {
         baseOnly = textToInt(value) != 0;
+        return true;
+    }
+    return false;
+}
+
+void DatabaseEntry::setBase(std::string_view value, const uint32_t* valueHash) {
+    // While its own block is read an entry is not yet in the table: a base
+    // naming itself is the cycle, not a missing entry.
+    DatabaseEntry* found = nullptr;
+    if (namesMatch(value, name))
+        found = this;
+    else if (gDatabase)
+        found = gDatabase->findEntryHashed(value, valueHash ? *valueHash : mixedHashNoCase(value));
+    if (!found)
+        gPlatformSystem->fatalError(
+            formatString("Couldn't find base %s referenced in %s\n", std::string(value).c_str(), name.c_str()));
+    // Only an entry already in the table can be reached from elsewhere;
+    // a base that leads back to it would make every search loop.
+    if (found == this || (index != kNoDatabaseIndex && found->reaches(this))) {
+        printError("Entry %s can't use %s as its base: it would inherit from itself\n", name.c_str(),
+                   std::string(value).c_str());
         return;
     }
+    base = found;
+    found->isBase_ = true;
+    refreshResolvedType();
+}
+
+void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
+    noteDatabaseChange();
+    if (setLinkKey(key, value)) return;
     // A value set after loading: its texts and a larger block come from the
     // database's storage (the old block stays there, unused).
     if (valueCount_ == valueCapacity_) {

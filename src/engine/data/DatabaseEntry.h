@@ -109,6 +109,12 @@ private:
     DatabaseEntry() = default;
     struct OwnStorage;
 
+    // "Base", "Type" and "BaseOnly" applied, without noting a change (an
+    // entry being read is noted once it joins the table); false for any
+    // other key.
+    bool setLinkKey(std::string_view key, std::string_view value);
+    // valueHash: mixedHashNoCase(value) when the caller has it.
+    void setBase(std::string_view value, const uint32_t* valueHash);
     const DatabaseValue* findValueMarked(std::string_view key, uint32_t hash) const;
     const DatabaseValue* findOwnValue(std::string_view key, uint32_t hash) const;
     // Calls visit(value) for each own value of the key, in file order, until

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DataTestSupport.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseStamp.h"
 
 namespace {
 // The queries fixture, loaded the way the program loads it.
@@ -154,6 +156,32 @@ TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(3, 2)), nullptr);
     EXPECT_EQ(gDatabase->indexToPosition(makeDatabaseIndex(3, 2)), -1);
     EXPECT_EQ(gDatabase->getEntry(entry("Shield")->index), entry("Shield"));
+}
+
+// Whatever can alter what a lookup gives moves the change count on: an
+// entry read into the table (with its base and type) and every value set
+// afterwards, and reading an entry that names an earlier one as its base.
+TEST_F(LoadedDatabase, EveryChangeMovesTheChangeCount) {
+    gDatabase->current = gDatabase->getSubDatabase(subDatabaseOf(entry("Sword")->index));
+    const std::string text = "Spear { Base Sword Type Item Reach 3 }\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an entry read", [&] { gDatabase->parseText(text.data(), text.size(), "more.gdb"); }},
+        {"a base set", [&] { entry("Shield")->setValue("Base", "Parent"); }},
+        {"a type set", [&] { entry("Shield")->setValue("Type", "Info"); }},
+        {"a flag set", [&] { entry("Shield")->setValue("BaseOnly", "1"); }},
+        {"a value set", [&] { entry("Shield")->setValue("Weight", "4"); }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = databaseChangeStamp();
+        c.change();
+        EXPECT_GT(databaseChangeStamp(), before) << c.what;
+    }
+    EXPECT_EQ(entry("Spear")->base, entry("Sword"));
+    EXPECT_EQ(entry("Spear")->getInt("Reach"), 3);
+    EXPECT_EQ(entry("Shield")->getType(), EntryTypeInfo);
 }
 
 TEST_F(LoadedDatabase, FolderScanLoadsUnlistedFilesInNameOrder) {

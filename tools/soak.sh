@@ -246,7 +246,8 @@ if base and rows:
     last = rows[-1]
     for i, name in enumerate(names, 1):
         # The last sample may be a program's way out: the highest before it.
-        peak = max([r[i] for r in rows[:-1] if r[0] >= base_at] or [base[i]])
+        alive = [r[i] for r in rows if r[0] >= base_at and r[i] > 0]
+        peak = max(alive[:-1] or [base[i]])
         grown = peak - base[i]
         print(f"{name}: VmRSS {base[i] // 1024} MB at {base[0]} s, at most {peak // 1024} MB after")
         if grown > max(16 * 1024, base[i] // 10):

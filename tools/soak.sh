@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # tools/soak.sh [SECONDS] [BUILD]: a host and four joined clients (driver
-# programs of the sanitizer build, headless, all on 127.0.0.1) fight on one
-# level with 20 % of their packets lost for SECONDS (default 60) once all five
-# heroes are in: the host keeps weak monsters standing around its hero (the
-# fallen ones replaced) and the heroes armed and whole, and every hero attacks
-# the nearest monster, walks a little and attacks again. Then the losses stop,
+# programs of the sanitizer build, each in its own window on one Xvfb display,
+# all on 127.0.0.1) fight on one level with 20 % of their packets lost for
+# SECONDS (default 60) once all five heroes are in: the host keeps weak
+# monsters standing around its hero (the fallen ones replaced, what they leave
+# taken away) and the heroes armed and whole, and every hero attacks the
+# nearest monster, walks a little and attacks again. Then the losses stop,
 # the monsters are taken away, the hurt made whole and, once settled, every
 # client's mirrors must equal the host's records (ids, positions, health) and
 # each client must have seen heroes swing and damage dealt; the resident
 # memory of every program must not grow after the first minute and a half
 # (half a minute past the run's middle when shorter); no sanitizer may report.
-# Prints the figures.
+# Prints the figures, and on failure which of these it was (or a client that
+# never came in or lost its link).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# One display of its own for the five windows, unless one is given.
+if [ -z "${DISPLAY:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "soak: no display and no xvfb-run"; exit 2; }
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "${BASH_SOURCE[0]}" "$@"
+fi
 DURATION="${1:-60}"
 BUILD="${2:-${THORNVALE_TEST_BUILD:-$ROOT/build/test}}"
 DRIVER="$BUILD/tests/thornvale-driver"
@@ -24,8 +31,11 @@ MONSTERS=8
 MONSTER=MonsterOrc1
 # A new hero's hands are empty; the plain attack wants a weapon.
 WEAPON=Sword1-Crude
-# A client has this long to come into the world at 20 % loss.
+# A client has this long to come into the world at 20 % loss, and as long
+# again to see the last of the others come in.
 JOIN_BUDGET=120
+# The host's chat line at the end of the fight.
+OVER="the fight is over"
 [ -x "$DRIVER" ] || { echo "soak: no driver program at $DRIVER (build the tree first)"; exit 2; }
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-soak-XXXXXX")"
 PIDS=()
@@ -53,7 +63,7 @@ SETTLE_FRAMES=$((SETTLE * FPS))
 fight_rounds() {
   local frames=0 sign="" round=0
   while [ $frames -lt $PLAY_FRAMES ]; do
-    [ -n "${1:-}" ] && printf '%s\n' "@monsters $MONSTERS $MONSTER" "@arm $WEAPON" "@heal" || blank 3
+    [ -n "${1:-}" ] && printf '%s\n' "@monsters $MONSTERS $MONSTER" "@sweep" "@arm $WEAPON" "@heal" || blank 4
     round=$((round + 1))
     [ $((round % 8)) = 0 ] && echo printmem || blank 1
     echo "@fight"; blank 47
@@ -65,9 +75,9 @@ fight_rounds() {
 
 # The host: its own player in the world (its loop-back join without loss),
 # then the losses; the fight starts once every client's hero has come in.
-# After it the monsters go, and its records are dumped every second for two
-# minutes around the clients' last look, for that look to match the nearest
-# in time.
+# After it the monsters go, the clients are told in a chat line, and its
+# records are dumped every second for five minutes around the clients' last
+# look, for that look to match the nearest in time.
 {
   printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
     "setUserVar PlayerName Host" "setUserVar ServerMaxPlayers $((CLIENTS + 1))" "setUserVar n_printMessageNames 1" \
@@ -75,12 +85,14 @@ fight_rounds() {
   fight_rounds host 1 1
   # What the fight hurt (heroes, the lifestone) is made whole: no health
   # creeps back while the looks are compared.
-  printf '%s\n' "@walk 0 0" "@monsters 0 $MONSTER" "@heal all" "setUserVar n_simulatePacketLoss 0"
+  printf '%s\n' "@walk 0 0" "@monsters 0 $MONSTER" "@sweep" "@heal all" "setUserVar n_simulatePacketLoss 0" "chat \"$OVER\""
   # Should a monster still stand while a client's losses last, it goes too.
-  for i in $(seq 1 120); do printf '%s\n' "@monsters 0 $MONSTER" "@heal all" "@dump h$i"; blank $((FPS - 3)); done
+  for i in $(seq 1 300); do printf '%s\n' "@monsters 0 $MONSTER" "@heal all" "@dump h$i"; blank $((FPS - 3)); done
   echo quit
 } >"$WORK/host.txt"
-"$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + 180) * FPS)) --script "$WORK/host.txt" --data-home "$WORK/host" \
+# Its frames: one a line, and the waits for the heroes to come in.
+"$DRIVER" "$ROOT/content" --window --frames $(($(wc -l <"$WORK/host.txt") + 2 * JOIN_BUDGET * FPS)) \
+  --script "$WORK/host.txt" --data-home "$WORK/host" \
   >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST=$!
 PIDS+=("$HOST")
@@ -97,17 +109,22 @@ for c in $(seq 1 $CLIENTS); do
   {
     printf '%s\n' "setUserVar PortServer $SERVER_PORT" "setUserVar PortClient $(free_port)" "setUserVar maxFps $FPS" \
       "setUserVar PlayerName Soak$c" "setUserVar n_printMessageNames 1" "${LOSS[@]}" "start client 0 1" "@wait ingame" \
-      "@wait players $((CLIENTS + 1))"
+      "@dump ingame" "@wait players $((CLIENTS + 1))" "@dump ready"
     fight_rounds "" $((c % 2 * 2 + 1)) $((c / 2))
-    printf '%s\n' "@walk 0 0" "setUserVar n_simulatePacketLoss 0"
+    # The programs' frame rates differ: the last look waits for the host's
+    # word that its fight is over.
+    printf '%s\n' "@walk 0 0" "@wait message $OVER" "@dump over" "setUserVar n_simulatePacketLoss 0"
     blank $SETTLE_FRAMES
     echo "@dump final"
     blank 10
     echo quit
   } >"$WORK/client$c.txt"
-  # One that never comes in ends at its frame budget without its last look.
-  "$DRIVER" "$ROOT/content" --frames $(((DURATION + JOIN_BUDGET + SETTLE + 10) * FPS)) --script "$WORK/client$c.txt" --data-home "$WORK/client$c" \
-    >"$WORK/client$c.out" 2>"$WORK/client$c.err" &
+  # One that never comes in ends at its frame budget without its last look:
+  # a frame a line, the waits for the heroes to come in (as the host's),
+  # and the wait for a host that runs the fight at half its rate.
+  echo $(($(wc -l <"$WORK/client$c.txt") + 2 * JOIN_BUDGET * FPS + PLAY_FRAMES)) >"$WORK/client$c.frames"
+  "$DRIVER" "$ROOT/content" --window --frames "$(cat "$WORK/client$c.frames")" --script "$WORK/client$c.txt" \
+    --data-home "$WORK/client$c" >"$WORK/client$c.out" 2>"$WORK/client$c.err" &
   PIDS+=("$!")
 done
 
@@ -123,8 +140,10 @@ while :; do
   for pid in "${PIDS[@]}"; do
     line="$line $(awk '/^VmRSS/ {v = $2} END {print v + 0}' "/proc/$pid/status" 2>/dev/null || echo 0)"
   done
-  echo "$line" >>"$WORK/rss.txt"
-  if [ $now -gt $((DURATION + JOIN_BUDGET + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
+  # Last, how often the host has looked at its heap: the first look is a
+  # minute into the fight, however slowly the programs run.
+  echo "$line $(awk '/^printmem$/ {n++} END {print n + 0}' "$HOST_LOG" 2>/dev/null || echo 0)" >>"$WORK/rss.txt"
+  if [ $now -gt $((2 * DURATION + 2 * JOIN_BUDGET + 600)) ]; then echo "soak: the clients did not finish"; exit 1; fi
   sleep 5
 done
 status=0
@@ -134,6 +153,7 @@ sleep 10  # a few more of the host's looks, should its frames lag
 kill -TERM "$HOST" 2>/dev/null || true
 wait "$HOST" || { echo "soak: the host exited with $?"; status=1; }
 
+: >"$WORK/failures"
 python3 - "$WORK" "$CLIENTS" "$DURATION" <<'CHECK' || status=1
 import re, sys
 work, clients, duration = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -147,7 +167,8 @@ def dumps(path, kind):
 host = dumps(f"{work}/host/Thornvale/User/log.txt", "server")
 failed = False
 if not host:
-    print("soak: the host dumped no records"); sys.exit(1)
+    print("soak: the host dumped no records")
+    open(f"{work}/failures", "w").write("the host's run"); sys.exit(1)
 def mismatches(mirrors, records):
     bad = []
     for n, (level, x, y, health) in mirrors.items():
@@ -157,10 +178,27 @@ def mismatches(mirrors, records):
         if r[0] != level or abs(r[1] - x) > 0.25 or abs(r[2] - y) > 0.25 or r[3] != health:
             bad.append((n, f"mirror {level} {x} {y} {health} server {r}"))
     return bad
+kinds = set()
+def ended_early(c):
+    """Why a client has no last look: the join, the link or its frames."""
+    log = open(f"{work}/client{c}/Thornvale/User/log.txt", errors="replace").read()
+    if "dump ingame end" not in log:
+        return "never came into the world"
+    if "dump ready end" not in log:
+        return f"never saw all {clients + 1} heroes come in"
+    if "dump over end" not in log:
+        return "never heard that the fight was over"
+    if re.search(r"^C[SR] - Disconnect", log, re.M):
+        return "lost its link to the host"
+    ran = re.search(r"frames run: (\d+)", open(f"{work}/client{c}.out", errors="replace").read())
+    budget = int(open(f"{work}/client{c}.frames").read())
+    if ran and int(ran.group(1)) >= budget:
+        return f"ran out of its {budget} frames before its last look"
+    return "ended before its last look"
 for c in range(1, clients + 1):
     mine = dumps(f"{work}/client{c}/Thornvale/User/log.txt", "mirror").get("final")
     if not mine:
-        print(f"soak: client {c} dumped no mirrors"); failed = True; continue
+        print(f"soak: client {c} {ended_early(c)}"); failed = True; kinds.add("a client's run"); continue
     # The host's look nearest in time is the one that agrees best.
     best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
     print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})")
@@ -174,9 +212,10 @@ for c in range(1, clients + 1):
             heroSwings += int(m.group(2)) if m.group(3) == "hero" else 0
     print(f"client {c}: saw {hits} damage lines and {swings} swings, {heroSwings} of them the heroes'")
     if not hits or not heroSwings:
-        print(f"soak: client {c} saw no fight"); failed = True
+        print(f"soak: client {c} saw no fight"); failed = True; kinds.add("no fight")
     for n, why in best[0][:10]: print(f"  entity {n}: {why}")
-    failed = failed or bool(best[0])
+    if best[0]:
+        failed = True; kinds.add("desync")
 # The heap the program itself holds, a minute into the fight and after: the
 # sanitizer's own memory (shadow, quarantine, its allocator's caches) is in
 # the resident figures but not here.
@@ -197,28 +236,33 @@ for name in names:
     print(f"{name}: heap {samples[0] // 2**20} MB a minute into the fight, at most {max(samples[1:]) // 2**20} MB"
           f" in {len(samples) - 1} looks after")
     if grown > max(8 * 2**20, samples[0] // 10):
-        print(f"soak: {name}'s heap grew by {grown // 2**20} MB"); failed = True
+        print(f"soak: {name}'s heap grew by {grown // 2**20} MB"); failed = True; kinds.add("growth")
 rows = [list(map(int, l.split())) for l in open(f"{work}/rss.txt") if l.strip()]
-# The first minute, with the clients' joins, sets the level; a short run
-# takes its middle.
-base_at = min(60, duration // 2) + 30
-base = next((r for r in rows if r[0] >= base_at), None)
+# The first minute of the fight, with the clients' joins, sets the level (a
+# short run's first look comes at its end).
+base = next((r for r in rows if r[-1] >= 1), None)
+base_at = base[0] if base else 0
 if base and rows:
     last = rows[-1]
     for i, name in enumerate(names, 1):
         # The last sample may be a program's way out: the highest before it.
-        peak = max(r[i] for r in rows if r[0] >= base_at)
+        alive = [r[i] for r in rows if r[0] >= base_at and r[i] > 0]
+        peak = max(alive[:-1] or [base[i]])
         grown = peak - base[i]
         print(f"{name}: VmRSS {base[i] // 1024} MB at {base[0]} s, at most {peak // 1024} MB after")
         if grown > max(16 * 1024, base[i] // 10):
-            print(f"soak: {name} grew by {grown // 1024} MB"); failed = True
+            print(f"soak: {name} grew by {grown // 1024} MB"); failed = True; kinds.add("growth")
+open(f"{work}/failures", "w").write(", ".join(sorted(kinds)))
 sys.exit(1 if failed else 0)
 CHECK
 
 for f in "$WORK"/*.err; do
   if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$f"; then
-    echo "soak: sanitizer report in $(basename "$f")"; head -40 "$f"; status=1
+    echo "soak: sanitizer report in $(basename "$f")"; head -40 "$f"; status=1; sanitizer=1
   fi
 done
-echo "soak: $DURATION s, $CLIENTS clients, 20 % loss: $([ $status = 0 ] && echo passed || echo FAILED)"
+failures="$(cat "$WORK/failures" 2>/dev/null || true)"
+if [ -n "${sanitizer:-}" ]; then failures="${failures:+$failures, }sanitizer report"; fi
+[ $status = 0 ] || [ -n "$failures" ] || failures="a program's exit"
+echo "soak: $DURATION s, $CLIENTS clients, 20 % loss: $([ $status = 0 ] && echo passed || echo "FAILED ($failures)")"
 exit $status

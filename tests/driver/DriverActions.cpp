@@ -17,10 +17,12 @@
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
 #include "shared/EntityAnimation.h"
 #include "shared/InventoryBase.h"
 #include "ui/core/UISystem.h"
@@ -163,6 +165,25 @@ void heal(bool everyone) {
             e->setHealth(e->maxHealth());
 }
 
+// What a fight leaves on the local hero's level goes now rather than in its
+// own time: the loot that would lie there for minutes, and the bodies.
+void sweep() {
+    PlayerClient* hero = localHero();
+    if (!hostingGame() || !hero || hero->position().level < 0) {
+        printMessage("driver: nothing to sweep here\n");
+        return;
+    }
+    const int32_t level = hero->position().level;
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        Entity* e = slot.entity;
+        if (!e || e->position().level != level || e->isBeingRemoved()) continue;
+        if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->timeOnGround() > 0.0f)
+            gGame->deleteEntity(ground, false);
+        else if (auto* body = dynamic_cast<Actor*>(e); body && body->isDead())
+            body->removeCorpse();
+    }
+}
+
 // A new hero's hands are empty, and the plain attack wants a weapon.
 void armHeroes(const std::string& itemName) {
     DatabaseEntry* entry = gDatabase ? gDatabase->findEntry(itemName) : nullptr;
@@ -190,6 +211,13 @@ int32_t heroMirrors() {
                 ++heroes;
     return heroes;
 }
+bool heardMessage(const std::string& text) {
+    if (gGameClient)
+        for (const ClientMessage& m : gGameClient->messages)
+            if (m.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
 void clickWidget(const std::string& menu, const std::string& widget) {
     UIWidget* w = gUISystem ? gUISystem->findWidgetIn(menu, widget) : nullptr;
     if (!w || !w->isVisible(true)) {
@@ -266,6 +294,8 @@ DriverAction runDriverAction(const std::string& line) {
         walk(std::stof(a.empty() ? "0" : a), std::stof(b.empty() ? "0" : b));
     } else if (verb == "fight") {
         fight();
+    } else if (verb == "sweep") {
+        sweep();
     } else if (verb == "heal") {
         heal(a == "all");
     } else if (verb == "arm") {
@@ -276,6 +306,8 @@ DriverAction runDriverAction(const std::string& line) {
         if (!localHero() || !localHero()->findNearestHostileMonster()) return DriverAction::Waiting;
     } else if (verb == "wait" && a == "players") {
         if (heroMirrors() < std::atoi(b.c_str())) return DriverAction::Waiting;
+    } else if (verb == "wait" && a == "message") {
+        if (!heardMessage(line.substr(line.find("message") + 8))) return DriverAction::Waiting;
     } else if (verb == "dump") {
         dump(a);
     } else {

@@ -14,11 +14,15 @@
 //                         among the mirrors
 //   @wait players N       holds the script until N heroes stand among the
 //                         mirrors (the local one counted)
+//   @wait message TEXT    holds the script until a message line holding
+//                         TEXT has come (a chat line, an announcement)
 //   @monsters N TYPE      on a host: keeps N living monsters of TYPE, placed
 //                         by these lines, around the local hero; the missing
 //                         are placed, the extra ones taken away
 //   @heal [all]           on a host: every living hero (or every living
 //                         entity) back to full health
+//   @sweep                on a host: the loot lying on the local hero's level
+//                         (but what never times out) and its bodies go
 //   @arm ITEM             on a host: every living hero with an empty weapon
 //                         hand takes a new ITEM into it
 //   @dump TAG             writes every mirror (and, on a host, every server

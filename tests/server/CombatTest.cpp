@@ -438,6 +438,24 @@ TEST_F(CombatTest, DamagePipelineCases) {
     EXPECT_TRUE(gCombatSystem->rollHit(a, nullptr, b));
 }
 
+// A hero that left leaves a hole in the game's list of players: a kill
+// shared with every hero passes over it.
+TEST_F(CombatTest, AKillSharedWithEveryHeroPassesOverOneThatLeft) {
+    auto* fighter = make<Fighter>("ClassFixtureFighter", 1, 100.0f);
+    auto* left = make<Player>("ClassFixtureFighter", 1, 120.0f);
+    auto* other = make<Player>("ClassFixtureFighter", 1, 160.0f);
+    auto* target = make<Target>("ClassFixtureFighter", 3, 140.0f);
+    gGame->deleteEntity(left, true);
+    ASSERT_NE(std::find(gGame->players().begin(), gGame->players().end(), nullptr), gGame->players().end());
+    const bool shared = gGameData->shouldShareXP;
+    gGameData->shouldShareXP = true;
+    target->setHealth(0);
+    gCombatSystem->onKilled(target, fighter, true, nullptr);
+    gGameData->shouldShareXP = shared;
+    EXPECT_GT(fighter->stats().get(CharacterStat::Xp), 0);
+    EXPECT_EQ(other->stats().get(CharacterStat::Xp), fighter->stats().get(CharacterStat::Xp));
+}
+
 TEST_F(CombatTest, StealGoldAndPartyShares) {
     auto* thief = make<Player>("ClassFixtureFighter", 1, 100.0f);
     auto* victim = make<Player>("ClassFixtureFighter", 1, 130.0f);

@@ -32,6 +32,23 @@ bool inRange(const std::vector<T>& values, int32_t first, int32_t count = 1) {
     return tableFits(first, count, 1, int64_t(values.size()));
 }
 
+size_t arrayBytes(const FieldEntryArray& entries) { return entries.capacity() * sizeof(FieldEntry); }
+size_t maskBytes(const FieldMask& mask) { return mask.words().capacity() * sizeof(uint64_t); }
+
+// The entry and presence arrays the pool holds for later records, in bytes,
+// and what it holds at most: a record taken for a large one and later handed
+// out for small ones would otherwise sink its array into the pool, one for
+// every large record written, until the count limits stop it.
+size_t gRetainedBytes = 0;
+constexpr size_t kRetainedByteLimit = size_t(4) << 20;
+
+// Takes the bytes into the pool's account; false when they do not fit.
+bool retain(size_t bytes) {
+    if (bytes > kRetainedByteLimit - gRetainedBytes) return false;
+    gRetainedBytes += bytes;
+    return true;
+}
+
 }  // namespace
 
 void FieldEntryArray::grow(size_t count) {
@@ -58,6 +75,7 @@ void FieldEntryArray::assign(const FieldEntry* first, const FieldEntry* last) {
 
 FieldRecordPool::~FieldRecordPool() {
     closing_ = true;
+    gRetainedBytes = 0;
     while (!free_.empty()) {
         FieldRecord* r = free_.front();
         free_.pop_front();
@@ -73,9 +91,11 @@ FieldRecord::~FieldRecord() {
     clear();
     FieldRecordPool* pool = gFieldRecordPool;
     if (!pool || pool->closing_) return;
-    if (entries_.capacity() > 0 && pool->spareEntries_.size() < FieldRecordPool::kSpareLimit)
+    if (entries_.capacity() > 0 && pool->spareEntries_.size() < FieldRecordPool::kSpareLimit &&
+        retain(arrayBytes(entries_)))
         pool->spareEntries_.push_back(std::move(entries_));
-    if (presentBits.words().capacity() > 0 && pool->spareMasks_.size() < FieldRecordPool::kSpareLimit)
+    if (presentBits.words().capacity() > 0 && pool->spareMasks_.size() < FieldRecordPool::kSpareLimit &&
+        retain(maskBytes(presentBits)))
         pool->spareMasks_.push_back(std::move(presentBits));
 }
 
@@ -87,6 +107,12 @@ void FieldRecord::retire(FieldRecord* record) {
         return;
     }
     record->clear();
+    // Its nested records went back first, and may have filled the pool.
+    if (pool->retired_.size() >= FieldRecordPool::kSpareLimit ||
+        !retain(arrayBytes(record->entries_) + maskBytes(record->presentBits))) {
+        delete record;
+        return;
+    }
     pool->retired_.push_back(record);
 }
 
@@ -96,8 +122,17 @@ FieldRecord* FieldRecord::acquire(size_t entries) {
         // A large record, or any when the pool is dry, comes from the retired
         // ones, which keep their arrays; small ones from the pool, oldest first.
         if (!pool->retired_.empty() && (entries >= kPoolEntryLimit || pool->free_.empty())) {
-            r = pool->retired_.back();
-            pool->retired_.pop_back();
+            // One of the last few with room for them, else the last.
+            auto& retired = pool->retired_;
+            size_t pick = retired.size() - 1;
+            for (size_t k = 0; k < 4 && k < retired.size(); ++k)
+                if (retired[retired.size() - 1 - k]->entries_.capacity() >= entries) {
+                    pick = retired.size() - 1 - k;
+                    break;
+                }
+            r = retired[pick];
+            retired.erase(retired.begin() + std::ptrdiff_t(pick));
+            gRetainedBytes -= arrayBytes(r->entries_) + maskBytes(r->presentBits);
         } else if (!pool->free_.empty()) {
             r = pool->free_.front();
             pool->free_.pop_front();
@@ -114,10 +149,12 @@ FieldRecord* FieldRecord::acquire(size_t entries) {
         r = new FieldRecord();
         if (FieldRecordPool* pool = gFieldRecordPool) {
             if (!pool->spareEntries_.empty()) {
+                gRetainedBytes -= arrayBytes(pool->spareEntries_.back());
                 r->entries_ = std::move(pool->spareEntries_.back());
                 pool->spareEntries_.pop_back();
             }
             if (!pool->spareMasks_.empty()) {
+                gRetainedBytes -= maskBytes(pool->spareMasks_.back());
                 r->presentBits = std::move(pool->spareMasks_.back());
                 pool->spareMasks_.pop_back();
             }
@@ -183,6 +220,7 @@ void FieldRecord::reserveEntries(size_t count) {
         for (size_t k = 0; k < look; ++k) {
             FieldEntryArray& spare = spares[spares.size() - 1 - k];
             if (spare.capacity() < count) continue;
+            gRetainedBytes -= arrayBytes(spare);
             // Entries logged so far come along.
             spare.assign(entries_.begin(), entries_.end());
             entries_.swap(spare);
@@ -192,6 +230,7 @@ void FieldRecord::reserveEntries(size_t count) {
         auto& masks = pool->spareMasks_;
         if (presentBits.words().capacity() * 64 < count && !masks.empty() &&
             masks.back().words().capacity() * 64 >= count) {
+            gRetainedBytes -= maskBytes(masks.back());
             presentBits = std::move(masks.back());
             presentBits.clear();
             masks.pop_back();

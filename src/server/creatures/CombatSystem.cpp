@@ -404,7 +404,8 @@ void CombatSystem::onKilled(Entity* victim, Entity* killer, bool melee, SkillBas
         if (Event* type = Sentient::successfulKillEventType) {
             const std::vector<Player*> players = gGame->players();
             for (Player* player : players) {
-                if (player == credited) continue;
+                // A hero that left leaves a hole in the list.
+                if (!player || player == credited) continue;
                 Event* event = gEventSystem->newEvent(type);
                 event->writeEntity(killer);
                 event->writeEntity(victim);
@@ -439,7 +440,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
             const Entity* skip = member->leader() ? static_cast<Entity*>(member->leader()) : member;
             const std::vector<Player*> players = gGame->players();
             for (Player* player : players)
-                if (player != skip) player->awardExperience(level, 0, amount);
+                if (player && player != skip) player->awardExperience(level, 0, amount);
         }
         if (score <= 0) continue;
         const float k = credited->getBaseDynamicStat(DynamicStat::ScoreKillMult, nullptr);

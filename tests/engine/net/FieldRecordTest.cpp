@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "engine/core/Memory.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "support/TestSupport.h"
@@ -393,6 +395,39 @@ TEST_F(FieldRecordTest, PoolHandsOutCleanRecordsAndDropsLargeOnes) {
     size_t before = gFieldRecordPool->size();
     FieldRecord::recycle(large);
     EXPECT_EQ(gFieldRecordPool->size(), before) << "12 entries: deleted, not pooled";
+}
+
+// A large record written again and again, each time after a smaller one
+// from the free list went back, must not leave a new large array in the
+// pool each round; and many let go at once are not all kept.
+TEST_F(FieldRecordTest, ThePoolKeepsNoGrowingStoreOfLargeArrays) {
+    constexpr int kLarge = 2000;
+    auto fill = [](FieldRecord* r, int count) {
+        for (int i = 0; i < count; ++i) r->logInt(i, 32, true, false);
+        return r;
+    };
+    auto heap = [] { return MemorySystem::stats(MemoryGeneral).bytes; };
+    std::vector<FieldRecord*> held;
+    for (int n = 0; n < 600; ++n) held.push_back(FieldRecord::acquire());
+    for (FieldRecord* r : held) FieldRecord::recycle(r);
+    held.clear();
+    auto round = [&] {
+        FieldRecord* large = fill(FieldRecord::acquire(kLarge), kLarge);
+        FieldRecord* medium = fill(FieldRecord::acquire(), 12);
+        deleteFieldRecord(large);
+        deleteFieldRecord(medium);
+    };
+    for (int i = 0; i < 20; ++i) round();
+    const int64_t settled = heap();
+    for (int i = 0; i < 500; ++i) round();
+    EXPECT_LT(heap() - settled, 2 * 1024 * 1024) << "500 rounds of a 32 KB record";
+
+    // 200 records of 32 KB let go at once: the pool keeps a few megabytes.
+    for (int n = 0; n < 200; ++n) held.push_back(fill(FieldRecord::acquire(kLarge), kLarge));
+    const int64_t holding = heap();
+    for (FieldRecord* r : held) deleteFieldRecord(r);
+    EXPECT_LT(heap() - settled, 6 * 1024 * 1024);
+    EXPECT_LT(heap(), holding - 1024 * 1024);
 }
 
 TEST_F(FieldRecordTest, ForceAllSendsEveryField) {

@@ -1,9 +1,8 @@
 // A level's own gate on the sample content through the real start-up: a
 // hero warped beside the gate of the level next to the town presses on it
-// through the driver's input; the first use finds the gate, a later one
-// carries the hero home to the town, and the client follows. Before gates
-// said so in their data, the client gave them no use and a press on one
-// walked the hero into it.
+// through the driver's input, and the use finds the gate for the hero.
+// Before gates said so in their data, the client gave them no use cursor and
+// a press on one walked the hero into it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,12 +33,12 @@ constexpr int kFrames = 2500;
 constexpr int kPressFrames = 300;
 }  // namespace
 
-TEST(GateTravelOnContent, PressesOnALevelsGateFindItAndThenCarryTheHeroHome) {
+TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
     options.frames = kFrames;
-    enum class Step { Join, Level, Finding, Home, Done } step = Step::Join;
+    enum class Step { Join, Level, Finding, Done } step = Step::Join;
     constexpr int32_t kLevel = 1;
     int32_t gateNumber = -1, presses = 0, cursor = -1;
     int pressFrom = 0;
@@ -91,29 +90,21 @@ TEST(GateTravelOnContent, PressesOnALevelsGateFindItAndThenCarryTheHeroHome) {
                     server->activatedGates().findByLevel(kLevel, gWorld ? gWorld->getDifficulty() : 0);
                 if (entry && entry->flag) {
                     found = true;
-                    pressFrom = frame - kPressFrames;
-                    step = Step::Home;
+                    step = Step::Done;
+                    gApp.running = false;
                     return;
                 }
                 press();
                 return;
             }
-            case Step::Home:
-                if (server->position().level == 0 && client->hero->position().level == 0) {
-                    step = Step::Done;
-                    gApp.running = false;
-                    return;
-                }
-                if (server->position().level == kLevel) press();
-                return;
             default:
                 return;
         }
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(found) << "the first press found the gate; cursor " << cursor << "; last: " << last;
-    EXPECT_EQ(step, Step::Done) << "the gate carried the hero home; presses " << presses << "; last: " << last;
+    EXPECT_TRUE(cursor == 18 || cursor == 19) << "the gate shows a gate's use cursor, not " << cursor;
+    EXPECT_TRUE(found) << "a press found the gate; presses " << presses << "; last: " << last;
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

@@ -21,6 +21,7 @@
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
 #include "app/TownPassage.h"
+#include "app/TownWay.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -75,7 +76,7 @@ struct Look {
 
 struct Seen {
     Look town, heath, crypt, fought, gold, item, chest, trap, vault;
-    int32_t townLevel = -1, heathLevel = -1, gateLevel = -1, cryptLevel = -1, clientLevel = -1;
+    int32_t gateLevel = -1, cryptLevel = -1, clientLevel = -1;
     bool inCrypt = false;
     std::vector<int32_t> monsterCounts;  // the crypt's living monsters, before each kill and at the end
     int32_t moneyBefore = -1, moneyAfter = -1, bagBefore = -1, bagAfter = -1;
@@ -120,7 +121,8 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
     Seen seen;
     Shot shot;
-    int32_t side = -1, place = -1, monster = -1, target = -1, kills = 0;
+    TownWay way;
+    int32_t monster = -1, target = -1, kills = 0;
     bool pressing = false;
     std::vector<int32_t> husks;
     int32_t chestNumber = -1, trapNumber = -1, leverNumber = -1, vaultNumber = -1;
@@ -136,57 +138,20 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
 
     Session session;
     session.steps = {
-        {"the hero in town",
-         [&](int) {
-             if (!heroPlaced()) return false;
-             const Level* town = gWorld->getLevel(serverHero()->position().level);
-             if (!town) return false;
-             seen.townLevel = town->index;
-             for (int32_t s = 0; s < 4 && side < 0; ++s)
-                 if (town->sideStates[s] == EdgePassage) side = s;
-             if (side < 0) return false;
-             place = town->bottleneckPositions[side];
-             seen.heathLevel = town->neighbours[kDirectionOfSide[side]];
-             return true;
-         }},
+        heroInTown(way),
         {"the loader settles",
          [&](int call) {
              if (gResourceSystem) gResourceSystem->waitUntilLoaded();
              return call >= 30;
          }},
         lookStep("the town's screenshot", shot, seen.town),
-        {"at the town's gate, a sword in hand",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 armWithSword(*hero);
-                 hero->warpTo(acrossPassage(side, place, 0.3f));
-                 return false;
-             }
-             if (!heroPlaced()) return false;
-             const Vec2 d = gClientSystem->hero->position().offsetTo(acrossPassage(side, place, 0.3f));
-             return std::sqrt(d.x * d.x + d.y * d.y) < gGameData->blockWidth * 0.25f;
-         }},
-        {"clicks beyond the gate walk the hero onto the heath",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (hero->position().level == seen.heathLevel && gClientSystem->hero->position().level == seen.heathLevel)
-                 return true;
-             if (call % 150 == 0) {
-                 WorldPosition beyond = acrossPassage(side, place, -0.3f);
-                 beyond.normalize();
-                 const Vec2 point = gClientSystem->worldToScreen(beyond, true, false);
-                 clickAt(point.x, point.y);
-             }
-             return false;
-         }},
+        atTheTownGateArmed(way),
+        beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
         lookStep("the heath's screenshot", shot, seen.heath),
         {"down into the crypt below the heath",
-         // A level's gate shows no use cursor to a click yet, so the hero is
-         // put at the crypt's foot, in its stair, as the other sessions
-         // reach the kiln.
+         // The crypt's arrival may lie outside its rooms on so small a level,
+         // so the hero is put at the crypt's foot, in its stair, as the other
+         // sessions reach the kiln.
          [&](int call) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
@@ -435,9 +400,9 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
         EXPECT_GT(look->picture.variance, 1.0) << name << ": drawn, not one colour";
         EXPECT_TRUE(look->healthBar) << name << ": the hero's health bar on the screen";
     }
-    EXPECT_NE(seen.heathLevel, seen.townLevel);
+    EXPECT_NE(way.next, way.town);
     EXPECT_TRUE(seen.inCrypt);
-    EXPECT_NE(seen.gateLevel, seen.townLevel) << "the crypt lies below a heath";
+    EXPECT_NE(seen.gateLevel, way.town) << "the crypt lies below a heath";
     EXPECT_EQ(seen.clientLevel, seen.cryptLevel);
     // Exactly the hall's three, one fewer after each kill.
     EXPECT_EQ(seen.monsterCounts, (std::vector<int32_t>{3, 2, 1, 0}));

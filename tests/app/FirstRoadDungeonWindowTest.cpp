@@ -22,6 +22,7 @@
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
 #include "app/TownPassage.h"
+#include "app/TownWay.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -54,7 +55,6 @@ constexpr int32_t kKills = 3;
 
 struct Seen {
     Picture town, beyond, woke, fought;
-    int32_t townLevel = -1, nextLevel = -1, serverLevel = -1, clientLevel = -1;
     bool asleepBefore = false, awakeAfter = false, heroHurt = false;
     int32_t monstersBefore = -1, monstersAfter = -1, kills = 0;
     bool chestClosedBefore = false, chestClosedAfter = true;
@@ -74,7 +74,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
     Seen seen;
     Shot shot;
-    int32_t side = -1, place = -1, monster = -1;
+    TownWay way;
+    int32_t monster = -1;
     bool pressing = false;
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
@@ -83,56 +84,15 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
 
     Session session;
     session.steps = {
-        {"the hero in town",
-         [&](int) {
-             if (!heroPlaced()) return false;
-             const Level* town = gWorld->getLevel(serverHero()->position().level);
-             if (!town) return false;
-             seen.townLevel = town->index;
-             for (int32_t s = 0; s < 4 && side < 0; ++s)
-                 if (town->sideStates[s] == EdgePassage) side = s;
-             if (side < 0) return false;
-             place = town->bottleneckPositions[side];
-             seen.nextLevel = town->neighbours[kDirectionOfSide[side]];
-             return true;
-         }},
+        heroInTown(way),
         {"the loader settles",
          [&](int call) {
              if (gResourceSystem) gResourceSystem->waitUntilLoaded();
              return call >= 30;
          }},
         shotStep("the town's screenshot", shot, seen.town),
-        {"at the town's gate, a sword in hand",
-         // The walk across the town is the other session's; this one starts
-         // inside the gate's block.
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 armWithSword(*hero);
-                 hero->warpTo(acrossPassage(side, place, 0.3f));
-                 return false;
-             }
-             if (!heroPlaced()) return false;
-             const Vec2 d = gClientSystem->hero->position().offsetTo(acrossPassage(side, place, 0.3f));
-             return std::sqrt(d.x * d.x + d.y * d.y) < gGameData->blockWidth * 0.25f;
-         }},
-        {"clicks beyond the gate walk the hero into the next level",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             seen.serverLevel = hero->position().level;
-             seen.clientLevel = gClientSystem->hero->position().level;
-             if (seen.serverLevel == seen.nextLevel && seen.clientLevel == seen.nextLevel) return true;
-             // A click now and then starts no walk: it is clicked again.
-             if (call % 150 == 0) {
-                 WorldPosition beyond = acrossPassage(side, place, -0.3f);
-                 beyond.normalize();
-                 const Vec2 point = gClientSystem->worldToScreen(beyond, true, false);
-                 clickAt(point.x, point.y);
-             }
-             return false;
-         }},
+        atTheTownGateArmed(way),
+        beyondTheTownGate("clicks beyond the gate walk the hero into the next level", way),
         {"the next level's screenshot",
          [&](int call) {
              if (gResourceSystem) gResourceSystem->waitUntilLoaded();
@@ -388,9 +348,9 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 
     EXPECT_GT(seen.town.variance, 1.0) << "the town is drawn, not one colour";
-    EXPECT_NE(seen.nextLevel, seen.townLevel);
-    EXPECT_EQ(seen.serverLevel, seen.nextLevel);
-    EXPECT_EQ(seen.clientLevel, seen.nextLevel);
+    EXPECT_NE(way.next, way.town);
+    EXPECT_EQ(way.serverLevel, way.next);
+    EXPECT_EQ(way.clientLevel, way.next);
     EXPECT_GT(seen.beyond.variance, 1.0);
     EXPECT_TRUE(seen.asleepBefore);
     EXPECT_TRUE(seen.awakeAfter);

@@ -8,8 +8,11 @@
 // client saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "client/ClientSystem.h"
@@ -18,7 +21,9 @@
 #include "driver/Driver.h"
 #include "driver/DriverActions.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/core/MathUtils.h"
 #include "engine/data/DatabaseEntry.h"
+#include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
@@ -30,14 +35,40 @@ namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 constexpr const char* kMonster = "MonsterOrc1";
 
-int32_t livingOfType(const char* name) {
+bool livingMonster(const Entity* e, const char* name = nullptr) {
+    auto* actor = dynamic_cast<const Actor*>(e);
+    return actor && !actor->isDead() && actor->monsterType() && actor->monsterType()->entry &&
+           (!name || actor->monsterType()->entry->name == name);
+}
+
+// The level's own population may hold whelps too, elsewhere on the level or
+// on others: only those on the ring "@monsters" lays round the hero count.
+int32_t livingOfTypeNear(const char* name, const Entity& hero) {
     int32_t n = 0;
     for (const EntitySlot& slot : gGame->entityTable())
-        if (auto* actor = dynamic_cast<Actor*>(slot.entity); actor && !actor->isDead() && actor->monsterType() &&
-                                                             actor->monsterType()->entry &&
-                                                             actor->monsterType()->entry->name == name)
+        if (livingMonster(slot.entity, name) && slot.entity->position().level == hero.position().level &&
+            std::hypot(slot.entity->position().x - hero.position().x, slot.entity->position().y - hero.position().y) <
+                8.0f * gGridSizeX)
             ++n;
     return n;
+}
+
+// The monsters of the start's surroundings, on its level or a neighbouring
+// one, are taken away so the first "@fight" meets none; the town's folk stay.
+std::vector<int32_t> clearMonstersInView(const Entity& hero) {
+    std::vector<Entity*> found;
+    std::vector<int32_t> numbers;
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        if (!livingMonster(slot.entity) || static_cast<const Actor*>(slot.entity)->npc()) continue;
+        const Vec2 d = hero.position().offsetTo(slot.entity->position());
+        if (std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY)
+            found.push_back(slot.entity);
+    }
+    for (Entity* e : found) {
+        numbers.push_back(e->entityNumber());
+        gGame->deleteEntity(e, false);
+    }
+    return numbers;
 }
 }  // namespace
 
@@ -46,10 +77,11 @@ TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
     options.frames = 1500;
-    enum class Step { Join, Away, Placed, Trimmed, Fighting, Fallen, Done } step = Step::Join;
+    enum class Step { Join, Cleared, Away, Placed, Trimmed, Fighting, Fallen, Done } step = Step::Join;
     int32_t hero = -1, monster = -1, heldFrames = 0, useSkillLines = 0, placed = -1, trimmed = -1;
     int32_t healthBefore = 0, lowestHealth = 0, waitFrames = 0;
     std::string last;
+    std::vector<int32_t> cleared;
     bool heldWithoutMonster = true, armed = false, targeted = false, letGo = false;
     DriverAction wholeParty = DriverAction::NotOne, secondHero = DriverAction::NotOne;
     options.afterFrame = [&](int) {
@@ -67,6 +99,15 @@ TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {
                 hero = h.entityNumber();
                 wholeParty = runDriverAction("@wait players 1");
                 secondHero = runDriverAction("@wait players 2");
+                cleared = clearMonstersInView(*server);
+                step = Step::Cleared;
+                return;
+            case Step::Cleared:
+                // Until the mirrors of the removed monsters go.
+                if (std::any_of(cleared.begin(), cleared.end(), [](int32_t n) { return gGameClient->getEntity(n); }) &&
+                    ++waitFrames < 200)
+                    return;
+                waitFrames = 0;
                 runDriverAction("@fight");
                 heldWithoutMonster = h.buttonHeld;
                 // Off the start, beside which the lifestone stands, so the
@@ -86,7 +127,7 @@ TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {
                     run(a, client, sender);
                 };
                 runDriverAction(std::string("@monsters 3 ") + kMonster);
-                placed = livingOfType(kMonster);
+                placed = livingOfTypeNear(kMonster, *server);
                 runDriverAction(std::string("@monsters 1 ") + kMonster);
                 runDriverAction("@arm Sword1-Crude");
                 armed = server->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary) != nullptr;
@@ -96,7 +137,7 @@ TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {
             case Step::Placed:
                 // The extra two go at the next tick.
                 if (++waitFrames < 5) return;
-                trimmed = livingOfType(kMonster);
+                trimmed = livingOfTypeNear(kMonster, *server);
                 step = Step::Trimmed;
                 return;
             case Step::Trimmed: {

@@ -63,6 +63,13 @@ void aimAt(PlayerClient& hero, const EntityClient& monster) {
     hero.cursorY = int32_t(std::lround((r.top + r.bottom) / 2.0f));
 }
 
+// Within the square the server sends the hero's surroundings in.
+bool withinView(const PlayerClient& hero, const EntityClient& e) {
+    if (!gGameData) return false;
+    const Vec2 d = hero.position().offsetTo(e.position());
+    return std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY;
+}
+
 // The left button comes up, as at the end of a player's press.
 void endFight() {
     if (state.fightTarget < 0) return;
@@ -77,6 +84,9 @@ void fight() {
     endFight();
     PlayerClient* hero = localHero();
     EntityClient* monster = hero ? hero->findNearestHostileMonster() : nullptr;
+    // The server also keeps some far mirrors (a quest's quarry on another
+    // level): a press reaches only what the hero's view holds.
+    if (monster && !withinView(*hero, *monster)) monster = nullptr;
     if (!monster) {
         printMessage("driver: no hostile monster to fight\n");
         return;

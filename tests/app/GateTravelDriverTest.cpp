@@ -1,5 +1,5 @@
 // A level's own gate on the sample content through the real start-up: a
-// hero warped beside the gate of the level next to the town presses on it
+// hero warped beside the gate of a level beyond the town presses on it
 // through the driver's input, and the use finds the gate for the hero.
 // Before gates said so in their data, the client gave them no use cursor and
 // a press on one walked the hero into it.
@@ -39,7 +39,9 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
     options.script = {"start both 0 0"};
     options.frames = kFrames;
     enum class Step { Join, Level, Finding, Done } step = Step::Join;
-    constexpr int32_t kLevel = 1;
+    // The new game draws its own world: which levels have a gate of their
+    // own differs from run to run.
+    int32_t level = -1;
     int32_t gateNumber = -1, presses = 0, cursor = -1;
     int pressFrom = 0;
     bool found = false;
@@ -68,15 +70,33 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
         };
         switch (step) {
             case Step::Join:
-                server->warpTo(WorldPosition{kLevel, 1536.0f, 1536.0f, true});
+                for (const EntitySlot& slot : gGame->entityTable())
+                    if (auto* gate = dynamic_cast<Gate*>(slot.entity);
+                        gate && gate->gateKind() == GateKind::Level &&
+                        gate->position().level != server->position().level) {
+                        level = gate->position().level;
+                        break;
+                    }
+                if (level < 0) {
+                    ADD_FAILURE() << "a level beyond the start has its own gate";
+                    step = Step::Done;
+                    gApp.running = false;
+                    return;
+                }
+                server->warpTo(WorldPosition{level, 1536.0f, 1536.0f, true});
                 step = Step::Level;
                 return;
             case Step::Level: {
-                if (server->position().level != kLevel || client->hero->position().level != kLevel) return;
+                if (server->position().level != level || client->hero->position().level != level) return;
                 for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
-                    gGame->spawner().populateCell(kLevel, cell, 0);
-                Gate* gate = gGame->town().findFreeGateInLevel(kLevel);
-                ASSERT_NE(gate, nullptr) << "the level has its own gate";
+                    gGame->spawner().populateCell(level, cell, 0);
+                Gate* gate = gGame->town().findFreeGateInLevel(level);
+                if (!gate) {
+                    ADD_FAILURE() << "level " << level << " has its own gate";
+                    step = Step::Done;
+                    gApp.running = false;
+                    return;
+                }
                 gateNumber = gate->entityNumber();
                 WorldPosition beside = gate->position();
                 beside.x += 40.0f;
@@ -87,7 +107,7 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
             }
             case Step::Finding: {
                 const AreaFlagEntry* entry =
-                    server->activatedGates().findByLevel(kLevel, gWorld ? gWorld->getDifficulty() : 0);
+                    server->activatedGates().findByLevel(level, gWorld ? gWorld->getDifficulty() : 0);
                 if (entry && entry->flag) {
                     found = true;
                     step = Step::Done;

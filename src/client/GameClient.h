@@ -408,7 +408,8 @@ public:
     float ambientFadeTime = 0.0f;
     float shakeStrength = 0.0f;
     float shakeDecay = 0.0f;
-    // Messages for the text events, oldest first.
+    // The latest messages given to the text events, oldest first.
+    static constexpr size_t kMessagesKept = 64;
     std::vector<ClientMessage> messages;
     // The covenant chosen in the diplomacy screen (-1 none).
     int32_t currentCovenant = -1;
@@ -454,6 +455,11 @@ private:
     void updateLevelSoundBank(float seconds);
     void updateShake(float seconds);
     void putMessage(const ClientMessage& message, bool replace);
+    // The message as a timed text event of the graphics system, at its place.
+    static void postTextEvent(const ClientMessage& message);
+    static constexpr float kAnnouncementX = 320.0f;
+    static constexpr float kAnnouncementY = 200.0f;
+    static constexpr float kMessageLineHeight = 16.0f;
 
     std::vector<FieldRecord*> baselines_;
     std::array<std::unique_ptr<EntityClient>, kEntitySlots> entities_;

@@ -362,6 +362,7 @@ void GameClient::updateShake(float seconds) {
 // Messages
 
 void GameClient::putMessage(const ClientMessage& message, bool replace) {
+    postTextEvent(message);
     if (replace) {
         for (ClientMessage& m : messages)
             if (m.id == message.id) {
@@ -369,7 +370,37 @@ void GameClient::putMessage(const ClientMessage& message, bool replace) {
                 return;
             }
     }
+    // Only the latest are kept: a long game's chat must not pile up here.
+    if (messages.size() >= kMessagesKept) messages.erase(messages.begin());
     messages.push_back(message);
+}
+
+void GameClient::postTextEvent(const ClientMessage& message) {
+    if (!gGraphicsSystem) return;
+    GraphicsSystem& g = *gGraphicsSystem;
+    const Vec2 centre = g.textEventLayout.centerTextPosition;
+    switch (message.place) {
+        case MessagePlace::List:
+            // A new line of the history each time; it is drawn at the list's place.
+            g.addTextEvent(message.text, g.textEventLayout.eventsTextPosition.x, g.textEventLayout.eventsTextPosition.y,
+                           message.seconds, message.id, false, true);
+            return;
+        case MessagePlace::First:
+        case MessagePlace::Second: {
+            // The second line stands one text line below the first.
+            const float y = message.place == MessagePlace::First
+                                ? centre.y
+                                : centre.y + g.spaceBetweenTextLines + kMessageLineHeight;
+            g.addTextEvent(message.text, centre.x, y, message.seconds, message.id, message.flagged, false);
+            return;
+        }
+        case MessagePlace::Announcement:
+            g.addTextEvent(message.text, kAnnouncementX, kAnnouncementY, message.seconds, message.id, true, true);
+            return;
+        case MessagePlace::Centre:
+            // Shown by its callers as the graphics' centre text.
+            return;
+    }
 }
 
 void GameClient::addMessage(const std::string& text, int32_t type, bool silent, bool log) {

@@ -26,7 +26,7 @@ TEST(EntityVisualsOnContent, ThreeHundredFramesInTownLeaveTheLogClean) {
     options.script = {"start both 0 0"};
     options.frames = kFramesInTown + 150;
     int joinedAt = -1, framesInTown = 0;
-    bool areaNamed = false, visualsHooked = false;
+    bool areaNamed = false, visualsHooked = false, chatListed = false;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
         if (!client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
@@ -39,12 +39,16 @@ TEST(EntityVisualsOnContent, ThreeHundredFramesInTownLeaveTheLogClean) {
             joinedAt = frame;
             visualsHooked =
                 GraphicsSystem::frameHooks.updateEntityVisuals != nullptr && ClientSystem::textEventPoster != nullptr;
+            gCommandSystem->executeLine("chat \"Hello town\"", true);
             return;
         }
         ++framesInTown;
         for (const TextEvent& event : gGraphicsSystem->textEvents())
             areaNamed = areaNamed || event.text.find("$$Entering$$") != std::string::npos ||
                         event.text.find("$$Discovered$$") != std::string::npos;
+        // The chat line comes back as a line of the message history.
+        for (const TextEvent& event : gGraphicsSystem->textEvents())
+            chatListed = chatListed || (event.kind == 4 && event.text.find("Hello town") != std::string::npos);
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
@@ -52,6 +56,7 @@ TEST(EntityVisualsOnContent, ThreeHundredFramesInTownLeaveTheLogClean) {
     EXPECT_GE(framesInTown, kFramesInTown);
     EXPECT_TRUE(visualsHooked);
     EXPECT_TRUE(areaNamed) << "the hero's area name reached the text events";
+    EXPECT_TRUE(chatListed) << "a chat line reached the message history";
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_FALSE(log.empty());
     for (const char* trouble :

@@ -315,6 +315,10 @@ TEST_F(GameClientTest, MessagesByType) {
     game.addMessage("d", 1, true, false);
     ASSERT_EQ(game.messages.size(), 3u);
     EXPECT_EQ(game.messages[0].text, "b");
+    // A long game's lines: only the latest are kept.
+    for (int32_t i = 0; i < 1000; ++i) game.addMessage("line " + std::to_string(i), 1, true, false);
+    ASSERT_EQ(game.messages.size(), GameClient::kMessagesKept);
+    EXPECT_EQ(game.messages.back().text, "line 999");
 }
 
 TEST_F(GameClientTest, TheMsgCommandEchoesPassingLinesIntoTheList) {

@@ -70,6 +70,13 @@ bool withinView(const PlayerClient& hero, const EntityClient& e) {
     return std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY;
 }
 
+// The server also keeps some far mirrors (a quest's quarry on another
+// level): a press reaches only what the hero's view holds.
+EntityClient* nearestHostileInView(const PlayerClient& hero) {
+    EntityClient* monster = hero.findNearestHostileMonster();
+    return monster && withinView(hero, *monster) ? monster : nullptr;
+}
+
 // The left button comes up, as at the end of a player's press.
 void endFight() {
     if (state.fightTarget < 0) return;
@@ -83,10 +90,7 @@ void endFight() {
 void fight() {
     endFight();
     PlayerClient* hero = localHero();
-    EntityClient* monster = hero ? hero->findNearestHostileMonster() : nullptr;
-    // The server also keeps some far mirrors (a quest's quarry on another
-    // level): a press reaches only what the hero's view holds.
-    if (monster && !withinView(*hero, *monster)) monster = nullptr;
+    EntityClient* monster = hero ? nearestHostileInView(*hero) : nullptr;
     if (!monster) {
         printMessage("driver: no hostile monster to fight\n");
         return;
@@ -313,7 +317,7 @@ DriverAction runDriverAction(const std::string& line) {
     } else if (verb == "wait" && a == "ingame") {
         if (!inGame()) return DriverAction::Waiting;
     } else if (verb == "wait" && a == "monster") {
-        if (!localHero() || !localHero()->findNearestHostileMonster()) return DriverAction::Waiting;
+        if (!localHero() || !nearestHostileInView(*localHero())) return DriverAction::Waiting;
     } else if (verb == "wait" && a == "players") {
         if (heroMirrors() < std::atoi(b.c_str())) return DriverAction::Waiting;
     } else if (verb == "wait" && a == "message") {

@@ -6,12 +6,13 @@
 //   @walk DX DY           the local hero walks to its place plus the offset
 //                         in grid cells, as a click there would ask
 //   @fight                the local hero attacks the nearest hostile monster
-//                         as a left press on it does, the press held (and
-//                         the pointer kept on it) until the monster falls
+//                         within its view as a left press on it does, the
+//                         press held (and the pointer kept on it) until the
+//                         monster falls
 //   @wait ingame          holds the script until the local hero is in the
 //                         world (its mirror there, the hero placed)
 //   @wait monster         holds the script until a hostile monster stands
-//                         among the mirrors
+//                         among the mirrors within the hero's view
 //   @wait players N       holds the script until N heroes stand among the
 //                         mirrors (the local one counted)
 //   @wait message TEXT    holds the script until a message line holding

@@ -53,23 +53,6 @@ int32_t livingOfTypeNear(const char* name, const Entity& hero) {
     return n;
 }
 
-// The monsters of the start's surroundings, on its level or a neighbouring
-// one, are taken away so the first "@fight" meets none; the town's folk stay.
-std::vector<int32_t> clearMonstersInView(const Entity& hero) {
-    std::vector<Entity*> found;
-    std::vector<int32_t> numbers;
-    for (const EntitySlot& slot : gGame->entityTable()) {
-        if (!livingMonster(slot.entity) || static_cast<const Actor*>(slot.entity)->npc()) continue;
-        const Vec2 d = hero.position().offsetTo(slot.entity->position());
-        if (std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY)
-            found.push_back(slot.entity);
-    }
-    for (Entity* e : found) {
-        numbers.push_back(e->entityNumber());
-        gGame->deleteEntity(e, false);
-    }
-    return numbers;
-}
 }  // namespace
 
 TEST(DriverFight, TheHeroPressesOnTheNearestMonsterUntilItFallsThenLetsGo) {

@@ -177,6 +177,12 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
         ClientSystem& c = *gClientSystem;
         switch (fight) {
             case Fight::Waiting: {
+                // Until the whelp stands, no other monster may: Bea's "@wait
+                // monster" and both presses are for it alone.
+                if (gGame->tickCount() % 10 == 0) {
+                    clearMonstersInView(*ann);
+                    clearMonstersInView(*b);
+                }
                 if (gGame->tickCount() % 10 != 0 || joiner->log().find("dump walked end") == std::string::npos) return;
                 WorldPosition between = ann->position();
                 const Vec2 toBea = between.offsetTo(b->position());

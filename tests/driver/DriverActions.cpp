@@ -365,3 +365,21 @@ DriverSeen driverSeen(int32_t entityNumber) {
     return entityNumber >= 0 && entityNumber < GameClient::kEntitySlots ? state.seen[size_t(entityNumber)]
                                                                         : DriverSeen{};
 }
+
+std::vector<int32_t> clearMonstersInView(const Entity& hero) {
+    std::vector<Entity*> found;
+    std::vector<int32_t> numbers;
+    if (!gGame || !gGameData) return numbers;
+    for (const EntitySlot& slot : gGame->entityTable()) {
+        const auto* actor = dynamic_cast<const Actor*>(slot.entity);
+        if (!actor || actor->isDead() || !actor->monsterType() || actor->npc()) continue;
+        const Vec2 d = hero.position().offsetTo(actor->position());
+        if (std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY)
+            found.push_back(slot.entity);
+    }
+    for (Entity* e : found) {
+        numbers.push_back(e->entityNumber());
+        gGame->deleteEntity(e, false);
+    }
+    return numbers;
+}

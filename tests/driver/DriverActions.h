@@ -34,12 +34,19 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 enum class DriverAction { NotOne, Done, Waiting };
 
 // What the line was: no driver action, one done (or refused with a line in
 // the log), or one that holds the script for another frame.
 DriverAction runDriverAction(const std::string& line);
+
+class Entity;
+// On a host: takes away the living monsters (not the townsfolk) within the
+// hero's view, on its level or a neighbouring one, so that a script meets
+// only the monsters its test places; their entity numbers.
+std::vector<int32_t> clearMonstersInView(const Entity& hero);
 
 // Once the program has started, before the run's first frame: forgets an
 // earlier run's fight and what it saw, and counts the server's "dmg" lines.

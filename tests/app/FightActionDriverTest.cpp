@@ -23,7 +23,6 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/data/DatabaseEntry.h"
-#include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
@@ -35,19 +34,15 @@ namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 constexpr const char* kMonster = "MonsterOrc1";
 
-bool livingMonster(const Entity* e, const char* name = nullptr) {
-    auto* actor = dynamic_cast<const Actor*>(e);
-    return actor && !actor->isDead() && actor->monsterType() && actor->monsterType()->entry &&
-           (!name || actor->monsterType()->entry->name == name);
-}
-
 // The level's own population may hold whelps too, elsewhere on the level or
 // on others: only those on the ring "@monsters" lays round the hero count.
 int32_t livingOfTypeNear(const char* name, const Entity& hero) {
     int32_t n = 0;
     for (const EntitySlot& slot : gGame->entityTable())
-        if (livingMonster(slot.entity, name) && slot.entity->position().level == hero.position().level &&
-            std::hypot(slot.entity->position().x - hero.position().x, slot.entity->position().y - hero.position().y) <
+        if (auto* actor = dynamic_cast<const Actor*>(slot.entity);
+            actor && !actor->isDead() && actor->monsterType() && actor->monsterType()->entry &&
+            actor->monsterType()->entry->name == name && actor->position().level == hero.position().level &&
+            std::hypot(actor->position().x - hero.position().x, actor->position().y - hero.position().y) <
                 8.0f * gGridSizeX)
             ++n;
     return n;

@@ -63,10 +63,10 @@ void aimAt(PlayerClient& hero, const EntityClient& monster) {
     hero.cursorY = int32_t(std::lround((r.top + r.bottom) / 2.0f));
 }
 
-// Within the square the server sends the hero's surroundings in.
-bool withinView(const PlayerClient& hero, const EntityClient& e) {
+// Within the square the server sends a hero's surroundings in.
+bool withinView(const WorldPosition& hero, const WorldPosition& at) {
     if (!gGameData) return false;
-    const Vec2 d = hero.position().offsetTo(e.position());
+    const Vec2 d = hero.offsetTo(at);
     return std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY;
 }
 
@@ -74,7 +74,7 @@ bool withinView(const PlayerClient& hero, const EntityClient& e) {
 // level): a press reaches only what the hero's view holds.
 EntityClient* nearestHostileInView(const PlayerClient& hero) {
     EntityClient* monster = hero.findNearestHostileMonster();
-    return monster && withinView(hero, *monster) ? monster : nullptr;
+    return monster && withinView(hero.position(), monster->position()) ? monster : nullptr;
 }
 
 // The left button comes up, as at the end of a player's press.
@@ -369,12 +369,11 @@ DriverSeen driverSeen(int32_t entityNumber) {
 std::vector<int32_t> clearMonstersInView(const Entity& hero) {
     std::vector<Entity*> found;
     std::vector<int32_t> numbers;
-    if (!gGame || !gGameData) return numbers;
+    if (!gGame) return numbers;
     for (const EntitySlot& slot : gGame->entityTable()) {
         const auto* actor = dynamic_cast<const Actor*>(slot.entity);
-        if (!actor || actor->isDead() || !actor->monsterType() || actor->npc()) continue;
-        const Vec2 d = hero.position().offsetTo(actor->position());
-        if (std::fabs(d.x) < gGameData->entitySendDistX && std::fabs(d.y) < gGameData->entitySendDistY)
+        if (actor && !actor->isDead() && actor->monsterType() && !actor->npc() &&
+            withinView(hero.position(), actor->position()))
             found.push_back(slot.entity);
     }
     for (Entity* e : found) {

@@ -2,7 +2,9 @@
 // hero warped beside the gate of a level beyond the town presses on it
 // through the driver's input, and the use finds the gate for the hero.
 // Before gates said so in their data, the client gave them no use cursor and
-// a press on one walked the hero into it.
+// a press on one walked the hero into it; while the server measured reach to
+// the gate's position and the client to its origin, a hero the client had
+// walked into reach could stand refused beside it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,11 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
                                 int(step), client->hero->position().level, double(client->hero->position().x),
                                 double(client->hero->position().y), client->hero->interactionKind, client->hero->target,
                                 server->position().level, double(server->position().x), double(server->position().y));
+        if (Entity* gate = gGame && gateNumber >= 0 ? gGame->getEntity(gateNumber) : nullptr; gate && server)
+            last += formatString(" gate %d at %.0f %.0f origin %.0f %.0f action %d on %d", gateNumber,
+                                 double(gate->position().x), double(gate->position().y), double(gate->origin().x),
+                                 double(gate->origin().y), server->actionCode(),
+                                 server->actionEntity() ? server->actionEntity()->entityNumber() : -1);
         if (step == Step::Done || !client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
         if (!server || client->hero->position().level < 0 || server->awaitingWarpConfirm()) return;
         server->setHealth(server->maxHealth());

@@ -146,6 +146,9 @@ TEST_F(PlayerTest, UsingReachesOnlyObjectsOfTheHerosLevelWithinTwoGridCells) {
         float cells;
         int32_t level;
         bool attached;
+        // Where a placed object's origin lies, in cells like `cells`; the
+        // reach is measured to it, as the client measures it.
+        float originCells = -1.0f;
     };
     const Case cases[] = {
         {"start use within reach", PlayerActionCode::StartUse, 1.5f, 0, true},
@@ -154,11 +157,18 @@ TEST_F(PlayerTest, UsingReachesOnlyObjectsOfTheHerosLevelWithinTwoGridCells) {
         {"use at once out of reach", PlayerActionCode::UseAtOnce, 2.5f, 0, false},
         {"use on another level", PlayerActionCode::UseAtOnce, 1.0f, 1, false},
         {"attack out of reach keeps its target", PlayerActionCode::Attack, 2.5f, 0, true},
+        {"a large object's origin within reach", PlayerActionCode::StartUse, 3.5f, 0, true, 1.5f},
+        {"a large object's origin out of reach", PlayerActionCode::StartUse, 1.5f, 0, false, 2.5f},
     };
     for (const Case& c : cases) {
         WorldPosition where = gridCellsAway(c.cells, 8.0f);
         where.level = c.level;
         CountingObject* thing = object(where);
+        if (c.originCells >= 0.0f) {
+            WorldPosition origin = gridCellsAway(c.originCells, 8.0f);
+            origin.level = c.level;
+            thing->storeOrigin(origin);
+        }
         hero_->setAction(c.code, thing->entityNumber());
         EXPECT_EQ(hero_->actionCode(), c.code) << c.name;
         EXPECT_EQ(hero_->actionEntity() == thing, c.attached) << c.name;

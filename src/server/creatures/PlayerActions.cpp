@@ -172,11 +172,18 @@ void Player::setAction(int32_t code, int32_t index) {
     }
     // Using an object reaches only one of the hero's own level within two
     // grid cells, edge to edge; from anywhere else the action is stored
-    // with nothing attached.
-    if (entity && isUseCode(code) &&
-        (entity->position().level != position().level || distanceTo(entity, true) > 2.0f * gridSize())) {
-        entity = nullptr;
-        index = -1;
+    // with nothing attached. The distance is the client's own measure of
+    // reach, to the object's placed origin (on a large object it can lie
+    // well apart from its position): a hero the client walked into reach
+    // must not be refused.
+    if (entity && isUseCode(code)) {
+        const WorldPosition& reachPoint =
+            entity->origin().level == entity->position().level ? entity->origin() : entity->position();
+        if (entity->position().level != position().level ||
+            vec2Length(position().offsetTo(reachPoint)) - radius() - entity->radius() > 2.0f * gridSize()) {
+            entity = nullptr;
+            index = -1;
+        }
     }
     if (code == actionCode_ && entity == actionEntity_.get() && record == actionRecord_) return;
     if (isStartUse(actionCode_))

@@ -88,7 +88,7 @@ void ClientSystem::sendClientUpdate(float seconds) {
     // the hero's action from the last two (a vendor's goods come with it).
     ClientUpdate update;
     if (hero) {
-        update.cursor = hero->getCursorType();
+        update.cursor = hero->takeReportedAction();
         update.target = hero->getTargetIndex();
         update.moved = hero->movedThisFrame;
         update.level = hero->position().level;

@@ -31,6 +31,9 @@ public:
     // and the remembered target number.
     int32_t target = -1;
     int32_t interactionKind = 0;
+    // A press on the object already in use starts its use again: the server
+    // acts only when the reported action changes, so one update reports none.
+    bool restartUse = false;
     int32_t rememberedTarget = -1;
     // The skill waiting for range (-1 none).
     int32_t pendingSkillTree = -1;
@@ -285,6 +288,9 @@ public:
     // ---- Interaction ----
     using EntityClient::getCursorType;
     int32_t getCursorType() const;
+    // The action the next update reports: the cursor kind, or once none
+    // when a use starts again.
+    int32_t takeReportedAction();
     bool isStayStillHeld() const;
     EntityClient* findNearestHostileMonster() const;
     void interactWithEntity(EntityClient* entity, bool flag);

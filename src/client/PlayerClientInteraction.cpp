@@ -306,6 +306,14 @@ int32_t PlayerClient::getCursorType() const {
     return interactionKind;
 }
 
+int32_t PlayerClient::takeReportedAction() {
+    if (restartUse) {
+        restartUse = false;
+        return 0;
+    }
+    return getCursorType();
+}
+
 bool PlayerClient::isStayStillHeld() const {
     if (userFlag("ui_useStayStillToggle")) return stayStill;
     if (!gVirtualKeySystem || !gInputSystem) return false;
@@ -536,6 +544,9 @@ void PlayerClient::setAction(int32_t kind, bool force) {
     }
     if (!force && kind == interactionKind) return;
     if (kind == 2 && hasActiveFlaggedSkill(&SkillDefinition::stopAttacking)) return;
+    // Pressed again on the object whose use it started: a found gate takes the hero
+    // home on its second use.
+    if (force && kind == interactionKind && (kind == 18 || kind == 19)) restartUse = true;
     closeKindMenus(interactionKind);
     interactionKind = kind;
     openKindMenus(kind);

@@ -4,7 +4,8 @@
 // Before gates said so in their data, the client gave them no use cursor and
 // a press on one walked the hero into it; while the server measured reach to
 // the gate's position and the client to its origin, a hero the client had
-// walked into reach could stand refused beside it.
+// walked into reach could stand refused beside it. A second press on the
+// found gate, the hero still beside it, takes the hero home.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,13 +41,13 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
     options.frames = kFrames;
-    enum class Step { Join, Level, Finding, Done } step = Step::Join;
+    enum class Step { Join, Level, Finding, Home, Done } step = Step::Join;
     // The new game draws its own world: which levels have a gate of their
     // own differs from run to run.
-    int32_t level = -1;
+    int32_t level = -1, homeLevel = -1;
     int32_t gateNumber = -1, presses = 0, cursor = -1;
     int pressFrom = 0;
-    bool found = false;
+    bool found = false, home = false;
     std::string last;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
@@ -77,6 +78,7 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
         };
         switch (step) {
             case Step::Join:
+                homeLevel = server->position().level;
                 for (const EntitySlot& slot : gGame->entityTable())
                     if (auto* gate = dynamic_cast<Gate*>(slot.entity);
                         gate && gate->gateKind() == GateKind::Level &&
@@ -117,13 +119,23 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
                     server->activatedGates().findByLevel(level, gWorld ? gWorld->getDifficulty() : 0);
                 if (entry && entry->flag) {
                     found = true;
+                    // Pressed again at once: the hero has not moved.
+                    pressFrom = frame - kPressFrames;
+                    step = Step::Home;
+                    return;
+                }
+                press();
+                return;
+            }
+            case Step::Home:
+                if (server->position().level == homeLevel) {
+                    home = true;
                     step = Step::Done;
                     gApp.running = false;
                     return;
                 }
                 press();
                 return;
-            }
             default:
                 return;
         }
@@ -132,6 +144,7 @@ TEST(GateTravelOnContent, APressOnALevelsGateFindsIt) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(cursor == 18 || cursor == 19) << "the gate shows a gate's use cursor, not " << cursor;
     EXPECT_TRUE(found) << "a press found the gate; presses " << presses << "; last: " << last;
+    EXPECT_TRUE(home) << "a press on the found gate took the hero home; presses " << presses << "; last: " << last;
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

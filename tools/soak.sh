@@ -7,7 +7,8 @@
 # taken away) and the heroes armed and whole, and every hero attacks the
 # nearest monster, walks a little and attacks again. Then the losses stop,
 # the monsters are taken away, the hurt made whole and, once settled, every
-# client's mirrors must equal the host's records (ids, positions, health) and
+# client's mirrors must equal the host's records (ids, positions, health; one
+# still walking may lie between two of the host's looks on its way) and
 # each client must have seen heroes swing and damage dealt; the resident
 # memory of every program must not grow after the first minute and a half
 # (half a minute past the run's middle when shorter); no sanitizer may report.
@@ -178,6 +179,20 @@ def mismatches(mirrors, records):
         if r[0] != level or abs(r[1] - x) > 0.25 or abs(r[2] - y) > 0.25 or r[3] != health:
             bad.append((n, f"mirror {level} {x} {y} {health} server {r}"))
     return bad
+# The host's looks in the order it took them, for the walkers among the
+# records: one may be on its way when a client takes its last look, which
+# falls between two of the host's looks a second apart.
+looks = sorted((tag for tag in host if re.fullmatch(r"h\d+", tag)), key=lambda tag: int(tag[1:]))
+def on_the_way(n, mirror):
+    """A mirror of a walker that lies between two successive looks of it."""
+    level, x, y, health = mirror
+    path = [host[tag].get(n) for tag in looks]
+    for a, b in zip(path, path[1:]):
+        if not a or not b or a == b or a[0] != level or b[0] != level or health not in (a[3], b[3]):
+            continue
+        if min(a[1], b[1]) - 0.25 <= x <= max(a[1], b[1]) + 0.25 and min(a[2], b[2]) - 0.25 <= y <= max(a[2], b[2]) + 0.25:
+            return True
+    return False
 kinds = set()
 def ended_early(c):
     """Why a client has no last look: the join, the link or its frames."""
@@ -201,7 +216,10 @@ for c in range(1, clients + 1):
         print(f"soak: client {c} {ended_early(c)}"); failed = True; kinds.add("a client's run"); continue
     # The host's look nearest in time is the one that agrees best.
     best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
-    print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})")
+    walking = [(n, why) for n, why in best[0] if n in mine and on_the_way(n, mine[n])]
+    best = ([b for b in best[0] if b not in walking], best[1])
+    print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})"
+          + (f"; {len(walking)} caught walking between two of them" if walking else ""))
     # What it saw of the fight: the server's damage lines and the swings,
     # the heroes' among them.
     hits = swings = heroSwings = 0

@@ -30,11 +30,12 @@ const char* glText(GLenum name) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The GL driver (a module under a "dri" folder) stays loaded until the
-// process ends. Closing the display would unload it, a video restart load
-// it again, and the leak checker of test builds would count its own
-// bookkeeping, no longer mapped, as lost. The loader's other libraries keep
-// their unloading, which frees what they hold.
+// The GL driver (a module under a "dri" folder) and the vendor library that
+// talks GLX for it (with what it links: the dispatch table, the GLX protocol)
+// stay loaded until the process ends. Closing the display would unload them,
+// a video restart load them again, and the leak checker of test builds would
+// count their own bookkeeping, no longer mapped, as lost. The loader's other
+// libraries keep their unloading, which frees what they hold.
 void keepGlDriverLoaded() {
     std::vector<std::string> names;
     dl_iterate_phdr(
@@ -45,7 +46,8 @@ void keepGlDriverLoaded() {
         },
         &names);
     for (const std::string& name : names)
-        if (name.find("/dri/") != std::string::npos) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        if (name.find("/dri/") != std::string::npos || name.find("libGLX_mesa") != std::string::npos)
+            dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool setSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }

@@ -12,6 +12,7 @@
 #include "server/Game.h"
 #include "server/LevelIndex.h"
 #include "server/WorldSetup.h"
+#include "server/objects/Gate.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -121,12 +122,31 @@ TEST(LevelIndexWorldTest, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     place("ObjectGate", 40.0f);
     Entity* holder = place("ObjectPlayerStash", 16.0f);
     Entity* stuck = place(nullptr, 16.0f);
+    // A pair of gates between levels, laid out before the level was: the one
+    // standing in the way moves though its kind holds its place, origin and
+    // all, so that a traveller arrives on open ground.
+    Gate* gates[2] = {new Gate(), new Gate()};
+    const WorldPosition ends[2] = {middle, WorldPosition{0, 100.0f, 100.0f, true}};
+    for (int32_t e = 0; e < 2; ++e) {
+        gates[e]->setEntry(gDatabase->findEntry("ObjectGate"));
+        gates[e]->setRadius(16.0f);
+        gates[e]->setSolid(true);
+        gates[e]->setPosition(ends[e]);
+        gates[e]->setOrigin(ends[e]);
+        gates[e]->setPartner(gates[1 - e]);
+        gGame->addEntity(gates[e], 0, false);
+    }
     gGame->levels().relocateBlockedEntities(1);
     EXPECT_EQ(holder->position().x, middle.x);
     EXPECT_EQ(holder->position().y, middle.y);
-    EXPECT_TRUE(stuck->position().x != middle.x || stuck->position().y != middle.y);
-    EXPECT_EQ(stuck->position().level, 1);
-    EXPECT_TRUE(gGame->isSpotFree(stuck->position(), stuck, CollisionMask::Teleport, false));
+    for (Entity* moved : {stuck, static_cast<Entity*>(gates[0])}) {
+        EXPECT_TRUE(moved->position().x != middle.x || moved->position().y != middle.y);
+        EXPECT_EQ(moved->position().level, 1);
+        EXPECT_TRUE(gGame->isSpotFree(moved->position(), moved, CollisionMask::Teleport, false));
+    }
+    EXPECT_EQ(gates[0]->origin().x, gates[0]->position().x);
+    EXPECT_EQ(gates[0]->origin().y, gates[0]->position().y);
+    EXPECT_EQ(gates[1]->position().x, 100.0f) << "the other level's gate is not this level's business";
     gGame->clear();
 }
 

@@ -16,6 +16,7 @@
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Gate.h"
 #include "worldgen/World.h"
 
 void LevelIndex::clear() {
@@ -154,7 +155,11 @@ void LevelIndex::relocateBlockedEntities(int32_t level) {
     for (int32_t number : numbers) {
         Entity* entity = game_.getEntity(number);
         if (!entity || dynamic_cast<Player*>(entity)) continue;
-        if (entity->getInt("HoldPosition") != 0 || entity->position().level != level) continue;
+        // A gate between levels was placed before its level was laid out, at
+        // a drawn spot that may be rock; it alone of the held objects moves.
+        const auto* gate = dynamic_cast<Gate*>(entity);
+        const bool held = entity->getInt("HoldPosition") != 0 && !(gate && gate->partner());
+        if (held || entity->position().level != level) continue;
         if (game_.isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level))
             continue;
         moveToNearestFreeSpot(game_, entity, 2 * ringLimit);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"
+#include "ui/widgets/UIStatValue.h"
 #include "ui/widgets/UIWidget.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
@@ -37,6 +39,19 @@
 namespace road {
 inline const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 inline const std::string kFixture = std::string(THORNVALE_SOURCE_DIR) + "/tests/fixtures/e2e";
+// The scripted session's base folder: the sample pack copied into a folder
+// of the test's own, so that nothing the program does can reach content/,
+// with the fixture's files laid over it.
+inline bool layFixtureBase(const std::string& into) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy(kContent, into, fs::copy_options::recursive, error);
+    if (error) return false;
+    fs::copy(kFixture + "/Assets", into + "/Assets", fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             error);
+    return !error;
+}
+
 // Any one step that takes longer has failed.
 inline constexpr double kStepSeconds = 120.0;
 
@@ -95,6 +110,33 @@ inline bool clickEntity(int32_t number) {
     if (!entityPoint(number, x, y)) return false;
     clickAt(x, y);
     return true;
+}
+
+// The hero's health bar stands on the screen, filled from the hero's
+// health.
+inline bool healthBarShown() {
+    auto* bar = dynamic_cast<UIStatBar*>(gUISystem ? gUISystem->findWidget("Hud::HealthBar") : nullptr);
+    return bar && bar->isVisible(true) && bar->maxValue() > 0;
+}
+
+// A click on a part of an entity that nothing else covers, as a player aims
+// past a monster standing in front of it; false while no part shows.
+inline bool clickWhereShown(int32_t number) {
+    const EntityClient* mirror = gGameClient ? gGameClient->getEntity(number) : nullptr;
+    if (!mirror || !gClientSystem->hero) return false;
+    const ScreenRect r = gClientSystem->getEntityScreenRect(*mirror);
+    for (int32_t i = 0; i < 25; ++i) {
+        // From the middle outwards.
+        const int32_t k = (i + 12) % 25;
+        const float x = r.left + (r.right - r.left) * (0.1f + 0.2f * float(k % 5));
+        const float y = r.top + (r.bottom - r.top) * (0.1f + 0.2f * float(k / 5));
+        if (x < 0.0f || y < 0.0f || x >= 640.0f || y >= 480.0f) continue;
+        if (gClientSystem->pickEntity(int32_t(x), int32_t(y), gClientSystem->hero.get(), false) == mirror) {
+            clickAt(x, y);
+            return true;
+        }
+    }
+    return false;
 }
 
 inline bool slotHolds(const std::string& name) {

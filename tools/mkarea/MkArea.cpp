@@ -879,8 +879,15 @@ std::map<std::string, std::string> generateObjects() {
 // one room for the level's near edge, where a level's blocks begin; a door
 // leads up into the hall, which the spawn system fills as a special room
 // (its weight puts it first above the stair), and the hall opens wide onto
-// the vault, shut by a door that only the lever outside it opens. Closed
-// sides keep the rest of the level empty.
+// the vault, shut by a door that only the lever outside it opens; a
+// tripwire lies just inside it, out of the hall's fights. Closed sides keep
+// the rest of the level empty.
+
+const std::vector<Legend> kCryptLegend = [] {
+    std::vector<Legend> legend = kKilnLegend;
+    legend.push_back({'X', "kilnFloor", "tripwire", 0});
+    return legend;
+}();
 
 std::vector<BlockArt> cryptBlocks() {
     return {
@@ -910,12 +917,12 @@ std::vector<BlockArt> cryptBlocks() {
          false,
          false,
          false,
-         {"########", "#.T..T.#", "#......#", "#......#", "###V####", "#......#", "#..L...#", "#......#"}},
+         {"########", "#.T..T.#", "#......#", "#..X...#", "###V####", "#......#", "#..L...#", "#......#"}},
     };
 }
 
 std::map<std::string, std::string> generateCrypt() {
-    return {{"Levels/crypt.ara", writeArea(kKilnLegend, cryptBlocks())}};
+    return {{"Levels/crypt.ara", writeArea(kCryptLegend, cryptBlocks())}};
 }
 
 }  // namespace

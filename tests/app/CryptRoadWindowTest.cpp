@@ -1,0 +1,448 @@
+// The fixture adventure in the real window, under an X server of the test's
+// own, through xdotool alone: the sample pack with its barrows made a short
+// crypt (tests/fixtures/e2e). A quick start puts a hero in town; clicks
+// beyond the town's gate walk it onto the heath; from there it is put where
+// the gate down into the crypt below a heath brings it, on the crypt's open
+// ground. The crypt holds exactly three husks, a chest, two piles of coin
+// and a vault shut by its lever, with a tripwire inside. Clicks pick up coin
+// from under the husks' noses, strike the three dead (the server's count of
+// the level's monsters falls from 3 to 0), open the chest, pick up an item
+// and pull the lever, which opens the vault's door; a click inside the vault
+// walks the hero onto the tripwire and springs it. Each step waits
+// for what it needs and ends with a screenshot through the Print Screen key,
+// checked for a drawn picture and the hero's health bar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/HeroTargets.h"
+#include "app/RoadSession.h"
+#include "app/SystemTable.h"
+#include "app/TownPassage.h"
+#include "app/TownWay.h"
+#include "client/ClientSystem.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "driver/Driver.h"
+#include "engine/core/StringUtils.h"
+#include "engine/core/WorldPosition.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
+#include "engine/resources/ResourceSystem.h"
+#include "gamedata/GameData.h"
+#include "netplay/ServerHost.h"
+#include "server/Actor.h"
+#include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Chest.h"
+#include "server/objects/Door.h"
+#include "server/objects/Gate.h"
+#include "server/objects/GroundTrap.h"
+#include "server/objects/Item.h"
+#include "server/objects/ItemGround.h"
+#include "server/objects/Trigger.h"
+#include "worldgen/AreaDefinition.h"
+#include "worldgen/Level.h"
+#include "worldgen/World.h"
+
+namespace {
+using namespace road;
+
+constexpr int32_t kHusks = 3;
+
+bool isCrypt(int32_t level) {
+    const Level* found = gWorld ? gWorld->getLevel(level) : nullptr;
+    return found && found->area && found->area->entry == gDatabase->findEntry("AreaBarrows");
+}
+
+// A piece lying on the crypt's floor: coin or not.
+ItemGround* lyingOnFloor(int32_t level, bool coin) {
+    const DatabaseEntry* money = gDatabase->findEntry("Money");
+    for (const auto& slot : gGame->entityTable()) {
+        auto* ground = dynamic_cast<ItemGround*>(slot.entity);
+        if (!ground || ground->pickedUp() || !ground->item() || ground->position().level != level) continue;
+        if ((ground->item()->getEntry() == money) == coin) return ground;
+    }
+    return nullptr;
+}
+
+// What a step's screenshot shows.
+struct Look {
+    Picture picture;
+    bool healthBar = false;
+};
+
+struct Seen {
+    Look town, heath, crypt, fought, gold, item, chest, trap, vault;
+    int32_t gateLevel = -1, cryptLevel = -1, clientLevel = -1;
+    bool inCrypt = false;
+    std::vector<int32_t> monsterCounts;  // the crypt's living monsters, before each kill and at the end
+    int32_t moneyBefore = -1, moneyAfter = -1, bagBefore = -1, bagAfter = -1;
+    bool chestClosedBefore = false, chestClosedAfter = true;
+    bool trapFiredBefore = true, trapFiredAfter = false;
+    bool vaultShutBefore = false, leverUsed = false, vaultOpenAfter = false;
+    // Coin lying and in the purse when the husks stood, and after the fight.
+    bool gateOnOpenGround = false, heroOnOpenGround = false, heroByTheGate = false;
+    std::string targetNote;  // where the last thing the hero went for lay
+};
+
+// Inside one of the level's rooms and not in rock.
+bool onOpenGround(const Level& level, const WorldPosition& place) {
+    const int32_t column = int32_t(place.x / gGameData->blockWidth), row = int32_t(place.y / gGameData->blockHeight);
+    return level.isSlotReached(column, row) && !gWorld->isPositionBlocked(place);
+}
+
+std::string noteOf(const char* what, const Entity& thing) {
+    const Level* level = gWorld->getLevel(thing.position().level);
+    return std::string(what) + " at " + std::to_string(int(thing.position().x)) + "," +
+           std::to_string(int(thing.position().y)) +
+           (level && onOpenGround(*level, thing.position()) ? "" : " (in rock)");
+}
+
+// A screenshot step that also notes the health bar.
+Step lookStep(const char* name, Shot& shot, Look& into) {
+    return {name, [&shot, &into](int call) {
+                if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+                if (call == 0) into.healthBar = healthBarShown();
+                if (!shot.take(call)) return false;
+                into.picture = lookAt(shot.path());
+                return true;
+            }};
+}
+
+// The pieces the hero carries besides its coin, over every entry.
+int32_t piecesCarried(Player& hero) {
+    int32_t pieces = 0;
+    for (int32_t group = InventoryGroupIndex::Main; group <= InventoryGroupIndex::Bag4; ++group) {
+        if (group == InventoryGroupIndex::Equipment) continue;
+        const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(group);
+        for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
+            if (g->itemAt(slot)) ++pieces;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpensItsVault) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    TempFolder home("thornvale-cryptroad-");
+    const std::string base = home.path + "/base";
+    ASSERT_TRUE(layFixtureBase(base));
+    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
+    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    Seen seen;
+    Shot shot;
+    TownWay way;
+    int32_t monster = -1, target = -1, kills = 0;
+    bool pressing = false;
+    std::vector<int32_t> husks;
+    int32_t chestNumber = -1, trapNumber = -1, leverNumber = -1, vaultNumber = -1, arrivalGate = -1;
+    WorldPosition trapPlace;
+
+    // A click on an entity now and then, the hero put beside it again while
+    // no part of it shows on the screen.
+    const auto clickNowAndThen = [](int call, Player& hero, int32_t number) {
+        Entity* body = gGame->getEntity(number);
+        if (!body || call % 150 != 1) return;
+        if (!clickWhereShown(number)) standBeside(hero, body->position(), 3.0f);
+    };
+
+    Session session;
+    session.steps = {
+        heroInTown(way),
+        {"the loader settles",
+         [&](int call) {
+             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+             return call >= 30;
+         }},
+        lookStep("the town's screenshot", shot, seen.town),
+        atTheTownGateArmed(way),
+        beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
+        lookStep("the heath's screenshot", shot, seen.heath),
+        {"down into the crypt below the heath",
+         // The hero is put where the gate from a heath down into the crypt
+         // brings it: beside the crypt's own gate, which must stand on the
+         // crypt's open ground though it was placed before the crypt was laid
+         // out.
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (call == 0) {
+                 for (const auto& slot : gGame->entityTable()) {
+                     auto* down = dynamic_cast<Gate*>(slot.entity);
+                     if (down && down->partner() && isCrypt(down->partner()->position().level) &&
+                         !isCrypt(down->position().level)) {
+                         seen.gateLevel = down->position().level;
+                         seen.cryptLevel = down->partner()->position().level;
+                         arrivalGate = down->partner()->entityNumber();
+                         hero->warpTo(Gate::spotBeside(down->partner()->position(), hero));
+                     }
+                 }
+                 return false;
+             }
+             const Level* crypt = gWorld->getLevel(seen.cryptLevel);
+             if (!crypt || hero->position().level != seen.cryptLevel || !gWorld->isLevelLoaded(seen.cryptLevel))
+                 return false;
+             const Entity* gate = gGame->getEntity(arrivalGate);
+             if (!gate) return false;
+             seen.gateOnOpenGround = onOpenGround(*crypt, gate->position());
+             seen.heroOnOpenGround = onOpenGround(*crypt, hero->position());
+             const Vec2 d = hero->position().offsetTo(gate->position());
+             seen.heroByTheGate = std::sqrt(d.x * d.x + d.y * d.y) < 4.0f * gGameData->tileSize;
+             seen.clientLevel = gClientSystem->hero->position().level;
+             seen.inCrypt = isCrypt(hero->position().level);
+             return seen.clientLevel == seen.cryptLevel;
+         }},
+        {"the crypt's husks stand in its hall",
+         [&](int) {
+             husks = livingMonsters(seen.cryptLevel);
+             return husks.size() >= size_t(kHusks);
+         }},
+        lookStep("the crypt's screenshot", shot, seen.crypt),
+        {"a click picks up coin",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             // The husks wake as the hero comes for their coin; it is kept
+             // whole until their fight.
+             hero->setHealth(hero->maxHealth());
+             if (target < 0) {
+                 ItemGround* coin = lyingOnFloor(seen.cryptLevel, true);
+                 if (!coin) return false;
+                 target = coin->entityNumber();
+                 seen.targetNote = noteOf("coin", *coin);
+                 seen.moneyBefore = money(*hero);
+                 standBeside(*hero, coin->position(), 3.0f);
+                 return false;
+             }
+             seen.moneyAfter = money(*hero);
+             if (seen.moneyAfter > seen.moneyBefore) {
+                 target = -1;
+                 return true;
+             }
+             clickNowAndThen(call, *hero, target);
+             return false;
+         }},
+        lookStep("the coin's screenshot", shot, seen.gold),
+        {"clicks strike the three husks dead",
+         [&, offScreen = 0](int) mutable {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
+             if (!body || body->isDead()) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 if (monster >= 0) {
+                     ++kills;
+                     session.since = std::chrono::steady_clock::now();
+                 }
+                 monster = -1;
+                 const int32_t living = int32_t(livingMonsters(seen.cryptLevel).size());
+                 seen.monsterCounts.push_back(living);
+                 if (living == 0 || kills >= kHusks) return true;
+                 Actor* next = nearestMonsterToFight(*hero);
+                 if (!next) return false;
+                 monster = next->entityNumber();
+                 standBeside(*hero, next->position(), 2.0f);
+                 return false;
+             }
+             // Kept whole, the fight ends with the husk.
+             hero->setHealth(hero->maxHealth());
+             if (!heroPlaced()) return false;
+             float x = 0.0f, y = 0.0f;
+             if (!entityPoint(monster, x, y)) {
+                 if (pressing) gPending.push_back("mouseup 1");
+                 pressing = false;
+                 if (++offScreen % 60 == 0) standBeside(*hero, body->position(), 2.0f);
+                 return false;
+             }
+             pressAgainAt(x, y, pressing);
+             return false;
+         }},
+        lookStep("the fight's screenshot", shot, seen.fought),
+        {"beside the crypt's chest",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             Chest* chest = nearestOnLevel<Chest>(*hero, [](const Chest& c) {
+                 return c.getEntry() && c.getEntry()->getString("ObjectType") == "Chest" && c.usableObject() &&
+                        !c.canAttack();
+             });
+             if (!chest) return false;
+             chestNumber = chest->entityNumber();
+             seen.chestClosedBefore = chest->closed();
+             standBeside(*hero, chest->position(), 3.0f);
+             return true;
+         }},
+        {"a click opens the chest",
+         [&](int call) {
+             auto* chest = dynamic_cast<Chest*>(gGame->getEntity(chestNumber));
+             Player* hero = serverHero();
+             if (!chest || !hero || !heroPlaced()) return false;
+             seen.chestClosedAfter = chest->closed();
+             if (!chest->closed()) return true;
+             clickNowAndThen(call, *hero, chestNumber);
+             return false;
+         }},
+        lookStep("the chest's screenshot", shot, seen.chest),
+        {"a click picks up an item",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (target < 0) {
+                 ItemGround* piece = lyingOnFloor(seen.cryptLevel, false);
+                 if (!piece) return false;
+                 target = piece->entityNumber();
+                 seen.targetNote = noteOf("item", *piece);
+                 seen.bagBefore = piecesCarried(*hero);
+                 standBeside(*hero, piece->position(), 3.0f);
+                 return false;
+             }
+             seen.bagAfter = piecesCarried(*hero);
+             if (seen.bagAfter > seen.bagBefore) return true;
+             auto* piece = dynamic_cast<ItemGround*>(gGame->getEntity(target));
+             // A piece that went some other way: another is taken.
+             if (!piece || piece->pickedUp()) {
+                 target = -1;
+                 return false;
+             }
+             clickNowAndThen(call, *hero, target);
+             return false;
+         }},
+        lookStep("the item's screenshot", shot, seen.item),
+        {"beside the lever outside the vault",
+         [&](int) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
+             const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
+             Trigger* lever =
+                 nearestOnLevel<Trigger>(*hero, [&](const Trigger& t) { return t.getEntry() == leverEntry; });
+             Door* vault = nearestOnLevel<Door>(*hero, [&](const Door& d) { return d.getEntry() == vaultEntry; });
+             if (!lever || !vault) return false;
+             leverNumber = lever->entityNumber();
+             vaultNumber = vault->entityNumber();
+             standBeside(*hero, lever->position(), 3.0f);
+             return true;
+         }},
+        {"a click on the lever opens the vault's door",
+         [&](int call) {
+             auto* lever = dynamic_cast<Trigger*>(gGame->getEntity(leverNumber));
+             auto* vault = dynamic_cast<Door*>(gGame->getEntity(vaultNumber));
+             Player* hero = serverHero();
+             if (!lever || !vault || !hero || !heroPlaced()) return false;
+             hero->setHealth(hero->maxHealth());
+             // The lever claims the door once the hero stands near.
+             if (lever->triggerName().empty() || vault->requiresKey() != lever->triggerName()) return false;
+             if (!lever->used() && vault->state() == DoorState::Closed && vault->solid()) seen.vaultShutBefore = true;
+             seen.leverUsed = lever->used();
+             seen.vaultOpenAfter = vault->state() == DoorState::Open && !vault->solid();
+             if (seen.leverUsed && seen.vaultOpenAfter) return true;
+             if (!lever->used()) clickNowAndThen(call, *hero, leverNumber);
+             return false;
+         }},
+        lookStep("the vault's screenshot", shot, seen.vault),
+        {"a click on the tripwire's ground walks the hero onto it and springs it",
+         [&](int call) {
+             Player* hero = serverHero();
+             if (!hero || !heroPlaced()) return false;
+             if (trapNumber < 0) {
+                 TrapGround* trap = nearestOnLevel<TrapGround>(*hero, [&](const TrapGround& t) {
+                     return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything();
+                 });
+                 if (!trap) return false;
+                 trapNumber = trap->entityNumber();
+                 trapPlace = trap->position();
+                 seen.trapFiredBefore = trap->fired();
+                 // From the lever the click walks the hero in through the
+                 // open door.
+                 return false;
+             }
+             auto* trap = dynamic_cast<TrapGround*>(gGame->getEntity(trapNumber));
+             // A trap that fires once goes when it is spent.
+             if (!trap || trap->fired() || trap->isDead()) {
+                 seen.trapFiredAfter = true;
+                 return true;
+             }
+             hero->setHealth(hero->maxHealth());
+             if (call % 150 == 20) {
+                 const Vec2 point = gClientSystem->worldToScreen(trapPlace, true, false);
+                 if (point.x > 0.0f && point.y > 0.0f && point.x < 640.0f && point.y < 480.0f)
+                     clickAt(point.x, point.y);
+                 else
+                     standBeside(*hero, trapPlace, 3.0f);
+             }
+             // Stepped over without a catch: walked back off and on again.
+             if (call % 150 == 100) standBeside(*hero, trapPlace, 4.0f);
+             return false;
+         }},
+        lookStep("the trap's screenshot", shot, seen.trap),
+    };
+    DriverOptions options;
+    options.baseFolder = base;
+    options.dataHome = home.path;
+    options.window = true;
+    options.skipIntro = true;
+    options.script = {"start both 0 0"};
+    options.frames = 100000000;
+    options.afterFrame = [&](int) {
+        if (shot.userFolder.empty()) shot.userFolder = home.path + "/Thornvale/User";
+        session.frame();
+    };
+    // The same world and the same draws on every run.
+    gSystems.options.randomSeed = 3;
+    const DriverResult result = runDriver(options);
+    gSystems.options.randomSeed = 0;
+    if (pressing) xdotool("mouseup 1");
+    gPending.clear();
+    const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << kills << ", monster "
+                                        << monster << ", target " << target << ", trap " << trapNumber
+                                        << ", gate level " << seen.gateLevel << ", crypt level " << seen.cryptLevel
+                                        << ", " << seen.targetNote << ")\n"
+                                        << log;
+    EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
+
+    const std::pair<const char*, const Look*> looks[] = {
+        {"town", &seen.town},    {"heath", &seen.heath}, {"crypt", &seen.crypt},
+        {"fight", &seen.fought}, {"coin", &seen.gold},   {"chest", &seen.chest},
+        {"item", &seen.item},    {"trap", &seen.trap},   {"vault", &seen.vault}};
+    for (const auto& [name, look] : looks) {
+        EXPECT_TRUE(look->picture.read) << name;
+        EXPECT_GT(look->picture.variance, 1.0) << name << ": drawn, not one colour";
+        EXPECT_TRUE(look->healthBar) << name << ": the hero's health bar on the screen";
+    }
+    EXPECT_NE(way.next, way.town);
+    EXPECT_TRUE(seen.inCrypt);
+    EXPECT_NE(seen.gateLevel, way.town) << "the crypt lies below a heath";
+    EXPECT_EQ(seen.clientLevel, seen.cryptLevel);
+    EXPECT_TRUE(seen.gateOnOpenGround) << "the crypt's gate stands in one of its rooms";
+    EXPECT_TRUE(seen.heroOnOpenGround) << "the hero arrives on open ground";
+    EXPECT_TRUE(seen.heroByTheGate) << "beside the gate";
+    // Exactly the hall's three, falling with the kills to none. A blow
+    // aimed at one husk may fell another that stepped in front of it.
+    ASSERT_FALSE(seen.monsterCounts.empty());
+    EXPECT_EQ(seen.monsterCounts.front(), kHusks);
+    EXPECT_EQ(seen.monsterCounts.back(), 0);
+    bool falling = true;
+    for (size_t i = 1; i < seen.monsterCounts.size(); ++i)
+        falling = falling && seen.monsterCounts[i] < seen.monsterCounts[i - 1];
+    EXPECT_TRUE(falling) << "fewer after each kill";
+    EXPECT_GT(seen.moneyAfter, seen.moneyBefore) << "the coin went into the hero's purse";
+    EXPECT_TRUE(seen.chestClosedBefore);
+    EXPECT_FALSE(seen.chestClosedAfter) << "the chest opened on the server";
+    EXPECT_GT(seen.bagAfter, seen.bagBefore) << "the item went into the hero's bags";
+    EXPECT_FALSE(seen.trapFiredBefore);
+    EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
+    EXPECT_TRUE(seen.vaultShutBefore) << "the vault stood shut before the lever";
+    EXPECT_TRUE(seen.leverUsed) << "the lever was pulled on the server";
+    EXPECT_TRUE(seen.vaultOpenAfter) << "the vault's door opened on the server";
+}

@@ -122,31 +122,68 @@ TEST(LevelIndexWorldTest, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     place("ObjectGate", 40.0f);
     Entity* holder = place("ObjectPlayerStash", 16.0f);
     Entity* stuck = place(nullptr, 16.0f);
-    // A pair of gates between levels, laid out before the level was: the one
-    // standing in the way moves though its kind holds its place, origin and
-    // all, so that a traveller arrives on open ground.
-    Gate* gates[2] = {new Gate(), new Gate()};
-    const WorldPosition ends[2] = {middle, WorldPosition{0, 100.0f, 100.0f, true}};
-    for (int32_t e = 0; e < 2; ++e) {
-        gates[e]->setEntry(gDatabase->findEntry("ObjectGate"));
-        gates[e]->setRadius(16.0f);
-        gates[e]->setSolid(true);
-        gates[e]->setPosition(ends[e]);
-        gates[e]->setOrigin(ends[e]);
-        gates[e]->setPartner(gates[1 - e]);
-        gGame->addEntity(gates[e], 0, false);
-    }
+    // Gates laid out before the level was: one of a pair between levels and
+    // the level's own, both in rock, move though their kind holds its place,
+    // origin and all, so that a traveller arrives on open ground; a gate
+    // merely crowded keeps its place.
+    WorldPosition rock = middle, open = middle;
+    bool foundRock = false;
+    const float step = gGameData->gridWidth;
+    for (float y = step * 0.5f; y < gGameData->levelHeight && !foundRock; y += step)
+        for (float x = step * 0.5f; x + step < gGameData->levelWidth; x += step) {
+            const WorldPosition here{1, x + gGameData->gridOffsetX, y + gGameData->gridOffsetY, true};
+            if (!gWorld->isPositionBlocked(here)) continue;
+            for (const Vec2 d : {Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}}) {
+                WorldPosition beside = here;
+                beside.x += 4.0f * step * d.x;
+                beside.y += 4.0f * step * d.y;
+                if (!foundRock && !gWorld->isPositionBlocked(beside)) {
+                    open = beside;
+                    rock = here;
+                    foundRock = true;
+                }
+            }
+            if (foundRock) break;
+        }
+    ASSERT_TRUE(foundRock) << "level 1 has rock beside open ground";
+    auto gateAt = [](const WorldPosition& at) {
+        auto* gate = new Gate();
+        gate->setEntry(gDatabase->findEntry("ObjectGate"));
+        gate->setRadius(16.0f);
+        gate->setSolid(true);
+        gate->setPosition(at);
+        gate->setOrigin(at);
+        gGame->addEntity(gate, 0, false);
+        return gate;
+    };
+    Gate* paired = gateAt(rock);
+    Gate* other = gateAt(WorldPosition{0, 100.0f, 100.0f, true});
+    paired->setPartner(other);
+    other->setPartner(paired);
+    WorldPosition nearRock = rock;
+    nearRock.y += 0.5f;
+    Gate* own = gateAt(nearRock);
+    // A body in the way on open ground.
+    auto* body = new Entity();
+    body->setRadius(16.0f);
+    body->setSolid(true);
+    body->setPosition(open);
+    gGame->addEntity(body, 0, false);
+    Gate* crowded = gateAt(open);
     gGame->levels().relocateBlockedEntities(1);
     EXPECT_EQ(holder->position().x, middle.x);
     EXPECT_EQ(holder->position().y, middle.y);
-    for (Entity* moved : {stuck, static_cast<Entity*>(gates[0])}) {
-        EXPECT_TRUE(moved->position().x != middle.x || moved->position().y != middle.y);
+    EXPECT_EQ(crowded->position().x, open.x);
+    EXPECT_EQ(crowded->position().y, open.y);
+    EXPECT_TRUE(stuck->position().x != middle.x || stuck->position().y != middle.y);
+    for (Entity* moved : {stuck, static_cast<Entity*>(paired), static_cast<Entity*>(own)}) {
         EXPECT_EQ(moved->position().level, 1);
+        EXPECT_FALSE(gWorld->isPositionBlocked(moved->position()));
         EXPECT_TRUE(gGame->isSpotFree(moved->position(), moved, CollisionMask::Teleport, false));
+        EXPECT_EQ(moved->origin().x, moved->position().x);
+        EXPECT_EQ(moved->origin().y, moved->position().y);
     }
-    EXPECT_EQ(gates[0]->origin().x, gates[0]->position().x);
-    EXPECT_EQ(gates[0]->origin().y, gates[0]->position().y);
-    EXPECT_EQ(gates[1]->position().x, 100.0f) << "the other level's gate is not this level's business";
+    EXPECT_EQ(other->position().x, 100.0f) << "the other level's gate is not this level's business";
     gGame->clear();
 }
 

@@ -155,10 +155,10 @@ void LevelIndex::relocateBlockedEntities(int32_t level) {
     for (int32_t number : numbers) {
         Entity* entity = game_.getEntity(number);
         if (!entity || dynamic_cast<Player*>(entity)) continue;
-        // A gate between levels was placed before its level was laid out, at
-        // a drawn spot that may be rock; it alone of the held objects moves.
-        const auto* gate = dynamic_cast<Gate*>(entity);
-        const bool held = entity->getInt("HoldPosition") != 0 && !(gate && gate->partner());
+        // A level's gates were placed before it was laid out, at drawn spots
+        // that may be rock; a gate in rock is the one held object that moves.
+        const bool inRock = dynamic_cast<Gate*>(entity) && gWorld->isPositionBlocked(entity->position());
+        const bool held = entity->getInt("HoldPosition") != 0 && !inRock;
         if (held || entity->position().level != level) continue;
         if (game_.isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level))
             continue;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/DungeonSteps.h"
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
@@ -84,7 +85,7 @@ struct Seen {
     int32_t moneyBefore = -1, moneyAfter = -1, bagBefore = -1, bagAfter = -1;
     bool chestClosedBefore = false, chestClosedAfter = true;
     bool trapFiredBefore = true, trapFiredAfter = false;
-    bool vaultShutBefore = false, leverUsed = false, vaultOpenAfter = false;
+    VaultLever lever;
     // Coin lying and in the purse when the husks stood, and after the fight.
     bool gateOnOpenGround = false, heroOnOpenGround = false, heroByTheGate = false;
     std::string targetNote;  // where the last thing the hero went for lay
@@ -143,7 +144,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     int32_t monster = -1, target = -1, kills = 0;
     bool pressing = false;
     std::vector<int32_t> husks;
-    int32_t chestNumber = -1, trapNumber = -1, leverNumber = -1, vaultNumber = -1, arrivalGate = -1;
+    int32_t chestNumber = -1, trapNumber = -1, arrivalGate = -1;
     WorldPosition trapPlace;
 
     // A click on an entity now and then, the hero put beside it again while
@@ -157,11 +158,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     Session session;
     session.steps = {
         heroInTown(way),
-        {"the loader settles",
-         [&](int call) {
-             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
-             return call >= 30;
-         }},
+        loaderSettles(),
         lookStep("the town's screenshot", shot, seen.town),
         atTheTownGateArmed(way),
         beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
@@ -237,8 +234,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              if (!hero) return false;
              Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
              if (!body || body->isDead()) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
+                 letGo(pressing);
                  if (monster >= 0) {
                      ++kills;
                      session.since = std::chrono::steady_clock::now();
@@ -253,17 +249,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
                  standBeside(*hero, next->position(), 2.0f);
                  return false;
              }
-             // Kept whole, the fight ends with the husk.
-             hero->setHealth(hero->maxHealth());
-             if (!heroPlaced()) return false;
-             float x = 0.0f, y = 0.0f;
-             if (!entityPoint(monster, x, y)) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
-                 if (++offScreen % 60 == 0) standBeside(*hero, body->position(), 2.0f);
-                 return false;
-             }
-             pressAgainAt(x, y, pressing);
+             strikeWhereShown(*hero, *body, pressing, offScreen);
              return false;
          }},
         lookStep("the fight's screenshot", shot, seen.fought),
@@ -317,37 +303,8 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              return false;
          }},
         lookStep("the item's screenshot", shot, seen.item),
-        {"beside the lever outside the vault",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero || !heroPlaced()) return false;
-             const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
-             const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
-             Trigger* lever =
-                 nearestOnLevel<Trigger>(*hero, [&](const Trigger& t) { return t.getEntry() == leverEntry; });
-             Door* vault = nearestOnLevel<Door>(*hero, [&](const Door& d) { return d.getEntry() == vaultEntry; });
-             if (!lever || !vault) return false;
-             leverNumber = lever->entityNumber();
-             vaultNumber = vault->entityNumber();
-             standBeside(*hero, lever->position(), 3.0f);
-             return true;
-         }},
-        {"a click on the lever opens the vault's door",
-         [&](int call) {
-             auto* lever = dynamic_cast<Trigger*>(gGame->getEntity(leverNumber));
-             auto* vault = dynamic_cast<Door*>(gGame->getEntity(vaultNumber));
-             Player* hero = serverHero();
-             if (!lever || !vault || !hero || !heroPlaced()) return false;
-             hero->setHealth(hero->maxHealth());
-             // The lever claims the door once the hero stands near.
-             if (lever->triggerName().empty() || vault->requiresKey() != lever->triggerName()) return false;
-             if (!lever->used() && vault->state() == DoorState::Closed && vault->solid()) seen.vaultShutBefore = true;
-             seen.leverUsed = lever->used();
-             seen.vaultOpenAfter = vault->state() == DoorState::Open && !vault->solid();
-             if (seen.leverUsed && seen.vaultOpenAfter) return true;
-             if (!lever->used()) clickNowAndThen(call, *hero, leverNumber);
-             return false;
-         }},
+        besideTheVaultLever("beside the lever outside the vault", seen.lever),
+        leverOpensTheVault(seen.lever),
         lookStep("the vault's screenshot", shot, seen.vault),
         {"a click on the tripwire's ground walks the hero onto it and springs it",
          [&](int call) {
@@ -385,25 +342,9 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
          }},
         lookStep("the trap's screenshot", shot, seen.trap),
     };
-    DriverOptions options;
-    options.baseFolder = base;
-    options.dataHome = home.path;
-    options.window = true;
-    options.skipIntro = true;
-    options.script = {"start both 0 0"};
-    options.frames = 100000000;
-    options.afterFrame = [&](int) {
-        if (shot.userFolder.empty()) shot.userFolder = home.path + "/Thornvale/User";
-        session.frame();
-    };
-    // The same world and the same draws on every run.
-    gSystems.options.randomSeed = 3;
-    const DriverResult result = runDriver(options);
-    gSystems.options.randomSeed = 0;
-    if (pressing) xdotool("mouseup 1");
-    gPending.clear();
-    const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
-    EXPECT_EQ(result.exitCode, 0);
+    const SessionRun run = runQuickStartSession(base, home.path, shot, session, pressing);
+    const std::string& log = run.log;
+    EXPECT_EQ(run.result.exitCode, 0);
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << kills << ", monster "
                                         << monster << ", target " << target << ", trap " << trapNumber
                                         << ", gate level " << seen.gateLevel << ", crypt level " << seen.cryptLevel
@@ -442,7 +383,5 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     EXPECT_GT(seen.bagAfter, seen.bagBefore) << "the item went into the hero's bags";
     EXPECT_FALSE(seen.trapFiredBefore);
     EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
-    EXPECT_TRUE(seen.vaultShutBefore) << "the vault stood shut before the lever";
-    EXPECT_TRUE(seen.leverUsed) << "the lever was pulled on the server";
-    EXPECT_TRUE(seen.vaultOpenAfter) << "the vault's door opened on the server";
+    expectTheVaultOpenedByItsLever(seen.lever);
 }

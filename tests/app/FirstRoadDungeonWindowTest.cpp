@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/DungeonSteps.h"
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
@@ -59,7 +60,7 @@ struct Seen {
     int32_t monstersBefore = -1, monstersAfter = -1, kills = 0;
     bool chestClosedBefore = false, chestClosedAfter = true;
     bool trapFiredBefore = true, trapFiredAfter = false;
-    bool vaultShutBefore = false, leverUsed = false, vaultOpenAfter = false;
+    VaultLever lever;
     Picture chest, trap, vault;
 };
 
@@ -79,17 +80,13 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     bool pressing = false;
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
-    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1, leverNumber = -1, vaultNumber = -1;
+    int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
     WorldPosition trapPlace;
 
     Session session;
     session.steps = {
         heroInTown(way),
-        {"the loader settles",
-         [&](int call) {
-             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
-             return call >= 30;
-         }},
+        loaderSettles(),
         shotStep("the town's screenshot", shot, seen.town),
         atTheTownGateArmed(way),
         beyondTheTownGate("clicks beyond the gate walk the hero into the next level", way),
@@ -141,8 +138,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              if (!hero) return false;
              Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
              if (!body || body->isDead()) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
+                 letGo(pressing);
                  if (monster >= 0) {
                      ++seen.kills;
                      // Each kill has the time of a step of its own.
@@ -167,22 +163,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              // The monster's blows show on the hero; kept whole, the fight
              // ends with the monster.
              if (hero->health() < hero->maxHealth()) seen.heroHurt = true;
-             hero->setHealth(hero->maxHealth());
-             if (!heroPlaced()) return false;
-             float x = 0.0f, y = 0.0f;
-             if (!entityPoint(monster, x, y)) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
-                 // A monster that ran beyond the window's edge: the hero is
-                 // put beside it again, now and then.
-                 if (++offScreen % 60 == 0) {
-                     WorldPosition near = body->position();
-                     near.x -= 2.0f * gGameData->gridWidth;
-                     hero->warpTo(near);
-                 }
-                 return false;
-             }
-             pressAgainAt(x, y, pressing);
+             strikeWhereShown(*hero, *body, pressing, offScreen);
              return false;
          }},
         shotStep("the fight's screenshot", shot, seen.fought),
@@ -286,61 +267,13 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              return false;
          }},
         shotStep("the trap's screenshot", shot, seen.trap),
-        {"beside the lever outside the kiln's vault",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero || !heroPlaced()) return false;
-             const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
-             const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
-             Trigger* lever =
-                 nearestOnLevel<Trigger>(*hero, [&](const Trigger& t) { return t.getEntry() == leverEntry; });
-             Door* vault = nearestOnLevel<Door>(*hero, [&](const Door& d) { return d.getEntry() == vaultEntry; });
-             if (!lever || !vault) return false;
-             leverNumber = lever->entityNumber();
-             vaultNumber = vault->entityNumber();
-             standBeside(*hero, lever->position(), 3.0f);
-             return true;
-         }},
-        {"a click on the lever opens the vault's door",
-         [&](int call) {
-             auto* lever = dynamic_cast<Trigger*>(gGame->getEntity(leverNumber));
-             auto* vault = dynamic_cast<Door*>(gGame->getEntity(vaultNumber));
-             Player* hero = serverHero();
-             if (!lever || !vault || !hero || !heroPlaced()) return false;
-             hero->setHealth(hero->maxHealth());
-             // The lever claims the door once the hero stands near.
-             if (lever->triggerName().empty() || vault->requiresKey() != lever->triggerName()) return false;
-             if (!lever->used() && vault->state() == DoorState::Closed && vault->solid()) seen.vaultShutBefore = true;
-             seen.leverUsed = lever->used();
-             seen.vaultOpenAfter = vault->state() == DoorState::Open && !vault->solid();
-             if (seen.leverUsed && seen.vaultOpenAfter) return true;
-             // A click now and then starts no walk: it is clicked again; a
-             // lever off the screen is stood beside again.
-             if (!lever->used() && call % 150 == 0 && !clickEntity(leverNumber))
-                 standBeside(*hero, lever->position(), 3.0f);
-             return false;
-         }},
+        besideTheVaultLever("beside the lever outside the kiln's vault", seen.lever),
+        leverOpensTheVault(seen.lever),
         shotStep("the vault's screenshot", shot, seen.vault),
     };
-    DriverOptions options;
-    options.baseFolder = kContent;
-    options.dataHome = home.path;
-    options.window = true;
-    options.skipIntro = true;
-    options.script = {"start both 0 0"};
-    options.frames = 100000000;
-    options.afterFrame = [&](int) {
-        if (shot.userFolder.empty()) shot.userFolder = home.path + "/Thornvale/User";
-        session.frame();
-    };
-    // The same world and the same draws on every run.
-    gSystems.options.randomSeed = 3;
-    const DriverResult result = runDriver(options);
-    gSystems.options.randomSeed = 0;
-    if (pressing) xdotool("mouseup 1");
-    gPending.clear();
-    const std::string log = readWholeFile(home.path + "/Thornvale/User/log.txt");
-    EXPECT_EQ(result.exitCode, 0);
+    const SessionRun run = runQuickStartSession(kContent, home.path, shot, session, pressing);
+    const std::string& log = run.log;
+    EXPECT_EQ(run.result.exitCode, 0);
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << seen.kills << ", monster "
                                         << monster << ", trap " << trapNumber << ", passed over " << passedOver.size()
                                         << ")\n"
@@ -369,8 +302,6 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     EXPECT_FALSE(seen.trapFiredBefore);
     EXPECT_TRUE(seen.trapFiredAfter) << "the trap sprang on the server";
     EXPECT_GT(seen.trap.variance, 1.0);
-    EXPECT_TRUE(seen.vaultShutBefore) << "the vault stood shut before the lever";
-    EXPECT_TRUE(seen.leverUsed) << "the lever was pulled on the server";
-    EXPECT_TRUE(seen.vaultOpenAfter) << "the vault's door opened on the server";
+    expectTheVaultOpenedByItsLever(seen.lever);
     EXPECT_GT(seen.vault.variance, 1.0);
 }

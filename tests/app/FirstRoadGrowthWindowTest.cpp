@@ -343,11 +343,7 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
              seen.mirrorInTown = gClientSystem->hero->position().level == seen.townLevel;
              return seen.risenLevel == seen.townLevel && seen.deadMenuHidden && seen.mirrorInTown;
          }},
-        {"the loader settles",
-         [&](int call) {
-             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
-             return call >= 20;
-         }},
+        loaderSettles(20),
         shotStep("the return's screenshot", shot, seen.risen),
     };
 

@@ -165,11 +165,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              herofight::countServerLines("dmg", seen.damageLines);
              return true;
          }},
-        {"the loader settles",
-         [&](int call) {
-             if (gResourceSystem) gResourceSystem->waitUntilLoaded();
-             return call >= 30;
-         }},
+        loaderSettles(),
         {"the town's screenshot",
          [&](int call) {
              if (call == 0) {

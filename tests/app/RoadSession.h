@@ -15,19 +15,23 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/SystemTable.h"
 #include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "driver/Driver.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "engine/data/LocalizationSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
+#include "support/TestSupport.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"
@@ -331,6 +335,45 @@ inline std::string shownText(const UIWidget* w) {
     wideToNarrow(w->wideText, text);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+// Frames for the loader to bring in what the new picture asks for.
+inline Step loaderSettles(int frames = 30) {
+    return {"the loader settles", [frames](int call) {
+                if (gResourceSystem) gResourceSystem->waitUntilLoaded();
+                return call >= frames;
+            }};
+}
+
+// A session from the driver's quick start ("start both 0 0") in the real
+// window on a base folder, past the intro, with the same world and the same
+// draws on every run; answers the run and the program's log.
+struct SessionRun {
+    DriverResult result;
+    std::string log;
+};
+inline SessionRun runQuickStartSession(const std::string& base, const std::string& dataHome, Shot& shot,
+                                       Session& session, bool& pressing) {
+    DriverOptions options;
+    options.baseFolder = base;
+    options.dataHome = dataHome;
+    options.window = true;
+    options.skipIntro = true;
+    options.script = {"start both 0 0"};
+    options.frames = 100000000;
+    options.afterFrame = [&](int) {
+        if (shot.userFolder.empty()) shot.userFolder = dataHome + "/Thornvale/User";
+        session.frame();
+    };
+    gSystems.options.randomSeed = 3;
+    SessionRun run;
+    run.result = runDriver(options);
+    gSystems.options.randomSeed = 0;
+    if (pressing) xdotool("mouseup 1");
+    pressing = false;
+    gPending.clear();
+    run.log = readWholeFile(dataHome + "/Thornvale/User/log.txt");
+    return run;
 }
 
 }  // namespace road

@@ -1,0 +1,89 @@
+// What the sessions share below ground: a fight's presses on a monster, and
+// the two steps at a vault shut by its lever (the hero put beside the lever
+// outside it, then a click on the lever until it is pulled and the vault's
+// door stands open, all as the server sees it).
+#pragma once
+
+#include <cstdint>
+
+#include "app/HeroTargets.h"
+#include "app/RoadSession.h"
+#include "engine/data/Database.h"
+#include "server/Game.h"
+#include "server/creatures/Player.h"
+#include "server/objects/Door.h"
+#include "server/objects/Trigger.h"
+
+namespace road {
+
+// Lets go of a held press.
+inline void letGo(bool& pressing) {
+    if (pressing) gPending.push_back("mouseup 1");
+    pressing = false;
+}
+
+// One frame of a fight: the hero kept whole presses on the monster where it
+// shows; a monster beyond the window's edge has the hero put beside it again
+// now and then.
+inline void strikeWhereShown(Player& hero, const Entity& body, bool& pressing, int& offScreen) {
+    hero.setHealth(hero.maxHealth());
+    if (!heroPlaced()) return;
+    float x = 0.0f, y = 0.0f;
+    if (!entityPoint(body.entityNumber(), x, y)) {
+        letGo(pressing);
+        if (++offScreen % 60 == 0) standBeside(hero, body.position(), 2.0f);
+        return;
+    }
+    pressAgainAt(x, y, pressing);
+}
+
+struct VaultLever {
+    int32_t lever = -1, vault = -1;
+    bool shutBefore = false, used = false, openAfter = false;
+};
+
+inline Step besideTheVaultLever(const char* name, VaultLever& v) {
+    return {name, [&v](int) {
+                Player* hero = serverHero();
+                if (!hero || !heroPlaced()) return false;
+                const DatabaseEntry* leverEntry = gDatabase->findEntry("TriggerKilnVaultLever");
+                const DatabaseEntry* vaultEntry = gDatabase->findEntry("ObjectDoorKilnVault");
+                Trigger* lever =
+                    nearestOnLevel<Trigger>(*hero, [&](const Trigger& t) { return t.getEntry() == leverEntry; });
+                Door* vault = nearestOnLevel<Door>(*hero, [&](const Door& d) { return d.getEntry() == vaultEntry; });
+                if (!lever || !vault) return false;
+                v.lever = lever->entityNumber();
+                v.vault = vault->entityNumber();
+                standBeside(*hero, lever->position(), 3.0f);
+                return true;
+            }};
+}
+
+inline Step leverOpensTheVault(VaultLever& v) {
+    return {"a click on the lever opens the vault's door", [&v](int call) {
+                auto* lever = dynamic_cast<Trigger*>(gGame->getEntity(v.lever));
+                auto* vault = dynamic_cast<Door*>(gGame->getEntity(v.vault));
+                Player* hero = serverHero();
+                if (!lever || !vault || !hero || !heroPlaced()) return false;
+                hero->setHealth(hero->maxHealth());
+                // The lever claims the door once the hero stands near.
+                if (lever->triggerName().empty() || vault->requiresKey() != lever->triggerName()) return false;
+                if (!lever->used() && vault->state() == DoorState::Closed && vault->solid()) v.shutBefore = true;
+                v.used = lever->used();
+                v.openAfter = vault->state() == DoorState::Open && !vault->solid();
+                if (v.used && v.openAfter) return true;
+                // A click now and then starts no walk: it is clicked again; a
+                // lever that does not show is stood beside again.
+                if (!lever->used() && call % 150 == 1 && !clickWhereShown(v.lever))
+                    standBeside(*hero, lever->position(), 3.0f);
+                return false;
+            }};
+}
+
+inline void expectTheVaultOpenedByItsLever(const VaultLever& v) {
+    EXPECT_TRUE(v.shutBefore) << "the vault stood shut before the lever";
+    EXPECT_TRUE(v.used) << "the lever was pulled on the server";
+    EXPECT_TRUE(v.openAfter) << "the vault's door opened on the server";
+}
+
+}  // namespace road

@@ -55,6 +55,9 @@ inline Step beyondTheTownGate(const char* name, TownWay& way) {
     return {name, [&way](int call) {
                 Player* hero = serverHero();
                 if (!hero) return false;
+                // The heath's monsters stray to the town's edge; a new hero
+                // they meet on the way out is kept whole, as in its fights.
+                if (!hero->isDead()) hero->setHealth(hero->maxHealth());
                 way.serverLevel = hero->position().level;
                 way.clientLevel = gClientSystem->hero->position().level;
                 if (way.serverLevel == way.next && way.clientLevel == way.next) return true;

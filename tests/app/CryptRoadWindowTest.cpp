@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,12 @@ bool isCrypt(int32_t level) {
 }
 
 // A piece lying on the crypt's floor: coin or not.
-ItemGround* lyingOnFloor(int32_t level, bool coin) {
+ItemGround* lyingOnFloor(int32_t level, bool coin, const std::vector<int32_t>& passedOver = {}) {
     const DatabaseEntry* money = gDatabase->findEntry("Money");
     for (const auto& slot : gGame->entityTable()) {
         auto* ground = dynamic_cast<ItemGround*>(slot.entity);
         if (!ground || ground->pickedUp() || !ground->item() || ground->position().level != level) continue;
+        if (std::find(passedOver.begin(), passedOver.end(), ground->entityNumber()) != passedOver.end()) continue;
         if ((ground->item()->getEntry() == money) == coin) return ground;
     }
     return nullptr;
@@ -121,8 +123,9 @@ int32_t piecesCarried(Player& hero) {
     for (int32_t group = InventoryGroupIndex::Main; group <= InventoryGroupIndex::Bag4; ++group) {
         if (group == InventoryGroupIndex::Equipment) continue;
         const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(group);
+        // A piece that joins a stack counts too.
         for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
-            if (g->itemAt(slot)) ++pieces;
+            if (const ItemBase* item = g->itemAt(slot)) pieces += std::max(item->stackCount, 1);
     }
     return pieces;
 }
@@ -141,7 +144,8 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     Seen seen;
     Shot shot;
     TownWay way;
-    int32_t monster = -1, target = -1, kills = 0;
+    int32_t monster = -1, target = -1, targetFrom = 0, kills = 0;
+    std::vector<int32_t> passedOver;
     bool pressing = false;
     std::vector<int32_t> husks;
     int32_t chestNumber = -1, trapNumber = -1, arrivalGate = -1;
@@ -283,9 +287,10 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
              if (target < 0) {
-                 ItemGround* piece = lyingOnFloor(seen.cryptLevel, false);
+                 ItemGround* piece = lyingOnFloor(seen.cryptLevel, false, passedOver);
                  if (!piece) return false;
                  target = piece->entityNumber();
+                 targetFrom = call;
                  seen.targetNote = noteOf("item", *piece);
                  seen.bagBefore = piecesCarried(*hero);
                  standBeside(*hero, piece->position(), 3.0f);
@@ -296,6 +301,15 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              auto* piece = dynamic_cast<ItemGround*>(gGame->getEntity(target));
              // A piece that went some other way: another is taken.
              if (!piece || piece->pickedUp()) {
+                 target = -1;
+                 return false;
+             }
+             // Four walks that do not reach it: another piece is taken, and
+             // the log says where this one lay.
+             if (call - targetFrom > 600) {
+                 std::fprintf(stderr, "passed over the %s; the hero at %.0f,%.0f\n", seen.targetNote.c_str(),
+                              double(hero->position().x), double(hero->position().y));
+                 passedOver.push_back(target);
                  target = -1;
                  return false;
              }

@@ -1,14 +1,11 @@
 // A player's first road in the real window, on an X server of the test's
-// own, through xdotool alone: key presses past the splashes, clicks on the
-// menus' buttons (a new user, a new hero, the new world), the town with the
-// Hud and the mini-map, a click on the ground that walks the hero; on the
-// heath clicks on a monster that strike it until it dies; back in town a click on a vendor who repairs, a dagger
-// from the bag sold onto the wares, a ware bought with a right click, the
-// worn sword repaired and a ware stored in the hero's stash; then the window
-// closed as a player closes it (the hero is saved) and a second start whose
-// main menu offers Continue and whose New lists the saved hero. Each step
-// waits for what it needs (the menus, the hero's place, the server's
-// inventory, the screenshot's file), never for a fixed time, and takes a
+// own, on the fixture adventure (tests/fixtures/e2e), through xdotool alone: key presses past the splashes, clicks on
+// the menus' buttons (a new user, a new hero, the new world), the town with the Hud and the mini-map, a click on the
+// ground that walks the hero; on the heath clicks on a monster that strike it until it dies; back in town a click on a
+// vendor who repairs, a dagger from the bag sold onto the wares, a ware bought with a right click, the worn sword
+// repaired and a ware stored in the hero's stash; then the window closed as a player closes it (the hero is saved) and
+// a second start whose main menu offers Continue and whose New lists the saved hero. Each step waits for what it needs
+// (the menus, the hero's place, the server's inventory, the screenshot's file), never for a fixed time, and takes a
 // screenshot through the Print Screen key.
 //
 // With THORNVALE_SCREENSHOT_OUT set, the town's screenshot is copied there
@@ -114,6 +111,9 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     PrivateDisplay display;
     ASSERT_TRUE(display.ok());
     TempFolder home("thornvale-firstroad-");
+    // The fixture adventure's base folder, as the crypt's session plays it.
+    const std::string base = home.path + "/base";
+    ASSERT_TRUE(layFixtureBase(base));
     ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
     std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
     Seen seen;
@@ -436,7 +436,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
         {"the program ends", [&](int) { return false; }},
     };
     DriverOptions options;
-    options.baseFolder = kContent;
+    options.baseFolder = base;
     options.dataHome = home.path;
     options.window = true;
     options.skipIntro = false;

@@ -139,8 +139,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     TempFolder home("thornvale-cryptroad-");
     const std::string base = home.path + "/base";
     ASSERT_TRUE(layFixtureBase(base));
-    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
-    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    ASSERT_TRUE(layFreshUserFolder(home.path));
     Seen seen;
     Shot shot;
     TownWay way;
@@ -151,12 +150,49 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
     int32_t chestNumber = -1, trapNumber = -1, arrivalGate = -1;
     WorldPosition trapPlace;
 
-    // A click on an entity now and then, the hero put beside it again while
-    // no part of it shows on the screen.
-    const auto clickNowAndThen = [](int call, Player& hero, int32_t number) {
-        Entity* body = gGame->getEntity(number);
-        if (!body || call % 150 != 1) return;
-        if (!clickWhereShown(number)) standBeside(hero, body->position(), 3.0f);
+    // A click on a piece lying on the crypt's floor picks it up: what the
+    // hero has of its kind (coin, or pieces carried) grows. A piece that
+    // four walks do not reach is passed over for another, and the log says
+    // where it lay.
+    const auto pickUp = [&](const char* name, bool coin, int32_t& before, int32_t& after) -> Step {
+        return {name, [&, coin](int call) {
+                    Player* hero = serverHero();
+                    if (!hero || !heroPlaced()) return false;
+                    // The husks wake as the hero comes for their coin; it is
+                    // kept whole until their fight.
+                    hero->setHealth(hero->maxHealth());
+                    const auto held = [&] { return coin ? money(*hero) : piecesCarried(*hero); };
+                    if (target < 0) {
+                        ItemGround* piece = lyingOnFloor(seen.cryptLevel, coin, passedOver);
+                        if (!piece) return false;
+                        target = piece->entityNumber();
+                        targetFrom = call;
+                        seen.targetNote = noteOf(coin ? "coin" : "item", *piece);
+                        before = held();
+                        standBeside(*hero, piece->position(), 3.0f);
+                        return false;
+                    }
+                    after = held();
+                    if (after > before) {
+                        target = -1;
+                        return true;
+                    }
+                    auto* piece = dynamic_cast<ItemGround*>(gGame->getEntity(target));
+                    // A piece that went some other way: another is taken.
+                    if (!piece || piece->pickedUp()) {
+                        target = -1;
+                        return false;
+                    }
+                    if (call - targetFrom > 600) {
+                        std::fprintf(stderr, "passed over the %s; the hero at %.0f,%.0f\n", seen.targetNote.c_str(),
+                                     double(hero->position().x), double(hero->position().y));
+                        passedOver.push_back(target);
+                        target = -1;
+                        return false;
+                    }
+                    clickNowAndThen(call, *hero, target);
+                    return false;
+                }};
     };
 
     Session session;
@@ -207,53 +243,20 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              return husks.size() >= size_t(kHusks);
          }},
         lookStep("the crypt's screenshot", shot, seen.crypt),
-        {"a click picks up coin",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero || !heroPlaced()) return false;
-             // The husks wake as the hero comes for their coin; it is kept
-             // whole until their fight.
-             hero->setHealth(hero->maxHealth());
-             if (target < 0) {
-                 ItemGround* coin = lyingOnFloor(seen.cryptLevel, true);
-                 if (!coin) return false;
-                 target = coin->entityNumber();
-                 seen.targetNote = noteOf("coin", *coin);
-                 seen.moneyBefore = money(*hero);
-                 standBeside(*hero, coin->position(), 3.0f);
-                 return false;
-             }
-             seen.moneyAfter = money(*hero);
-             if (seen.moneyAfter > seen.moneyBefore) {
-                 target = -1;
-                 return true;
-             }
-             clickNowAndThen(call, *hero, target);
-             return false;
-         }},
+        pickUp("a click picks up coin", true, seen.moneyBefore, seen.moneyAfter),
         lookStep("the coin's screenshot", shot, seen.gold),
         {"clicks strike the three husks dead",
          [&, offScreen = 0](int) mutable {
              Player* hero = serverHero();
              if (!hero) return false;
-             Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
-             if (!body || body->isDead()) {
-                 letGo(pressing);
-                 if (monster >= 0) {
-                     ++kills;
-                     session.since = std::chrono::steady_clock::now();
-                 }
-                 monster = -1;
+             if (fightTargetGone(monster, pressing, kills, session)) {
                  const int32_t living = int32_t(livingMonsters(seen.cryptLevel).size());
                  seen.monsterCounts.push_back(living);
                  if (living == 0 || kills >= kHusks) return true;
-                 Actor* next = nearestMonsterToFight(*hero);
-                 if (!next) return false;
-                 monster = next->entityNumber();
-                 standBeside(*hero, next->position(), 2.0f);
+                 besideTheNextMonster(*hero, monster);
                  return false;
              }
-             strikeWhereShown(*hero, *body, pressing, offScreen);
+             strikeWhereShown(*hero, *gGame->getEntity(monster), pressing, offScreen);
              return false;
          }},
         lookStep("the fight's screenshot", shot, seen.fought),
@@ -282,40 +285,7 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
              return false;
          }},
         lookStep("the chest's screenshot", shot, seen.chest),
-        {"a click picks up an item",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero || !heroPlaced()) return false;
-             if (target < 0) {
-                 ItemGround* piece = lyingOnFloor(seen.cryptLevel, false, passedOver);
-                 if (!piece) return false;
-                 target = piece->entityNumber();
-                 targetFrom = call;
-                 seen.targetNote = noteOf("item", *piece);
-                 seen.bagBefore = piecesCarried(*hero);
-                 standBeside(*hero, piece->position(), 3.0f);
-                 return false;
-             }
-             seen.bagAfter = piecesCarried(*hero);
-             if (seen.bagAfter > seen.bagBefore) return true;
-             auto* piece = dynamic_cast<ItemGround*>(gGame->getEntity(target));
-             // A piece that went some other way: another is taken.
-             if (!piece || piece->pickedUp()) {
-                 target = -1;
-                 return false;
-             }
-             // Four walks that do not reach it: another piece is taken, and
-             // the log says where this one lay.
-             if (call - targetFrom > 600) {
-                 std::fprintf(stderr, "passed over the %s; the hero at %.0f,%.0f\n", seen.targetNote.c_str(),
-                              double(hero->position().x), double(hero->position().y));
-                 passedOver.push_back(target);
-                 target = -1;
-                 return false;
-             }
-             clickNowAndThen(call, *hero, target);
-             return false;
-         }},
+        pickUp("a click picks up an item", false, seen.bagBefore, seen.bagAfter),
         lookStep("the item's screenshot", shot, seen.item),
         besideTheVaultLever("beside the lever outside the vault", seen.lever),
         leverOpensTheVault(seen.lever),

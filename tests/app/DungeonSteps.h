@@ -1,9 +1,11 @@
-// What the sessions share below ground: a fight's presses on a monster, and
-// the two steps at a vault shut by its lever (the hero put beside the lever
-// outside it, then a click on the lever until it is pulled and the vault's
-// door stands open, all as the server sees it).
+// What the sessions share below ground: clicks now and then on a target, a
+// fight's presses and targets, and the two steps at a vault shut by its
+// lever (the hero put beside the lever outside it, then a click on the lever
+// until it is pulled and the vault's door stands open, all as the server
+// sees it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "app/HeroTargets.h"
@@ -35,6 +37,39 @@ inline void strikeWhereShown(Player& hero, const Entity& body, bool& pressing, i
         return;
     }
     pressAgainAt(x, y, pressing);
+}
+
+// A click on an entity now and then (a click may start no walk), the hero
+// put beside it again while no part of it shows on the screen.
+inline void clickNowAndThen(int call, Player& hero, int32_t number) {
+    Entity* body = gGame->getEntity(number);
+    if (!body || call % 150 != 1) return;
+    if (!clickWhereShown(number)) standBeside(hero, body->position(), 3.0f);
+}
+
+// When a fight's monster has fallen (or none is chosen yet): the press let
+// go, and a kill counted with a step's time of its own. False while it
+// still stands.
+inline bool fightTargetGone(int32_t& monster, bool& pressing, int32_t& kills, Session& session) {
+    const Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
+    if (body && !body->isDead()) return false;
+    letGo(pressing);
+    if (monster >= 0) {
+        ++kills;
+        session.since = std::chrono::steady_clock::now();
+    }
+    monster = -1;
+    return true;
+}
+
+// The nearest monster the hero may fight becomes the target, the hero put
+// beside it; null while there is none.
+inline Actor* besideTheNextMonster(Player& hero, int32_t& monster) {
+    Actor* next = nearestMonsterToFight(hero);
+    if (!next) return nullptr;
+    monster = next->entityNumber();
+    standBeside(hero, next->position(), 2.0f);
+    return next;
 }
 
 struct VaultLever {
@@ -72,10 +107,7 @@ inline Step leverOpensTheVault(VaultLever& v) {
                 v.used = lever->used();
                 v.openAfter = vault->state() == DoorState::Open && !vault->solid();
                 if (v.used && v.openAfter) return true;
-                // A click now and then starts no walk: it is clicked again; a
-                // lever that does not show is stood beside again.
-                if (!lever->used() && call % 150 == 1 && !clickWhereShown(v.lever))
-                    standBeside(*hero, lever->position(), 3.0f);
+                if (!lever->used()) clickNowAndThen(call, *hero, v.lever);
                 return false;
             }};
 }

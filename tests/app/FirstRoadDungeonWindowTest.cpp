@@ -71,8 +71,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     PrivateDisplay display;
     ASSERT_TRUE(display.ok());
     TempFolder home("thornvale-dungeonroad-");
-    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
-    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    ASSERT_TRUE(layFreshUserFolder(home.path));
     Seen seen;
     Shot shot;
     TownWay way;
@@ -136,34 +135,22 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
          [&, offScreen = 0](int) mutable {
              Player* hero = serverHero();
              if (!hero) return false;
-             Entity* body = monster >= 0 ? gGame->getEntity(monster) : nullptr;
-             if (!body || body->isDead()) {
-                 letGo(pressing);
-                 if (monster >= 0) {
-                     ++seen.kills;
-                     // Each kill has the time of a step of its own.
-                     session.since = std::chrono::steady_clock::now();
-                 }
-                 monster = -1;
+             if (fightTargetGone(monster, pressing, seen.kills, session)) {
                  if (seen.kills >= kKills) {
                      seen.monstersBefore = int32_t(present.size());
                      seen.monstersAfter = stillLiving(present);
                      return true;
                  }
-                 Actor* next = nearestMonsterToFight(*hero);
-                 if (!next) return false;
-                 monster = next->entityNumber();
                  // One of the blocks filled since the fight began counts too.
-                 if (std::find(present.begin(), present.end(), monster) == present.end()) present.push_back(monster);
-                 WorldPosition near = next->position();
-                 near.x -= 2.0f * gGameData->gridWidth;
-                 hero->warpTo(near);
+                 if (besideTheNextMonster(*hero, monster) &&
+                     std::find(present.begin(), present.end(), monster) == present.end())
+                     present.push_back(monster);
                  return false;
              }
              // The monster's blows show on the hero; kept whole, the fight
              // ends with the monster.
              if (hero->health() < hero->maxHealth()) seen.heroHurt = true;
-             strikeWhereShown(*hero, *body, pressing, offScreen);
+             strikeWhereShown(*hero, *gGame->getEntity(monster), pressing, offScreen);
              return false;
          }},
         shotStep("the fight's screenshot", shot, seen.fought),

@@ -114,8 +114,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     // The fixture adventure's base folder, as the crypt's session plays it.
     const std::string base = home.path + "/base";
     ASSERT_TRUE(layFixtureBase(base));
-    ASSERT_TRUE(std::filesystem::create_directories(home.path + "/Thornvale/User"));
-    std::filesystem::copy_file(kFixture + "/user.cfg", home.path + "/Thornvale/User/user.cfg");
+    ASSERT_TRUE(layFreshUserFolder(home.path));
     Seen seen;
     Shot shot;
     int32_t monster = -1;

@@ -56,6 +56,14 @@ inline bool layFixtureBase(const std::string& into) {
     return !error;
 }
 
+// A fresh machine's user folder: only the fixture's settings in it.
+inline bool layFreshUserFolder(const std::string& dataHome) {
+    std::error_code error;
+    std::filesystem::create_directories(dataHome + "/Thornvale/User", error);
+    if (error) return false;
+    return std::filesystem::copy_file(kFixture + "/user.cfg", dataHome + "/Thornvale/User/user.cfg", error);
+}
+
 // Any one step that takes longer has failed.
 inline constexpr double kStepSeconds = 120.0;
 

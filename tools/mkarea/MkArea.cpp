@@ -879,8 +879,9 @@ std::map<std::string, std::string> generateObjects() {
 // one room for the level's near edge, where a level's blocks begin; a door
 // leads up into the hall, which the spawn system fills as a special room
 // (its weight puts it first above the stair), and the hall opens wide onto
-// the vault, shut by a door that only the lever outside it opens; a
-// tripwire lies just inside it, out of the hall's fights. Closed sides keep
+// the vault, shut by a door that only the lever just outside it opens (a
+// tile away, within the lever's reach); a tripwire lies just inside it, out
+// of the hall's fights. Closed sides keep
 // the rest of the level empty.
 
 const std::vector<Legend> kCryptLegend = [] {
@@ -917,7 +918,7 @@ std::vector<BlockArt> cryptBlocks() {
          false,
          false,
          false,
-         {"########", "#.T..T.#", "#......#", "#..X...#", "###V####", "#......#", "#..L...#", "#......#"}},
+         {"########", "#.T..T.#", "#......#", "#..X...#", "###V####", "#..L...#", "#......#", "#......#"}},
     };
 }
 

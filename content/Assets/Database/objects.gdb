@@ -191,13 +191,15 @@ ObjectDoorKilnVault {
 }
 
 // The lever outside the kiln's vault: it links itself to the vault door
-// when a hero first comes near. A click pulls it at once: a plain usable
+// when a hero first comes near. Its reach takes in the door a tile away
+// and stops short of the next room, whose chests and traps would otherwise
+// be drawn in the door's place. A click pulls it at once: a plain usable
 // object is only begun on, and a lever has nothing to begin.
 TriggerKilnVaultLever {
     ObjectType Trigger
     ModelName Models/Props/lever.mdl
     Radius 6
-    RandomTriggerDistance 160
+    RandomTriggerDistance 96
     ToggleUsableObject 1
 }
 

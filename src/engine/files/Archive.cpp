@@ -1,6 +1,7 @@
 #include "engine/files/Archive.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -72,6 +73,8 @@ Archive::~Archive() {
         if (handle) unzClose(static_cast<unzFile>(handle));
         handle = nullptr;
     }
+    if (mapped_) munmap(const_cast<unsigned char*>(mapped_), size_t(mappedSize_));
+    mapped_ = nullptr;
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
 }
@@ -94,6 +97,10 @@ void Archive::locateLocalHeaders() {
     struct stat st;
     if (descriptor_ < 0 || fstat(descriptor_, &st) != 0 || st.st_size <= 0) return;
     const uint64_t fileSize = uint64_t(st.st_size);
+    if (void* p = mmap(nullptr, size_t(fileSize), PROT_READ, MAP_SHARED, descriptor_, 0); p != MAP_FAILED) {
+        mapped_ = static_cast<const unsigned char*>(p);
+        mappedSize_ = fileSize;
+    }
     uint64_t lo = ~uint64_t(0), hi = 0;
     for (const auto& entry : entries_) {
         lo = std::min(lo, entry->directoryOffset);

@@ -78,6 +78,12 @@ public:
     void* openFreshHandle() const;
     // The zip's own descriptor for positioned reads; -1 when none.
     int descriptor() const { return descriptor_; }
+    // The zip mapped read-only, as long as it was at mount, for small
+    // members: reading one costs no call into the system. Like the member
+    // offsets, it takes the zip to stay as it is while mounted (one cut short
+    // under it faults on reading past its new end). Null when not mapped.
+    const unsigned char* mapped() const { return mapped_; }
+    uint64_t mappedSize() const { return mappedSize_; }
     // The open member that borrows a shared handle, if any.
     void* sharedUser[2] = {nullptr, nullptr};
 
@@ -90,6 +96,8 @@ private:
     std::string path_;
     void* handles_[2] = {nullptr, nullptr};
     int descriptor_ = -1;
+    const unsigned char* mapped_ = nullptr;
+    uint64_t mappedSize_ = 0;
     std::vector<std::unique_ptr<ArchiveEntry>> entries_;
     std::unordered_map<std::string, ArchiveEntry*> byKey_;
     std::unordered_map<std::string, std::vector<ArchiveEntry*>> filesByFolder_;

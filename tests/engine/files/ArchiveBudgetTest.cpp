@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/Archive.h"
@@ -95,6 +96,16 @@ TEST(Archives, BudgetsFollowTheKindAndTheRatio) {
     EXPECT_EQ(FileSystem::sizeBudget("Models/x.tag"), FileSystem::kMaxTextSize);
     EXPECT_EQ(FileSystem::sizeBudget("Sounds/x.ogg"), FileSystem::kMaxStreamedSize);
     EXPECT_EQ(FileSystem::sizeBudget("Textures/x.tga"), FileSystem::kMaxLoadSize);
+    // The kind is the bare name's extension from its first dot on.
+    const std::pair<const char*, int64_t> kinds[] = {{"Sounds.gdb/x", FileSystem::kMaxLoadSize},
+                                                     {"Sounds.gdb\\x.OGV", FileSystem::kMaxStreamedSize},
+                                                     {"Database/a.b.gdb", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.gdbx", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.gd", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.", FileSystem::kMaxLoadSize},
+                                                     {"WAV", FileSystem::kMaxLoadSize},
+                                                     {".Wav", FileSystem::kMaxStreamedSize}};
+    for (const auto& [path, budget] : kinds) EXPECT_EQ(FileSystem::sizeBudget(path), budget) << path;
 
     FileTree tree;
     // 80 MiB of text: beyond what a database file can need.

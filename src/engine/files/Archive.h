@@ -78,12 +78,14 @@ public:
     void* openFreshHandle() const;
     // The zip's own descriptor for positioned reads; -1 when none.
     int descriptor() const { return descriptor_; }
-    // The zip mapped read-only, as long as it was at mount, for small
-    // members: reading one costs no call into the system. Like the member
-    // offsets, it takes the zip to stay as it is while mounted (one cut short
-    // under it faults on reading past its new end). Null when not mapped.
-    const unsigned char* mapped() const { return mapped_; }
-    uint64_t mappedSize() const { return mappedSize_; }
+    // Whether the zip is mapped read-only, as long as it was at mount: small
+    // members are copied from the mapping, which costs no call into the
+    // system.
+    bool mapped() const { return mapped_ != nullptr; }
+    // Copies up to count bytes at offset from the mapping into out: the
+    // bytes copied, as far as the zip went at mount, or 0 when the zip was
+    // cut short under the mapping since (the read faults, and is caught).
+    size_t copyMapped(unsigned char* out, uint64_t offset, size_t count) const;
     // The open member that borrows a shared handle, if any.
     void* sharedUser[2] = {nullptr, nullptr};
 

@@ -88,14 +88,14 @@ private:
 constexpr size_t kSpareHeldLimit = size_t(64) << 20;
 
 // A member read from its archive's descriptor. Small members come whole with
-// their local header at open, from the archive's mapping or else in one
-// positioned read; a member read whole in one call inflates in one call;
+// their local header at open, copied from the archive's mapping or else in
+// one positioned read; a member read whole in one call inflates in one call;
 // pieces go through a zlib stream.
 struct MemberReader {
     int descriptor = -1;
     uint64_t dataOffset = 0;  // of the compressed bytes in the zip
-    // The compressed bytes when held: in held (left uncleared) or in the
-    // archive's mapping; null when not held.
+    // The compressed bytes when held, in held (left uncleared); null when
+    // not held.
     HeldBytes held;
     const unsigned char* compressed = nullptr;
     z_stream stream{};
@@ -340,16 +340,13 @@ FileHandle* FileSystem::openMemberDirect(ArchiveEntry* entry, const std::string&
     const size_t headerGuess = kLocalHeaderSize + entry->nameLength + entry->extraLength;
     const bool small = entry->compressedSize <= kHeldMemberBytes;
     const size_t size = headerGuess + (small ? size_t(entry->compressedSize) : 0);
-    const unsigned char* bytes = nullptr;
+    unsigned char* bytes = reader->held.allocate(size);
     size_t got = 0;
     if (small && archive->mapped()) {
-        // Header and data straight from the mapping, as far as the file goes
-        // (the offset is inside it).
-        bytes = archive->mapped() + entry->localHeaderOffset;
-        got = size_t(std::min<uint64_t>(size, archive->mappedSize() - entry->localHeaderOffset));
+        // Header and data copied from the mapping, as far as the file goes.
+        got = archive->copyMapped(bytes, entry->localHeaderOffset, size);
     } else {
-        unsigned char* into = reader->held.allocate(size);
-        bytes = into;
+        unsigned char* into = bytes;
         // One read for header and data; a file that ends early leaves a short
         // header for the test below or data for the reads to miss.
         while (got < size) {

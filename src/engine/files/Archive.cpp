@@ -1,12 +1,17 @@
 #include "engine/files/Archive.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "engine/core/Print.h"
@@ -65,13 +70,61 @@ std::vector<std::string> splitPath(const std::string& path) {
     }
     return parts;
 }
+// A zip cut short while mapped faults (SIGBUS) on a read past its new end;
+// a copy from the mapping catches that fault and reports a short read, as a
+// positioned read would. Other faults go to the handler that was there.
+thread_local sigjmp_buf* tMappedCopy = nullptr;
+struct sigaction gPreviousBusAction;
+std::once_flag gBusHandlerInstalled;
+
+void onBusFault(int signal, siginfo_t* info, void* context) {
+    if (sigjmp_buf* jump = tMappedCopy) siglongjmp(*jump, 1);
+    if (gPreviousBusAction.sa_flags & SA_SIGINFO) {
+        if (gPreviousBusAction.sa_sigaction) gPreviousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (gPreviousBusAction.sa_handler == SIG_IGN) return;
+    if (gPreviousBusAction.sa_handler == SIG_DFL) {
+        ::signal(SIGBUS, SIG_DFL);
+        raise(SIGBUS);
+        return;
+    }
+    gPreviousBusAction.sa_handler(signal);
+}
+
+void installBusHandler() {
+    std::call_once(gBusHandlerInstalled, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusFault;
+        // Not deferred: the jump out leaves the signal unblocked.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &gPreviousBusAction);
+    });
+}
 }  // namespace
+
+size_t Archive::copyMapped(unsigned char* out, uint64_t offset, size_t count) const {
+    if (!mapped_ || offset >= mappedSize_) return 0;
+    if (count > mappedSize_ - offset) count = size_t(mappedSize_ - offset);
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 0)) {
+        tMappedCopy = nullptr;
+        return 0;
+    }
+    tMappedCopy = &jump;
+    std::memcpy(out, mapped_ + offset, count);
+    tMappedCopy = nullptr;
+    return count;
+}
 
 Archive::~Archive() {
     for (void*& handle : handles_) {
         if (handle) unzClose(static_cast<unzFile>(handle));
         handle = nullptr;
     }
+    if (mapped_) munmap(const_cast<unsigned char*>(mapped_), size_t(mappedSize_));
+    mapped_ = nullptr;
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
 }
@@ -94,6 +147,11 @@ void Archive::locateLocalHeaders() {
     struct stat st;
     if (descriptor_ < 0 || fstat(descriptor_, &st) != 0 || st.st_size <= 0) return;
     const uint64_t fileSize = uint64_t(st.st_size);
+    if (void* p = mmap(nullptr, size_t(fileSize), PROT_READ, MAP_SHARED, descriptor_, 0); p != MAP_FAILED) {
+        installBusHandler();
+        mapped_ = static_cast<const unsigned char*>(p);
+        mappedSize_ = fileSize;
+    }
     uint64_t lo = ~uint64_t(0), hi = 0;
     for (const auto& entry : entries_) {
         lo = std::min(lo, entry->directoryOffset);

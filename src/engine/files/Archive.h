@@ -78,6 +78,14 @@ public:
     void* openFreshHandle() const;
     // The zip's own descriptor for positioned reads; -1 when none.
     int descriptor() const { return descriptor_; }
+    // Whether the zip is mapped read-only, as long as it was at mount: small
+    // members are copied from the mapping, which costs no call into the
+    // system.
+    bool mapped() const { return mapped_ != nullptr; }
+    // Copies up to count bytes at offset from the mapping into out: the
+    // bytes copied, as far as the zip went at mount, or 0 when the zip was
+    // cut short under the mapping since (the read faults, and is caught).
+    size_t copyMapped(unsigned char* out, uint64_t offset, size_t count) const;
     // The open member that borrows a shared handle, if any.
     void* sharedUser[2] = {nullptr, nullptr};
 
@@ -90,6 +98,8 @@ private:
     std::string path_;
     void* handles_[2] = {nullptr, nullptr};
     int descriptor_ = -1;
+    const unsigned char* mapped_ = nullptr;
+    uint64_t mappedSize_ = 0;
     std::vector<std::unique_ptr<ArchiveEntry>> entries_;
     std::unordered_map<std::string, ArchiveEntry*> byKey_;
     std::unordered_map<std::string, std::vector<ArchiveEntry*>> filesByFolder_;

@@ -88,15 +88,16 @@ private:
 constexpr size_t kSpareHeldLimit = size_t(64) << 20;
 
 // A member read from its archive's descriptor. Small members come whole with
-// their local header in one positioned read at open; a member read whole in
-// one call inflates in one call; pieces go through a zlib stream.
+// their local header at open, copied from the archive's mapping or else in
+// one positioned read; a member read whole in one call inflates in one call;
+// pieces go through a zlib stream.
 struct MemberReader {
     int descriptor = -1;
     uint64_t dataOffset = 0;  // of the compressed bytes in the zip
-    // The compressed bytes when held, from heldStart on; left uncleared.
+    // The compressed bytes when held, in held (left uncleared); null when
+    // not held.
     HeldBytes held;
-    size_t heldStart = 0;
-    bool holds = false;
+    const unsigned char* compressed = nullptr;
     z_stream stream{};
     bool streaming = false;
     bool streamEnded = false;
@@ -169,11 +170,31 @@ void syncFolderOf(const std::string& path) {
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
 namespace {
-// Whether a file's extension is one of the listed ones, in any letter case.
+// The extension of the bare file name, from its first dot on, read in place:
+// every whole-file load asks, so no string is made for it.
+struct ExtensionView {
+    const char* text = "";
+    size_t size = 0;
+};
+ExtensionView extensionOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+    if (dot == std::string::npos) return {};
+    return {path.data() + dot + 1, path.size() - dot - 1};
+}
+
+// Whether a file's extension is one of the listed ones, in any letter case;
+// as a C string, it ends at a NUL.
 template <size_t N>
-bool extensionIn(const std::string& extension, const char* const (&list)[N]) {
-    for (const char* listed : list)
-        if (compareNoCaseC(extension, listed) == 0) return true;
+bool extensionIn(ExtensionView extension, const char* const (&list)[N]) {
+    for (const char* listed : list) {
+        size_t i = 0;
+        while (i < extension.size && extension.text[i] != '\0' && listed[i] != '\0' &&
+               lowerAscii(extension.text[i]) == lowerAscii(listed[i]))
+            ++i;
+        const bool extensionEnds = i == extension.size || extension.text[i] == '\0';
+        if (extensionEnds && listed[i] == '\0') return true;
+    }
     return false;
 }
 
@@ -182,13 +203,10 @@ const char* const kTextExtensions[] = {"gdb", "dbl", "cfg", "loc", "trn", "map",
 const char* const kStreamedExtensions[] = {"ogg", "ogv", "wav"};
 }  // namespace
 
-bool FileSystem::isTextKind(const std::string& path) {
-    return extensionIn(getExtension(stripDirectories(path)), kTextExtensions);
-}
+bool FileSystem::isTextKind(const std::string& path) { return extensionIn(extensionOf(path), kTextExtensions); }
 
 int64_t FileSystem::sizeBudget(const std::string& path) {
-    // Asked at every whole-file load: the extension is cut out once.
-    const std::string extension = getExtension(stripDirectories(path));
+    const ExtensionView extension = extensionOf(path);
     if (extensionIn(extension, kTextExtensions)) return kMaxTextSize;
     if (extensionIn(extension, kStreamedExtensions)) return kMaxStreamedSize;
     return kMaxLoadSize;
@@ -323,14 +341,20 @@ FileHandle* FileSystem::openMemberDirect(ArchiveEntry* entry, const std::string&
     const bool small = entry->compressedSize <= kHeldMemberBytes;
     const size_t size = headerGuess + (small ? size_t(entry->compressedSize) : 0);
     unsigned char* bytes = reader->held.allocate(size);
-    // One read for header and data; a file that ends early leaves a short
-    // header for the test below or data for the reads to miss.
     size_t got = 0;
-    while (got < size) {
-        ssize_t n = pread(reader->descriptor, bytes + got, size - got, off_t(entry->localHeaderOffset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
+    if (small && archive->mapped()) {
+        // Header and data copied from the mapping, as far as the file goes.
+        got = archive->copyMapped(bytes, entry->localHeaderOffset, size);
+    } else {
+        unsigned char* into = bytes;
+        // One read for header and data; a file that ends early leaves a short
+        // header for the test below or data for the reads to miss.
+        while (got < size) {
+            ssize_t n = pread(reader->descriptor, into + got, size - got, off_t(entry->localHeaderOffset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
     }
     if (got < kLocalHeaderSize || !localHeaderFits(bytes, *entry)) {
         printError("Archive %s: member %s could not be opened; its local header is damaged\n", archive->path().c_str(),
@@ -340,8 +364,7 @@ FileHandle* FileSystem::openMemberDirect(ArchiveEntry* entry, const std::string&
     const uint64_t dataStart = kLocalHeaderSize + littleEndian16(bytes + 26) + littleEndian16(bytes + 28);
     reader->dataOffset = entry->localHeaderOffset + dataStart;
     if (small && dataStart + entry->compressedSize <= got) {
-        reader->heldStart = size_t(dataStart);
-        reader->holds = true;
+        reader->compressed = bytes + dataStart;
     } else {
         reader->held.reset();
     }
@@ -546,8 +569,8 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
     size_t got = 0;
     if (entry.method == 0) {
         // Stored: the bytes themselves.
-        if (m.holds) {
-            std::memcpy(out, m.held.get() + m.heldStart + handle->memberBytesRead, want);
+        if (m.compressed) {
+            std::memcpy(out, m.compressed + handle->memberBytesRead, want);
             got = want;
         } else if (readAt(m.descriptor, out, want, m.dataOffset + handle->memberBytesRead)) {
             got = want;
@@ -557,22 +580,21 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
         // compressed size is beyond what deflate can take for its size.
         const bool whole = handle->memberBytesRead == 0 && !m.streaming && want == entry.uncompressedSize &&
                            entry.compressedSize <= entry.uncompressedSize + entry.uncompressedSize / 8 + 1024;
-        if (whole && !m.holds) {
+        if (whole && !m.compressed) {
             if (spareHeld_ && spareHeld_->capacity() >= entry.compressedSize) m.held.swap(*spareHeld_);
             m.held.allocate(size_t(entry.compressedSize));
-            m.heldStart = 0;
             if (readAt(m.descriptor, m.held.get(), size_t(entry.compressedSize), m.dataOffset))
-                m.holds = true;
+                m.compressed = m.held.get();
             else
                 m.held.reset();
         }
 #ifdef THORNVALE_LIBDEFLATE
-        if (whole && m.holds) {
+        if (whole && m.compressed) {
             if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
             size_t produced = 0;
             if (decompressor_ &&
-                libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(decompressor_),
-                                              m.held.get() + m.heldStart, size_t(entry.compressedSize), out, want,
+                libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(decompressor_), m.compressed,
+                                              size_t(entry.compressedSize), out, want,
                                               &produced) == LIBDEFLATE_SUCCESS &&
                 produced == want)
                 got = want;
@@ -594,8 +616,8 @@ size_t FileSystem::readMember(FileHandle* handle, size_t count, char* out) {
                 if (z.avail_in == 0) {
                     const uint64_t rest = entry.compressedSize - m.compressedTaken;
                     if (rest == 0) break;
-                    if (m.holds) {
-                        z.next_in = m.held.get() + m.heldStart + m.compressedTaken;
+                    if (m.compressed) {
+                        z.next_in = const_cast<Bytef*>(m.compressed + m.compressedTaken);
                         z.avail_in = uInt(std::min<uint64_t>(rest, 1u << 30));
                     } else {
                         m.chunk.resize(size_t(std::min<uint64_t>(rest, kStreamChunk)));
@@ -844,9 +866,10 @@ ArchiveEntry* FileSystem::findVirtualFile(const std::string& fullPath) {
 
 ArchiveEntry* FileSystem::findArchiveEntry(const std::string& folder, const std::string& relative) {
     if (archives_.empty()) return nullptr;
-    // pathKey(folder + "/" + relative), built in one string.
-    std::string key;
-    key.reserve(folder.size() + 1 + relative.size());
+    // pathKey(folder + "/" + relative), built in one string that the next
+    // lookup reuses (the lock is held).
+    std::string& key = keyScratch_;
+    key.clear();
     key.append(folder).append(1, '/').append(relative);
     for (char& c : key) {
         if (c == '\\') c = '/';

@@ -211,6 +211,7 @@ private:
     std::atomic<int64_t> archiveFilesOpened_{0};
     std::vector<FileHandle*> openFiles_;
     std::vector<Archive*> archives_;
+    std::string keyScratch_;  // findArchiveEntry's key
     PathTranslator pathTranslator_ = nullptr;
     void* decompressor_ = nullptr;  // libdeflate's, made on first use
     // The mapping of the largest member read whole lately, for the next one.

@@ -2,8 +2,10 @@
 // beyond their kind's budget or compressed like no asset, damaged members.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/Archive.h"
@@ -95,6 +97,16 @@ TEST(Archives, BudgetsFollowTheKindAndTheRatio) {
     EXPECT_EQ(FileSystem::sizeBudget("Models/x.tag"), FileSystem::kMaxTextSize);
     EXPECT_EQ(FileSystem::sizeBudget("Sounds/x.ogg"), FileSystem::kMaxStreamedSize);
     EXPECT_EQ(FileSystem::sizeBudget("Textures/x.tga"), FileSystem::kMaxLoadSize);
+    // The kind is the bare name's extension from its first dot on.
+    const std::pair<const char*, int64_t> kinds[] = {{"Sounds.gdb/x", FileSystem::kMaxLoadSize},
+                                                     {"Sounds.gdb\\x.OGV", FileSystem::kMaxStreamedSize},
+                                                     {"Database/a.b.gdb", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.gdbx", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.gd", FileSystem::kMaxLoadSize},
+                                                     {"Database/a.", FileSystem::kMaxLoadSize},
+                                                     {"WAV", FileSystem::kMaxLoadSize},
+                                                     {".Wav", FileSystem::kMaxStreamedSize}};
+    for (const auto& [path, budget] : kinds) EXPECT_EQ(FileSystem::sizeBudget(path), budget) << path;
 
     FileTree tree;
     // 80 MiB of text: beyond what a database file can need.
@@ -147,6 +159,31 @@ TEST(Archives, DamagedMembersSayWhichMemberAndArchive) {
     EXPECT_NE(log.find("data.zip: member moved.txt could not be opened; its local header is damaged"),
               std::string::npos)
         << log;
+}
+
+// A mounted zip cut short in place by another program: members past its new
+// end read as damaged, with their message, rather than ending the program
+// (small members are copied from a mapping of the zip, which faults there).
+// Written back whole, they read again.
+TEST(Archives, AZipCutShortWhileMountedReadsAsDamaged) {
+    FileTree tree;
+    std::string first(20000, 'a'), last(20000, 'z');
+    for (size_t i = 0; i < first.size(); i += 7) first[i] = char('0' + i % 10);
+    ASSERT_TRUE(writeZip(tree.asset("data.zip"), {{"first.bin", first, true}, {"last.bin", last, true}}));
+    const std::string whole = readWholeFile(tree.asset("data.zip"));
+    tree.fs->mountArchives();
+    EXPECT_EQ(tree.load("last.bin"), last);
+
+    ASSERT_EQ(truncate(tree.asset("data.zip").c_str(), 100), 0);
+    EXPECT_EQ(tree.load("last.bin"), "<none>");
+    EXPECT_EQ(tree.load("first.bin"), "<none>");
+    const std::string log = tree.log();
+    EXPECT_NE(log.find("data.zip: member last.bin could not be opened; its local header is damaged"), std::string::npos)
+        << log;
+
+    writeWholeFile(tree.asset("data.zip"), whole);
+    EXPECT_EQ(tree.load("last.bin"), last);
+    EXPECT_EQ(tree.load("first.bin"), first);
 }
 
 // A zip64 end record whose directory offset lies near 2^64 makes the member

@@ -9,13 +9,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS="${1:-7}"
-BUILD="${THORNVALE_BUILD:-$ROOT/build/release}"
-export CCACHE_BASEDIR="$ROOT"
-if [ -z "${THORNVALE_NO_BUILD:-}" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j "${THORNVALE_JOBS:-$(nproc)}" --target thornvale >/dev/null
-fi
-BUILD="$(cd "$BUILD" && pwd)"
+. "$ROOT/tools/common/build-program.sh"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-first-frame-XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT

@@ -10,13 +10,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The splashes and the intro movie take about 8 s before the menu shows.
 WARM_UP="${1:-15}"
 MEASURED="${2:-10}"
-BUILD="${THORNVALE_BUILD:-$ROOT/build/release}"
-export CCACHE_BASEDIR="$ROOT"
-if [ -z "${THORNVALE_NO_BUILD:-}" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNVALE_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j "${THORNVALE_JOBS:-$(nproc)}" --target thornvale >/dev/null
-fi
-BUILD="$(cd "$BUILD" && pwd)"
+. "$ROOT/tools/common/build-program.sh"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/thornvale-idle-XXXXXX")"
 GAME=""

@@ -632,10 +632,12 @@ std::vector<BlockArt> kilnBlocks() {
         kilnRoom("kilnSolid", "CCCC", 0.2f, 0, false, false,
                  {"######", "######", "######", "######", "######", "######"}),
         // The vault the spawn system fills with a special room: shut by a
-        // door that only the lever outside it opens.
+        // door that only the lever outside it opens. It outweighs the other
+        // rooms, so that the kiln's one vault is laid in the first few slots
+        // that fit it, however few the kiln's rooms.
         {"kilnVault",
          "DDDD",
-         3.0f,
+         12.0f,
          1,
          false,
          false,

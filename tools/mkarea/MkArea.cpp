@@ -883,8 +883,7 @@ std::map<std::string, std::string> generateObjects() {
 // (its weight puts it first above the stair), and the hall opens wide onto
 // the vault, shut by a door that only the lever just outside it opens (a
 // tile away, within the lever's reach); a tripwire lies just inside it, out
-// of the hall's fights. Closed sides keep
-// the rest of the level empty.
+// of the hall's fights. Closed sides keep the rest of the level empty.
 
 const std::vector<Legend> kCryptLegend = [] {
     std::vector<Legend> legend = kKilnLegend;

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/core/CriticalSection.h"
@@ -170,30 +171,25 @@ void syncFolderOf(const std::string& path) {
 FileSystem::FileSystem() : lock_(CriticalSection::create()) {}
 
 namespace {
-// The extension of the bare file name, from its first dot on, read in place:
-// every whole-file load asks, so no string is made for it.
-struct ExtensionView {
-    const char* text = "";
-    size_t size = 0;
-};
-ExtensionView extensionOf(const std::string& path) {
+// The extension of the bare file name, from its first dot on, read in place
+// (every whole-file load asks, so no string is made for it); like a C
+// string, it ends at a NUL.
+std::string_view extensionOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot == std::string::npos) return {};
-    return {path.data() + dot + 1, path.size() - dot - 1};
+    const std::string_view tail(path.data() + dot + 1, path.size() - dot - 1);
+    return tail.substr(0, tail.find('\0'));
 }
 
-// Whether a file's extension is one of the listed ones, in any letter case;
-// as a C string, it ends at a NUL.
+// Whether a file's extension is one of the listed ones, in any letter case.
 template <size_t N>
-bool extensionIn(ExtensionView extension, const char* const (&list)[N]) {
+bool extensionIn(std::string_view extension, const char* const (&list)[N]) {
     for (const char* listed : list) {
+        if (std::strlen(listed) != extension.size()) continue;
         size_t i = 0;
-        while (i < extension.size && extension.text[i] != '\0' && listed[i] != '\0' &&
-               lowerAscii(extension.text[i]) == lowerAscii(listed[i]))
-            ++i;
-        const bool extensionEnds = i == extension.size || extension.text[i] == '\0';
-        if (extensionEnds && listed[i] == '\0') return true;
+        while (i < extension.size() && lowerAscii(extension[i]) == lowerAscii(listed[i])) ++i;
+        if (i == extension.size()) return true;
     }
     return false;
 }
@@ -206,7 +202,7 @@ const char* const kStreamedExtensions[] = {"ogg", "ogv", "wav"};
 bool FileSystem::isTextKind(const std::string& path) { return extensionIn(extensionOf(path), kTextExtensions); }
 
 int64_t FileSystem::sizeBudget(const std::string& path) {
-    const ExtensionView extension = extensionOf(path);
+    const std::string_view extension = extensionOf(path);
     if (extensionIn(extension, kTextExtensions)) return kMaxTextSize;
     if (extensionIn(extension, kStreamedExtensions)) return kMaxStreamedSize;
     return kMaxLoadSize;
@@ -346,11 +342,10 @@ FileHandle* FileSystem::openMemberDirect(ArchiveEntry* entry, const std::string&
         // Header and data copied from the mapping, as far as the file goes.
         got = archive->copyMapped(bytes, entry->localHeaderOffset, size);
     } else {
-        unsigned char* into = bytes;
         // One read for header and data; a file that ends early leaves a short
         // header for the test below or data for the reads to miss.
         while (got < size) {
-            ssize_t n = pread(reader->descriptor, into + got, size - got, off_t(entry->localHeaderOffset + got));
+            ssize_t n = pread(reader->descriptor, bytes + got, size - got, off_t(entry->localHeaderOffset + got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += size_t(n);

@@ -79,6 +79,8 @@ void addQualityVariantFrom(DatabaseEntry* entry, const DatabaseValue* quality, i
     const std::string qualityName = quality->value;
     DatabaseEntry* variant = gDatabase->addGeneratedEntry(entry->name + "-" + qualityName, entry);
     if (!variant) return;
+    // A variant holds these two values for good; there are several per item.
+    variant->reserveValues(2);
     variant->setValue("Base", entry->name);
     variant->setValue("QualityName", qualityName);
     const int32_t level = saturateToInt32(double(itemLevel) + double(levelDelta));
@@ -115,6 +117,7 @@ void GameData::addLegendaryVariant(DatabaseEntry* entry) {
     if (!entry || entry->getInt("Artifact") == 0 || !gDatabase) return;
     DatabaseEntry* variant = gDatabase->addGeneratedEntry(entry->name + "-Legendary", entry);
     if (!variant) return;
+    variant->reserveValues(2);
     variant->setValue("Base", entry->name);
     variant->setValue("Artifact", "0");
     variant->setValue("Legendary", "1");

@@ -324,7 +324,6 @@ void Database::commitPending(DatabaseEntry* entry) {
         values[i] = pending_[i].value;
     }
     if (n > DatabaseEntry::kSmallBlock) DatabaseEntry::sortByHash(hashes, values, n);
-    entry->hashes_ = hashes;
     entry->values_ = values;
     entry->valueCount_ = n;
     entry->valueCapacity_ = n;

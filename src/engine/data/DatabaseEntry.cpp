@@ -57,6 +57,24 @@ uint64_t databaseChangeStamp() { return gChangeStamp.load(std::memory_order_rela
 
 void noteDatabaseChange() { gChangeStamp.fetch_add(1, std::memory_order_relaxed); }
 
+DatabaseEntryList::~DatabaseEntryList() { ::operator delete(block_); }
+
+void DatabaseEntryList::push_back(DatabaseEntry* entry) {
+    const uint32_t size = uint32_t(this->size());
+    if (!block_ || size == block_->capacity) {
+        const uint32_t capacity = size < 2 ? 2 : size * 2;
+        auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(DatabaseEntry*)));
+        block->size = size;
+        block->capacity = capacity;
+        auto* items = reinterpret_cast<DatabaseEntry**>(block + 1);
+        for (uint32_t i = 0; i < size; ++i) items[i] = (*this)[i];
+        ::operator delete(block_);
+        block_ = block;
+    }
+    items()[size] = entry;
+    ++block_->size;
+}
+
 struct DatabaseEntry::OwnStorage {
     std::vector<std::unique_ptr<char[]>> blocks;
 };
@@ -428,39 +446,44 @@ void DatabaseEntry::setBase(std::string_view value, const uint32_t* valueHash) {
     refreshResolvedType();
 }
 
+void DatabaseEntry::moveValuesTo(uint32_t capacity) {
+    const size_t valueBytes = size_t(capacity) * sizeof(DatabaseValue);
+    char* block = static_cast<char*>(storage(valueBytes + size_t(capacity) * sizeof(uint32_t), alignof(DatabaseValue)));
+    auto* values = reinterpret_cast<DatabaseValue*>(block);
+    auto* hashes = reinterpret_cast<uint32_t*>(block + valueBytes);
+    const uint32_t* oldHashes = keyHashes();
+    for (uint32_t i = 0; i < valueCount_; ++i) {
+        hashes[i] = oldHashes[i];
+        values[i] = values_[i];
+    }
+    values_ = values;
+    valueCapacity_ = capacity;
+}
+
+void DatabaseEntry::reserveValues(uint32_t count) {
+    if (count > valueCapacity_ - valueCount_) moveValuesTo(valueCount_ + count);
+}
+
 void DatabaseEntry::setValue(std::string_view key, std::string_view value) {
     noteDatabaseChange();
     if (setLinkKey(key, value)) return;
     // A value set after loading: its texts and a larger block come from the
     // database's storage (the old block stays there, unused).
-    if (valueCount_ == valueCapacity_) {
-        uint32_t capacity = valueCapacity_ < 4 ? 4 : valueCapacity_ * 2;
-        const size_t valueBytes = size_t(capacity) * sizeof(DatabaseValue);
-        char* block =
-            static_cast<char*>(storage(valueBytes + size_t(capacity) * sizeof(uint32_t), alignof(DatabaseValue)));
-        auto* values = reinterpret_cast<DatabaseValue*>(block);
-        auto* hashes = reinterpret_cast<uint32_t*>(block + valueBytes);
-        for (uint32_t i = 0; i < valueCount_; ++i) {
-            hashes[i] = hashes_[i];
-            values[i] = values_[i];
-        }
-        hashes_ = hashes;
-        values_ = values;
-        valueCapacity_ = capacity;
-    }
+    if (valueCount_ == valueCapacity_) moveValuesTo(valueCapacity_ < 4 ? 4 : valueCapacity_ * 2);
     const uint32_t hash = mixedHashNoCase(key);
+    uint32_t* hashes = keyHashes();
     uint32_t at = valueCount_;
     // A small block stays in file order; a large one is kept by hash, and
     // sorted when it first grows large.
     if (valueCount_ + 1 > kSmallBlock) {
-        while (at > 0 && hashes_[at - 1] > hash) {
-            hashes_[at] = hashes_[at - 1];
+        while (at > 0 && hashes[at - 1] > hash) {
+            hashes[at] = hashes[at - 1];
             values_[at] = values_[at - 1];
             --at;
         }
     }
-    hashes_[at] = hash;
+    hashes[at] = hash;
     values_[at] = DatabaseValue{keepText(key), keepText(value)};
-    if (valueCount_ + 1 == kSmallBlock + 1) sortByHash(hashes_, values_, valueCount_ + 1);
+    if (valueCount_ + 1 == kSmallBlock + 1) sortByHash(hashes, values_, valueCount_ + 1);
     ++valueCount_;
 }

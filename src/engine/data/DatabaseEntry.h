@@ -15,6 +15,7 @@
 #include "engine/data/DatabaseIndex.h"
 
 class Database;
+class DatabaseEntry;
 
 // A key or value: a view into the database's text that callers wanting a
 // string of their own get by conversion.
@@ -28,6 +29,33 @@ public:
 struct DatabaseValue {
     DatabaseText key;  // as written
     DatabaseText value;
+};
+
+// The entries that override or add to one. Nearly every entry has none, so
+// the list is one pointer until it is given an entry: a block holding the
+// count, the room and the entries.
+class DatabaseEntryList {
+public:
+    DatabaseEntryList() = default;
+    ~DatabaseEntryList();
+    DatabaseEntryList(const DatabaseEntryList&) = delete;
+    DatabaseEntryList& operator=(const DatabaseEntryList&) = delete;
+
+    size_t size() const { return block_ ? block_->size : 0; }
+    bool empty() const { return !block_; }
+    DatabaseEntry* operator[](size_t i) const { return items()[i]; }
+    DatabaseEntry* const* begin() const { return block_ ? items() : nullptr; }
+    DatabaseEntry* const* end() const { return block_ ? items() + block_->size : nullptr; }
+    void push_back(DatabaseEntry* entry);
+
+private:
+    struct Block {
+        uint32_t size;
+        uint32_t capacity;
+    };
+    // The entries follow the block's header.
+    DatabaseEntry** items() const { return reinterpret_cast<DatabaseEntry**>(block_ + 1); }
+    Block* block_ = nullptr;
 };
 
 class DatabaseEntry {
@@ -83,6 +111,9 @@ public:
     // is stored; repeated keys are all kept in file order. Texts given here
     // are copied into the database's storage.
     void setValue(std::string_view key, std::string_view value);
+    // Room for `count` more values at once: an entry made with a known few
+    // values then holds no spare room (setValue alone grows by doubling).
+    void reserveValues(uint32_t count);
 
     // True when following base, overriding and adding links from this entry
     // reaches target: linking target to this entry would then make a loop.
@@ -98,8 +129,8 @@ public:
     int32_t nameHash = 0;
     DatabaseIndex index = kNoDatabaseIndex;
     DatabaseEntry* base = nullptr;
-    std::vector<DatabaseEntry*> overriders;
-    std::vector<DatabaseEntry*> adders;
+    DatabaseEntryList overriders;
+    DatabaseEntryList adders;
     int32_t type = 0;
     bool baseOnly = false;
     bool generated = false;
@@ -122,12 +153,14 @@ private:
     template <typename Visit>
     void forEachOwn(std::string_view key, uint32_t hash, Visit visit) const {
         if (valueCount_ <= kSmallBlock) {
+            const uint32_t* hashes = keyHashes();
             for (uint32_t i = 0; i < valueCount_; ++i)
-                if (hashes_[i] == hash && equalsNoCase(values_[i].key, key) && visit(values_[i])) return;
+                if (hashes[i] == hash && equalsNoCase(values_[i].key, key) && visit(values_[i])) return;
             return;
         }
-        uint32_t i = uint32_t(lowerBoundOf(hashes_, valueCount_, hash));
-        for (; i < valueCount_ && hashes_[i] == hash; ++i)
+        const uint32_t* hashes = keyHashes();
+        uint32_t i = uint32_t(lowerBoundOf(hashes, valueCount_, hash));
+        for (; i < valueCount_ && hashes[i] == hash; ++i)
             if (equalsNoCase(values_[i].key, key) && visit(values_[i])) return;
     }
     static size_t lowerBoundOf(const uint32_t* hashes, uint32_t count, uint32_t hash);
@@ -141,6 +174,8 @@ private:
     // Room from the database, or for an entry of no database its own.
     void* storage(size_t bytes, size_t alignment);
     std::string_view keepText(std::string_view text);
+    // Moves the values into a block of `capacity` (at least valueCount_).
+    void moveValuesTo(uint32_t capacity);
     // The type from the own type and the base's, kept up to date by setValue.
     void refreshResolvedType();
     int32_t typeThroughBases() const;
@@ -152,8 +187,10 @@ private:
 
     Database* owner_ = nullptr;
     OwnStorage* own_ = nullptr;  // an entry of no database: its value texts and blocks
-    uint32_t* hashes_ = nullptr;
+    // The values' block: valueCapacity_ values, then as many hashes of their
+    // keys (mixedHashNoCase).
     DatabaseValue* values_ = nullptr;
+    uint32_t* keyHashes() const { return reinterpret_cast<uint32_t*>(values_ + valueCapacity_); }
     uint32_t valueCount_ = 0;
     uint32_t valueCapacity_ = 0;  // room in the block, for values set later
     int32_t resolvedType_ = 0;

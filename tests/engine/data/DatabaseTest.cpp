@@ -147,6 +147,12 @@ TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(7, 1)), worn);
     EXPECT_EQ(gDatabase->findEntry("sword-fine"), fine);
     EXPECT_EQ(gDatabase->addGeneratedEntry("Root-Fine", entry("Root")), nullptr);  // sub-database 0 has no link
+    // Room taken ahead, then more than it: every value stays, in order.
+    worn->reserveValues(2);
+    for (const char* tag : {"t1", "t2", "t3"}) worn->setValue("Tag", tag);
+    std::vector<std::string> tags;
+    worn->getStringList("Tag", tags);
+    EXPECT_EQ(tags, (std::vector<std::string>{"t1", "t2", "t3"}));
 
     EXPECT_EQ(gDatabase->getEntry(-1), nullptr);
     EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(1, 0)), nullptr);   // empty slot
@@ -261,6 +267,29 @@ TEST(Database, FatalErrorsEndTheProgramWithTheirMessages) {
             },
             ::testing::ExitedWithCode(1), c.message);
     }
+}
+
+TEST(Database, ManyLinkedEntriesKeepTheirOrder) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb\n");
+    std::string text = "First { L own }\n";
+    for (int i = 1; i <= 5; ++i) text += "Add" + std::to_string(i) + " addsTo First { L a" + std::to_string(i) + " }\n";
+    for (int i = 1; i <= 3; ++i)
+        text += "Over" + std::to_string(i) + " overrides First { K o" + std::to_string(i) + " }\n";
+    env.writeFile("Assets/Database/a.gdb", text);
+    gDatabase->load();
+    DatabaseEntry* first = gDatabase->findEntry("First");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->adders.size(), 5u);
+    ASSERT_EQ(first->overriders.size(), 3u);
+    std::vector<std::string> names;
+    for (const DatabaseEntry* adder : first->adders) names.push_back(adder->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Add1", "Add2", "Add3", "Add4", "Add5"}));
+    std::vector<std::string> list;
+    first->getStringList("L", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5", "own"}));
+    EXPECT_EQ(first->overriders[2]->name, "Over3");
+    EXPECT_EQ(first->getString("K"), "o1");
 }
 
 TEST(Database, ParsesEntrySyntax) {

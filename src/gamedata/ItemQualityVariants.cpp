@@ -11,6 +11,7 @@
 #include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/DatabaseKeyScan.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 
@@ -25,51 +26,12 @@ enum ScanKey {
     ScanItemLevel = ScanFirstQuality + 4,
     ScanKeys
 };
-constexpr std::string_view kScanKeys[ScanKeys] = {"Artifact",    "Unique",           "Legendary",
-                                                  "Set",         "QualityTerrible",  "QualityPoor",
-                                                  "QualityGood", "QualityExcellent", "ItemLevel"};
+constexpr DatabaseKeyScan<ScanKeys>::Keys kScanKeys = {"Artifact",    "Unique",           "Legendary",
+                                                       "Set",         "QualityTerrible",  "QualityPoor",
+                                                       "QualityGood", "QualityExcellent", "ItemLevel"};
 constexpr int32_t kQualityDeltas[4] = {-2, -1, 1, 2};
 
 int32_t intOf(const DatabaseValue* value) { return value ? textToInt(value->value) : 0; }
-
-// The scan's answers of the entries met as bases, so that a base shared by
-// many items is searched once rather than once per item below it. An entry
-// with no overriding entries answers with its own values, then with its
-// base's answers: what findValues gives. Entries only gain values of their
-// own here (the variants are new entries), so answers stay true.
-class ScanAnswers {
-public:
-    using Row = std::array<const DatabaseValue*, ScanKeys>;
-
-    void find(const DatabaseEntry* entry, const DatabaseValue** out) {
-        if (entry->hasOverriders()) {
-            entry->findValues(kScanKeys, ScanKeys, out);
-            return;
-        }
-        const Row* below = entry->base ? &answersOf(entry->base) : nullptr;
-        for (int32_t k = 0; k < ScanKeys; ++k) {
-            out[k] = entry->ownValue(kScanKeys[k]);
-            if (!out[k] && below) out[k] = (*below)[size_t(k)];
-        }
-    }
-
-private:
-    const Row& answersOf(const DatabaseEntry* entry) {
-        // The chain up to the first entry answered already, answered from the
-        // top down.
-        std::vector<const DatabaseEntry*> chain;
-        for (const DatabaseEntry* p = entry; p && !known_.count(p); p = p->hasOverriders() ? nullptr : p->base)
-            chain.push_back(p);
-        for (size_t i = chain.size(); i-- > 0;) {
-            Row row;
-            find(chain[i], row.data());
-            known_.emplace(chain[i], row);
-        }
-        return known_.at(entry);
-    }
-
-    std::unordered_map<const DatabaseEntry*, Row> known_;
-};
 
 // The grade named by `quality` (the item's value of its quality key), at
 // the item's level moved by levelDelta.
@@ -92,7 +54,7 @@ void GameData::addItemQualityVariants() {
     if (qualityVariantsAdded || !gDatabase) return;
     // The walk meets the entries appended here as well; being generated,
     // they get no variants of their own.
-    ScanAnswers answers;
+    DatabaseKeyScan<ScanKeys> answers(kScanKeys);
     for (DatabaseEntry* entry = gDatabase->firstEntryOfType(EntryTypeItem); entry;
          entry = gDatabase->nextEntryOfType(entry)) {
         if (entry->generated) continue;

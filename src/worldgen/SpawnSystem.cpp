@@ -7,8 +7,10 @@
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
+#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/DatabaseKeyScan.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "worldgen/SpawnHost.h"
@@ -204,9 +206,15 @@ void SpawnSystem::buildSpawnTables() {
     // The quality variants join the database once, whoever asks first.
     if (gGameData) gGameData->addItemQualityVariants();
 
+    // Most items never drop (a chance of 0 from far up their base chains):
+    // the two keys that say so are found with each shared base searched once.
+    DatabaseKeyScan<2> dropKeys({"SpawnChance", "NoDrop"});
     for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e)) {
-        const float chance = e->getFloat("SpawnChance");
-        if (!(chance > 0.0f) || flagSet(e, "NoDrop")) continue;
+        const DatabaseValue* found[2];
+        dropKeys.find(e, found);
+        // As getFloat and getInt read them.
+        const float chance = found[0] && !found[0]->value.empty() ? float(textToDouble(found[0]->value)) : 0.0f;
+        if (!(chance > 0.0f) || (found[1] && textToInt(found[1]->value) != 0)) continue;
         const bool set = !e->getString("Set").empty();
         auto spawn = std::make_unique<SpawnEntry>();
         spawn->entry = e;

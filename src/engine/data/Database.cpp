@@ -386,7 +386,18 @@ void Database::resolveTypes() {
     for (size_t place = 0; place < constructed_; ++place) {
         DatabaseEntry* entry = slotAt(place);
         entry->resolvedType_ = entry->typeThroughBases();
+        if (place < scanTypes_.size()) scanTypes_[place] = scanTypeOf(entry);
     }
+}
+
+int32_t Database::scanTypeOf(const DatabaseEntry* entry) {
+    return entry->baseOnly ? kNotScanned : entry->resolvedType_;
+}
+
+void Database::noteScanType(const DatabaseEntry* entry) {
+    const int32_t position = indexToPosition(entry->index);
+    if (position >= 0 && size_t(position) < scanTypes_.size() && slotAt(size_t(position)) == entry)
+        scanTypes_[size_t(position)] = scanTypeOf(entry);
 }
 
 void Database::dropNewEntry(DatabaseEntry* entry) {
@@ -434,6 +445,7 @@ void Database::appendEntry(DatabaseEntry* entry, SubDatabase* sub) {
     sub->positions.push_back(position);
     ++sub->count;
     if (sub->firstPosition == -1) sub->firstPosition = position;
+    scanTypes_.push_back(scanTypeOf(entry));
     ++entryCount_;
     addName(position);
 }
@@ -582,6 +594,12 @@ DatabaseText Database::getEntryValue(std::string_view entryName, std::string_vie
 }
 
 DatabaseEntry* Database::findTypeFrom(int32_t position, int32_t type) const {
+    if (type != kNotScanned) {
+        const int32_t* types = scanTypes_.data();
+        for (int32_t p = std::max(position, 0); p < entryCount(); ++p)
+            if (types[p] == type) return slotAt(size_t(p));
+        return nullptr;
+    }
     for (int32_t p = std::max(position, 0); p < entryCount(); ++p) {
         DatabaseEntry* entry = slotAt(size_t(p));
         if (!entry->baseOnly && entry->getType() == type) return entry;

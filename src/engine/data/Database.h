@@ -190,6 +190,14 @@ private:
     // Every entry's resolved type walked anew: the base or type of an entry
     // that is some entry's base has changed.
     void resolveTypes();
+    // What a walk by type compares, one word per table position: the
+    // entry's resolved type, or kNotScanned for a base-only entry. The walks
+    // then read a few bytes per entry rather than the entries themselves.
+    static constexpr int32_t kNotScanned = INT32_MIN;
+    std::vector<int32_t> scanTypes_;
+    static int32_t scanTypeOf(const DatabaseEntry* entry);
+    // The entry's type or base-only flag changed after it joined the table.
+    void noteScanType(const DatabaseEntry* entry);
     std::string parsingFile_;
     // Values (one unit each) and entries (two) stored from the files: far
     // more than any real data holds, and a bound of well under a gigabyte on

@@ -362,6 +362,7 @@ int32_t DatabaseEntry::typeThroughBases() const {
 void DatabaseEntry::refreshResolvedType() {
     // The base's own resolved type is always current.
     resolvedType_ = type != 0 ? type : base ? base->getType() : 0;
+    if (owner_ && index != kNoDatabaseIndex) owner_->noteScanType(this);
     // Entries based on this one hold a type resolved through it. Only a
     // change made after loading reaches a base (an entry being read is
     // nobody's base yet), so this walk of the table is rare.
@@ -418,6 +419,7 @@ bool DatabaseEntry::setLinkKey(std::string_view key, std::string_view value) {
     }
     if (key == "BaseOnly") {
         baseOnly = textToInt(value) != 0;
+        if (owner_ && index != kNoDatabaseIndex) owner_->noteScanType(this);
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,23 @@ TEST_F(LoadedDatabase, TypesChangedAfterLoadingReachTheEntriesBelow) {
     EXPECT_EQ(entry("Child")->getType(), EntryTypeItem);
     EXPECT_EQ(entry("Template")->getType(), EntryTypeClass);  // still below Parent
     EXPECT_EQ(gDatabase->firstEntryOfType(EntryTypeQuest), entry("Root"));
+
+    // The walks by type follow an entry that is nobody's base, and a
+    // base-only flag set after loading.
+    entry("Shield")->setValue("Type", "Quest");
+    entry("Child")->setValue("BaseOnly", "1");
+    const auto walk = [](int32_t type) {
+        Strings names;
+        for (DatabaseEntry* e = gDatabase->firstEntryOfType(type); e; e = gDatabase->nextEntryOfType(e))
+            names.push_back(e->name);
+        return names;
+    };
+    EXPECT_EQ(walk(EntryTypeQuest), (Strings{"Root", "Shield"}));
+    const Strings items = walk(EntryTypeItem);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Later"), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Child"), 0);
+    entry("Child")->setValue("BaseOnly", "0");
+    EXPECT_EQ(walk(EntryTypeItem), (Strings{"Child", "Later", "Loop"}));
 }
 
 TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
@@ -144,6 +162,11 @@ TEST_F(LoadedDatabase, SubDatabasesIndicesAndGeneratedEntries) {
     EXPECT_EQ(worn->index, makeDatabaseIndex(7, 1));
     EXPECT_TRUE(fine->generated);
     EXPECT_EQ(fine->getInt("Damage"), 5);
+    // Typed through the base it was given, nobody's base itself: the walk by
+    // type meets it.
+    DatabaseEntry* last = nullptr;
+    for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e)) last = e;
+    EXPECT_EQ(last, fine);
     EXPECT_EQ(gDatabase->getEntry(makeDatabaseIndex(7, 1)), worn);
     EXPECT_EQ(gDatabase->findEntry("sword-fine"), fine);
     EXPECT_EQ(gDatabase->addGeneratedEntry("Root-Fine", entry("Root")), nullptr);  // sub-database 0 has no link

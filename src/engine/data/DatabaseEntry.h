@@ -77,6 +77,8 @@ public:
     // The first of the entry's own values of the key: no overriding entry
     // and no base is searched.
     const DatabaseValue* ownValue(std::string_view key) const { return findOwnValue(key, mixedHashNoCase(key)); }
+    // The same, for a caller that holds mixedHashNoCase(key).
+    const DatabaseValue* ownValue(std::string_view key, uint32_t keyHash) const { return findOwnValue(key, keyHash); }
     bool hasOverriders() const { return !overriders.empty(); }
     // "" when absent.
     DatabaseText getString(std::string_view key) const;

@@ -5,8 +5,9 @@
 // is in use.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/data/DatabaseEntry.h"
@@ -17,7 +18,9 @@ public:
     using Keys = std::array<std::string_view, KeyCount>;
     using Row = std::array<const DatabaseValue*, KeyCount>;
 
-    explicit DatabaseKeyScan(const Keys& keys) : keys_(keys) {}
+    explicit DatabaseKeyScan(const Keys& keys) : keys_(keys) {
+        for (size_t k = 0; k < KeyCount; ++k) hashes_[k] = mixedHashNoCase(keys[k]);
+    }
 
     // out[k] is what entry->findValue(keys[k]) gives. An entry with no
     // overriding entries answers with its own values, then with its base's
@@ -29,27 +32,69 @@ public:
         }
         const Row* below = entry->base ? &answersOf(entry->base) : nullptr;
         for (size_t k = 0; k < KeyCount; ++k) {
-            out[k] = entry->ownValue(keys_[k]);
+            out[k] = entry->ownValue(keys_[k], hashes_[k]);
             if (!out[k] && below) out[k] = (*below)[k];
         }
     }
 
 private:
     const Row& answersOf(const DatabaseEntry* entry) {
+        if (const Row* known = lookUp(entry)) return *known;
         // The chain up to the first entry answered already, answered from the
         // top down.
         chain_.clear();
-        for (const DatabaseEntry* p = entry; p && !known_.count(p); p = p->hasOverriders() ? nullptr : p->base)
+        for (const DatabaseEntry* p = entry; p && !lookUp(p); p = p->hasOverriders() ? nullptr : p->base)
             chain_.push_back(p);
+        const Row* row = nullptr;
         for (size_t i = chain_.size(); i-- > 0;) {
-            Row row;
-            find(chain_[i], row.data());
-            known_.emplace(chain_[i], row);
+            Row answers;
+            find(chain_[i], answers.data());
+            row = insert(chain_[i], answers);
         }
-        return known_.at(entry);
+        return *row;
     }
 
+    // The answered entries: an open-addressing table at most half full.
+    static size_t slotOf(const DatabaseEntry* entry, size_t mask) {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(entry)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    const Row* lookUp(const DatabaseEntry* entry) const {
+        if (capacity_ == 0) return nullptr;
+        for (size_t i = slotOf(entry, capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+            if (slots_[i].entry == entry) return &slots_[i].row;
+            if (!slots_[i].entry) return nullptr;
+        }
+    }
+    const Row* insert(const DatabaseEntry* entry, const Row& row) {
+        if ((count_ + 1) * 2 > capacity_) grow();
+        size_t i = slotOf(entry, capacity_ - 1);
+        while (slots_[i].entry) i = (i + 1) & (capacity_ - 1);
+        slots_[i] = Slot{entry, row};
+        ++count_;
+        return &slots_[i].row;
+    }
+    void grow() {
+        const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
+        std::unique_ptr<Slot[]> old = std::move(slots_);
+        const size_t oldCapacity = capacity_;
+        slots_.reset(new Slot[capacity]());
+        capacity_ = capacity;
+        for (size_t i = 0; i < oldCapacity; ++i) {
+            if (!old[i].entry) continue;
+            size_t j = slotOf(old[i].entry, capacity_ - 1);
+            while (slots_[j].entry) j = (j + 1) & (capacity_ - 1);
+            slots_[j] = old[i];
+        }
+    }
+
+    struct Slot {
+        const DatabaseEntry* entry;
+        Row row;
+    };
     Keys keys_;
-    std::unordered_map<const DatabaseEntry*, Row> known_;
+    std::array<uint32_t, KeyCount> hashes_{};
+    std::unique_ptr<Slot[]> slots_;
+    size_t capacity_ = 0;
+    size_t count_ = 0;
     std::vector<const DatabaseEntry*> chain_;
 };

@@ -7,6 +7,7 @@
 
 #include "DataTestSupport.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseKeyScan.h"
 #include "engine/data/DatabaseStamp.h"
 
 namespace {
@@ -313,6 +314,43 @@ TEST(Database, ManyLinkedEntriesKeepTheirOrder) {
     EXPECT_EQ(list, (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5", "own"}));
     EXPECT_EQ(first->overriders[2]->name, "Over3");
     EXPECT_EQ(first->getString("K"), "o1");
+}
+
+// The scan answers as findValue does, over chains of shared bases with
+// overriding entries along them, and past its table's first growth.
+TEST(Database, AKeyScanAnswersAsFindValue) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl", "a.gdb\n");
+    std::string text;
+    uint32_t seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    constexpr int kEntries = 1500;
+    for (int i = 0; i < kEntries; ++i) {
+        text += "E" + std::to_string(i) + " {\n";
+        if (i > 0) text += " Base E" + std::to_string(next() % i) + "\n";
+        for (const char* key : {"A", "B", "C"})
+            if (next() % 4 == 0) text += std::string(" ") + key + " " + key + std::to_string(i) + "\n";
+        text += "}\n";
+        if (i > 0 && next() % 50 == 0)
+            text += "O" + std::to_string(i) + " overrides E" + std::to_string(next() % i) + " { B o" +
+                    std::to_string(i) + " }\n";
+    }
+    env.writeFile("Assets/Database/a.gdb", text);
+    gDatabase->load();
+    DatabaseKeyScan<3> scan({"A", "B", "C"});
+    int checked = 0;
+    for (int i = kEntries - 1; i >= 0; --i) {
+        const DatabaseEntry* entry = gDatabase->findEntry("E" + std::to_string(i));
+        ASSERT_NE(entry, nullptr);
+        const DatabaseValue* found[3];
+        scan.find(entry, found);
+        for (int k = 0; k < 3; ++k) {
+            const std::string key(1, char('A' + k));
+            EXPECT_EQ(found[k], entry->findValue(key)) << "E" << i << " " << key;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, kEntries);
 }
 
 TEST(Database, ParsesEntrySyntax) {

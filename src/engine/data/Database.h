@@ -143,7 +143,8 @@ private:
     // of values set after loading.
     void* allocate(size_t bytes, size_t alignment);
     std::string_view keep(std::string_view text);
-    // A block for `capacity` values: hashes, then the values.
+    // A block for `capacity` values: the values, then their keys' hashes
+    // (DatabaseEntry finds the hashes from where the values end).
     void newValueBlock(uint32_t capacity, uint32_t*& hashes, DatabaseValue*& values);
     // The pending values, sorted by hash (stable), become the entry's block.
     void commitPending(DatabaseEntry* entry);

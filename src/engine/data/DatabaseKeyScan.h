@@ -1,8 +1,8 @@
 #pragma once
 // The values of a few keys for many entries in one pass over the data (the
 // items at start-up, say), each base shared by many entries searched once
-// rather than once per entry below it. Entries must not change while a scan
-// is in use.
+// rather than once per entry below it. The entries it has answered must not
+// change while it is in use; new entries may join.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -2,13 +2,10 @@
 // every artifact and up to four quality grades of every ordinary item. Each
 // is a generated database entry based on its template, so every reader of
 // item entries treats it like any other item.
-#include <array>
+#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/core/StringUtils.h"
-#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/DatabaseKeyScan.h"
@@ -30,8 +27,6 @@ constexpr DatabaseKeyScan<ScanKeys>::Keys kScanKeys = {"Artifact",    "Unique", 
                                                        "Set",         "QualityTerrible",  "QualityPoor",
                                                        "QualityGood", "QualityExcellent", "ItemLevel"};
 constexpr int32_t kQualityDeltas[4] = {-2, -1, 1, 2};
-
-int32_t intOf(const DatabaseValue* value) { return value ? textToInt(value->value) : 0; }
 
 // The grade named by `quality` (the item's value of its quality key), at
 // the item's level moved by levelDelta.
@@ -60,15 +55,15 @@ void GameData::addItemQualityVariants() {
         if (entry->generated) continue;
         const DatabaseValue* found[ScanKeys];
         answers.find(entry, found);
-        if (intOf(found[ScanArtifact]) != 0) {
+        if (DatabaseEntry::intOf(found[ScanArtifact]) != 0) {
             addLegendaryVariant(entry);
             continue;
         }
-        if (intOf(found[ScanUnique]) != 0 || intOf(found[ScanLegendary]) != 0 ||
+        if (DatabaseEntry::intOf(found[ScanUnique]) != 0 || DatabaseEntry::intOf(found[ScanLegendary]) != 0 ||
             (found[ScanSet] && !found[ScanSet]->value.empty()))
             continue;
         // The item's own values stay as they are while its variants are added.
-        const int32_t itemLevel = intOf(found[ScanItemLevel]);
+        const int32_t itemLevel = DatabaseEntry::intOf(found[ScanItemLevel]);
         for (int32_t q = 0; q < 4; ++q)
             addQualityVariantFrom(entry, found[ScanFirstQuality + q], itemLevel, kQualityDeltas[q]);
     }

@@ -7,7 +7,6 @@
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
-#include "engine/core/TextParser.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/DatabaseKeyScan.h"
@@ -212,9 +211,8 @@ void SpawnSystem::buildSpawnTables() {
     for (DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeItem); e; e = gDatabase->nextEntryOfType(e)) {
         const DatabaseValue* found[2];
         dropKeys.find(e, found);
-        // As getFloat and getInt read them.
-        const float chance = found[0] && !found[0]->value.empty() ? float(textToDouble(found[0]->value)) : 0.0f;
-        if (!(chance > 0.0f) || (found[1] && textToInt(found[1]->value) != 0)) continue;
+        const float chance = DatabaseEntry::floatOf(found[0]);
+        if (!(chance > 0.0f) || DatabaseEntry::intOf(found[1]) != 0) continue;
         const bool set = !e->getString("Set").empty();
         auto spawn = std::make_unique<SpawnEntry>();
         spawn->entry = e;

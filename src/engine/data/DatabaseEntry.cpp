@@ -234,13 +234,15 @@ DatabaseText DatabaseEntry::getString(std::string_view key) const {
     return value ? value->value : DatabaseText();
 }
 
-int32_t DatabaseEntry::getInt(std::string_view key) const {
-    const DatabaseValue* value = findValue(key);
-    return value ? textToInt(value->value) : 0;
-}
+int32_t DatabaseEntry::getInt(std::string_view key) const { return intOf(findValue(key)); }
 
 float DatabaseEntry::getFloat(std::string_view key, float defaultValue) const {
-    const DatabaseValue* value = findValue(key);
+    return floatOf(findValue(key), defaultValue);
+}
+
+int32_t DatabaseEntry::intOf(const DatabaseValue* value) { return value ? textToInt(value->value) : 0; }
+
+float DatabaseEntry::floatOf(const DatabaseValue* value, float defaultValue) {
     if (!value || value->value.empty()) return defaultValue;
     return float(textToDouble(value->value));
 }

@@ -86,6 +86,10 @@ public:
     int32_t getInt(std::string_view key) const;
     // atof of the text; defaultValue when absent or empty.
     float getFloat(std::string_view key, float defaultValue = 0.0f) const;
+    // What getInt and getFloat make of a value found some other way (a
+    // DatabaseKeyScan's, say); null is an absent value.
+    static int32_t intOf(const DatabaseValue* value);
+    static float floatOf(const DatabaseValue* value, float defaultValue = 0.0f);
 
     // Every value of a repeated key: those of the adding entries, then the
     // entry's own, then the base chain's; an overriding entry that supplies

@@ -74,17 +74,13 @@ private:
         return &slots_[i].row;
     }
     void grow() {
-        const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
         std::unique_ptr<Slot[]> old = std::move(slots_);
         const size_t oldCapacity = capacity_;
-        slots_.reset(new Slot[capacity]());
-        capacity_ = capacity;
-        for (size_t i = 0; i < oldCapacity; ++i) {
-            if (!old[i].entry) continue;
-            size_t j = slotOf(old[i].entry, capacity_ - 1);
-            while (slots_[j].entry) j = (j + 1) & (capacity_ - 1);
-            slots_[j] = old[i];
-        }
+        capacity_ = capacity_ ? capacity_ * 2 : 1024;
+        slots_.reset(new Slot[capacity_]());
+        count_ = 0;
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].entry) insert(old[i].entry, old[i].row);
     }
 
     struct Slot {

@@ -8,7 +8,8 @@
 # nearest monster, walks a little and attacks again. Then the losses stop,
 # the monsters are taken away, the hurt made whole and, once settled, every
 # client's mirrors must equal the host's records (ids, positions, health; one
-# still walking may lie between two of the host's looks on its way) and
+# still walking may lie between two of the host's looks on its way, or move
+# between the client's last look and one three seconds on) and
 # each client must have seen heroes swing and damage dealt; the resident
 # memory of every program must not grow after the first minute and a half
 # (half a minute past the run's middle when shorter); no sanitizer may report.
@@ -117,6 +118,10 @@ for c in $(seq 1 $CLIENTS); do
     printf '%s\n' "@walk 0 0" "@wait message $OVER" "@dump over" "setUserVar n_simulatePacketLoss 0"
     blank $SETTLE_FRAMES
     echo "@dump final"
+    # A second look three seconds on: a mirror that moved between the two
+    # is still being told where its walker is, whatever path it takes.
+    blank $((3 * FPS))
+    echo "@dump later"
     blank 10
     echo quit
   } >"$WORK/client$c.txt"
@@ -216,7 +221,14 @@ for c in range(1, clients + 1):
         print(f"soak: client {c} {ended_early(c)}"); failed = True; kinds.add("a client's run"); continue
     # The host's look nearest in time is the one that agrees best.
     best = min(((mismatches(mine, rec), tag) for tag, rec in host.items()), key=lambda b: len(b[0]))
-    walking = [(n, why) for n, why in best[0] if n in mine and on_the_way(n, mine[n])]
+    later = dumps(f"{work}/client{c}/Thornvale/User/log.txt", "mirror").get("later", {})
+    def moving(n):
+        """A mirror still told where its walker is: moved between the two looks
+        and wearing the host's health."""
+        m, l = mine[n], later.get(n)
+        r = host[best[1]].get(n)
+        return l is not None and r is not None and l[0] == m[0] and (l[1], l[2]) != (m[1], m[2]) and m[3] == r[3]
+    walking = [(n, why) for n, why in best[0] if n in mine and (on_the_way(n, mine[n]) or moving(n))]
     best = ([b for b in best[0] if b not in walking], best[1])
     print(f"client {c}: {len(mine)} mirrors, {len(best[0])} differ from the host's records ({best[1]})"
           + (f"; {len(walking)} caught walking between two of them" if walking else ""))
@@ -231,7 +243,12 @@ for c in range(1, clients + 1):
     print(f"client {c}: saw {hits} damage lines and {swings} swings, {heroSwings} of them the heroes'")
     if not hits or not heroSwings:
         print(f"soak: client {c} saw no fight"); failed = True; kinds.add("no fight")
-    for n, why in best[0][:10]: print(f"  entity {n}: {why}")
+    for n, why in best[0][:10]:
+        print(f"  entity {n}: {why}" + (f"; three seconds on {later[n]}" if n in later else "; gone three seconds on"))
+        # Its path in the host's looks around the best one, for the reader.
+        at = looks.index(best[1]) if best[1] in looks else 0
+        path = [(tag, host[tag].get(n)) for tag in looks[max(0, at - 3):at + 4]]
+        print("    host: " + ", ".join(f"{tag} {r[1]:.1f} {r[2]:.1f} {r[3]}" if r else f"{tag} none" for tag, r in path))
     if best[0]:
         failed = True; kinds.add("desync")
 # The heap the program itself holds, a minute into the fight and after: the

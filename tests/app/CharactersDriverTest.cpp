@@ -25,6 +25,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "shared/InventoryBase.h"
+#include "support/TestSupport.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
 #include "worldgen/World.h"
@@ -56,9 +57,11 @@ std::string logOf(const DriverResult& result) { return readWholeFile(result.writ
 }  // namespace
 
 TEST(CharactersDriver, AHeroMadeInTheFrontEndIsSavedAndResumedWhole) {
+    // Both runs share one user folder, gone with the test.
+    const TempFolder home("thornvale-data-");
     DriverOptions first;
     first.baseFolder = kContent;
-    first.keepDataHome = true;
+    first.dataHome = home.path;
     first.frames = 310;
     HeroState saved;
     // The menus' lines are internal: they run as the menus run them.

@@ -16,6 +16,7 @@
 #include "server/Game.h"
 #include "server/Town.h"
 #include "shared/InventoryBase.h"
+#include "support/TestSupport.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -49,9 +50,11 @@ int32_t heroItems() {
 }  // namespace
 
 TEST(WorldFileDriver, SaveAndExitKeepsTheWorldAndContinueBringsItBack) {
+    // Both runs share one user folder, gone with the test.
+    const TempFolder home("thornvale-data-");
     DriverOptions first;
     first.baseFolder = kContent;
-    first.keepDataHome = true;
+    first.dataHome = home.path;
     first.frames = 160;
     std::string saved;
     int32_t savedItems = -1;

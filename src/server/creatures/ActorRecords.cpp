@@ -66,10 +66,6 @@ bool readAllGroups(BitStream& stream, Inventory& into, int32_t version) {
     return !stream.hasFailed();
 }
 
-bool isUnique(int32_t rarity) {
-    return rarity == MonsterRarity::Unique || rarity == MonsterRarity::Legend || rarity == MonsterRarity::Boss;
-}
-
 }  // namespace
 
 // ---- Network state ----

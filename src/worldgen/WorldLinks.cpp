@@ -57,7 +57,7 @@ void World::linkLevels(Level* a, Level* b, int32_t type) {
     if (!a || !b) return;
     const int32_t direction = directionBetween(a, b);
     // Only neighbours have a slot to link through.
-    if (direction == kNotAdjacent) return;
+    if (!validDirection(direction)) return;
     a->neighbours[direction] = b->index;
     b->neighbours[oppositeDirection(direction)] = a->index;
     const int32_t side = sideOfDirection(direction);

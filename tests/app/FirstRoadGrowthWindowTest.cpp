@@ -415,7 +415,9 @@ TEST(FirstRoadGrowthWindow, LevelGainedPointsSpentDeathAndTheWayBack) {
         EXPECT_LT(seen.lifestoneAfter, seen.lifestoneBefore);
         EXPECT_GE(seen.lifestoneAfter, std::max(seen.lifestoneMax / 4, seen.lifestoneBefore - seen.heroMaxHealth));
     }
-    if (!seen.killerOfCovenant) EXPECT_GT(seen.xpDebtAfter, seen.xpDebtBefore);
+    if (!seen.killerOfCovenant) {
+        EXPECT_GT(seen.xpDebtAfter, seen.xpDebtBefore);
+    }
     // A single-player game spends a life when lives are limited.
     EXPECT_EQ(seen.livesAfter, seen.limitedLives ? std::max(seen.livesBefore - 1, 0) : seen.livesBefore);
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;

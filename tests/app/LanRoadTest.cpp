@@ -486,7 +486,9 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
     for (const auto& [kind, after] : kindsAfter) {
         const int32_t before = kindsBefore.count(kind) ? kindsBefore.at(kind) : 0;
         for (const char* hers : {"Player", "Gate", "Stash"})
-            if (kind.find(hers) != std::string::npos) EXPECT_EQ(after, before) << kind << ": hers left with her";
+            if (kind.find(hers) != std::string::npos) {
+                EXPECT_EQ(after, before) << kind << ": hers left with her";
+            }
     }
     expectCleanLog(hostLog, "the host");
 }

@@ -69,7 +69,9 @@ TEST(MonsterStartup, ContentBestiaryLoadsWithoutErrors) {
             EXPECT_LE(t->minLevel, t->maxLevel) << t->entry->name;
             // A click on a vendor opens its trade; one that can be rescued
             // would offer the rescue instead.
-            if (t->vendor && t->archetype) EXPECT_FALSE(t->archetype->canBeRescued) << t->entry->name;
+            if (t->vendor && t->archetype) {
+                EXPECT_FALSE(t->archetype->canBeRescued) << t->entry->name;
+            }
             if (t->rarity == MonsterRarity::Unique) {
                 EXPECT_NE(t->getNormalVersion(), nullptr) << t->entry->name;
             }

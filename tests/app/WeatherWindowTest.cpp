@@ -72,7 +72,7 @@ TEST(WeatherWindow, RainDarkensTheGroundToTheLowestSunAndAFlashBrightensAFrame) 
     options.window = true;
     options.script = {"start both 0 0"};
     options.frames = 4000;
-    enum class Step { Join, Heath, Clear, Winter, Summer, Darkened, Flash, Done } step = Step::Join;
+    enum class Step { Join, Heath, Winter, Summer, Darkened, Flash, Done } step = Step::Join;
     int waited = 0;
     std::vector<double> history;
     double clear = 0.0, dark = 0.0, beforeFlash = 0.0, flash = 0.0, lastBrightness = 0.0;

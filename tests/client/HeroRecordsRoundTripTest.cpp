@@ -60,7 +60,9 @@ void expectSameState(const PlayerClient& hero, const PlayerStateRecord& r) {
     EXPECT_EQ(hero.name(), r.name);
     EXPECT_EQ(hero.party, r.party);
     for (size_t i = 0; i < r.funStats.size(); ++i)
-        if (i != 2) EXPECT_EQ(hero.funStats[i], r.funStats[i]) << i;
+        if (i != 2) {
+            EXPECT_EQ(hero.funStats[i], r.funStats[i]) << i;
+        }
     EXPECT_EQ(hero.entityStateMask, r.entityState);
     EXPECT_EQ(hero.rememberedTarget, r.autoTarget);
     EXPECT_EQ(hero.tradeRequestSender, r.tradeRequest);

@@ -68,7 +68,9 @@ inline WalkInput routedInput() {
     WalkInput input;
     input.button = [](bool down, int32_t x, int32_t y) {
         const bool taken = routeButton(0, down, x, y);
-        if (down) EXPECT_TRUE(taken);
+        if (down) {
+            EXPECT_TRUE(taken);
+        }
     };
     return input;
 }

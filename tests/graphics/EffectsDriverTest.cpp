@@ -18,7 +18,7 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 
 std::vector<std::string> packScripts() {
     std::vector<std::string> names;
-    for (const std::string folder : {kContent + "/Assets/Effects", kContent + "/Expansions/Ashgrave/Assets/Effects"})
+    for (const std::string& folder : {kContent + "/Assets/Effects", kContent + "/Expansions/Ashgrave/Assets/Effects"})
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back("Effects/" + entry.path().filename().string());
     return names;

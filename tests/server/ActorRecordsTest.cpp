@@ -251,7 +251,6 @@ TEST_F(ActorRecordsTest, ShortAndLyingStreamsChangeNothing) {
     }
     // Counts beyond their bounds: 65 personalities, a person's pack of 35
     // groups.
-    OldRecord record{kSaveFileVersion, false};
     BitStream s;
     s.writeInt(32, 20);
     s.writeInt(32, 5);

@@ -59,7 +59,7 @@ TEST(CovenantDriver, ANewWorldRaisesThreeRivalTownsThatStand) {
     options.afterFrame = [&](int frame) {
         ASSERT_NE(gGame, nullptr);
         if (frame == 0) {
-            startDriverWorld({5, 3});
+            startDriverWorld({5, 3, ""});
             ASSERT_TRUE(gGame->isStarted());
             raised = look();
         }

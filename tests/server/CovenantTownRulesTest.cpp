@@ -605,7 +605,9 @@ TEST(CovenantTownRules, ATownIsRaisedByItsLevel) {
         // No relics below level 5 (StartNumRelicsPerLevel 0.2).
         int32_t relics = 0;
         for (int32_t slot = 4; slot < 8; ++slot) relics += covenant->getItem(kTown, slot) != nullptr;
-        if (c.level < 5) EXPECT_EQ(relics, 0);
+        if (c.level < 5) {
+            EXPECT_EQ(relics, 0);
+        }
         EXPECT_LE(relics, 4);
         // The timers' ranges: TimePerAdventure 300 +- 25 %.
         EXPECT_FLOAT_EQ(covenant->adventureLengthTimer.min, 225.0f);

@@ -347,7 +347,9 @@ TEST_F(HeroItemsTest, FillingTurnsOneFlaskOfTheStackIntoTheRowsItem) {
             target = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectFixtureWell", beside, false));
         if (c.target == Spring)
             target = dynamic_cast<Entity*>(gSpawnSystem->spawnObject("ObjectFixtureSpring", beside, false));
-        if (c.target != Nobody) ASSERT_NE(target, nullptr);
+        if (c.target != Nobody) {
+            ASSERT_NE(target, nullptr);
+        }
         if (c.target == FadingWell) Entity::fadeOutAndRemove(target, 1.0f);
         world_.server().sounds.clear();
 
@@ -371,7 +373,9 @@ TEST_F(HeroItemsTest, FillingTurnsOneFlaskOfTheStackIntoTheRowsItem) {
             EXPECT_EQ(sound.name, "Sounds/Items/drinkUse.wav");
             EXPECT_EQ(sound.source, hero_->entityNumber());
         }
-        if (target) EXPECT_EQ(target->isBeingRemoved(), c.wantGone);
+        if (target) {
+            EXPECT_EQ(target->isBeingRemoved(), c.wantGone);
+        }
         for (ItemGround* ground : onGround) gGame->deleteEntity(ground, true);
         if (target) gGame->deleteEntity(target, true);
     }

@@ -89,7 +89,9 @@ TEST(HostileMonsters, EachFaultWarnsOnceAndTheCreaturesStayBelowTheThreshold) {
         tickMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         mostActors = std::max(mostActors, countActors());
         mostLive = std::max(mostLive, gGame->countLiveEntities());
-        if (tick == 0) EXPECT_LE(countActors(), actorsBefore + Skill::kMaxSummonsPerUse);
+        if (tick == 0) {
+            EXPECT_LE(countActors(), actorsBefore + Skill::kMaxSummonsPerUse);
+        }
         if (riser.get()) {
             if (riser->deathState() >= Actor::Dead) riserDied = true;
             if (riserDied && riser->isAlive()) riserRose = true;

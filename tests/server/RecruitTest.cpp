@@ -75,7 +75,9 @@ TEST_F(RecruitTest, EncountersAreWonByTheLevelTable) {
         constexpr int32_t kRounds = 4000;
         for (int32_t i = 0; i < kRounds; ++i) wins += member.resolveEncounter(&foe) ? 1 : 0;
         EXPECT_NEAR(float(wins) / kRounds, c.chance, 0.03f) << c.level;
-        if (c.chance == 0.0f) EXPECT_EQ(wins, 0);
+        if (c.chance == 0.0f) {
+            EXPECT_EQ(wins, 0);
+        }
     }
     Recruit member;
     EXPECT_FALSE(member.resolveEncounter(nullptr));

@@ -212,7 +212,9 @@ TEST_F(ServerCommandTest, ArgumentsConvertWithoutTheLocale) {
     for (const FloatCase& c : kFloats) {
         float value = -99.0f;
         EXPECT_EQ(readFloatArgument(c.text, value), c.accepted) << c.text;
-        if (c.accepted) EXPECT_EQ(value, c.value) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     const std::string own = std::to_string(ann_->entityNumber());
     struct EntityCase {

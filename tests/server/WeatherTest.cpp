@@ -258,12 +258,16 @@ TEST_F(WeatherTest, WinterHasNoLightningNorTornadoesAndFreezesThePuddles) {
         EXPECT_EQ(world_.recorder().count("monster"), c.monsters) << c.day;
         ASSERT_EQ(world_.recorder().count("object"), 1) << c.day;
         for (const WeatherRecord& r : world_.recorder().records)
-            if (r.what == "object") EXPECT_EQ(r.name, c.puddle) << c.day;
+            if (r.what == "object") {
+                EXPECT_EQ(r.name, c.puddle) << c.day;
+            }
     }
     // The tornado warned everyone.
     ASSERT_EQ(world_.recorder().count("message"), 1);
     for (const WeatherRecord& r : world_.recorder().records)
-        if (r.what == "message") EXPECT_NE(r.name.find("TornadoWarning"), std::string::npos);
+        if (r.what == "message") {
+            EXPECT_NE(r.name.find("TornadoWarning"), std::string::npos);
+        }
 }
 
 TEST_F(WeatherTest, LightningDealsTwoToThreePerMonsterLevelAndSparesTheSheltered) {
@@ -389,7 +393,9 @@ TEST_F(WeatherTest, SavedFrontsComeBackAsTheyWere) {
     }
     // The tornado timer is not saved: it starts again at the next tick.
     for (const auto& slot : weather().fronts())
-        if (slot) EXPECT_FALSE(slot->tornadoTimer.running);
+        if (slot) {
+            EXPECT_FALSE(slot->tornadoTimer.running);
+        }
 }
 
 // Whole numbers take 17 bits in a bit-packed stream: a record of them is

@@ -166,7 +166,9 @@ TEST(UIFilePicker, TypedNamesMustBePlainNamesWithAnAllowedExtension) {
         PrintCapture refused({MessageDeveloper});
         PickerRig::clickButton(p->okButton);
         EXPECT_EQ(PickerRig::var("pick_typed_result"), row.stored) << row.typed;
-        if (row.refusal) EXPECT_EQ(refused.countWith("Refused", row.refusal), 1) << row.typed;
+        if (row.refusal) {
+            EXPECT_EQ(refused.countWith("Refused", row.refusal), 1) << row.typed;
+        }
     }
     EXPECT_FALSE(UIFilePicker::isPlainFileName(std::string(65, 'a')));
     EXPECT_TRUE(UIFilePicker::isPlainFileName(std::string(64, 'a')));

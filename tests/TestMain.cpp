@@ -9,6 +9,7 @@
 #include "app/SystemTable.h"
 #include "engine/core/CriticalSection.h"
 #include "platform/linux/LinuxCriticalSection.h"
+#include "support/TestSupport.h"
 
 #define THORNVALE_LEAK_OPTIONS "suppressions=" THORNVALE_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"
 
@@ -62,5 +63,8 @@ int main(int argc, char** argv) {
     CriticalSection::setFactory(&LinuxCriticalSection::make);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NothingLeftBehind());
-    return RUN_ALL_TESTS();
+    const std::string runFolder = beginTestRunFolder();
+    const int result = RUN_ALL_TESTS();
+    endTestRunFolder(runFolder);
+    return result;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,27 +139,13 @@ public:
 
 TEST(InputStartup, InputThatCannotStartEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this body again and ends without unwinding: it takes
-    // the parent's user folder, which the parent removes.
-    constexpr const char* kHomeVariable = "THORNVALE_TEST_DEATH_HOME";
-    std::optional<TempFolder> own;
-    std::string home;
-    if (const char* inherited = std::getenv(kHomeVariable)) {
-        home = inherited;
-    } else {
-        own.emplace("thornvale-data-");
-        home = own->path;
-        setenv(kHomeVariable, home.c_str(), 1);
-    }
     EXPECT_EXIT(
         {
             DriverOptions options;
             options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
-            options.dataHome = home;
             options.input = new FailingInput();
             runDriver(options);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(1), "Input system failed to initialize!  See User/log.txt for more info.");
-    if (own) unsetenv(kHomeVariable);
 }

@@ -48,6 +48,8 @@ DriverResult runDriver(const DriverOptions& options) {
     if (options.dataHome.empty() && !options.keepDataHome)
         result.madeDataHome =
             std::shared_ptr<void>(nullptr, [home = result.dataHome](void*) { removeTempFolder(home); });
+    else if (options.dataHome.empty())
+        keepTempFolder(result.dataHome);
     result.writableUserFolder = result.dataHome + "/Thornvale/User";
     setenv("XDG_DATA_HOME", result.dataHome.c_str(), 1);
     setenv("THORNVALE_HEADLESS", "1", 1);

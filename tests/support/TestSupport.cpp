@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "app/SystemTable.h"
 #include "engine/console/DebugSystem.h"
@@ -22,27 +26,83 @@
 
 namespace {
 std::string tempRoot() {
+    // A test program's own folder, which it removes at its end: what its
+    // death tests' children made (they end without unwinding) goes with it.
+    if (const char* run = getenv(kTestRunFolderVariable); run && *run) return run;
     const char* tmp = getenv("TMPDIR");
     return tmp && *tmp ? tmp : "/tmp";
 }
 
 // The environment alive now; a second one would share its globals.
 const SystemsEnvironment* gLiveEnvironment = nullptr;
-}  // namespace
 
-std::string makeTempFolder(const std::string& prefix) {
-    std::string pattern = tempRoot() + "/" + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+// The folders this process made and has not removed, with the process that
+// made each. A death test's child ends through exit() without unwinding:
+// what it made goes at its exit. A forked child leaves its parent's alone.
+struct MadeFolders {
+    std::mutex lock;
+    std::vector<std::pair<std::string, pid_t>> folders;
+};
+MadeFolders& madeFolders() {
+    // Never destroyed: the exit handler may run after static destructors.
+    static MadeFolders* made = new MadeFolders();
+    return *made;
 }
-
-void removeTempFolder(const std::string& folder) {
+void forgetMadeFolder(const std::string& folder) {
+    MadeFolders& made = madeFolders();
+    std::lock_guard<std::mutex> guard(made.lock);
+    std::erase_if(made.folders, [&](const auto& f) { return f.first == folder; });
+}
+void removeBareFolder(const std::string& folder) {
     // Only what makeTempFolder made: never a path that climbs out.
     if (folder.rfind(tempRoot() + "/thornvale-", 0) != 0 || folder.find("..") != std::string::npos) return;
     std::error_code error;
     std::filesystem::remove_all(folder, error);
 }
+void removeFoldersLeftAtExit() {
+    MadeFolders& made = madeFolders();
+    std::lock_guard<std::mutex> guard(made.lock);
+    for (const auto& [folder, maker] : made.folders)
+        if (maker == getpid()) removeBareFolder(folder);
+    made.folders.clear();
+}
+}  // namespace
+
+std::string beginTestRunFolder() {
+    if (const char* inherited = getenv(kTestRunFolderVariable); inherited && *inherited) return std::string();
+    const std::string folder = makeTempFolder("thornvale-run-");
+    if (folder.empty()) return folder;
+    keepTempFolder(folder);  // removed by endTestRunFolder, after the tests
+    setenv(kTestRunFolderVariable, folder.c_str(), 1);
+    return folder;
+}
+
+void endTestRunFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    unsetenv(kTestRunFolderVariable);
+    removeTempFolder(folder);
+}
+
+std::string makeTempFolder(const std::string& prefix) {
+    std::string pattern = tempRoot() + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (!mkdtemp(buffer.data())) return std::string();
+    std::string folder(buffer.data());
+    static const bool handlerSet = std::atexit(removeFoldersLeftAtExit) == 0;
+    (void)handlerSet;
+    MadeFolders& made = madeFolders();
+    std::lock_guard<std::mutex> guard(made.lock);
+    made.folders.emplace_back(folder, getpid());
+    return folder;
+}
+
+void removeTempFolder(const std::string& folder) {
+    forgetMadeFolder(folder);
+    removeBareFolder(folder);
+}
+
+void keepTempFolder(const std::string& folder) { forgetMadeFolder(folder); }
 
 std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

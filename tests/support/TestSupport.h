@@ -41,7 +41,17 @@ inline WorldPosition withPositionY(WorldPosition p, float y) {
 // when it cannot be made.
 std::string makeTempFolder(const std::string& prefix);
 // Removes a folder made by makeTempFolder (nothing outside the temporary folder).
+// One not removed goes when the process exits, however it ends through exit().
 void removeTempFolder(const std::string& folder);
+// Leaves a folder made by makeTempFolder in place past the process's exit.
+void keepTempFolder(const std::string& folder);
+// A test program's run folder: while it is set (in this process and, through
+// the environment, in the processes it starts) every temporary folder is
+// made inside it. Begun by the first program of a run; "" when inherited or
+// not made. Ending it removes it whole.
+constexpr const char* kTestRunFolderVariable = "THORNVALE_TEST_RUN_FOLDER";
+std::string beginTestRunFolder();
+void endTestRunFolder(const std::string& folder);
 // The bytes of a file; "" when it cannot be read.
 std::string readWholeFile(const std::string& path);
 // A folder made by makeTempFolder and removed with the object.

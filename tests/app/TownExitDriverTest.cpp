@@ -18,6 +18,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/core/WorldPosition.h"
 #include "gamedata/GameData.h"
+#include "graphics/movie/MoviePlayer.h"
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
 #include "worldgen/Level.h"
@@ -35,7 +36,7 @@ TEST(TownExitOnContent, APressBeyondTheGateWalksTheHeroIntoTheNextLevel) {
     options.frames = kFrames;
     enum class Step { Join, AtGate, Walking, Done } step = Step::Join;
     int32_t side = -1, place = -1, next = -1, presses = 0, walkFrom = 0;
-    std::string last, found;
+    std::string last, found, pressed;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
         NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
@@ -72,6 +73,11 @@ TEST(TownExitOnContent, APressBeyondTheGateWalksTheHeroIntoTheNextLevel) {
                 gCommandSystem->executeLine(
                     formatString("buttonPress 0 0 %d %d", int(std::lround(point.x)), int(std::lround(point.y))), true);
                 ++presses;
+                // Where the last press went, and whether a splash or movie
+                // could have taken it, for a failure's message.
+                pressed =
+                    formatString("pressed at %ld %ld on frame %d, movie player %s", std::lround(point.x),
+                                 std::lround(point.y), frame, gMoviePlayer && !gMoviePlayer->idle() ? "busy" : "idle");
                 walkFrom = frame;
                 step = Step::Walking;
                 return;
@@ -92,7 +98,7 @@ TEST(TownExitOnContent, APressBeyondTheGateWalksTheHeroIntoTheNextLevel) {
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(step, Step::Done) << found << "; presses " << presses << "; last: " << last;
+    EXPECT_EQ(step, Step::Done) << found << "; presses " << presses << " (" << pressed << "); last: " << last;
     const std::string log = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 }

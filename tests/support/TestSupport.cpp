@@ -37,8 +37,10 @@ std::string tempRoot() {
 const SystemsEnvironment* gLiveEnvironment = nullptr;
 
 // The folders this process made and has not removed, with the process that
-// made each. A death test's child ends through exit() without unwinding:
-// what it made goes at its exit. A forked child leaves its parent's alone.
+// made each: those still there at a normal exit (a benchmark's static
+// fixture, say) go then. A forked child leaves its parent's alone. A death
+// test's child ends in _Exit, past any handler: its folders go with the run
+// folder.
 struct MadeFolders {
     std::mutex lock;
     std::vector<std::pair<std::string, pid_t>> folders;

@@ -1,6 +1,10 @@
 // Loading a generated database of 20,000 entries (about 5 MB) and looking up
 // entries by name; the tokenizer alone over the same text.
 //
+// The load reads and cuts files into tokens on helper threads while it
+// builds the entries of earlier files, as the program's load does; the
+// pairing with RapidJSON also gives the load without them.
+//
 // BM_LoadAgainstReferences pairs the load with references in alternating
 // rounds: a minimal tokenizer pass (the same files read, every token found
 // and nothing kept), a lean loader written here (views into the text, flat
@@ -120,10 +124,12 @@ Fixture& fixture() {
     return f;
 }
 
-// The database row, made and loaded; deleted when it goes.
+// The database row, made and loaded; deleted when it goes. workers: the
+// load's helper threads (-1: as the program has them).
 struct LoadedDatabase {
-    LoadedDatabase() {
+    explicit LoadedDatabase(int workers = -1) {
         rows.createRows({"database"});
+        gDatabase->loadAheadWorkers = workers;
         gDatabase->load();
     }
     ~LoadedDatabase() { rows.destroyAll(); }
@@ -351,6 +357,17 @@ void BM_LoadAgainstReferences(benchmark::State& state) {
         state.counters["rapidJsonMs"] = rapidResult.referenceSeconds * 1e3;
         state.counters["rapidJsonRatio"] = rapidResult.ratio;
         label += ", / RapidJSON " + std::to_string(rapidResult.ratio).substr(0, 5) + " (target <= 0.8)";
+        // The load on its own thread alone, for comparison (no target).
+        auto alone = [](Stopwatch& watch) {
+            watch.start();
+            auto* loaded = new LoadedDatabase(0);
+            watch.stop();
+            benchmark::DoNotOptimize(gDatabase->entryCount());
+            delete loaded;
+        };
+        PairedResult aloneResult = runPaired(15, rapid, alone);
+        state.counters["rapidJsonRatioNoHelpers"] = aloneResult.ratio;
+        label += " (without the helper threads " + std::to_string(aloneResult.ratio).substr(0, 5) + ")";
 #endif
         // Deleting, and what a load allocates.
         std::vector<double> deletes;

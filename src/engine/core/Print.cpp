@@ -7,13 +7,34 @@
 
 namespace {
 std::atomic<PrintSink> gSink{nullptr};
+thread_local HeldPrints* tHeld = nullptr;
+}  // namespace
+
+HeldPrints::HeldPrints() : outer_(tHeld) { tHeld = this; }
+
+HeldPrints::~HeldPrints() { stop(); }
+
+void HeldPrints::stop() {
+    if (!active_) return;
+    active_ = false;
+    tHeld = outer_;
+}
+
+void printHeld(const std::vector<HeldPrints::Message>& messages) {
+    for (const HeldPrints::Message& message : messages) printText(message.kind, message.text);
 }
 
 void setPrintSink(PrintSink sink) { gSink.store(sink); }
 PrintSink printSink() { return gSink.load(); }
 
 void printText(int kind, const std::string& text) {
-    if (PrintSink sink = gSink.load()) sink(kind, text);
+    PrintSink sink = gSink.load();
+    if (!sink) return;
+    if (tHeld) {
+        tHeld->messages.push_back({kind, text});
+        return;
+    }
+    sink(kind, text);
 }
 
 #define THORNVALE_PRINT_KIND(function, kind)            \

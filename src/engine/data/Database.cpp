@@ -11,6 +11,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/TextParser.h"
+#include "engine/data/DatabasePrefetch.h"
 #include "engine/data/DatabaseStamp.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
@@ -86,6 +87,17 @@ Database::~Database() {
 }
 
 void Database::load() {
+    // Files are read and cut into tokens on helpers while the entries of
+    // earlier ones are built here.
+    const int workers = loadAheadWorkers < 0 ? DatabasePrefetch::defaultWorkers() : loadAheadWorkers;
+    DatabasePrefetch ahead(workers);
+    struct Reading {
+        Database* database;
+        ~Reading() { database->prefetch_ = nullptr; }
+    } reading{this};
+    prefetch_ = workers > 0 ? &ahead : nullptr;
+    filesReadAhead_ = 0;
+
     std::vector<std::string> loadedNames;
     loadByName("Database/database.dbl", loadedNames);
     if (gPlatformSystem && gPlatformSystem->expansionPresent) loadByName("Database/databaseExp1.dbl", loadedNames);
@@ -96,6 +108,11 @@ void Database::load() {
                      [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
     // Listed names are matched exactly: a name in other letter case is loaded again.
     std::unordered_set<std::string> loaded(loadedNames.begin(), loadedNames.end());
+    {
+        std::unordered_set<std::string> queued = loaded;
+        for (const std::string& file : files)
+            if (prefetch_ && queued.insert(file).second) prefetch_->add(file);
+    }
     for (const std::string& file : files) {
         if (!loaded.insert(file).second) continue;
         loadedNames.push_back(file);
@@ -111,6 +128,7 @@ void Database::loadByName(const std::string& listPath, std::vector<std::string>&
         if (gFileSystem->fileExists(Asset, listPath)) return;
         fatal(formatString("Couldn't find %s!\n", listPath.c_str()));
     }
+    if (prefetch_) queueListed(buffer);
     TextParser parser(buffer.data(), buffer.size());
     parser.skipByteOrderMark();
     parser.source = listPath;
@@ -131,6 +149,21 @@ void Database::loadByName(const std::string& listPath, std::vector<std::string>&
     }
 }
 
+void Database::queueListed(const std::vector<char>& list) {
+    // The names as the reading below will find them, read quietly (that
+    // reading prints what there is to say) and without rewriting the list.
+    HeldPrints quiet;
+    TextParser parser(static_cast<const char*>(list.data()), list.size());
+    parser.skipByteOrderMark();
+    std::string fileName;
+    int32_t number = 0;
+    while (parser.nextTokenString(fileName, true)) {
+        parser.readInt(false, number);
+        parser.readInt(false, number);
+        if (isSafeRelativePath(fileName)) prefetch_->add(fileName);
+    }
+}
+
 void Database::loadFile(const std::string& fileName, int32_t index, int32_t linkedIndex) {
     if (linkedIndex != -1) registerSubDatabase(fileName, linkedIndex, -1, -1);
     if (index == -1) {
@@ -144,9 +177,18 @@ void Database::loadFile(const std::string& fileName, int32_t index, int32_t link
     // An empty file has nothing to add; one that is too large or damaged
     // has said so.
     const std::string path = "Database/" + fileName;
+    // Read ahead, the file prints now what its reading printed.
+    std::unique_ptr<PrefetchedFile> ahead = prefetch_ ? prefetch_->take(fileName) : nullptr;
+    if (ahead) printHeld(ahead->messages);
     FileBytes buffer;
-    if (!gFileSystem->loadFile(path, Asset, buffer)) {
-        if (!gFileSystem->fileExists(Asset, path)) printError("Couldn't find the database file %s\n", path.c_str());
+    if (ahead ? !ahead->loaded : !gFileSystem->loadFile(path, Asset, buffer)) {
+        if (!(ahead ? ahead->exists : gFileSystem->fileExists(Asset, path)))
+            printError("Couldn't find the database file %s\n", path.c_str());
+        return;
+    }
+    if (ahead) {
+        ++filesReadAhead_;
+        parseKept(std::move(ahead->bytes), fileName, &ahead->tokens);
         return;
     }
     parseText(std::move(buffer), fileName);
@@ -161,6 +203,10 @@ void Database::parseText(const char* text, size_t size, const std::string& fileN
 }
 
 void Database::parseText(FileBytes&& text, const std::string& fileName) {
+    parseKept(std::move(text), fileName, nullptr);
+}
+
+void Database::parseKept(FileBytes&& text, const std::string& fileName, const std::vector<RecordedToken>* recorded) {
     if (!current) {
         printError("No sub-database to parse %s into\n", fileName.c_str());
         return;
@@ -172,26 +218,43 @@ void Database::parseText(FileBytes&& text, const std::string& fileName) {
     // About one entry per 128 bytes of text in real files: the name table
     // is sized once instead of doubling as the file is read.
     reserveNames(size_t(entryCount_) + kept.size / 128);
-    parseOwnedText(kept.data.get(), kept.size, fileName);
+    parseOwnedText(kept.data.get(), kept.size, fileName, recorded);
 }
 
-void Database::parseOwnedText(char* text, size_t size, const std::string& fileName) {
+void Database::parseOwnedText(char* text, size_t size, const std::string& fileName,
+                              const std::vector<RecordedToken>* recorded) {
     parsingFile_ = fileName;
+    std::string_view name;
+    if (recorded) {
+        RecordedTokens tokens(text, *recorded);
+        while (tokens.nextTokenView(name, true)) parseEntryTokens(tokens, name, true);
+        parsingFile_.clear();
+        return;
+    }
     TextParser parser(text, size);
     // UTF-16 files are read like UTF-16 configuration files.
     parser.skipByteOrderMark();
     parser.source = fileName;
-    std::string_view name;
     while (parser.nextTokenView(name, true)) parseEntryTokens(parser, name, true);
     parsingFile_.clear();
 }
 
 void Database::parseEntry(TextParser& parser, const std::string& name) { parseEntryTokens(parser, name, false); }
 
-void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, bool viewsStay) {
+namespace {
+// mixedHashNoCase of the token just read: worked out now, or recorded ahead
+// with it.
+uint32_t hashOfToken(TextParser&, std::string_view token) { return mixedHashNoCase(token); }
+uint32_t hashOfToken(RecordedTokens& tokens, std::string_view) { return tokens.lastHash(); }
+}  // namespace
+
+// The calls made of the parser here are recorded ahead by
+// DatabasePrefetch::recordFile: the two must make the same ones.
+template <typename Tokens>
+void Database::parseEntryTokens(Tokens& parser, std::string_view nameToken, bool viewsStay) {
     if (!current) return;
     // The name is copied before the next token can replace the one it came in.
-    DatabaseEntry* entry = newEntry(nameToken, false);
+    DatabaseEntry* entry = newEntry(nameToken, false, hashOfToken(parser, nameToken));
     const std::string& name = entry->name;
     enum { NoLink, Overrides, AddsTo } link = NoLink;
     std::string target;
@@ -231,6 +294,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
     std::string_view key, value;
     std::string keyCopy;
     while (parser.nextTokenView(key, true) && key != "}") {
+        const uint32_t keyHash = hashOfToken(parser, key);
         if (!viewsStay) key = keyCopy.assign(key);  // the value's token may take its place
         if (!parser.nextTokenView(value, false)) {
             applyBase();
@@ -251,7 +315,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
         if (key == "Base" && !names_.empty()) {
             applyBase();
             baseName = value;
-            baseHash = mixedHashNoCase(value);
+            baseHash = hashOfToken(parser, value);
             baseWaits = true;
             keysAfterBase = 0;
             __builtin_prefetch(&names_[baseHash & (names_.size() - 1)]);
@@ -259,7 +323,7 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
         }
         // Only an unknown type prints.
         if (baseWaits && key == "Type" && !isEntryTypeName(value)) applyBase();
-        applyKey(entry, key, value);
+        applyKey(entry, key, keyHash, value);
     }
     applyBase();
     if (!kept) {
@@ -301,14 +365,14 @@ void Database::parseEntryTokens(TextParser& parser, std::string_view nameToken, 
     entry->isLinked_ = true;
 }
 
-void Database::applyKey(DatabaseEntry* entry, std::string_view key, std::string_view value) {
+void Database::applyKey(DatabaseEntry* entry, std::string_view key, uint32_t keyHash, std::string_view value) {
     // "Base", "Type" and "BaseOnly" have lengths 4 and 8: most keys are
     // told apart by their length alone.
     if ((key.size() == 4 || key.size() == 8) && (key == "Base" || key == "Type" || key == "BaseOnly")) {
         entry->setLinkKey(key, value);
         return;
     }
-    pending_.push_back({mixedHashNoCase(key), {key, value}});
+    pending_.push_back({keyHash, {key, value}});
 }
 
 void Database::commitPending(DatabaseEntry* entry) {
@@ -363,7 +427,7 @@ void Database::newValueBlock(uint32_t capacity, uint32_t*& hashes, DatabaseValue
     hashes = reinterpret_cast<uint32_t*>(block + valueBytes);
 }
 
-DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated) {
+DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated, uint32_t nameKey) {
     const size_t place = constructed_;
     if ((place >> kEntryChunkBits) == entryChunks_.size())
         entryChunks_.push_back(static_cast<DatabaseEntry*>(
@@ -375,7 +439,7 @@ DatabaseEntry* Database::newEntry(std::string_view name, bool isGenerated) {
     entry->owner_ = this;
     entry->name.assign(name);
     entry->nameHash = hashStringNoCase(name);
-    entry->nameKey_ = mixedHashNoCase(name);
+    entry->nameKey_ = nameKey;
     entry->generated = isGenerated;
     // The name's slot is needed once the entry is read: fetched meanwhile.
     if (!names_.empty()) __builtin_prefetch(&names_[entry->nameKey_ & (names_.size() - 1)], 1);
@@ -519,7 +583,7 @@ DatabaseEntry* Database::addGeneratedEntry(const std::string& name, const Databa
         printError("SubDatabase %s is full; %s was not generated\n", linked->name.c_str(), name.c_str());
         return nullptr;
     }
-    DatabaseEntry* entry = newEntry(name, true);
+    DatabaseEntry* entry = newEntry(name, true, mixedHashNoCase(name));
     appendEntry(entry, linked);
     return entry;
 }

@@ -24,7 +24,9 @@
 #include "engine/data/SubDatabase.h"
 #include "engine/files/FileSystem.h"
 
+class DatabasePrefetch;
 class TextParser;
+struct RecordedToken;
 
 // Values of the DatabaseEntryType name table.
 enum DatabaseEntryType : int32_t {
@@ -117,6 +119,11 @@ public:
 
     SubDatabase* current = nullptr;
     mutable std::atomic<DatabaseIndex> lastFound{kNoDatabaseIndex};
+    // Helper threads load() reads and cuts files into tokens on, ahead of
+    // building their entries; -1: as many as suit the machine, 0: none.
+    int loadAheadWorkers = -1;
+    // Files of the last load() whose tokens came from the helpers.
+    int32_t filesReadAhead() const { return filesReadAhead_; }
 
 private:
     friend class DatabaseEntry;
@@ -129,14 +136,24 @@ private:
         return entryChunks_[place >> kEntryChunkBits] + (place & (kEntryChunkSize - 1));
     }
     // A new entry after every other, not yet in the table.
-    DatabaseEntry* newEntry(std::string_view name, bool isGenerated);
+    // nameKey: mixedHashNoCase(name).
+    DatabaseEntry* newEntry(std::string_view name, bool isGenerated, uint32_t nameKey);
     // Drops the newest entry, which never went into the table.
     void dropNewEntry(DatabaseEntry* entry);
     // Gives the entry its index in `sub` and appends it to the table.
     void appendEntry(DatabaseEntry* entry, SubDatabase* sub);
-    void parseOwnedText(char* text, size_t size, const std::string& fileName);
+    // recorded: the file's token calls, made ahead (else the text is read here).
+    void parseKept(FileBytes&& text, const std::string& fileName, const std::vector<RecordedToken>* recorded);
+    void parseOwnedText(char* text, size_t size, const std::string& fileName,
+                        const std::vector<RecordedToken>* recorded);
     // viewsStay: the parser's tokens point into text the database keeps.
-    void parseEntryTokens(TextParser& parser, std::string_view name, bool viewsStay);
+    // Tokens: a TextParser, or the calls recorded ahead.
+    template <typename Tokens>
+    void parseEntryTokens(Tokens& parser, std::string_view name, bool viewsStay);
+    // Queues for reading ahead the files a list file names.
+    void queueListed(const std::vector<char>& list);
+    DatabasePrefetch* prefetch_ = nullptr;
+    int32_t filesReadAhead_ = 0;
     DatabaseEntry* findTypeFrom(int32_t position, int32_t type) const;
 
     // Storage that lives as long as the database: value blocks and the texts
@@ -150,7 +167,7 @@ private:
     void commitPending(DatabaseEntry* entry);
     // The key's effect while loading: the three link keys act at once, any
     // other is kept for the entry's block.
-    void applyKey(DatabaseEntry* entry, std::string_view key, std::string_view value);
+    void applyKey(DatabaseEntry* entry, std::string_view key, uint32_t keyHash, std::string_view value);
 
     // Name to table positions: one flat open-addressing table of the names'
     // hashes and first positions; names given to several entries keep their

@@ -378,3 +378,79 @@ TEST(Database, ParsesEntrySyntax) {
     EXPECT_EQ(gDatabase->findEntry("fourth")->getType(), EntryTypeClass);
     EXPECT_EQ(gDatabase->entryCount(), 4);
 }
+
+namespace {
+// Everything a load gives that a reader can see: each entry in table order
+// with its index, type, base, links and the values of the keys the files
+// use, then what the load printed.
+std::string loadAndDescribe(int workers, int32_t& readAhead) {
+    DataTestEnvironment env;
+    env.writeFile("Assets/Database/database.dbl",
+                  "a.gdb\nwide.gdb 1\nmissing.gdb 2\n../outside.gdb\nb.gdb 3 4\nlong.gdb 5\n");
+    env.writeFile("Assets/Database/a.gdb",
+                  "/* header\n   comment */ First { A 1 B \"two words\" C \x93"
+                  "curly\x94 }\n"
+                  "Second overrides First\n{ A 2 } // after\n"
+                  "Third addsTo First { Type MonsterType BaseOnly 1 Text \"say \\\"hi\\\"\" }\n"
+                  "Fourth anything-as-brace Type class }\n"
+                  "Broken { Key1 v1\n Dangling\n A 3 }\n"
+                  "Lost overrides Nowhere { A 4 }\n");
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("Wide { Base First\r\n B \"wide words\" }\r\n")) wide += std::string{c, '\0'};
+    env.writeFile("Assets/Database/wide.gdb", wide);
+    std::string b;
+    for (int i = 0; i < 300; ++i)
+        b += "Item" + std::to_string(i) + " { Base " + (i ? "Item" + std::to_string(i / 2) : std::string("Third")) +
+             " A " + std::to_string(i) + " C \"c " + std::to_string(i) + "\" }\n";
+    b += "First { A again }\n";
+    env.writeFile("Assets/Database/b.gdb", b);
+    env.writeFile("Assets/Database/long.gdb", "Long { A " + std::string(70000, 'x') + " B after }\n");
+    env.writeFile("Assets/Database/c.gdb", "Unlisted { Base Item7 }\n");
+    env.writeFile("Assets/Database/empty.gdb", "");
+    const size_t logStart = env.log().size();
+    gDatabase->loadAheadWorkers = workers;
+    gDatabase->load();
+    readAhead = gDatabase->filesReadAhead();
+
+    std::string out;
+    for (int32_t p = 0; p < gDatabase->entryCount(); ++p) {
+        const DatabaseEntry* e = gDatabase->entryAt(p);
+        out += e->name + " " + std::to_string(e->index) + " t" + std::to_string(e->getType()) + " b" +
+               (e->base ? e->base->name : "-") + (e->baseOnly ? " baseOnly" : "");
+        for (const DatabaseEntry* o : e->overriders) out += " o:" + o->name;
+        for (const DatabaseEntry* a : e->adders) out += " a:" + a->name;
+        for (const char* key : {"A", "B", "C", "Text", "Key1", "Dangling"}) {
+            std::vector<std::string> values;
+            e->getStringList(key, values);
+            for (const std::string& v : values) out += std::string(" ") + key + "=" + v.substr(0, 16);
+        }
+        out += "\n";
+    }
+    std::string log = env.log().substr(logStart);
+    for (size_t at; (at = log.find(env.base)) != std::string::npos;) log.replace(at, env.base.size(), "BASE");
+    return out + "log:\n" + log;
+}
+}  // namespace
+
+// Files read and cut into tokens on helper threads load as they do read in
+// turn: the same entries, links and values, and the same log in the same
+// order (a file the tokenizer warned about is read again by the load).
+TEST(Database, ReadingAheadLoadsAsReadingInTurn) {
+    int32_t readAhead = 0;
+    const std::string inTurn = loadAndDescribe(0, readAhead);
+    EXPECT_EQ(readAhead, 0);
+    ASSERT_NE(inTurn.find("Wide "), std::string::npos) << inTurn;
+    ASSERT_NE(inTurn.find("Couldn't find the database file Database/missing.gdb"), std::string::npos);
+    ASSERT_NE(inTurn.find("was cut"), std::string::npos);
+    ASSERT_NE(inTurn.find("Unlisted"), std::string::npos);
+    // A helper that has not begun a file leaves it to the load: a few tries
+    // make sure some file came from the helpers.
+    int32_t mostAhead = 0;
+    for (int attempt = 0; attempt < 20 && mostAhead == 0; ++attempt) {
+        for (int workers : {1, 2, 3}) {
+            EXPECT_EQ(loadAndDescribe(workers, readAhead), inTurn) << workers << " helpers";
+            mostAhead = std::max(mostAhead, readAhead);
+        }
+    }
+    EXPECT_GT(mostAhead, 0);
+}

@@ -27,11 +27,14 @@ namespace {
 // heap hands freed spans back 25 ms after they empty, and the next growth
 // (a start-up's buffers come and go all along) faults them in and has them
 // cleared again: it keeps them a second instead, still giving them back
-// once the program settles.
+// once the program settles. A new thread's first span takes 2 MiB pages
+// too (the heap would otherwise fault it in by small pages): the database
+// load's helper threads, new at each load, fill their spans with whole files.
 constexpr long kKeepFreedSpansMs = 1000;
 __attribute__((constructor(101))) void configureHeap() {
     mi_option_enable(mi_option_large_os_pages);
     mi_option_set(mi_option_decommit_delay, kKeepFreedSpansMs);
+    mi_option_set(mi_option_eager_commit_delay, 0);
 }
 
 inline void* heapAllocate(size_t size) { return mi_malloc(size); }

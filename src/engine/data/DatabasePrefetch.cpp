@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <system_error>
-#include <cstdlib>
 
 #include "engine/core/TextParser.h"
 #include "engine/data/DatabaseHash.h"
@@ -39,7 +38,6 @@ DatabasePrefetch::~DatabasePrefetch() {
 }
 
 int DatabasePrefetch::defaultWorkers() {
-    if (const char* w = getenv("DBW")) return atoi(w);
     const int hardware = int(std::thread::hardware_concurrency());
     return std::clamp(hardware - 1, 0, 2);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/SystemTable.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/HeroFightScene.h"
@@ -130,7 +131,11 @@ TEST(KilnLeverOnContent, APressOnTheLeverPullsItAndOpensTheVaultDoor) {
                 return;
         }
     };
+    // One world, the same on every run: the vault is one of the kiln's
+    // rooms, and a kiln whose few slots drew none has no lever to pull.
+    gSystems.options.randomSeed = 3;
     const DriverResult result = runDriver(options);
+    gSystems.options.randomSeed = 0;
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(shutBefore) << "the vault stood shut before the lever; last: " << last;
     EXPECT_GT(presses, 0) << last;

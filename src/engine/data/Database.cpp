@@ -108,11 +108,9 @@ void Database::load() {
                      [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
     // Listed names are matched exactly: a name in other letter case is loaded again.
     std::unordered_set<std::string> loaded(loadedNames.begin(), loadedNames.end());
-    {
-        std::unordered_set<std::string> queued = loaded;
+    if (prefetch_)
         for (const std::string& file : files)
-            if (prefetch_ && queued.insert(file).second) prefetch_->add(file);
-    }
+            if (!loaded.count(file)) prefetch_->add(file);
     for (const std::string& file : files) {
         if (!loaded.insert(file).second) continue;
         loadedNames.push_back(file);

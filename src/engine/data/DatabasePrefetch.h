@@ -74,12 +74,12 @@ public:
     // faster than the loading thread builds.
     static int defaultWorkers();
 
+private:
     // The call sequence of Database::parseEntryTokens over a whole file,
-    // recorded; false when a token fell outside the bytes or the parser
-    // printed (the load must then read the file itself).
+    // recorded; false when a token fell outside the bytes (the load must
+    // then read the file itself).
     static bool recordFile(PrefetchedFile& file);
 
-private:
     struct Job {
         std::unique_ptr<PrefetchedFile> file;
         bool started = false;

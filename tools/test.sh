@@ -86,7 +86,8 @@ ORDER
       log="$1.shuffled.$2.log"
       cd "$(dirname "$1")" && GTEST_SHARD_INDEX="$2" GTEST_TOTAL_SHARDS="$3" \
         "$1" --gtest_shuffle --gtest_random_seed="$SEED" >"$log" 2>&1 ||
-        { tail -n 60 "$log"; echo "FAILED when shuffled (seed $SEED, shard $2 of $3): $1"; exit 1; }' _ ||
+        { grep -A 8 -m 5 ": Failure$" "$log" | cut -c 1-400 | head -n 60; echo ...; tail -n 40 "$log"
+          echo "FAILED when shuffled (seed $SEED, shard $2 of $3): $1"; exit 1; }' _ ||
     status=1
   echo "test.sh: the shuffled runs took $((SECONDS - started)) s after ctest began"
   return "$status"

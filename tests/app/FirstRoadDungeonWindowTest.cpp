@@ -80,6 +80,10 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
     int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
+    // The level the trap is looked for on: the kiln's first, else its next.
+    int32_t trapLevel = -1, lastHeroLevel = -1;
+    int trapLevelFrom = 0;
+    bool trapLevelFilled = true;
     WorldPosition trapPlace;
 
     Session session;
@@ -135,6 +139,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
          [&, offScreen = 0](int) mutable {
              Player* hero = serverHero();
              if (!hero) return false;
+             lastHeroLevel = hero->position().level;
              if (fightTargetGone(monster, pressing, seen.kills, session)) {
                  if (seen.kills >= kKills) {
                      seen.monstersBefore = int32_t(present.size());
@@ -142,8 +147,16 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
                      return true;
                  }
                  // One of the blocks filled since the fight began counts too.
-                 if (besideTheNextMonster(*hero, monster) &&
-                     std::find(present.begin(), present.end(), monster) == present.end())
+                 Actor* next = besideTheNextMonster(*hero, monster);
+                 // The blocks filled so far may hold no more: on a slow
+                 // machine the hero's walk may have woken only a few near
+                 // the gate. The level's other blocks are filled then.
+                 if (!next) {
+                     for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
+                         gGame->spawner().populateCell(hero->position().level, cell, 0);
+                     next = besideTheNextMonster(*hero, monster);
+                 }
+                 if (next && std::find(present.begin(), present.end(), monster) == present.end())
                      present.push_back(monster);
                  return false;
              }
@@ -212,14 +225,38 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
          [&](int call) {
              Player* hero = serverHero();
              if (!hero || !heroPlaced()) return false;
+             lastHeroLevel = hero->position().level;
              if (trapNumber < 0) {
+                 if (trapLevel < 0) trapLevel = kilnLevel;
+                 if (hero->position().level != trapLevel || call < trapLevelFrom) return false;
+                 if (!trapLevelFilled) {
+                     for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
+                         gGame->spawner().populateCell(trapLevel, cell, 0);
+                     trapLevelFilled = true;
+                     return false;
+                 }
                  TrapGround* trap = nearestOnLevel<TrapGround>(*hero, [&](const TrapGround& t) {
                      return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything() &&
                             std::find(passedOver.begin(), passedOver.end(), t.entityNumber()) == passedOver.end();
                  });
-                 // Every trap passed over: each is tried again.
                  if (!trap) {
-                     passedOver.clear();
+                     // Every trap passed over: each is tried again.
+                     if (!passedOver.empty()) {
+                         passedOver.clear();
+                         return false;
+                     }
+                     // The dice laid no trap here (three blocks in ten
+                     // hold one): the kiln's next level is tried.
+                     const DatabaseEntry* kiln = gDatabase->findEntry("AreaKiln");
+                     for (int32_t index = trapLevel + 1; index < gWorld->getLevelCount(); ++index) {
+                         const Level* next = gWorld->getLevel(index);
+                         if (!next || !next->area || next->area->entry != kiln) continue;
+                         trapLevel = index;
+                         trapLevelFrom = call + 30;
+                         trapLevelFilled = false;
+                         hero->warpTo(WorldPosition{index, 1536.0f, 1536.0f, true});
+                         break;
+                     }
                      return false;
                  }
                  trapNumber = trap->entityNumber();
@@ -254,6 +291,16 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              return false;
          }},
         shotStep("the trap's screenshot", shot, seen.trap),
+        {"back in the first kiln, where the vault is",
+         [&, from = 0](int call) mutable {
+             Player* hero = serverHero();
+             if (!hero) return false;
+             if (hero->position().level != kilnLevel && from == 0) {
+                 hero->warpTo(WorldPosition{kilnLevel, 1536.0f, 1536.0f, true});
+                 from = call + 30;
+             }
+             return heroPlaced() && hero->position().level == kilnLevel && call >= from;
+         }},
         besideTheVaultLever("beside the lever outside the kiln's vault", seen.lever),
         leverOpensTheVault(seen.lever),
         shotStep("the vault's screenshot", shot, seen.vault),
@@ -263,7 +310,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     EXPECT_EQ(run.result.exitCode, 0);
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << seen.kills << ", monster "
                                         << monster << ", trap " << trapNumber << ", passed over " << passedOver.size()
-                                        << ")\n"
+                                        << ", hero's level " << lastHeroLevel << ", the fight's " << way.next
+                                        << ", the trap's " << trapLevel << ")\n"
                                         << log;
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 

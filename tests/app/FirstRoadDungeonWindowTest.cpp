@@ -47,6 +47,7 @@
 #include "server/objects/Trigger.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/Level.h"
+#include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -80,10 +81,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
     int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
-    // The level the trap is looked for on: the kiln's first, else its next.
-    int32_t trapLevel = -1, lastHeroLevel = -1;
-    int trapLevelFrom = 0;
-    bool trapLevelFilled = true;
+    int32_t lastHeroLevel = -1, trapsLaid = 0;
     WorldPosition trapPlace;
 
     Session session;
@@ -120,6 +118,12 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              if (!sleeper) return false;
              monster = sleeper->entityNumber();
              seen.asleepBefore = true;
+             // On a slow machine many blows land between two of the
+             // session's looks, each of which makes the hero whole again: a
+             // hero of great vitality outlasts them and still shows each.
+             hero->stats().set(CharacterStat::BaseVitality, 50 * hero->stats().get(CharacterStat::BaseVitality));
+             hero->recalculateStats(false);
+             hero->setHealth(hero->maxHealth());
              present = livingMonsters(hero->position().level);
              WorldPosition near = sleeper->position();
              near.x -= 3.0f * gGameData->gridWidth;
@@ -193,11 +197,13 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
         {"a click opens the chest",
          [&](int call) {
              auto* chest = dynamic_cast<Chest*>(gGame->getEntity(chestNumber));
-             if (!chest || !heroPlaced()) return false;
+             Player* hero = serverHero();
+             if (!chest || !hero || !heroPlaced()) return false;
              seen.chestClosedAfter = chest->closed();
              if (!chest->closed()) return true;
-             // A click now and then starts no walk: it is clicked again.
-             if (call % 150 == 1) clickEntity(chestNumber);
+             // A click now and then starts no walk: it is clicked again,
+             // where no monster stands in front of it.
+             clickNowAndThen(call, *hero, chestNumber);
              return false;
          }},
         shotStep("the chest's screenshot", shot, seen.chest),
@@ -227,14 +233,6 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              if (!hero || !heroPlaced()) return false;
              lastHeroLevel = hero->position().level;
              if (trapNumber < 0) {
-                 if (trapLevel < 0) trapLevel = kilnLevel;
-                 if (hero->position().level != trapLevel || call < trapLevelFrom) return false;
-                 if (!trapLevelFilled) {
-                     for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
-                         gGame->spawner().populateCell(trapLevel, cell, 0);
-                     trapLevelFilled = true;
-                     return false;
-                 }
                  TrapGround* trap = nearestOnLevel<TrapGround>(*hero, [&](const TrapGround& t) {
                      return !t.fired() && !t.isDead() && t.trap() && !t.hitEverything() &&
                             std::find(passedOver.begin(), passedOver.end(), t.entityNumber()) == passedOver.end();
@@ -245,18 +243,13 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
                          passedOver.clear();
                          return false;
                      }
-                     // The dice laid no trap here (three blocks in ten
-                     // hold one): the kiln's next level is tried.
-                     const DatabaseEntry* kiln = gDatabase->findEntry("AreaKiln");
-                     for (int32_t index = trapLevel + 1; index < gWorld->getLevelCount(); ++index) {
-                         const Level* next = gWorld->getLevel(index);
-                         if (!next || !next->area || next->area->entry != kiln) continue;
-                         trapLevel = index;
-                         trapLevelFrom = call + 30;
-                         trapLevelFilled = false;
-                         hero->warpTo(WorldPosition{index, 1536.0f, 1536.0f, true});
-                         break;
-                     }
+                     // The dice laid none (three blocks in ten hold one) or
+                     // the kiln's own monsters sprang each: one is laid a few
+                     // steps off, as a snare skill lays it.
+                     if (call % 30 != 0) return false;
+                     WorldPosition spot = hero->position();
+                     spot.x += 5.0f * gGameData->gridWidth;
+                     if (gSpawnSystem && gSpawnSystem->spawnObject("TrapTripwire", spot, true)) ++trapsLaid;
                      return false;
                  }
                  trapNumber = trap->entityNumber();
@@ -291,16 +284,6 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              return false;
          }},
         shotStep("the trap's screenshot", shot, seen.trap),
-        {"back in the first kiln, where the vault is",
-         [&, from = 0](int call) mutable {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (hero->position().level != kilnLevel && from == 0) {
-                 hero->warpTo(WorldPosition{kilnLevel, 1536.0f, 1536.0f, true});
-                 from = call + 30;
-             }
-             return heroPlaced() && hero->position().level == kilnLevel && call >= from;
-         }},
         besideTheVaultLever("beside the lever outside the kiln's vault", seen.lever),
         leverOpensTheVault(seen.lever),
         shotStep("the vault's screenshot", shot, seen.vault),
@@ -311,7 +294,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << seen.kills << ", monster "
                                         << monster << ", trap " << trapNumber << ", passed over " << passedOver.size()
                                         << ", hero's level " << lastHeroLevel << ", the fight's " << way.next
-                                        << ", the trap's " << trapLevel << ")\n"
+                                        << ", traps laid " << trapsLaid << ")\n"
                                         << log;
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 

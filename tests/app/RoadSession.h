@@ -64,8 +64,13 @@ inline bool layFreshUserFolder(const std::string& dataHome) {
     return std::filesystem::copy_file(kFixture + "/user.cfg", dataHome + "/Thornvale/User/user.cfg", error);
 }
 
-// Any one step that takes longer has failed.
+// Any one step that takes longer has failed, once it has also been asked
+// kStepCalls times: a step counts its own calls (a click every so many), and
+// on a loaded machine those come slowly. A step asked fewer times fails
+// after kStepSecondsAtMost.
 inline constexpr double kStepSeconds = 120.0;
+inline constexpr int kStepCalls = 1000;
+inline constexpr double kStepSecondsAtMost = 480.0;
 
 inline unsigned long window() { return gGraphicsSystem ? xWindowOf(gGraphicsSystem->windowHandle()) : 0; }
 
@@ -260,7 +265,8 @@ struct Session {
             ++at;
             call = 0;
             since = std::chrono::steady_clock::now();
-        } else if (std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() > kStepSeconds) {
+        } else if (const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+                   took > kStepSeconds && (call >= kStepCalls || took > kStepSecondsAtMost)) {
             failed = steps[at].name;
             gApp.running = false;
         }

@@ -12,11 +12,18 @@
 #include "app/RoadSession.h"
 #include "engine/data/Database.h"
 #include "server/Game.h"
+#include "server/LevelRecord.h"
+#include "server/Spawner.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Door.h"
 #include "server/objects/Trigger.h"
 
 namespace road {
+
+// Fills every block of a level at once rather than as the hero walks near.
+inline void fillEveryBlock(int32_t level) {
+    for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell) gGame->spawner().populateCell(level, cell, 0);
+}
 
 // Lets go of a held press.
 inline void letGo(bool& pressing) {

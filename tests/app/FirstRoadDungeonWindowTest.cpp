@@ -37,8 +37,6 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/LevelRecord.h"
-#include "server/Spawner.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Door.h"
@@ -150,14 +148,19 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
                      seen.monstersAfter = stillLiving(present);
                      return true;
                  }
+                 // A warp beside a monster by the level's edge may set the
+                 // hero over it: the fight goes on on the level it began on.
+                 if (hero->position().level != way.next) {
+                     hero->warpTo(WorldPosition{way.next, 1536.0f, 1536.0f, true});
+                     return false;
+                 }
                  // One of the blocks filled since the fight began counts too.
                  Actor* next = besideTheNextMonster(*hero, monster);
                  // The blocks filled so far may hold no more: on a slow
                  // machine the hero's walk may have woken only a few near
                  // the gate. The level's other blocks are filled then.
                  if (!next) {
-                     for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
-                         gGame->spawner().populateCell(hero->position().level, cell, 0);
+                     fillEveryBlock(way.next);
                      next = besideTheNextMonster(*hero, monster);
                  }
                  if (next && std::find(present.begin(), present.end(), monster) == present.end())
@@ -223,8 +226,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              if (!heroPlaced() || hero->position().level != kilnLevel || call < 30) return false;
              // The kiln's blocks are filled at once rather than walked to:
              // its traps, its lever and its vault stand from now on.
-             for (int32_t cell = 0; cell < LevelRecord::cellCount(); ++cell)
-                 gGame->spawner().populateCell(kilnLevel, cell, 0);
+             fillEveryBlock(kilnLevel);
              return true;
          }},
         {"a click on a ground trap's ground walks the hero onto it and springs it",

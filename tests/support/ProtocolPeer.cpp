@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
 
 #include "engine/core/PlatformSystem.h"
 #include "engine/net/FieldRecord.h"
@@ -13,20 +18,62 @@
 #include "netplay/PlayerCovenantRecord.h"
 #include "support/HeroRecords.h"
 
-int32_t freeUdpPort() {
+namespace {
+// True when a UDP socket can take `port` on every address (which also covers
+// 127.0.0.1); port 0 asks the kernel for one, written back.
+bool bindsUdp(int32_t& port) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return 0;
+    if (fd < 0) return false;
     sockaddr_in sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    sa.sin_port = htons(uint16_t(port));
     socklen_t length = sizeof sa;
-    int32_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
-        port = ntohs(sa.sin_port);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0;
+    if (bound) port = ntohs(sa.sin_port);
     ::close(fd);
-    return port;
+    return bound;
+}
+
+// The low end of the ports the kernel hands out by itself (to every socket
+// bound to port 0 or sending unbound, in any process).
+int32_t kernelPortsFrom() {
+    int32_t low = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1) low = 32768;
+        std::fclose(f);
+    }
+    return low;
+}
+}  // namespace
+
+// A port is free only when asked; the program given it binds it later, up
+// to seconds on a loaded machine. Ports from the kernel's own range could be
+// handed by then to any socket of the tests running beside this one, so the
+// ports come from below that range, at random, never twice in one process,
+// and away from the game's default ports, which tests may bind as they are.
+int32_t freeUdpPort() {
+    static std::mutex lock;
+    static std::set<int32_t> given;
+    static std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
+                               uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::lock_guard<std::mutex> hold(lock);
+    const int32_t high = std::min(kernelPortsFrom(), 65536);
+    const int32_t low = 20000;
+    for (int attempt = 0; high - low > 1000 && attempt < 200; ++attempt) {
+        int32_t port = low + int32_t(random() % uint32_t(high - low));
+        if (port >= kPortClient - 10 && port <= kPortMasterServer + 10) continue;
+        if (given.count(port) || !bindsUdp(port)) continue;
+        given.insert(port);
+        return port;
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int32_t port = 0;
+        if (bindsUdp(port) && given.insert(port).second) return port;
+    }
+    return 0;
 }
 
 ProtocolPeer::ProtocolPeer(int32_t port) {

@@ -12,7 +12,8 @@
 #include "engine/net/NetworkSystem.h"
 #include "netplay/NetProtocol.h"
 
-// A UDP port on 127.0.0.1 that nothing uses at the moment of asking.
+// A UDP port that nothing uses at the moment of asking, outside the
+// kernel's own range and never handed out twice by one process.
 int32_t freeUdpPort();
 
 class ProtocolPeer {

@@ -60,8 +60,8 @@ int32_t freeUdpPort() {
     static std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
                                uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::lock_guard<std::mutex> hold(lock);
-    const int32_t high = std::min(kernelPortsFrom(), 65536);
-    const int32_t low = 20000;
+    static const int32_t high = std::min(kernelPortsFrom(), 65536);
+    constexpr int32_t low = 20000;
     for (int attempt = 0; high - low > 1000 && attempt < 200; ++attempt) {
         int32_t port = low + int32_t(random() % uint32_t(high - low));
         if (port >= kPortClient - 10 && port <= kPortMasterServer + 10) continue;

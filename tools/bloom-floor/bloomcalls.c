@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bloomcalls: %s\n", SDL_GetError());
         return 1;
     }
+    // The game's own window (LinuxGraphicsSystem::setPixelFormat, without
+    // multisampling): keep the two alike, or the floor measures another path.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
 
     unsigned* picture = malloc((size_t)kScreenSide * kScreenSide * 4);
     unsigned* zeros = calloc((size_t)kScreenSide * kScreenSide, 4);
-    double* times[2] = {malloc(sizeof(double) * frames), malloc(sizeof(double) * frames)};
+    double* times[2] = {malloc(sizeof(double) * (frames / 2)), malloc(sizeof(double) * (frames / 2))};
     if (!picture || !zeros || !times[0] || !times[1]) return 1;
     for (unsigned i = 0; i < (unsigned)kScreenSide * kScreenSide; ++i) picture[i] = (i * 2654435761u) | 0xff000000u;
     const GLuint scene = makeTexture(kScreenSide, picture);

@@ -1,6 +1,6 @@
 // The inventory screens in the real window under Xvfb, on the inventory
-// base: xdotool clicks the Hud's buttons and the slots of a single-player
-// game over the loop-back. Each line the client queues is read off its
+// base: xdotool clicks and drags over the Hud's buttons and the slots of a
+// single-player game over the loop-back. Each line the client queues is read off its
 // command channel, each line the server's hero connection runs off the
 // command's server handler; the window's picture shows the slots.
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ void makeBase(const std::string& base) {
 std::vector<std::string> gServerLines;
 
 void watchServerCommands() {
-    for (const char* name : {"moveItem", "splitItem", "buyItem", "increaseSkill", "useSkill"}) {
+    for (const char* name : {"moveItem", "splitItem", "buyItem", "dropItem", "increaseSkill", "useSkill"}) {
         Command* command = gCommandSystem->findCommand(name);
         if (!command || !command->serverHandler) continue;
         command->serverHandler = [name, handler = command->serverHandler](const CommandArgs& args, int32_t client,
@@ -126,6 +126,35 @@ public:
             return true;
         });
         waitFrames(3);
+    }
+    // A press on the widget, the pointer carried with the button held to the
+    // middle of another widget or to an interface point (which may lie off
+    // the window), and the release there. The window reads the pointer once
+    // a frame and gives a button the place it last read, so each move waits
+    // a few frames before the next button event.
+    void drag(const std::string& from, const std::string& to, Vec2 point = {}) {
+        moveTo(from);
+        add("press on " + from, [] {
+            xdotool("mousedown 1");
+            return true;
+        });
+        until(
+            "picked up from " + from, [] { return gUISystem->draggedWidget() != nullptr; }, 5.0);
+        add("carry to " + (to.empty() ? "a point" : to), [to, point] {
+            Vec2 p = point;
+            if (!to.empty()) {
+                const UIWidget* w = widget(to);
+                if (!w) return false;
+                p = w->getScreenPosition(false) + w->getScreenSize() * 0.5f;
+            }
+            xdotool("mousemove " + at(p.x, p.y));
+            return true;
+        });
+        waitFrames(3);
+        add("release", [] {
+            xdotool("mouseup 1");
+            return true;
+        });
     }
     void click(const std::string& name, int button = 1) {
         moveTo(name);
@@ -468,5 +497,109 @@ TEST(InventoryWindow, BagSwapSkillIncreaseUseSlotAndHotKey) {
     EXPECT_EQ(record.skill, 1);
     EXPECT_EQ(record.extra, -1);
     EXPECT_TRUE(useSlotSound);
+    gServerLines.clear();
+}
+
+TEST(InventoryWindow, DragsEquipAndMoveAndAHeldItemGoesBack) {
+    if (!programOnPath("Xvfb") || !programOnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    TempFolder base("thornvale-inventory-");
+    makeBase(base.path + "/base");
+
+    WindowSession s;
+    startGame(s, "FixtureWarrior");
+    s.click("Hud::InventoryButton");
+    s.until("the inventory shows", [] { return menuShown("Inventory"); });
+    s.click("Inventory::Bag0", 3);
+    s.until("bag0 shows the sword and the potions", [] {
+        const UIItemSlot* sword = itemSlot("bag0::Slot0");
+        const UIItemSlot* potions = itemSlot("bag0::Slot1");
+        return menuShown("bag0") && sword && sword->hasItem() && potions && potions->hasItem();
+    });
+
+    // Drags onto places send what a click there would; drags onto the
+    // panel's title or off the window send nothing and leave the potions
+    // where they lie.
+    struct Drag {
+        const char* from;
+        const char* to;
+        Vec2 point;
+        const char* line;  // the one line sent, or none
+        const char* holder;
+    };
+    const Drag drags[] = {
+        {"bag0::Slot1", "bag0::Slot4", {}, "moveItem 2 1 2 4", "bag0::Slot4"},
+        {"bag0::Slot0", "Inventory::EquipHandPrimary", {}, "moveItem 2 0 1 14", "Inventory::EquipHandPrimary"},
+        {"bag0::Slot4", "Inventory::Title", {}, nullptr, "bag0::Slot4"},
+        {"bag0::Slot4", "", {700, 240}, nullptr, "bag0::Slot4"},
+    };
+    // The client's item lines from the n-th line on.
+    auto itemLinesFrom = [&s](size_t n) {
+        std::vector<std::string> lines;
+        for (size_t i = n; i < s.clientLines.size(); ++i)
+            for (const char* verb : {"moveItem", "dropItem", "sellItem", "buyItem", "forceUse"})
+                if (s.clientLines[i].rfind(verb, 0) == 0) lines.push_back(s.clientLines[i]);
+        return lines;
+    };
+    std::vector<size_t> linesBefore(std::size(drags));
+    std::vector<std::string> sentBack;
+    for (size_t i = 0; i < std::size(drags); ++i) {
+        const Drag d = drags[i];
+        const std::string what = std::string(d.from) + " to " + (*d.to ? d.to : "off the window");
+        s.add("before " + what, [&s, &linesBefore, i] {
+            linesBefore[i] = s.clientLines.size();
+            return true;
+        });
+        s.drag(d.from, d.to, d.point);
+        s.until(what, [d] {
+            const UIItemSlot* holder = itemSlot(d.holder);
+            const UIItemSlot* source = itemSlot(d.from);
+            if (gUISystem->draggedWidget() || !holder || !holder->hasItem()) return false;
+            if (!d.line) return true;
+            return count(gServerLines, d.line) == 1 && source && !source->hasItem();
+        });
+        // What goes back sends nothing, then or a little later.
+        s.waitFrames(10);
+        s.add("after " + what, [&linesBefore, &itemLinesFrom, &sentBack, i, d] {
+            const std::vector<std::string> lines = itemLinesFrom(linesBefore[i]);
+            if (!d.line) sentBack.insert(sentBack.end(), lines.begin(), lines.end());
+            return true;
+        });
+    }
+
+    // A click picks the potions up; Escape gives them back and leaves the
+    // panels open.
+    size_t linesBeforeEscape = 0;
+    s.click("bag0::Slot4");
+    s.until("the potions hang on the pointer", [&] {
+        linesBeforeEscape = s.clientLines.size();
+        return gUISystem->draggedWidget() == widget("bag0::Slot4");
+    });
+    s.add("Escape", [] {
+        xdotool("key Escape");
+        return true;
+    });
+    s.until(
+        "the potions are back", [] { return gUISystem->draggedWidget() == nullptr; }, 5.0);
+    s.waitFrames(10);
+    bool panelsOpen = false, potionsThere = false;
+    s.add("after Escape", [&] {
+        panelsOpen = menuShown("Inventory") && menuShown("bag0");
+        const UIItemSlot* potions = itemSlot("bag0::Slot4");
+        potionsThere = potions && potions->hasItem();
+        const std::vector<std::string> lines = itemLinesFrom(linesBeforeEscape);
+        sentBack.insert(sentBack.end(), lines.begin(), lines.end());
+        return true;
+    });
+
+    const DriverResult result = runSession(s, base.path + "/base");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(s.failed, "") << readWholeFile(result.writableUserFolder + "/log.txt");
+    EXPECT_EQ(sentBack, std::vector<std::string>{});
+    EXPECT_EQ(count(s.clientLines, "moveItem 2 1 2 4"), 1u);
+    EXPECT_EQ(count(s.clientLines, "moveItem 2 0 1 14"), 1u);
+    EXPECT_TRUE(panelsOpen);
+    EXPECT_TRUE(potionsThere);
     gServerLines.clear();
 }

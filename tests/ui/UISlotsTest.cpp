@@ -769,4 +769,71 @@ TEST(SlotPresses, ThroughTheInterfaceAPickUpAndADropSendOneMoveAndTheWorldTakesA
     EXPECT_EQ(rig.client.heard, (std::vector<std::string>{"moveItem 2 0 1 14", "dropItem 2 0"}));
     EXPECT_EQ(gUISystem->dragObject, nullptr);
 }
+
+// A left press on the sword, the pointer through the frames' places with the
+// button held, and the release. Sword, Spare and Hand lie side by side on the
+// panel's picture (90..250, 90..150).
+TEST(SlotPresses, ACarriedPressDropsAtItsReleaseAsASecondClickWould) {
+    struct Point {
+        int32_t x, y;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> frames;
+        Point release;
+        std::vector<std::string> heard;
+        bool stillHeld;
+    };
+    const Case cases[] = {
+        {"onto the hand", {{160, 116}}, {216, 116}, {"moveItem 2 0 1 14"}, false},
+        {"onto a free bag place, no frame between", {}, {166, 116}, {"moveItem 2 0 2 5"}, false},
+        {"onto the panel's picture: back", {{180, 140}}, {240, 140}, {}, false},
+        {"onto the world: on the ground", {{300, 300}}, {400, 400}, {"dropItem 2 0"}, false},
+        {"off the screen: back", {{40, 116}}, {-20, 116}, {}, false},
+        {"let go on itself: a click, held", {{120, 120}}, {118, 118}, {}, true},
+        {"off and back onto itself", {{300, 300}}, {116, 116}, {"moveItem 2 0 2 0"}, false},
+    };
+    for (const Case& c : cases) {
+        SlotsRig rig;
+        gUISystem->findMenu("Pack")->setVisible(true);
+        UIWidget* sword = gUISystem->findWidgetIn("Pack", "Sword");
+        auto point = [](Point p) {
+            gInputSystem->cursorX = p.x, gInputSystem->cursorY = p.y;
+            gUISystem->update(0.0f);
+        };
+        point({116, 116});
+        EXPECT_TRUE(gUISystem->mouseButtonInput(0, true, 116, 116));
+        ASSERT_EQ(gUISystem->dragObject, sword) << c.what;
+        for (Point p : c.frames) point(p);
+        gInputSystem->cursorX = c.release.x, gInputSystem->cursorY = c.release.y;
+        gUISystem->mouseButtonInput(0, false, c.release.x, c.release.y);
+        EXPECT_EQ(rig.client.heard, c.heard) << c.what;
+        EXPECT_EQ(gUISystem->dragObject, c.stillHeld ? sword : nullptr) << c.what;
+    }
+}
+
+TEST(SlotPresses, EscapeOrAClickOnThePanelGivesAHeldItemBack) {
+    SlotsRig rig;
+    gUISystem->findMenu("Pack")->setVisible(true);
+    UIWidget* sword = gUISystem->findWidgetIn("Pack", "Sword");
+    auto click = [](int32_t x, int32_t y) {
+        gInputSystem->cursorX = x, gInputSystem->cursorY = y;
+        gUISystem->mouseButtonInput(0, true, x, y);
+        gUISystem->mouseButtonInput(0, false, x, y);
+    };
+    click(116, 116);
+    ASSERT_EQ(gUISystem->dragObject, sword);
+    // The press, its repeats and its release are all taken, and the panel
+    // stays open.
+    EXPECT_TRUE(gUISystem->keyInput(1, true, false));
+    EXPECT_EQ(gUISystem->dragObject, nullptr);
+    EXPECT_TRUE(gUISystem->keyInput(1, true, true));
+    EXPECT_TRUE(gUISystem->keyInput(1, false, false));
+    EXPECT_TRUE(gUISystem->findMenu("Pack")->isShown());
+    click(116, 116);
+    ASSERT_EQ(gUISystem->dragObject, sword);
+    click(240, 140);
+    EXPECT_EQ(gUISystem->dragObject, nullptr);
+    EXPECT_EQ(rig.client.heard, std::vector<std::string>{});
+}
 }  // namespace

@@ -239,6 +239,16 @@ UIWidget* UIMenu::widgetAt(int32_t x, int32_t y, bool onlyHighlightable) {
     return nullptr;
 }
 
+bool UIMenu::coversPoint(int32_t x, int32_t y) const {
+    if (!isShown()) return false;
+    for (UIWidget* widget : widgets)
+        if (widget->isVisible(false) && widget->drawn && !widget->isHelp() &&
+            (widget->textureHandle.isSet() || !widget->textureName.empty()) && widget->containsPoint(x, y))
+            return true;
+    const UIMenu* active = getSubMenu(activeSubMenu);
+    return active && active->coversPoint(x, y);
+}
+
 void UIMenu::readProperty(const std::string& key, TextParser& parser) {
     auto is = [&](const char* word) { return compareNoCaseC(key, word) == 0; };
     auto vec2 = [&] {

@@ -36,6 +36,9 @@ public:
     std::string subMenuName(int32_t n) const override;
     Vec2 menuSize() override { return getSize(); }
     virtual UIWidget* widgetAt(int32_t x, int32_t y, bool onlyHighlightable);
+    // A picture of the shown menu (a panel's background, a button) lies
+    // under the point, whether or not it takes clicks.
+    bool coversPoint(int32_t x, int32_t y) const;
 
     bool isShown() const final;
     const std::string& menuName() const final { return name; }

@@ -414,6 +414,7 @@ void UISystem::update(float dt) {
     UIWidget* under = widgetUnderMouse(false);
     if (under != hoverWidget && under) under->playHoverSound();
     hoverWidget = under;
+    if (gInputSystem) followCarry(gInputSystem->cursorX, gInputSystem->cursorY);
     buildMenuOrder(true, menuOrder);
     for (size_t i = 0; i < menuOrder.size(); ++i) menuOrder[i]->update(dt);
     if (repeatWidget && repeatWidget->mouseCanRepeat) {
@@ -491,6 +492,17 @@ void UISystem::drawDragObjectAndCursor() {
 
 bool UISystem::keyInput(int32_t key, bool down, bool repeat) {
     if (key == 1) {
+        // A held object goes back where it lies, and the key does nothing
+        // else until it comes up.
+        if (down && dragObject) {
+            dragObject = nullptr;
+            escapeReleaseTaken_ = true;
+            return true;
+        }
+        if (escapeReleaseTaken_) {
+            if (!down) escapeReleaseTaken_ = false;
+            return true;
+        }
         if (gameClient().throwMode()) {
             gameClient().endThrowMode();
             return true;
@@ -530,14 +542,66 @@ void UISystem::dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t
         }
     }
     if (!fullScreenSeen && down && dragObject) {
-        dragObject->clearSlot();
+        // Only a press over no menu reaches the world; one on a panel's
+        // picture aims at no place, and the object goes back.
+        if (pressOverMenu(x, y))
+            dragObject = nullptr;
+        else
+            dragObject->clearSlot();
         dispatchConsumed_ = true;
     }
 }
 
+bool UISystem::pressOverMenu(int32_t x, int32_t y) {
+    buildMenuOrder(true, menuOrder);
+    for (size_t i = 0; i < menuOrder.size(); ++i)
+        if (menuOrder[i]->coversPoint(x, y)) return true;
+    return false;
+}
+
+void UISystem::followCarry(int32_t x, int32_t y) {
+    if (!carry_.object) return;
+    if (carry_.object != dragObject)
+        carry_ = {};
+    else if (!carry_.object->containsPoint(x, y))
+        carry_.left = true;
+}
+
+bool UISystem::releaseCarry(int32_t x, int32_t y) {
+    UIWidget* const carried = carry_.object;
+    followCarry(x, y);
+    // Let go where it was picked up, never carried off: a click, and the
+    // object stays held for the next one.
+    if (!carry_.object || !carry_.left) return false;
+    // A drop is a click on a place (a slot, or a widget that takes it) or
+    // on the world; over the rest of a panel or off the screen it goes back.
+    float halfWidth = 320.0f;
+    if (useWidescreenCentering() && gGraphicsSystem && gGraphicsSystem->height > 0)
+        halfWidth *= float(gGraphicsSystem->width) / float(gGraphicsSystem->height) / 1.3333334f;
+    const bool onScreen = float(x) >= 320.0f - halfWidth && float(x) < 320.0f + halfWidth && y >= 0 && y < 480;
+    UIWidget* target = nullptr;
+    if (onScreen) {
+        buildMenuOrder(true, menuOrder);
+        for (size_t i = 0; i < menuOrder.size() && !target; ++i) target = menuOrder[i]->widgetAt(x, y, false);
+    }
+    if (target && !target->isSlot() && !dynamic_cast<UIUseSlot*>(target))
+        carried->acceptDrop(target);  // a party member's portrait may take it
+    else if (target || (onScreen && !pressOverMenu(x, y)))
+        dispatchMouseButton(0, true, x, y);
+    if (dragObject == carried) dragObject = nullptr;
+    return true;
+}
+
 bool UISystem::mouseButtonInput(int32_t button, bool down, int32_t x, int32_t y) {
+    if (button == 0 && !down && carry_.object) {
+        const bool ended = releaseCarry(x, y);
+        carry_ = {};
+        if (ended) return true;
+    }
     const bool pressInMode = down && uiMode != 0;
+    UIWidget* const held = dragObject;
     dispatchMouseButton(button, down, x, y);
+    if (down) carry_ = button == 0 && !held && dragObject ? Carry{dragObject, false} : Carry{};
     if (pressInMode) uiMode = 0;
     return dispatchConsumed_;
 }

@@ -248,6 +248,21 @@ public:
 
 private:
     void dispatchMouseButton(int32_t button, bool down, int32_t x, int32_t y);
+    // A press that nobody took lies over a shown menu's picture.
+    bool pressOverMenu(int32_t x, int32_t y);
+    // The release of a left press that picked something up and was carried
+    // off it: true when it ended the carry (dropped where a click would
+    // have, or given back).
+    bool releaseCarry(int32_t x, int32_t y);
+    void followCarry(int32_t x, int32_t y);
+    // The left press that picked up dragObject, while its button is held:
+    // the object, and whether the pointer has left it since.
+    struct Carry {
+        UIWidget* object = nullptr;
+        bool left = false;
+    } carry_;
+    // An Escape press that gave back a held object: its release is taken too.
+    bool escapeReleaseTaken_ = false;
     void setCursorKind(int32_t kind);
     void dropHelpTopicButtons();
     void drawHelpPane(UIMenu* menu, float seconds);

@@ -61,7 +61,7 @@ BowYew {
     Base WeaponCommonBase
     TextureName "Textures/Icons/Items/BowYew.tga"
     Name "$$ItemBowYew$$"
-    ItemType Ranged
+    ItemType HandBoth
     ItemRequirement WeaponBow
     ItemLevel 5
     MinLevel 3

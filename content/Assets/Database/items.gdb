@@ -390,11 +390,12 @@ StarterWeaponBase {
     BaseValue 5
 }
 
+// A bow is drawn with both hands: the bow's attacks need it in the hand.
 Bow1-Crude {
     Base StarterWeaponBase
     TextureName "Textures/Icons/Items/Bow1-Crude.tga"
     Name "$$ItemBow1Crude$$"
-    ItemType Ranged
+    ItemType HandBoth
     ItemRequirement WeaponBow
     Speed 1.5
     MinDamageBase 2

@@ -78,7 +78,9 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
         EXPECT_EQ(slot->itemSlotType, p.slotType) << p.name;
     }
     auto* firstBag = gUISystem->findWidget("Inventory::Bag0");
-    EXPECT_EQ(firstBag->rightClickCommands, std::vector<std::string>{"toggleMenu bag0"});
+    // The bag place pushes and pops its window itself; a command of its own
+    // on the same click would undo that and leave the window open for good.
+    EXPECT_TRUE(firstBag->rightClickCommands.empty());
 
     // The bag windows: the carried bags and a container's.
     for (int32_t n = 0; n < 4; ++n) {

@@ -1,7 +1,7 @@
 // The menu key and the game's menu in the real window, on an X server of the
 // test's own, through xdotool alone: a new user, hero and world from the
-// main menu; in town the Pack, its first bag (a right click on its place
-// opens and closes it), Stats and Skills opened by their buttons and closed
+// main menu; in town Stats, Skills, the Pack and its first bag (a right
+// click on its place opens and closes it) opened by their buttons and closed
 // one at a time by Escape, the top one first; M
 // opens and closes the world map, Escape closes it too; with nothing left
 // open Escape brings up the game's menu, which pauses the game: Resume and
@@ -26,6 +26,7 @@
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
 #include "graphics/movie/MoviePlayer.h"
+#include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -57,6 +58,35 @@ Step keyThen(const char* name, const char* key, std::function<bool()> until) {
 bool widgetShown(const char* name) {
     UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
     return w && w->isVisible(true);
+}
+
+// The widget a pointer at the point finds: the first menu of the input
+// order that has one there.
+UIWidget* topWidgetAt(float x, float y) {
+    std::vector<UIMenu*> order;
+    gUISystem->buildMenuOrder(true, order);
+    for (UIMenu* menu : order)
+        if (UIWidget* w = menu->widgetAt(int32_t(x), int32_t(y), false)) return w;
+    return nullptr;
+}
+
+// A click on a point of the widget that nothing else covers, as a player
+// aims; false while no such point shows.
+bool clickUncovered(const std::string& name, int button = 1) {
+    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
+    if (!w || !w->isVisible(true)) return false;
+    const Vec2 p = w->getScreenPosition(false);
+    const Vec2 s = w->getScreenSize();
+    for (int32_t i = 0; i < 25; ++i) {
+        // From the middle outwards.
+        const int32_t k = (i + 12) % 25;
+        const float x = p.x + s.x * (0.1f + 0.2f * float(k % 5)), y = p.y + s.y * (0.1f + 0.2f * float(k / 5));
+        if (topWidgetAt(x, y) == w) {
+            clickAt(x, y, button);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool paused() { return gClientSystem && gClientSystem->isPaused(); }
@@ -161,18 +191,19 @@ TEST(GameMenuWindow, EscapeClosesPanelsThenTheMenuResumesSavesContinuesAndQuits)
 
         // ---- Panels: opened by their buttons, closed by Escape ----
         actThen(
-            "the Pack", [] { return clickWidget("Hud::InventoryButton"); }, [] { return shown("Inventory"); }),
+            "the Stats", [] { return clickUncovered("Hud::StatsButton"); }, [] { return shown("Stats"); }),
         actThen(
-            "its first bag", [] { return clickWidget("Inventory::Bag0", 3); }, [] { return shown("bag0"); }),
+            "the Skills", [] { return clickUncovered("Hud::SkillTreeButton"); }, [] { return shown("SkillTree"); }),
         actThen(
-            "a second right click closes it", [] { return clickWidget("Inventory::Bag0", 3); },
+            "the Pack", [] { return clickUncovered("Hud::InventoryButton"); }, [] { return shown("Inventory"); }),
+        actThen(
+            "its first bag", [] { return clickUncovered("Inventory::Bag0", 3); }, [] { return shown("bag0"); }),
+        actThen(
+            "a second right click closes it", [] { return clickUncovered("Inventory::Bag0", 3); },
             [] { return !shown("bag0"); }),
         actThen(
-            "a third opens it again", [] { return clickWidget("Inventory::Bag0", 3); }, [] { return shown("bag0"); }),
-        actThen(
-            "the Stats", [] { return clickWidget("Hud::StatsButton"); }, [] { return shown("Stats"); }),
-        actThen(
-            "the Skills", [] { return clickWidget("Hud::SkillTreeButton"); }, [] { return shown("SkillTree"); }),
+            "a third opens it again", [] { return clickUncovered("Inventory::Bag0", 3); },
+            [] { return shown("bag0"); }),
         escapeClosesOne("Escape closes the top panel"),
         escapeClosesOne("Escape closes the next"),
         escapeClosesOne("Escape closes the third"),

@@ -147,7 +147,9 @@ UISystem {
     MouseOtherRepeatTime 0.08
     RelationsCenter "320 240"
     RelationsRadius 160
-    SideStackStart "170 400"
+    // The bag windows are pushed over every panel: they stack up from the
+    // lower left corner, clear of the panels' Close buttons and the wares.
+    SideStackStart "4 480"
     SideStackSpace "6 4"
     SpaceBetweenTextLines 2
     RelationPicturePos "20 20"

@@ -68,7 +68,11 @@ void startCommand(const CommandArgs& args) {
         return;
     }
     const bool joinedOverNetwork = client->showMessages;
-    if (client->characterLoaded) {
+    if (joinedOverNetwork) {
+        // The game is the joined server's: a server of our own beside it
+        // would build its world into the one the join fills.
+        if (!client->characterLoaded && !verifyClass()) return;
+    } else if (client->characterLoaded) {
         server->start(networked, true, 0, 0, 0, 0, "", var("PlayerName"), 0);
     } else {
         const int32_t covenantLevel = int32_t(std::strtol(var("CovenantStartingLevel").c_str(), nullptr, 10));
@@ -80,7 +84,7 @@ void startCommand(const CommandArgs& args) {
         if (worldName.empty()) worldName = "World";
         const int32_t monsterLevel = stringToInt(var("MonsterStartingLevel"));
         if (!verifyClass()) return;
-        if (!joinedOverNetwork && !isAdventureAvailable(worldName)) return;
+        if (!isAdventureAvailable(worldName)) return;
         server->start(networked, false, covenantLevel, covenantDifficulty, worldDifficulty, numCovenants, worldName,
                       var("PlayerName"), monsterLevel);
     }

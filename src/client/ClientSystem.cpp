@@ -91,12 +91,26 @@ void ClientSystem::setupSocket(bool multi) {
         gNetworkSystem->forgetHeldPackets(socket);
         gNetworkSystem->closeSocket(socket);
     }
-    NetworkSocket::setAddress(socket.address, gNetworkSystem->portOf(NetVarPortClient), false, true);
     serverAddress = localServerAddress();
-    if (!socket.open(true)) {
+    // A second program on this machine finds the port taken by the first:
+    // it takes the next free one, passing over the ports this program's own
+    // server and master-server client use.
+    const int32_t wanted = gNetworkSystem->portOf(NetVarPortClient);
+    const int32_t ownServer = gNetworkSystem->portOf(NetVarPortServer);
+    const int32_t ownMaster = gNetworkSystem->portOf(NetVarPortMSClient);
+    int32_t port = wanted;
+    bool opened = false;
+    for (int32_t tried = 0; tried < kClientPortTries && port <= 65535; ++port) {
+        if (port != wanted && (port == ownServer || port == ownMaster)) continue;
+        ++tried;
+        NetworkSocket::setAddress(socket.address, port, false, true);
+        if ((opened = socket.open(true))) break;
+    }
+    if (!opened) {
         if (gPlatformSystem) gPlatformSystem->fatalError("Failed to setup networking socket!");
         return;
     }
+    if (port != wanted) printMessage("Client port %d is taken: the client uses port %d\n", wanted, port);
     gNetworkSystem->flushSocket(socket);
     socketSetUp = true;
 }
@@ -266,10 +280,10 @@ bool ClientSystem::isMessageAcceptable(int32_t type, const SocketAddress& sender
     const bool fromServerHost = sender.address == serverAddress.address && sender.family == serverAddress.family;
     if (type == Fragment) return fromServerHost;
     if (type != FindServerResponse && !fromServerHost) return false;
+    // The browser's answers fill the list in every state: a player looks for
+    // servers while joined to one, or while a join of an earlier pick waits.
+    if (type == FindServerResponse) return true;
     switch (state) {
-        case ClientState::Idle:
-            if (type == FindServerResponse) return true;
-            break;
         case ClientState::Joining:
             if (type == JoinResponse || type == JoinInvite) return true;
             break;
@@ -388,6 +402,13 @@ void ClientSystem::handleJoinResponse(const SocketAddress& sender, BitStream& me
     serverAddress = sender;
     hideMenu("WaitingForServer");
     hideMenu("MultInternet");
+    // A join from the network menus goes on to the hero who plays there: the
+    // user's heroes, or first the users while none is chosen; the hero menus
+    // then start the game as this server's client.
+    if (result == JoinResult::Ok && showMessages && !gameStarted && gUISystem && gUserVarSystem) {
+        if (UserVar* path = gUserVarSystem->getVar("MultiplayerUIPath", "0", true)) path->setText("1");
+        gUISystem->pushMenuByName(gUserVarSystem->textByName("UserName").empty() ? "Users" : "Characters");
+    }
     if (showMessages) showNetworkMessage("$$NetworkMessageJoinedServer$$");
     if (result == JoinResult::Ok) {
         clientId = id;

@@ -56,6 +56,8 @@ public:
     static constexpr float kSilenceAfterJoinSeconds = 90.0f;
     // The most shared handles a server may name.
     static constexpr int32_t kMaxSharedHandles = 65536;
+    // Ports tried from PortClient on before the socket counts as failed.
+    static constexpr int32_t kClientPortTries = 32;
 
     ClientSystem();
     ~ClientSystem();

@@ -65,7 +65,27 @@ bool grabWindow(unsigned long window, int& width, int& height, std::vector<uint8
     return grabbed;
 }
 
-PrivateDisplay::PrivateDisplay() {
+std::vector<unsigned long> otherWindows(unsigned long except) {
+    std::vector<unsigned long> found;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (children[i] != except && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+                found.push_back(children[i]);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+PrivateDisplay::PrivateDisplay(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -75,7 +95,7 @@ PrivateDisplay::PrivateDisplay() {
         dup2(quiet, 1);
         dup2(quiet, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(98);
     }

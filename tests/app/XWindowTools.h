@@ -19,7 +19,8 @@ bool grabWindow(unsigned long window, int& width, int& height, std::vector<uint8
 // is stopped again.
 class PrivateDisplay {
 public:
-    PrivateDisplay();
+    // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit PrivateDisplay(const char* screen = "1024x768x24");
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -32,6 +33,10 @@ private:
     std::string previous_;
     bool hadPrevious_ = false;
 };
+
+// The shown top-level windows on $DISPLAY other than except; empty when the
+// display cannot be opened.
+std::vector<unsigned long> otherWindows(unsigned long except);
 
 // True when a program of that name is on the PATH.
 bool programOnPath(const char* program);

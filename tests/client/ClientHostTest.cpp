@@ -55,21 +55,22 @@ TEST_F(ClientHost, AcceptanceTableByStateAndSender) {
     // One character per type 0..21 from the server's host (any port).
     const char* const fromServer[] = {
         "0010000000000000100100",  // Idle
-        "0000010000000000101100",  // Joining
-        "0000000000011001100100",  // Joined
-        "0000000100011101100100",  // ReadyToConnectSent
-        "0000000001111101100100",  // Connecting
-        "0001000000111101100100",  // ReadyToPlaySent
-        "0001000000111101100100",  // InGame
+        "0010010000000000101100",  // Joining
+        "0010000000011001100100",  // Joined
+        "0010000100011101100100",  // ReadyToConnectSent
+        "0010000001111101100100",  // Connecting
+        "0011000000111101100100",  // ReadyToPlaySent
+        "0011000000111101100100",  // InGame
     };
     for (int32_t state = 0; state <= 6; ++state) {
         client.state = ClientState(state);
         for (int32_t type = 0; type <= 21; ++type) {
             const bool expected = fromServer[state][type] == '1';
             EXPECT_EQ(client.isMessageAcceptable(type, otherPort), expected) << "state " << state << " type " << type;
-            // Pieces only from the server's host, whose message they join.
+            // Pieces only from the server's host, whose message they join;
+            // the browser's answers in every state.
             const bool fromAnyone =
-                type == NetMessage::NotLoggedIntoMasterServer || (type == NetMessage::FindServerResponse && state == 0);
+                type == NetMessage::NotLoggedIntoMasterServer || type == NetMessage::FindServerResponse;
             EXPECT_EQ(client.isMessageAcceptable(type, otherHost), fromAnyone) << "state " << state << " type " << type;
             EXPECT_TRUE(client.isMessageAcceptable(type, loop));
         }

@@ -225,12 +225,39 @@ TEST_F(ServerBrowser, HostileAnswersAreBoundedCleanedAndTimed) {
     frames(1, 0.01f);
     EXPECT_EQ(rows(), std::vector<std::string>{"InTime - 0 / 4 (?) $$NoPasswordRequiredShort$$"});
 
-    // Not while joining a server.
+    // Also while a join waits or a game runs: the list is the browser's own.
+    for (ClientState busy : {ClientState::Joining, ClientState::InGame}) {
+        gCommandSystem->executeLine("findLocalServers", false);
+        gClientSystem->state = busy;
+        servers[4]->sendRaw(answer("Busy", 0, -1));
+        frames(1, 0.01f);
+        EXPECT_EQ(rows(), std::vector<std::string>{"Busy - 0 / 4 (?) $$NoPasswordRequiredShort$$"}) << int(busy);
+    }
+}
+
+TEST_F(ServerBrowser, ATakenClientPortGivesTheNextFreeOneAndSaysSo) {
+    // A socket of another program holds the port the client asks for.
+    gNetworkSystem->localOnly = false;
+    ProtocolPeer holder;
+    const int32_t taken = holder.socket.address.hostPort();
+    set("PortClient", std::to_string(taken));
+    gClientSystem->socketSetUp = false;
+    gClientSystem->setupSocket(true);
+    ASSERT_TRUE(gClientSystem->socketSetUp);
+    const int32_t got = clientPort();
+    EXPECT_GT(got, taken);
+    EXPECT_LT(got, taken + ClientSystem::kClientPortTries + 2);
+    EXPECT_NE(got, gNetworkSystem->portOf(NetVarPortServer));
+    EXPECT_NE(
+        log().find("Client port " + std::to_string(taken) + " is taken: the client uses port " + std::to_string(got)),
+        std::string::npos)
+        << log();
+    // The port it took is the one it hears on.
+    holder.aimAt(got);
     gCommandSystem->executeLine("findLocalServers", false);
-    gClientSystem->state = ClientState::Joining;
-    servers[4]->sendRaw(answer("Busy", 0, -1));
+    holder.sendRaw(answer("Holder", 0, -1));
     frames(1, 0.01f);
-    EXPECT_TRUE(gClientSystem->serverList.empty());
+    EXPECT_EQ(rows(), std::vector<std::string>{"Holder - 0 / 4 (?) $$NoPasswordRequiredShort$$"}) << log();
 }
 
 TEST_F(ServerBrowser, FindServerGoesToEveryLanPortOfThisMachine) {

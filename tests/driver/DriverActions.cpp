@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "server/objects/ItemGround.h"
 #include "shared/EntityAnimation.h"
 #include "shared/InventoryBase.h"
+#include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"
 #include "worldgen/SpawnSystem.h"
@@ -47,6 +49,9 @@ struct DriverState {
     // The monsters @monsters placed: number and entity, as placed.
     std::vector<std::pair<int32_t, const Entity*>> placed;
     int32_t placedCount = 0;
+    // @menus: the shown menus, as last written to the log.
+    bool watchMenus = false;
+    std::string menusWritten;
 };
 DriverState state;
 
@@ -225,6 +230,28 @@ int32_t heroMirrors() {
                 ++heroes;
     return heroes;
 }
+// A monster among the mirrors was struck: the server's damage line about it.
+bool monsterStruck() {
+    if (gGameClient)
+        for (int32_t n = 0; n < GameClient::kEntitySlots; ++n)
+            if (const EntityClient* e = gGameClient->getEntity(n);
+                e && e->typeCode != EntityClient::kHeroTypeCode && state.seen[size_t(n)].damageLines > 0)
+                return true;
+    return false;
+}
+
+// The shown menus, the one that sees input first first.
+void writeShownMenus() {
+    std::vector<UIMenu*> order;
+    if (gUISystem) gUISystem->buildMenuOrder(true, order);
+    std::string line = "menus";
+    for (const UIMenu* menu : order)
+        if (menu->isShown()) line += " " + menu->name;
+    if (line == state.menusWritten) return;
+    state.menusWritten = line;
+    printMessage("%s\n", line.c_str());
+}
+
 bool heardMessage(const std::string& text) {
     if (gGameClient)
         for (const ClientMessage& m : gGameClient->messages)
@@ -264,7 +291,14 @@ void dump(const std::string& tag) {
                 // The local hero moves itself and tells the server where.
                 const bool own = e->isLocalPlayerMirror() && gClientSystem && gClientSystem->hero;
                 const WorldPosition& p = own ? gClientSystem->hero->position() : e->networkPosition;
-                printMessage("dump %s mirror %d %d %.2f %.2f %d\n", tag.c_str(), n, p.level, p.x, p.y, e->health());
+                // Drawn on the screen: its middle within the interface.
+                const ScreenRect r = gClientSystem ? gClientSystem->getEntityScreenRect(*e) : ScreenRect{};
+                const float x = (r.left + r.right) / 2.0f, y = (r.top + r.bottom) / 2.0f;
+                const bool drawn = r.right > r.left && r.bottom > r.top && x >= 0.0f && x < 640.0f && y >= 0.0f &&
+                                   y < 480.0f && gClientSystem->hero &&
+                                   p.level == gClientSystem->hero->position().level;
+                printMessage("dump %s mirror %d %d %.2f %.2f %d %d\n", tag.c_str(), n, p.level, p.x, p.y, e->health(),
+                             int(drawn));
             }
     const bool hosting = gServerHost && gServerHost->running;
     if (hosting && gGame && gGame->isStarted())
@@ -320,6 +354,11 @@ DriverAction runDriverAction(const std::string& line) {
         if (!localHero() || !nearestHostileInView(*localHero())) return DriverAction::Waiting;
     } else if (verb == "wait" && a == "players") {
         if (heroMirrors() < std::atoi(b.c_str())) return DriverAction::Waiting;
+    } else if (verb == "wait" && a == "hit") {
+        if (!monsterStruck()) return DriverAction::Waiting;
+    } else if (verb == "menus") {
+        state.watchMenus = true;
+        writeShownMenus();
     } else if (verb == "wait" && a == "message") {
         if (!heardMessage(line.substr(line.find("message") + 8))) return DriverAction::Waiting;
     } else if (verb == "dump") {
@@ -342,6 +381,7 @@ void beginDriverActions() {
 }
 
 void updateDriverActions() {
+    if (state.watchMenus) writeShownMenus();
     lookAtSwings();
     updateFight();
 }

@@ -17,6 +17,11 @@
 //                         mirrors (the local one counted)
 //   @wait message TEXT    holds the script until a message line holding
 //                         TEXT has come (a chat line, an announcement)
+//   @wait hit             holds the script until a monster among the
+//                         mirrors has been struck (a damage line about it)
+//   @menus                from now on writes the shown menus to the log
+//                         whenever they change: "menus NAME ...", the menu
+//                         that sees input first first
 //   @monsters N TYPE      on a host: keeps N living monsters of TYPE, placed
 //                         by these lines, around the local hero; the missing
 //                         are placed, the extra ones taken away
@@ -27,7 +32,9 @@
 //   @arm ITEM             on a host: every living hero with an empty weapon
 //                         hand takes a new ITEM into it
 //   @dump TAG             writes every mirror (and, on a host, every server
-//                         entity) to the log: "dump TAG mirror|server N X Y HEALTH";
+//                         entity) to the log: "dump TAG mirror|server N LEVEL
+//                         X Y HEALTH", a mirror's line ending in 1 when it is
+//                         drawn on the screen on the hero's level, else 0;
 //                         then every entity number struck or swinging since
 //                         the run began: "dump TAG seen N DAMAGE_LINES ATTACKS
 //                         hero|other|gone"

@@ -16,7 +16,8 @@ extern char** environ;
 
 class Joiner {
 public:
-    Joiner(const std::string& folder, const std::vector<std::string>& script, int frames) {
+    // With window, it opens the real window on $DISPLAY, past the intro.
+    Joiner(const std::string& folder, const std::vector<std::string>& script, int frames, bool window = false) {
         std::string lines;
         for (const std::string& line : script) lines += line + "\n";
         writeWholeFile(folder + "/script.txt", lines);
@@ -25,6 +26,7 @@ public:
                                          "--frames",       std::to_string(frames),
                                          "--script",       folder + "/script.txt",
                                          "--data-home",    home};
+        if (window) args.insert(args.end(), {"--window", "--skip-intro"});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

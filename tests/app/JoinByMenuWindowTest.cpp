@@ -314,6 +314,9 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(joiner.program->exitCode, 0) << beaLog;
     ASSERT_EQ(session.failed, "") << hostLog << beaLog;
+    for (const std::string* log : {&hostLog, &beaLog})
+        for (const char* bad : {"^c005", "^c001", "Dropped", "Unacceptable", "driver: "})
+            EXPECT_EQ(log->find(bad), std::string::npos) << bad << "\n" << *log;
 
     // Both asked for the default client port: the joiner, second, took the
     // next free one and said so.
@@ -322,7 +325,6 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
     // Found in the list over the loop-back, never by a broadcast.
     EXPECT_NE(hostLog.find("SR - FindServer"), std::string::npos) << hostLog;
     EXPECT_EQ(beaLog.find("255.255.255.255"), std::string::npos);
-    EXPECT_EQ(beaLog.find("Unacceptable"), std::string::npos) << beaLog;
 
     // Each screen drew the other's hero.
     EXPECT_TRUE(beaDrawnAtHost);

@@ -68,7 +68,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
                                                      {"content/Assets/Loc/English/codePageToUnicode.map", 2},
                                                      {"content/Assets/Loc/English/keyNames.loc", 3},
                                                      {"content/Assets/Loc/English/azerty.kbd", 4},
-                                                     {"content/Assets/Loc/Echo/echo.trn", 1}};
+                                                     {"tests/fixtures/loc/Assets/Loc/Echo/echo.trn", 1}};
     auto add = [&](uint8_t kind, const std::string& body) {
         std::vector<uint8_t> seed{kind};
         seed.insert(seed.end(), body.begin(), body.end());

@@ -1,6 +1,7 @@
 // The sample content's slot screens as they load: the quick-use bar merged
 // into the Hud, the inventory's places, the bag windows with their
-// templates and the vendor's wares, and a log without an unknown key.
+// templates, the vendor's wares and a quest-giving trader's menus, and a log
+// without an unknown key.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,14 +96,15 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
     }
     for (const char* name : {"BagTemplate8", "BagTemplate12"}) ASSERT_NE(gUISystem->findMenu(name), nullptr);
 
-    // The vendor: 22 wares and two places of things sold back.
+    // The vendor: 22 wares and two places of things sold, all the vendor's
+    // own, so that a right click buys from each.
     for (int32_t i = 0; i < 24; ++i) {
         const std::string name = i < 22 ? "Buy-sell::Ware" + text(i) : "Buy-sell::Repurchase" + text(i - 22);
         auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(name));
         ASSERT_NE(slot, nullptr) << name;
         EXPECT_EQ(slot->group, 15);
         EXPECT_EQ(slot->index, i);
-        EXPECT_EQ(slot->vendorSlot, i < 22);
+        EXPECT_TRUE(slot->vendorSlot) << name;
         EXPECT_EQ(slot->repurchaseSlot, i >= 22);
     }
     // The vendor who repairs offers the repair, which arms it.
@@ -119,6 +121,39 @@ TEST(SlotMenusContent, EveryScreenLoadsWithItsPlacesAndNoUnknownKey) {
         EXPECT_EQ(slot->index, i);
         EXPECT_EQ(slot->itemSlotType, int32_t(ItemSlotType::General));
         EXPECT_FALSE(slot->vendorSlot);
+    }
+    for (const char* trouble : {"Unknown", "Couldn't"})
+        EXPECT_EQ(env.log().find(trouble), std::string::npos) << trouble << "\n" << env.log();
+}
+// A trader who also gives quests opens a menu of its own: its Trade leaves
+// it for the wares, its Quest for the quest giver's menu, its Close shuts it.
+TEST(SlotMenusContent, AQuestGivingTradersMenusLeadToTheWares) {
+    SystemsEnvironment env(headlessUiSetup(fixturePath("../../content")));
+    gUISystem->initialize();
+    struct Row {
+        const char* button;
+        std::vector<std::string> commands;
+    };
+    const std::pair<const char*, std::vector<Row>> menus[] = {
+        {"VendorMenu", {{"Trade", {"popMenu VendorMenu", "pushMenu Buy-sell"}}, {"Close", {"popMenu VendorMenu"}}}},
+        {"VendorMenuWithQuests",
+         {{"Trade", {"popMenu VendorMenuWithQuests", "pushMenu Buy-sell"}},
+          {"Quest", {"popMenu VendorMenuWithQuests", "pushMenu GetQuest"}},
+          {"Close", {"popMenu VendorMenuWithQuests"}}}},
+    };
+    for (const auto& [menu, rows] : menus) {
+        ASSERT_NE(gUISystem->findMenu(menu), nullptr) << menu;
+        // Titled with the trader's name.
+        const UIWidget* title = gUISystem->findWidget(std::string(menu) + "::Title");
+        ASSERT_NE(title, nullptr) << menu;
+        ASSERT_EQ(title->textSources.size(), 1u) << menu;
+        EXPECT_EQ(title->textSources[0].source, UITextSource::SelectedName) << menu;
+        for (const Row& row : rows) {
+            const UIWidget* button = gUISystem->findWidget(std::string(menu) + "::" + row.button);
+            ASSERT_NE(button, nullptr) << menu << " " << row.button;
+            EXPECT_TRUE(button->canClick) << menu << " " << row.button;
+            EXPECT_EQ(button->clickCommands, row.commands) << menu << " " << row.button;
+        }
     }
     for (const char* trouble : {"Unknown", "Couldn't"})
         EXPECT_EQ(env.log().find(trouble), std::string::npos) << trouble << "\n" << env.log();

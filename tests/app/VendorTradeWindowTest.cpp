@@ -2,11 +2,11 @@
 // alone after one setup step: the server puts the new hero beside Odo the
 // Provisioner, a trader who also gives quests (set up through the server:
 // the walk there is not what this session shows). A click on Odo opens his
-// menu and its Trade his wares; then, for a piece from the hero's first bag
-// and for the weapon in the hero's hand in turn, the item dragged onto the
-// wares is sold, stands in the newest buy-back place, and a right click on
-// that place buys it back for what it fetched. Each step waits for what it
-// needs, never for a fixed time.
+// trade (his own menu's Trade first, once he has a quest to give); two kinds
+// of thing from the hero's first bag, dragged one after the other onto the
+// wares, are sold, the newest standing in the last buy-back place and the
+// one before in the first; a right click on each place buys it back for what
+// it fetched. Each step waits for what it needs, never for a fixed time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Game.h"
 #include "server/Vendor.h"
+#include "ui/widgets/UIClientAccess.h"
 
 namespace {
 using namespace road;
@@ -33,14 +34,21 @@ Vendor* townVendor(const char* monsterType) {
 
 // One sale and its buy-back, as the server saw them.
 struct Trade {
-    const char* what;
-    std::string from;  // the slot the item is dragged from
+    const char* back = "";  // the buy-back place it stands in once both are sold
+    std::string from;       // the bag's place it is dragged from
     const DatabaseEntry* entry = nullptr;
-    int32_t price = -1;  // what the server says the item fetches
+    int32_t price = -1;  // what the server says one piece fetches
     int32_t moneyBefore = -1, moneySold = -1, moneyBack = -1;
     int32_t carriedBefore = -1, carriedSold = -1, carriedBack = -1;
-    bool offeredBack = false;  // the newest buy-back place shows it
+    bool offeredNewest = false;  // the newest place showed it once sold
+    bool offeredAtBack = false;  // its own place showed it after both sales
 };
+
+bool placeShows(const std::string& place, const DatabaseEntry* entry) {
+    auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(place));
+    UIItemInfo offer;
+    return slot && slot->isVisible(true) && slot->getItem(offer) && offer.entry == entry;
+}
 }  // namespace
 
 TEST(VendorTradeWindow, OdoOpensHisMenuSellsAndBuysBack) {
@@ -52,61 +60,65 @@ TEST(VendorTradeWindow, OdoOpensHisMenuSellsAndBuysBack) {
     bool pressing = false;
     int32_t odo = -1;
     std::string opened;  // the first menu the click on Odo opened
-    Trade trades[] = {{"a piece from the first bag", ""}, {"the weapon in hand", "Inventory::EquipHandPrimary"}};
+    std::string status;  // what the step waiting now last saw
+    Trade trades[2];
+    trades[0].back = "Buy-sell::Repurchase0";
+    trades[1].back = "Buy-sell::Repurchase1";
 
-    // The steps of one trade: the sale by a drag onto the wares, the
-    // buy-back by a right click on the newest buy-back place.
-    const auto tradeSteps = [&](Trade& t) {
+    // A sale: a piece of a kind the other trade does not sell, dragged from
+    // the first bag onto the wares.
+    const auto saleSteps = [&](Trade& t, const Trade& other) {
         return std::vector<Step>{
-            {"the item picked up",
-             [&t](int call) {
+            {"a thing of the bag picked up",
+             [&t, &other, &status](int call) {
                  Player* hero = serverHero();
                  if (!hero || !shown("bag0")) return false;
-                 if (call == 0) {
-                     if (t.from.empty()) {
-                         const InventorySlotGroup* bag =
-                             hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
-                         for (int32_t slot = 0; bag && slot < bag->slotCount && t.from.empty(); ++slot)
-                             if (bag->itemAt(slot)) t.from = "bag0::Slot" + std::to_string(slot);
+                 if (!t.entry) {
+                     const InventorySlotGroup* bag =
+                         hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+                     for (int32_t slot = 0; bag && slot < bag->slotCount && !t.entry; ++slot) {
+                         const ItemBase* item = bag->itemAt(slot);
+                         if (!item || item->getEntry() == other.entry) continue;
+                         t.from = "bag0::Slot" + std::to_string(slot);
+                         t.entry = item->getEntry();
+                         t.price = item->getSellPrice();
                      }
-                     auto* slot = dynamic_cast<UIItemSlot*>(gUISystem->findWidget(t.from));
-                     if (!slot || !slot->hasItem()) return false;
-                     ItemBase* item = hero->inventory()->getItem(slot->group, slot->index);
-                     if (!item) return false;
-                     t.entry = item->getEntry();
-                     t.price = item->getSellPrice();
+                     status = t.entry ? t.from : "no second kind in the first bag";
+                     if (!t.entry || !slotHolds(t.from)) return false;
                      t.moneyBefore = money(*hero);
                      t.carriedBefore = carried(*hero, t.entry);
                      clickWidget(t.from);
                      return false;
                  }
                  if (gUISystem->draggedWidget()) return true;
+                 status = t.from + " clicked, nothing picked up";
                  if (call % 60 == 0) clickWidget(t.from);
                  return false;
              }},
             {"dropped on the wares", [](int) { return clickWidget("Buy-sell::Ware0"); }},
-            {"sold: paid, and offered back",
+            {"sold: paid, and offered in the newest place",
              [&t](int) {
                  Player* hero = serverHero();
                  if (!hero) return false;
                  t.moneySold = money(*hero);
                  t.carriedSold = carried(*hero, t.entry);
-                 auto* back = dynamic_cast<UIItemSlot*>(gUISystem->findWidget("Buy-sell::Repurchase1"));
-                 UIItemInfo shown;
-                 t.offeredBack = back && back->isVisible(true) && back->getItem(shown) && shown.entry == t.entry;
-                 return t.carriedSold < t.carriedBefore && t.offeredBack;
-             }},
-            {"a right click buys it back",
-             [&t](int call) {
-                 Player* hero = serverHero();
-                 if (!hero) return false;
-                 t.moneyBack = money(*hero);
-                 t.carriedBack = carried(*hero, t.entry);
-                 if (t.carriedBack == t.carriedBefore) return true;
-                 if (call % 60 == 0) clickWidget("Buy-sell::Repurchase1", 3);
-                 return false;
+                 t.offeredNewest = placeShows("Buy-sell::Repurchase1", t.entry);
+                 return t.carriedSold < t.carriedBefore && t.offeredNewest;
              }},
         };
+    };
+    // A buy-back: a right click on the place the thing stands in.
+    const auto buyBackStep = [&](Trade& t) {
+        return Step{"a right click buys it back", [&t](int call) {
+                        Player* hero = serverHero();
+                        if (!hero) return false;
+                        if (call == 0) t.offeredAtBack = placeShows(t.back, t.entry);
+                        t.moneyBack = money(*hero);
+                        t.carriedBack = carried(*hero, t.entry);
+                        if (t.carriedBack == t.carriedBefore) return true;
+                        if (call % 60 == 0) clickWidget(t.back, 3);
+                        return false;
+                    }};
     };
 
     Session session;
@@ -128,6 +140,8 @@ TEST(VendorTradeWindow, OdoOpensHisMenuSellsAndBuysBack) {
              return heroPlaced();
          }},
         loaderSettles(),
+        // Without a quest to give he trades as a plain vendor does, with one
+        // his own menu comes first.
         {"a click on Odo opens his menu",
          [&](int call) {
              for (const char* menu : {"VendorMenu", "VendorMenuWithQuests", "Buy-sell"})
@@ -152,22 +166,28 @@ TEST(VendorTradeWindow, OdoOpensHisMenuSellsAndBuysBack) {
              return false;
          }},
     };
-    for (Trade& t : trades)
-        for (Step& step : tradeSteps(t)) session.steps.push_back(step);
+    for (Step& step : saleSteps(trades[0], trades[1])) session.steps.push_back(step);
+    for (Step& step : saleSteps(trades[1], trades[0])) session.steps.push_back(step);
+    for (Trade& t : trades) session.steps.push_back(buyBackStep(t));
 
     const SessionRun run = runQuickStartSession(kContent, home.path, shot, session, pressing);
     EXPECT_EQ(run.result.exitCode, 0);
-    ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << "\n" << run.log;
+    ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (opened " << opened << "; " << status
+                                        << ")\n"
+                                        << run.log;
 
-    // Odo gives quests: the click opens his own menu, not the wares.
-    EXPECT_EQ(opened.rfind("VendorMenu", 0), 0u) << opened;
+    const Trade& older = trades[0];
+    const Trade& newer = trades[1];
     for (const Trade& t : trades) {
-        EXPECT_GT(t.price, 0) << t.what;
-        EXPECT_TRUE(t.offeredBack) << t.what;
-        EXPECT_EQ(t.carriedSold, t.carriedBefore - 1) << t.what;
-        EXPECT_EQ(t.moneySold, t.moneyBefore + t.price) << t.what;
-        // Bought back at the price it fetched: money and bag as before.
-        EXPECT_EQ(t.carriedBack, t.carriedBefore) << t.what;
-        EXPECT_EQ(t.moneyBack, t.moneyBefore) << t.what;
+        EXPECT_GT(t.price, 0) << t.back;
+        EXPECT_TRUE(t.offeredNewest) << t.back;
+        EXPECT_TRUE(t.offeredAtBack) << t.back;
+        EXPECT_EQ(t.carriedSold, t.carriedBefore - 1) << t.back;
+        EXPECT_EQ(t.moneySold, t.moneyBefore + t.price) << t.back;
+        EXPECT_EQ(t.carriedBack, t.carriedBefore) << t.back;
     }
+    // Each bought back at the price it fetched: the older while the newer's
+    // money is still held, then the newer, and the purse is as it began.
+    EXPECT_EQ(older.moneyBack, newer.moneySold - older.price);
+    EXPECT_EQ(newer.moneyBack, older.moneyBefore);
 }

@@ -190,7 +190,9 @@ TEST(FrontEndWindow, DefaultsChoicesAndEmptyListsShowFromTheStart) {
     for (const auto& row : kBoxes) {
         const std::string& shows = boxes[row.box];
         EXPECT_FALSE(shows.empty()) << row.box;
-        if (!row.shows.empty()) EXPECT_EQ(shows, row.shows) << row.box;
+        if (!row.shows.empty()) {
+            EXPECT_EQ(shows, row.shows) << row.box;
+        }
     }
 
     // The players' languages: the test language stays out of the list.

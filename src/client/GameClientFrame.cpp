@@ -20,6 +20,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/Listener.h"
+#include "engine/data/LocalizationTokens.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/DiplomacyTexts.h"
 #include "gamedata/GameData.h"
@@ -281,10 +282,13 @@ void GameClient::announceLeaders() {
     if (!playerCovenant_ || !leaderCooldown.ready()) return;
     const int32_t influence = influenceRanking.empty() ? -1 : influenceRanking.front().first;
     const int32_t power = powerRanking.empty() ? -1 : powerRanking.front().first;
+    // A rival goes by its definition's entry name, which the language
+    // translates; a name of the player's own that no key matches stays as
+    // typed.
     const auto nameOf = [this](int32_t c) {
         const CovenantClient* covenant =
             c >= 0 && c < covenantCount() ? covenants_[size_t(c)].get() : playerCovenant_.get();
-        return covenant ? covenant->name : std::string();
+        return covenant && !covenant->name.empty() ? makeLocToken(covenant->name) : std::string();
     };
     if (influence != influenceLeader && influence != -1 && influenceLeader != -1)
         addMessage("$$LeadingCovenantInInfluenceIsNow$$ " + nameOf(influence), 3, false, true);

@@ -20,6 +20,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/InputSystem.h"
+#include "graphics/OverlayPlaces.h"
 #include "graphics/lighting/LightingSystem.h"
 #include "graphics/textures/TargaFile.h"
 
@@ -272,7 +273,7 @@ void GraphicsSystem::drawDataRate() {
     if (!bps.boolValue() || !gNetworkSystem) return;
     const float white[3] = {1.0f, 1.0f, 1.0f};
     drawText(formatString("%.1f/%.1f Bps", double(gNetworkSystem->serverRate), double(gNetworkSystem->clientRate)),
-             fonts_[1], 10.0f, 20.0f, white, false, 1.0f);
+             fonts_[kOverlayFontClass], kDataRateTextAt.x, kDataRateTextAt.y, white, false, 1.0f);
 }
 
 void GraphicsSystem::drawFrameRate() {
@@ -296,7 +297,8 @@ void GraphicsSystem::drawFrameRate() {
     if (milliseconds <= 0.0f) return;
     const float shown = interval > 0.0f ? measuredFps : 1000.0f / milliseconds;
     const float white[3] = {1.0f, 1.0f, 1.0f};
-    drawText(formatString("%.1f fps", double(shown)), fonts_[1], 10.0f, 10.0f, white, false, 1.0f);
+    drawText(formatString("%.1f fps", double(shown)), fonts_[kOverlayFontClass], kFrameRateTextAt.x, kFrameRateTextAt.y,
+             white, false, 1.0f);
 }
 
 // ---- Screenshots ----

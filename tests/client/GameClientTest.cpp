@@ -371,7 +371,7 @@ TEST_F(GameClientTest, LeaderChangesAnnounceOnlyBetweenTwoCovenants) {
     EXPECT_TRUE(game.messages.empty());
     game.update(30.0f);
     ASSERT_EQ(game.messages.size(), 1u);
-    EXPECT_EQ(game.messages[0].text, "$$LeadingCovenantInInfluenceIsNow$$ Alder");
+    EXPECT_EQ(game.messages[0].text, "$$LeadingCovenantInInfluenceIsNow$$ $$Alder$$");
     game.reset();
     game.messages.clear();
     game.update(31.0f);  // to none: nothing

@@ -24,7 +24,9 @@ protected:
     Player* join(const char* name, int32_t column) {
         Player* hero = world_.addHero(HeroTiles::at(column, 3));
         hero->setName(name);
-        world_.server().connections.back().setName(name);
+        // The connection goes by the user's profile name; the notices name
+        // the hero.
+        world_.server().connections.back().setName(std::string("User") + name);
         gGame->onPlayerJoined(hero);
         return hero;
     }

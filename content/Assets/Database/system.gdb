@@ -119,7 +119,9 @@ UISystem {
     RelationChangeTextPosition "320 170"
     EventsTextPosition "12 300"
     FullUseSlotsOffset "0 -40"
-    HelpTopicBasePosition "600 300"
+    // Help-topic buttons: one row centred in the free band right of the
+    // hero's texts, under the selected entity's frame; a dozen fit.
+    HelpTopicBasePosition "404 84"
     HelpTopicButtonOffset 36
     HelpTopicButtonSize 32
     MiniMapMaskPosition "4 348"

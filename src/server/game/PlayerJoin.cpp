@@ -25,6 +25,12 @@ std::string connectionName(const Player* player) {
     return connection ? connection->name() : std::string();
 }
 
+// The others know the hero, not the user behind it: the connection goes by
+// the user's profile name.
+std::string announcedName(const Player* player) {
+    return player->name().empty() ? connectionName(player) : player->name();
+}
+
 bool knowsGate(const Player* player, int32_t level, int32_t difficulty) {
     const AreaFlagEntry* entry = player->activatedGates().findByLevel(level, difficulty);
     return entry && entry->flag;
@@ -43,8 +49,8 @@ void Game::onPlayerJoined(Player* player) {
     roster_->giveSharedKeysToJoiner(player);
     continueBeginningQuests(player);
     if (gServerSystem && gServerSystem->servesRemoteClients())
-        gServerSystem->broadcastText(buildMessageLine(
-            kNoticeKind, makeLocToken("PlayerJoinedGame", "%s", connectionName(player).c_str()), true));
+        gServerSystem->broadcastText(
+            buildMessageLine(kNoticeKind, makeLocToken("PlayerJoinedGame", "%s", announcedName(player).c_str()), true));
     player->setFlag(PlayerFlag::TownTeleportCharge, findTeleportStoneRecord(player).available);
 }
 
@@ -65,7 +71,7 @@ void Game::onPlayerLeft(Player* player) {
     player->removeGatePair(true);
     if (!gServerSystem) return;
     gServerSystem->broadcastText(
-        buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", connectionName(player).c_str()), true));
+        buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", announcedName(player).c_str()), true));
 }
 
 void Game::shareProgressWithNewPlayer(Player* player) {

@@ -99,8 +99,10 @@ AreaBase {
     DesiredChanceMult 1
     DaySunColor White
     DaySunIntensity 1.0
-    NightSunColor "0.35 0.4 0.65"
-    NightSunIntensity 0.6
+    // Moonlight: half of the day's light, so that the ground and whatever
+    // walks on it stay in sight at night.
+    NightSunColor "0.45 0.5 0.75"
+    NightSunIntensity 0.9
     ColorVariation "0.04 0.04 0.04"
     ColorIntensityVariation 0.1
     ColorTransitionTime 4
@@ -240,8 +242,10 @@ AreaBarrows {
     TrapSpawn TrapTripwire
     ObjectSpawn ObjectBoneHeap
     DungeonChance 0.5
+    // Pale light of its own, the same by day and night: the barrows'
+    // folk must be seen before they strike.
     DaySunColor "0.55 0.55 0.65"
-    DaySunIntensity 0.8
+    DaySunIntensity 1.0
     DayAndNightSameColor 1
     WeatherIntensityMult 0
     MusicName Music/barrows.ogg
@@ -280,8 +284,10 @@ AreaKiln {
     TrapSpawn TrapEmberVent
     ObjectSpawn ObjectEmberBrazier
     UniqueMonstersAllowed 1
+    // The kilns' glow, the same by day and night; dark hounds on dark
+    // brick are seen by it.
     DaySunColor "1.0 0.6 0.4"
-    DaySunIntensity 0.7
+    DaySunIntensity 1.0
     DayAndNightSameColor 1
     WeatherIntensityMult 0
     MusicName Music/kiln.ogg

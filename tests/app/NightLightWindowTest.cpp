@@ -34,15 +34,15 @@
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 
-// The mean of r + g + b over the world's part of the window: everything
-// above the interface's bar at the bottom.
+// The mean of r + g + b over the world's part of the window: its upper
+// three fifths, above the interface's bar and its blinking help buttons.
 bool frameBrightness(double& out) {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     if (!grabWindow(xWindowOf(gGraphicsSystem->windowHandle()), width, height, rgb) || width < 800 || height < 600)
         return false;
     double sum = 0.0;
-    const int rows = height * 3 / 4;
+    const int rows = height * 3 / 5;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];

@@ -137,16 +137,15 @@ void ProtocolPeer::sendConnect(const std::string& name, const std::string& class
     send(m);
 }
 
-void ProtocolPeer::sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands,
-                                  const ClientUpdate& update) {
+void ProtocolPeer::sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::ClientData);
     writeSequenceHead(m, SequenceHead{acknowledged, sequence});
-    // Every field sent, so that whatever the server holds as its baseline
-    // the record reads the same.
+    // A hero with no place yet: every field sent, so that whatever the
+    // server holds as its baseline the record reads the same.
     m.beginRecordWithStamps(nullptr, false);
-    writeClientUpdate(m, update);
+    writeClientUpdate(m, ClientUpdate{});
     m.stopRecording();
     m.record()->write(true);
     writeTextCommandBlock(m, commands);

@@ -43,10 +43,3 @@ bool Player::takeReportedPosition(const WorldPosition& where, const WorldPositio
     storeOrigin(origin);
     return true;
 }
-
-void Player::resendPosition() {
-    const WorldPosition& now = position();
-    sendTextToClient(warpLine(now));
-    warpPosition_ = WorldPosition{now.level, now.x, now.y, true};
-    awaitingWarpConfirm_ = true;
-}

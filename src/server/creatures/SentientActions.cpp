@@ -106,14 +106,10 @@ void Sentient::onAttackEvent(Event* event) {
 void Sentient::requestUseEntity(int32_t entityNumber) {
     if (!gGame || entityNumber < 0 || entityNumber >= Game::kEntitySlots) return;
     Entity* target = gGame->getEntity(entityNumber);
-    if (!isWithinUseReach(target)) return;
-    target->use(this);
-}
-
-bool Sentient::isWithinUseReach(const Entity* target) const {
-    if (!target || target->position().level != position().level) return false;
+    if (!target || target->position().level != position().level) return;
     const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
-    return distanceTo(target, true) <= reach;
+    if (distanceTo(target, true) > reach) return;
+    target->use(this);
 }
 
 // ---- The skill timer ----

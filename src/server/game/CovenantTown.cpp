@@ -42,8 +42,7 @@ bool isUsable(const ItemBase* item) { return item->maxDurability <= 0 || item->d
 // ---- Members ----
 int32_t Covenant::addMember(Actor* actor) {
     auto free = std::find(members.begin(), members.end(), nullptr);
-    // A member joins once: its bonuses would count twice.
-    if (!actor || free == members.end() || findMember(actor)) return -1;
+    if (!actor || free == members.end()) return -1;
     auto* record = new Recruit();
     record->covenantIndex = index;
     record->bind(actor, false);

@@ -208,7 +208,9 @@ def ended_early(c):
         return f"never saw all {clients + 1} heroes come in"
     if "dump over end" not in log:
         return "never heard that the fight was over"
-    if re.search(r"^C[SR] - Disconnect", log, re.M):
+    # A client says goodbye when it quits at the end: only a Disconnect
+    # before its own quit means the link was lost.
+    if re.search(r"^C[SR] - Disconnect", log.split("\nquit\n")[0], re.M):
         return "lost its link to the host"
     ran = re.search(r"frames run: (\d+)", open(f"{work}/client{c}.out", errors="replace").read())
     budget = int(open(f"{work}/client{c}.frames").read())

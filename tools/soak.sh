@@ -166,7 +166,8 @@ work, clients, duration = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 def dumps(path, kind):
     out = {}
     for line in open(path, errors="replace"):
-        m = re.match(r"dump (\S+) (mirror|server) (\d+) (-?\d+) (\S+) (\S+) (-?\d+)$", line.strip())
+        # A mirror's line may end with whether it is drawn on screen.
+        m = re.match(r"dump (\S+) (mirror|server) (\d+) (-?\d+) (\S+) (\S+) (-?\d+)(?: -?\d+)?$", line.strip())
         if m and m.group(2) == kind:
             out.setdefault(m.group(1), {})[int(m.group(3))] = (int(m.group(4)), float(m.group(5)), float(m.group(6)), int(m.group(7)))
     return out

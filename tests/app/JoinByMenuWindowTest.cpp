@@ -66,6 +66,11 @@ struct JoinerWindow {
 
     void read() { log = program ? program->log() : std::string(); }
     bool logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+    // Its console is open, as its log last said.
+    bool consoleOpen() const {
+        const std::vector<std::string> all = linesAfter(log, "console ");
+        return !all.empty() && all.back() == "open";
+    }
     // The menu among those it showed last.
     bool shows(const std::string& menu) const {
         const std::vector<std::string> all = linesAfter(log, "menus");
@@ -236,11 +241,27 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
              if (call == 0) say(window(), "chat \"Hello from Ann\"");
              return heard("Hello from Ann");
          }},
-        {"Bea hears and answers",
+        // The joiner is a program of its own, slower than this one under
+        // load: its console opens on its frame after the key, so the line is
+        // typed only once its log says the console is open.
+        {"Bea hears and opens her console",
          [&](int call) {
              joiner.read();
              if (!joiner.logged("dump heard end")) return false;
-             if (call == 0 || act(call, 400)) say(joiner.window, "chat \"Hello from Bea\"");
+             if (joiner.consoleOpen()) return true;
+             if (act(call, 400)) {
+                 gPending.push_back("windowfocus " + std::to_string(joiner.window));
+                 gPending.push_back("key grave");
+             }
+             return false;
+         }},
+        {"Bea answers",
+         [&](int call) {
+             if (call == 0) {
+                 typeText("chat \"Hello from Bea\"");
+                 gPending.push_back("key Return");
+                 gPending.push_back("key grave");
+             }
              return heard("Hello from Bea");
          }},
         {"a monster between them",

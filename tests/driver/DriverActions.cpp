@@ -12,6 +12,7 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/console/DebugSystem.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Print.h"
 #include "engine/data/Database.h"
@@ -52,6 +53,10 @@ struct DriverState {
     // @menus: the shown menus, as last written to the log.
     bool watchMenus = false;
     std::string menusWritten;
+    // With @menus, whether the console is open, as last written to the log:
+    // the console opens on the frame after its key, and what is typed before
+    // goes to the game.
+    bool consoleWritten = false;
 };
 DriverState state;
 
@@ -247,9 +252,14 @@ void writeShownMenus() {
     std::string line = "menus";
     for (const UIMenu* menu : order)
         if (menu->isShown()) line += " " + menu->name;
-    if (line == state.menusWritten) return;
-    state.menusWritten = line;
-    printMessage("%s\n", line.c_str());
+    if (line != state.menusWritten) {
+        state.menusWritten = line;
+        printMessage("%s\n", line.c_str());
+    }
+    const bool consoleOpen = gDebugSystem && gDebugSystem->isOpen();
+    if (consoleOpen == state.consoleWritten) return;
+    state.consoleWritten = consoleOpen;
+    printMessage("console %s\n", consoleOpen ? "open" : "closed");
 }
 
 bool heardMessage(const std::string& text) {

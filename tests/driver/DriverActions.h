@@ -21,7 +21,9 @@
 //                         mirrors has been struck (a damage line about it)
 //   @menus                from now on writes the shown menus to the log
 //                         whenever they change: "menus NAME ...", the menu
-//                         that sees input first first
+//                         that sees input first first; and "console open"
+//                         or "console closed" when the console opens or
+//                         closes
 //   @monsters N TYPE      on a host: keeps N living monsters of TYPE, placed
 //                         by these lines, around the local hero; the missing
 //                         are placed, the extra ones taken away

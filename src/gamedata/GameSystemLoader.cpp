@@ -1,6 +1,7 @@
 // Reading the "GameSystem" entry into the registry's constants.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -175,6 +176,57 @@ void readFamilies(const EntryReader& r, GameSystemConstants& constants) {
 }
 }  // namespace
 
+namespace {
+// A value of the data outside what its use can mean is brought to the
+// nearest end, and the log says so.
+void boundInt(const EntryReader& r, const char* key, int32_t& value, int32_t low, int32_t high, const char* why) {
+    if (!r.has(key) || (value >= low && value <= high)) return;
+    const int32_t bounded = std::clamp(value, low, high);
+    printWarning("GameSystem %s %d is outside %d to %d (%s); %d is used\n", key, value, low, high, why, bounded);
+    value = bounded;
+}
+
+void boundFloat(const EntryReader& r, const char* key, float& value, float low, float high, const char* why) {
+    if (!r.has(key) || (value >= low && value <= high)) return;
+    const float bounded = std::isnan(value) ? low : std::clamp(value, low, high);
+    printWarning("GameSystem %s %g is outside %g to %g (%s); %g is used\n", key, double(value), double(low),
+                 double(high), why, double(bounded));
+    value = bounded;
+}
+
+void finiteOrZero(const std::string& key, float& value) {
+    if (std::isfinite(value)) return;
+    printWarning("GameSystem %s %g is not a finite number; 0 is used\n", key.c_str(), double(value));
+    value = 0.0f;
+}
+
+// A slot count past what an inventory record holds could not be saved.
+constexpr int32_t kMaxGroupSlots = 1024;
+// Levels are laid out whole in memory: 1024 x 1024 tiles is the most a level
+// of the cells a tile holds can take.
+constexpr int32_t kMaxLevelTiles = 1024;
+constexpr int32_t kMaxGridCellsPerTile = 16;
+constexpr int32_t kMaxLevels = 10000;
+
+void boundSizes(const EntryReader& r, GameSystemConstants& c) {
+    for (const KeyRow<GameSystemConstants>& row : kPlainKeys)
+        if (row.kind == KeyKind::Float) finiteOrZero(row.key, c.*(row.asFloat));
+    for (const FamilyRow& row : kFamilies)
+        if (row.kind == KeyKind::Float)
+            for (int32_t i = 0; i < row.count; ++i)
+                finiteOrZero(familyKey(row.prefix, row.names, i, row.suffix), row.floats(c)[i]);
+    boundInt(r, "MaxLevel", c.maxLevel, 1, kMaxLevels, "a hero starts at level 1");
+    boundInt(r, "MaxReputationLevel", c.maxReputationLevel, 0, kMaxLevels, "a level table");
+    boundInt(r, "InventorySize", c.inventorySize, 0, kMaxGroupSlots, "the slots of a saved group");
+    boundInt(r, "BookshelfSize", c.bookshelfSize, 0, kMaxGroupSlots, "the slots of a saved group");
+    const std::pair<const char*, float*> hours[] = {{"SunriseStart", &c.sunriseStart},
+                                                    {"SunriseEnd", &c.sunriseEnd},
+                                                    {"SunsetStart", &c.sunsetStart},
+                                                    {"SunsetEnd", &c.sunsetEnd}};
+    for (const auto& [key, value] : hours) boundFloat(r, key, *value, 0.0f, 24.0f, "an hour of the day");
+}
+}  // namespace
+
 // Main holds the four bag holders, then the powerup and key ranges and the
 // temporary slot; a layout that breaks this is kept but reported.
 static void checkInventoryLayout(const GameSystemConstants& c) {
@@ -217,6 +269,7 @@ void GameData::loadGameSystem() {
     GameSystemConstants& constants = *this;
     readKeys(reader, constants, kPlainKeys);
     readFamilies(reader, constants);
+    boundSizes(reader, constants);
 
     checkInventoryLayout(constants);
 
@@ -252,9 +305,15 @@ void GameData::loadGameSystem() {
 
     // Tiles and grid, then the level geometry, then the start tile in it.
     tileSize = entry->getFloat("TileSize");
+    boundFloat(reader, "TileSize", tileSize, 1.0f, 4096.0f, "a tile's width in world units");
     tileWidth = tileSize;
     tileHeight = tileSize;
-    const float gridSize = entry->getFloat("GridSize");
+    float gridSize = entry->getFloat("GridSize");
+    // A finer grid than 16 cells a tile would make the level's cell grids
+    // too large to hold.
+    if (tileSize > 0.0f)
+        boundFloat(reader, "GridSize", gridSize, tileSize / float(kMaxGridCellsPerTile),
+                   tileSize * float(kMaxGridCellsPerTile), "a tile holds at most 16 grid cells");
     gridWidth = gridSize;
     gridHeight = gridSize;
     // A grid size of 0 would make every grid computation divide by zero;
@@ -263,6 +322,7 @@ void GameData::loadGameSystem() {
     halfGridWidth = gridSize * 0.5f;
     halfGridHeight = gridSize * 0.5f;
     gridOffsetX = entry->getFloat("GridOffset");
+    finiteOrZero("GridOffset", gridOffsetX);
     gridOffsetY = gridOffsetX;
     computeLevelGeometry(entry);
 
@@ -308,6 +368,13 @@ void GameData::computeLevelGeometry(const DatabaseEntry* entry) {
     levelTileHeight = entry ? entry->getInt("LevelTileHeight") : 0;
     blockTileWidth = entry ? entry->getInt("BlockTileWidth") : 0;
     blockTileHeight = entry ? entry->getInt("BlockTileHeight") : 0;
+    if (entry) {
+        const EntryReader r(entry);
+        boundInt(r, "LevelTileWidth", levelTileWidth, 1, kMaxLevelTiles, "a level's tiles are held in memory");
+        boundInt(r, "LevelTileHeight", levelTileHeight, 1, kMaxLevelTiles, "a level's tiles are held in memory");
+        boundInt(r, "BlockTileWidth", blockTileWidth, 1, std::max(levelTileWidth, 1), "a block lies in a level");
+        boundInt(r, "BlockTileHeight", blockTileHeight, 1, std::max(levelTileHeight, 1), "a block lies in a level");
+    }
     // A block size of 0 leaves 0 blocks rather than dividing by zero.
     blocksAcross = blockTileWidth != 0 ? levelTileWidth / blockTileWidth : 0;
     blocksDown = blockTileHeight != 0 ? levelTileHeight / blockTileHeight : 0;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
@@ -338,6 +339,10 @@ void ItemEntryValues::read(const DatabaseEntry* entry) {
             enumName(family, indexAmong(kMagicRequirementNames, MagicRequirement::Count, family), false, 0));
     r.getEntryList("MagicModifier", true, ownModifiers);
     readKeys(r, keys, kStackAndTimer);
+    if (keys.maxStack < 0) {
+        printWarning("%s: MaxStack %d holds no item; the item does not stack\n", entry->name.c_str(), keys.maxStack);
+        keys.maxStack = 1;
+    }
     const std::string timerName = r.getString("ItemTimer");
     itemTimer = enumName(timerName, indexAmong(gItemTimerTable.names, timerName), true, ItemTimer::None);
     for (int32_t kind = 0; kind < AttackSoundType::Count; ++kind)

@@ -124,6 +124,7 @@ bool Level::cellBit(int32_t cx, int32_t cy, bool sight) {
     LevelLayout& made = *layout;
     const LevelGeometry& g = made.geometry;
     if (cx < 0 || cy < 0 || cx >= g.levelCellWidth || cy >= g.levelCellHeight) return true;
+    if (g.blockCellWidth <= 0 || g.blockCellHeight <= 0) return true;
     const int32_t column = cx / g.blockCellWidth, row = cy / g.blockCellHeight;
     if (column >= made.usedColumns || row >= made.usedRows) return true;
     const int32_t slot = column + row * g.blocksPerRow;

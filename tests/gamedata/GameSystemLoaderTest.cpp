@@ -228,3 +228,49 @@ TEST(GameSystemLoader, SampleInventoryLayoutIsQuiet) {
     EXPECT_EQ(gGameData->inventoryTempSlot, 13);
     EXPECT_EQ(sample.log().find("Inventory"), std::string::npos) << sample.log();
 }
+
+// Each size, hour and number of the data outside what its use can mean is
+// brought into range, and the log says what is used.
+TEST(GameSystemLoader, ValuesOutsideTheirUseAreBoundedAndSaid) {
+    struct Case {
+        const char* keys;
+        float GameData::*asFloat;
+        int32_t GameData::*asInt;
+        double expected;
+        const char* said;  // empty: nothing is said
+    };
+    const std::vector<Case> cases = {
+        {"InventorySize 2147483647", nullptr, &GameData::inventorySize, 1024,
+         "GameSystem InventorySize 2147483647 is outside 0 to 1024"},
+        {"BookshelfSize 1000000000", nullptr, &GameData::bookshelfSize, 1024,
+         "GameSystem BookshelfSize 1000000000 is outside 0 to 1024"},
+        {"BookshelfSize -4", nullptr, &GameData::bookshelfSize, 0, "BookshelfSize -4 is outside 0 to 1024"},
+        {"MaxLevel 0", nullptr, &GameData::maxLevel, 1, "GameSystem MaxLevel 0 is outside 1 to 10000"},
+        {"MaxLevel 30", nullptr, &GameData::maxLevel, 30, ""},
+        {"TileSize 64\nLevelTileWidth 100000", nullptr, &GameData::levelTileWidth, 1024,
+         "LevelTileWidth 100000 is outside 1 to 1024"},
+        {"TileSize 64\nLevelTileWidth 48\nBlockTileWidth 0", nullptr, &GameData::blockTileWidth, 1,
+         "BlockTileWidth 0 is outside 1 to 48"},
+        {"TileSize 64\nLevelTileHeight 48\nBlockTileHeight 49", nullptr, &GameData::blockTileHeight, 48,
+         "BlockTileHeight 49 is outside 1 to 48"},
+        {"TileSize 64\nGridSize 1e-7", &GameData::gridWidth, nullptr, 4, "GridSize 1e-07 is outside 4 to 1024"},
+        {"TileSize 64\nGridSize 32", &GameData::gridWidth, nullptr, 32, ""},
+        {"TileSize nan", &GameData::tileSize, nullptr, 1, "TileSize nan is outside 1 to 4096"},
+        {"SunsetEnd 25", &GameData::sunsetEnd, nullptr, 24, "SunsetEnd 25 is outside 0 to 24"},
+        {"SunriseStart -1", &GameData::sunriseStart, nullptr, 0, "SunriseStart -1 is outside 0 to 24"},
+        {"PvpDamageMult inf", &GameData::pvpDamageMult, nullptr, 0, "PvpDamageMult inf is not a finite number"},
+        {"DifficultyHealthMultElite nan", nullptr, nullptr, 0, "DifficultyHealthMultElite nan is not a finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        GameDataEnvironment env(std::string("GameSystem {\n Version \"1.029\"\n") + c.keys + "\n}\n");
+        ASSERT_NE(gGameData, nullptr);
+        const GameData& g = *gGameData;
+        const float value = c.asFloat ? g.*(c.asFloat)
+                            : c.asInt ? float(g.*(c.asInt))
+                                      : g.difficultyHealthMult[WorldDifficultyLevel::Elite];
+        EXPECT_FLOAT_EQ(value, float(c.expected));
+        const std::string log = env.log();
+        EXPECT_EQ(log.find(*c.said ? c.said : "GameSystem ") != std::string::npos, *c.said != 0) << log;
+    }
+}

@@ -29,7 +29,8 @@ Settings readConfig(const std::vector<char>& bytes, bool isDefault, std::string&
     gUserVarSystem->ready = true;
     Settings kept;
     for (const auto& [name, var] : gUserVarSystem->variables())
-        if (var->save || var->keptInUserFile) kept.vars.emplace_back(name, var->value);
+        // A password is never written to user.cfg, so it cannot read back.
+        if ((var->save || var->keptInUserFile) && !var->isSecret()) kept.vars.emplace_back(name, var->value);
     for (const VirtualKey& key : gVirtualKeySystem->virtualKeys()) kept.keys.emplace_back(key.name, key.bindingText);
     rewritten = gUserVarSystem->buildUserConfig();
     delete gUserVarSystem;
@@ -87,6 +88,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
                                         "1\0\n\0",
                                         10)));
     seeds.push_back(seed(0, "%0A%0D percentEncoded\nline%0Abreak \"two%0Dlines\" percentEncoded\n"));
+    seeds.push_back(seed(0, "ServerPassword \"hunter two\" Save\nmyPASSWORDhint 1 Save\nkept 2 Save\n"));
     std::vector<uint8_t> sample = sourceFile("content/User/default.cfg");
     if (!sample.empty()) seeds.push_back(seed(1, std::string(sample.begin(), sample.end())));
     return seeds;

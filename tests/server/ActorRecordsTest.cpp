@@ -330,6 +330,41 @@ TEST_F(ActorRecordsTest, ARecordOfATypeTheDataNoLongerHoldMakesNoActor) {
     EXPECT_NE(warnings[0].find("MonsterLongGone"), std::string::npos) << warnings[0];
 }
 
+TEST_F(ActorRecordsTest, ASpawnRecordsLevelIsBoundedAsLevellingUpIs) {
+    static std::vector<std::string> warnings;
+    struct Case {
+        int32_t saved, made;
+    };
+    for (const Case c : {Case{7, 7}, Case{Sentient::kLevelCap, Sentient::kLevelCap},
+                         Case{Sentient::kLevelCap + 1, Sentient::kLevelCap}, Case{2147483647, Sentient::kLevelCap},
+                         Case{-2147483647 - 1, 0}}) {
+        SCOPED_TRACE(c.saved);
+        warnings.clear();
+        setPrintSink([](int kind, const std::string& text) {
+            if (kind == MessageWarning) warnings.push_back(text);
+        });
+        BitStream stream;
+        stream.writeString("MonsterFixtureBrute");
+        stream.writeInt(32, c.saved);
+        stream.writeInt(32, 0);
+        stream.writeInt(32, 0);
+        stream.writeUInt(32, 1);
+        stream.writeInt(32, InventoryBase::kGroupCount);
+        for (int32_t g = 0; g < InventoryBase::kGroupCount; ++g) stream.writeInt(32, 0);
+        stream.writeInt(32, 0);
+        stream.rewind();
+        Actor actor;
+        const bool read = Actor::readSpawnRecord(&actor, stream, kSaveFileVersion);
+        setPrintSink(nullptr);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(actor.stats().get(CharacterStat::Level), c.made);
+        EXPECT_GE(actor.maxHealth(), 1);
+        ASSERT_EQ(warnings.size(), c.saved == c.made ? 0u : 1u);
+        const std::string said = "of level " + std::to_string(c.saved) + " is made at level " + std::to_string(c.made);
+        for (const std::string& warning : warnings) EXPECT_NE(warning.find(said), std::string::npos) << warning;
+    }
+}
+
 TEST_F(ActorRecordsTest, TheNetworkStateShowsPurseAndMoodOnlyToTheOneTalking) {
     auto villager = made("MonsterFixtureVillager", 4);
     villager->stats().set(CharacterStat::Money, 250);

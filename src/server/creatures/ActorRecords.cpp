@@ -312,7 +312,12 @@ bool Actor::readSpawnRecord(Actor* actor, BitStream& stream, int32_t version) {
         return false;
     }
 
-    actor->setupFromMonsterEntry(type, level, restoring);
+    // A saved level past what levelling up reaches (as a person's level in
+    // Actor::load) would overflow the stats grown from it.
+    const int32_t bounded = std::clamp(level, 0, kLevelCap);
+    if (bounded != level)
+        printWarning("A saved %s of level %d is made at level %d\n", type->name.c_str(), level, bounded);
+    actor->setupFromMonsterEntry(type, bounded, restoring);
     actor->rarity_ = savedRarity;
     actor->recalculateStats(false);
     for (const std::string& name : enhancements)

@@ -115,6 +115,9 @@ std::vector<std::pair<std::string, std::string>> madeFiles() {
         {"Shaders/zz_nested.sdr", nested},
         {"Shaders/zz_many.sdr", many},
         {"UI/zz_noise.mnu", noise(3000, 5)},
+        {"UI/zz_comment.mnu", "name RefusedComment\nWidget\n{\n    internalName First\n}\n/* " + noise(300, 7)},
+        {"UI/zz_type.mnu", "MenuType Gallery\nname RefusedType\n"},
+        {"UI/zz_merge.mnu", "mergeWith RefusedNobody\nname RefusedMerge\n"},
     };
 }
 
@@ -159,6 +162,9 @@ TEST(RefusedFiles, EachPlantedFileIsNamedInOneWarningAndWhatPlaysSaysNothing) {
         {"Shaders/zz_many.sdr", 4097, "more than 4096 shaders; the rest of the file is not read"},
         {"UI/zz_noise.mnu", 1, "no menu text; the rest of the menu is not read"},
         {"UI/zz_cut.mnu", lineCount(cutMenu), "the file ends inside a Widget block; the rest of the menu is not read"},
+        {"UI/zz_comment.mnu", 6, "a comment opened here is never closed; the rest of the menu is not read"},
+        {"UI/zz_type.mnu", 0, "Unknown menu type Gallery; no menu is made from it"},
+        {"UI/zz_merge.mnu", 0, "the menu RefusedNobody it merges into is not loaded before it; the file is not used"},
     };
 
     DriverOptions run;

@@ -287,7 +287,7 @@ void UISystem::loadMenuFiles(bool reload) {
         if (old && !old->allowedToReload) continue;
         std::vector<char> bytes;
         if (!gFileSystem || !gFileSystem->loadFile(path, Asset, bytes)) {
-            printDeveloper("Couldn't load menu %s", path.c_str());
+            printWarning("%s: the file cannot be read; no menu is made from it\n", path.c_str());
             continue;
         }
         TextParser parser(bytes.data(), bytes.size());
@@ -297,7 +297,7 @@ void UISystem::loadMenuFiles(bool reload) {
             parser.nextTokenString(typeName, true);
         UIMenu* menu = createMenu(typeName);
         if (!menu) {
-            printDeveloper("Unknown menu type %s", typeName.c_str());
+            printWarning("%s: Unknown menu type %s; no menu is made from it\n", path.c_str(), typeName.c_str());
             continue;
         }
         if (old) {
@@ -324,6 +324,9 @@ void UISystem::loadMenuFiles(bool reload) {
             // A menu merged into itself would be read into a menu about to go.
             if (target == menu) target = nullptr;
             menus.erase(std::remove(menus.begin(), menus.end(), menu), menus.end());
+            if (!target)
+                printWarning("%s: the menu %s it merges into is not loaded before it; the file is not used\n",
+                             path.c_str(), menu->mergeWith.c_str());
             if (target) {
                 TextParser again(bytes.data(), bytes.size());
                 // The merged copy's own merge name is not the target's.

@@ -13,7 +13,8 @@
 #include "worldgen/World.h"
 
 namespace {
-const char* const kDamagedMessage = "World map file %s is damaged; the map starts empty\n";
+const char* const kDamagedMessage =
+    "World map file %s is damaged; the map starts empty, and the file is kept as it is\n";
 
 void writePosition(BitStream& out, const WorldPosition& at) {
     out.writeInt(32, at.level);
@@ -59,6 +60,11 @@ void WorldMap::save(const std::string& characterName) const {
     if (characterName.empty() || !gFileSystem) return;
     const std::string path = filePath(characterName);
     if (path.empty()) return;
+    // A file that could not be read may be read by another run.
+    if (isUserFileRefused(path)) {
+        printWarning("%s was not read in this run: not written over\n", path.c_str());
+        return;
+    }
     BitStream out;
     write(out);
     if (!gFileSystem->saveFileSafely(path, out.data(), size_t(out.size())))
@@ -111,6 +117,7 @@ bool WorldMap::read(BitStream& in, const std::string& path) {
     }
     if (ok && closed) return true;
     printWarning(kDamagedMessage, path.c_str());
+    refuseUserFile(path);
     reset(adventure_, identity_);
     return false;
 }
@@ -121,6 +128,7 @@ void WorldMap::load(const std::string& characterName) {
     std::vector<char> bytes;
     if (!gFileSystem->loadFile(path, WritableUser, bytes)) {
         printWarning(kDamagedMessage, path.c_str());
+        refuseUserFile(path);
         reset(adventure_, identity_);
         return;
     }

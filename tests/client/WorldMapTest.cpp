@@ -20,6 +20,7 @@
 #include "driver/HeadlessSystems.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
@@ -648,6 +649,8 @@ std::vector<uint8_t> mapFile(int32_t version, int32_t adventure, uint32_t seed, 
 
 class WorldMapFile : public WorldMapGame {
 protected:
+    // A damaged file read here is kept from saves for the rest of the run.
+    ~WorldMapFile() override { clearRefusedUserFiles(); }
     bool readBytes(const std::vector<uint8_t>& bytes) {
         BitStream in;
         in.appendBytes(bytes.data(), bytes.size());

@@ -15,6 +15,7 @@
 #include "engine/console/DebugSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/RandomSystem.h"
+#include "engine/files/UserFiles.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
 #include "graphics/InputSystem.h"
@@ -60,6 +61,8 @@ DriverResult runDriver(const DriverOptions& options) {
     }
     // A close asked of an earlier run in this process is not this run's.
     LinuxPlatformSystem::clearCloseRequest();
+    // Nor are the user files an earlier run could not read.
+    clearRefusedUserFiles();
     gSystems.options.graphics = options.graphics ? options.graphics
                                 : options.window ? nullptr
                                                  : new HeadlessGraphicsSystem();

@@ -209,6 +209,12 @@ void Archive::locateLocalHeaders() {
 }
 
 bool Archive::mount(const std::string& assetFolder) {
+    // The zip reader opens with a plain fopen, which waits on a FIFO for good.
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        printWarning("Archive %s is not a regular file; it is not opened\n", path_.c_str());
+        return false;
+    }
     unzFile zip = unzOpen64(path_.c_str());
     if (!zip) {
         printWarning("Couldn't open archive %s\n", path_.c_str());

@@ -1,11 +1,13 @@
 #include "engine/files/FilePaths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 
 namespace {
@@ -198,14 +200,35 @@ bool readFileBytes(const std::string& path, std::vector<char>& out) {
 }
 
 std::FILE* openStdioFile(const std::string& path, const char* mode) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (!file) return nullptr;
+    // Only a regular file is opened: a FIFO or a device under a file's name
+    // would block the open or the reads for good. The type is asked before
+    // the open, and the open itself never waits, in case the name changes in
+    // between; a folder (which opens for reading on Linux) is no file either.
     struct stat st;
-    // A folder opens for reading on Linux; it is no file.
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(file);
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (!S_ISDIR(st.st_mode)) printWarning("%s is not a regular file; it is not opened\n", path.c_str());
         return nullptr;
     }
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC | O_NONBLOCK | (plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    // "w" truncates only once the type is known.
+    if (mode[0] == 'w') flags |= O_CREAT;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    const int descriptor = open(path.c_str(), flags, 0666);
+    if (descriptor < 0) return nullptr;
+    const bool known = fstat(descriptor, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        if (known && !S_ISDIR(st.st_mode)) printWarning("%s is not a regular file; it is not opened\n", path.c_str());
+        close(descriptor);
+        return nullptr;
+    }
+    if ((mode[0] == 'w' && ftruncate(descriptor, 0) != 0) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file) close(descriptor);
     return file;
 }
 

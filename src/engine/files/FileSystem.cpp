@@ -759,10 +759,29 @@ bool FileSystem::writeTextFile(int32_t location, const std::string& path, const 
 }
 
 bool FileSystem::fileExists(int32_t location, const std::string& path) {
-    FileHandle* handle = openFile(path, FileRead, false, location, false);
-    if (!handle) return false;
-    closeFile(handle);
-    return true;
+    // Asked of the disk without opening: an open of a FIFO waits for a
+    // writer. Anything under the name counts, so that a reader finds what it
+    // cannot read (and refuses it) rather than take the name as free.
+    CriticalSectionGuard guard(lock_);
+    noteDiskChanges();
+    std::string relative;
+    const bool valid = pathTranslator_ ? normalizeRelativePath(pathTranslator_(path), relative)
+                                       : normalizeRelativePath(path, relative);
+    if (!valid || relative.empty()) return false;
+    auto onDisk = [&](int32_t where) {
+        const std::string& folder = getFolder(where);
+        std::string full;
+        struct stat st;
+        return !folder.empty() && findOnDisk(folder, relative, full) && stat(full.c_str(), &st) == 0;
+    };
+    if (location == Asset) {
+        if (gPlatformSystem && gPlatformSystem->expansionPresent && onDisk(ExpansionAssets)) return true;
+        if (onDisk(AssetUserWritable) || onDisk(AssetWritable) || onDisk(Asset)) return true;
+        if (folders_[Asset].empty()) return false;
+        ArchiveEntry* entry = findArchiveEntry(folders_[Asset], relative);
+        return entry && !entry->isFolder;
+    }
+    return onDisk(location);
 }
 
 bool FileSystem::deleteFile(const std::string& path) {

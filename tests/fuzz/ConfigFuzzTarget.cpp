@@ -88,7 +88,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
                                         "1\0\n\0",
                                         10)));
     seeds.push_back(seed(0, "%0A%0D percentEncoded\nline%0Abreak \"two%0Dlines\" percentEncoded\n"));
-    seeds.push_back(seed(0, "ServerPassword \"hunter two\" Save\nmyPASSWORDhint 1 Save\nkept 2 Save\n"));
+    seeds.push_back(seed(1, "ServerPassword \"hunter two\" Save\nmyPASSWORDhint 1 Save\nkept 2 Save\n"));
     std::vector<uint8_t> sample = sourceFile("content/User/default.cfg");
     if (!sample.empty()) seeds.push_back(seed(1, std::string(sample.begin(), sample.end())));
     return seeds;

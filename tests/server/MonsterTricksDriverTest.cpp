@@ -1,5 +1,6 @@
 // The real start-up on the sample content with "ai_numActive 1": a hero that
-// takes no damage stands on the heath among mirelings, a cinder hound, a kiln
+// takes no damage stands on the heath, cleared of its own monsters, among
+// mirelings, a cinder hound, a kiln
 // warden it has struck and a husk it fights while a gravecaller looks on;
 // farther off, mirelings that stay awake find coin and a second hound finds a
 // dead husk. A wounded mireling runs, the others pick the coin up, the husk
@@ -137,6 +138,19 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
             hero->setAction(PlayerActionCode::Attack, husk->entityNumber());
         }
         if (!hero.get()) return;
+        // The heath's own monsters go once they are spawned, so that only
+        // the cast above acts.
+        if (frame == 2) {
+            std::set<const Entity*> cast = {coward.get(),      hound.get(),  warden.get(), husk.get(),
+                                            gravecaller.get(), feeder.get(), fodder.get()};
+            for (const SafePointer<Actor>& hoarder : hoarders) cast.insert(hoarder.get());
+            std::vector<Entity*> strangers;
+            for (const EntitySlot& slot : gGame->entityTable())
+                if (dynamic_cast<Actor*>(slot.entity) && slot.entity->position().level == kHeath &&
+                    !cast.count(slot.entity))
+                    strangers.push_back(slot.entity);
+            for (Entity* stranger : strangers) gGame->deleteEntity(stranger, true);
+        }
         // The body the second hound finds.
         if (frame == 20) {
             fodder->takeDamage(fodder->maxHealth() * 10, nullptr, false, false, false, false, false, false);
@@ -145,6 +159,11 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
         if (frame == 100 && coward.get() && coward->isAlive())
             coward->takeDamage(coward->health() - coward->maxHealth() / 10, hero.get(), false, false, false, false,
                                false, false);
+        // And the husk it fights, so that it falls while the gravecaller
+        // still stands at its post: idle, it wanders off now and then.
+        if (frame == 100 && husk.get() && husk->isAlive())
+            husk->takeDamage(husk->health() - husk->maxHealth() / 10, hero.get(), false, false, false, false, false,
+                             false);
         if (coward.get() && coward->isAlive()) {
             cowardDid.insert(coward->currentBehaviorType());
             const float fromDen = vec2Length(den.offsetTo(coward->position()));

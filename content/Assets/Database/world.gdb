@@ -64,8 +64,9 @@ WorldSizeLarge {
 }
 
 // The vale: from the town over two tracts of heath, with barrows below them,
-// up to the kiln. Monster levels climb from 1 by the town to about 10 by the
-// kiln, one more a column away from the middle and a level down.
+// up to the kiln. Monster levels climb gently from 1 by the town, so that the
+// levels a new hero reaches first hold monsters it can beat: 4 over the
+// section's rows, one more a column away from the middle and a level down.
 SectionFallow {
     StartArea AreaTown
     Area AreaBrackenreach
@@ -76,7 +77,7 @@ SectionFallow {
     MinLevels 6
     MonsterLevelsFromDepth 1
     MonsterLevelsFromWidth 1
-    MonsterLevelsFromLength 10
+    MonsterLevelsFromLength 4
 }
 
 // ---- Areas: the kinds of land the vale's levels are made of ----

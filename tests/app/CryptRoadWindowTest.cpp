@@ -1,16 +1,19 @@
 // The fixture adventure in the real window, under an X server of the test's
 // own, through xdotool alone: the sample pack with its barrows made a short
-// crypt (tests/fixtures/e2e). A quick start puts a hero in town; clicks
-// beyond the town's gate walk it onto the heath; from there it is put where
-// the gate down into the crypt below a heath brings it, on the crypt's open
-// ground. The crypt holds exactly three husks, a chest, two piles of coin
-// and a vault shut by its lever, with a tripwire inside. Clicks pick up coin
-// from under the husks' noses, strike the three dead (the server's count of
-// the level's monsters falls from 3 to 0), open the chest, pick up an item
-// and pull the lever, which opens the vault's door; a click inside the vault
-// walks the hero onto the tripwire and springs it. Each step waits
-// for what it needs and ends with a screenshot through the Print Screen key,
-// checked for a drawn picture and the hero's health bar.
+// crypt (tests/fixtures/e2e). A quick start puts a hero in town; clicks on
+// its Pack put its first weapon in its hand, clicks on the ground walk it
+// to the town's gate and beyond, onto the heath. This session sets the hero
+// up through the server from there: it is put where the gate down into the
+// crypt below a heath brings it, on the crypt's open ground, and is kept
+// whole while it picks up coin and items and walks to the crypt's objects.
+// The crypt holds exactly three husks, a chest, two piles of coin and a
+// vault shut by its lever, with a tripwire inside. Clicks pick up coin from
+// under the husks' noses, strike the three dead with no help (the server's
+// count of the level's monsters falls from 3 to 0), open the chest, pick up
+// an item and pull the lever, which opens the vault's door; a click inside
+// the vault walks the hero onto the tripwire and springs it. Each step
+// waits for what it needs and ends with a screenshot through the Print
+// Screen key, checked for a drawn picture and the hero's health bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,7 +203,8 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
         heroInTown(way),
         loaderSettles(),
         lookStep("the town's screenshot", shot, seen.town),
-        atTheTownGateArmed(way),
+        armedFromTheBag(),
+        toTheTownGate(way),
         beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
         lookStep("the heath's screenshot", shot, seen.heath),
         {"down into the crypt below the heath",
@@ -246,17 +250,21 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
         pickUp("a click picks up coin", true, seen.moneyBefore, seen.moneyAfter),
         lookStep("the coin's screenshot", shot, seen.gold),
         {"clicks strike the three husks dead",
-         [&, offScreen = 0](int) mutable {
+         [&, walk = ClickWalk{}](int call) mutable {
              Player* hero = serverHero();
-             if (!hero) return false;
+             if (!hero || !heroPlaced()) return false;
+             if (hero->isDead()) {
+                 session.failed = "the hero fell to the husks after " + std::to_string(kills) + " kills";
+                 return false;
+             }
              if (fightTargetGone(monster, pressing, kills, session)) {
                  const int32_t living = int32_t(livingMonsters(seen.cryptLevel).size());
                  seen.monsterCounts.push_back(living);
                  if (living == 0 || kills >= kHusks) return true;
-                 besideTheNextMonster(*hero, monster);
+                 if (Actor* next = nearestMonsterToFight(*hero)) monster = next->entityNumber();
                  return false;
              }
-             strikeWhereShown(*hero, *gGame->getEntity(monster), pressing, offScreen);
+             strikeWhereShown(call, *gGame->getEntity(monster), pressing, walk);
              return false;
          }},
         lookStep("the fight's screenshot", shot, seen.fought),

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "engine/data/Database.h"
+#include "server/Actor.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Spawner.h"
@@ -31,16 +34,14 @@ inline void letGo(bool& pressing) {
     pressing = false;
 }
 
-// One frame of a fight: the hero kept whole presses on the monster where it
-// shows; a monster beyond the window's edge has the hero put beside it again
-// now and then.
-inline void strikeWhereShown(Player& hero, const Entity& body, bool& pressing, int& offScreen) {
-    hero.setHealth(hero.maxHealth());
+// One frame of a fight as a player fights it: a press on the monster where
+// it shows; a monster beyond the window's edge is walked to by clicks.
+inline void strikeWhereShown(int call, const Entity& body, bool& pressing, ClickWalk& walk) {
     if (!heroPlaced()) return;
     float x = 0.0f, y = 0.0f;
-    if (!entityPoint(body.entityNumber(), x, y)) {
+    if (!entityPoint(body.entityNumber(), x, y) || coveredByPanel(x, y)) {
         letGo(pressing);
-        if (++offScreen % 60 == 0) standBeside(hero, body.position(), 2.0f);
+        walkByClicks(call, walk, body.position(), 0.0f);
         return;
     }
     pressAgainAt(x, y, pressing);
@@ -69,14 +70,62 @@ inline bool fightTargetGone(int32_t& monster, bool& pressing, int32_t& kills, Se
     return true;
 }
 
-// The nearest monster the hero may fight becomes the target, the hero put
-// beside it; null while there is none.
-inline Actor* besideTheNextMonster(Player& hero, int32_t& monster) {
-    Actor* next = nearestMonsterToFight(hero);
-    if (!next) return nullptr;
-    monster = next->entityNumber();
-    standBeside(hero, next->position(), 2.0f);
-    return next;
+// A fight by input alone: the nearest monster the hero may fight is walked
+// to and pressed on until it falls, then the next, until enough have
+// fallen. A hurt hero whose next monster still sleeps rests first, as a
+// player waits for health to come back. A fallen hero ends the session.
+struct Fight {
+    int32_t monster = -1, kills = 0;
+    bool pressing = false, heroHurt = false, resting = false;
+    ClickWalk walk;
+    // Where the hero looks for monsters when none is left in the filled
+    // blocks: the level's quarters in turn.
+    int32_t search = 0;
+    std::string fellTo;
+    // Every monster fought, in turn.
+    std::vector<int32_t> fought;
+};
+
+inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& session) {
+    return {name, [name, &f, wanted, &session](int call) {
+                Player* hero = serverHero();
+                if (!hero || !heroPlaced()) return false;
+                if (hero->isDead()) {
+                    session.failed = std::string(name) + ": the hero fell after " + std::to_string(f.kills) + " kills" +
+                                     (f.fellTo.empty() ? "" : " fighting " + f.fellTo);
+                    return false;
+                }
+                if (hero->health() < hero->maxHealth()) f.heroHurt = true;
+                if (fightTargetGone(f.monster, f.pressing, f.kills, session)) {
+                    if (f.kills >= wanted) return true;
+                    if (Actor* next = nearestMonsterToFight(*hero)) {
+                        f.monster = next->entityNumber();
+                        f.fellTo = next->name();
+                        f.fought.push_back(f.monster);
+                        return false;
+                    }
+                    // None known near: the level's quarters are walked in
+                    // turn, filling their blocks as the hero comes near.
+                    const float w = float(gLevelWidthUnits), h = float(gLevelHeightUnits);
+                    const WorldPosition quarter{hero->position().level, w * (0.25f + 0.5f * float(f.search % 2)),
+                                                h * (0.25f + 0.5f * float((f.search / 2) % 2)), true};
+                    if (walkByClicks(call, f.walk, quarter, gGameData->blockWidth)) ++f.search;
+                    return false;
+                }
+                auto* actor = dynamic_cast<Actor*>(gGame->getEntity(f.monster));
+                if (!actor) return false;
+                // A hurt hero rests while its monster sleeps.
+                const bool low = hero->health() * 2 < hero->maxHealth();
+                const bool whole = hero->health() * 10 >= hero->maxHealth() * 9;
+                if (!actor->isAiActive() && (low || (f.resting && !whole))) {
+                    f.resting = true;
+                    letGo(f.pressing);
+                    return false;
+                }
+                f.resting = false;
+                strikeWhereShown(call, *actor, f.pressing, f.walk);
+                return false;
+            }};
 }
 
 struct VaultLever {

@@ -1,14 +1,18 @@
 // The first road's way out of town in the real window, under an X server of
-// the test's own, through xdotool alone: a quick start puts a hero in town;
-// clicks on the ground beyond the town's gate walk it over the town's edge
-// into the next level (the server's hero changes level); there a monster
-// asleep until the hero comes near wakes and fights back, clicks on the
+// the test's own, through xdotool alone: a quick start puts a new hero in
+// town; clicks on its Pack put its first weapon from its bag in its hand,
+// clicks on the ground walk it to the town's gate and over the town's edge
+// into the next level (the server's hero changes level); there the nearest
+// monster, asleep until the hero comes near, wakes, and clicks on the
 // level's nearest monsters strike three of them dead (the level's living
-// monsters fall on the server) and a click on a closed chest opens it; in
-// the kiln a click on the ground of a trap walks the hero onto it and
-// springs it, and a click on the lever outside the kiln's vault pulls it and
-// opens the vault's door. Each step waits for what it needs, never for a
-// fixed time, and takes a screenshot through the Print Screen key.
+// monsters fall on the server) while the hero, never helped, rests when
+// hurt. The world is the quick start's seed. The rest of the session tests
+// the level's objects and sets the hero up through the server: put beside a
+// closed chest a click opens it; in the kiln a click on the ground of a trap
+// walks the hero onto it and springs it, and a click on the lever outside
+// the kiln's vault pulls it and opens the vault's door. Each step waits for
+// what it needs, never for a fixed time, and takes a screenshot through the
+// Print Screen key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +79,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     Shot shot;
     TownWay way;
     int32_t monster = -1;
-    bool pressing = false;
+    Fight fight;
+    bool& pressing = fight.pressing;
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;
     int32_t chestNumber = -1, trapNumber = -1, kilnLevel = -1;
@@ -87,7 +92,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
         heroInTown(way),
         loaderSettles(),
         shotStep("the town's screenshot", shot, seen.town),
-        atTheTownGateArmed(way),
+        armedFromTheBag(),
+        toTheTownGate(way),
         beyondTheTownGate("clicks beyond the gate walk the hero into the next level", way),
         {"the next level's screenshot",
          [&](int call) {
@@ -96,82 +102,50 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
              seen.beyond = lookAt(shot.path());
              return true;
          }},
-        {"near a monster asleep",
-         [&](int) {
+        {"the nearest monster asleep, walked to by clicks, wakes",
+         [&, walk = ClickWalk{}](int call) mutable {
              Player* hero = serverHero();
-             if (!hero) return false;
-             Actor* sleeper = nullptr;
-             float bestGap = 0.0f;
-             for (const auto& slot : gGame->entityTable()) {
-                 auto* actor = dynamic_cast<Actor*>(slot.entity);
-                 if (!actor || actor->npc() || actor->isDead() || actor->isAiActive() ||
-                     actor->position().level != hero->position().level || !hero->isEnemy(actor) || !canBeStruck(*actor))
-                     continue;
-                 const Vec2 d = hero->position().offsetTo(actor->position());
-                 if (!sleeper || d.x * d.x + d.y * d.y < bestGap) {
-                     sleeper = actor;
-                     bestGap = d.x * d.x + d.y * d.y;
-                 }
+             if (!hero || !heroPlaced()) return false;
+             if (monster < 0) {
+                 Actor* sleeper = nearestOnLevel<Actor>(*hero, [&](const Actor& a) {
+                     return !a.npc() && !a.isDead() && !a.isAiActive() && hero->isEnemy(&a) && canBeStruck(a);
+                 });
+                 if (!sleeper) return false;
+                 monster = sleeper->entityNumber();
+                 seen.asleepBefore = true;
+                 present = livingMonsters(hero->position().level);
              }
-             if (!sleeper) return false;
-             monster = sleeper->entityNumber();
-             seen.asleepBefore = true;
-             // On a slow machine many blows land between two of the
-             // session's looks, each of which makes the hero whole again: a
-             // hero of great vitality outlasts them and still shows each.
-             hero->stats().set(CharacterStat::BaseVitality, 50 * hero->stats().get(CharacterStat::BaseVitality));
-             hero->recalculateStats(false);
-             hero->setHealth(hero->maxHealth());
-             present = livingMonsters(hero->position().level);
-             WorldPosition near = sleeper->position();
-             near.x -= 3.0f * gGameData->gridWidth;
-             hero->warpTo(near);
-             return true;
-         }},
-        {"the monster wakes as the hero stands near",
-         [&](int) {
-             Entity* body = gGame->getEntity(monster);
-             auto* actor = dynamic_cast<Actor*>(body);
-             if (!heroPlaced() || !actor) return false;
+             auto* actor = dynamic_cast<Actor*>(gGame->getEntity(monster));
+             // Another's kill or a fall took it first: the next one.
+             if (!actor || actor->isDead()) {
+                 monster = -1;
+                 return false;
+             }
              seen.awakeAfter = actor->isAiActive();
-             return seen.awakeAfter;
+             if (seen.awakeAfter) return true;
+             walkByClicks(call, walk, actor->position(), 0.0f);
+             return false;
          }},
         shotStep("the waking's screenshot", shot, seen.woke),
-        {"clicks strike three monsters dead",
-         [&, offScreen = 0](int) mutable {
+        {"the fight begins with the woken monster",
+         [&](int) {
+             fight.monster = monster;
+             fight.fought.push_back(monster);
+             return true;
+         }},
+        killByClicks("clicks strike three monsters dead", fight, kKills, session),
+        {"the level's count of the living",
+         [&](int) {
              Player* hero = serverHero();
              if (!hero) return false;
              lastHeroLevel = hero->position().level;
-             if (fightTargetGone(monster, pressing, seen.kills, session)) {
-                 if (seen.kills >= kKills) {
-                     seen.monstersBefore = int32_t(present.size());
-                     seen.monstersAfter = stillLiving(present);
-                     return true;
-                 }
-                 // A warp beside a monster by the level's edge may set the
-                 // hero over it: the fight goes on on the level it began on.
-                 if (hero->position().level != way.next) {
-                     hero->warpTo(WorldPosition{way.next, 1536.0f, 1536.0f, true});
-                     return false;
-                 }
-                 // One of the blocks filled since the fight began counts too.
-                 Actor* next = besideTheNextMonster(*hero, monster);
-                 // The blocks filled so far may hold no more: on a slow
-                 // machine the hero's walk may have woken only a few near
-                 // the gate. The level's other blocks are filled then.
-                 if (!next) {
-                     fillEveryBlock(way.next);
-                     next = besideTheNextMonster(*hero, monster);
-                 }
-                 if (next && std::find(present.begin(), present.end(), monster) == present.end())
-                     present.push_back(monster);
-                 return false;
-             }
-             // The monster's blows show on the hero; kept whole, the fight
-             // ends with the monster.
-             if (hero->health() < hero->maxHealth()) seen.heroHurt = true;
-             strikeWhereShown(*hero, *gGame->getEntity(monster), pressing, offScreen);
-             return false;
+             seen.kills = fight.kills;
+             seen.heroHurt = fight.heroHurt;
+             for (int32_t number : fight.fought)
+                 if (std::find(present.begin(), present.end(), number) == present.end()) present.push_back(number);
+             seen.monstersBefore = int32_t(present.size());
+             seen.monstersAfter = stillLiving(present);
+             return true;
          }},
         shotStep("the fight's screenshot", shot, seen.fought),
         {"beside a closed chest",

@@ -10,6 +10,12 @@
 // health, keeping its level, its lives (when not limited) and the points it
 // spent, its lifestone poorer and experience owed. Each step waits for what
 // it needs and takes a screenshot through the Print Screen key.
+//
+// This session tests growth and the fall, not the road: it sets the hero up
+// through the server (armed and put on the heath, its experience set just
+// short of a level, put beside its monsters, kept whole in its fight and
+// weakened for its fall). The road by input alone is FirstRoadWindowTest's
+// and FirstRoadDungeonWindowTest's.
 #include <gtest/gtest.h>
 
 #include <algorithm>

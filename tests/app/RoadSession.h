@@ -156,6 +156,75 @@ inline bool clickWhereShown(int32_t number) {
     return false;
 }
 
+// A point of the interface that a shown panel covers: a click there goes to
+// the panel, not to the world.
+inline bool coveredByPanel(float x, float y) {
+    if (!gUISystem) return false;
+    for (const char* name : {"Inventory", "bag0", "bag1", "bag2", "bag3", "Stats", "Skills"}) {
+        UIMenu* menu = gUISystem->findMenu(name);
+        if (!menu || !menu->isShown()) continue;
+        for (UIWidget* w : menu->widgets) {
+            if (!w || !w->isVisible(true)) continue;
+            const Vec2 p = w->getScreenPosition(false), s = w->getScreenSize();
+            if (x >= p.x && y >= p.y && x < p.x + s.x && y < p.y + s.y) return true;
+        }
+    }
+    return false;
+}
+
+// A walk by clicks on the ground towards a place, as a player walks to
+// something beyond the screen's edge: a click where the place shows, or on
+// the ground part of the way there; when the hero stops short, a click a
+// little to one side or the other.
+struct ClickWalk {
+    WorldPosition lastSpot;
+    int32_t stuck = 0, clicks = 0;
+};
+
+// True once the client's hero stands within reach of the place; else a
+// click now and then.
+inline bool walkByClicks(int call, ClickWalk& walk, const WorldPosition& goal, float reach) {
+    if (!gClientSystem || !gClientSystem->hero) return false;
+    const WorldPosition at = gClientSystem->hero->position();
+    if (at.level != goal.level) return false;
+    const Vec2 d = at.offsetTo(goal);
+    const float gap = std::sqrt(d.x * d.x + d.y * d.y);
+    if (gap <= reach) return true;
+    if (call % 40 != 0) return false;
+    // The hero moved too little since the last click: it is turned aside.
+    const Vec2 moved = walk.lastSpot.offsetTo(at);
+    if (walk.clicks > 0 && std::sqrt(moved.x * moved.x + moved.y * moved.y) < 8.0f)
+        ++walk.stuck;
+    else if (walk.stuck > 0)
+        --walk.stuck;
+    walk.lastSpot = at;
+    ++walk.clicks;
+    const Vec2 hero = gClientSystem->worldToScreen(at, true, false);
+    const Vec2 there = gClientSystem->worldToScreen(goal, true, false);
+    float dx = there.x - hero.x, dy = there.y - hero.y;
+    if (walk.stuck > 0) {
+        const float turn = (walk.stuck % 2 ? 1.0f : -1.0f) * 0.6f * float(std::min(walk.stuck, 4));
+        const float c = std::cos(turn), s = std::sin(turn);
+        const float rx = dx * c - dy * s, ry = dx * s + dy * c;
+        dx = rx;
+        dy = ry;
+    }
+    // As far along the line as the ground shows, clear of the Hud.
+    float t = 1.0f;
+    const float left = 40.0f, right = 600.0f, top = 50.0f, bottom = 370.0f;
+    if (hero.x + dx * t < left) t = (left - hero.x) / dx;
+    if (hero.x + dx * t > right) t = (right - hero.x) / dx;
+    if (hero.y + dy * t < top) t = (top - hero.y) / dy;
+    if (hero.y + dy * t > bottom) t = (bottom - hero.y) / dy;
+    float x = hero.x + dx * t, y = hero.y + dy * t;
+    for (int32_t i = 0; i < 8 && coveredByPanel(x, y); ++i) {
+        x = hero.x + (x - hero.x) * 0.7f;
+        y = hero.y + (y - hero.y) * 0.7f;
+    }
+    clickAt(x, y);
+    return false;
+}
+
 inline bool slotHolds(const std::string& name) {
     auto* slot = dynamic_cast<UIItemSlot*>(gUISystem ? gUISystem->findWidget(name) : nullptr);
     return slot && slot->isVisible(true) && slot->hasItem();

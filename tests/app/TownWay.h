@@ -1,13 +1,17 @@
 #pragma once
-// The first steps of a session that leaves the town through its passage:
-// the passage found, the hero armed inside the gate's block, then clicks on
-// the ground beyond the town's edge until both halves stand in the next
-// level.
+// The first steps of a session that leaves the town through its passage,
+// by input alone: the passage found, the hero armed from its bag by clicks,
+// walked to the gate's block by clicks, then clicks on the ground beyond
+// the town's edge until both halves stand in the next level.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "app/RoadSession.h"
 #include "app/TownPassage.h"
+#include "shared/InventoryBase.h"
 
 namespace road {
 
@@ -33,21 +37,56 @@ inline Step heroInTown(TownWay& way) {
             }};
 }
 
-// The walk across the town is another session's; this one starts inside
-// the gate's block.
-inline Step atTheTownGateArmed(TownWay& way) {
-    return {"at the town's gate, a sword in hand", [&way](int call) {
+// The hand weapon the hero carries in its first bag: its slot there, -1
+// when none.
+inline int32_t weaponSlotInFirstBag(Player& hero) {
+    constexpr int32_t kWeapons[] = {ItemRequirement::WeaponBow,    ItemRequirement::WeaponAxe,
+                                    ItemRequirement::WeaponMace,   ItemRequirement::WeaponSword,
+                                    ItemRequirement::WeaponDagger, ItemRequirement::WeaponStaff};
+    const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+    for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
+        if (const ItemBase* item = g->itemAt(slot);
+            item && std::find(std::begin(kWeapons), std::end(kWeapons), item->basicType) != std::end(kWeapons))
+            return slot;
+    return -1;
+}
+
+// The first weapon from the bag into the hand as a player puts it there:
+// the Pack opened by its Hud button, the first bag by a right click on its
+// place, a click on the weapon and a click on the hand; then the Pack put
+// away by its button. Each click is given again now and then until the
+// server's hero shows what it asked for.
+inline Step armedFromTheBag() {
+    return {"the first weapon from the bag into the hand, by clicks", [](int call) {
                 Player* hero = serverHero();
-                if (!hero) return false;
-                const WorldPosition inside = acrossPassage(way.side, way.place, 0.3f);
-                if (call == 0) {
-                    armWithSword(*hero);
-                    hero->warpTo(inside);
+                if (!hero || !heroPlaced() || !gUISystem) return false;
+                const bool again = call % 60 == 0;
+                const bool armed = hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+                if (armed && !gUISystem->draggedWidget()) {
+                    if (!shown("Inventory")) return true;
+                    if (again) clickWidget("Hud::InventoryButton");
                     return false;
                 }
+                if (!shown("Inventory")) {
+                    if (again) clickWidget("Hud::InventoryButton");
+                } else if (gUISystem->draggedWidget()) {
+                    if (again) clickWidget("Inventory::EquipHandPrimary");
+                } else if (!shown("bag0")) {
+                    if (again) clickWidget("Inventory::Bag0", 3);
+                } else if (const int32_t slot = weaponSlotInFirstBag(*hero); slot >= 0 && again) {
+                    clickWidget("bag0::Slot" + std::to_string(slot));
+                }
+                return false;
+            }};
+}
+
+// The walk across the town to the gate's block, by clicks on the ground.
+inline Step toTheTownGate(TownWay& way) {
+    return {"clicks on the ground walk the hero to the town's gate", [&way, walk = ClickWalk{}](int call) mutable {
                 if (!heroPlaced()) return false;
-                const Vec2 d = gClientSystem->hero->position().offsetTo(inside);
-                return std::sqrt(d.x * d.x + d.y * d.y) < gGameData->blockWidth * 0.25f;
+                WorldPosition inside = acrossPassage(way.side, way.place, 0.3f);
+                inside.level = way.town;
+                return walkByClicks(call, walk, inside, gGameData->blockWidth * 0.25f);
             }};
 }
 
@@ -55,9 +94,6 @@ inline Step beyondTheTownGate(const char* name, TownWay& way) {
     return {name, [&way](int call) {
                 Player* hero = serverHero();
                 if (!hero) return false;
-                // The heath's monsters stray to the town's edge; a new hero
-                // they meet on the way out is kept whole, as in its fights.
-                if (!hero->isDead()) hero->setHealth(hero->maxHealth());
                 way.serverLevel = hero->position().level;
                 way.clientLevel = gClientSystem->hero->position().level;
                 if (way.serverLevel == way.next && way.clientLevel == way.next) return true;

@@ -468,7 +468,8 @@ int32_t SkillDefinition::getStatChange(int32_t stat, int32_t level) const {
 }
 
 float SkillDefinition::getStatMult(int32_t stat, int32_t level) const {
-    if (level == 0) return 1.0f;
+    // A skill not learned multiplies nothing: 1.0 here would double the stat.
+    if (level == 0) return 0.0f;
     if (stat < 0 || stat >= kStatCount) return 0.0f;
     const int32_t own = statMult.get(stat);
     const int32_t step = perLevel ? perLevel->statMult.get(stat) : 0;

@@ -56,7 +56,8 @@ TEST_F(SkillDefinitions, StatMultipliersAreStoredAsThousandths) {
     EXPECT_EQ(bolt.statMult.get(CharacterStat::Strength), 250);
     EXPECT_FLOAT_EQ(bolt.getStatMult(CharacterStat::Strength, 1), 0.25f);
     EXPECT_FLOAT_EQ(bolt.getStatMult(CharacterStat::Strength, 3), 0.35f);
-    EXPECT_FLOAT_EQ(bolt.getStatMult(CharacterStat::Strength, 0), 1.0f);
+    // Not learned: it multiplies nothing.
+    EXPECT_FLOAT_EQ(bolt.getStatMult(CharacterStat::Strength, 0), 0.0f);
     EXPECT_FLOAT_EQ(bolt.getStatMult(CharacterStat::Dexterity, 3), 0.0f);
     EXPECT_FLOAT_EQ(bolt.getStatMult(400, 3), 0.0f);
 }

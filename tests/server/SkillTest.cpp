@@ -232,6 +232,30 @@ TEST_F(SkillTest, PassiveFollowsALevelRaisedWithinTheSameRecalculation) {
     EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), base);
 }
 
+// What a recalculation takes from a skill: its multiplier only once the
+// skill has a level, and never its lives, which come once a world.
+TEST_F(SkillTest, ARecalculationTakesNoMultiplierAtLevelZeroAndNoLives) {
+    Player* hero = make<Player>(100.0f, false);
+    hero->recalculateStats(false);
+    const int32_t base = hero->stats().get(CharacterStat::MaxHealth);
+    ASSERT_GT(base, 0);
+    Skill* heart = hero->learnSkillByName("SkillHeartTest");
+    ASSERT_NE(heart, nullptr);
+    hero->stats().set(CharacterStat::Lives, 3);
+    struct Row {
+        int32_t level, maxHealth;
+    };
+    for (const Row& row : {Row{0, base}, Row{1, (base * 3 + 1) / 2}}) {
+        SCOPED_TRACE(row.level);
+        heart->fixedLevel = row.level;
+        for (int32_t pass = 0; pass < 3; ++pass) {
+            hero->recalculateStats(false);
+            EXPECT_EQ(hero->stats().get(CharacterStat::MaxHealth), row.maxHealth);
+            EXPECT_EQ(hero->stats().get(CharacterStat::Lives), 3);
+        }
+    }
+}
+
 // A passive skill's effect follows its level tick by tick, and goes when the
 // skill is taken back to 0.
 TEST_F(SkillTest, PassiveUpkeepKeepsTheEffectAtTheSkillsLevel) {

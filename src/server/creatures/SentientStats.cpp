@@ -135,6 +135,9 @@ struct SentientStatPasses {
 
     bool mayModify(int32_t stat) const {
         if (isFixedStat(stat)) return false;
+        // Lives are a count the hero spends: a skill's lives come once a world
+        // (startWorld), and a pass adding them would add them every time.
+        if (stat == CS::Lives) return false;
         if (stat == CS::MaxPower && s.characterClass() && s.characterClass()->maxPower > 0) return false;
         return true;
     }

@@ -331,11 +331,7 @@ bool SkillList::sumAllStats(const EntityBase* owner, int64_t* change, float* mul
         const int32_t level = skill->getEffectiveLevel(false);
         if (!d.applyStatsOnIncrease)
             for (int32_t stat : d.changedStats) change[stat] += d.getStatChange(stat, level);
-        if (level == 0) {
-            for (int32_t stat = 0; stat < kStats; ++stat) mult[stat] += 1.0f;
-        } else {
-            for (int32_t stat : d.multipliedStats) mult[stat] += d.getStatMult(stat, level);
-        }
+        for (int32_t stat : d.multipliedStats) mult[stat] += d.getStatMult(stat, level);
     }
     return true;
 }

@@ -13,7 +13,9 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "gamedata/CharacterClass.h"
+#include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/SkillDefinition.h"
 #include "server/GameSystems.h"
 #include "server/MonsterWorld.h"
 #include "server/PlayerRoster.h"
@@ -208,6 +210,21 @@ TEST(ActorSetupTest, SkillPointsGoToTheCheapestSkillFirst) {
         EXPECT_EQ(list[1]->getEffectiveLevel(false), row.lunge);
         EXPECT_EQ(list[2]->getEffectiveLevel(false), row.howl);
     }
+}
+
+// Content may give a skill a cost below 0 and no top level: its points are
+// free, so it rises once and the spending ends.
+TEST(ActorSetupTest, ASkillCostingLessThanNothingRisesOnceAndTheSpendingEnds) {
+    MonsterWorld world;
+    SkillDefinition* howl = gGameData->findSkill("SkillMonsterHowl");
+    ASSERT_NE(howl, nullptr);
+    const int32_t baseCost = howl->baseCost, top = howl->maxSkillLevel;
+    howl->baseCost = -2;
+    howl->maxSkillLevel = 0;
+    auto brute = makeActor("MonsterFixtureBrute", 5);
+    EXPECT_EQ(brute->stats().get(CharacterStat::Skill4), 1);
+    howl->baseCost = baseCost;
+    howl->maxSkillLevel = top;
 }
 
 TEST(ActorSetupTest, EnhancementsImmunitiesFactionsAndARestoredActor) {

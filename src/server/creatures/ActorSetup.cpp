@@ -286,8 +286,12 @@ void Actor::autoRaiseSkills() {
             const int32_t have = stats().get(CharacterStat::Skill2 + j);
             const int32_t limit = d->basicSkill ? 1 : d->maxSkillLevel;
             if (limit > 0 && have >= limit) continue;
+            // A cost below 0 would pay points back and never let the spending
+            // end: such a point is free.
             const int64_t cost =
-                d->statReq == CharacterStat::None ? int64_t(d->baseCost) + int64_t(have) * d->costIncreasePerLevel : 0;
+                d->statReq == CharacterStat::None
+                    ? std::max<int64_t>(0, int64_t(d->baseCost) + int64_t(have) * d->costIncreasePerLevel)
+                    : 0;
             if (cost == 0 && limit == 0 && freeRaised[size_t(j)]) continue;
             const int64_t weight = int64_t(std::floor(double(d->comparePointsMult) * double(cost) + 0.5));
             if (winner < 0 || weight < winnerWeight) {

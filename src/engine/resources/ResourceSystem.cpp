@@ -174,16 +174,18 @@ void ResourceSystem::request(const std::string& name, ResourceHandle& handle, in
     std::string key = nameKey(name);
     int32_t found = -1;
     auto range = byName_.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        const ResourceSlot& slot = slots_[size_t(it->second)];
-        // A slot neither loaded nor referenced may be skipped by the loader
-        // at any moment; it is not revived.
-        if ((slot.loaded || slot.refCount > 0) && (found < 0 || it->second < found)) found = it->second;
-    }
+    // A slot released before it was loaded is still this name's slot until
+    // the loader frees it (under this lock): taking it back keeps one slot
+    // a name, where a new slot at each request would pile up unloaded.
+    for (auto it = range.first; it != range.second; ++it)
+        if (!slots_[size_t(it->second)].isFree && (found < 0 || it->second < found)) found = it->second;
     if (found >= 0) {
         // Rescued from the release list: the list element is checked against
         // the reference count when its turn comes.
-        ++slots_[size_t(found)].refCount;
+        ResourceSlot& slot = slots_[size_t(found)];
+        ++slot.refCount;
+        // Taken off the load queue while unreferenced: it goes back on.
+        if (!slot.loaded && !slot.loading) queueLocked(found);
     } else {
         found = allocateSlot();
         ResourceSlot& slot = slots_[size_t(found)];

@@ -207,6 +207,30 @@ TEST_F(ResourceTest, AWaitedSlotJumpsTheQueue) {
     EXPECT_EQ(gCreated.load(), count);
 }
 
+// A name asked for and let go while the loader is busy elsewhere keeps one
+// slot, and the last request still gets it loaded.
+TEST_F(ResourceTest, ANameReleasedBeforeItsLoadKeepsOneSlot) {
+    gResourceSystem->registerType(&createSlow, nullptr, "slw", MemoryGeneral, true, "", false, nullptr);
+    std::vector<ResourceHandle> busy(50);
+    for (size_t i = 0; i < busy.size(); ++i) {
+        const std::string name = "b" + std::to_string(i) + ".slw";
+        writeWholeFile(tree.asset(name), name);
+        gResourceSystem->request(name, busy[i]);
+    }
+    writeWholeFile(tree.asset("spark.cnt"), "spark");
+    ResourceHandle held;
+    gResourceSystem->request("spark.cnt", held);
+    const int32_t index = held.index, slots = gResourceSystem->slotCount();
+    for (int i = 0; i < 20; ++i) {
+        held.release();
+        gResourceSystem->request("spark.cnt", held);
+        EXPECT_EQ(held.index, index);
+    }
+    EXPECT_EQ(gResourceSystem->slotCount(), slots);
+    EXPECT_EQ(textOf(held.get()), "spark");
+    gResourceSystem->waitUntilLoaded();
+}
+
 TEST_F(ResourceTest, ReloadRebuildsMatchingResources) {
     writeWholeFile(tree.asset("r.cnt"), "one");
     ResourceHandle handle;

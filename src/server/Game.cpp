@@ -1,6 +1,7 @@
 #include "server/Game.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -149,6 +150,7 @@ void Game::clear() {
         }
         slot = EntitySlot{};
     }
+    freeSlotsValid_ = false;
     events_->clearTimedEvents();
     players_.clear();
     roster_->clear();
@@ -172,27 +174,7 @@ const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->g
 int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
     if (!entity) return -1;
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
-        // A slot has rested a second when it was freed no later than a
-        // second ago; of the others the one freed earliest has rested longest.
-        GameClock lastSecond = clock_;
-        lastSecond.normalize();
-        lastSecond.seconds -= 1.0f;
-        lastSecond.normalize();
-        int32_t chosen = -1;
-        GameClock chosenAt;
-        for (int32_t i = 0; i < kEntitySlots; ++i) {
-            const EntitySlot& slot = entityTable_[size_t(i)];
-            if (slot.entity) continue;
-            const GameClock freedAt = slot.freedAt();
-            if (freedAt.notAfter(lastSecond)) {
-                chosen = i;
-                break;
-            }
-            if (chosen < 0 || freedAt.isBefore(chosenAt)) {
-                chosen = i;
-                chosenAt = freedAt;
-            }
-        }
+        const int32_t chosen = takeFreeSlot();
         if (chosen < 0) {
             // The purge only schedules deletions: deleting here could take an
             // entity whose update is on the stack, so the retry finds no slot.
@@ -221,6 +203,74 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
     return -1;
 }
 
+namespace {
+bool sameMoment(const GameClock& a, const GameClock& b) { return !a.isBefore(b) && !b.isBefore(a); }
+}  // namespace
+
+void Game::rebuildFreeSlots(const GameClock& lastSecond) {
+    restedSlots_.fill(0);
+    std::vector<int32_t> recent;
+    for (int32_t i = 0; i < kEntitySlots; ++i) {
+        const EntitySlot& slot = entityTable_[size_t(i)];
+        if (slot.entity) continue;
+        if (slot.freedAt().notAfter(lastSecond))
+            restedSlots_[size_t(i / 64)] |= uint64_t(1) << (i % 64);
+        else
+            recent.push_back(i);
+    }
+    std::stable_sort(recent.begin(), recent.end(), [this](int32_t a, int32_t b) {
+        return entityTable_[size_t(a)].freedAt().isBefore(entityTable_[size_t(b)].freedAt());
+    });
+    recentSlots_.assign(recent.begin(), recent.end());
+    freeSlotsValid_ = true;
+}
+
+int32_t Game::takeFreeSlot() {
+    // A slot has rested a second when it was freed no later than a second
+    // ago: the lowest such slot is taken. Without one, the slot freed
+    // earliest has rested longest (the lowest of those freed together).
+    GameClock now = clock_;
+    now.normalize();
+    GameClock lastSecond = now;
+    lastSecond.seconds -= 1.0f;
+    lastSecond.normalize();
+    if (!freeSlotsValid_ || now.isBefore(freeSlotsClock_)) rebuildFreeSlots(lastSecond);
+    freeSlotsClock_ = now;
+    while (!recentSlots_.empty() && entityTable_[size_t(recentSlots_.front())].freedAt().notAfter(lastSecond)) {
+        const int32_t i = recentSlots_.front();
+        restedSlots_[size_t(i / 64)] |= uint64_t(1) << (i % 64);
+        recentSlots_.pop_front();
+    }
+    for (size_t word = 0; word < restedSlots_.size(); ++word) {
+        if (!restedSlots_[word]) continue;
+        const int32_t bit = std::countr_zero(restedSlots_[word]);
+        restedSlots_[word] &= ~(uint64_t(1) << bit);
+        return int32_t(word) * 64 + bit;
+    }
+    if (recentSlots_.empty()) return -1;
+    const GameClock oldest = entityTable_[size_t(recentSlots_.front())].freedAt();
+    size_t chosen = 0;
+    for (size_t k = 1; k < recentSlots_.size(); ++k) {
+        if (!sameMoment(entityTable_[size_t(recentSlots_[k])].freedAt(), oldest)) break;
+        if (recentSlots_[k] < recentSlots_[chosen]) chosen = k;
+    }
+    const int32_t slot = recentSlots_[chosen];
+    recentSlots_.erase(recentSlots_.begin() + std::ptrdiff_t(chosen));
+    return slot;
+}
+
+void Game::releaseSlot(int32_t number) {
+    if (!freeSlotsValid_) return;
+    // Slots freed at an earlier moment than the last one (the clock was set
+    // back) would break the order: the lists are built again.
+    if (!recentSlots_.empty() &&
+        entityTable_[size_t(number)].freedAt().isBefore(entityTable_[size_t(recentSlots_.back())].freedAt())) {
+        freeSlotsValid_ = false;
+        return;
+    }
+    recentSlots_.push_back(number);
+}
+
 int32_t Game::removeEntity(Entity* entity) {
     if (!entity) return 0;
     if (Player* player = dynamic_cast<Player*>(entity)) {
@@ -239,6 +289,7 @@ int32_t Game::removeEntity(Entity* entity) {
             slot.freedHours = clock_.hours;
             slot.freedMinutes = clock_.minutes;
             slot.freedSeconds = clock_.seconds;
+            releaseSlot(number);
         }
     }
     events_->cancelTimedEventsFor(entity);

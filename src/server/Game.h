@@ -9,6 +9,7 @@
 // empties it between worlds.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,6 +365,17 @@ private:
     // Bit n - 1: areas of content map n may be used; the expansion adds map 2.
     static int32_t contentMask(bool expansion) { return expansion ? 3 : 1; }
     std::array<EntitySlot, kEntitySlots> entityTable_{};
+    // The table's free slots, so that adding an entity scans no occupied
+    // slot: those rested a game second as bits by index, the others in the
+    // order they were freed. Rebuilt from the table when the clock went back
+    // or a slot was freed out of order.
+    std::array<uint64_t, (kEntitySlots + 63) / 64> restedSlots_{};
+    std::deque<int32_t> recentSlots_;
+    GameClock freeSlotsClock_;
+    bool freeSlotsValid_ = false;
+    void rebuildFreeSlots(const GameClock& lastSecond);
+    int32_t takeFreeSlot();
+    void releaseSlot(int32_t number);
     int64_t tickCount_ = 0;
     double runSeconds_ = 0.0;
     std::vector<TeleportStoneRecord> teleportStoneRecords_;

@@ -120,6 +120,58 @@ TEST_F(GameTest, SlotChoiceFollowsTheAgeOfFreedSlots) {
     gGame->clear();
 }
 
+// The free slots are kept aside rather than searched for: under a long mix
+// of additions and removals, with the clock moving on in steps below and
+// above a second and once set back, each addition still takes the slot the
+// age rule names, worked out here from the table itself.
+TEST_F(GameTest, KeptFreeSlotsGiveTheSlotTheAgeRuleNames) {
+    const auto expectedSlot = [] {
+        GameClock lastSecond = gGame->clock();
+        lastSecond.normalize();
+        lastSecond.seconds -= 1.0f;
+        lastSecond.normalize();
+        int32_t chosen = -1;
+        GameClock chosenAt;
+        for (int32_t i = 0; i < Game::kEntitySlots; ++i) {
+            const EntitySlot& slot = gGame->entityTable()[size_t(i)];
+            if (slot.entity) continue;
+            if (slot.freedAt().notAfter(lastSecond)) return i;
+            if (chosen < 0 || slot.freedAt().isBefore(chosenAt)) {
+                chosen = i;
+                chosenAt = slot.freedAt();
+            }
+        }
+        return chosen;
+    };
+    gGame->clear();
+    uint32_t state = 12345u;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::vector<int32_t> live;
+    for (int32_t step = 0; step < 6000; ++step) {
+        if (step == 3000) gGame->clock() = at(1, 0.0f);  // set back
+        gGame->clock().seconds += float(next(4)) * 0.3f;
+        gGame->clock().normalize();
+        // Filling up first, then churning nearly full, then emptying out.
+        const uint32_t addChance = step < 2500 ? 90 : step < 4500 ? 50 : 30;
+        const bool add = live.empty() || (live.size() < size_t(Game::kEntitySlots) && next(100) < addChance);
+        if (add) {
+            const int32_t expected = expectedSlot();
+            const int32_t got = gGame->addEntity(new Entity(), 0, false);
+            ASSERT_EQ(got, expected) << "step " << step;
+            live.push_back(got);
+        } else {
+            const size_t k = next(uint32_t(live.size()));
+            gGame->deleteEntity(gGame->getEntity(live[k]), true);
+            live[k] = live.back();
+            live.pop_back();
+        }
+    }
+    gGame->clear();
+}
+
 TEST_F(GameTest, FullTableRefusesAndLogs) {
     fillAllBut({});
     auto* entity = new Entity();

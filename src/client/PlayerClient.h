@@ -484,6 +484,7 @@ public:
     void flushMessageLog();
     std::string playLogPath() const;
     std::vector<std::string> pendingLogLines;
+    static constexpr size_t kMaxPendingLogLines = 4096;
 
 private:
     // Returns whether the hero moved.

@@ -51,6 +51,11 @@ void PlayerClient::appendLogLine(const std::string& text) {
                   clock.minutes, int32_t(clock.seconds));
     line.insert(0, prefix);
     if (line.back() != '\n') line += '\n';
+    // Between saves a busy server can say a great deal: the oldest lines
+    // give way once the file cannot take them.
+    if (pendingLogLines.size() >= kMaxPendingLogLines) flushMessageLog();
+    if (pendingLogLines.size() >= kMaxPendingLogLines)
+        pendingLogLines.erase(pendingLogLines.begin(), pendingLogLines.begin() + kMaxPendingLogLines / 4);
     pendingLogLines.push_back(std::move(line));
 }
 

@@ -2,6 +2,7 @@
 // connects, and the small state they feed: player flags and challenges, the
 // party, the trade handshake, the bestiary and the quest slots.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "client/ClientSystem.h"
@@ -84,7 +85,10 @@ int32_t tallyOf(const std::map<int32_t, int32_t>& tally, const std::string& crea
 // AddToBestiary entry is announced.
 void countCreature(std::map<int32_t, int32_t>& mine, const std::map<int32_t, int32_t>& other, int32_t index) {
     const DatabaseEntry* entry = gDatabase ? gDatabase->getEntry(index) : nullptr;
-    if (entry && entry->getInt("Npc") != 0)
+    // Only creatures of the database are counted: a server's index of
+    // nothing would grow the tallies without end.
+    if (!entry) return;
+    if (entry->getInt("Npc") != 0)
         if (const DatabaseEntry* human = gDatabase->findEntry("ArchetypeHuman")) {
             entry = human;
             index = human->index;
@@ -96,7 +100,7 @@ void countCreature(std::map<int32_t, int32_t>& mine, const std::map<int32_t, int
             gGameClient->addMessage("$$XAddedToBestiary$$ " + std::string(entry->getString("ArchetypeName")), 3, false,
                                     true);
     }
-    ++mine[index];
+    if (mine[index] < INT32_MAX) ++mine[index];
 }
 }  // namespace
 

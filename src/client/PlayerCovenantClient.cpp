@@ -288,7 +288,10 @@ void PlayerCovenantClient::sampleHistory() {
         return;
     }
     const int32_t covenants = covenantsOfGame();
-    while (int64_t(history.size()) <= entry) history.emplace_back(size_t(covenants), HistoryRecord{});
+    // The minutes the clock skipped read as zeros without holding records:
+    // a server's jump of the clock must not cost a record per covenant and
+    // minute.
+    if (int64_t(history.size()) <= entry) history.resize(size_t(entry) + 1);
     HistoryEntry& records = history[size_t(entry)];
     // The list may have grown since the entry was made.
     if (records.size() < size_t(covenants)) records.resize(size_t(covenants), HistoryRecord{});

@@ -1,6 +1,7 @@
 #include "client/UserProfile.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 #include "client/ClientSystem.h"
@@ -89,11 +90,14 @@ bool readTallies(BitStream& stream, std::vector<UserProfile::Tally>& out) {
 
 void addToTally(std::vector<UserProfile::Tally>& tallies, int32_t databaseIndex) {
     const DatabaseEntry* entry = gDatabase && databaseIndex >= 0 ? gDatabase->getEntry(databaseIndex) : nullptr;
-    const int32_t key = entry ? entry->index : databaseIndex;
+    // Only creatures of the database: a server's index of nothing would
+    // grow the profile without end.
+    if (!entry) return;
+    const int32_t key = entry->index;
     auto it =
         std::find_if(tallies.begin(), tallies.end(), [key](const UserProfile::Tally& t) { return t.entry == key; });
     if (it == tallies.end()) it = tallies.insert(tallies.end(), {key, 0});
-    ++it->count;
+    if (it->count < INT32_MAX) ++it->count;
 }
 
 int32_t tallyOf(const std::vector<UserProfile::Tally>& tallies, const std::string& name) {

@@ -70,6 +70,10 @@ ServerHost::~ServerHost() {
 NetConnection* ServerHost::addConnection(const SocketAddress& address) {
     auto made = std::make_unique<NetConnection>();
     made->address = address;
+    return placeConnection(std::move(made));
+}
+
+NetConnection* ServerHost::placeConnection(std::unique_ptr<NetConnection> made) {
     NetConnection* c = made.get();
     for (auto& slot : slots) {
         if (!slot) {
@@ -90,6 +94,63 @@ NetConnection* ServerHost::findConnectionByAddress(const SocketAddress& address)
     for (const auto& slot : slots)
         if (slot && isSameAddress(slot->address, address)) return slot.get();
     return nullptr;
+}
+
+NetConnection* ServerHost::findPendingJoin(const SocketAddress& address) const {
+    for (const auto& pending : pendingJoins)
+        if (isSameAddress(pending->address, address)) return pending.get();
+    return nullptr;
+}
+
+NetConnection* ServerHost::addPendingJoin(const SocketAddress& address) {
+    // The newest join wins: a flood ages out its own joins, never a slot.
+    size_t fromAddress = 0;
+    for (const auto& pending : pendingJoins)
+        fromAddress += pending->address.address == address.address && pending->address.family == address.family;
+    if (fromAddress >= kPendingJoinsPerAddress) {
+        for (auto it = pendingJoins.begin(); it != pendingJoins.end(); ++it)
+            if ((*it)->address.address == address.address && (*it)->address.family == address.family) {
+                pendingJoins.erase(it);
+                break;
+            }
+    }
+    if (pendingJoins.size() >= kPendingJoins) pendingJoins.erase(pendingJoins.begin());
+    auto made = std::make_unique<NetConnection>();
+    made->address = address;
+    made->pendingTimer = kPendingJoinSeconds;
+    pendingJoins.push_back(std::move(made));
+    return pendingJoins.back().get();
+}
+
+void ServerHost::removePendingJoin(NetConnection* pending) {
+    pendingJoins.erase(
+        std::remove_if(pendingJoins.begin(), pendingJoins.end(), [&](const auto& p) { return p.get() == pending; }),
+        pendingJoins.end());
+}
+
+void ServerHost::logRefusal(const char* kind, const std::string& line) {
+    auto it = std::find_if(refusals_.begin(), refusals_.end(), [&](const RefusalCount& r) { return r.kind == kind; });
+    if (it == refusals_.end()) {
+        refusals_.push_back(RefusalCount{kind, std::string(), -1.0f, 0});
+        it = refusals_.end() - 1;
+    }
+    // A peer that sends thousands must not write thousands of lines.
+    if (it->loggedAt >= 0.0f && networkSeconds_ - it->loggedAt < 1.0f) {
+        ++it->unlogged;
+        it->lastLine = line;
+        return;
+    }
+    printMessage("%s\n", line.c_str());
+    it->loggedAt = networkSeconds_;
+}
+
+void ServerHost::flushRefusals() {
+    for (RefusalCount& r : refusals_) {
+        if (r.unlogged == 0 || networkSeconds_ - r.loggedAt < 1.0f) continue;
+        printMessage("SR - %d more refused (%s), the last: %s\n", r.unlogged, r.kind.c_str(), r.lastLine.c_str());
+        r.unlogged = 0;
+        r.loggedAt = networkSeconds_;
+    }
 }
 
 ServerConnection* ServerHost::findConnection(const Player* player) {
@@ -296,7 +357,8 @@ bool ServerHost::isMessageAcceptable(int32_t type, const NetConnection* c, const
 
 void ServerHost::dropBadMessage(NetConnection* connection, const SocketAddress& sender, int32_t type,
                                 const char* reason) {
-    printMessage("SR - Dropped %s from %s: %s\n", NetMessage::name(type), socketAddressToText(sender).c_str(), reason);
+    logRefusal(NetMessage::name(type), std::string("SR - Dropped ") + NetMessage::name(type) + " from " +
+                                           socketAddressToText(sender) + ": " + reason);
     if (!connection) return;
     sendSimpleMessage(connection, NetMessage::Disconnect);
     logSent("SS - Disconnect", connection->address);
@@ -306,15 +368,20 @@ void ServerHost::dropBadMessage(NetConnection* connection, const SocketAddress& 
 
 void ServerHost::handleClientMessage(const SocketAddress& sender, BitStream& message) {
     NetConnection* connection = findConnectionByAddress(sender);
-    if (connection) connection->silenceTimer = kSilenceSeconds;
     message.rewind();
     message.setBitPacked(true);
     const int32_t type = int32_t(message.readUInt(8));
     if (message.hasFailed()) return;
+    if (!connection) {
+        if (NetConnection* pending = findPendingJoin(sender))
+            return handlePendingMessage(pending, sender, message, type);
+    }
     if (!isMessageAcceptable(type, connection, sender)) {
-        printMessage("SR - Unacceptable message %d\n", type);
+        logRefusal("unacceptable", "SR - Unacceptable message " + std::to_string(type));
         return;
     }
+    // Only what the connection may send keeps it alive.
+    if (connection) connection->silenceTimer = kSilenceSeconds;
     if (connection && gNetworkSystem && gNetworkSystem->needsScramble(type, sender))
         message.scramble(connection->clientId);
     dispatch(connection, sender, message, type);
@@ -382,6 +449,52 @@ void ServerHost::dispatch(NetConnection* connection, const SocketAddress& sender
     if (connection && slotOf(connection) >= 0) connection->assembler.reset();
 }
 
+void ServerHost::handlePendingMessage(NetConnection* pending, const SocketAddress& sender, BitStream& message,
+                                      int32_t type) {
+    using namespace NetMessage;
+    const bool accepted = type == Join || type == Alive || type == Disconnect || (type == ReadyToConnect && running);
+    if (!accepted) {
+        // Servers are found and master-server notes taken from anyone.
+        if (type == FindServer || type == AssistedJoin || type == NotLoggedIntoMasterServer)
+            return dispatch(nullptr, sender, message, type);
+        logRefusal("unacceptable", "SR - Unacceptable message " + std::to_string(type));
+        return;
+    }
+    if (gNetworkSystem && gNetworkSystem->needsScramble(type, sender)) message.scramble(pending->clientId);
+    pending->pendingTimer = kPendingJoinSeconds;
+    switch (type) {
+        case Join:
+            logSent("SR - Join", sender);
+            handleJoin(pending, sender, message);
+            return;
+        case Disconnect: {
+            logSent("SR - Disconnect", sender);
+            const uint32_t id = message.readUInt(32);
+            if (!message.hasFailed() && id == pending->clientId) removePendingJoin(pending);
+            return;
+        }
+        case ReadyToConnect:
+            break;
+        default:
+            return;
+    }
+    logSent("SR - ReadyToConnect", sender);
+    if (getConnectionCount() >= getMaxPlayers()) {
+        // Full since the Join was answered: the client is told to go.
+        sendSimpleMessage(pending, Disconnect);
+        logSent("SS - Disconnect", sender);
+        removePendingJoin(pending);
+        return;
+    }
+    auto it = std::find_if(pendingJoins.begin(), pendingJoins.end(), [&](const auto& p) { return p.get() == pending; });
+    std::unique_ptr<NetConnection> made = std::move(*it);
+    pendingJoins.erase(it);
+    made->setName(makeUniqueName(made->name()));
+    made->silenceTimer = kSilenceAfterReadySeconds;
+    NetConnection* connection = placeConnection(std::move(made));
+    handleReadyToConnect(connection);
+}
+
 int32_t ServerHost::levelValue() const {
     if (!running) return -1;
     return gWorld ? gWorld->getLevelMonsterLevel(0) : 1;
@@ -440,11 +553,12 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
         const bool local = (gNetworkSystem && gNetworkSystem->localOnly) || sender.isLoopbackMarker();
         if (!local && !checkPassword(join.password)) result = JoinResult::IncorrectPassword;
         if (result == JoinResult::Ok) {
-            connection = addConnection(sender);
+            // Another machine's join holds no slot until its ReadyToConnect.
+            connection = local ? addConnection(sender) : addPendingJoin(sender);
             connection->silenceTimer = kSilenceSeconds;
             connection->keepAliveTimer = kKeepAliveSeconds;
             connection->state = ServerConnectionState::Joined;
-            connection->setName(makeUniqueName(cleanPlayerName(join.name)));
+            connection->setName(local ? makeUniqueName(cleanPlayerName(join.name)) : cleanPlayerName(join.name));
             connection->dataRate = join.dataRate;
             connection->lowBandwidth = join.lowBandwidth;
             connection->clientId = newClientId();
@@ -584,15 +698,29 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         if (const char* fault = checkClientUpdate(update)) {
             // Nothing of it is taken; the client's next message carries its
             // changes again, since they stay unacknowledged.
-            printMessage("SR - Dropped ClientData from %s: %s\n", connection->name().c_str(), fault);
+            logRefusal("ClientData", "SR - Dropped ClientData from " + connection->name() + ": " + fault);
             return;
         }
         connection->baselines.store(NetObjectType::ClientData, -1, message.takeRecord());
         // Positions stay the client's: it moves its hero itself, once it
-        // knows where the hero stands (level -1 until then).
-        if (update.level != -1)
-            hero->takeReportedPosition(WorldPosition{update.level, update.x, update.y, true},
-                                       WorldPosition{update.originLevel, update.originX, update.originY, true});
+        // knows where the hero stands (level -1 until then), as far as the
+        // hero can stand and run there.
+        if (update.level != -1 && !hero->awaitingWarpConfirm()) {
+            const WorldPosition where{update.level, update.x, update.y, true};
+            WorldPosition origin{update.originLevel, update.originX, update.originY, true};
+            if (const char* fault = checkReportedPosition(*connection, *hero, where)) {
+                if (!connection->positionRefused)
+                    logRefusal("position", "SR - Kept the server's position of " + connection->name() + ": " + fault);
+                connection->positionRefused = true;
+                // The client is put back where the server has its hero.
+                hero->resendPosition();
+            } else {
+                if (!isOpenPosition(origin, 0.0f)) origin = where;
+                hero->takeReportedPosition(where, origin);
+                connection->positionTakenAt = networkSeconds_;
+                connection->positionRefused = false;
+            }
+        }
         hero->setFacing(update.facing);
         hero->setAction(update.cursor, update.target);
     }
@@ -616,5 +744,21 @@ const char* ServerHost::checkClientUpdate(const ClientUpdate& u) const {
     } else if (u.target != -1 && !isEntityNumber(u.target)) {
         return "a target outside the entity table";
     }
+    return nullptr;
+}
+
+const char* ServerHost::checkReportedPosition(const NetConnection& connection, const Player& hero,
+                                              const WorldPosition& where) const {
+    if (!isOpenPosition(where, hero.radius())) return "a position off the level or on a wall";
+    const WorldPosition& from = hero.position();
+    // A hero the server has not placed yet stands wherever its client says.
+    if (!isOpenPosition(from, 0.0f)) return nullptr;
+    const Vec2 offset = from.offsetTo(where);
+    const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    const float tile = gGameData && gGameData->tileSize > 0.0f ? gGameData->tileSize : 64.0f;
+    const float elapsed = std::max(0.0f, networkSeconds_ - connection.positionTakenAt);
+    const float speed = std::max(hero.getMovementSpeed(), 0.0f);
+    if (!(distance <= speed * kMoveSpeedMargin * elapsed + kMoveSlackTiles * tile))
+        return "further than the hero can have run";
     return nullptr;
 }

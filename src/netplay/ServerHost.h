@@ -57,6 +57,13 @@ public:
     TextCommandChannel channel;
     float keepAliveTimer = 10.0f;
     float silenceTimer = 60.0f;
+    // A Join not yet followed by ReadyToConnect holds no player slot and
+    // goes when this runs out.
+    float pendingTimer = 0.0f;
+    // When the hero's reported position was last taken (network clock).
+    float positionTakenAt = 0.0f;
+    // The reported position was refused since the last one taken: said once.
+    bool positionRefused = false;
     float sendTimer = 0.0f;
     ServerConnectionState state = ServerConnectionState::Joined;
     uint32_t clientId = 0;
@@ -91,6 +98,15 @@ public:
     static constexpr float kKeepAliveSeconds = 10.0f;
     static constexpr float kSilenceSeconds = 60.0f;
     static constexpr float kSilenceAfterReadySeconds = 90.0f;
+    // Joins from other machines wait here, without a player slot, until
+    // their ReadyToConnect; a client in the menus keeps its own alive.
+    static constexpr float kPendingJoinSeconds = 20.0f;
+    static constexpr size_t kPendingJoinsPerAddress = 4;
+    static constexpr size_t kPendingJoins = 64;
+    // What a hero may cover beyond its run since the last position taken:
+    // a lost message, a knock-back, a warp confirmed late.
+    static constexpr float kMoveSlackTiles = 8.0f;
+    static constexpr float kMoveSpeedMargin = 1.5f;
 
     ServerHost();
     ~ServerHost() override;
@@ -132,6 +148,8 @@ public:
     void handleAssistedJoin(const SocketAddress& sender, BitStream& message);
 
     NetConnection* findConnectionByAddress(const SocketAddress& address) const;
+    NetConnection* findPendingJoin(const SocketAddress& address) const;
+    int32_t getPendingJoinCount() const { return int32_t(pendingJoins.size()); }
     ServerConnection* findConnection(const Player* player) override;
     NetConnection* findConnectionByName(const std::string& name) const;
     int32_t getConnectionCount() const;
@@ -215,14 +233,32 @@ public:
     bool socketSetUp = false;
     bool networkMode = false;
     std::vector<std::unique_ptr<NetConnection>> slots;
+    std::vector<std::unique_ptr<NetConnection>> pendingJoins;
+
+    // Refusals of the peers' messages: the first of a kind in a second is
+    // logged, the rest counted and summed up once the second is over.
+    void logRefusal(const char* kind, const std::string& line);
+    void flushRefusals();
+    // Why the hero may not stand where its client says: off its world, on
+    // a wall, or further than it can have run; null when it may.
+    const char* checkReportedPosition(const NetConnection& connection, const Player& hero,
+                                      const WorldPosition& where) const;
 
 private:
     NetConnection* addConnection(const SocketAddress& address);
+    // The connection takes the first empty slot, else a new one.
+    NetConnection* placeConnection(std::unique_ptr<NetConnection> made);
     // A reader failed: the message is dropped and its sender disconnected.
     void dropBadMessage(NetConnection* connection, const SocketAddress& sender, int32_t type, const char* reason);
     void logSent(const std::string& text, const SocketAddress& address);
     void dispatch(NetConnection* connection, const SocketAddress& sender, BitStream& message, int32_t type);
     void handleJoin(NetConnection* connection, const SocketAddress& sender, BitStream& message);
+    // A pending join's messages: Join again, ReadyToConnect (which gives it
+    // a player slot when one is free), Alive and Disconnect.
+    void handlePendingMessage(NetConnection* pending, const SocketAddress& sender, BitStream& message, int32_t type);
+    // The new remote join waits; the oldest of its address, or of all, makes room.
+    NetConnection* addPendingJoin(const SocketAddress& address);
+    void removePendingJoin(NetConnection* pending);
     void handleReadyToConnect(NetConnection* connection);
     void handleConnect(NetConnection* connection, const SocketAddress& sender, BitStream& message);
     void handleReadyToPlay(NetConnection* connection);
@@ -239,6 +275,13 @@ private:
     };
     std::vector<Invite> invites_;
     float networkSeconds_ = 0.0f;
+    struct RefusalCount {
+        std::string kind;
+        std::string lastLine;
+        float loggedAt = -1.0f;
+        int32_t unlogged = 0;
+    };
+    std::vector<RefusalCount> refusals_;
 
     UserVarRef paused_;
     UserVarRef pausedAuto_;

@@ -1,6 +1,8 @@
 // The server host's frame: the socket, the clock in ticks, the connection
 // timers, the paced messages to playing clients, stopping, and the server
 // commands of the host.
+#include <algorithm>
+
 #include "engine/console/CommandSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
@@ -150,6 +152,11 @@ void ServerHost::runTicks(float seconds) {
 
 void ServerHost::updateNetwork(float seconds) {
     networkSeconds_ += seconds;
+    for (auto& pending : pendingJoins) pending->pendingTimer -= seconds;
+    pendingJoins.erase(
+        std::remove_if(pendingJoins.begin(), pendingJoins.end(), [](const auto& p) { return p->pendingTimer < 0.0f; }),
+        pendingJoins.end());
+    flushRefusals();
     for (size_t i = 0; i < slots.size(); ++i) {
         NetConnection* c = slots[i].get();
         if (!c) continue;
@@ -182,6 +189,7 @@ void ServerHost::disconnectAll() {
     if (running && gGame) gGame->clear();
     running = false;
     slots.clear();
+    pendingJoins.clear();
     socketSetUp = false;
     networkMode = false;
 }
@@ -200,6 +208,7 @@ void ServerHost::stop() {
         releasePlayer(slot.get());
     }
     slots.clear();
+    pendingJoins.clear();
     if (gGame) gGame->clear();
 }
 
@@ -211,6 +220,7 @@ void ServerHost::shutdown() {
         if (socket.isOpen) gNetworkSystem->closeSocket(socket);
     }
     slots.clear();
+    pendingJoins.clear();
     handleNames.clear();
     handleRefs.clear();
 }

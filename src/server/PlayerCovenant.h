@@ -142,3 +142,8 @@ private:
     // The stashes, lifestone, gate and pedestals this covenant placed.
     std::vector<SafePointer<Entity>> townObjects_;
 };
+
+// An actor the player may be shown as a possible recruit, and the only kind
+// it may recruit: a living recruit of no covenant, no enemy of the player and
+// no one a quest needs.
+bool mayBeProspect(const Actor* actor, const Player* player);

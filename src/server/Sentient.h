@@ -313,6 +313,8 @@ public:
     // The player's use of an entity by number: only one of its own level
     // within reach (two grid cells, edge to edge); any other number is ignored.
     void requestUseEntity(int32_t entityNumber);
+    // On this level and within two grid cells: where a hand reaches.
+    bool isWithinUseReach(const Entity* target) const;
     // "timer <entity> <seconds> <kind>" to the creature's connection.
     void sendTimer(float seconds, int32_t kind);
     void onIdentifyItemEvent(Event* event);

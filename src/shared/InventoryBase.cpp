@@ -191,6 +191,11 @@ ItemBase* InventoryBase::getItem(int32_t group, int32_t slot) const {
     return g ? g->itemAt(slot) : nullptr;
 }
 
+bool InventoryBase::hasSlot(int32_t group, int32_t slot) const {
+    const InventorySlotGroup* g = getGroup(group);
+    return g && slot >= 0 && slot < g->slotCount;
+}
+
 void InventoryBase::clearSlot(int32_t slot, int32_t group) {
     InventorySlotGroup* g = getGroup(group);
     if (!g || slot < 0 || slot >= g->slotCount) return;
@@ -254,6 +259,8 @@ void InventoryBase::mergeStacks(ItemBase* target, ItemBase* source, int32_t sour
 }
 
 bool InventoryBase::swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGroup, int32_t toSlot) {
+    // A place that is no slot would take the item and keep nothing.
+    if (!hasSlot(fromGroup, fromSlot) || !hasSlot(toGroup, toSlot)) return false;
     if (fromGroup == toGroup && fromSlot == toSlot) return true;
     ItemBase* source = getItem(fromGroup, fromSlot);
     ItemBase* target = getItem(toGroup, toSlot);

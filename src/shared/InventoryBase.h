@@ -108,12 +108,15 @@ public:
     // Stacks onto the group's stacks, overflowing like addItem.
     bool stackInto(ItemBase* item, int32_t group);
     ItemBase* getItem(int32_t group, int32_t slot) const;
+    // The group exists and the slot lies inside it.
+    bool hasSlot(int32_t group, int32_t slot) const;
     // Empties the slot (the item stays the caller's); a holder refreshes its
     // bag groups.
     void clearSlot(int32_t slot, int32_t group);
     // Stores the item, refreshes bag groups for a holder, and moves what the
     // item displaces (a second-hand item against a two-handed one) into a bag.
     void putItem(int32_t group, int32_t slot, ItemBase* item);
+    // False, and nothing moves, when either place is no slot or the rules refuse.
     bool swapItems(int32_t fromGroup, int32_t fromSlot, int32_t toGroup, int32_t toSlot);
     bool moveToGroup(ItemBase* item, int32_t group);
     InventoryLocation findItem(const ItemBase* item) const;

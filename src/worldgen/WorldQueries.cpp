@@ -360,8 +360,11 @@ void World::positionToBlock(const WorldPosition& position, int32_t& level, int32
         slot = -1;
         return;
     }
-    slot = int32_t(std::floor(position.y / data->blockHeight)) * data->blocksAcross +
-           int32_t(std::floor(position.x / data->blockWidth));
+    // A position far off every level names no block rather than overflowing.
+    const double row = std::floor(double(position.y) / data->blockHeight);
+    const double column = std::floor(double(position.x) / data->blockWidth);
+    const double cell = row * data->blocksAcross + column;
+    slot = std::isfinite(cell) && std::fabs(cell) < 1e9 ? int32_t(cell) : -1;
 }
 
 int32_t World::resolveNeighbourTile(int32_t level, int32_t& column, int32_t& row) const {

@@ -338,6 +338,24 @@ TEST_F(PlayerCovenantInGame, FiveMinutesWithoutHistoryMakeEntriesZeroToFiveAtOnc
     EXPECT_EQ(mirror_.historyEntryCount(), 1441);
 }
 
+// A server that jumps its clock to the history's last minute costs the
+// records of two minutes, not of every minute skipped; the skipped ones read
+// as zeros.
+TEST_F(PlayerCovenantInGame, AJumpOfTheClockHoldsNoRecordsForTheMinutesSkipped) {
+    makeCovenants(8);
+    at(0, 0, 0);
+    mirror_.update(0.016f);
+    const int32_t last = PlayerCovenantClient::kMaxHistoryEntries - 1;
+    at(last / 1440, (last % 1440) / 60, last % 60);
+    mirror_.update(0.016f);
+    ASSERT_EQ(mirror_.historyEntryCount(), PlayerCovenantClient::kMaxHistoryEntries);
+    size_t records = 0;
+    for (const PlayerCovenantClient::HistoryEntry& entry : mirror_.history) records += entry.capacity();
+    EXPECT_LE(records, 16u);
+    EXPECT_EQ(mirror_.historyValue(500, 3, 2), 0);
+    EXPECT_EQ(mirror_.historyValue(last, 3, 2), 302);
+}
+
 TEST_F(PlayerCovenantInGame, AnEntryGrowsToTheCovenantListBeforeASampleWritesIt) {
     makeCovenants(1);
     at(0, 0, 0);

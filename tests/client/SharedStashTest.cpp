@@ -220,6 +220,30 @@ TEST_F(SharedStashTest, ThePlayLogTakesTheGameTimeAndAppendsEachLineOnce) {
     EXPECT_EQ(hero().pendingLogLines.size(), 1u);
 }
 
+// What a server says between saves is bounded on the client: play-log lines
+// go to the file once the queue is full (and only a hero that keeps no file
+// loses its oldest), and kills and deaths count only creatures that exist.
+TEST_F(SharedStashTest, TheServersWordsBetweenSavesAreBounded) {
+    gWorld->name = "AdventureMain";
+    const size_t cap = PlayerClient::kMaxPendingLogLines;
+    for (size_t i = 0; i < 3 * cap; ++i) hero().appendLogLine("line " + std::to_string(i));
+    EXPECT_LE(hero().pendingLogLines.size(), cap);
+    hero().flushMessageLog();
+    const std::string log = readWholeFile(fullPath(hero().playLogPath()));
+    EXPECT_NE(log.find(" - line 0\n"), std::string::npos) << "nothing lost while the file takes it";
+    EXPECT_NE(log.find(" - line " + std::to_string(3 * cap - 1) + "\n"), std::string::npos);
+    hero().fake = true;
+    for (size_t i = 0; i < 3 * cap; ++i) hero().appendLogLine("kept " + std::to_string(i));
+    EXPECT_LE(hero().pendingLogLines.size(), cap);
+
+    for (int32_t index : {-1, 2147483647, 999999}) {
+        hero().recordKill(index);
+        hero().recordDeath(index);
+    }
+    EXPECT_TRUE(hero().killTally.empty());
+    EXPECT_TRUE(hero().deathTally.empty());
+}
+
 TEST_F(SharedStashTest, ThePlayLogIsNamedByPlayerTownAndWorldWithoutForbiddenCharacters) {
     gClientSystem->joinWorldNumber = 4000000000u;
     hero().setName("Dr. Who: Ann");

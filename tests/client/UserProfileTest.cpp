@@ -149,6 +149,20 @@ TEST_F(UserProfileTest, ARemovedAdventureAndAnUnknownMonsterAreDroppedOnLoad) {
     EXPECT_EQ(p.getDeathTally("MonsterRat"), -1);
 }
 
+// Kills and deaths the server tells of count only for creatures of the
+// database: no index of nothing grows the profile.
+TEST_F(UserProfileTest, TalliesCountOnlyCreaturesOfTheDatabase) {
+    UserProfile p;
+    for (int32_t index : {-1, -2147483647 - 1, 2147483647, 999999}) {
+        p.addKill(index);
+        p.addDeath(index);
+    }
+    EXPECT_TRUE(p.killTallies.empty());
+    EXPECT_TRUE(p.deathTallies.empty());
+    p.addKill(index("MonsterRat"));
+    EXPECT_EQ(p.getKillTally("MonsterRat"), 1);
+}
+
 TEST_F(UserProfileTest, BrokenOrNewerFilesAreRefusedAndNeverWrittenOver) {
     const std::vector<char> good = bytesOf(fullProfile());
     // Every cut of a good file is refused, and leaves the profile as it was.

@@ -150,6 +150,27 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
         writeTextCommandBlock(d, {TextCommand{1, "dataRate 5000"}, TextCommand{1, "newWorld 0 Easy Normal 1 1"}});
         seeds.push_back(bytesOf(d));
     }
+    // Places off every level, and commands naming groups and slots that do
+    // not exist.
+    for (float far : {1e30f, -1e30f, 3.4e38f, 2147483648.0f}) {
+        BitStream d;
+        d.setBitPacked(true);
+        writeSequenceHead(d, SequenceHead{0, 1});
+        d.beginRecordWithStamps(nullptr, false);
+        ClientUpdate u;
+        u.level = 0;
+        u.x = far;
+        u.y = -far;
+        u.originLevel = 0;
+        u.originX = far;
+        u.originY = far;
+        writeClientUpdate(d, u);
+        d.stopRecording();
+        d.record()->write(false);
+        writeTextCommandBlock(d, {TextCommand{1, "moveItem 2 0 3 5"}, TextCommand{1, "forceUse 0 15 0"},
+                                  TextCommand{1, "dropItem 15 2147483647"}, TextCommand{1, "buyItem 15 -1 40 99"}});
+        seeds.push_back(bytesOf(d));
+    }
 #elif EXCHANGE_TARGET == 3
     BitStream b;
     gGame->netRecords().writeBaselines(b);

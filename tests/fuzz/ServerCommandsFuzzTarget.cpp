@@ -64,6 +64,10 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
         "#tick\nmoveItem 0 0 99 99\nuseItem -1 -1\ndropItem 5 2147483647\nsplitItem 0 0\nshiftPowerupsDown",
         "switchPlaces\nresurrect\ngateTown 99\nentityInfo 0\npetStance 1\nconfirmWin\nalliedVictoryReject",
         "IncAtrb Strength\nDecAtrb \"\"\nincreaseSkill 0 99\ndecreaseSkill -1 0\ninvite 7\noffer 1 2 3 4 5 6",
+        "moveItem 2 0 3 5\nmoveItem 2 -2147483648 2 2147483647\nmoveItem 15 0 2 0\nmoveItem 2 0 25 -7\n"
+        "forceUse 0 15 0\nThrowObject 15 0 0 1e30 -1e30\nFillObject 15 0 0\ndropItem 16 0\nuseItem 35 99\n"
+        "buyItem 15 99999 40 -5\nsellItem 36 0\nrepairItem -1 0\nsplitItem 15 0\nrecruit 0 1\nrecruit 0 1",
+        "offer 0 -1 0 7 2 0 7 2 0 6 -5\nrequestTrade\nstartTrade\nfinalizeTrade 2147483647\nfinalizeTrade -1",
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const std::string& l : lines) seeds.push_back(seedOf(l));

@@ -88,31 +88,37 @@ TEST(ServerHost, JoinResultsAndNames) {
     EXPECT_EQ(gServerHost->getConnectionCount(), 0);
     EXPECT_NE(sys.newLog().find("SS - JoinResponseError"), std::string::npos);
 
+    // Each player goes on to ReadyToConnect, which gives it its slot.
     std::vector<std::unique_ptr<ProtocolPeer>> peers;
     for (const char* name : {"Ann", "ann", "ANN", "Bo\"b\n", "Eve"}) {
         peers.push_back(std::make_unique<ProtocolPeer>());
-        peers.back()->sendJoin(name, "secret");
+        ProtocolPeer& peer = *peers.back();
+        peer.sendJoin(name, "secret");
         sys.pump();
-        peers.back()->receive();
+        peer.receive();
+        if (!peer.takeClientId()) continue;
+        if (peers.size() == 1) {
+            // A repeated Join is answered again with the same identifier.
+            const uint32_t id = peer.clientId;
+            EXPECT_NE(id, 0u);
+            peer.replies.clear();
+            peer.sendJoin("Ann", "secret");
+            sys.pump();
+            peer.receive();
+            peer.clientId = 0;
+            ASSERT_TRUE(peer.takeClientId());
+            EXPECT_EQ(peer.clientId, id);
+            EXPECT_EQ(gServerHost->getPendingJoinCount(), 1);
+            EXPECT_EQ(gServerHost->getConnectionCount(), 0) << "a join holds no slot before ReadyToConnect";
+        }
+        peer.sendShort(NetMessage::ReadyToConnect);
+        sys.pump();
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(joinResult(*peers[size_t(i)]), JoinResult::Ok) << i;
     EXPECT_EQ(joinResult(*peers[4]), JoinResult::ServerFull) << "a fifth player";
     std::vector<std::string> names;
     for (const auto& slot : gServerHost->slots) names.push_back(slot->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "ann2", "ANN3", "Bob"}));
-
-    // A repeated Join is answered again with the same identifier.
-    ProtocolPeer& first = *peers[0];
-    ASSERT_TRUE(first.takeClientId());
-    const uint32_t id = first.clientId;
-    EXPECT_NE(id, 0u);
-    first.replies.clear();
-    first.sendJoin("Ann", "secret");
-    sys.pump();
-    first.receive();
-    first.clientId = 0;
-    ASSERT_TRUE(first.takeClientId());
-    EXPECT_EQ(first.clientId, id);
     EXPECT_EQ(gServerHost->getConnectionCount(), 4);
     const std::string log = sys.newLog();
     EXPECT_EQ(log.find("secret"), std::string::npos) << "a password never reaches the log";
@@ -124,6 +130,10 @@ TEST(ServerHost, MaxPlayersZeroAdmitsExactlyOne) {
     gUserVarSystem->setTextByName("ServerMaxPlayers", "0");
     ProtocolPeer a, b;
     a.sendJoin("A");
+    sys.pump();
+    a.receive();
+    ASSERT_TRUE(a.takeClientId());
+    a.sendShort(NetMessage::ReadyToConnect);
     sys.pump();
     b.sendJoin("B");
     sys.pump();

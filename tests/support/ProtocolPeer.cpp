@@ -137,15 +137,16 @@ void ProtocolPeer::sendConnect(const std::string& name, const std::string& class
     send(m);
 }
 
-void ProtocolPeer::sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands) {
+void ProtocolPeer::sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands,
+                                  const ClientUpdate& update) {
     BitStream m;
     m.setBitPacked(true);
     m.writeUInt(8, NetMessage::ClientData);
     writeSequenceHead(m, SequenceHead{acknowledged, sequence});
-    // A hero with no place yet: every field sent, so that whatever the
-    // server holds as its baseline the record reads the same.
+    // Every field sent, so that whatever the server holds as its baseline
+    // the record reads the same.
     m.beginRecordWithStamps(nullptr, false);
-    writeClientUpdate(m, ClientUpdate{});
+    writeClientUpdate(m, update);
     m.stopRecording();
     m.record()->write(true);
     writeTextCommandBlock(m, commands);

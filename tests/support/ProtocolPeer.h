@@ -46,7 +46,10 @@ public:
     void sendShort(int32_t type, uint32_t id);
     void sendShort(int32_t type) { sendShort(type, clientId); }
     void sendConnect(const std::string& name, const std::string& className);
-    void sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands);
+    // The hero's record as given (by default one with no place yet), then
+    // the text commands.
+    void sendClientData(int32_t acknowledged, int32_t sequence, const std::vector<TextCommand>& commands,
+                        const ClientUpdate& update = ClientUpdate{});
 
     // Everything waiting, appended to `replies`; returns how many came.
     // Fragments are recorded as pieces and also assembled: the whole

@@ -21,6 +21,7 @@
 #include "gamedata/NameTables.h"
 #include "server/Sentient.h"
 #include "shared/DamageRangeList.h"
+#include "shared/ItemBase.h"
 #include "shared/TradeTerm.h"
 
 class Actor;
@@ -233,6 +234,9 @@ public:
     // A position the hero's client reports; refused (false) while a warp
     // awaits its confirmation, since the client still tells of the old place.
     bool takeReportedPosition(const WorldPosition& where, const WorldPosition& origin);
+    // The client is told where the server has its hero, as after a warp to
+    // that very spot, and its reports wait for the confirmation.
+    void resendPosition();
     void addUnlock(const std::string& unlockName) override;
     void useInventoryItem(int32_t group, int32_t slot) override;
     void resetModel() override;
@@ -326,6 +330,13 @@ public:
 
     // ---- The market (creatures/PlayerMarket.cpp) ----
     void requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup, int32_t newSlot);
+    // What a client's command does with an inventory place it names.
+    enum class ItemCommand { Move, Use, Drop, Sell, Buy, Repair, Split, Give, Throw, Fill };
+    // The one check of every place a client names: null when the command
+    // may touch it, else why not. The slot must exist; the groups that show
+    // another's goods serve only moves, splits and purchases, and only while
+    // their owner stands within reach.
+    const char* checkItemPlace(ItemCommand command, int32_t group, int32_t slot) const;
     void splitItem(int32_t group, int32_t slot);
     void repairItem(int32_t group, int32_t slot);
     void sellItem(int32_t group, int32_t slot);
@@ -402,6 +413,10 @@ public:
     // The receiver's terms of the side become the offer's; side 1 tells its
     // client with "updateTrade".
     static void sendTradeUpdate(int32_t side, const std::vector<TradeTerm>& offer, Player* receiver);
+    // The goods this hero offers changed since the terms were set (another
+    // item, stack or less money than offered): both versions go up and both
+    // confirmations are cleared, so neither side confirms what it never saw.
+    void checkOfferedGoods();
     void donateToNpc(Entity* npc);
 
     // ---- Among the fallen (creatures/FallenHeroes.cpp) ----
@@ -515,6 +530,19 @@ private:
     int32_t tradeVersion_ = 0;
     int32_t confirmedTradeVersion_ = -1;
     std::vector<TradeTerm> tradeOffer_;
+    // What this hero's own item terms named when they were set, and the
+    // money it offers: a term is the item itself, not its slot.
+    struct OfferedGood {
+        int32_t place = 0;
+        SafePointer<ItemBase> item;
+        int32_t stackCount = 0;
+    };
+    std::vector<OfferedGood> offeredGoods_;
+    int64_t offeredMoney_ = 0;
+    int64_t moneyHeldAtOffer_ = 0;
+    void noteOfferedGoods();
+    bool offeredGoodsChanged() const;
+    void raiseTradeVersions();
     // Kept zero; the server has no use for them.
     int32_t unusedA_ = 0;
     bool unusedB_ = false;
@@ -532,3 +560,7 @@ private:
 int32_t entityHandleIndexOf(const Entity* entity, const std::vector<SafePointer<Entity>>& list);
 bool addEntityHandle(Entity* entity, std::vector<SafePointer<Entity>>& list);
 void removeEntityHandle(const Entity* entity, std::vector<SafePointer<Entity>>& list);
+
+// Whether a hero may stand there: a level of this world, inside it, on no
+// blocked cell.
+bool isOpenPosition(const WorldPosition& p, float radius);

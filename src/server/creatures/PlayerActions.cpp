@@ -100,6 +100,7 @@ void Player::update(float seconds) {
     Entity* object = actionEntity_.get();
     if (object && object->isDead() && isStartUse(actionCode_)) object->stopUse(this);
     Sentient::update(seconds);
+    checkOfferedGoods();
 
     funStats_.addCapped(CharacterFunStat::TimePlayedMilliSeconds, int32_t(seconds * 1000.0f), 0);
     if (funStats_.get(CharacterFunStat::TimePlayedMilliSeconds) > kDayMilliseconds) {

@@ -39,6 +39,18 @@ Vendor* Player::getVendorInReach() const {
     return distanceTo(vendor, true) <= reach ? vendor : nullptr;
 }
 
+const char* Player::checkItemPlace(ItemCommand command, int32_t group, int32_t slot) const {
+    if (!inventory() || !inventory()->hasSlot(group, slot)) return "no such slot";
+    if (!isLinkedView(group)) return command == ItemCommand::Buy ? "no goods of a vendor" : nullptr;
+    if (command != ItemCommand::Move && command != ItemCommand::Split && command != ItemCommand::Buy)
+        return "another's goods";
+    if (getVendorTarget()) return getVendorInReach() ? nullptr : "a vendor out of reach";
+    if (command == ItemCommand::Buy) return "no goods of a vendor";
+    const Entity* owner = actionStash_.get();
+    if (!owner) owner = actionSentient_.get();
+    return owner && isWithinUseReach(owner) ? nullptr : "goods out of reach";
+}
+
 void Player::requestMoveItem(int32_t oldGroup, int32_t oldSlot, int32_t newGroup, int32_t newSlot) {
     if (!mayChangeGroup(oldGroup) || !mayChangeGroup(newGroup)) return;
     const bool touchesLoot = oldGroup == Group::Loot || newGroup == Group::Loot;

@@ -263,14 +263,16 @@ const char* readJoinRecord(BitStream& stream, JoinStaging& s) {
     return nullptr;
 }
 
-// Whether the hero may stand there: a level of this world, inside it, on no
-// blocked cell.
+}  // namespace
+
 bool isOpenPosition(const WorldPosition& p, float radius) {
     if (!gWorld || p.level < 0 || p.level >= gWorld->getLevelCount()) return false;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     if (p.x < 0.0f || p.y < 0.0f || p.x >= gLevelWidthUnits || p.y >= gLevelHeightUnits) return false;
     return !gWorld->isAreaBlocked(p, radius);
 }
+
+namespace {
 
 // Moves the items of the staging inventory into the hero's, group by group,
 // as a read straight into the hero would have placed them.

@@ -8,6 +8,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/LocalizationTokens.h"
+#include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/NameTables.h"
@@ -16,7 +17,9 @@
 #include "server/Game.h"
 #include "server/MessageLine.h"
 #include "server/QuestBook.h"
+#include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
+#include "server/objects/Item.h"
 #include "shared/MoneyTexts.h"
 
 namespace {
@@ -47,6 +50,11 @@ void Player::startTrade() {
     requester->tradePartner_ = this;
     tradeOffer_.clear();
     requester->tradeOffer_.clear();
+    for (Player* hero : {this, requester}) {
+        hero->offeredGoods_.clear();
+        hero->offeredMoney_ = 0;
+        hero->confirmedTradeVersion_ = -1;
+    }
     const int32_t version = std::max(tradeVersion_, requester->tradeVersion_) + 1;
     tradeVersion_ = version;
     requester->tradeVersion_ = version;
@@ -66,22 +74,91 @@ void Player::cancelTrade(bool both) {
 void Player::finalizeTrade(int32_t tradeCount) {
     Player* partner = tradePartner_.get();
     if (!partner) return;
-    confirmedTradeVersion_ = tradeCount;
-    if (tradeCount != tradeVersion_ || partner->confirmedTradeVersion_ != partner->tradeVersion_) return;
-    const bool executed = gGame && gGame->executePlayerTrade(tradeOffer_, this, partner);
+    // Only the version standing now counts: a confirmation of one to come
+    // would hold for terms its client never saw.
+    confirmedTradeVersion_ = tradeCount == tradeVersion_ ? tradeCount : -1;
+    if (confirmedTradeVersion_ != tradeVersion_ || partner->confirmedTradeVersion_ != partner->tradeVersion_) return;
+    // Goods that changed since the terms were set make the deal void:
+    // neither side confirmed what would change hands now.
+    const bool changed = offeredGoodsChanged() || partner->offeredGoodsChanged();
+    if (changed && gGame)
+        gGame->logCommandRefusal(
+            gServerSystem ? gServerSystem->findConnection(this) : nullptr,
+            "The trade of " + name() + " and " + partner->name() + " is void: the goods offered changed");
+    const bool executed = !changed && gGame && gGame->executePlayerTrade(tradeOffer_, this, partner);
     if (!executed) {
         showMessage("$$BadTrade$$", 4);
         partner->showMessage("$$BadTrade$$", 4);
+    } else {
+        // Equipment that changed hands works for its new owner alone.
+        refreshAfterEquipmentChange();
+        partner->refreshAfterEquipmentChange();
     }
+    confirmedTradeVersion_ = -1;
+    partner->confirmedTradeVersion_ = -1;
+    offeredGoods_.clear();
+    partner->offeredGoods_.clear();
     partner->tradePartner_ = nullptr;
     tradePartner_ = nullptr;
+}
+
+void Player::noteOfferedGoods() {
+    offeredGoods_.clear();
+    offeredMoney_ = 0;
+    moneyHeldAtOffer_ = stats().get(CharacterStat::Money);
+    for (const TradeTerm& term : tradeOffer_) {
+        if (term.side != 0) continue;
+        if (term.kind == TradeTermKind::Money) offeredMoney_ += term.value;
+        if (term.kind != TradeTermKind::Item) continue;
+        const auto word = uint32_t(term.value);
+        ItemBase* item = inventory()
+                             ? inventory()->getItem(int32_t(unpackField16(word, 0)), int32_t(unpackField16(word, 16)))
+                             : nullptr;
+        OfferedGood good;
+        good.place = term.value;
+        good.item = item;
+        good.stackCount = item ? item->stackCount : 0;
+        offeredGoods_.push_back(std::move(good));
+    }
+}
+
+void Player::raiseTradeVersions() {
+    Player* partner = tradePartner_.get();
+    ++tradeVersion_;
+    confirmedTradeVersion_ = -1;
+    if (!partner) return;
+    ++partner->tradeVersion_;
+    partner->confirmedTradeVersion_ = -1;
+}
+
+bool Player::offeredGoodsChanged() const {
+    // Money that could pay when offered and no longer can.
+    const int64_t money = stats().get(CharacterStat::Money);
+    if (money < offeredMoney_ && moneyHeldAtOffer_ >= offeredMoney_) return true;
+    for (const OfferedGood& good : offeredGoods_) {
+        const auto word = uint32_t(good.place);
+        const ItemBase* now =
+            inventory() ? inventory()->getItem(int32_t(unpackField16(word, 0)), int32_t(unpackField16(word, 16)))
+                        : nullptr;
+        if (now != good.item.get() || (now && now->stackCount != good.stackCount)) return true;
+    }
+    return false;
+}
+
+void Player::checkOfferedGoods() {
+    if (!tradePartner_.get() || !offeredGoodsChanged()) return;
+    noteOfferedGoods();
+    raiseTradeVersions();
 }
 
 void Player::offerTradeTerms(std::vector<TradeTerm> offer) {
     Player* partner = tradePartner_.get();
     if (!partner) return;
     replaceSide(tradeOffer_, 0, offer);
+    noteOfferedGoods();
     ++tradeVersion_;
+    confirmedTradeVersion_ = -1;
+    partner->confirmedTradeVersion_ = -1;
     // The partner sees the deal from its own side.
     for (TradeTerm& term : offer)
         if (term.side == 0 || term.side == 1) term.side = 1 - term.side;

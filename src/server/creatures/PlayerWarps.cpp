@@ -43,3 +43,10 @@ bool Player::takeReportedPosition(const WorldPosition& where, const WorldPositio
     storeOrigin(origin);
     return true;
 }
+
+void Player::resendPosition() {
+    const WorldPosition& now = position();
+    sendTextToClient(warpLine(now));
+    warpPosition_ = WorldPosition{now.level, now.x, now.y, true};
+    awaitingWarpConfirm_ = true;
+}

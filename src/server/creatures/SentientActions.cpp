@@ -106,10 +106,14 @@ void Sentient::onAttackEvent(Event* event) {
 void Sentient::requestUseEntity(int32_t entityNumber) {
     if (!gGame || entityNumber < 0 || entityNumber >= Game::kEntitySlots) return;
     Entity* target = gGame->getEntity(entityNumber);
-    if (!target || target->position().level != position().level) return;
-    const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
-    if (distanceTo(target, true) > reach) return;
+    if (!isWithinUseReach(target)) return;
     target->use(this);
+}
+
+bool Sentient::isWithinUseReach(const Entity* target) const {
+    if (!target || target->position().level != position().level) return false;
+    const float reach = 2.0f * (gGameData ? gGameData->gridWidth : 0.0f);
+    return distanceTo(target, true) <= reach;
 }
 
 // ---- The skill timer ----

@@ -14,9 +14,11 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
+#include "server/PlayerCovenant.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
 #include "server/game/ServerCommandTable.h"
+#include "shared/InventoryBase.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -36,6 +38,16 @@ Entity* entityArg(const CommandArgs& a, size_t i) {
 int32_t entityNumberArg(const CommandArgs& a, size_t i) { return i < a.size() ? entityNumberArgument(a[i]) : -1; }
 
 void refuse(int32_t client, const char* command, const std::string& why) { refuseCommand(client, command, why); }
+
+using Place = Player::ItemCommand;
+
+// Every (group, slot) a client names passes the player's one check; a
+// refused place is logged and nothing of the command runs.
+bool placeAllowed(const Player* p, int32_t client, const char* command, Place kind, int32_t group, int32_t slot) {
+    const char* why = p->checkItemPlace(kind, group, slot);
+    if (why) refuse(client, command, why);
+    return why == nullptr;
+}
 
 // A command whose work arrives with a later batch: registered, so that the
 // line is known, and noted for the developer.
@@ -67,6 +79,7 @@ void throwObject(const CommandArgs& a, int32_t client, CommandSender* sender) {
     float x = 0.0f, y = 0.0f;
     if (!p) return;
     if (!readFloatArgument(a[3], x) || !readFloatArgument(a[4], y)) return refuse(client, "ThrowObject", "no number");
+    if (!placeAllowed(p, client, "ThrowObject", Place::Throw, intArg(a, 0), intArg(a, 1))) return;
     p->throwItem(intArg(a, 0), intArg(a, 1), WorldPosition{intArg(a, 2), x, y, true});
 }
 
@@ -138,9 +151,14 @@ void chat(const CommandArgs& a, int32_t client, CommandSender*) {
     gServerSystem->broadcastText(buildMessageLine(kChatKind, name + ": " + text, true));
 }
 
-void recruit(const CommandArgs& a, int32_t, CommandSender* sender) {
+void recruit(const CommandArgs& a, int32_t client, CommandSender* sender) {
     Player* p = asPlayer(sender);
-    if (auto* actor = dynamic_cast<Actor*>(entityArg(a, 0)); p && actor) p->recruit(actor, intArg(a, 1) != 0);
+    auto* actor = dynamic_cast<Actor*>(entityArg(a, 0));
+    if (!p || !actor) return;
+    // Monsters, vendors and others' members never join, nor anyone twice.
+    if (!mayBeProspect(actor, p)) return refuse(client, "recruit", "no one who may be recruited");
+    if (!p->isWithinUseReach(actor)) return refuse(client, "recruit", "the recruit is out of reach");
+    p->recruit(actor, intArg(a, 1) != 0);
 }
 
 // ---- Trades between players ----
@@ -193,6 +211,48 @@ H withPlayer(void (*run)(Player* p, const CommandArgs& a)) {
     };
 }
 
+// A command on one inventory place of the player's, checked first.
+H onPlace(const char* name, Place kind, void (*run)(Player* p, const CommandArgs& a)) {
+    return [name, kind, run](const CommandArgs& a, int32_t client, CommandSender* sender) {
+        Player* p = asPlayer(sender);
+        if (p && placeAllowed(p, client, name, kind, intArg(a, 0), intArg(a, 1))) run(p, a);
+    };
+}
+
+void moveItem(const CommandArgs& a, int32_t client, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p || !placeAllowed(p, client, "moveItem", Place::Move, intArg(a, 0), intArg(a, 1))) return;
+    // A book finds its own place on the shelf, whatever slot was named.
+    if (intArg(a, 2) != InventoryGroupIndex::Bookshelf &&
+        !placeAllowed(p, client, "moveItem", Place::Move, intArg(a, 2), intArg(a, 3)))
+        return;
+    p->requestMoveItem(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3));
+}
+
+void buyItem(const CommandArgs& a, int32_t client, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p || !placeAllowed(p, client, "buyItem", Place::Buy, intArg(a, 0), intArg(a, 1))) return;
+    // A place for the goods is optional; a named one must be a slot.
+    const int32_t newGroup = intArg(a, 2), newSlot = intArg(a, 3);
+    if (newSlot >= 0 && newGroup < InventoryBase::kGroupCount &&
+        !placeAllowed(p, client, "buyItem", Place::Move, newGroup, newSlot))
+        return;
+    p->buyItem(intArg(a, 0), intArg(a, 1), newGroup, newSlot);
+}
+
+void forceUse(const CommandArgs& a, int32_t client, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p || !placeAllowed(p, client, "forceUse", Place::Give, intArg(a, 1), intArg(a, 2))) return;
+    p->forceUseItem(entityNumberArg(a, 0), intArg(a, 1), intArg(a, 2));
+}
+
+void fillObject(const CommandArgs& a, int32_t client, CommandSender* sender) {
+    Player* p = asPlayer(sender);
+    if (!p || !placeAllowed(p, client, "FillObject", Place::Fill, intArg(a, 0), intArg(a, 1))) return;
+    if (!p->isWithinUseReach(entityArg(a, 2))) return refuse(client, "FillObject", "the target is out of reach");
+    p->fillObject(intArg(a, 0), intArg(a, 1), entityNumberArg(a, 2));
+}
+
 constexpr uint32_t kNoCheck = CommandNoArgumentCheck;
 
 std::vector<ServerCommandRow> makeRows() {
@@ -232,29 +292,25 @@ std::vector<ServerCommandRow> makeRows() {
         {"decreaseSkill", "dd", "skillTreeIndex skillIndex", "Decreases the specified skill", true, true, 0,
          withPlayer(
              [](Player* p, const CommandArgs& a) { p->decreaseSkill(intArg(a, 0), intArg(a, 1), true, false); })},
-        {"moveItem", "dddd", "oldGroup oldSlot newGroup newSlot", "Moves items around", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) {
-             p->requestMoveItem(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3));
-         })},
+        {"moveItem", "dddd", "oldGroup oldSlot newGroup newSlot", "Moves items around", true, true, 0, moveItem},
         {"useItem", "dd", "group slot", "Uses the specified item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) { p->useInventoryItem(intArg(a, 0), intArg(a, 1)); })},
+         onPlace("useItem", Place::Use,
+                 [](Player* p, const CommandArgs& a) { p->useInventoryItem(intArg(a, 0), intArg(a, 1)); })},
         {"dropItem", "dd", "group slot", "Drop the specified item", true, true, 0,
-         withPlayer(
+         onPlace(
+             "dropItem", Place::Drop,
              [](Player* p, const CommandArgs& a) { p->dropItem(intArg(a, 0), intArg(a, 1), p->getActionTarget()); })},
         {"sellItem", "dd", "group slot", "Sell the specified item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) { p->sellItem(intArg(a, 0), intArg(a, 1)); })},
-        {"buyItem", "dddd", "group slot newGroup newSlot", "Buy the specified item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) {
-             p->buyItem(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3));
-         })},
+         onPlace("sellItem", Place::Sell,
+                 [](Player* p, const CommandArgs& a) { p->sellItem(intArg(a, 0), intArg(a, 1)); })},
+        {"buyItem", "dddd", "group slot newGroup newSlot", "Buy the specified item", true, true, 0, buyItem},
         {"repairItem", "dd", "group slot", "Repairs the specified item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) { p->repairItem(intArg(a, 0), intArg(a, 1)); })},
+         onPlace("repairItem", Place::Repair,
+                 [](Player* p, const CommandArgs& a) { p->repairItem(intArg(a, 0), intArg(a, 1)); })},
         {"splitItem", "dd", "group slot", "Splits the specified item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) { p->splitItem(intArg(a, 0), intArg(a, 1)); })},
-        {"forceUse", "ddd", "entnum group slot", "Forces the entity to use the players item", true, true, 0,
-         withPlayer([](Player* p, const CommandArgs& a) {
-             p->forceUseItem(entityNumberArg(a, 0), intArg(a, 1), intArg(a, 2));
-         })},
+         onPlace("splitItem", Place::Split,
+                 [](Player* p, const CommandArgs& a) { p->splitItem(intArg(a, 0), intArg(a, 1)); })},
+        {"forceUse", "ddd", "entnum group slot", "Forces the entity to use the players item", true, true, 0, forceUse},
         {"forceFood", "d", "entnum", "Forces the entity to use the players food", true, true, 0,
          withPlayer([](Player* p, const CommandArgs& a) { p->forceFood(entityNumberArg(a, 0)); })},
         {"forcePotion", "d", "entnum", "Forces the entity to use the players potion", true, true, 0,
@@ -307,9 +363,7 @@ std::vector<ServerCommandRow> makeRows() {
         {"chat", "s", "chatMessage", "Sends a chat message to everyone", false, false, 0, chat},
         {"ThrowObject", "ddddd", "group item level x y", "Throws the specified object", true, false, 0, throwObject},
         {"FillObject", "ddd", "group item target", "Fills the specified object with the target", true, false, 0,
-         withPlayer([](Player* p, const CommandArgs& a) {
-             p->fillObject(intArg(a, 0), intArg(a, 1), entityNumberArg(a, 2));
-         })},
+         fillObject},
         {"requestTrade", "", "", "Requests trade with current player target", true, false, 0, requestTrade},
         {"cancelTradeRequest", "", "", "Cancels the outstanding trade request", true, false, 0,
          withPlayer([](Player* p, const CommandArgs&) { p->cancelTradeRequest(); })},

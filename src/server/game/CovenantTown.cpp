@@ -42,7 +42,8 @@ bool isUsable(const ItemBase* item) { return item->maxDurability <= 0 || item->d
 // ---- Members ----
 int32_t Covenant::addMember(Actor* actor) {
     auto free = std::find(members.begin(), members.end(), nullptr);
-    if (!actor || free == members.end()) return -1;
+    // A member joins once: its bonuses would count twice.
+    if (!actor || free == members.end() || findMember(actor)) return -1;
     auto* record = new Recruit();
     record->covenantIndex = index;
     record->bind(actor, false);

@@ -55,15 +55,6 @@ WorldPosition townTile(const WorldPosition& site, int32_t dx, int32_t dy) {
     return snappedIntoArea(at);
 }
 
-// An actor the player may be shown as a possible recruit.
-bool mayBeProspect(const Actor* actor, const Player* player) {
-    if (!actor || actor->getCovenant() || !isAlive(actor) || !actor->isRecruit()) return false;
-    if (actor->isEnemy(player)) return false;
-    const MonsterArchetypeDefinition* type = actor->archetype();
-    if (!type || type->canBeRescued || type->canReceiveDelivery || type->canBeEscorted) return false;
-    return !type->givesQuests || actor->getNpcType() == NpcType::Recruit;
-}
-
 // The player's own score as a member: (Level + Xp / XpNeeded)^2.
 float scoreOfPlayer(const Player* player) {
     const float level = float(player->getStat(CharacterStat::Level));
@@ -86,6 +77,14 @@ bool isLaterThan(const GameClock& a, const GameClock& b) {
     return a.seconds > b.seconds;
 }
 }  // namespace
+
+bool mayBeProspect(const Actor* actor, const Player* player) {
+    if (!actor || actor->getCovenant() || !isAlive(actor) || !actor->isRecruit()) return false;
+    if (actor->isEnemy(player)) return false;
+    const MonsterArchetypeDefinition* type = actor->archetype();
+    if (!type || type->canBeRescued || type->canReceiveDelivery || type->canBeEscorted) return false;
+    return !type->givesQuests || actor->getNpcType() == NpcType::Recruit;
+}
 
 PlayerCovenant::PlayerCovenant() : prospect(std::make_unique<Recruit>()) {
     inventory->setGroupSize(kStoreGroup, kStoreSlots);

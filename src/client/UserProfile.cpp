@@ -90,13 +90,14 @@ bool readTallies(BitStream& stream, std::vector<UserProfile::Tally>& out) {
 
 void addToTally(std::vector<UserProfile::Tally>& tallies, int32_t databaseIndex) {
     const DatabaseEntry* entry = gDatabase && databaseIndex >= 0 ? gDatabase->getEntry(databaseIndex) : nullptr;
-    // Only creatures of the database: a server's index of nothing would
-    // grow the profile without end.
-    if (!entry) return;
-    const int32_t key = entry->index;
+    const int32_t key = entry ? entry->index : databaseIndex;
     auto it =
         std::find_if(tallies.begin(), tallies.end(), [key](const UserProfile::Tally& t) { return t.entry == key; });
-    if (it == tallies.end()) it = tallies.insert(tallies.end(), {key, 0});
+    if (it == tallies.end()) {
+        // A server's indices of nothing must not grow the profile without end.
+        if (!entry && tallies.size() >= UserProfile::kMaxUnknownTallies) return;
+        it = tallies.insert(tallies.end(), {key, 0});
+    }
     if (it->count < INT32_MAX) ++it->count;
 }
 

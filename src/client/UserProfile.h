@@ -31,6 +31,8 @@ public:
         int32_t entry = -1;
         int32_t count = 0;
     };
+    // Indices of no entry are kept as they came, up to this many tallies.
+    static constexpr size_t kMaxUnknownTallies = 256;
 
     UserProfile();
 

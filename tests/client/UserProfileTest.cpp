@@ -149,16 +149,16 @@ TEST_F(UserProfileTest, ARemovedAdventureAndAnUnknownMonsterAreDroppedOnLoad) {
     EXPECT_EQ(p.getDeathTally("MonsterRat"), -1);
 }
 
-// Kills and deaths the server tells of count only for creatures of the
-// database: no index of nothing grows the profile.
-TEST_F(UserProfileTest, TalliesCountOnlyCreaturesOfTheDatabase) {
+// Kills and deaths the server tells of under indices of nothing are kept
+// only up to a bound; creatures of the database always count.
+TEST_F(UserProfileTest, TalliesOfUnknownIndicesAreBounded) {
     UserProfile p;
-    for (int32_t index : {-1, -2147483647 - 1, 2147483647, 999999}) {
-        p.addKill(index);
-        p.addDeath(index);
+    for (int32_t i = 0; i < 10000; ++i) {
+        p.addKill(100000 + i);
+        p.addDeath(-1 - i);
     }
-    EXPECT_TRUE(p.killTallies.empty());
-    EXPECT_TRUE(p.deathTallies.empty());
+    EXPECT_EQ(p.killTallies.size(), UserProfile::kMaxUnknownTallies);
+    EXPECT_EQ(p.deathTallies.size(), UserProfile::kMaxUnknownTallies);
     p.addKill(index("MonsterRat"));
     EXPECT_EQ(p.getKillTally("MonsterRat"), 1);
 }

@@ -19,6 +19,7 @@
 #include "server/Sentient.h"
 #include "server/creatures/Player.h"
 #include "shared/PlayerNames.h"
+#include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 
 MasterListing* gMasterListing = nullptr;
@@ -66,6 +67,15 @@ ServerHost::ServerHost() = default;
 ServerHost::~ServerHost() {
     if (gNetworkSystem) gNetworkSystem->forgetHeldPackets(socket);
 }
+
+namespace {
+// A place on one of the world's levels, inside it.
+bool isOnLevel(const WorldPosition& p) {
+    if (!gWorld || p.level < 0 || p.level >= gWorld->getLevelCount()) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return p.x >= 0.0f && p.y >= 0.0f && p.x < gLevelWidthUnits && p.y < gLevelHeightUnits;
+}
+}  // namespace
 
 NetConnection* ServerHost::addConnection(const SocketAddress& address) {
     auto made = std::make_unique<NetConnection>();
@@ -452,7 +462,7 @@ void ServerHost::dispatch(NetConnection* connection, const SocketAddress& sender
 void ServerHost::handlePendingMessage(NetConnection* pending, const SocketAddress& sender, BitStream& message,
                                       int32_t type) {
     using namespace NetMessage;
-    const bool accepted = type == Join || type == Alive || type == Disconnect || (type == ReadyToConnect && running);
+    const bool accepted = type == Join || type == Alive || type == Disconnect || type == ReadyToConnect;
     if (!accepted) {
         // Servers are found and master-server notes taken from anyone.
         if (type == FindServer || type == AssistedJoin || type == NotLoggedIntoMasterServer)
@@ -474,6 +484,8 @@ void ServerHost::handlePendingMessage(NetConnection* pending, const SocketAddres
             return;
         }
         case ReadyToConnect:
+            // Before a game runs the client repeats it, which keeps its join.
+            if (!running) return;
             break;
         default:
             return;
@@ -710,12 +722,17 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
             WorldPosition origin{update.originLevel, update.originX, update.originY, true};
             if (const char* fault = checkReportedPosition(*connection, *hero, where)) {
                 if (!connection->positionRefused)
-                    logRefusal("position", "SR - Kept the server's position of " + connection->name() + ": " + fault);
+                    logRefusal("position",
+                               "SR - Kept the server's position of " + connection->name() + ": " + fault +
+                                   formatString(" (%d %.1f %.1f)", where.level, double(where.x), double(where.y)));
                 connection->positionRefused = true;
                 // The client is put back where the server has its hero.
                 hero->resendPosition();
             } else {
-                if (!isOpenPosition(origin, 0.0f)) origin = where;
+                // The origin is the cell the walk steps from, beside the hero.
+                const float near = 2.0f * (gGameData ? gGameData->gridWidth : 32.0f);
+                const Vec2 apart = isOnLevel(origin) ? where.offsetTo(origin) : Vec2{near, near};
+                if (!(apart.x * apart.x + apart.y * apart.y <= near * near)) origin = where;
                 hero->takeReportedPosition(where, origin);
                 connection->positionTakenAt = networkSeconds_;
                 connection->positionRefused = false;
@@ -747,12 +764,32 @@ const char* ServerHost::checkClientUpdate(const ClientUpdate& u) const {
     return nullptr;
 }
 
+namespace {
+// The client tests each step of its walk with the hero's width, the server
+// only where the hero's middle is: between two steps the middle may pass
+// the corner of a closed cell, so a middle within a quarter cell of an open
+// one stands. A level not generated here yet has no cells to judge by.
+bool standsOnWall(const Player& hero, const WorldPosition& where) {
+    if (hero.flags() & PathFinder::kIgnoresObstaclesFlag) return false;
+    if (!gWorld->isLevelLoaded(where.level) || !gWorld->isPositionBlocked(where)) return false;
+    const float qx = (gGameData ? gGameData->gridWidth : 32.0f) * 0.25f;
+    const float qy = (gGameData ? gGameData->gridHeight : 32.0f) * 0.25f;
+    for (const Vec2 step : {Vec2{-qx, -qy}, Vec2{qx, -qy}, Vec2{-qx, qy}, Vec2{qx, qy}})
+        if (!gWorld->isPositionBlocked(offsetWorldPosition(where, step))) return false;
+    return true;
+}
+}  // namespace
+
 const char* ServerHost::checkReportedPosition(const NetConnection& connection, const Player& hero,
                                               const WorldPosition& where) const {
-    if (!isOpenPosition(where, hero.radius())) return "a position off the level or on a wall";
     const WorldPosition& from = hero.position();
+    // Where the server has the hero stands, wherever the server put it.
+    if (where.level == from.level && std::fabs(where.x - from.x) < 1.0f && std::fabs(where.y - from.y) < 1.0f)
+        return nullptr;
+    if (!isOnLevel(where)) return "a position off the level";
+    if (standsOnWall(hero, where)) return "a position on a wall";
     // A hero the server has not placed yet stands wherever its client says.
-    if (!isOpenPosition(from, 0.0f)) return nullptr;
+    if (!isOnLevel(from)) return nullptr;
     const Vec2 offset = from.offsetTo(where);
     const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y);
     const float tile = gGameData && gGameData->tileSize > 0.0f ? gGameData->tileSize : 64.0f;

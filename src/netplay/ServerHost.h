@@ -99,8 +99,9 @@ public:
     static constexpr float kSilenceSeconds = 60.0f;
     static constexpr float kSilenceAfterReadySeconds = 90.0f;
     // Joins from other machines wait here, without a player slot, until
-    // their ReadyToConnect; a client in the menus keeps its own alive.
-    static constexpr float kPendingJoinSeconds = 20.0f;
+    // their ReadyToConnect; a client in the menus keeps its own alive with
+    // an Alive every 10 s, of which two may be lost.
+    static constexpr float kPendingJoinSeconds = 30.0f;
     static constexpr size_t kPendingJoinsPerAddress = 4;
     static constexpr size_t kPendingJoins = 64;
     // What a hero may cover beyond its run since the last position taken:

@@ -152,10 +152,17 @@ void ServerHost::runTicks(float seconds) {
 
 void ServerHost::updateNetwork(float seconds) {
     networkSeconds_ += seconds;
-    for (auto& pending : pendingJoins) pending->pendingTimer -= seconds;
-    pendingJoins.erase(
-        std::remove_if(pendingJoins.begin(), pendingJoins.end(), [](const auto& p) { return p->pendingTimer < 0.0f; }),
-        pendingJoins.end());
+    pendingJoins.erase(std::remove_if(pendingJoins.begin(), pendingJoins.end(),
+                                      [&](const auto& p) { return (p->pendingTimer -= seconds) < 0.0f; }),
+                       pendingJoins.end());
+    // A player choosing a hero in the menus hears from the host as a joined
+    // one did, or its client gives the host up as silent.
+    for (auto& pending : pendingJoins) {
+        pending->keepAliveTimer -= seconds;
+        if (pending->keepAliveTimer >= 0.0f) continue;
+        sendSimpleMessage(pending.get(), NetMessage::Alive);
+        logSent("SS - Alive", pending->address);
+    }
     flushRefusals();
     for (size_t i = 0; i < slots.size(); ++i) {
         NetConnection* c = slots[i].get();

@@ -303,10 +303,17 @@ TEST_F(MasterClient, MutedMasterGetsResendsThenTheTimeOutText) {
 TEST_F(MasterClient, ServerFullResendsTheStatusAtMostTwice) {
     login();
     gServerHost->setupSocket(true);
+    // A running game, which a joined player's ReadyToConnect enters.
+    gServerHost->start(true, false, 1, 1, 0, 0, "World", "", 1);
     gUserVarSystem->setTextByName("ServerMaxPlayers", "1");
     client_.startServerListing();
     ProtocolPeer first, second;
     first.sendJoin("One");
+    frames(2, 0.05f);
+    // As a client does once its player has chosen a hero: the slot is taken.
+    first.receive();
+    ASSERT_TRUE(first.takeClientId());
+    first.sendShort(NetMessage::ReadyToConnect);
     frames(2, 0.05f);
     for (int i = 0; i < 4; ++i) {
         second.sendJoin("Two");

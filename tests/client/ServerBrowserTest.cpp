@@ -172,7 +172,13 @@ TEST_F(ServerBrowser, FindsTheServerHostAndJoinsItFromTheList) {
     EXPECT_FLOAT_EQ(gClientSystem->silenceTimer, ClientSystem::kSilenceAfterJoinSeconds);
     frames(4, 0.05f);
     EXPECT_EQ(gClientSystem->state, ClientState::Joined) << log();
-    EXPECT_EQ(gServerHost->getConnectionCount(), 1);
+    // The player chooses a hero while the join waits without a slot; the
+    // chosen hero's start sends ReadyToConnect, which takes one.
+    EXPECT_EQ(gServerHost->getPendingJoinCount(), 1);
+    EXPECT_EQ(gServerHost->getConnectionCount(), 0);
+    gClientSystem->sendReadyToConnect();
+    frames(4, 0.05f);
+    EXPECT_EQ(gServerHost->getConnectionCount(), 1) << log();
 }
 
 TEST_F(ServerBrowser, ServerAnswersOnlyARequestOfOne) {

@@ -144,6 +144,39 @@ TEST(ServerHost, MaxPlayersZeroAdmitsExactlyOne) {
     EXPECT_EQ(gUserVarSystem->textByName("ServerMaxPlayers"), "1");
 }
 
+// A player choosing a hero in the menus after a Join: the host keeps its
+// join alive (an Alive every 10 s, as to a joined player), the client's own
+// Alives keep it waiting past the pending-join time, and its ReadyToConnect
+// then takes a slot; a join that falls silent goes within that time.
+TEST(ServerHost, AJoinWaitingInTheMenusStaysWhileItsClientLives) {
+    NetHostSystems sys;
+    sys.startServer(true);
+    ProtocolPeer chooser, silent;
+    for (ProtocolPeer* peer : {&chooser, &silent}) {
+        peer->sendJoin(peer == &chooser ? "Chooser" : "Silent");
+        sys.pump();
+        peer->receive();
+        ASSERT_TRUE(peer->takeClientId());
+    }
+    EXPECT_EQ(gServerHost->getPendingJoinCount(), 2);
+    const int32_t seconds = int32_t(ServerHost::kPendingJoinSeconds) * 2;
+    for (int32_t s = 0; s < seconds; ++s) {
+        gServerHost->runTicks(1.0f);
+        if (s % 10 == 9) chooser.sendShort(NetMessage::Alive);
+        sys.pump();
+    }
+    chooser.receive();
+    EXPECT_GE(chooser.repliesOf(NetMessage::Alive).size(), size_t(seconds / 10 - 1)) << "the host's own Alives";
+    EXPECT_EQ(gServerHost->getPendingJoinCount(), 1) << "the silent join is gone";
+    EXPECT_EQ(gServerHost->getConnectionCount(), 0);
+    chooser.sendShort(NetMessage::ReadyToConnect);
+    sys.pump();
+    chooser.receive();
+    EXPECT_EQ(gServerHost->getConnectionCount(), 1);
+    EXPECT_EQ(gServerHost->getPendingJoinCount(), 0);
+    EXPECT_FALSE(chooser.repliesOf(NetMessage::ReadyToConnectResponse).empty());
+}
+
 TEST(ServerHost, PacingFollowsTheDataRate) {
     NetHostSystems sys;
     gNetworkSystem->localOnly = false;

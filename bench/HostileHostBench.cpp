@@ -129,17 +129,21 @@ void BM_TwentyThousandJoinsInThreeSeconds(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t ticksBefore = gServerHost->tickCount;
         const Clock::time_point start = Clock::now();
-        Clock::time_point last = start;
+        // Frames are whole milliseconds between readings of a millisecond
+        // clock, as the program's frame clock has them: a frame shorter than
+        // a millisecond leaves its time to the next.
+        int64_t lastMs = 0;
         int32_t sent = 0;
         double elapsed = 0.0;
         while (elapsed < 3.0) {
             const int32_t due = std::min(20000, int32_t(20000.0 * elapsed / 3.0) + 1);
             for (; sent < due; ++sent) flooders[size_t(sent) % flooders.size()]->sendJoin("Mallory");
             const Clock::time_point now = Clock::now();
-            const double frame = std::chrono::duration<double>(now - last).count();
-            last = now;
-            gServerHost->update(uint32_t(frame * 1000.0 + 0.5), false);
-            gServerHost->runTicks(float(frame));
+            const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            const uint32_t frameMs = uint32_t(nowMs - lastMs);
+            lastMs = nowMs;
+            gServerHost->update(frameMs, false);
+            gServerHost->runTicks(float(frameMs) / 1000.0f);
             longestFrameMs =
                 std::max(longestFrameMs, std::chrono::duration<double, std::milli>(Clock::now() - now).count());
             player.receive();

@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,10 +25,16 @@ namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 
 // Starts the program in `folder` with XDG_DATA_HOME set; stderr goes to errFile.
-pid_t startIn(const std::string& folder, const std::string& dataHome, const std::string& errFile) {
+// A display, when given, takes the place of $DISPLAY.
+pid_t startIn(const std::string& folder, const std::string& dataHome, const std::string& errFile,
+              const std::string& display = std::string()) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
         setenv("THORNVALE_HEADLESS", "1", 1);
         if (chdir(folder.c_str()) != 0) _exit(99);
         int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -54,6 +64,36 @@ bool waitEnded(pid_t pid, int milliseconds, int& status) {
     return false;
 }
 
+// An X display of a free number that takes connections on its abstract
+// socket, where the X library looks first, and never answers them.
+struct SilentDisplay {
+    int fd = -1;
+    int number = -1;
+    SilentDisplay() {
+        for (int n = 700; n < 1000 && fd < 0; ++n) {
+            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (s < 0) return;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(s, 8) == 0 &&
+                !std::filesystem::exists(name)) {
+                fd = s;
+                number = n;
+            } else {
+                close(s);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (fd >= 0) close(fd);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+};
+
 struct ChildGuard {
     pid_t pid;
     ~ChildGuard() {
@@ -66,18 +106,18 @@ struct ChildGuard {
 }  // namespace
 
 TEST(HardStop, ASecondSigtermEndsAStartUpThatHangs) {
-    // The database list is a pipe that nobody writes: opening it never
-    // returns, as a start-up stuck on damaged data never ends by itself.
-    const std::string base = makeTempFolder("thornvale-stuck-");
+    // The display takes the connection and never answers: opening it never
+    // returns, as a start-up stuck on a dead display never ends by itself.
+    // (A pipe in a data file's place no longer hangs: only files are read.)
+    const SilentDisplay display;
+    ASSERT_GE(display.number, 0) << "no free display number";
     const std::string dataHome = makeTempFolder("thornvale-stuck-data-");
-    std::filesystem::create_directories(base + "/Assets/Database");
-    ASSERT_EQ(mkfifo((base + "/Assets/Database/database.dbl").c_str(), 0644), 0);
     const std::string log = dataHome + "/Thornvale/User/log.txt";
-    pid_t pid = startIn(base, dataHome, dataHome + "/stderr.txt");
+    pid_t pid = startIn(kContent, dataHome, dataHome + "/stderr.txt", ":" + std::to_string(display.number));
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    // The steps before the database reach log.txt as they finish.
-    ASSERT_TRUE(waitForText(log, "Writable user dir - ", 20000)) << readWholeFile(dataHome + "/stderr.txt");
+    // The steps before the display reach log.txt as they finish.
+    ASSERT_TRUE(waitForText(log, "Database: ", 60000)) << readWholeFile(dataHome + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     int status = 0;
@@ -93,7 +133,6 @@ TEST(HardStop, ASecondSigtermEndsAStartUpThatHangs) {
     guard.pid = 0;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_NE(readWholeFile(dataHome + "/stderr.txt").find("Stopped by a second signal"), std::string::npos);
-    removeTempFolder(base);
     removeTempFolder(dataHome);
 }
 

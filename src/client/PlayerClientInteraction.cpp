@@ -132,8 +132,7 @@ void PlayerClient::findWeaponAttackSkill(int32_t& tree, int32_t& index) const {
     for (int32_t t = 0; t < kSkillTrees; ++t) {
         const SkillClient* skill = getSkill(t, 1);
         const SkillDefinition* d = skill ? skill->definition : nullptr;
-        if (d && d->basicSkill && d->basicAttack && !d->itemRequirement.empty() &&
-            d->itemRequirement.front() == ItemRequirement::WeaponBow) {
+        if (d && d->isBasicBowAttack()) {
             tree = t;
             index = 1;
             return;

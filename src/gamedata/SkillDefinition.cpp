@@ -467,6 +467,11 @@ int32_t SkillDefinition::getStatChange(int32_t stat, int32_t level) const {
     return linear(statChange.get(stat), perLevel ? &perLevelValue : nullptr, level);
 }
 
+bool SkillDefinition::isBasicBowAttack() const {
+    return basicSkill && basicAttack && !itemRequirement.empty() &&
+           itemRequirement.front() == ItemRequirement::WeaponBow;
+}
+
 float SkillDefinition::getStatMult(int32_t stat, int32_t level) const {
     // A skill not learned multiplies nothing: 1.0 here would double the stat.
     if (level == 0) return 0.0f;

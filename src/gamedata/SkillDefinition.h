@@ -88,6 +88,9 @@ public:
     float getDamageMult(int32_t damageType, int32_t level) const;
     int32_t getStatChange(int32_t stat, int32_t level) const;
     float getStatMult(int32_t stat, int32_t level) const;
+    // The basic attack of a tree that needs a bow: what a press on a monster
+    // uses with a bow in hand.
+    bool isBasicBowAttack() const;
     float getDynamicStatChange(int32_t dynamicStat, int32_t level) const;
     float getDynamicStatMult(int32_t dynamicStat, int32_t level) const;
     float getDefendingDynamicStatChange(int32_t dynamicStat, int32_t level) const;

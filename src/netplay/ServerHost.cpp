@@ -68,15 +68,6 @@ ServerHost::~ServerHost() {
     if (gNetworkSystem) gNetworkSystem->forgetHeldPackets(socket);
 }
 
-namespace {
-// A place on one of the world's levels, inside it.
-bool isOnLevel(const WorldPosition& p) {
-    if (!gWorld || p.level < 0 || p.level >= gWorld->getLevelCount()) return false;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    return p.x >= 0.0f && p.y >= 0.0f && p.x < gLevelWidthUnits && p.y < gLevelHeightUnits;
-}
-}  // namespace
-
 NetConnection* ServerHost::addConnection(const SocketAddress& address) {
     auto made = std::make_unique<NetConnection>();
     made->address = address;

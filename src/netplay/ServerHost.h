@@ -252,6 +252,7 @@ private:
     // A reader failed: the message is dropped and its sender disconnected.
     void dropBadMessage(NetConnection* connection, const SocketAddress& sender, int32_t type, const char* reason);
     void logSent(const std::string& text, const SocketAddress& address);
+    void keepAlive(NetConnection* connection, float seconds);
     void dispatch(NetConnection* connection, const SocketAddress& sender, BitStream& message, int32_t type);
     void handleJoin(NetConnection* connection, const SocketAddress& sender, BitStream& message);
     // A pending join's messages: Join again, ReadyToConnect (which gives it

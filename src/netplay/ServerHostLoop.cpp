@@ -150,6 +150,15 @@ void ServerHost::runTicks(float seconds) {
     }
 }
 
+// An Alive once the host has sent a connection nothing for a while (any
+// message sent resets the timer), or its client gives the host up as silent.
+void ServerHost::keepAlive(NetConnection* connection, float seconds) {
+    connection->keepAliveTimer -= seconds;
+    if (connection->keepAliveTimer >= 0.0f) return;
+    sendSimpleMessage(connection, NetMessage::Alive);
+    logSent("SS - Alive", connection->address);
+}
+
 void ServerHost::updateNetwork(float seconds) {
     networkSeconds_ += seconds;
     pendingJoins.erase(std::remove_if(pendingJoins.begin(), pendingJoins.end(),
@@ -157,21 +166,12 @@ void ServerHost::updateNetwork(float seconds) {
                        pendingJoins.end());
     // A player choosing a hero in the menus hears from the host as a joined
     // one did, or its client gives the host up as silent.
-    for (auto& pending : pendingJoins) {
-        pending->keepAliveTimer -= seconds;
-        if (pending->keepAliveTimer >= 0.0f) continue;
-        sendSimpleMessage(pending.get(), NetMessage::Alive);
-        logSent("SS - Alive", pending->address);
-    }
+    for (auto& pending : pendingJoins) keepAlive(pending.get(), seconds);
     flushRefusals();
     for (size_t i = 0; i < slots.size(); ++i) {
         NetConnection* c = slots[i].get();
         if (!c) continue;
-        c->keepAliveTimer -= seconds;
-        if (c->keepAliveTimer < 0.0f) {
-            sendSimpleMessage(c, NetMessage::Alive);
-            logSent("SS - Alive", c->address);
-        }
+        keepAlive(c, seconds);
         if (c->isLocal()) continue;
         c->silenceTimer -= seconds;
         if (c->silenceTimer < 0.0f) {

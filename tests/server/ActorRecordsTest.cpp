@@ -29,6 +29,20 @@ std::unique_ptr<Actor> made(const char* typeName, int32_t level, bool restoring 
     return actor;
 }
 
+// A spawn record of a type and level with nothing else: no skills, empty
+// groups, no enhancements.
+void writeBareSpawnRecord(BitStream& stream, const char* typeName, int32_t level) {
+    stream.writeString(typeName);
+    stream.writeInt(32, level);
+    stream.writeInt(32, 0);
+    stream.writeInt(32, 0);
+    stream.writeUInt(32, 1);
+    stream.writeInt(32, InventoryBase::kGroupCount);
+    for (int32_t g = 0; g < InventoryBase::kGroupCount; ++g) stream.writeInt(32, 0);
+    stream.writeInt(32, 0);
+    stream.rewind();
+}
+
 BitStream saved(Actor& actor) {
     BitStream stream;
     actor.save(stream);
@@ -313,15 +327,7 @@ TEST_F(ActorRecordsTest, ARecordOfATypeTheDataNoLongerHoldMakesNoActor) {
         if (kind == MessageWarning) warnings.push_back(text);
     });
     BitStream stream;
-    stream.writeString("MonsterLongGone");
-    stream.writeInt(32, 3);
-    stream.writeInt(32, 0);
-    stream.writeInt(32, 0);
-    stream.writeUInt(32, 1);
-    stream.writeInt(32, InventoryBase::kGroupCount);
-    for (int32_t g = 0; g < InventoryBase::kGroupCount; ++g) stream.writeInt(32, 0);
-    stream.writeInt(32, 0);
-    stream.rewind();
+    writeBareSpawnRecord(stream, "MonsterLongGone", 3);
     Actor actor;
     EXPECT_FALSE(Actor::readSpawnRecord(&actor, stream, kSaveFileVersion));
     setPrintSink(nullptr);
@@ -344,15 +350,7 @@ TEST_F(ActorRecordsTest, ASpawnRecordsLevelIsBoundedAsLevellingUpIs) {
             if (kind == MessageWarning) warnings.push_back(text);
         });
         BitStream stream;
-        stream.writeString("MonsterFixtureBrute");
-        stream.writeInt(32, c.saved);
-        stream.writeInt(32, 0);
-        stream.writeInt(32, 0);
-        stream.writeUInt(32, 1);
-        stream.writeInt(32, InventoryBase::kGroupCount);
-        for (int32_t g = 0; g < InventoryBase::kGroupCount; ++g) stream.writeInt(32, 0);
-        stream.writeInt(32, 0);
-        stream.rewind();
+        writeBareSpawnRecord(stream, "MonsterFixtureBrute", c.saved);
         Actor actor;
         const bool read = Actor::readSpawnRecord(&actor, stream, kSaveFileVersion);
         setPrintSink(nullptr);

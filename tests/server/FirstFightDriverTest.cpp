@@ -129,8 +129,7 @@ Skill* pressSkill(Player& hero, int32_t& tree, int32_t& index) {
         for (int32_t t = 0; t < kSkillTrees; ++t) {
             Skill* skill = hero.findSkill(t, 1);
             const SkillDefinition* d = skill ? skill->definition : nullptr;
-            if (d && d->basicSkill && d->basicAttack && !d->itemRequirement.empty() &&
-                d->itemRequirement.front() == ItemRequirement::WeaponBow) {
+            if (d && d->isBasicBowAttack()) {
                 tree = t;
                 index = 1;
                 break;

@@ -119,6 +119,7 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
     size_t pos = position();
     size_t tokenStart = pos, tokenEnd = pos;
     bool started = false, lineComment = false, blockComment = false, quoted = false;
+    size_t blockCommentAt = 0;
 
     while (pos < limit) {
         if constexpr (step == 1) {
@@ -158,6 +159,7 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
             if (next == '/' || next == '*') {
                 if (started) break;
                 (next == '/' ? lineComment : blockComment) = true;
+                if (next == '*') blockCommentAt = pos;
             }
         }
         // b. Backslashes before a quote inside a quoted string: an odd run
@@ -218,6 +220,7 @@ bool TextParser::scanUnits(bool crossLines, Span& span) {
         tokenEnd = pos;
     }
     cursor = start + pos;
+    if (blockComment && pos >= limit) unclosedComment = blockCommentAt;
     span = Span{tokenStart, tokenEnd, quoted};
     return tokenStart != tokenEnd || quoted;
 }

@@ -69,6 +69,9 @@ public:
     int32_t length = 0;
     bool inQuote = false;
     bool wide = false;
+    // Where a "/*" comment that the text never closes begins (bytes from
+    // `start`), once the reading reached it; npos until then.
+    size_t unclosedComment = static_cast<size_t>(-1);
     bool byteSwapped = false;
     // What the text is, for the warning about a token that was cut.
     std::string_view source;

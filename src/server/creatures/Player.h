@@ -561,6 +561,7 @@ int32_t entityHandleIndexOf(const Entity* entity, const std::vector<SafePointer<
 bool addEntityHandle(Entity* entity, std::vector<SafePointer<Entity>>& list);
 void removeEntityHandle(const Entity* entity, std::vector<SafePointer<Entity>>& list);
 
-// Whether a hero may stand there: a level of this world, inside it, on no
-// blocked cell.
+// Whether a place is on a level of this world, inside it.
+bool isOnLevel(const WorldPosition& p);
+// Whether a hero may stand there: on a level, on no blocked cell.
 bool isOpenPosition(const WorldPosition& p, float radius);

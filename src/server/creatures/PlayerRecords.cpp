@@ -265,12 +265,13 @@ const char* readJoinRecord(BitStream& stream, JoinStaging& s) {
 
 }  // namespace
 
-bool isOpenPosition(const WorldPosition& p, float radius) {
+bool isOnLevel(const WorldPosition& p) {
     if (!gWorld || p.level < 0 || p.level >= gWorld->getLevelCount()) return false;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    if (p.x < 0.0f || p.y < 0.0f || p.x >= gLevelWidthUnits || p.y >= gLevelHeightUnits) return false;
-    return !gWorld->isAreaBlocked(p, radius);
+    return p.x >= 0.0f && p.y >= 0.0f && p.x < gLevelWidthUnits && p.y < gLevelHeightUnits;
 }
+
+bool isOpenPosition(const WorldPosition& p, float radius) { return isOnLevel(p) && !gWorld->isAreaBlocked(p, radius); }
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "engine/console/CommandSystem.h"
 #include "engine/console/HostContracts.h"
@@ -399,29 +398,6 @@ void UIMenu::resetToDefaultUserVars() {
 
 // ---- Reading ----
 
-namespace {
-// Where a "/*" comment that the text never closes begins, in what follows
-// the last token (blanks, line breaks and comments only); npos when none.
-// As the parser does, the star of "/*" may begin the closing "*/".
-size_t unclosedComment(const TextParser& parser, size_t from) {
-    if (parser.wide) return std::string::npos;
-    const char* text = reinterpret_cast<const char*>(parser.start);
-    const size_t end = size_t(std::max(parser.length, 0));
-    for (size_t at = from; at + 1 < end; ++at) {
-        if (text[at] != '/') continue;
-        if (text[at + 1] == '/') {
-            while (at < end && text[at] != '\n' && text[at] != '\r') ++at;
-            continue;
-        }
-        if (text[at + 1] != '*') continue;
-        const void* close = memmem(text + at + 1, end - at - 1, "*/", 2);
-        if (!close) return at;
-        at = size_t(static_cast<const char*>(close) - text) + 1;
-    }
-    return std::string::npos;
-}
-}  // namespace
-
 void UIMenu::readFile(TextParser& parser, UIMenu* menu, bool report) {
     const std::string file = parser.source.empty() ? menu->filePath : std::string(parser.source);
     // The line reading stopped on, counted only for the warning.
@@ -436,7 +412,6 @@ void UIMenu::readFile(TextParser& parser, UIMenu* menu, bool report) {
     };
     std::string token;
     size_t items = 0;
-    size_t before = parser.position();
     while (parser.nextTokenString(token, true)) {
         if (++items > kMaxItemsPerFile) {
             printError("Menu %s has more than %zu items; the rest is not read\n", menu->filePath.c_str(),
@@ -464,11 +439,10 @@ void UIMenu::readFile(TextParser& parser, UIMenu* menu, bool report) {
         } else {
             menu->readProperty(token, parser);
         }
-        before = parser.position();
     }
     // A comment the file never closes hides the rest of it.
-    if (const size_t open = unclosedComment(parser, before); open != std::string::npos)
-        stopped("a comment opened here is never closed", open + 1);
+    if (parser.unclosedComment != std::string::npos)
+        stopped("a comment opened here is never closed", parser.unclosedComment + 1);
 }
 
 void UIMenu::copyWidgetsFrom(const UIMenu* source) {

@@ -10,9 +10,16 @@
 #include <mimalloc.h>
 #endif
 
+#include "engine/core/MemoryChecks.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #define THORNVALE_GUARD_HEADERS 1
+#endif
+
+#if THORNVALE_HEAP_CHECKS && (THORNVALE_HEAP_MIMALLOC || !THORNVALE_GUARD_HEADERS)
+#error "the heap's checking mode needs the sanitizer build's system heap"
 #endif
 
 namespace {
@@ -159,10 +166,104 @@ inline void* startSealedBlock(BlockHeader* header, uint32_t offset, size_t size,
 }
 #endif
 
+#if THORNVALE_HEAP_CHECKS
+// The checking mode. The sanitizer sees every write of our own code, but not
+// one of a library built without it, nor a free racing another free of the
+// same block: the second reads a header the heap is already writing its own
+// bookkeeping into. So between the header and the block sit the request and
+// a canary word, another canary word follows the block, all fenced off while
+// the block lives and compared at its free, where a bad one stops the program
+// with the block's story (where it was taken and freed). A free turns the
+// canary into kFreedMark before the heap takes the block back; the heap keeps
+// freed blocks poisoned and unused for a while (its quarantine), and the
+// guards are read around the sanitizer's checks, so a second free is told
+// apart from an overwrite instead of reading its header as a live one.
+//   offset 0   BlockHeader
+//   offset 16  u64 request
+//   offset 24  u64 canary
+//   offset 32  user data, then u64 canary (unaligned)
+constexpr size_t kFrontGuard = sizeof(BlockHeader) + 2 * sizeof(uint64_t);
+constexpr size_t kBackGuard = sizeof(uint64_t);
+constexpr uint64_t kCanarySeed = 0x7c3a91e55d0b4f27;
+constexpr uint64_t kFreedMark = 0xfdfdfdfdfdfdfdfd;
+static_assert(kFrontGuard % alignof(std::max_align_t) == 0, "the guards must keep the block's alignment");
+
+// Tied to the block's address, so that a header copied from another block
+// does not pass.
+uint64_t canaryOf(const void* block) { return kCanarySeed ^ reinterpret_cast<uintptr_t>(block); }
+
+struct __attribute__((packed)) UnalignedWord {
+    uint64_t value;
+};
+
+__attribute__((no_sanitize("address"), noinline)) uint64_t peekWord(const char* at) {
+    return reinterpret_cast<const volatile UnalignedWord*>(at)->value;
+}
+
+__attribute__((no_sanitize("address"), noinline)) void pokeWord(char* at, uint64_t value) {
+    reinterpret_cast<volatile UnalignedWord*>(at)->value = value;
+}
+
+__attribute__((no_sanitize("address"), noinline)) int32_t peekCategory(const char* block) {
+    return reinterpret_cast<const volatile BlockHeader*>(block - kFrontGuard)->category;
+}
+
+[[noreturn]] void refuseBlock(const void* block, const char* what) {
+    std::fprintf(stderr, "freeMemory: the block at %p %s\n", block, what);
+    __sanitizer_print_stack_trace();
+    __asan_describe_address(const_cast<void*>(block));
+    std::abort();
+}
+
+void* allocChecked(size_t size, int32_t category, size_t alignment) {
+    const size_t lead = alignment > kFrontGuard ? alignment : kFrontGuard;
+    void* raw = alignment == alignof(std::max_align_t) ? heapAllocate(lead + size + kBackGuard)
+                                                       : heapAllocateAligned(lead + size + kBackGuard, alignment);
+    if (!raw) return nullptr;
+    char* block = static_cast<char*>(raw) + lead;
+    auto* header = reinterpret_cast<BlockHeader*>(block - kFrontGuard);
+    startBlock(header, static_cast<uint32_t>(lead - kFrontGuard), size, category);
+    pokeWord(block - 16, size);
+    pokeWord(block - 8, canaryOf(block));
+    pokeWord(block + size, canaryOf(block));
+    ASAN_POISON_MEMORY_REGION(header, kFrontGuard);
+    ASAN_POISON_MEMORY_REGION(block + size, kBackGuard);
+    return block;
+}
+
+// Every guard of a block about to be freed; the header is valid after it.
+void checkBlock(const void* block) {
+    const char* at = static_cast<const char*>(block);
+    const uint64_t canary = peekWord(at - 8);
+    if (canary == kFreedMark) refuseBlock(block, "is freed twice");
+    if (canary != canaryOf(block)) {
+        refuseBlock(block, "has the word just before it overwritten (or is no block of this heap)");
+    }
+    const uint64_t request = peekWord(at - 16);
+    const int32_t category = peekCategory(at);
+    if (request > kMaxRequest || peekWord(at - kFrontGuard) != tallyOf(request) ||
+        uint32_t(category - 1) >= uint32_t(MemoryCategoryCount - 1)) {
+        refuseBlock(block, "has its header overwritten");
+    }
+    if (peekWord(at + request) != canaryOf(block)) refuseBlock(block, "has the word just past its end overwritten");
+}
+
+void releaseChecked(void* block) {
+    char* at = static_cast<char*>(block);
+    auto* header = reinterpret_cast<BlockHeader*>(at - kFrontGuard);
+    pokeWord(at - 8, kFreedMark);
+    ASAN_UNPOISON_MEMORY_REGION(header, sizeof(BlockHeader));
+    if (tracking()) countRelease(header->category, header->tally);
+    heapRelease(reinterpret_cast<char*>(header) - header->offset);
+}
+#endif
+
 void* allocAligned(size_t size, int32_t category, size_t alignment) {
     if (size > kMaxRequest) return nullptr;
     if (alignment < alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
-#if THORNVALE_HEAP_MIMALLOC
+#if THORNVALE_HEAP_CHECKS
+    return allocChecked(size, category, alignment);
+#elif THORNVALE_HEAP_MIMALLOC
     void* raw = alignment == alignof(std::max_align_t)
                     ? heapAllocate(size + sizeof(BlockHeader))
                     : heapAllocateAlignedAt(size + sizeof(BlockHeader), alignment, sizeof(BlockHeader));
@@ -220,6 +321,26 @@ void* allocMemoryAligned(size_t size, size_t alignment, int32_t category) {
     return allocAligned(size, category, alignment);
 }
 
+#if THORNVALE_HEAP_CHECKS
+void freeMemory(void* block) {
+    if (!block) return;
+    checkBlock(block);
+    releaseChecked(block);
+}
+
+void freeNewBlock(void* block, size_t size) {
+    if (!block) return;
+    checkBlock(block);
+    const int32_t category = peekCategory(static_cast<const char*>(block));
+    const uint64_t request = peekWord(static_cast<const char*>(block) - 16);
+    if (category != MemoryGeneral || tallyOf(request) != tallyOf(size)) {
+        std::fprintf(stderr, "freeNewBlock: a block of %llu charged bytes (category %d) freed as a request of %zu\n",
+                     (unsigned long long)chargedSize(request), int(category), size);
+        std::abort();
+    }
+    releaseChecked(block);
+}
+#else
 void freeMemory(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
@@ -241,6 +362,13 @@ void freeNewBlock(void* block, size_t size) {
     }
     freeMemory(block);
 }
+#endif
+#endif
+
+#if THORNVALE_HEAP_CHECKS
+bool MemorySystem::checksBlocks() { return true; }
+#else
+bool MemorySystem::checksBlocks() { return false; }
 #endif
 
 namespace MemorySystem {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Memory.h"
+#include "engine/core/MemoryChecks.h"
 
 TEST(Memory, ChargedSizeRoundsRequestPlusHeaderToFour) {
     struct Case {
@@ -108,6 +109,69 @@ TEST(MemoryDeathTest, SizedDeleteOfAnotherSizeOrCategoryIsRefused) {
     EXPECT_DEATH(freeNewBlock(allocMemory(40, MemorySound), 40), "category 2");
 }
 #endif
+
+// A writer the sanitizer does not see: a library built without it.
+__attribute__((no_sanitize("address"), noinline)) void scribbleUnseen(void* at) {
+    auto* byte = static_cast<volatile unsigned char*>(at);
+    *byte = static_cast<unsigned char>(*byte ^ 0x5a);
+}
+
+// The checking mode stops at the free of a block whose guards were written
+// by code the sanitizer does not see, and at a second free (which the
+// sanitizer's own bookkeeping in the freed block used to hide as a bad size);
+// code it sees is stopped at the write.
+TEST(MemoryDeathTest, CheckingModeCatchesOverwritesAroundABlockAndDoubleFrees) {
+    if (!MemorySystem::checksBlocks()) GTEST_SKIP() << "the heap's checking mode is off in this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        size_t size, alignment;
+        ptrdiff_t at;
+        const char* message;
+    } cases[] = {
+        {"the byte before", 40, 0, -1, "the word just before it overwritten"},
+        {"the byte before, aligned", 40, 64, -1, "the word just before it overwritten"},
+        {"the byte past an odd end", 13, 0, 13, "the word just past its end overwritten"},
+        {"the byte past the end, aligned", 100, 64, 100, "the word just past its end overwritten"},
+        {"the recorded request", 40, 0, -16, "its header overwritten"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                char* block = static_cast<char*>(allocMemoryAligned(c.size, c.alignment));
+                scribbleUnseen(block + c.at);
+                freeMemory(block);
+            },
+            c.message)
+            << c.what;
+    }
+    for (const Case& c : {cases[0], cases[2]}) {
+        EXPECT_DEATH(
+            {
+                char* block = static_cast<char*>(allocMemory(c.size));
+                block[c.at] = 1;
+            },
+            "use-after-poison")
+            << c.what << ", written by instrumented code";
+    }
+    EXPECT_DEATH(
+        {
+            // Through a volatile copy, which the compiler cannot follow.
+            void* block = ::operator new(64);
+            void* volatile again = block;
+            ::operator delete(block, 64);
+            ::operator delete(again, 64);
+        },
+        "is freed twice");
+    EXPECT_DEATH(
+        {
+            void* block = allocMemoryAligned(24, 128, MemorySound);
+            void* volatile again = block;
+            freeMemory(block);
+            freeMemory(again);
+        },
+        "is freed twice");
+}
 
 TEST(Memory, HugeRequestFailsWithoutCounting) {
     MemoryStats before = MemorySystem::stats(MemoryGraphics);

@@ -7,6 +7,7 @@
 #include "client/InputRouting.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -151,6 +152,11 @@ void ClientSystem::drawOverlay(float seconds) {
     if (gSoundSystem) gSoundSystem->update();
     if (gGraphicsSystem && gGraphicsSystem->initialised) gGraphicsSystem->renderFrame(seconds);
     if (gInputSystem) gInputSystem->clearPressed();
+    // Unreferenced resources go once tracked memory passes this many MiB.
+    if (UserVar* limit = maxThreshold_.get(); limit && limit->changed) {
+        limit->changed = false;
+        MemorySystem::setBudget(int64_t(std::min(limit->intValue, kMaxThresholdMiB)) * 1048576);
+    }
     // The server hears of the client's own rate settings.
     if (UserVar* rate = recvDataRate_.get(); rate && rate->changed) {
         rate->changed = false;

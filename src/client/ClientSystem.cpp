@@ -15,12 +15,14 @@
 #include "client/SharedStashFiles.h"
 #include "client/WorldMap.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/core/Memory.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/CharacterClass.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/PlayerCovenantRecord.h"
@@ -58,6 +60,8 @@ ClientSystem::ClientSystem() : master(std::make_unique<MasterServerClient>()) {}
 
 ClientSystem::~ClientSystem() {
     if (gNetworkSystem) gNetworkSystem->forgetHeldPackets(socket);
+    // The budget is this system's setting: it goes with it.
+    MemorySystem::setBudget(0);
 }
 
 void ClientSystem::logSent(const std::string& text, const SocketAddress& address) {
@@ -174,6 +178,7 @@ void ClientSystem::sendJoin(const SocketAddress& address, bool networkJoin) {
     showMessages = networkJoin;
     lastServerReceived = -1;
     lastServerApplied = -1;
+    serverAck = -1;
     ownSequence = 0;
     channel.clear();
     playerList = PlayerList();
@@ -186,6 +191,8 @@ void ClientSystem::sendReadyToConnect() {
     sendSimpleMessage(NetMessage::ReadyToConnect);
     logSent("CS - ReadyToConnect", serverAddress);
     enterState(ClientState::ReadyToConnectSent);
+    // The server starts this game with none of our records; so do we.
+    baselines.clear();
     if (showMessages) showMenu("WaitingForServer");
 }
 
@@ -460,6 +467,9 @@ void ClientSystem::handleConnectResponse(const SocketAddress& sender, BitStream&
     sendSimpleMessage(NetMessage::ReadyToPlay);
     logSent("CS - ReadyToPlay", sender);
     hideMenu("WaitingForServer");
+    // A help topic is offered only while the game runs: this one waits for
+    // the first state of the game.
+    offerMultiplayerHelp = isNetworkGame();
 }
 
 void ClientSystem::runServerCommands(const std::vector<TextCommand>& commands) {
@@ -494,6 +504,10 @@ void ClientSystem::handleServerData(const SocketAddress& sender, BitStream& mess
     if (!listRead) return dropBadMessage(NetMessage::ServerData, "bad player list");
     if (gGameClient && !gGameClient->readServerState(message, baselines, head.sequence))
         return dropBadMessage(NetMessage::ServerData, "bad game state or entities");
+    if (offerMultiplayerHelp) {
+        offerMultiplayerHelp = false;
+        GameClient::showHelpTopic("Multiplayer");
+    }
     // The own covenant's block, into the covenant mirror; without one it is
     // read and dropped.
     covenantRaided = covenantRaiding = false;
@@ -665,6 +679,7 @@ void ClientSystem::clearGameState() {
     if (gGameClient) gGameClient->reset();
     baselines.clear();
     inGame = false;
+    offerMultiplayerHelp = false;
     gameStarted = false;
     state = ClientState::Idle;
     if (gWorld) gWorld->removeObserver(kClientObserverKey);
@@ -712,6 +727,10 @@ bool ClientSystem::loadGame(bool existing) {
         gWorldMap->load(playerName);
     else if (gWorldMap)
         gWorldMap->reset(-1, 0);
+    // A hero taken from its file into a new world while its saved world
+    // could have been loaded leaves that world behind.
+    if (fromFile && !existing && gUserVarSystem && gUserVarSystem->boolByName("WorldAvailableToLoad"))
+        ++hero->funStats[CharacterFunStat::GamesAbandoned];
     characterLoaded = existing;
     if (gUISystem) gUISystem->notifyPlayerChanged();
     return true;

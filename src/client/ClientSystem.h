@@ -58,6 +58,8 @@ public:
     static constexpr int32_t kMaxSharedHandles = 65536;
     // Ports tried from PortClient on before the socket counts as failed.
     static constexpr int32_t kClientPortTries = 32;
+    // The largest resource memory threshold m_maxThreshold may set, in MiB.
+    static constexpr int32_t kMaxThresholdMiB = 2000;
 
     ClientSystem();
     ~ClientSystem();
@@ -331,6 +333,8 @@ public:
     int32_t lastServerReceived = -1;
     int32_t lastServerApplied = -1;
     int32_t serverAck = -1;
+    // The "Multiplayer" help topic is due at the first state of a network game.
+    bool offerMultiplayerHelp = false;
     int32_t ownSequence = 0;
     TextCommandChannel channel;
     float sendTimer = 0.0f;

@@ -3,7 +3,10 @@
 #include <map>
 
 #include "client/EntityClient.h"
+#include "client/PlayerClient.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/SkillDefinition.h"
+#include "gamedata/StatArray.h"
 #include "shared/SkillRules.h"
 
 int32_t SkillClient::getMaxLevel() const {
@@ -15,15 +18,27 @@ int32_t SkillClient::getPowerCost() const {
     return definition ? definition->getPowerCost(getEffectiveLevel(false)) : 0;
 }
 
-int32_t SkillClient::checkUsable(const EntityBase* owner, const SkillClient* skill, const EntityBase*, int32_t,
+int32_t SkillClient::checkUsable(const EntityBase* owner, const SkillClient* skill, const EntityBase* target, int32_t,
                                  uint32_t flags) {
     if (!skill || !skill->definition) return SkillUseFailure::NotPossible;
     if (!skill->meetsWeaponRequirement(owner)) return SkillUseFailure::DontMeetRequirements;
-    // The power the owner has: a mirror's from its record.
-    const auto* mirror = dynamic_cast<const EntityClient*>(owner);
-    const int32_t power = mirror ? mirror->power : 0;
-    if (skill->getPowerCost() > power) return SkillUseFailure::NotEnoughPower;
-    if (skill->definition->noAttackers && (flags & kNoAttackersFlag)) return SkillUseFailure::InViewOfEnemies;
+    const SkillDefinition& d = *skill->definition;
+    const int32_t level = skill->getEffectiveLevel(false);
+    // The hero has its whole record; another mirror only the power its
+    // record carries, and its stamina is not known here.
+    const auto* hero = dynamic_cast<const PlayerClient*>(owner);
+    StatArray mirrorStats(CharacterStat::Count);
+    const StatArray* stats = owner ? owner->getStats() : nullptr;
+    if (!stats) {
+        const auto* mirror = dynamic_cast<const EntityClient*>(owner);
+        mirrorStats.set(CharacterStat::Power, mirror ? mirror->power : 0);
+        mirrorStats.set(CharacterStat::Stamina, d.getStamina(level));
+        stats = &mirrorStats;
+    }
+    const uint32_t states = hero ? hero->entityStateMask : owner ? owner->entityStates() : 0u;
+    const int32_t code = checkUseConditions(d, level, *stats, owner, target, states, false);
+    if (code != SkillUseFailure::None) return code;
+    if (d.noAttackers && (flags & kNoAttackersFlag)) return SkillUseFailure::InViewOfEnemies;
     return SkillUseFailure::None;
 }
 

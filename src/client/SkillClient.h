@@ -13,9 +13,11 @@ public:
     // The definition's power cost at the effective level; 0 without one.
     int32_t getPowerCost() const;
     // What the skill interface shows of a skill: 16 when the owner's weapon
-    // does not fit it, 6 when the owner's power is below the cost at its
-    // effective level, 18 for a skill without attackers when bit 26 of the
-    // flags is set, else 0. The context is the caller's.
+    // does not fit it, else the first cost or condition of its use at its
+    // effective level that the owner and target fail (6 power, 7 stamina,
+    // 8 to 13 as checkUseConditions gives), else 18 for a skill without
+    // attackers when bit 26 of the flags is set, else 0. The context is the
+    // caller's.
     static int32_t checkUsable(const EntityBase* owner, const SkillClient* skill, const EntityBase* target,
                                int32_t context, uint32_t flags);
     static constexpr uint32_t kNoAttackersFlag = 1u << 26;

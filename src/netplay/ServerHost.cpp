@@ -313,6 +313,21 @@ void NetConnection::acknowledge(int32_t ack) {
     }
 }
 
+void NetConnection::restartExchange() {
+    lastReceived = -1;
+    lastRun = -1;
+    clientAck = -1;
+    channel.clear();
+    baselines.clear();
+    removals.clear();
+    sounds.clear();
+    pending.clear();
+    pendingType = NetMessage::None;
+    pendingFragmentId = -1;
+    pendingServerDataSequence = -1;
+    positionRefused = false;
+}
+
 void ServerHost::broadcastText(const std::string& text) {
     for (const auto& slot : slots)
         if (slot && slot->hero.get()) slot->queueText(text);
@@ -566,6 +581,9 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
             connection->lowBandwidth = join.lowBandwidth;
             connection->clientId = newClientId();
         }
+    } else {
+        // The same client joining again (after leaving, or a lost answer).
+        connection->restartExchange();
     }
     BitStream reply;
     reply.setBitPacked(true);
@@ -585,6 +603,10 @@ void ServerHost::handleJoin(NetConnection* connection, const SocketAddress& send
 
 void ServerHost::handleReadyToConnect(NetConnection* connection) {
     if (!connection) return;
+    // The client starts its game with no record of ours: every object goes
+    // to it whole, and nothing it never held is removed.
+    connection->baselines.clear();
+    connection->removals.clear();
     connection->state = ServerConnectionState::ReadyToConnect;
     BitStream reply;
     reply.setBitPacked(true);
@@ -708,37 +730,44 @@ void ServerHost::handleClientData(NetConnection* connection, const SocketAddress
         // Positions stay the client's: it moves its hero itself, once it
         // knows where the hero stands (level -1 until then), as far as the
         // hero can stand and run there.
-        if (update.level != -1 && !hero->awaitingWarpConfirm()) {
-            const WorldPosition where{update.level, update.x, update.y, true};
-            WorldPosition origin{update.originLevel, update.originX, update.originY, true};
-            if (const char* fault = checkReportedPosition(*connection, *hero, where)) {
-                if (!connection->positionRefused)
-                    logRefusal("position",
-                               "SR - Kept the server's position of " + connection->name() + ": " + fault +
-                                   formatString(" (%d %.1f %.1f)", where.level, double(where.x), double(where.y)));
-                connection->positionRefused = true;
-                // The client is put back where the server has its hero.
-                hero->resendPosition();
-            } else {
-                // The origin is the cell the walk steps from, beside the hero.
-                const float near = 2.0f * (gGameData ? gGameData->gridWidth : 32.0f);
-                const Vec2 apart = isOnLevel(origin) ? where.offsetTo(origin) : Vec2{near, near};
-                if (!(apart.x * apart.x + apart.y * apart.y <= near * near)) origin = where;
-                hero->takeReportedPosition(where, origin);
-                connection->positionTakenAt = networkSeconds_;
-                connection->positionRefused = false;
-            }
-        }
+        if (!hero->awaitingWarpConfirm()) takeReportedPosition(*connection, *hero, update);
         hero->setFacing(update.facing);
         hero->setAction(update.cursor, update.target);
     }
     connection->lastReceived = head.sequence;
     const int32_t slot = slotOf(connection);
+    const bool warpPending = inGame && hero->awaitingWarpConfirm();
     TextCommandChannel::runNew(commands, connection->lastRun, [&](const std::string& line) {
         // A command may remove this very connection (kick, a new world).
         if (gGame && slotOf(connection) == slot) gGame->runClientCommand(line, connection, connection->hero.get());
     });
-    if (slotOf(connection) == slot) connection->lastRun = head.sequence;
+    if (slotOf(connection) != slot) return;
+    connection->lastRun = head.sequence;
+    // The message that confirms a warp also says where the hero went since.
+    if (warpPending && connection->hero.get() == hero && !hero->awaitingWarpConfirm())
+        takeReportedPosition(*connection, *hero, update);
+}
+
+void ServerHost::takeReportedPosition(NetConnection& connection, Player& hero, const ClientUpdate& update) {
+    if (update.level == -1) return;
+    const WorldPosition where{update.level, update.x, update.y, true};
+    WorldPosition origin{update.originLevel, update.originX, update.originY, true};
+    if (const char* fault = checkReportedPosition(connection, hero, where)) {
+        if (!connection.positionRefused)
+            logRefusal("position", "SR - Kept the server's position of " + connection.name() + ": " + fault +
+                                       formatString(" (%d %.1f %.1f)", where.level, double(where.x), double(where.y)));
+        connection.positionRefused = true;
+        // The client is put back where the server has its hero.
+        hero.resendPosition();
+        return;
+    }
+    // The origin is the cell the walk steps from, beside the hero.
+    const float near = 2.0f * (gGameData ? gGameData->gridWidth : 32.0f);
+    const Vec2 apart = isOnLevel(origin) ? where.offsetTo(origin) : Vec2{near, near};
+    if (!(apart.x * apart.x + apart.y * apart.y <= near * near)) origin = where;
+    hero.takeReportedPosition(where, origin);
+    connection.positionTakenAt = networkSeconds_;
+    connection.positionRefused = false;
 }
 
 const char* ServerHost::checkClientUpdate(const ClientUpdate& u) const {

@@ -44,6 +44,12 @@ public:
     // The client has everything up to ack: its text commands and removals
     // go, and a first ServerData held for resending is let go.
     void acknowledge(int32_t ack);
+    // A new Join from the same address: the client counts its messages from
+    // the start again and holds no record, so the old session's sequence
+    // numbers, acknowledgement, commands and records must not outlive it.
+    // The own sequence goes on, so that a late message of the old session
+    // never looks newer than one of the new.
+    void restartExchange();
 
     SocketAddress address;
     SafePointer<Player> hero;
@@ -267,6 +273,9 @@ private:
     void handleClientData(NetConnection* connection, const SocketAddress& sender, BitStream& message);
     void sendConnectResponse(NetConnection* connection, bool firstTime);
     void writeEntity(BitStream& message, NetConnection* connection, Entity* entity, Player* player);
+    // The client's word on where its hero stands, taken when the hero can
+    // stand there and have run there; else the client is put back.
+    void takeReportedPosition(NetConnection& connection, Player& hero, const ClientUpdate& update);
     // A ClientData's hero that cannot be ours: why, or null when it is sound.
     const char* checkClientUpdate(const ClientUpdate& update) const;
     std::vector<Entity*> relevant_;

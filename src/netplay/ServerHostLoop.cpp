@@ -10,6 +10,7 @@
 #include "gamedata/EnumNames.h"
 #include "netplay/MasterListing.h"
 #include "netplay/ServerHost.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
@@ -121,8 +122,8 @@ bool ServerHost::isPaused() const {
     if (networkMode && gGame && gGame->roster().countPlayers() > 1) return false;
     if ((paused_.get() && paused_.get()->boolValue()) || (pausedAuto_.get() && pausedAuto_.get()->boolValue()))
         return true;
-    // The Game's own pause test comes with the Game's work.
-    return false;
+    // A lost world that has ended waits at its end menu, its clock held.
+    return gGame && gGame->diplomacy().isLostAndEnded();
 }
 
 void ServerHost::update(uint32_t elapsedMs, bool hold) {

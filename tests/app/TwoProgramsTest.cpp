@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Application.h"
+#include "client/ClientSystem.h"
+#include "client/PlayerClient.h"
 #include "driver/Driver.h"
 #include "driver/Joiner.h"
+#include "engine/core/MathUtils.h"
 #include "netplay/ServerHost.h"
+#include "server/creatures/Player.h"
 #include "support/ProtocolPeer.h"
 
 namespace {
@@ -91,6 +98,22 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     }
     return run;
 }
+
+// The mirrors' places a driver program wrote with "@dump TAG".
+std::map<int32_t, WorldPosition> dumpedPlaces(const std::string& log, const std::string& tag) {
+    std::map<int32_t, WorldPosition> out;
+    std::istringstream in(log);
+    std::string line;
+    const std::string head = "dump " + tag + " mirror ";
+    while (std::getline(in, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream fields(line.substr(head.size()));
+        int32_t n = -1;
+        WorldPosition p;
+        if (fields >> n >> p.level >> p.x >> p.y) out[n] = p;
+    }
+    return out;
+}
 }  // namespace
 
 TEST(TwoPrograms, JoinOverUdpAndQuit) {
@@ -123,4 +146,123 @@ TEST(TwoPrograms, JoinCompletesThroughLossDuplicationAndReordering) {
         << run.joinerLog;
     EXPECT_NE(run.hostLog.find("SR - ReadyToPlay"), std::string::npos) << run.hostLog;
     EXPECT_EQ(run.mostConnections, 2) << run.hostLog;
+}
+
+// A player who leaves the host's game and comes back a few seconds later
+// plays as one who came for the first time: his walk moves his hero on the
+// server, his chat reaches the host, and he sees the host's hero, which
+// stood still all the while. His first stay is longer than his second, so
+// that numbers kept from it would hold back everything he sends.
+TEST(TwoPrograms, LeaveAndRejoinWithinSecondsPlaysAfresh) {
+    TempFolder folder("thornvale-rejoin-");
+    const std::string serverPort = std::to_string(freeUdpPort());
+    std::vector<std::string> bea = {"setUserVar PortServer " + serverPort,
+                                    "setUserVar PortClient " + std::to_string(freeUdpPort()),
+                                    "setUserVar n_printMessageNames 1",
+                                    "setUserVar logfile 2",
+                                    "setUserVar maxFps 10",
+                                    "setUserVar PlayerName Bea",
+                                    "start client 0 1",
+                                    "@wait ingame"};
+    bea.resize(bea.size() + 150);
+    bea.push_back("leaveGame");
+    bea.resize(bea.size() + 30);
+    bea.push_back("start client 0 1");
+    bea.push_back("@wait ingame");
+    bea.resize(bea.size() + 20);
+    bea.push_back("@dump back");
+    bea.push_back("chat \"Back again\"");
+    // The houses of her town may stand in one way or two: she tries four.
+    for (const char* line : {"@walk 3 0", "@walk -3 0", "@walk 0 3", "@walk 0 -3"}) {
+        bea.push_back(line);
+        bea.resize(bea.size() + 15);
+    }
+    bea.resize(bea.size() + 10);
+    bea.push_back("quit");
+
+    DriverOptions options;
+    options.baseFolder = kContent;
+    options.script = {"setUserVar PortServer " + serverPort,
+                      "setUserVar PortClient " + std::to_string(freeUdpPort()),
+                      "setUserVar n_printMessageNames 1",
+                      "setUserVar PlayerName Ann",
+                      "startServer",
+                      "start both 0 1"};
+    options.frames = 1000000;
+    std::unique_ptr<Joiner> joiner;
+    const auto started = std::chrono::steady_clock::now();
+    int32_t annNumber = -1, firstHero = -1, secondHero = -1;
+    WorldPosition annPlace, secondStart;
+    std::chrono::steady_clock::time_point leftAt, backAt;
+    float farthest = 0.0f, cell = 0.0f;
+    int framesAfter = 0;
+    options.afterFrame = [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(200)) gApp.running = false;
+        const ClientSystem& c = *gClientSystem;
+        NetConnection* host = gServerHost->connectionAt(0);
+        const Player* ann = host ? host->hero.get() : nullptr;
+        if (!joiner) {
+            if (!c.inGame || !ann || ann->position().level < 0 || !c.hero || c.hero->position().level < 0) return;
+            annNumber = ann->entityNumber();
+            annPlace = ann->position();
+            // Her stays are seconds apart: the scripts' frames, ten a second.
+            joiner = std::make_unique<Joiner>(folder.path, bea, int(bea.size()) + 600);
+            return;
+        }
+        if (ann) annPlace = ann->position();
+        NetConnection* connection = gServerHost->connectionAt(1);
+        const Player* hero = connection ? connection->hero.get() : nullptr;
+        if (hero && hero->position().level >= 0) {
+            if (firstHero < 0) firstHero = hero->entityNumber();
+            if (secondHero < 0 && leftAt != std::chrono::steady_clock::time_point{}) {
+                secondHero = hero->entityNumber();
+                secondStart = hero->position();
+                backAt = std::chrono::steady_clock::now();
+            }
+            if (secondHero >= 0) {
+                cell = gGridSizeX;
+                const Vec2 moved = secondStart.offsetTo(hero->position());
+                farthest = std::max(farthest, std::hypot(moved.x, moved.y));
+            }
+        }
+        if (connection && !hero && firstHero >= 0 && leftAt == std::chrono::steady_clock::time_point{})
+            leftAt = std::chrono::steady_clock::now();
+        if (!joiner->running() && ++framesAfter > 20) gApp.running = false;
+    };
+    const DriverResult result = runDriver(options);
+    ASSERT_TRUE(joiner) << "the host came into its world";
+    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
+    const std::string beaLog = joiner->log();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(joiner->exitCode, 0) << beaLog;
+
+    // She left (LeaveGame, her connection kept) and joined again.
+    EXPECT_NE(findInOrder(beaLog, {"CR - ConnectResponse", "CS - LeaveGame", "CS - Join", "CR - JoinResponse",
+                                   "CS - ReadyToConnect", "CR - ConnectResponse"}),
+              std::string::npos)
+        << beaLog;
+    ASSERT_GE(secondHero, 0) << "her second hero came into the host's world\n" << hostLog << beaLog;
+    const auto away = std::chrono::duration_cast<std::chrono::seconds>(backAt - leftAt).count();
+    EXPECT_LT(away, int64_t(ServerHost::kSilenceSeconds)) << "back before her connection timed out";
+
+    // Her input moves her hero, her command acts, and the host's hero, which
+    // did not change while she was away, is sent to her whole.
+    EXPECT_GT(cell, 0.0f);
+    EXPECT_GT(farthest, cell) << "her walk reached the server\n" << beaLog;
+    EXPECT_NE(hostLog.find("Bea: Back again"), std::string::npos) << hostLog;
+    const std::map<int32_t, WorldPosition> back = dumpedPlaces(beaLog, "back");
+    ASSERT_TRUE(back.count(annNumber)) << "she sees the host's hero\n" << beaLog;
+    const WorldPosition& seen = back.at(annNumber);
+    EXPECT_TRUE(seen.level == annPlace.level && std::fabs(seen.x - annPlace.x) < 0.25f &&
+                std::fabs(seen.y - annPlace.y) < 0.25f)
+        << "where the host's hero stands: " << seen.level << " " << seen.x << " " << seen.y;
+    // The host's messages still on their way when she left are refused by
+    // her client; nothing else is.
+    EXPECT_EQ(hostLog.find("Unacceptable"), std::string::npos) << hostLog;
+    for (const char* bad : {"Dropped", "driver: "}) {
+        EXPECT_EQ(hostLog.find(bad), std::string::npos) << hostLog;
+        EXPECT_EQ(beaLog.find(bad), std::string::npos) << beaLog;
+    }
 }

@@ -1,16 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client/BothHosts.h"
+#include "client/CharacterFile.h"
 #include "client/ClientSystem.h"
+#include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/Memory.h"
 #include "engine/data/Listener.h"
+#include "gamedata/EnumNames.h"
+#include "gamedata/GameData.h"
+#include "gamedata/NameTables.h"
 #include "netplay/ServerHost.h"
+#include "server/Actor.h"
+#include "server/Covenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/PlayerRoster.h"
+#include "server/Town.h"
 #include "server/creatures/Player.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
@@ -32,6 +44,10 @@ protected:
 
     SystemsEnvironment env_;
 };
+
+// The help topics the client offered, through the game client's hook.
+std::vector<std::string> gOfferedTopics;
+void recordTopic(const std::string& topic) { gOfferedTopics.push_back(topic); }
 
 size_t findInOrder(const std::string& log, std::initializer_list<const char*> lines) {
     size_t at = 0;
@@ -207,4 +223,132 @@ TEST_F(ClientHost, LeavingWaitsForTheLastCommandsAcknowledgementOnlyAsLongAsAllo
     EXPECT_FALSE(client.awaitCommandAcknowledgement(0.2f));
     EXPECT_NE(log().find("CS - No answer to the last command before leaving"), std::string::npos);
     EXPECT_EQ(client.channel.outgoing().size(), 1u);
+}
+
+// Entering a game over the network offers the "Multiplayer" help topic once,
+// with the game's first state; a game of this program alone does not.
+TEST_F(ClientHost, TheMultiplayerTopicIsOfferedOnEnteringANetworkGame) {
+    ClientSystem& client = *gClientSystem;
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        gOfferedTopics.clear();
+        const auto kept = GameClient::hooks.showHelpTopic;
+        GameClient::hooks.showHelpTopic = &recordTopic;
+        gServerHost->setupSocket(network);
+        gServerHost->start(network, false, 1, 1, 0, 3, "World", "Ann", 1);
+        if (network) client.setupSocket(true);
+        client.loadGame(false);
+        client.startGame(network, network);
+        for (int i = 0; i < 200 && client.state != ClientState::InGame; ++i) frame(0.1f);
+        EXPECT_EQ(client.state, ClientState::InGame) << log();
+        for (int i = 0; i < 5; ++i) frame(0.1f);
+        GameClient::hooks.showHelpTopic = kept;
+        EXPECT_EQ(std::count(gOfferedTopics.begin(), gOfferedTopics.end(), "Multiplayer"), network ? 1 : 0);
+        client.clearGameState();
+        gServerHost->stop();
+    }
+}
+
+// The resource memory threshold follows m_maxThreshold, in MiB up to 2000,
+// when it changes; a value of 0 sets none.
+TEST_F(ClientHost, TheMemoryThresholdFollowsItsVariable) {
+    ClientSystem& client = *gClientSystem;
+    client.drawOverlay(0.0f);
+    EXPECT_EQ(MemorySystem::budget(), int64_t(128) << 20) << "the default";
+    const struct {
+        const char* value;
+        int64_t mib;
+    } rows[] = {{"64", 64}, {"2000", 2000}, {"5000", 2000}, {"0", 0}, {"300", 300}};
+    for (const auto& row : rows) {
+        gUserVarSystem->setTextByName("m_maxThreshold", row.value);
+        client.drawOverlay(0.0f);
+        EXPECT_EQ(MemorySystem::budget(), row.mib << 20) << row.value;
+    }
+    // Only a change sets it again.
+    MemorySystem::setBudget(12345);
+    client.drawOverlay(0.0f);
+    EXPECT_EQ(MemorySystem::budget(), 12345);
+    MemorySystem::setBudget(0);
+}
+
+// A game of one player pauses on its pause variables and, once its world is
+// lost and ended, waits at its end menu with its clock held. The loss is set
+// up through the server (the town's rule for its loss, its main townsfolk
+// fallen, the game lost).
+TEST_F(ClientHost, TheServerPausesOnItsVariablesAndALostWorldsEnd) {
+    ClientSystem& client = *gClientSystem;
+    gServerHost->start(false, false, 1, 1, 0, 3, "World", "Ann", 1);
+    client.loadGame(false);
+    client.startGame(false, false);
+    for (int i = 0; i < 20 && client.state != ClientState::InGame; ++i) frame(0.05f);
+    ASSERT_EQ(client.state, ClientState::InGame);
+    Player* hero = gServerHost->connectionAt(0)->hero.get();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FALSE(gServerHost->isPaused());
+    for (const char* var : {"paused", "pausedAuto"}) {
+        gUserVarSystem->setTextByName(var, "1");
+        EXPECT_TRUE(gServerHost->isPaused()) << var;
+        gUserVarSystem->setTextByName(var, "0");
+    }
+    // Under the rule that the main townsfolk's loss loses the world, they
+    // fall.
+    GameData& data = *gGameData;
+    const bool keptRule = data.loseConditionMainNpcsDead;
+    data.loseConditionMainNpcsDead = true;
+    for (const int32_t type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward}) {
+        const int32_t slot = gGame->town().findNpcSlotByType(type);
+        if (slot >= 0 && size_t(slot) < gGame->town().townNpcs().size())
+            if (Actor* npc = gGame->town().townNpcs()[size_t(slot)].get()) npc->setHealth(0);
+    }
+    ASSERT_TRUE(gGame->diplomacy().checkTownLost());
+    gGame->diplomacy().restoreWorldEnd(false, false, false, false);
+    EXPECT_FALSE(gServerHost->isPaused()) << "lost, but not yet ended";
+    gGame->diplomacy().gameLost();
+    EXPECT_TRUE(gServerHost->isPaused()) << "lost and ended";
+    const uint64_t ticks = gServerHost->tickCount;
+    for (int i = 0; i < 5; ++i) frame(0.1f);
+    EXPECT_EQ(gServerHost->tickCount, ticks) << "the clock is held";
+    data.loseConditionMainNpcsDead = keptRule;
+}
+
+// A hero taken from its file into a new world while its saved world could
+// have been loaded (WorldAvailableToLoad) counts that world as abandoned;
+// continuing the saved world, or a hero without a file, does not.
+TEST_F(ClientHost, ANewWorldForAHeroWithASavedWorldCountsItAbandoned) {
+    ClientSystem& client = *gClientSystem;
+    GameData& data = *gGameData;
+    const bool keptRule = data.persistentCharacters;
+    data.persistentCharacters = true;
+    // Ann's file, written while she plays, holds two worlds left before.
+    gUserVarSystem->setTextByName("PlayerName", "Ann");
+    gServerHost->start(false, false, 1, 1, 0, 3, "World", "Ann", 1);
+    client.loadGame(false);
+    client.startGame(false, false);
+    for (int i = 0; i < 20 && client.state != ClientState::InGame; ++i) frame(0.05f);
+    ASSERT_EQ(client.state, ClientState::InGame);
+    for (int i = 0; i < 3; ++i) frame(0.05f);
+    client.hero->funStats[CharacterFunStat::GamesAbandoned] = 2;
+    ASSERT_TRUE(saveCharacterFile(*client.hero));
+    client.clearGameState();
+    gServerHost->stop();
+    const struct {
+        const char* name;
+        const char* hero;
+        bool existing;
+        const char* worldAvailable;
+        int32_t abandoned;
+    } rows[] = {
+        {"a new world, the saved one left", "Ann", false, "1", 3},
+        {"a new world, none saved", "Ann", false, "0", 2},
+        {"the saved world continued", "Ann", true, "1", 2},
+        {"a hero without a file", "Nobody", false, "1", 0},
+    };
+    for (const auto& row : rows) {
+        gUserVarSystem->setTextByName("PlayerName", row.hero);
+        gUserVarSystem->setTextByName("WorldAvailableToLoad", row.worldAvailable);
+        ASSERT_TRUE(client.loadGame(row.existing)) << row.name;
+        EXPECT_EQ(client.hero->funStats[CharacterFunStat::GamesAbandoned], row.abandoned) << row.name;
+        client.clearGameState();
+    }
+    data.persistentCharacters = keptRule;
 }

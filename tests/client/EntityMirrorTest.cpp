@@ -24,6 +24,7 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
+#include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/SkillDefinition.h"
 #include "graphics/GraphicsSystem.h"
@@ -437,33 +438,62 @@ TEST_F(EntityMirrorTest, TheHostsDrawingStepQueuesTheTablesMirrorsInAGameOnly) {
 }
 
 TEST_F(EntityMirrorTest, SkillsAnswerWhetherTheyCanBeUsed) {
-    SkillDefinition cheap, dear, calm, armed;
-    cheap.basicSkill = dear.basicSkill = calm.basicSkill = armed.basicSkill = true;
+    SkillDefinition cheap, dear, calm, armed, tiring, hunting, aimed, stealthy;
+    for (SkillDefinition* d : {&cheap, &dear, &calm, &armed, &tiring, &hunting, &aimed, &stealthy})
+        d->basicSkill = d->self = true;
     dear.power = 10.0f;
     calm.noAttackers = true;
     armed.weaponType.push_back(1);  // any weapon kind: the mirror holds none
+    tiring.stamina = 5;
+    hunting.needsEnemy = true;
+    aimed.self = false;  // on a target in reach
+    stealthy.requiredEntityStateAll = 1u << EntityState::Stealthed;
     EntityClient* e = knight(4, {});
+    // The hero answers from its record's stats and states, a mirror from the
+    // power its record carries.
+    gClientSystem->hero = std::make_unique<PlayerClient>();
+    PlayerClient* hero = gClientSystem->hero.get();
+    hero->power = 50;
     struct Case {
         const char* name;
         const SkillDefinition* definition;
-        int32_t power;
+        bool byHero;
+        int32_t power;  // the mirror's, or the hero's Power stat
+        int32_t stamina;
+        uint32_t states;
         uint32_t flags;
         int32_t expected;
     } cases[] = {
-        {"usable", &cheap, 0, 0, SkillUseFailure::None},
-        {"power below the cost", &dear, 9, 0, SkillUseFailure::NotEnoughPower},
-        {"power at the cost", &dear, 10, SkillClient::kNoAttackersFlag, SkillUseFailure::None},
-        {"no attackers, bit 26 clear", &calm, 0, 0, SkillUseFailure::None},
-        {"no attackers, bit 26 set", &calm, 0, SkillClient::kNoAttackersFlag, SkillUseFailure::InViewOfEnemies},
-        {"no weapon for it", &armed, 50, 0, SkillUseFailure::DontMeetRequirements},
+        {"usable", &cheap, false, 0, 0, 0, 0, SkillUseFailure::None},
+        {"power below the cost", &dear, false, 9, 0, 0, 0, SkillUseFailure::NotEnoughPower},
+        {"power at the cost", &dear, false, 10, 0, 0, SkillClient::kNoAttackersFlag, SkillUseFailure::None},
+        {"no attackers, bit 26 clear", &calm, false, 0, 0, 0, 0, SkillUseFailure::None},
+        {"no attackers, bit 26 set", &calm, false, 0, 0, 0, SkillClient::kNoAttackersFlag,
+         SkillUseFailure::InViewOfEnemies},
+        {"no weapon for it", &armed, false, 50, 0, 0, 0, SkillUseFailure::DontMeetRequirements},
+        {"the hero's power stat below the cost", &dear, true, 9, 0, 0, 0, SkillUseFailure::NotEnoughPower},
+        {"the hero's stamina below the cost", &tiring, true, 0, 4, 0, 0, SkillUseFailure::NotEnoughStamina},
+        {"the hero's stamina at the cost", &tiring, true, 0, 5, 0, 0, SkillUseFailure::None},
+        {"an enemy needed, none targeted", &hunting, true, 0, 0, 0, 0, SkillUseFailure::NeedAnEnemy},
+        {"a target needed, none given", &aimed, true, 0, 0, 0, 0, SkillUseFailure::OutOfRange},
+        {"a state the hero lacks", &stealthy, true, 0, 0, 0, 0, SkillUseFailure::MissingRequirement},
+        {"a state the hero has", &stealthy, true, 0, 0, 1u << EntityState::Stealthed, 0, SkillUseFailure::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SkillClient skill;
         skill.definition = c.definition;
-        skill.setOwner(e);
-        e->power = c.power;
-        EXPECT_EQ(SkillClient::checkUsable(e, &skill, nullptr, 0, c.flags), c.expected);
+        EntityClient* owner = c.byHero ? hero : e;
+        skill.setOwner(owner);
+        if (c.byHero) {
+            hero->stats.set(CharacterStat::Power, c.power);
+            hero->stats.set(CharacterStat::Stamina, c.stamina);
+            hero->entityStateMask = c.states;
+        } else {
+            e->power = c.power;
+        }
+        EXPECT_EQ(SkillClient::checkUsable(owner, &skill, nullptr, 0, c.flags), c.expected);
     }
+    gClientSystem->hero.reset();
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/net/NetworkSystem.h"
@@ -161,12 +162,7 @@ public:
     // Server-side set-up: the hero stands there and its client says so,
     // once it confirmed the warp that placed it on joining.
     void place(Client& c, const WorldPosition& where) {
-        if (c.hero->awaitingWarpConfirm()) {
-            const WorldPosition& to = c.hero->warpPosition();
-            char line[96];
-            std::snprintf(line, sizeof line, "WarpConfirm %d %.1f %.1f", to.level, to.x, to.y);
-            send(c, {line});
-        }
+        if (c.hero->awaitingWarpConfirm()) confirmWarp(c, c.hero->warpPosition());
         c.hero->storePosition(where);
         c.hero->storeOrigin(where);
         c.update.level = where.level;
@@ -184,6 +180,17 @@ public:
         c.peer->sendClientData(-1, c.sequence++, commands, c.update);
         // A tick after each: the command gate lets a tick's lines through.
         pass(0.05f);
+    }
+    // The client confirms the warp the server sent, from where its hero
+    // stands by then: the confirmation rides with its report.
+    void confirmWarp(Client& c, const WorldPosition& standing) {
+        const WorldPosition& to = c.hero->warpPosition();
+        char line[96];
+        std::snprintf(line, sizeof line, "WarpConfirm %d %.1f %.1f", to.level, to.x, to.y);
+        c.update.level = c.update.originLevel = standing.level;
+        c.update.x = c.update.originX = standing.x;
+        c.update.y = c.update.originY = standing.y;
+        send(c, {line});
     }
     // The client reports its hero at the position.
     void report(Client& c, const WorldPosition& where) {
@@ -574,7 +581,8 @@ TEST(HostilePeer, LegalMovesAreTaken) {
     struct LegalRow {
         const char* name;
         std::function<void(HostRig&)> play;
-        WorldPosition end;
+        WorldPosition end;  // none: the warp's place, this far east of it
+        float pastWarp = 0.0f;
     };
     const std::vector<LegalRow> rows = {
         {"a run across the town",
@@ -598,19 +606,25 @@ TEST(HostilePeer, LegalMovesAreTaken) {
              const WorldPosition to = r.ann.hero->warpPosition();
              // The client's report of its old place while the warp is on its way.
              r.report(r.ann, tileAt(5, 5));
-             char line[96];
-             std::snprintf(line, sizeof line, "WarpConfirm %d %.1f %.1f", to.level, to.x, to.y);
-             r.send(r.ann, {line});
+             r.confirmWarp(r.ann, to);
              r.report(r.ann, to);
          },
          WorldPosition{}},
+        // The message that confirms the warp is the last: where it says the
+        // hero went since counts at once.
+        {"a warp confirmed a step beyond it",
+         [](HostRig& r) {
+             r.ann.hero->warpTo(tileAt(12, 12));
+             WorldPosition beyond = r.ann.hero->warpPosition();
+             beyond.x += kTile;
+             r.confirmWarp(r.ann, beyond);
+         },
+         WorldPosition{}, kTile},
         {"a gate trip to the town's gate",
          [](HostRig& r) {
              r.send(r.ann, {"gateTown 0"});
              const WorldPosition to = r.ann.hero->warpPosition();
-             char line[96];
-             std::snprintf(line, sizeof line, "WarpConfirm %d %.1f %.1f", to.level, to.x, to.y);
-             r.send(r.ann, {line});
+             r.confirmWarp(r.ann, to);
              r.report(r.ann, to);
          },
          WorldPosition{}},
@@ -618,13 +632,50 @@ TEST(HostilePeer, LegalMovesAreTaken) {
     for (const LegalRow& row : rows) {
         HostRig r;
         row.play(r);
-        const WorldPosition end = row.end.valid ? row.end : r.ann.hero->warpPosition();
+        WorldPosition end = row.end;
+        if (!end.valid) {
+            end = r.ann.hero->warpPosition();
+            end.x += row.pastWarp;
+        }
         EXPECT_TRUE(r.ann.hero->position().withinDistance(end, 1.0f))
             << row.name << ": at " << r.ann.hero->position().x << " " << r.ann.hero->position().y;
         EXPECT_FALSE(r.ann.hero->awaitingWarpConfirm()) << row.name;
         EXPECT_EQ(countOf(r.newLog(), "Kept the server's position"), 0) << row.name;
         r.expectHonestClientPlays(row.name);
     }
+}
+
+// Ann leaves the game (LeaveGame) and joins again from the same address a
+// moment later, her client counting its messages from the start as a client
+// does after a Join. Her hero is placed through the server; her moves and
+// her command go as messages.
+TEST(HostilePeer, ALeaverWhoJoinsAgainPlaysAfresh) {
+    HostRig r;
+    int32_t runs = 0;
+    gCommandSystem->registerServerCommand([&](const CommandArgs&, int32_t, CommandSender* p) { runs += p ? 1 : 100; },
+                                          "", "countOnServer", "", "");
+    // A first stay longer than the second, so that numbers kept from it
+    // would hold back all she sends after.
+    r.place(r.ann, tileAt(5, 5));
+    for (int i = 0; i < 30; ++i) r.report(r.ann, tileAt(5, 5));
+    NetConnection* connection = gServerHost->findConnectionByName("Ann");
+    ASSERT_NE(connection, nullptr);
+    r.ann.peer->sendShort(NetMessage::LeaveGame);
+    r.pump();
+    ASSERT_EQ(connection->hero.get(), nullptr) << "her hero left";
+    r.ann.sequence = 0;
+    r.ann.update = ClientUpdate{};
+    r.join(r.ann, "Ann");
+    EXPECT_EQ(gServerHost->findConnectionByName("Ann"), connection) << "the connection she kept";
+    r.place(r.ann, tileAt(5, 5));
+    r.report(r.ann, tileAt(8, 5));
+    EXPECT_TRUE(r.ann.hero->position().withinDistance(tileAt(8, 5), 1.0f))
+        << "her move is taken: " << r.ann.hero->position().x << " " << r.ann.hero->position().y;
+    r.send(r.ann, {"countOnServer"});
+    EXPECT_EQ(runs, 1) << "her command ran";
+    EXPECT_EQ(connection->lastReceived, r.ann.sequence - 1) << "what the server acknowledges to her";
+    EXPECT_EQ(countOf(r.newLog(), "Kept the server's position"), 0);
+    r.expectHonestClientPlays("after Ann's return");
 }
 
 }  // namespace

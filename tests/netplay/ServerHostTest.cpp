@@ -205,12 +205,15 @@ TEST(ServerHost, StallRunsFiveTicksAndDropsTheRest) {
     gServerHost->runTicks(1.0f);
     EXPECT_EQ(gServerHost->tickCount, 5u);
     EXPECT_EQ(gServerHost->clockMs, 250u);
+    // The 50 ms the accumulator kept and 40 more make one tick; the dropped
+    // time does not come back.
     gServerHost->update(40, false);
     gServerHost->runTicks(0.04f);
-    EXPECT_EQ(gServerHost->tickCount, 5u) << "the dropped time does not come back";
+    EXPECT_EQ(gServerHost->tickCount, 6u);
+    EXPECT_EQ(gServerHost->clockMs, 300u);
     gServerHost->update(1000, true);
     gServerHost->runTicks(1.0f);
-    EXPECT_EQ(gServerHost->tickCount, 5u) << "a held frame adds nothing";
+    EXPECT_EQ(gServerHost->tickCount, 6u) << "a held frame adds nothing";
 }
 
 TEST(ServerHost, ConnectResponseFragmentedAndResentUnderItsFirstIdentifier) {

@@ -200,6 +200,8 @@ HelpTopics {
     HelpTopic FragileItems
     HelpTopic Distractions
     HelpTopic StateRequirements
+    // Offered on entering a game played over the network.
+    HelpTopic Multiplayer
     StartHelpTopic Movement
     NextHelpTopicLowHealth Death
     NextHelpTopicMovement Combat

@@ -5,7 +5,9 @@ void TickAccumulator::add(uint32_t milliseconds, bool paused) {
         uint64_t sum = uint64_t(accumulated_) + milliseconds;
         accumulated_ = sum > 0xffffffffu ? 0xffffffffu : uint32_t(sum);
     }
-    uint32_t ticks = accumulated_ / kTickMs;
+    // A tick runs once more than its length has passed: exactly 50 ms
+    // waits for the next frame.
+    const uint32_t ticks = accumulated_ > kTickMs ? (accumulated_ - 1) / kTickMs : 0;
     accumulated_ -= ticks * kTickMs;
     uint64_t pending = uint64_t(pending_) + uint64_t(ticks) * kTickMs;
     // Catch-up is capped: after a long stall the world does not race ahead.

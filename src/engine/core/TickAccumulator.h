@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-// The server's fixed-step clock: frame time goes into an accumulator, whole
-// 50 ms ticks move into pending time (at most 250 ms of it), and the pending
-// time is run tick by tick.
+// The server's fixed-step clock: frame time goes into an accumulator, 50 ms
+// ticks move into pending time while it holds more than a tick (at most
+// 250 ms of pending time), and the pending time is run tick by tick.
 class TickAccumulator {
 public:
     static constexpr uint32_t kTickMs = 50;

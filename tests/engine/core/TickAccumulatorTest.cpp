@@ -16,10 +16,29 @@ TEST(TickAccumulator, WholeTicksRunAndTheRemainderCarries) {
     ticks.add(120, false);
     EXPECT_EQ(runAll(ticks), 2);
     EXPECT_EQ(ticks.accumulatedMs(), 20u);
+    // 50 ms held is no more than a tick: it waits for the next frame.
     ticks.add(30, false);
+    EXPECT_EQ(runAll(ticks), 0);
+    EXPECT_EQ(ticks.accumulatedMs(), 50u);
+    ticks.add(1, false);
     EXPECT_EQ(runAll(ticks), 1);
-    EXPECT_EQ(ticks.accumulatedMs(), 0u);
+    EXPECT_EQ(ticks.accumulatedMs(), 1u);
     EXPECT_EQ(ticks.ticksRun(), 3u);
+}
+
+// A tick runs once strictly more than its 50 ms have gathered.
+TEST(TickAccumulator, ATickNeedsMoreThanItsLength) {
+    const struct {
+        uint32_t added;
+        int ticks;
+        uint32_t left;
+    } rows[] = {{0, 0, 0}, {49, 0, 49}, {50, 0, 50}, {51, 1, 1}, {100, 1, 50}, {101, 2, 1}, {151, 3, 1}};
+    for (const auto& row : rows) {
+        TickAccumulator ticks;
+        ticks.add(row.added, false);
+        EXPECT_EQ(runAll(ticks), row.ticks) << row.added;
+        EXPECT_EQ(ticks.accumulatedMs(), row.left) << row.added;
+    }
 }
 
 TEST(TickAccumulator, CatchUpIsCappedAt250Ms) {

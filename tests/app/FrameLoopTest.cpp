@@ -71,7 +71,9 @@ TEST_F(FrameLoop, ElapsedTimeFeedsFiftyMillisecondTicks) {
     EXPECT_EQ(frameMilliseconds, 120u);
     EXPECT_EQ(gServerHost->tickCount, 2u);
     frameAt(1150);
-    EXPECT_EQ(gServerHost->tickCount, 3u);  // 20 carried + 30
+    EXPECT_EQ(gServerHost->tickCount, 2u) << "20 carried and 30 are a tick, no more: it waits";
+    frameAt(1151);
+    EXPECT_EQ(gServerHost->tickCount, 3u);
 }
 
 TEST_F(FrameLoop, TimerWrapGivesTheWrapRuleNotAHugeValue) {

@@ -6,19 +6,25 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Spawner.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Door.h"
+#include "server/objects/ItemGround.h"
 #include "server/objects/Trigger.h"
 
 namespace road {
@@ -35,11 +41,12 @@ inline void letGo(bool& pressing) {
 }
 
 // One frame of a fight as a player fights it: a press on the monster where
-// it shows; a monster beyond the window's edge is walked to by clicks.
+// it shows; a monster beyond the window's edge, behind a panel or behind
+// the Hud is walked to by clicks.
 inline void strikeWhereShown(int call, const Entity& body, bool& pressing, ClickWalk& walk) {
     if (!heroPlaced()) return;
     float x = 0.0f, y = 0.0f;
-    if (!entityPoint(body.entityNumber(), x, y) || coveredByPanel(x, y)) {
+    if (!entityPoint(body.entityNumber(), x, y) || coveredByPanel(x, y) || !onTheGround(x, y)) {
         letGo(pressing);
         walkByClicks(call, walk, body.position(), 0.0f);
         return;
@@ -70,13 +77,50 @@ inline bool fightTargetGone(int32_t& monster, bool& pressing, int32_t& kills, Se
     return true;
 }
 
+// The place in the first bag of a health potion the hero carries (a new
+// hero's potions start there); -1 when none.
+inline int32_t potionSlotInFirstBag(Player& hero) {
+    const InventorySlotGroup* g = hero.inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+    for (int32_t slot = 0; g && slot < g->slotCount; ++slot)
+        if (const ItemBase* item = g->itemAt(slot);
+            item && item->getEntry() && item->getEntry()->name.rfind("PotionHealth", 0) == 0)
+            return slot;
+    return -1;
+}
+
+// A potion drunk as a player drinks one: the Pack opened by its Hud button,
+// the first bag by a right click on its place, a right click on the potion;
+// each given again now and then until the potion is gone.
+inline void drinkByClicks(int call) {
+    Player* hero = serverHero();
+    if (call % 20 != 0 || !hero) return;
+    if (!shown("Inventory")) {
+        clickUncovered("Hud::InventoryButton");
+        return;
+    }
+    if (!shown("bag0")) {
+        clickUncovered("Inventory::Bag0", 3);
+        return;
+    }
+    if (const int32_t slot = potionSlotInFirstBag(*hero); slot >= 0)
+        clickUncovered("bag0::Slot" + std::to_string(slot), 3);
+}
+
 // A fight by input alone: the nearest monster the hero may fight is walked
 // to and pressed on until it falls, then the next, until enough have
 // fallen. A hurt hero whose next monster still sleeps rests first, as a
-// player waits for health to come back. A fallen hero ends the session.
+// player waits for health to come back; one that drinks, near its end,
+// drinks a potion of its first bag while it has one. A fallen hero ends the
+// session.
 struct Fight {
     int32_t monster = -1, kills = 0;
     bool pressing = false, heroHurt = false, resting = false;
+    bool drinks = false;
+    // Whether the presses get anywhere: where the hero stood and how whole
+    // its monster was when last looked, and until which call the hero walks
+    // round what keeps it from the monster.
+    WorldPosition lastSpot;
+    int32_t watched = -1, watchedHealth = -1, detourUntil = -1;
     ClickWalk walk;
     // Where the hero looks for monsters when none is left in the filled
     // blocks: the level's quarters in turn.
@@ -114,6 +158,11 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                 }
                 auto* actor = dynamic_cast<Actor*>(gGame->getEntity(f.monster));
                 if (!actor) return false;
+                if (f.drinks && hero->health() * 3 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
+                    letGo(f.pressing);
+                    drinkByClicks(call);
+                    return false;
+                }
                 // A hurt hero rests while its monster sleeps.
                 const bool low = hero->health() * 2 < hero->maxHealth();
                 const bool whole = hero->health() * 10 >= hero->maxHealth() * 9;
@@ -123,7 +172,174 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                     return false;
                 }
                 f.resting = false;
+                // A hero that neither moves nor wounds its monster finds no
+                // way there from where it stands: clicks on the ground towards
+                // the monster, turned aside as the hero stays put, as a player
+                // steps round what is in the way.
+                if (call % 120 == 0) {
+                    const Vec2 moved = f.lastSpot.offsetTo(hero->position());
+                    const bool still = f.watched == f.monster && f.lastSpot.level == hero->position().level &&
+                                       std::sqrt(moved.x * moved.x + moved.y * moved.y) < 8.0f &&
+                                       actor->health() >= f.watchedHealth;
+                    if (still) {
+                        letGo(f.pressing);
+                        f.detourUntil = call + 160;
+                    }
+                    f.lastSpot = hero->position();
+                    f.watched = f.monster;
+                    f.watchedHealth = actor->health();
+                }
+                if (call < f.detourUntil) {
+                    walkByClicks(call, f.walk, actor->position(), 0.0f);
+                    return false;
+                }
                 strikeWhereShown(call, *actor, f.pressing, f.walk);
+                return false;
+            }};
+}
+
+// A step among monsters: one that has woken near the hero is fought first,
+// as a player turns on what comes at it, and joins the fight's record of the
+// fought; a fallen hero ends the session.
+inline Step fightingBack(Step inner, Fight& record, Session& session) {
+    const char* name = inner.name;
+    return {name, [inner = std::move(inner), &record, &session, guard = Fight{}](int call) mutable {
+                Player* hero = serverHero();
+                if (!hero || !heroPlaced()) return false;
+                if (hero->isDead()) {
+                    session.failed = std::string(inner.name) + ": the hero fell" +
+                                     (guard.fellTo.empty() ? "" : " fighting " + guard.fellTo);
+                    return false;
+                }
+                const float near = 6.0f * gGameData->gridWidth;
+                const auto gap = [&](const Entity& body) {
+                    const Vec2 d = hero->position().offsetTo(body.position());
+                    return std::sqrt(d.x * d.x + d.y * d.y);
+                };
+                if (guard.monster >= 0) {
+                    const Entity* body = gGame->getEntity(guard.monster);
+                    if (body && !body->isDead() && gap(*body) < 2.0f * near) {
+                        strikeWhereShown(call, *body, guard.pressing, guard.walk);
+                        return false;
+                    }
+                    letGo(guard.pressing);
+                    guard.monster = -1;
+                    session.since = std::chrono::steady_clock::now();
+                    return false;
+                }
+                if (Actor* monster = nearestMonsterToFight(*hero);
+                    monster && monster->isAiActive() && gap(*monster) < near) {
+                    guard.monster = monster->entityNumber();
+                    guard.fellTo = monster->name();
+                    guard.walk = ClickWalk{};
+                    record.fought.push_back(guard.monster);
+                    return false;
+                }
+                return inner.run(call);
+            }};
+}
+
+// What the fallen leave: the ground's pieces before the fights and where
+// each fought monster last stood; a piece new near one of them is its drop,
+// on whatever level the fights led to.
+struct Drops {
+    std::set<int32_t> lyingBefore, passedOver;
+    std::map<int32_t, WorldPosition> lastSeenAt;
+    // The piece walked to now, the clicks on it and the pieces picked up
+    // (the entries of those other than money).
+    int32_t piece = -1, clicks = 0, pickedUp = 0;
+    const DatabaseEntry* pieceEntry = nullptr;
+    std::vector<std::string> picked;
+    ClickWalk walk;
+    std::string passedOverText;
+};
+
+inline void noteTheGround(Drops& d) {
+    for (const auto& slot : gGame->entityTable())
+        if (auto* ground = dynamic_cast<ItemGround*>(slot.entity)) d.lyingBefore.insert(ground->entityNumber());
+}
+
+// Called every frame: where each fought monster stands, or last stood.
+inline void followTheFought(Drops& d, const Fight& f) {
+    if (!gGame) return;
+    for (int32_t number : f.fought)
+        if (const Entity* body = gGame->getEntity(number)) d.lastSeenAt[number] = body->position();
+}
+
+inline ItemGround* dropNear(const Drops& d) {
+    for (const auto& slot : gGame->entityTable()) {
+        auto* ground = dynamic_cast<ItemGround*>(slot.entity);
+        if (!ground || ground->pickedUp() || !ground->item() || !ground->item()->getEntry()) continue;
+        if (d.lyingBefore.count(ground->entityNumber()) || d.passedOver.count(ground->entityNumber())) continue;
+        for (const auto& [number, at] : d.lastSeenAt) {
+            if (at.level != ground->position().level) continue;
+            const Vec2 gap = at.offsetTo(ground->position());
+            if (std::sqrt(gap.x * gap.x + gap.y * gap.y) < 8.0f * gGameData->gridWidth) return ground;
+        }
+    }
+    return nullptr;
+}
+
+// The fights go on until something the fallen dropped lies on the ground (a
+// kill need not drop anything); the monster fought then is let be once it
+// has stopped fighting. Twelve kills without a drop fail the session.
+inline Step aDropLies(const char* name, Drops& d, Fight& f, Session& session) {
+    return {name, [&d, &f, &session, more = killByClicks(name, f, 1 << 20, session)](int call) mutable {
+                const auto* actor = f.monster >= 0 ? dynamic_cast<Actor*>(gGame->getEntity(f.monster)) : nullptr;
+                if (dropNear(d) && (!actor || actor->isDead() || !actor->isAiActive())) {
+                    letGo(f.pressing);
+                    f.monster = -1;
+                    return true;
+                }
+                if (f.kills >= 12) {
+                    session.failed = "twelve kills and nothing dropped";
+                    return false;
+                }
+                more.run(call);
+                return false;
+            }};
+}
+
+// Each drop walked to by clicks on the ground and clicked where it shows
+// until the server has it picked up (gold is picked up by walking over
+// it); a piece that will not come (dropped where no one walks, or no room
+// for it) is passed over. Done once none is left, at least one picked up.
+inline Step dropsPickedUpByClicks(const char* name, Drops& d, Session& session) {
+    return {name, [&d, &session](int call) {
+                Player* hero = serverHero();
+                if (!hero || !heroPlaced()) return false;
+                auto* lying = d.piece >= 0 ? dynamic_cast<ItemGround*>(gGame->getEntity(d.piece)) : nullptr;
+                if (d.piece >= 0 && (!lying || lying->pickedUp())) {
+                    ++d.pickedUp;
+                    if (d.pieceEntry != gDatabase->findEntry("Money")) d.picked.push_back(d.pieceEntry->name);
+                    d.piece = -1;
+                    session.since = std::chrono::steady_clock::now();
+                    return false;
+                }
+                if (d.piece >= 0 && (d.clicks > 8 || d.walk.stuck > 8)) {
+                    d.passedOverText += " " + lying->item()->getEntry()->name;
+                    d.passedOver.insert(d.piece);
+                    d.piece = -1;
+                }
+                if (d.piece < 0) {
+                    ItemGround* next = dropNear(d);
+                    if (!next) {
+                        if (d.pickedUp == 0)
+                            session.failed = "no drop could be picked up, passed over:" + d.passedOverText;
+                        return d.pickedUp > 0;
+                    }
+                    d.piece = next->entityNumber();
+                    d.clicks = 0;
+                    d.walk = ClickWalk{};
+                    d.pieceEntry = next->item()->getEntry();
+                    return false;
+                }
+                // Walked near, then clicked where it shows.
+                if (!walkByClicks(call, d.walk, lying->position(), 2.0f * gGameData->gridWidth)) return false;
+                if (call % 60 == 0) {
+                    ++d.clicks;
+                    if (!clickWhereShown(d.piece)) clickEntity(d.piece);
+                }
                 return false;
             }};
 }

@@ -1,12 +1,14 @@
 // A player's first road in the real window, on an X server of the test's
 // own, on the fixture adventure (tests/fixtures/e2e), through xdotool alone: key presses past the splashes, clicks on
 // the menus' buttons (a new user, a new hero, the new world), the town with the Hud and the mini-map, a click on the
-// ground that walks the hero; on the heath clicks on a monster that strike it until it dies; back in town a click on a
-// vendor who repairs, a dagger from the bag sold onto the wares, a ware bought with a right click, the worn sword
-// repaired and a ware stored in the hero's stash; then the window closed as a player closes it (the hero is saved) and
-// a second start whose main menu offers Continue and whose New lists the saved hero. Each step waits for what it needs
-// (the menus, the hero's place, the server's inventory, the screenshot's file), never for a fixed time, and takes a
-// screenshot through the Print Screen key.
+// ground that walks the hero; clicks on its Pack put its first weapon from its bag in its hand, clicks on the ground
+// walk it to the town's gate and onto the heath, where clicks on the nearest monster strike it until it dies, the hero
+// never helped. For the trade this session sets the hero up through the server: it is put back in town beside a vendor
+// who repairs, given a dagger and money and its weapon worn; then a dagger from the bag sold onto the wares, a ware
+// bought with a right click, the worn weapon repaired and a ware stored in the hero's stash; then the window closed
+// as a player closes it (the hero is saved) and a second start whose main menu offers Continue and whose New lists the
+// saved hero. Each step waits for what it needs (the menus, the hero's place, the server's inventory, the
+// screenshot's file), never for a fixed time, and takes a screenshot through the Print Screen key.
 //
 // With THORNVALE_SCREENSHOT_OUT set, the town's screenshot is copied there
 // (tools/screenshot.sh writes docs/screenshot.png so).
@@ -22,9 +24,11 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/DungeonSteps.h"
 #include "app/HeroTargets.h"
 #include "app/RoadSession.h"
 #include "app/SystemTable.h"
+#include "app/TownWay.h"
 #include "app/WindowScript.h"
 #include "app/XWindowTools.h"
 #include "client/ClientSystem.h"
@@ -118,7 +122,9 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
     Seen seen;
     Shot shot;
     int32_t monster = -1;
-    bool pressing = false;
+    Fight fight;
+    bool& pressing = fight.pressing;
+    TownWay way;
     WorldPosition target, townStart;
     int32_t vendor = -1, stash = -1, waresSlot = -1;
     DatabaseEntry* daggerEntry = nullptr;
@@ -212,57 +218,36 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
          }},
         shotStep("the walk's screenshot", shot, seen.walked),
-        toTheHeathArmed("to the heath, a sword in hand", townStart),
+        heroInTown(way),
+        armedFromTheBag(),
+        toTheTownGate(way),
+        beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
         shotStep("the road's screenshot", shot, seen.beyond),
-        {"beside a monster",
+        {"the nearest monster",
          [&](int) {
              Player* hero = serverHero();
              if (!hero) return false;
              Actor* first = nearestMonsterToFight(*hero);
              if (!first) return false;
              monster = first->entityNumber();
+             fight.monster = monster;
+             fight.fought.push_back(monster);
              seen.monsterHealthBefore = first->health();
              seen.levelBefore = hero->stats().get(CharacterStat::Level);
              seen.xpBefore = hero->stats().get(CharacterStat::Xp);
-             seen.monsterHealthLeast = first->health();
-             WorldPosition near = first->position();
-             near.x -= 2.0f * gGameData->gridWidth;
-             hero->warpTo(near);
              return true;
          }},
-        {"clicks on the monster strike it until it dies",
-         [&](int call) {
+        killByClicks("clicks on the monster strike it until it dies", fight, 1, first),
+        {"the monster fell",
+         [&](int) {
              Player* hero = serverHero();
              if (!hero) return false;
-             Entity* body = gGame->getEntity(monster);
-             if (!body || body->isDead()) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
-                 seen.monsterDied = true;
-                 seen.levelAfter = hero->stats().get(CharacterStat::Level);
-                 seen.xpAfter = hero->stats().get(CharacterStat::Xp);
-                 seen.monsterHealthLeast = 0;
-                 return true;
-             }
-             seen.monsterHealthLeast = std::min(seen.monsterHealthLeast, body->health());
-             // A new hero alone loses to most of the heath: kept whole, the
-             // fight ends with the monster.
-             hero->setHealth(hero->maxHealth());
-             float x = 0.0f, y = 0.0f;
-             if (!entityPoint(monster, x, y)) {
-                 if (pressing) gPending.push_back("mouseup 1");
-                 pressing = false;
-                 // A monster that ran beyond the window's edge: the hero is
-                 // put beside it again, now and then, each warp confirmed.
-                 if (call % 60 == 59 && heroPlaced()) {
-                     WorldPosition near = body->position();
-                     near.x -= 2.0f * gGameData->gridWidth;
-                     hero->warpTo(near);
-                 }
-                 return false;
-             }
-             pressAgainAt(x, y, pressing);
-             return false;
+             const Entity* body = gGame->getEntity(monster);
+             seen.monsterDied = !body || body->isDead();
+             seen.monsterHealthLeast = body ? body->health() : 0;
+             seen.levelAfter = hero->stats().get(CharacterStat::Level);
+             seen.xpAfter = hero->stats().get(CharacterStat::Xp);
+             return true;
          }},
         shotStep("the fight's screenshot", shot, seen.fought),
 
@@ -299,16 +284,10 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              hero->warpTo(near);
              return true;
          }},
-        {"a click on the vendor opens the wares",
-         [&](int call) {
-             if (!heroPlaced()) return false;
-             if (shown("Buy-sell") && slotHolds("Buy-sell::Ware0")) return true;
-             if (call % 60 == 0) clickEntity(vendor);
-             return false;
-         }},
+        waresOpenedByClicks("a click on the vendor opens the wares", vendor),
         shotStep("the wares' screenshot", shot, seen.wares),
-        {"the inventory", [&](int) { return clickWidget("Hud::InventoryButton"); }},
-        {"its first bag", [&](int) { return shown("Inventory") && clickWidget("Inventory::Bag0", 3); }},
+        // The bag may still stand open from the arming.
+        packAndFirstBagOpened("the Pack and its first bag"),
         {"the dagger picked up",
          [&](int call) {
              if (!shown("bag0") || !slotHolds(daggerSlot)) return false;
@@ -376,8 +355,8 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return seen.repairCostAfter == 0 && sword->durability > seen.wornDurability;
          }},
         shotStep("the repair's screenshot", shot, seen.repaired),
-        {"the trade closed", [&](int) { return clickWidget("Buy-sell::Close"); }},
-        {"the inventory closed", [&](int) { return !shown("Buy-sell") && clickWidget("Hud::InventoryButton"); }},
+        clickUntil("the trade closed", "Buy-sell::Close", [] { return !shown("Buy-sell"); }),
+        clickUntil("the inventory closed", "Hud::InventoryButton", [] { return !shown("Inventory"); }),
         {"beside the stash",
          [&](int call) {
              Player* hero = serverHero();
@@ -399,9 +378,7 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              if (call % 60 == 0) clickEntity(stash);
              return false;
          }},
-        {"the inventory again", [&](int) { return clickWidget("Hud::InventoryButton"); }},
-        {"its first bag again",
-         [&](int) { return shown("Inventory") && (shown("bag0") || clickWidget("Inventory::Bag0", 3)); }},
+        packAndFirstBagOpened("the Pack and its first bag again"),
         {"the bought ware picked up",
          [&](int call) {
              Player* hero = serverHero();

@@ -60,35 +60,6 @@ bool widgetShown(const char* name) {
     return w && w->isVisible(true);
 }
 
-// The widget a pointer at the point finds: the first menu of the input
-// order that has one there.
-UIWidget* topWidgetAt(float x, float y) {
-    std::vector<UIMenu*> order;
-    gUISystem->buildMenuOrder(true, order);
-    for (UIMenu* menu : order)
-        if (UIWidget* w = menu->widgetAt(int32_t(x), int32_t(y), false)) return w;
-    return nullptr;
-}
-
-// A click on a point of the widget that nothing else covers, as a player
-// aims; false while no such point shows.
-bool clickUncovered(const std::string& name, int button = 1) {
-    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
-    if (!w || !w->isVisible(true)) return false;
-    const Vec2 p = w->getScreenPosition(false);
-    const Vec2 s = w->getScreenSize();
-    for (int32_t i = 0; i < 25; ++i) {
-        // From the middle outwards.
-        const int32_t k = (i + 12) % 25;
-        const float x = p.x + s.x * (0.1f + 0.2f * float(k % 5)), y = p.y + s.y * (0.1f + 0.2f * float(k / 5));
-        if (topWidgetAt(x, y) == w) {
-            clickAt(x, y, button);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool paused() { return gClientSystem && gClientSystem->isPaused(); }
 
 // The panels the test opens, as the menu key should close them: the pushed

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Application.h"
@@ -172,6 +173,30 @@ inline bool coveredByPanel(float x, float y) {
     return false;
 }
 
+// A point of the interface where the ground shows clear of the Hud's bars
+// and buttons: a press there reaches the world.
+inline bool onTheGround(float x, float y) { return x >= 40.0f && x <= 600.0f && y >= 50.0f && y <= 370.0f; }
+
+// The share of the way from a point of the screen towards another that
+// stays on the ground.
+inline float alongTheGround(const Vec2& from, float dx, float dy) {
+    float t = 1.0f;
+    if (from.x + dx * t < 40.0f) t = (40.0f - from.x) / dx;
+    if (from.x + dx * t > 600.0f) t = (600.0f - from.x) / dx;
+    if (from.y + dy * t < 50.0f) t = (50.0f - from.y) / dy;
+    if (from.y + dy * t > 370.0f) t = (370.0f - from.y) / dy;
+    return t;
+}
+
+// A click on the ground towards a point of the screen, as far along as the
+// ground shows: the point may lie beyond the window.
+inline void clickTowards(const Vec2& point) {
+    const Vec2 hero = gClientSystem->worldToScreen(gClientSystem->hero->position(), true, false);
+    const float dx = point.x - hero.x, dy = point.y - hero.y;
+    const float t = alongTheGround(hero, dx, dy);
+    clickAt(hero.x + dx * t, hero.y + dy * t);
+}
+
 // A walk by clicks on the ground towards a place, as a player walks to
 // something beyond the screen's edge: a click where the place shows, or on
 // the ground part of the way there; when the hero stops short, a click a
@@ -210,12 +235,7 @@ inline bool walkByClicks(int call, ClickWalk& walk, const WorldPosition& goal, f
         dy = ry;
     }
     // As far along the line as the ground shows, clear of the Hud.
-    float t = 1.0f;
-    const float left = 40.0f, right = 600.0f, top = 50.0f, bottom = 370.0f;
-    if (hero.x + dx * t < left) t = (left - hero.x) / dx;
-    if (hero.x + dx * t > right) t = (right - hero.x) / dx;
-    if (hero.y + dy * t < top) t = (top - hero.y) / dy;
-    if (hero.y + dy * t > bottom) t = (bottom - hero.y) / dy;
+    const float t = alongTheGround(hero, dx, dy);
     float x = hero.x + dx * t, y = hero.y + dy * t;
     for (int32_t i = 0; i < 8 && coveredByPanel(x, y); ++i) {
         x = hero.x + (x - hero.x) * 0.7f;
@@ -223,6 +243,44 @@ inline bool walkByClicks(int call, ClickWalk& walk, const WorldPosition& goal, f
     }
     clickAt(x, y);
     return false;
+}
+
+// The widget a pointer at the point finds: the first menu of the input
+// order that has one there.
+inline UIWidget* topWidgetAt(float x, float y) {
+    std::vector<UIMenu*> order;
+    gUISystem->buildMenuOrder(true, order);
+    for (UIMenu* menu : order)
+        if (UIWidget* w = menu->widgetAt(int32_t(x), int32_t(y), false)) return w;
+    return nullptr;
+}
+
+// A click on a point of the widget that nothing else covers, as a player
+// aims; false while no such point shows.
+inline bool clickUncovered(const std::string& name, int button = 1) {
+    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
+    if (!w || !w->isVisible(true)) return false;
+    const Vec2 p = w->getScreenPosition(false);
+    const Vec2 s = w->getScreenSize();
+    for (int32_t i = 0; i < 25; ++i) {
+        // From the middle outwards.
+        const int32_t k = (i + 12) % 25;
+        const float x = p.x + s.x * (0.1f + 0.2f * float(k % 5)), y = p.y + s.y * (0.1f + 0.2f * float(k / 5));
+        if (topWidgetAt(x, y) == w) {
+            clickAt(x, y, button);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The middle of a widget as a point of the window; empty while it is not
+// on the screen.
+inline std::string widgetMiddle(const std::string& name) {
+    UIWidget* w = gUISystem ? gUISystem->findWidget(name) : nullptr;
+    if (!w || !w->isVisible(true)) return {};
+    const Vec2 p = w->getScreenPosition(false), s = w->getScreenSize();
+    return windowPoint(p.x + s.x / 2.0f, p.y + s.y / 2.0f);
 }
 
 inline bool slotHolds(const std::string& name) {
@@ -306,6 +364,25 @@ struct Step {
     const char* name;
     std::function<bool(int call)> run;
 };
+
+// A click now and then where the widget shows uncovered, until what it
+// should bring shows: a toggle is clicked again only while it has not.
+inline Step clickUntil(const char* name, std::string widget, std::function<bool()> done, int button = 1) {
+    return {name, [widget = std::move(widget), done = std::move(done), button](int call) {
+                if (done()) return true;
+                if (call % 60 == 0) clickUncovered(widget, button);
+                return false;
+            }};
+}
+
+// Escape now and then until the wanted thing shows.
+inline Step escapeUntil(const char* name, std::function<bool()> done) {
+    return {name, [done = std::move(done)](int call) {
+                if (done()) return true;
+                if (call % 40 == 0) gPending.push_back("key Escape");
+                return false;
+            }};
+}
 
 struct Session {
     std::vector<Step> steps;

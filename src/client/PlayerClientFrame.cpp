@@ -143,6 +143,10 @@ void PlayerClient::copyFromTableEntity() {
     setOpacity(table->opacity());
     covenant = table->covenant;
     setScale(table->scale());
+    // The server sends the hero's health with its table entity's record
+    // only: without it the hero's own mirror would show none.
+    setMaxHealth(table->maxHealth());
+    setHealth(table->health());
 }
 
 void PlayerClient::updateInteraction() {

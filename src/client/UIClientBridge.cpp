@@ -101,12 +101,7 @@ public:
         out.power = e->power;
         out.maxPower = e->maxPower;
         if (out.isHero) {
-            // The hero's health comes with its table entity's record, its
-            // power with its stats.
-            if (out.maxHealth == 0 && hero()->tableEntity()) {
-                out.health = hero()->tableEntity()->getHealth();
-                out.maxHealth = hero()->tableEntity()->getMaxHealth();
-            }
+            // The hero's power comes with its stats.
             if (out.maxPower == 0) {
                 out.power = hero()->getStat(CharacterStat::Power);
                 out.maxPower = hero()->getStat(CharacterStat::MaxPower);

@@ -58,7 +58,9 @@ constexpr int32_t Ghost = 0;
 // What clients are shown of one status effect of an entity.
 struct PublicStatusEffect {
     DatabaseEntry* definition = nullptr;
-    float strength = 0.0f;
+    // The inflicter's entity number (-1 none): two effects of one entry
+    // from two sources are two effects to the clients.
+    int32_t source = -1;
     float timeLeft = 0.0f;  // seconds
 };
 

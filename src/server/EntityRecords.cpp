@@ -1,7 +1,6 @@
 // The two records every entity travels in: the common state sent to clients
 // and the header that opens its record in the world save; with the rule of
 // which entities are saved and the level-dependent set-ups of the base.
-#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -73,7 +72,7 @@ void Entity::writeCommonNetworkState(BitStream& stream, Entity* entity, bool bas
         stream.writeInt(32, int32_t(effects.size()));
     for (const PublicStatusEffect& effect : effects) {
         stream.writeInt(32, effect.definition ? effect.definition->index : -1, true);
-        stream.writeInt(32, std::bit_cast<int32_t>(effect.strength), true);
+        stream.writeInt(32, effect.source, true);
         stream.writeInt(32, wholeSecondsUp(effect.timeLeft), true);
     }
     if (record) record->endNested();

@@ -115,7 +115,7 @@ TEST(HudWindow, VersionOverlayAndTheHudOfANewGame) {
             seen.heroStrength = std::to_string(hero->getStat(CharacterStat::Strength));
             if (auto* bar = dynamic_cast<UIStatBar*>(gUISystem->findWidget("Hud::HealthBar")))
                 seen.healthBarMax = bar->maxValue();
-            seen.heroMaxHealth = hero->tableEntity() ? hero->tableEntity()->getMaxHealth() : 0;
+            seen.heroMaxHealth = hero->getMaxHealth();
             const UIMenu* hud = gUISystem->findMenu("Hud");
             seen.hudShown = hud && hud->isShown();
             seen.name = hudText("PlayerName");

@@ -1,7 +1,9 @@
-// The mirrors over twenty seconds of a local game: walkers, a doubly branded
-// walker, a gate, a blade on the ground and a beam between two walkers,
-// printed once a second and held to a golden record; each walking mirror keeps
-// within a tile of its entity and a warp shows at once.
+// The mirrors over twenty seconds of a local game: walkers, two walkers
+// branded by two sources each (one mirror per source, whatever the
+// strengths), a gate, a blade on the ground and a beam between two walkers,
+// printed once a second and held to a golden record; each walking mirror
+// keeps within a tile of its entity and a warp shows at once; a branded
+// walker keeps its health and the hero's own mirror shows the hero's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +41,8 @@ constexpr int32_t kFramesPerSecond = 20;
 constexpr int32_t kSeconds = 20;
 constexpr int32_t kWarpSecond = 12;
 constexpr float kLegSeconds = 4.0f;
+constexpr int32_t kHeroMaxHealth = 40;
+constexpr int32_t kHeroHealth = 25;
 
 struct MirrorRun {
     std::string record;
@@ -114,6 +118,12 @@ void playTwentySeconds(MirrorRun& run) {
     // The town's middle, clear of the level's edges.
     const WorldPosition home{0, 512.0f, 512.0f, true};
     hero->setPosition(home);
+    // The fixture's hero has no model: sent all the same, so that the
+    // client has its table entity. Its class grows no health: it is given
+    // some, short of its maximum.
+    hero->setAlwaysRelevant(true);
+    hero->setMaxHealth(kHeroMaxHealth);
+    hero->setHealth(kHeroHealth);
     client.hero->storePosition(home);
     client.hero->storeOrigin(home);
     const float tile = gGameData->tileSize;
@@ -136,10 +146,13 @@ void playTwentySeconds(MirrorRun& run) {
         blade->finishSetup();
         walkers[size_t(i)]->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, blade);
     }
-    // One brand from two walkers on the first; each sends its own strength.
+    // One brand from two walkers on the first, of two strengths, and on the
+    // seventh of one strength: two mirrors each, one per source.
     DatabaseEntry* brand = gDatabase->findEntry("MirrorBrand");
     walkers[0]->addStatusEffect(brand, walkers[1], 2.0f);
     walkers[0]->addStatusEffect(brand, walkers[2], 3.0f);
+    walkers[6]->addStatusEffect(brand, walkers[7], 2.0f);
+    walkers[6]->addStatusEffect(brand, walkers[8], 2.0f);
 
     auto* gate = new Gate();
     gate->setEntry(gDatabase->findEntry("ObjectGate"));
@@ -199,6 +212,29 @@ void playTwentySeconds(MirrorRun& run) {
             ASSERT_NE(m, nullptr) << frame;
             const Vec2 apart = m->position().offsetTo(actor->position());
             EXPECT_LE(std::hypot(apart.x, apart.y), tile) << "frame " << frame << " slot " << actor->entityNumber();
+        }
+        if (frame == kFramesPerSecond) {
+            // One mirror per source, whatever the strengths.
+            for (size_t branded : {size_t(0), size_t(6)}) {
+                std::vector<int32_t> sources;
+                for (const auto& effect : gGameClient->getEntity(walkers[branded]->entityNumber())->statusEffects())
+                    sources.push_back(effect->source);
+                EXPECT_EQ(sources, (std::vector<int32_t>{walkers[branded + 1]->entityNumber(),
+                                                         walkers[branded + 2]->entityNumber()}))
+                    << branded;
+            }
+        }
+        if (frame == kSeconds * kFramesPerSecond) {
+            // A branded walker, recalculated, still lives; the hero's own
+            // mirror shows the health its table entity brings, after the
+            // drawing step that these frames otherwise leave out.
+            for (const Actor* actor : walkers) {
+                EXPECT_GE(actor->maxHealth(), 1) << actor->entityNumber();
+                EXPECT_GE(gGameClient->getEntity(actor->entityNumber())->maxHealth(), 1) << actor->entityNumber();
+            }
+            client.drawOverlay(kFrame);
+            EXPECT_EQ(client.hero->maxHealth(), kHeroMaxHealth);
+            EXPECT_EQ(client.hero->health(), kHeroHealth);
         }
         if (frame % kFramesPerSecond) continue;
         for (int32_t slot = 0; slot < GameClient::kEntitySlots; ++slot)

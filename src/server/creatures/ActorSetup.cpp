@@ -173,11 +173,6 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     // 28.
     stats().set(CharacterStat::Skill1, std::max(level, 1));
     recalculateStats(true);
-    // A definition that grows no health still makes a living creature.
-    if (maxHealth() < 1) {
-        setMaxHealth(1);
-        setHealth(1);
-    }
     // 29.
     if (!restoring) {
         for (DatabaseEntry* item : a.startingItems) createItemInInventory(item, false, 0, false);
@@ -367,10 +362,12 @@ int32_t Actor::getBaseAttack() const {
 }
 
 int32_t Actor::getBaseMaxHealth() const {
+    // A creature whose definition grows no health still lives, at every
+    // recalculation and not only at birth: below 1 it could never die.
     const int32_t base = Sentient::getBaseMaxHealth();
     if (!archetype_) return base;
     const float factor = gGameData ? difficultyFactor(gGameData->difficultyHealthMult) : 1.0f;
-    return roundHalfUp(float(base) * archetype_->healthMult * factor);
+    return std::max(roundHalfUp(float(base) * archetype_->healthMult * factor), 1);
 }
 
 int32_t Actor::getBaseMinDamage() const {

@@ -144,7 +144,7 @@ bool Sentient::isPet() const {
 void Sentient::getPublicStatusEffects(std::vector<PublicStatusEffect>& out) const {
     for (const StatusEffect* effect : statusEffects_) {
         if (!effect->isPublic || !effect->isValid()) continue;
-        out.push_back(PublicStatusEffect{effect->getEntry(), float(effect->count), effect->getTimeLeft()});
+        out.push_back(PublicStatusEffect{effect->getEntry(), effect->inflicterNumber(), effect->getTimeLeft()});
     }
 }
 

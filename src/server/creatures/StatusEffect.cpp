@@ -98,7 +98,10 @@ void StatusEffect::setEntry(DatabaseEntry* entry, int32_t stackCount, EntityBase
     whenKilledSkillObject_ = makeHitSkill(whenKilledSkill);
 }
 
-void StatusEffect::setInflicter(Entity* entity) { inflicter_ = entity; }
+void StatusEffect::setInflicter(Entity* entity) {
+    inflicter_ = entity;
+    inflicterNumber_ = entity ? entity->entityNumber() : -1;
+}
 
 Entity* StatusEffect::source() const {
     Entity* giver = inflicter_.get();

@@ -57,6 +57,9 @@ public:
 
     // ---- Fields' accessors ----
     Entity* inflicter() const { return inflicter_.get(); }
+    // The inflicter's entity number when it struck (-1 none): the effect's
+    // key on the clients, which outlives the inflicter.
+    int32_t inflicterNumber() const { return inflicterNumber_; }
     bool removeFlag() const { return removeFlag_; }
     void setRemoveFlag(bool remove) { removeFlag_ = remove; }
 
@@ -64,6 +67,7 @@ private:
     // Set when the effect is to leave the creature at the next pruning.
     bool removeFlag_ = false;
     SafePointer<Entity> inflicter_;
+    int32_t inflicterNumber_ = -1;
     Sentient* holder_ = nullptr;
     Skill* onHitSkillObject_ = nullptr;       // owned
     Skill* whenHitSkillObject_ = nullptr;     // owned

@@ -21,6 +21,7 @@
 #include "gamedata/NameTables.h"
 #include "server/Sentient.h"
 #include "shared/DamageRangeList.h"
+#include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
 #include "shared/TradeTerm.h"
 
@@ -396,6 +397,10 @@ public:
     void checkPartyMembers();
 
     // ---- Trading between players and donations (creatures/PlayerTrade.cpp) ----
+    // What a trade partner sees through its Loot group (15): this hero's
+    // equipment, as its bags show through 16 to 23 (group - 14). Built anew
+    // at each ask, so it never holds an item that has gone since.
+    InventorySlotGroup* refreshTradeView();
     // The target's incoming request becomes the requester, the requester's
     // outgoing request the target.
     static void requestTrade(Player* target, Player* requester);
@@ -530,6 +535,8 @@ private:
     int32_t tradeVersion_ = 0;
     int32_t confirmedTradeVersion_ = -1;
     std::vector<TradeTerm> tradeOffer_;
+    // The items are the equipment's own; the view owns none of them.
+    InventorySlotGroup tradeView_;
     // What this hero's own item terms named when they were set, and the
     // money it offers: a term is the item itself, not its slot.
     struct OfferedGood {

@@ -22,6 +22,8 @@ namespace {
 constexpr int32_t kDayMilliseconds = 86400000;
 // A move shorter than this is no move.
 constexpr float kMinimumMove = 0.01f;
+// A trade partner's group g shows as the hero's g + 14.
+constexpr int32_t kPartnerGroupOffset = 14;
 
 bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth() < 1 || entity->health() > 0); }
 
@@ -251,27 +253,44 @@ void Player::collectTradeEntries(const std::vector<TradeTerm>& list, int32_t sid
 // ---- Inventory groups ----
 
 InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
-    // The linked groups show what the current action opens. Trades between
-    // players open theirs with their own work; until then that view is empty.
-    const bool containerGroup = group == InventoryGroupIndex::Loot ||
-                                (group >= InventoryGroupIndex::LootBag1 && group <= InventoryGroupIndex::LootBag8);
-    if (containerGroup && actionCode_ == PlayerActionCode::Loot)
-        if (const auto* stash = dynamic_cast<const Stash*>(actionStash_.get()))
-            return Stash::mapGroup(this, group, stash);
-    if (group == InventoryGroupIndex::Loot) {
-        Sentient* other = actionSentient_.get();
-        // The other's own group, never its view: two heroes looting each
-        // other would ask each other for ever.
-        if (actionCode_ == PlayerActionCode::Loot && other) return other->Sentient::getInventoryGroup(group);
-        // A vendor trades from its stock: its own group is its trade view.
-        if (actionCode_ == PlayerActionCode::Trade && dynamic_cast<Vendor*>(other))
-            return other->Sentient::getInventoryGroup(group);
-        if (actionCode_ == PlayerActionCode::PartyEquipment && other)
-            return other->Sentient::getInventoryGroup(InventoryGroupIndex::Equipment);
-        return nullptr;
+    // The linked groups show what the current action opens.
+    using Group = InventoryGroupIndex::Value;
+    Player* partner = tradePartner_.get();
+    if (group >= Group::LootBag1 && group <= Group::LootBag8) {
+        // A trade partner's bags and stash, by their own numbers less 14:
+        // the numbers the trade screen looks the partner's offer up by.
+        if (partner || actionCode_ != PlayerActionCode::Loot)
+            return partner ? partner->Sentient::getInventoryGroup(group - kPartnerGroupOffset) : nullptr;
+        const auto* stash = dynamic_cast<const Stash*>(actionStash_.get());
+        return stash ? Stash::mapGroup(this, group, stash) : nullptr;
     }
-    if (group >= InventoryGroupIndex::LootBag1 && group <= InventoryGroupIndex::LootBag8) return nullptr;
-    return Sentient::getInventoryGroup(group);
+    if (group != Group::Loot) return Sentient::getInventoryGroup(group);
+    Sentient* other = actionSentient_.get();
+    switch (actionCode_) {
+        case PlayerActionCode::Loot:
+            // The other's own group, never its view: two heroes looting each
+            // other would ask each other for ever.
+            if (other) return other->Sentient::getInventoryGroup(group);
+            if (const auto* stash = dynamic_cast<const Stash*>(actionStash_.get()))
+                return Stash::mapGroup(this, group, stash);
+            return nullptr;
+        case PlayerActionCode::PartyEquipment:
+            return other ? other->Sentient::getInventoryGroup(Group::Equipment) : nullptr;
+        case PlayerActionCode::CovenantHouse: {
+            const Entity* entity = actionEntity_.get();
+            Covenant* covenant = entity ? entity->getCovenant() : nullptr;
+            return covenant ? covenant->getInventoryGroup(Group::House) : nullptr;
+        }
+        case PlayerActionCode::Trade:
+            if (partner) return partner->refreshTradeView();
+            // A vendor trades from its stock: its own group is its trade view.
+            if (dynamic_cast<Vendor*>(other)) return other->Sentient::getInventoryGroup(group);
+            return nullptr;
+        case PlayerActionCode::CovenantRecord:
+            return actionRecord_ ? actionRecord_->getInventoryGroup(Group::Stash) : nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 void Player::useInventoryItem(int32_t group, int32_t slot) {

@@ -31,6 +31,20 @@ void replaceSide(std::vector<TradeTerm>& list, int32_t side, const std::vector<T
 }
 }  // namespace
 
+InventorySlotGroup* Player::refreshTradeView() {
+    const InventorySlotGroup* equipment = Sentient::getInventoryGroup(InventoryGroupIndex::Equipment);
+    tradeView_.groupIndex = InventoryGroupIndex::Loot;
+    tradeView_.inventory = inventory();
+    // Not linked: a linked Loot group makes the holder's bag refresh resize
+    // the groups behind it, here the partner's own bags.
+    tradeView_.linked = false;
+    tradeView_.slotCount = equipment ? equipment->slotCount : 0;
+    tradeView_.items.assign(size_t(tradeView_.slotCount), nullptr);
+    for (int32_t slot = 0; equipment && slot < equipment->slotCount; ++slot)
+        tradeView_.items[size_t(slot)] = equipment->itemAt(slot);
+    return &tradeView_;
+}
+
 void Player::requestTrade(Player* target, Player* requester) {
     if (!target || !requester || target == requester) return;
     target->incomingTradeRequest_ = requester;

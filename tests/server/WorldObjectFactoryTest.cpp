@@ -1,6 +1,7 @@
 // The spawn system's chests and the game's object factory on the
 // world-object fixture: each kind an entry names, the chest level's cap, an
-// item laid beside a collecting chest, and the loot of an opened chest with
+// item laid beside a collecting chest (and one that lies there when a saved
+// world is read back), and the loot of an opened chest with
 // its break chance, trap and single kinds.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
+#include "engine/net/BitStream.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "server/ObjectWorld.h"
@@ -140,6 +143,91 @@ TEST_F(WorldObjectFactoryTest, AnItemLaidBesideACollectingChestGoesInside) {
             EXPECT_EQ(ground->item()->entryName(), "ItemFixtureRelic");
             EXPECT_EQ(coffer->contents().size(), before);
         }
+    }
+    handle.release();
+}
+
+// Set up through the server: the coffer is placed by the spawn system and
+// the idol dropped as a hero drops an item, then the world is
+// written and read back as a continued game reads it.
+TEST_F(WorldObjectFactoryTest, ASavedWorldBringsBackAnItemLyingBesideAClosedChest) {
+    ResourceHandle handle;
+    gResourceSystem->request("Models/Props/relic.mdl", handle);
+    ASSERT_NE(dynamic_cast<ModelResource*>(gResourceSystem->getResource(handle)), nullptr);
+    // Slot order is save order: each of the two is read first once, each
+    // pair on its own floor so that the first pair, read back, stands apart.
+    struct Case {
+        bool chestFirst;
+        WorldPosition floor;
+    } cases[] = {{true, floor_}, {false, KilnTiles::at(12, 20)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chestFirst ? "chest saved first" : "item saved first");
+        // The kiln's level is made again after a read, as a hero's coming
+        // makes it.
+        gWorld->addObserver(1, KilnTiles::kLevel);
+        gWorld->generatePendingLevels();
+        auto dropRelic = [&](const WorldPosition& at) {
+            auto* relic = new Item();
+            relic->setEntry(gDatabase->findEntry("ItemFixtureIdol"));
+            relic->finishSetup();
+            ItemGround* ground = ItemGround::spawnDropped(at, false, relic, true, false, false);
+            if (!ground) delete relic;
+            return ground;
+        };
+        WorldPosition open;
+        ASSERT_TRUE(gGame->findOpenSpot(c.floor, open, 4, nullptr, true, false, false, 0));
+        WorldPosition beside = open;
+        beside.x += 32.0f;
+        // The idol is dropped after the coffer is made (a coffer being made
+        // takes in what lies beside it); a slot freed before it puts the
+        // idol first in the table.
+        Entity* keeper = nullptr;
+        if (!c.chestFirst) {
+            keeper = new Entity();
+            keeper->setPosition(open);
+            ASSERT_GE(gGame->addEntity(keeper, 0, false), 0);
+        }
+        auto* coffer = dynamic_cast<Chest*>(gSpawnSystem->spawnObject("ChestStoneCoffer", open, false));
+        ASSERT_NE(coffer, nullptr);
+        if (keeper) gGame->deleteEntity(keeper, true);
+        ItemGround* ground = dropRelic(beside);
+        ASSERT_NE(ground, nullptr);
+        ASSERT_EQ(coffer->entityNumber() < ground->entityNumber(), c.chestFirst);
+        ASSERT_TRUE(coffer->closed());
+        ASSERT_LE(vec2Length(coffer->position().offsetTo(ground->position())), coffer->collectDist());
+        const size_t held = coffer->contents().size();
+        const WorldPosition lying = ground->position();
+        const WorldPosition stands = coffer->position();
+
+        BitStream stream;
+        gGame->writeWorld(stream);
+        gGame->clear();
+        stream.rewind();
+        std::string why;
+        ASSERT_TRUE(gGame->readWorld(stream, "chars/test.wld", why)) << why << world_.log();
+        auto near = [](const Entity* e, const WorldPosition& at) {
+            return e->position().level == at.level && vec2Length(e->position().offsetTo(at)) < 1.0f;
+        };
+        std::vector<const Chest*> coffers;
+        std::vector<const ItemGround*> relics;
+        for (const EntitySlot& slot : gGame->entityTable()) {
+            if (const auto* chest = dynamic_cast<const Chest*>(slot.entity); chest && near(chest, stands))
+                coffers.push_back(chest);
+            if (const auto* item = dynamic_cast<const ItemGround*>(slot.entity); item && near(item, lying))
+                relics.push_back(item);
+        }
+        ASSERT_EQ(coffers.size(), 1u);
+        EXPECT_EQ(coffers[0]->entryName(), "ChestStoneCoffer");
+        EXPECT_TRUE(coffers[0]->closed());
+        EXPECT_EQ(coffers[0]->contents().size(), held) << "the chest took nothing in while it was read";
+        std::string grounds;
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (const auto* item = dynamic_cast<const ItemGround*>(slot.entity))
+                grounds += formatString("%s %d %.1f %.1f; ", item->entryName().c_str(), item->position().level,
+                                        item->position().x, item->position().y);
+        ASSERT_EQ(relics.size(), 1u) << grounds << formatString(" want %.1f %.1f", lying.x, lying.y);
+        ASSERT_NE(relics[0]->item(), nullptr);
+        EXPECT_EQ(relics[0]->item()->entryName(), "ItemFixtureIdol");
     }
     handle.release();
 }

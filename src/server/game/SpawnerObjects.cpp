@@ -123,12 +123,16 @@ EntityBase* Spawner::makeChestObject(const WorldPosition& position, ModelResourc
     chest->setPosition(place);
     chest->setOrigin(place);
     if (loading) chest->setFacing(facing);
-    chest->collectNearbyItems();
+    // A chest gathers the items beside it when its level is made; a saved
+    // world already holds what each chest held and what lay beside it.
+    if (!loading) chest->collectNearbyItems();
     return addObject(chest, loading);
 }
 
 EntityBase* Spawner::makeItemObject(const WorldPosition& position, int32_t facing, DatabaseEntry* entry, bool loading) {
-    auto* chest = dynamic_cast<Chest*>(game_.findNearestEntity(nullptr, kChestCollectSearch, kChestQuery, position));
+    auto* chest =
+        loading ? nullptr
+                : dynamic_cast<Chest*>(game_.findNearestEntity(nullptr, kChestCollectSearch, kChestQuery, position));
     auto* item = new Item();
     item->setEntry(entry);
     // A failed modifier pick leaves a plain item; it is made all the same.

@@ -1,7 +1,7 @@
 // The hero's views of what its current action opens, on the hero fixture:
 // the Loot group (15) for a covenant's house, a trade partner and a
-// covenant record, and the bag views (16 to 23) of a trade partner. A
-// partner's goods are shown, never taken through the view. Set up through
+// covenant record. A partner's goods are shown, never taken through the
+// view. Set up through
 // the server: the heroes' actions and the covenant are set directly.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@ protected:
         ann_ = world_.addHero(HeroTiles::at(3, 3, HeroTiles::kTown));
         bob_ = world_.addHero(HeroTiles::at(6, 3, HeroTiles::kTown));
         for (Player* hero : {ann_, bob_}) hero->inventory()->putItem(Group::Main, 0, newFixtureItem("FixtureBag"));
-        bob_->inventory()->putItem(Group::Bag1, 2, newFixtureItem("Sword1-Crude"));
         bob_->inventory()->putItem(Group::Equipment, EquipedLocation::HandPrimary, newFixtureItem("Sword1-Crude"));
         for (int32_t group : {int32_t(Group::House), int32_t(Group::Stash)}) {
             covenant_->store.setGroupSize(group, 8);
@@ -107,32 +106,32 @@ TEST_F(PlayerViewsTest, EachActionShowsItsStoreInTheLootGroup) {
     }
 }
 
-TEST_F(PlayerViewsTest, APartnersGoodsShowOnlyWhileTradingAndStayItsOwn) {
+TEST_F(PlayerViewsTest, APartnersEquipmentShowsOnlyWhileTradingAndStaysItsOwn) {
     ann_->setAction(PlayerActionCode::Trade, bob_->entityNumber());
-    EXPECT_EQ(ann_->getInventoryGroup(Group::LootBag1), nullptr);
     trade();
-    ItemBase* sword = bob_->getItem(Group::Bag1, 2);
-    ASSERT_NE(sword, nullptr);
-    // Bob's bags at 16 on, by the numbers the trade screen looks them up by.
-    EXPECT_EQ(ann_->inventory()->getItem(Group::LootBag1, 2), sword);
+    ItemBase* weapon = bob_->getItem(Group::Equipment, EquipedLocation::HandPrimary);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(ann_->inventory()->getItem(Group::Loot, EquipedLocation::HandPrimary), weapon);
+    // Shown, not Ann's: her own groups' walks pass it by, and no bag opens
+    // behind it.
+    const InventorySlotGroup* view = ann_->inventory()->getGroup(Group::Loot);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->linked);
+    EXPECT_EQ(ann_->inventory()->findItem(weapon).slot, -1);
+    EXPECT_EQ(ann_->getInventoryGroup(Group::LootBag1), nullptr);
 
     // A move out of the view is refused: the trade alone moves goods.
-    send("moveItem 16 2 2 0", ann_);
     send("moveItem 15 14 2 1", ann_);
-    EXPECT_EQ(bob_->getItem(Group::Bag1, 2), sword);
-    EXPECT_NE(bob_->getItem(Group::Equipment, EquipedLocation::HandPrimary), nullptr);
-    EXPECT_EQ(ann_->getItem(Group::Bag1, 0), nullptr);
+    EXPECT_EQ(bob_->getItem(Group::Equipment, EquipedLocation::HandPrimary), weapon);
     EXPECT_EQ(ann_->getItem(Group::Bag1, 1), nullptr);
 
     // A weapon that leaves Bob's hand leaves the view at the next look.
-    ItemBase* weapon = bob_->getItem(Group::Equipment, EquipedLocation::HandPrimary);
     bob_->inventory()->clearSlot(EquipedLocation::HandPrimary, Group::Equipment);
     delete weapon;
     EXPECT_EQ(ann_->inventory()->getItem(Group::Loot, EquipedLocation::HandPrimary), nullptr);
 
     send("cancelTrade", bob_);
     EXPECT_EQ(ann_->getInventoryGroup(Group::Loot), nullptr);
-    EXPECT_EQ(ann_->getInventoryGroup(Group::LootBag1), nullptr);
 }
 
 }  // namespace

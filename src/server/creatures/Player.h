@@ -398,8 +398,8 @@ public:
 
     // ---- Trading between players and donations (creatures/PlayerTrade.cpp) ----
     // What a trade partner sees through its Loot group (15): this hero's
-    // equipment, as its bags show through 16 to 23 (group - 14). Built anew
-    // at each ask, so it never holds an item that has gone since.
+    // equipment, by the number a partner's group takes there (group + 14).
+    // Built anew at each ask, so it never holds an item that has gone since.
     InventorySlotGroup* refreshTradeView();
     // The target's incoming request becomes the requester, the requester's
     // outgoing request the target.

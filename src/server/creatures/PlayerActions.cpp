@@ -22,8 +22,6 @@ namespace {
 constexpr int32_t kDayMilliseconds = 86400000;
 // A move shorter than this is no move.
 constexpr float kMinimumMove = 0.01f;
-// A trade partner's group g shows as the hero's g + 14.
-constexpr int32_t kPartnerGroupOffset = 14;
 
 bool aliveOrLifeless(const Entity* entity) { return entity && (entity->maxHealth() < 1 || entity->health() > 0); }
 
@@ -257,12 +255,11 @@ InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
     using Group = InventoryGroupIndex::Value;
     Player* partner = tradePartner_.get();
     if (group >= Group::LootBag1 && group <= Group::LootBag8) {
-        // A trade partner's bags and stash, by their own numbers less 14:
-        // the numbers the trade screen looks the partner's offer up by.
-        if (partner || actionCode_ != PlayerActionCode::Loot)
-            return partner ? partner->Sentient::getInventoryGroup(group - kPartnerGroupOffset) : nullptr;
+        // Only a stash's window opens bags here. A trade partner's bags stay
+        // unshown: what walks a hero's groups takes an unlinked one for the
+        // hero's own.
         const auto* stash = dynamic_cast<const Stash*>(actionStash_.get());
-        return stash ? Stash::mapGroup(this, group, stash) : nullptr;
+        return actionCode_ == PlayerActionCode::Loot && stash ? Stash::mapGroup(this, group, stash) : nullptr;
     }
     if (group != Group::Loot) return Sentient::getInventoryGroup(group);
     Sentient* other = actionSentient_.get();

@@ -35,9 +35,9 @@ InventorySlotGroup* Player::refreshTradeView() {
     const InventorySlotGroup* equipment = Sentient::getInventoryGroup(InventoryGroupIndex::Equipment);
     tradeView_.groupIndex = InventoryGroupIndex::Loot;
     tradeView_.inventory = inventory();
-    // Not linked: a linked Loot group makes the holder's bag refresh resize
-    // the groups behind it, here the partner's own bags.
-    tradeView_.linked = false;
+    // Linked: shown, not owned; what walks the viewer's own groups passes
+    // it by.
+    tradeView_.linked = true;
     tradeView_.slotCount = equipment ? equipment->slotCount : 0;
     tradeView_.items.assign(size_t(tradeView_.slotCount), nullptr);
     for (int32_t slot = 0; equipment && slot < equipment->slotCount; ++slot)

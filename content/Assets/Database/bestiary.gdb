@@ -28,22 +28,23 @@ MonsterAttributesNpcBase {
     ResistancePerLevel 1.0
 }
 
-// The class of every monster archetype (ClassMonsterGeneric).
+// The class of every monster archetype (ClassMonsterGeneric). Its base and
+// growth keep a level-3 creature a fair fight for a new hero of any class.
 MonsterAttributesMonsterGeneric {
     BaseStrength 10
     BaseDexterity 10
-    BaseVitality 12
+    BaseVitality 10
     BaseIntelligence 6
     BaseSpirit 6
     StrengthPerLevel 2.0
     DexterityPerLevel 1.75
-    VitalityPerLevel 2.5
+    VitalityPerLevel 2.0
     IntelligencePerLevel 0.75
     SpiritPerLevel 0.75
-    MinDamage 2
-    MaxDamage 4
-    MinDamagePerLevel 1.0
-    MaxDamagePerLevel 1.5
+    MinDamage 1
+    MaxDamage 3
+    MinDamagePerLevel 0.75
+    MaxDamagePerLevel 1.25
     BaseArmor 6
     ArmorPerLevel 3.0
     BaseResistance 2

@@ -334,7 +334,7 @@ Mage {
     PowerTimer 0
     BaseStrength 7
     BaseDexterity 9
-    BaseVitality 9
+    BaseVitality 11
     BaseIntelligence 16
     BaseSpirit 11
     StrengthPerLevel 0

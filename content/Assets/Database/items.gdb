@@ -413,6 +413,8 @@ Axe1-Crude {
     MaxDamageBase 5
 }
 
+// The casters' first weapons hit harder than a sword, slowly: they are all a
+// priest or a mage has until its spells are learned.
 Mace1-Crude {
     Base StarterWeaponBase
     TextureName "Textures/Icons/Items/Mace1-Crude.tga"
@@ -420,8 +422,8 @@ Mace1-Crude {
     ItemType HandPrimary
     ItemRequirement WeaponMace
     Speed 1.3
-    MinDamageBase 2
-    MaxDamageBase 4
+    MinDamageBase 2.5
+    MaxDamageBase 5
 }
 
 Sword1-Crude {
@@ -458,8 +460,8 @@ Staff1-Crude {
     ItemType HandBoth
     ItemRequirement WeaponStaff
     Speed 1.6
-    MinDamageBase 2.5
-    MaxDamageBase 5
+    MinDamageBase 3.5
+    MaxDamageBase 7
 }
 
 // The starter weapons of a hero who plays only the finest: unique from the

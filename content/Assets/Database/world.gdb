@@ -66,7 +66,7 @@ WorldSizeLarge {
 // The vale: from the town over two tracts of heath, with barrows below them,
 // up to the kiln. Monster levels climb gently from 1 by the town, so that the
 // levels a new hero reaches first hold monsters it can beat: 4 over the
-// section's rows, one more a column away from the middle and a level down.
+// section's rows, the same in every column, half a level more a level down.
 SectionFallow {
     StartArea AreaTown
     Area AreaBrackenreach
@@ -75,8 +75,8 @@ SectionFallow {
     Dungeon AreaBarrows
     EndArea AreaKiln
     MinLevels 6
-    MonsterLevelsFromDepth 1
-    MonsterLevelsFromWidth 1
+    MonsterLevelsFromDepth 0.5
+    MonsterLevelsFromWidth 0
     MonsterLevelsFromLength 4
 }
 
@@ -200,7 +200,7 @@ AreaBrackenreach {
     DefaultMapShader Textures/Map/heath.tga
     MonsterSpawn ArchetypeMireling
     MinMonsterLevelOffset -1
-    MaxMonsterLevelOffset 1
+    MaxMonsterLevelOffset 0
     MonsterChancePerBlock 0.6
     MinMonstersPerBlock 1
     MaxMonstersPerBlock 3

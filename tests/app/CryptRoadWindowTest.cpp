@@ -8,7 +8,8 @@
 // whole while it picks up coin and items and walks to the crypt's objects.
 // The crypt holds exactly three husks, a chest, two piles of coin and a
 // vault shut by its lever, with a tripwire inside. Clicks pick up coin from
-// under the husks' noses, strike the three dead with no help (the server's
+// under the husks' noses, strike the three dead with no help but the
+// potions a new hero carries, drunk by clicks (the server's
 // count of the level's monsters falls from 3 to 0), open the chest, pick up
 // an item and pull the lever, which opens the vault's door; a click inside
 // the vault walks the hero onto the tripwire and springs it. Each step
@@ -262,6 +263,12 @@ TEST(CryptRoadWindow, TheHeroGoesDownToTheCryptKillsItsThreeHusksLootsItAndOpens
                  seen.monsterCounts.push_back(living);
                  if (living == 0 || kills >= kHusks) return true;
                  if (Actor* next = nearestMonsterToFight(*hero)) monster = next->entityNumber();
+                 return false;
+             }
+             // Three at once: a hero near its end drinks while it has potions.
+             if (hero->health() * 3 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
+                 letGo(pressing);
+                 drinkByClicks(call);
                  return false;
              }
              strikeWhereShown(call, *gGame->getEntity(monster), pressing, walk);

@@ -80,6 +80,8 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     TownWay way;
     int32_t monster = -1;
     Fight fight;
+    // Three fights in a row: a new hero drinks its potions as a player would.
+    fight.drinks = true;
     bool& pressing = fight.pressing;
     std::vector<int32_t> present, passedOver;
     int trapFrom = 0;

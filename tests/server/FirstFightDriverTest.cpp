@@ -256,13 +256,13 @@ private:
     WorldPosition center_;
 };
 
-TEST(FirstFightDriver, ANewHeroOfEachClassWinsItsFirstFights) {
+// The table of one class (a suite a class, so that the classes' tables run
+// side by side).
+void fightTable(const std::vector<std::string>& classes) {
     DriverOptions options;
     options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
     options.frames = 1;
     std::map<std::string, Foe> foes;
-    // A hero of each class as the new-hero screen makes it.
-    const std::vector<std::string> classes = {"WarriorMale", "RogueMale", "PriestMale", "MageMale"};
     std::map<std::string, std::map<std::string, int32_t>> wins;
     std::string weakest;
     options.afterFrame = [&](int frame) {
@@ -344,5 +344,11 @@ TEST(FirstFightDriver, ANewHeroOfEachClassWinsItsFirstFights) {
             EXPECT_GE(share, column.rfind("3 x ", 0) == 0 ? kPack : kOneOnOne) << c << " against " << column;
         }
 }
+
+// A hero of each class as the new-hero screen makes it.
+TEST(FirstFightWarrior, ANewWarriorWinsItsFirstFights) { fightTable({"WarriorMale"}); }
+TEST(FirstFightRogue, ANewRogueWinsItsFirstFights) { fightTable({"RogueMale"}); }
+TEST(FirstFightPriest, ANewPriestWinsItsFirstFights) { fightTable({"PriestMale"}); }
+TEST(FirstFightMage, ANewMageWinsItsFirstFights) { fightTable({"MageMale"}); }
 
 }  // namespace

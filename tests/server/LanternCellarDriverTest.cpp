@@ -2,13 +2,17 @@
 // is let into the Lantern Cellar the way a chest lets a hero in, finds the
 // old lantern there between its two lit red torches, gets nothing from it by
 // day, and at night opens the way to the Lamplighter's Hoard, which it then
-// walks into and finds its chests. The log stays clean.
+// walks into and finds its chests. The lantern is used as a click on it
+// reports it, and no warp is left pending on the way. The log stays clean.
+// The hero is set up through the server: joined, warped and walked by the
+// positions a client would report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "client/EntityClient.h"
 #include "driver/Driver.h"
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EnumNames.h"
@@ -53,6 +57,14 @@ std::vector<T*> objectsOn(int32_t level) {
     return out;
 }
 
+// The action a left click on the object reports for it: the client's cursor
+// kind of its definition.
+int32_t clickActionOf(Entity* object) {
+    EntityClient mirror;
+    mirror.loadFromDatabase(object->getEntry());
+    return mirror.getCursorType(true, false);
+}
+
 class LanternRoad {
 public:
     explicit LanternRoad(Player* hero) : hero_(hero) {}
@@ -81,6 +93,8 @@ public:
         ASSERT_EQ(hero_->position().level, cellar);
         confirmWarp();
         populate(cellar);
+        ticks(1);
+        EXPECT_FALSE(hero_->awaitingWarpConfirm()) << "a second warp in the cellar";
 
         // One lantern, between two lit red torches, and no other light near.
         const std::vector<Secret*> lanterns = objectsOn<Secret>(cellar);
@@ -98,26 +112,33 @@ public:
         EXPECT_EQ(otherLights, 0);
         EXPECT_TRUE(lantern->torchesAllow());
 
+        // A click uses it at once: a use begun on it would have nothing to
+        // end it.
+        const int32_t click = clickActionOf(lantern);
+        EXPECT_TRUE(click == PlayerActionCode::UseAtOnce || click == PlayerActionCode::UseAtOnceOther) << click;
+        auto clickLantern = [&] {
+            hero_->setAction(click, lantern->entityNumber());
+            hero_->setAction(PlayerActionCode::None, -1);
+            ticks(1);
+        };
+
         // By day it is only a lamp.
         walkTo(Gate::spotBeside(lantern->position(), hero_));
         const size_t gatesBefore = gatesOn(cellar).size();
         gGame->timeOfDay() = double(gGameData->sunriseStart + gGameData->sunsetEnd) / 2.0;
-        hero_->requestUseEntity(lantern->entityNumber());
-        ticks(1);
+        clickLantern();
         EXPECT_EQ(gatesOn(cellar).size(), gatesBefore) << "a way opened by day";
 
         // At night it opens the way to the hoard, once for this hero.
         gGame->timeOfDay() = double(gGameData->sunsetEnd) + 0.5;
-        hero_->requestUseEntity(lantern->entityNumber());
-        ticks(1);
+        clickLantern();
         Gate* toHoard = nullptr;
         for (Gate* gate : gatesOn(cellar))
             if (gate->gateKind() == 3 && gate->partner() && gate->partner()->position().level == hoard) toHoard = gate;
         ASSERT_NE(toHoard, nullptr) << "no way to the hoard at night";
         EXPECT_TRUE(toHoard->position().withinDistance(lantern->position(), 4.0f * 64.0f));
         const size_t gatesOpened = gatesOn(cellar).size();
-        hero_->requestUseEntity(lantern->entityNumber());
-        ticks(1);
+        clickLantern();
         EXPECT_EQ(gatesOn(cellar).size(), gatesOpened) << "the lantern opened a second way";
 
         // Through it: the hoard and its chests.
@@ -147,12 +168,7 @@ private:
     }
     // The client's walk reaches the server as the positions it reports; a
     // warp the server sent meanwhile is answered first.
-    void walkTo(const WorldPosition& where) {
-        if (hero_->awaitingWarpConfirm()) {
-            confirmWarp();
-        }
-        EXPECT_TRUE(hero_->takeReportedPosition(where, where));
-    }
+    void walkTo(const WorldPosition& where) { EXPECT_TRUE(hero_->takeReportedPosition(where, where)); }
     void use(Gate* gate) {
         walkTo(Gate::spotBeside(gate->position(), hero_));
         hero_->setAction(PlayerActionCode::StartUse, gate->entityNumber());

@@ -165,7 +165,9 @@ ObjectBookshelf {
 
 // ---- The secret in the Lantern Cellar ----
 // An old lamp on a post between red torches. A hero who uses it at night,
-// with no other light near, opens a way to the Lamplighter's Hoard.
+// with no other light near, opens a way to the Lamplighter's Hoard. A click
+// uses it at once: a plain usable object is only begun on, and the lamp has
+// nothing to begin or end.
 ObjectSecretLantern {
     ObjectType Secret
     ModelName Models/Props/lantern.mdl
@@ -173,7 +175,7 @@ ObjectSecretLantern {
     Radius 6
     Solid 1
     HoldPosition 1
-    UsableObject 1
+    ToggleUsableObject 1
     Desc "An old lamp on a post. By day it is only a lamp."
 }
 

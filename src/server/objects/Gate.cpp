@@ -20,8 +20,37 @@
 #include "server/Town.h"
 #include "server/creatures/Player.h"
 #include "worldgen/AreaFlagList.h"
+#include "worldgen/Level.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"
+
+namespace {
+// A level no one is near has no layout: every spot of it reads as rock, and
+// a traveller set down there would be moved again (a second warp) once it
+// is laid out. The level is laid out before the arrival spot is sought; the
+// traveller's own hold keeps it once the warp is made.
+class ArrivalLayout {
+public:
+    explicit ArrivalLayout(int32_t level) {
+        if (!gWorld || !gWorld->isBuilt() || gWorld->isLevelLoaded(level)) return;
+        level_ = gWorld->getLevel(level);
+        if (!level_) return;
+        level_->acquireLayout(kHolder);
+        level_->ensureGenerated();
+    }
+    ~ArrivalLayout() {
+        if (level_) level_->releaseLayout(kHolder);
+    }
+    ArrivalLayout(const ArrivalLayout&) = delete;
+    ArrivalLayout& operator=(const ArrivalLayout&) = delete;
+
+private:
+    // Only observers' display holds are negative; the count is all a
+    // level keeps of the others.
+    static constexpr int32_t kHolder = 0;
+    Level* level_ = nullptr;
+};
+}  // namespace
 
 void Gate::loadFromDatabase(DatabaseEntry* entry) {
     Entity::loadFromDatabase(entry);
@@ -109,14 +138,18 @@ void Gate::startUse(Entity* user) {
             break;
         }
         case GateKind::Raid:
-            if (other) travel(player, spotBeside(other->position(), player));
+            if (other) {
+                const ArrivalLayout layout(other->position().level);
+                travel(player, spotBeside(other->position(), player));
+            }
             break;
         case GateKind::Pair:
             // The quests hear of the trip once they follow gates.
             if (other) travel(player, other->position());
             break;
-        case GateKind::SecretPair:
+        case GateKind::SecretPair: {
             if (!other) break;
+            const ArrivalLayout layout(other->position().level);
             travel(player, spotBeside(other->position(), player));
             if (!discovered_) {
                 discovered_ = true;
@@ -124,6 +157,7 @@ void Gate::startUse(Entity* user) {
                 if (gGame) gGame->onSecretFound(player, position().level, false, false, false);
             }
             break;
+        }
         case GateKind::Town:
             travel(player, playerHome(player));
             break;

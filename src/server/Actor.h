@@ -121,6 +121,9 @@ public:
     void onEnemyHealedEvent(Event* event);
     void onEnemyBuffedEvent(Event* event);
     void onEnemyKilledEvent(Event* event);
+    // "SuccessfulKill": the killer itself may grow stronger by its victim's
+    // killer upgrade chance.
+    void onSuccessfulKillEvent(Event* event);
     // Binds the hate list's events to the actor's listener class.
     static void registerHandlers();
     // An ambusher notices nobody and gains hate only from damage.
@@ -458,6 +461,9 @@ public:
     PathResult planPath(const WorldPosition& from, const WorldPosition& to, Entity* target, ActorPath* out,
                         WorldPosition* closest);
     void setPosition(const WorldPosition& where) override;
+    // The path finder asks: every other solid entity of a masked solid type
+    // within the offset's square around it stands in the way.
+    void findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask) override;
     void setHasHomePosition(bool has) { hasHomePosition_ = has; }
     // The neighbouring grid position in the path's next direction; advances
     // the index and empties the path at its end.

@@ -239,6 +239,8 @@ public:
     void findEntitiesAroundEntity(Entity* entity, float radius, uint32_t flags, bool widen,
                                   std::vector<Entity*>& out) const;
     Entity* findNearestEntity(Entity* asker, float radius, uint32_t flags, const WorldPosition& center) const;
+    // The nearest solid entity within the radius that may be attacked and
+    // broken (a door or chest in the way); null when there is none.
     Entity* findNearestBreakable(const WorldPosition& position, float radius) const;
     bool isSpotFree(const WorldPosition& position, Entity* entity, int32_t collisionMask, bool skipTiles) const;
     bool findOpenSpot(const WorldPosition& start, WorldPosition& out, int32_t rings, Entity* entity, bool itemMode,
@@ -266,8 +268,10 @@ public:
     void announceDeath(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
     // The level of the dead actor may now be clear.
     void checkLevelCleared(Actor* actor, Entity* killer) { (void)actor, (void)killer; }
-    // A monster that killed may grow stronger by the victim's upgrade chance.
-    void announceMonsterUpgrade(Entity* victim, Actor* killer) { (void)victim, (void)killer; }
+    // A monster that killed may grow stronger by the victim's upgrade chance:
+    // a monster of its type one step rarer takes its place, and everyone
+    // hears of it (creatures/ActorDeath.cpp).
+    void announceMonsterUpgrade(Entity* victim, Actor* killer);
     // A hero gained a level; the quests that wait for levels fill it.
     void onPlayerLevelUp(Player* player) { (void)player; }
     // After a hero's item moved; the town's donation work fills it.

@@ -276,7 +276,9 @@ Entity* Game::findNearestBreakable(const WorldPosition& position, float radius) 
     Entity* best = nullptr;
     float bestDistance = 0.0f;
     for (Entity* entity : found) {
-        if (!entity->solid() || !entity->isBreakable()) continue;
+        // Only what may be attacked counts: the asker itself, the nearest
+        // solid thing of all, would otherwise hide every door and chest.
+        if (!entity->solid() || !entity->isBreakable() || !entity->canBeAttacked()) continue;
         const float distance = vec2Length(position.offsetTo(entity->position()));
         if (!best || distance < bestDistance) {
             best = entity;

@@ -8,11 +8,13 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
+#include "engine/data/LocalizationTokens.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
+#include "server/Announcer.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/QuestBook.h"
@@ -344,4 +346,65 @@ void Actor::removeGargoyleEffects() {
             if (const DatabaseEntry* entry = gDatabase->findEntry(name)) removeStatusEffectsByDefinition(entry);
     isGargoyle_ = false;
     isGargoyleStatue_ = false;
+}
+
+// ---- A killer grows stronger ----
+
+namespace {
+
+// The name a kill's announcement gives an entity.
+std::string announcedName(Entity* entity) {
+    if (auto* actor = dynamic_cast<Actor*>(entity)) return actor->getName();
+    return entity ? entity->name() : std::string();
+}
+
+}  // namespace
+
+void Game::announceMonsterUpgrade(Entity* victim, Actor* killer) {
+    if (!victim || !killer) return;
+    const int32_t rarity = killer->monsterRarity();
+    // A unique killer stays as it is; the quests that watch it hear of its
+    // kill with their own work.
+    if (rarity >= MonsterRarity::Unique) return;
+    auto* fallen = dynamic_cast<Sentient*>(victim);
+    if (!fallen) return;
+    if (killer->isPet() || killer->npc() || killer->gargoyleStatue() || killer->isInanimate() ||
+        killer->isUniqueMonster())
+        return;
+    if (!randomChance(fallen->getKillerUpgradeChance())) return;
+    if (killer->findStatusEffectByName("EnhancementNewUndead")) return;
+    int32_t lowest = 0, highest = 0;
+    const char* key = nullptr;
+    const bool elite = rarity == MonsterRarity::Rare || rarity == MonsterRarity::VeryRare;
+    if (rarity == MonsterRarity::Normal) {
+        lowest = MonsterRarity::Common, highest = MonsterRarity::Uncommon, key = "NormalMonsterUpgrade";
+    } else if (rarity == MonsterRarity::Common || rarity == MonsterRarity::Uncommon) {
+        lowest = MonsterRarity::Rare, highest = MonsterRarity::VeryRare, key = "ChampionMonsterUpgrade";
+    } else if (elite) {
+        lowest = MonsterRarity::Unique, highest = MonsterRarity::Legend, key = "EliteMonsterUpgrade";
+    } else {
+        return;
+    }
+    if (!gSpawnSystem || !killer->monsterType()) return;
+    auto* grown = dynamic_cast<Actor*>(gSpawnSystem->spawnMonster(
+        killer->stats().get(CharacterStat::Level), killer->monsterType(), killer->position(), lowest, highest));
+    if (!grown) return;
+    const int32_t grownRarity = grown->monsterRarity();
+    // An elite must come out unique, or nothing happens.
+    if (elite && grownRarity != MonsterRarity::Unique && grownRarity != MonsterRarity::Legend) {
+        deleteEntity(grown, true);
+        return;
+    }
+    grown->setPosition(killer->position());
+    grown->setOrigin(killer->origin());
+    grown->setFacing(killer->facing());
+    grown->removeGargoyleEffects();
+    grown->setFlags(grown->flags() & ~uint32_t(EntityFlag::Hidden));
+    const std::string killerName = announcedName(killer);
+    const std::string victimName = announcedName(victim);
+    const std::string text =
+        elite ? makeLocToken(key, "%s %s %s", killerName.c_str(), victimName.c_str(), grown->getName().c_str())
+              : makeLocToken(key, "%s %s", killerName.c_str(), victimName.c_str());
+    announcer().announce(3, text, true);
+    deleteEntity(killer, false);
 }

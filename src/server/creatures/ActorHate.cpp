@@ -276,6 +276,7 @@ void Actor::registerHandlers() {
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onEnemyKilledEvent), enemyKilledEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onHeardSoundEvent), heardSoundEventType);
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onPassToBehaviorEvent), passToBehaviorEventType);
+    listenerClass->addHandler(static_cast<EventHandler>(&Actor::onSuccessfulKillEvent), successfulKillEventType);
 }
 
 void Actor::onEnemyHealedEvent(Event* event) {
@@ -310,3 +311,13 @@ void Actor::onEnemyBuffedEvent(Event* event) {
 }
 
 void Actor::onEnemyKilledEvent(Event* event) { removeFromHateList(static_cast<Entity*>(event->readEntity())); }
+
+void Actor::onSuccessfulKillEvent(Event* event) {
+    if (!event || !gGame) return;
+    event->arguments.rewind();
+    auto* killer = dynamic_cast<Entity*>(event->readEntity());
+    auto* victim = dynamic_cast<Entity*>(event->readEntity());
+    // The whole party hears of a kill; only the one that made it may grow.
+    if (killer != this || !victim) return;
+    gGame->announceMonsterUpgrade(victim, this);
+}

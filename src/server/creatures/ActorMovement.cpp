@@ -1,6 +1,7 @@
 // The actor's walking: a goal, a planned path on the level's grid, one step
 // of the tick's distance at a time.
 #include <cmath>
+#include <vector>
 
 #include "engine/core/MathUtils.h"
 #include "engine/core/Vector.h"
@@ -138,6 +139,19 @@ Actor::PathResult Actor::planPath(const WorldPosition& from, const WorldPosition
     return gPathFinder->findPath(this, from, to, target, uint32_t(collisionMask()), out, closest)
                ? PathResult::Found
                : PathResult::NotFound;
+}
+
+void Actor::findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask) {
+    if (!gGame) return;
+    std::vector<Entity*> near;
+    gGame->queryEntitiesNear(position(), vec2Length(offset), false, near);
+    for (Entity* other : near) {
+        if (other == this || !other->solid()) continue;
+        const int32_t type = other->solidType();
+        if (type < 0 || type >= 32 || !(solidTypeMask & (1u << type))) continue;
+        const Vec2 d = position().offsetTo(other->position());
+        if (std::fabs(d.x) <= offset.x && std::fabs(d.y) <= offset.y) list.addObstacle(other);
+    }
 }
 
 void Actor::setPosition(const WorldPosition& where) {

@@ -39,6 +39,10 @@ TEST(ActorDriver, EverySampleMonsterDiesDropsAndGoes) {
         // The rarities' enhancements are drawn: one absorbing most of each
         // blow would outlast them on some draws.
         seedDriverStreams();
+        // The slayer is a monster: its kills must not make it grow and give
+        // way to a stronger one before the last blow.
+        gGameData->monsterKillMonsterUpgradeChance = 0.0f;
+        gGameData->monsterKillNpcUpgradeChance = 0.0f;
         std::vector<MonsterTypeDefinition*> types;
         gGameData->collectMonsterTypesForLevel(0, types, 0, 1000);
         ASSERT_FALSE(types.empty());

@@ -361,7 +361,8 @@ std::string announcedName(Entity* entity) {
 }  // namespace
 
 void Game::announceMonsterUpgrade(Entity* victim, Actor* killer) {
-    if (!victim || !killer) return;
+    // A killer already giving way to a stronger one grows no more.
+    if (!victim || !killer || events().findTimedEvent(Entity::deleteEventType, killer)) return;
     const int32_t rarity = killer->monsterRarity();
     // A unique killer stays as it is; the quests that watch it hear of its
     // kill with their own work.
@@ -371,7 +372,9 @@ void Game::announceMonsterUpgrade(Entity* victim, Actor* killer) {
     if (killer->isPet() || killer->npc() || killer->gargoyleStatue() || killer->isInanimate() ||
         killer->isUniqueMonster())
         return;
-    if (!randomChance(fallen->getKillerUpgradeChance())) return;
+    // No chance draws nothing, so kills that cannot upgrade leave the stream alone.
+    const float chance = fallen->getKillerUpgradeChance();
+    if (chance <= 0.0f || !randomChance(chance)) return;
     if (killer->findStatusEffectByName("EnhancementNewUndead")) return;
     int32_t lowest = 0, highest = 0;
     const char* key = nullptr;

@@ -362,8 +362,14 @@ TEST_F(WorldQueries, LevelForMonsterLevel) {
     w.getLevel(10)->area->monsterChancePerBlock = 0.0f;
     w.getLevel(11)->area->monsterChancePerBlock = 0.0f;
     ASSERT_EQ(w.getLevel(0)->area->monsterChancePerBlock, 0.0f);
-    // Heath offsets -1..+1, barrows and kiln 0..0 (MinLevelForHigherLevel-
-    // Monsters is 1: no level keeps its own upper bound).
+    // Heath offsets -1..+1 for the case, barrows and kiln 0..0
+    // (MinLevelForHigherLevelMonsters is 1: no level keeps its own upper
+    // bound).
+    AreaDefinition* heath = w.getLevel(1)->area;
+    ASSERT_EQ(heath->name, "$$AreaBrackenreach$$");
+    const int32_t heathLow = heath->minMonsterLevelOffset, heathHigh = heath->maxMonsterLevelOffset;
+    heath->minMonsterLevelOffset = -1;
+    heath->maxMonsterLevelOffset = 1;
     auto index = [&](int32_t monsterLevel, float fraction, bool skip) {
         const Level* found = w.findLevelForMonsterLevel(monsterLevel, fraction, skip);
         return found ? found->index : -1;
@@ -385,4 +391,6 @@ TEST_F(WorldQueries, LevelForMonsterLevel) {
     gGameData->minLevelForHigherLevelMonsters = threshold;
     EXPECT_EQ(index(1, 0.0f, false), -1);  // the town, the cellar and the hoard have no monsters
     EXPECT_EQ(index(30, 0.5f, false), -1);
+    heath->minMonsterLevelOffset = heathLow;
+    heath->maxMonsterLevelOffset = heathHigh;
 }

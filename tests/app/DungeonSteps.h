@@ -163,10 +163,10 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                     drinkByClicks(call);
                     return false;
                 }
-                // A hurt hero rests while its monster sleeps.
-                const bool low = hero->health() * 2 < hero->maxHealth();
+                // A hurt hero rests while its monster sleeps, until it is
+                // nearly whole: the next may not come alone.
                 const bool whole = hero->health() * 10 >= hero->maxHealth() * 9;
-                if (!actor->isAiActive() && (low || (f.resting && !whole))) {
+                if (!actor->isAiActive() && !whole) {
                     f.resting = true;
                     letGo(f.pressing);
                     return false;

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/DumpedMirrors.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -44,27 +44,9 @@ const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 // The host's frames the whelp is kept standing at most.
 constexpr int kMostFightFrames = 2000;
 
-struct Place {
-    int32_t level = -1;
-    float x = 0.0f, y = 0.0f;
-    int32_t health = 0;
-};
+using Place = road::DumpedMirror;
 
-// The mirrors a driver program wrote with "@dump TAG".
-std::map<int32_t, Place> dumpedMirrors(const std::string& log, const std::string& tag) {
-    std::map<int32_t, Place> out;
-    std::istringstream in(log);
-    std::string line;
-    const std::string head = "dump " + tag + " mirror ";
-    while (std::getline(in, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream fields(line.substr(head.size()));
-        int32_t n = -1;
-        Place p;
-        if (fields >> n >> p.level >> p.x >> p.y >> p.health) out[n] = p;
-    }
-    return out;
-}
+using road::dumpedMirrors;
 
 bool near(const Place& p, const WorldPosition& w) {
     return p.level == w.level && std::fabs(p.x - w.x) < 0.25f && std::fabs(p.y - w.y) < 0.25f;

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/DumpedMirrors.h"
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
@@ -99,21 +99,6 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     return run;
 }
 
-// The mirrors' places a driver program wrote with "@dump TAG".
-std::map<int32_t, WorldPosition> dumpedPlaces(const std::string& log, const std::string& tag) {
-    std::map<int32_t, WorldPosition> out;
-    std::istringstream in(log);
-    std::string line;
-    const std::string head = "dump " + tag + " mirror ";
-    while (std::getline(in, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream fields(line.substr(head.size()));
-        int32_t n = -1;
-        WorldPosition p;
-        if (fields >> n >> p.level >> p.x >> p.y) out[n] = p;
-    }
-    return out;
-}
 }  // namespace
 
 TEST(TwoPrograms, JoinOverUdpAndQuit) {
@@ -252,9 +237,9 @@ TEST(TwoPrograms, LeaveAndRejoinWithinSecondsPlaysAfresh) {
     EXPECT_GT(cell, 0.0f);
     EXPECT_GT(farthest, cell) << "her walk reached the server\n" << beaLog;
     EXPECT_NE(hostLog.find("Bea: Back again"), std::string::npos) << hostLog;
-    const std::map<int32_t, WorldPosition> back = dumpedPlaces(beaLog, "back");
+    const std::map<int32_t, road::DumpedMirror> back = road::dumpedMirrors(beaLog, "back");
     ASSERT_TRUE(back.count(annNumber)) << "she sees the host's hero\n" << beaLog;
-    const WorldPosition& seen = back.at(annNumber);
+    const road::DumpedMirror& seen = back.at(annNumber);
     EXPECT_TRUE(seen.level == annPlace.level && std::fabs(seen.x - annPlace.x) < 0.25f &&
                 std::fabs(seen.y - annPlace.y) < 0.25f)
         << "where the host's hero stands: " << seen.level << " " << seen.x << " " << seen.y;

@@ -6,7 +6,8 @@
 // monster, asleep until the hero comes near, wakes, and clicks on the
 // level's nearest monsters strike three of them dead (the level's living
 // monsters fall on the server) while the hero, never helped, rests when
-// hurt. The world is the quick start's seed. The rest of the session tests
+// hurt and drinks its own potions by clicks near its end. The world is
+// whichever the quick start draws. The rest of the session tests
 // the level's objects and sets the hero up through the server: put beside a
 // closed chest a click opens it; in the kiln a click on the ground of a trap
 // walks the hero onto it and springs it, and a click on the lever outside

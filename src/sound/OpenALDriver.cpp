@@ -136,9 +136,12 @@ bool OpenALDriver::init() {
         alcGetString(device_, allDevicesListed() ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     printMessage("Opened %s Device\n", deviceName ? deviceName : "");
     // A file writer's output is its recording: silence there is written,
-    // not skipped, so only a real device rests.
-    const ALCchar* plainName = alcGetString(device_, ALC_DEVICE_SPECIFIER);
-    const bool writesFile = plainName && std::strcmp(plainName, "Wave File Writer") == 0;
+    // not skipped, so only a real device rests (a writer that paused would
+    // also go on writing over its own header). Some library versions answer
+    // the plain specifier of an open device with the library's name, so the
+    // listed name counts too.
+    auto named = [](const ALCchar* name) { return name && std::strcmp(name, "Wave File Writer") == 0; };
+    const bool writesFile = named(deviceName) || named(alcGetString(device_, ALC_DEVICE_SPECIFIER));
     if (!writesFile && alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
         pauseDevice_ = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
         resumeDevice_ = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));

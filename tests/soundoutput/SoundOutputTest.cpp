@@ -216,6 +216,28 @@ TEST(SoundOutput, SamplesThenMusicReachTheOutputInTheirWindows) {
     EXPECT_GT(runs[2].second, out.at(musicEnd) - 0.3);
 }
 
+// The writer never rests, however long nothing plays: a rest would leave a
+// gap in the recording, and the writer would go on over its own header.
+TEST(SoundOutput, TheWaveWriterPlaysOnThroughSilenceAndKeepsItsHeader) {
+    Output out;
+    out.rows->writeAsset("Sounds/mono.wav", toneWave(1, 16, 440.0, 0.3, 0.5));
+    ResourceHandle mono = out.rows->load("Sounds/mono.wav");
+    // Longer than the second of silence after which a device rests.
+    out.run(1.6);
+    EXPECT_FALSE(out.driver->deviceResting());
+    const double playedAt = out.now();
+    gSoundSystem->playSound(-1, mono, -1, false, WorldPosition{}, 0.0f, 0.0f);
+    out.run(0.6);
+    const double end = out.now();
+    Recording rec = out.finish();
+    ASSERT_GT(rec.frames, 0) << "no recording in " << out.wave.file;
+    EXPECT_GE(rec.seconds(), end - 0.1);
+    const std::vector<std::pair<double, double>> runs = rec.loudRuns(0.02);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GT(runs[0].first, out.at(playedAt) - 0.1);
+    EXPECT_NEAR(runs[0].second - runs[0].first, 0.3, 0.05);
+}
+
 TEST(SoundOutput, MusicVolumeHalvesTheMusicAndLeavesAnEffectAlone) {
     Output out;
     // A 3 kHz tone that loops without a seam; the theme's A2 pad stays at 110 Hz.

@@ -54,7 +54,11 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     joinerScript.push_back("setUserVar PortClient " + std::to_string(freeUdpPort()));
     joinerScript.insert(joinerScript.end(), badNetwork.begin(), badNetwork.end());
     joinerScript.push_back("start client 0 1");
-    while (int(joinerScript.size()) < joinerFrames - 1) joinerScript.push_back("");
+    // Its frames count from when it plays: a loaded machine makes the join
+    // take longer, not the stay shorter.
+    joinerScript.push_back("@wait ingame");
+    const int32_t firstFrames = int32_t(joinerScript.size());
+    while (int32_t(joinerScript.size()) < firstFrames + joinerFrames - 1) joinerScript.push_back("");
     joinerScript.push_back("quit");
 
     HostedRun run;
@@ -70,7 +74,7 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     const auto started = std::chrono::steady_clock::now();
     options.afterFrame = [&](int frame) {
         if (frame == int(options.script.size()) + 2)
-            joiner = std::make_unique<Joiner>(folder.path, joinerScript, joinerFrames + 5);
+            joiner = std::make_unique<Joiner>(folder.path, joinerScript, int(joinerScript.size()) + 3000);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         run.mostConnections = std::max(run.mostConnections, gServerHost->getConnectionCount());
         int playing = 0;
@@ -79,6 +83,8 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
         if (endWhenPlaying && playing == 2 && joiner) joiner->terminate();
         const bool joinerDone = joiner && !joiner->running();
         const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(150);
+        // A joiner still waiting to play when the time is up waits no more.
+        if (late && joiner) joiner->terminate();
         // A few frames more after the joiner went, for its last message.
         static int framesAfter = 0;
         if (joinerDone || late) ++framesAfter;

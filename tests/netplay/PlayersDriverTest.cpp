@@ -126,8 +126,10 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
     joinerScript.push_back("setUserVar PortClient " + std::to_string(freeUdpPort()));
     joinerScript.push_back("setUserVar PlayerName Bea");
     joinerScript.push_back("start client 0 1");
-    constexpr int kJoinerFrames = 80;
-    while (int(joinerScript.size()) < kJoinerFrames - 1) joinerScript.push_back("");
+    // Its stay counts from when it plays: a loaded machine makes the join
+    // take longer, not the stay shorter.
+    joinerScript.push_back("@wait ingame");
+    joinerScript.resize(joinerScript.size() + 60);
     joinerScript.push_back("quit");
 
     DriverOptions options;
@@ -149,7 +151,7 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
     const auto started = std::chrono::steady_clock::now();
     options.afterFrame = [&](int frame) {
         if (frame == int(options.script.size()) + 2)
-            joiner = std::make_unique<Joiner>(folder.path, joinerScript, kJoinerFrames + 5);
+            joiner = std::make_unique<Joiner>(folder.path, joinerScript, int(joinerScript.size()) + 3000);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         NetConnection* b = gServerHost->connectionAt(1);
         if (b && b->hero.get() && joinerTown.index < 0) {
@@ -160,8 +162,9 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
         }
         const bool joinerDone = joiner && !joiner->running();
         const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(150);
-        // A few frames more after the joiner went, for its last message.
-        if (joinerDone || late) ++framesAfter;
+        if (late && joiner) joiner->terminate();
+        // A few frames more once the host has let the joiner's connection go.
+        if ((joinerDone && gServerHost->getConnectionCount() < 2) || late) ++framesAfter;
         if (framesAfter > 20) {
             if (joinerTown.index >= 0) {
                 entryEmptied = gGame->diplomacy().getCovenant(joinerTown.index) == nullptr;

@@ -41,8 +41,10 @@ inline void letGo(bool& pressing) {
 }
 
 // One frame of a fight as a player fights it: a press on the monster where
-// it shows; a monster beyond the window's edge, behind a panel or behind
-// the Hud is walked to by clicks.
+// it shows, held while the monster stays under the pointer (a held press
+// swings again each swing, however slowly frames come), let go and put
+// down again where it shows once it moves off; a monster beyond the
+// window's edge, behind a panel or behind the Hud is walked to by clicks.
 inline void strikeWhereShown(int call, const Entity& body, bool& pressing, ClickWalk& walk) {
     if (!heroPlaced()) return;
     float x = 0.0f, y = 0.0f;
@@ -50,6 +52,13 @@ inline void strikeWhereShown(int call, const Entity& body, bool& pressing, Click
         letGo(pressing);
         walkByClicks(call, walk, body.position(), 0.0f);
         return;
+    }
+    constexpr float kUnderThePointer = 16.0f;
+    if (pressing && std::fabs(x - walk.pressX) < kUnderThePointer && std::fabs(y - walk.pressY) < kUnderThePointer)
+        return;
+    if (!pressing) {
+        walk.pressX = x;
+        walk.pressY = y;
     }
     pressAgainAt(x, y, pressing);
 }
@@ -128,7 +137,31 @@ struct Fight {
     std::string fellTo;
     // Every monster fought, in turn.
     std::vector<int32_t> fought;
+    // Where the fight stood when last looked (for a failure's message).
+    std::string state;
 };
+
+// Where a fight stands, for a session's failure: the hero's and its
+// monster's health, the monster's waking and the gap between them.
+inline std::string fightState(const Fight& f) {
+    Player* hero = serverHero();
+    const Entity* body = f.monster >= 0 ? gGame->getEntity(f.monster) : nullptr;
+    const auto* actor = dynamic_cast<const Actor*>(body);
+    std::string out = "kills " + std::to_string(f.kills) + ", resting " + (f.resting ? "yes" : "no") + ", search " +
+                      std::to_string(f.search);
+    if (hero)
+        out += ", hero " + std::to_string(int(hero->health())) + "/" + std::to_string(int(hero->maxHealth())) + " at " +
+               std::to_string(int(hero->position().x)) + "," + std::to_string(int(hero->position().y));
+    if (actor) {
+        const Vec2 d = hero ? hero->position().offsetTo(actor->position()) : Vec2{};
+        out += ", monster " + std::to_string(f.monster) + " " + actor->name() + " " +
+               std::to_string(int(actor->health())) + "/" + std::to_string(int(actor->maxHealth())) +
+               (actor->isAiActive() ? " awake" : " asleep") + " at " + std::to_string(int(actor->position().x)) + "," +
+               std::to_string(int(actor->position().y)) + " gap " +
+               std::to_string(int(std::sqrt(d.x * d.x + d.y * d.y)));
+    }
+    return out;
+}
 
 inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& session) {
     return {name, [name, &f, wanted, &session](int call) {
@@ -158,6 +191,7 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                 }
                 auto* actor = dynamic_cast<Actor*>(gGame->getEntity(f.monster));
                 if (!actor) return false;
+                if (call % 60 == 0) f.state = fightState(f);
                 if (f.drinks && hero->health() * 3 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
                     letGo(f.pressing);
                     drinkByClicks(call);

@@ -273,7 +273,7 @@ TEST(FirstRoadDungeonWindow, TheHeroLeavesTownWakesAMonsterKillsThreeOpensAChest
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (kills " << seen.kills << ", monster "
                                         << monster << ", trap " << trapNumber << ", passed over " << passedOver.size()
                                         << ", hero's level " << lastHeroLevel << ", the fight's " << way.next
-                                        << ", traps laid " << trapsLaid << ")\n"
+                                        << ", traps laid " << trapsLaid << "; " << fight.state << ")\n"
                                         << log;
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;
 

@@ -204,6 +204,8 @@ inline void clickTowards(const Vec2& point) {
 struct ClickWalk {
     WorldPosition lastSpot;
     int32_t stuck = 0, clicks = 0;
+    // Where a held press on a target went down (screen pixels).
+    float pressX = -1.0e9f, pressY = -1.0e9f;
 };
 
 // True once the client's hero stands within reach of the place; else a

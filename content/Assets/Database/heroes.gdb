@@ -4,6 +4,8 @@
 // must have.
 //
 // "DamageMultPerStr" is written in percent (it is divided by 100 when read).
+// Health regeneration is counted in hundredths of a point a second, so
+// "HealthRegenPerVit" 5 heals a twentieth of a point a second per point.
 // A negative "MaxPower" takes the maximum from intelligence and spirit.
 
 Warrior {
@@ -27,13 +29,13 @@ Warrior {
     MagicCrushingBlowPerDex 0.0005
     HealthPerVit 4
     StaminaPerVit 1
-    HealthRegenPerVit 0.05
+    HealthRegenPerVit 5
     PowerPerInt 0
     PowerRegenPerInt 0
     CriticalPerInt 0.001
     PerceptionPerInt 0.5
     PowerPerSpr 0
-    HealthRegenPerSpr 0.05
+    HealthRegenPerSpr 5
     PowerRegenPerSpr 0
     ResistancePerSpr 0.5
     PowerGainOnHit 2
@@ -124,13 +126,13 @@ Rogue {
     MagicCrushingBlowPerDex 0.0005
     HealthPerVit 3
     StaminaPerVit 1.5
-    HealthRegenPerVit 0.04
+    HealthRegenPerVit 4
     PowerPerInt 0
     PowerRegenPerInt 0
     CriticalPerInt 0.002
     PerceptionPerInt 1
     PowerPerSpr 0
-    HealthRegenPerSpr 0.04
+    HealthRegenPerSpr 4
     PowerRegenPerSpr 0
     ResistancePerSpr 0.5
     PowerGainOnHit 1
@@ -214,13 +216,13 @@ Priest {
     MagicCrushingBlowPerDex 0.001
     HealthPerVit 3.5
     StaminaPerVit 1
-    HealthRegenPerVit 0.05
+    HealthRegenPerVit 5
     PowerPerInt 1
     PowerRegenPerInt 0.02
     CriticalPerInt 0.001
     PerceptionPerInt 0.5
     PowerPerSpr 3
-    HealthRegenPerSpr 0.08
+    HealthRegenPerSpr 8
     PowerRegenPerSpr 0.05
     ResistancePerSpr 1
     PowerGainOnHit 0
@@ -307,13 +309,13 @@ Mage {
     MagicCrushingBlowPerDex 0.002
     HealthPerVit 3
     StaminaPerVit 0.8
-    HealthRegenPerVit 0.03
+    HealthRegenPerVit 3
     PowerPerInt 3
     PowerRegenPerInt 0.05
     CriticalPerInt 0.002
     PerceptionPerInt 0.5
     PowerPerSpr 1
-    HealthRegenPerSpr 0.03
+    HealthRegenPerSpr 3
     PowerRegenPerSpr 0.02
     ResistancePerSpr 0.8
     PowerGainOnHit 0

@@ -352,3 +352,31 @@ TEST(FirstFightPriest, ANewPriestWinsItsFirstFights) { fightTable({"PriestMale"}
 TEST(FirstFightMage, ANewMageWinsItsFirstFights) { fightTable({"MageMale"}); }
 
 }  // namespace
+
+// A hurt new hero of each class, alone in town, heals at rest as a player
+// waits between fights: from a quarter of its health to at least half in a
+// minute of the game's time.
+TEST(FirstRest, EveryNewHeroHealsAtRest) {
+    DriverOptions options;
+    options.baseFolder = std::string(THORNVALE_SOURCE_DIR) + "/content";
+    options.frames = 1;
+    options.afterFrame = [&](int frame) {
+        if (frame != 0) return;
+        ASSERT_NE(gGame, nullptr);
+        ASSERT_TRUE(startDriverWorld());
+        for (const char* className : {"WarriorMale", "RogueMale", "PriestMale", "MageMale"}) {
+            seedDriverStreams(1);
+            Player* hero = joinDriverHero(className, "Rester");
+            ASSERT_NE(hero, nullptr) << className;
+            gWorld->addObserver(hero->entityNumber(), hero->position().level);
+            const int32_t full = hero->maxHealth();
+            ASSERT_GT(full, 3) << className;
+            hero->setHealth(full / 4);
+            for (int32_t tick = 0; tick < int32_t(60.0f / kTick); ++tick) gGame->update(kTick);
+            EXPECT_GE(hero->health() * 2, full) << className << " healed to " << hero->health() << " of " << full;
+            gWorld->removeObserver(hero->entityNumber());
+            gGame->deleteEntity(hero, true);
+        }
+    };
+    EXPECT_EQ(runDriver(options).exitCode, 0);
+}

@@ -118,6 +118,11 @@ public:
     virtual bool isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const;
     void noticeEnemy(Entity* entity) override;
     void noticeThreat(Entity* entity) override;
+    // A blow aimed at it: the attacker is hated and its cry alerts those
+    // within PainNoiseRange; a gargoyle still sitting still takes no notice.
+    void onAttackedBy(Entity* attacker) override;
+    // The signal its type waits for turns it on the enemy who sent it.
+    void onSignal(Entity* source, const std::string& signalName) override;
     void onEnemyHealedEvent(Event* event);
     void onEnemyBuffedEvent(Event* event);
     void onEnemyKilledEvent(Event* event);

@@ -85,6 +85,9 @@ public:
     void onTreatyChanged(int32_t other) override;
     void updatePeopleStat() override;
     void updateItemsStat() override;
+    // Its members stay awake with no hero near while it has a raid target,
+    // while it is raided, and for a member in the party.
+    bool isOnRaidDuty(const Entity* entity) const override;
     Entity* getLeader() const override;
     ItemBase* getItem(int32_t group, int32_t slot) const override;
     void clearItem(int32_t group, int32_t slot) override;

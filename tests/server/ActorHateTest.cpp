@@ -1,6 +1,7 @@
 // An actor's hate list on the monster fixture: a table of the targeting
-// rules' edge cases, then a target walled off in the sealed cell losing the
-// role to one that can be reached.
+// rules' edge cases and of the hate that signals and blows bring, then a
+// target walled off in the sealed cell losing the role to one that can be
+// reached.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,9 +9,12 @@
 
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/MonsterTypeDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
 #include "server/Sentient.h"
+#include "server/QuestBook.h"
+#include "server/creatures/CombatSystem.h"
 #include "server/creatures/Player.h"
 #include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
@@ -151,6 +155,55 @@ const HateCase kCases[] = {
          EXPECT_TRUE(a->isHostileTo(listed));
          EXPECT_TRUE(a->isHostileTo(other));
          EXPECT_FALSE(a->isHostileTo(a));
+     }},
+    {"the signal its type waits for turns it on the sender: one hate, a guard's share, none while it ambushes",
+     [](HateScene& s) {
+         Actor* a = s.monster("MonsterFixtureHater", 4, 4);
+         Player* ringer = s.hero(9, 4);
+         Actor* guard = s.monster("MonsterFixtureBrute", 9, 9);
+         guard->setCovenantGuard(true);
+         gGameData->guardHateMult = 3.0f;
+         a->monsterType()->triggerName = "HallBell";
+         // A trigger's signal goes to every entity of the game.
+         gGame->quests().fireTrigger(ringer, nullptr, "hallbell");
+         EXPECT_EQ(HateScene::hateOf(a, ringer), 1.0f);
+         gGame->quests().fireTrigger(ringer, nullptr, "HallGong");
+         EXPECT_EQ(HateScene::hateOf(a, ringer), 1.0f);
+         gGame->quests().fireTrigger(ringer, nullptr, "HallBell");
+         EXPECT_EQ(HateScene::hateOf(a, ringer), 2.0f);
+         gGame->quests().fireTrigger(guard, nullptr, "HallBell");
+         EXPECT_EQ(HateScene::hateOf(a, guard), 3.0f);
+         Player* sneak = s.hero(9, 5);
+         a->setStealthed(true);
+         a->setIgnoresEnemiesWhileStealthed(true);
+         gGame->quests().fireTrigger(sneak, nullptr, "HallBell");
+         EXPECT_EQ(a->findHateEntry(sneak), nullptr);
+     }},
+    {"a blow makes it cry out to those within PainNoiseRange; a gargoyle sitting still takes no notice",
+     [](HateScene& s) {
+         Actor* victim = s.monster("MonsterFixtureGrunt", 4, 4);
+         Actor* near = s.monster("MonsterFixtureGrunt", 7, 4);
+         Actor* far = s.monster("MonsterFixtureGrunt", 10, 4);
+         Player* striker = s.hero(4, 5);
+         victim->archetype()->painNoiseRange = 300.0f;
+         gCombatSystem->attack(victim, striker, nullptr, true, 1.0f);
+         EXPECT_NE(victim->findHateEntry(striker), nullptr);
+         EXPECT_NE(near->findHateEntry(striker), nullptr);
+         EXPECT_EQ(far->findHateEntry(striker), nullptr);
+
+         Actor* statue = s.monster("MonsterFixtureGrunt", 4, 11);
+         Actor* watcher = s.monster("MonsterFixtureGrunt", 6, 11);
+         Player* vandal = s.hero(4, 12);
+         statue->setGargoyle(true);
+         statue->stats().set(CharacterStat::Movement, 0);
+         statue->onAttackedBy(vandal);
+         EXPECT_EQ(statue->findHateEntry(vandal), nullptr);
+         EXPECT_EQ(watcher->findHateEntry(vandal), nullptr);
+         // Woken, it moves, and a blow counts again.
+         statue->stats().set(CharacterStat::Movement, 100);
+         statue->onAttackedBy(vandal);
+         EXPECT_NE(statue->findHateEntry(vandal), nullptr);
+         EXPECT_NE(watcher->findHateEntry(vandal), nullptr);
      }},
 };
 

@@ -13,8 +13,10 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
 #include "server/Spawner.h"
+#include "server/TestCovenant.h"
 #include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
@@ -66,6 +68,13 @@ Item* makeItem(const char* name) {
     return item;
 }
 
+// A covenant of the tests that brings its dead back after a set delay.
+class DelayCovenant : public TestCovenant {
+public:
+    float getResurrectTime(const Entity*) const override { return delay; }
+    float delay = 0.0f;
+};
+
 class ActorRecordsTest : public ::testing::Test {
 protected:
     MonsterWorld world_;
@@ -107,18 +116,43 @@ TEST_F(ActorRecordsTest, ALivingMonsterComesBackAsItWas) {
     EXPECT_EQ(back->deathState(), Actor::Alive);
 }
 
+// A dead monster comes back dead, lying in nobody's way, its timer full: its
+// covenant's resurrection delay when that is set, else its fade time.
 TEST_F(ActorRecordsTest, ADeadMonsterComesBackDeadWithItsTimerFull) {
-    auto brute = made("MonsterFixtureBrute", 3);
-    brute->setHealth(0);
-    BitStream stream = saved(*brute);
-    bool ok = false;
-    auto back = loaded("MonsterFixtureBrute", 3, kSaveFileVersion, stream, ok);
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(back->isDead());
-    EXPECT_EQ(back->deathState(), Actor::Dead);
-    EXPECT_TRUE(back->deathTimer().running);
-    EXPECT_FLOAT_EQ(back->deathTimer().length, 8.0f);
-    EXPECT_FLOAT_EQ(back->deathTimer().remaining, 8.0f);
+    struct Case {
+        const char* name;
+        bool inCovenant;
+        float delay;
+        float timer;
+    };
+    const Case cases[] = {
+        {"no covenant: DeathFadeTime", false, 0.0f, 8.0f},
+        {"a covenant that raises it in 3 s: 3 s", true, 3.0f, 3.0f},
+        {"a covenant that does not raise it: DeathFadeTime", true, 0.0f, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto brute = made("MonsterFixtureBrute", 3);
+        brute->setHealth(0);
+        BitStream stream = saved(*brute);
+        // The loader's fresh actor, placed in its covenant by its maker.
+        auto back = made("MonsterFixtureBrute", 3, true);
+        ASSERT_TRUE(back->solid());
+        if (c.inCovenant) {
+            auto* covenant = new DelayCovenant();
+            covenant->delay = c.delay;
+            ASSERT_TRUE(gGame->diplomacy().addCovenant(covenant));
+            back->setCovenantIndex(covenant->index);
+        }
+        ASSERT_TRUE(back->load(kSaveFileVersion, stream));
+        EXPECT_TRUE(back->isDead());
+        EXPECT_EQ(back->deathState(), Actor::Dead);
+        EXPECT_FALSE(back->solid());
+        EXPECT_TRUE(back->deathTimer().running);
+        EXPECT_FLOAT_EQ(back->deathTimer().length, c.timer);
+        EXPECT_FLOAT_EQ(back->deathTimer().remaining, c.timer);
+        back->setCovenantIndex(-1);
+    }
 }
 
 TEST_F(ActorRecordsTest, APersonKeepsItsLevelStateAndPack) {

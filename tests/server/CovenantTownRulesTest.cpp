@@ -527,6 +527,51 @@ TEST(CovenantTownRules, RaidsStartAndStop) {
     EXPECT_EQ(s.at(4).raidTarget, -1);
 }
 
+// No hero anywhere: a member of an AI covenant sleeps at home, but stays
+// awake while its covenant raids or is raided, and while it marches in the
+// covenant's party.
+TEST(CovenantTownRules, ARaidKeepsTheMembersOfAnAiCovenantAwakeWithNoHeroNear) {
+    struct Case {
+        const char* name;
+        bool raids;
+        bool raided;
+        bool inParty;
+        bool awake;
+    };
+    const Case cases[] = {
+        {"at peace at home: asleep", false, false, false, false},
+        {"its covenant raids: awake", true, false, false, true},
+        {"its covenant is raided: awake", false, true, false, true},
+        {"it walks in the covenant's party: awake", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CovenantWorld world;
+        auto* own = new ActorCovenant();
+        own->setDefinitionByName("CovenantIronVow");
+        auto* rival = new ActorCovenant();
+        rival->setDefinitionByName("CovenantAshenHand");
+        ASSERT_TRUE(gGame->diplomacy().addCovenant(own));
+        ASSERT_TRUE(gGame->diplomacy().addCovenant(rival));
+        Actor* member = CovenantWorld::spawn("MonsterCovenantWarrior", 3, 4, 4);
+        ASSERT_GE(own->addMember(member), 0);
+        ASSERT_EQ(member->getCovenant(), own);
+        member->setAiActive(true);
+        if (c.raids) {
+            own->raidTarget = rival->index;
+            gGame->diplomacy().startRaid(own->index, rival->index);
+        }
+        if (c.raided) {
+            rival->raidTarget = own->index;
+            gGame->diplomacy().startRaid(rival->index, own->index);
+        }
+        if (c.inParty) own->findMember(member)->inParty = 1;
+        // The first check comes within 0.6 s; the next confirms it.
+        for (int32_t i = 0; i < 25; ++i) member->checkActivity(), member->activityCheckTimer().tick(0.05f);
+        EXPECT_EQ(member->isAiActive(), c.awake);
+    }
+}
+
 TEST(CovenantTownRules, TradeRoutesAndClearingTellWhatChanged) {
     DiplomacyScene s;
     gGame->diplomacy().setTradeRoute(&s.at(0), &s.at(1), TradeRoute::Small, false);

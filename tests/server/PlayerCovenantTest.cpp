@@ -4,6 +4,7 @@
 // is broken, and telling its player of relation changes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -186,6 +187,42 @@ TEST(PlayerCovenant, ANewCovenantWithoutMembersGetsAWholeLifestoneAtItsFirstReca
     Player* hero = addClassedHero("WarriorMale", HallTiles::at(8, 3));
     gGame->linkPlayerCovenant(hero, own);
     EXPECT_GT(own->getLifestoneMaxHealth(), 0);
+    EXPECT_EQ(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
+}
+
+TEST(PlayerCovenant, AHerosCovenantLinksBackToItAndTheOneItLeavesLetsGo) {
+    PlayersWorld world;
+    BitStream first, second;
+    PlayersWorld::writeNewCovenant(first, "Stonehold");
+    PlayersWorld::writeNewCovenant(second, "Ashmoor");
+    PlayerCovenant* left = gGame->readJoiningCovenant(first);
+    PlayerCovenant* joined = gGame->readJoiningCovenant(second);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(joined, nullptr);
+    Player* hero = addClassedHero("WarriorMale", HallTiles::at(8, 3));
+    hero->setCovenant(left);
+    EXPECT_EQ(left->getPlayer(), hero);
+    EXPECT_EQ(hero->covenantIndex(), left->index);
+    hero->setCovenant(joined);
+    EXPECT_EQ(left->getPlayer(), nullptr);
+    EXPECT_EQ(joined->getPlayer(), hero);
+    EXPECT_EQ(hero->covenant(), joined);
+    EXPECT_EQ(hero->covenantIndex(), joined->index);
+}
+
+TEST(PlayerCovenant, AWorldsStartStartsTheHerosCovenantOver) {
+    PlayersWorld world;
+    BitStream record;
+    PlayersWorld::writeCovenantWithMembers(record, "Stonehold", {0}, 120, 10, 80);
+    Player* hero = world.join(record, 8, 3);
+    PlayerCovenant* own = PlayersWorld::covenantOf(hero);
+    ASSERT_NE(own, nullptr);
+    own->influence = {10, 20, 30, 40};
+    ASSERT_EQ(own->stats.get(CovenantStat::Money), 120);
+    ASSERT_LT(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
+    hero->startWorld();
+    EXPECT_EQ(own->stats.get(CovenantStat::Money), 0);
+    EXPECT_EQ(own->influence, (std::array<int32_t, 4>{}));
     EXPECT_EQ(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
 }
 

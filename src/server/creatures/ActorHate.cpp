@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/StringUtils.h"
 #include "engine/data/Event.h"
 #include "engine/data/Listener.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
+#include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
@@ -89,6 +91,23 @@ void Actor::addHate(float amount, int32_t kind, Entity* entity) {
     if (entry->hate == 0.0f && amount > 0.0f) playHateSound();
     if (kind == HateKind::Healing) amount *= archetype_ ? archetype_->healingHateMult : 0.0f;
     entry->hate += amount;
+}
+
+void Actor::onAttackedBy(Entity* attacker) {
+    if (attacker == this) return;
+    if (isGargoyle_ && stats().get(CharacterStat::Movement) == 0) return;
+    Sentient::onAttackedBy(attacker);
+    addToHateList(attacker);
+    if (gGame && archetype_ && archetype_->painNoiseRange > 0.0f)
+        gGame->alertNearby(this, attacker, archetype_->painNoiseRange);
+}
+
+void Actor::onSignal(Entity* source, const std::string& signalName) {
+    if (!monsterType_ || monsterType_->triggerName.empty() || compareNoCase(monsterType_->triggerName, signalName) != 0)
+        return;
+    if (!source || !isEnemy(source) || ignoresNoticing()) return;
+    // Plain hate: one, or a guard's fixed share.
+    addHate(1.0f, HateKind::Plain, source);
 }
 
 void Actor::removeFromHateList(Entity* entity) {

@@ -221,12 +221,15 @@ bool Actor::load(int32_t version, BitStream& stream) {
         setFlags(hidden ? flags() | EntityFlag::Hidden : flags() & ~EntityFlag::Hidden);
         if (hidden) chooseIdleAnimation(0);
     }
-    // 4. A dead actor comes back dead, its timer run again from the start.
+    // 4. A dead actor comes back dead, its timer run again from the start:
+    // a body stands in nobody's way, and its covenant's delay outranks the
+    // fade.
     if (maxHealth() > 0 && savedHealth < 1) {
         deathState_ = Dead;
+        setSolid(false);
         playAnimation("dead", 12, AnimationLoopMode::Loop, false);
-        // Covenants bring no member back yet: the fade time holds.
-        const float length = archetype_ ? archetype_->deathFadeTime : 0.0f;
+        const float covenantTime = getCovenantResurrectTime();
+        const float length = covenantTime > 0.0f ? covenantTime : archetype_ ? archetype_->deathFadeTime : 0.0f;
         deathTimer_.running = true;
         deathTimer_.length = length;
         deathTimer_.remaining = length;

@@ -69,6 +69,11 @@ void Actor::checkActivity() {
     const Sentient* head = leader();
     bool stayAwake = !canSleep_;
     if (!stayAwake && target && !target->canSleep()) stayAwake = true;
+    // A raid goes on far from every hero, and so does its defence.
+    if (!stayAwake) {
+        const Covenant* covenant = getCovenant();
+        if (covenant && covenant->isOnRaidDuty(this)) stayAwake = true;
+    }
     if (!stayAwake && head && head->getEntityType() == EntityTypeCode::Player) stayAwake = true;
     if (!stayAwake && gGameData && gGameData->townAlwaysActive && position().level == 0) stayAwake = true;
     if (stayAwake) {

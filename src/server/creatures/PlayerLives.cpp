@@ -18,6 +18,7 @@
 #include "server/Announcer.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/PlayerCovenant.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
@@ -128,8 +129,9 @@ void Player::startWorld() {
     StatArray& s = stats();
     if (characterClass() && characterClass()->canRegenPower)
         s.set(CharacterStat::Power, s.get(CharacterStat::MaxPower));
-    // A covenant's own reset (its money, influence, lifestone and guards)
-    // comes with the players' covenants.
+    // A new world's covenant starts over: no crystals or influence, a whole
+    // lifestone, no guards.
+    if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_)) own->resetState();
     removeMonsterItemsFromBags();
     if (SkillList* list = skills()) {
         for (SkillBase* skill : list->skills) {

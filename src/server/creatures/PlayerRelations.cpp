@@ -13,6 +13,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/PlayerCovenant.h"
 #include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
@@ -151,9 +152,12 @@ bool Player::isInRangeOf(const Entity* entity) {
 
 void Player::setCovenant(Covenant* newCovenant) {
     if (!newCovenant || (newCovenant == covenant_ && covenantIndex() == newCovenant->index)) return;
-    // The players' covenants keep a link back to their hero; they bring it.
+    // A player's covenant answers for its hero: the old one lets go of it,
+    // the new one takes it.
+    if (auto* old = dynamic_cast<PlayerCovenant*>(covenant_); old && old->getPlayer() == this) old->setPlayer(nullptr);
     covenant_ = newCovenant;
     setCovenantIndex(newCovenant->index);
+    if (auto* own = dynamic_cast<PlayerCovenant*>(newCovenant)) own->setPlayer(this);
 }
 
 float Player::getRaidFactor() const { return covenant_ && covenant_->adventurePartner != -1 ? 0.5f : 1.0f; }

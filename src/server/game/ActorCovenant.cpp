@@ -266,6 +266,12 @@ void ActorCovenant::updateItemsStat() {
     stats.set(CovenantStat::Items, int32_t(std::min<int64_t>(sum, INT32_MAX)));
 }
 
+bool ActorCovenant::isOnRaidDuty(const Entity* entity) const {
+    if (raidTarget >= 0 || isUnderAttack()) return true;
+    const Recruit* record = findMember(entity);
+    return record && record->inParty != 0;
+}
+
 Entity* ActorCovenant::getLeader() const {
     for (const Recruit* member : members)
         if (member && member->hero) return member->actor.get();

@@ -149,7 +149,6 @@ PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
 void Game::linkPlayerCovenant(Player* hero, PlayerCovenant* covenant) {
     if (!hero || !covenant) return;
     hero->setCovenant(covenant);
-    covenant->setPlayer(hero);
     covenant->recalculateStats(nullptr);
 }
 

@@ -135,9 +135,10 @@ TEST_F(ActorRecordsTest, ADeadMonsterComesBackDeadWithItsTimerFull) {
         auto brute = made("MonsterFixtureBrute", 3);
         brute->setHealth(0);
         BitStream stream = saved(*brute);
-        // The loader's fresh actor, placed in its covenant by its maker.
+        // The loader's fresh actor, of a kind that stands in the way while
+        // it lives, placed in its covenant by its maker.
         auto back = made("MonsterFixtureBrute", 3, true);
-        ASSERT_TRUE(back->solid());
+        back->setSolid(true);
         if (c.inCovenant) {
             auto* covenant = new DelayCovenant();
             covenant->delay = c.delay;

@@ -26,7 +26,7 @@ const std::vector<std::string>& GraphicsSystem::optionListNames() {
     return names;
 }
 
-bool GraphicsSystem::fillOptionList(const std::string& provider, std::vector<OptionEntry>& list) const {
+bool GraphicsSystem::fillOptionList(const std::string& provider, std::vector<OptionEntry>& list) {
     if (provider == "getShadowTypes") {
         add(list, "$$ShadowsNone$$", "0");
         add(list, "$$ShadowsSimple$$", "1");
@@ -81,6 +81,8 @@ bool GraphicsSystem::fillOptionList(const std::string& provider, std::vector<Opt
         add(list, "$$GroundDetailNormal$$", "1");
         add(list, "$$GroundDetailHigh$$", "2");
     } else if (provider == "getAntiAliasingModes") {
+        // Probed when first listed: a start that asks for no mode opens one window.
+        findMultisampleFormats();
         add(list, "$$AntiAliasingNone$$", "0");
         for (const MultisampleFormat& format : multisampleFormats)
             add(list, formatString("%d $$AntiAliasingSamples$$", format.samples), formatString("%d", format.samples));

@@ -195,6 +195,7 @@ void GraphicsSystem::registerCommands() {
         gCommandSystem->registerCommand(
             [](const CommandArgs&) {
                 if (!gGraphicsSystem) return;
+                gGraphicsSystem->findMultisampleFormats();
                 int32_t best = 0;
                 for (const MultisampleFormat& format : gGraphicsSystem->multisampleFormats)
                     best = std::max(best, format.samples);
@@ -224,7 +225,10 @@ void GraphicsSystem::registerCommands() {
 void GraphicsSystem::initialize(void* argument) {
     initializeArgument_ = argument;
     enumDisplayModes();
-    findMultisampleFormats();
+    // Each probe is a hidden window and context of its own, about a second
+    // in all: only a start that asks for a mode pays for it.
+    const char* forced = std::getenv("THORNVALE_PROBE_MULTISAMPLE");
+    if (r_antiAliasingSamples.intValue() > 0 || (forced && *forced == '1')) findMultisampleFormats();
 
     const int32_t modeNumber = r_mode.intValue();
     if (modeNumber >= 1 && size_t(modeNumber) <= displayModes.size()) {

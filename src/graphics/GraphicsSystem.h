@@ -512,7 +512,7 @@ public:
 
     // ---- Options ----
     // The eight option lists, by provider name; false for another name.
-    bool fillOptionList(const std::string& provider, std::vector<OptionEntry>& list) const;
+    bool fillOptionList(const std::string& provider, std::vector<OptionEntry>& list);
     static const std::vector<std::string>& optionListNames();
     // Registers the eight lists with the command registry.
     void registerOptionLists();
@@ -644,6 +644,8 @@ public:
     bool multisampleSupported = false;
     bool multisampleActive = false;
     bool multisampleProbed = false;
+    // Every window the platform made this run, the probe's hidden ones too.
+    int32_t windowsMade = 0;
     ViewportRect viewport;
     bool fullscreenActive = false;
     bool minimisedByDeactivation = false;

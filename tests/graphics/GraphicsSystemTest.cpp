@@ -87,19 +87,24 @@ const std::vector<DisplayMode> kModes = {
 };
 }  // namespace
 
+// The anti-aliasing modes are probed only by a start that asks for one.
 TEST(GraphicsStartup, AsksThePlatformInOrderAndLeavesTheContextFree) {
-    GraphicsRows rows;
-    rows.graphics->modesOffered = kModes;
-    rows.graphics->initialize(nullptr);
-    EXPECT_EQ(rows.graphics->calls,
-              (std::vector<std::string>{"enumDisplayModes", "findMultisampleFormats", "setupDisplay", "swapBuffers",
-                                        "swapBuffers", "applyVsync", "saveGammaRamp", "setGamma 1.0", "loadCursors"}));
-    EXPECT_TRUE(rows.graphics->initialised);
-    EXPECT_EQ(rows.graphics->contextDepth(), 0);
-    EXPECT_EQ(rows.graphics->binds, 1);
-    EXPECT_EQ(rows.graphics->unbinds, 1);
-    EXPECT_EQ(rows.graphics->width, 800);
-    EXPECT_EQ(rows.graphics->height, 600);
+    for (const char* samples : {"0", "4"}) {
+        GraphicsRows rows;
+        rows.graphics->modesOffered = kModes;
+        rows.graphics->r_antiAliasingSamples.setText(samples);
+        rows.graphics->initialize(nullptr);
+        std::vector<std::string> expected = {"enumDisplayModes", "setupDisplay",  "swapBuffers",  "swapBuffers",
+                                             "applyVsync",       "saveGammaRamp", "setGamma 1.0", "loadCursors"};
+        if (std::string(samples) != "0") expected.insert(expected.begin() + 1, "findMultisampleFormats");
+        EXPECT_EQ(rows.graphics->calls, expected) << samples;
+        EXPECT_TRUE(rows.graphics->initialised);
+        EXPECT_EQ(rows.graphics->contextDepth(), 0);
+        EXPECT_EQ(rows.graphics->binds, 1);
+        EXPECT_EQ(rows.graphics->unbinds, 1);
+        EXPECT_EQ(rows.graphics->width, 800);
+        EXPECT_EQ(rows.graphics->height, 600);
+    }
 }
 
 TEST(GraphicsStartup, ModeNumberPicksAListedModeOnce) {

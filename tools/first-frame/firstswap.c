@@ -2,7 +2,8 @@
  * the program's start to its first frame's buffer swap, writes it to the
  * file named by THORNVALE_FIRST_FRAME_OUT and ends the program there. The
  * window's creation swaps twice (both buffers black) before any frame;
- * those swaps go through. */
+ * those swaps go through. With THORNVALE_WINDOWS_OUT it also writes there
+ * how many windows the program made by then. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -13,6 +14,15 @@
 static const int kCreationSwaps = 2;
 static struct timespec started;
 static int swaps;
+static int windows;
+
+void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
+    static void* (*real)(const char*, int, int, int, int, unsigned);
+    if (!real) real = (void* (*)(const char*, int, int, int, int, unsigned))dlsym(RTLD_NEXT, "SDL_CreateWindow");
+    void* window = real ? real(title, x, y, w, h, flags) : NULL;
+    if (window) ++windows;
+    return window;
+}
 
 __attribute__((constructor)) static void noteStart(void) { clock_gettime(CLOCK_MONOTONIC, &started); }
 
@@ -30,6 +40,12 @@ void SDL_GL_SwapWindow(void* window) {
     FILE* file = out ? fopen(out, "w") : NULL;
     if (file) {
         fprintf(file, "%.1f\n", ms);
+        fclose(file);
+    }
+    const char* count = getenv("THORNVALE_WINDOWS_OUT");
+    file = count ? fopen(count, "w") : NULL;
+    if (file) {
+        fprintf(file, "%d\n", windows);
         fclose(file);
     }
     _exit(0);

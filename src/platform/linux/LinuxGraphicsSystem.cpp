@@ -154,6 +154,7 @@ SDL_Window* LinuxGraphicsSystem::createWindow(const std::string& title, int32_t 
     multisampleActive = false;
     int32_t samples = 0;
     const int32_t wanted = r_antiAliasingSamples.intValue();
+    if (wanted > 0) findMultisampleFormats();
     if (multisampleSupported && wanted > 0) {
         for (const MultisampleFormat& format : multisampleFormats) {
             if (format.samples != wanted) continue;
@@ -170,6 +171,7 @@ SDL_Window* LinuxGraphicsSystem::createWindow(const std::string& title, int32_t 
         if (r_topWindow.intValue()) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
     SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+    if (window) ++windowsMade;
     if (!window) {
         printError("%s\n", SDL_GetError());
         fatal("CreateWindow failed");
@@ -352,6 +354,9 @@ void LinuxGraphicsSystem::findMultisampleFormats() {
     if (multisampleProbed) return;
     multisampleProbed = true;
     if (!startVideo()) return;
+    // The game's own context, when there is one, is current again after.
+    SDL_Window* const currentWindow = SDL_GL_GetCurrentWindow();
+    const SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
     // A hidden window and a context of its own per try; the sample count the
     // driver gave back must be the one asked for.
     auto probe = [&](int32_t samples, int32_t& got) {
@@ -359,6 +364,7 @@ void LinuxGraphicsSystem::findMultisampleFormats() {
         SDL_Window* window =
             SDL_CreateWindow("Antialiasing", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
         if (!window) return false;
+        ++windowsMade;
         SDL_GLContext context = SDL_GL_CreateContext(window);
         if (context) {
             SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
@@ -370,16 +376,18 @@ void LinuxGraphicsSystem::findMultisampleFormats() {
         return context != nullptr;
     };
     int32_t got = 0;
-    if (!probe(0, got)) return;
-    multisampleSupported = glExtensionText.find("GL_ARB_multisample") != std::string::npos &&
-                           SDL_GL_GetProcAddress("glSampleCoverageARB") != nullptr;
-    multisampleFormats.clear();
-    if (!multisampleSupported) return;
-    for (int32_t samples = 2; samples <= 8; ++samples) {
-        got = 0;
-        if (probe(samples, got) && got == samples) multisampleFormats.push_back(MultisampleFormat{samples, samples});
+    if (probe(0, got)) {
+        multisampleSupported = glExtensionText.find("GL_ARB_multisample") != std::string::npos &&
+                               SDL_GL_GetProcAddress("glSampleCoverageARB") != nullptr;
+        multisampleFormats.clear();
+        for (int32_t samples = 2; multisampleSupported && samples <= 8; ++samples) {
+            got = 0;
+            if (probe(samples, got) && got == samples)
+                multisampleFormats.push_back(MultisampleFormat{samples, samples});
+        }
     }
     setPixelFormat(0);
+    if (currentWindow && currentContext) SDL_GL_MakeCurrent(currentWindow, currentContext);
 }
 
 bool LinuxGraphicsSystem::readGammaRamp(uint16_t* red, uint16_t* green, uint16_t* blue) {

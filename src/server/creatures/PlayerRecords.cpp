@@ -42,6 +42,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
 #include "gamedata/SkillDefinition.h"
+#include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameRules.h"
 #include "server/Quest.h"
@@ -413,14 +414,21 @@ bool Player::readCharacter(BitStream& stream) {
         if (s.sameWorldFlags) {
             activatedGates_->copyFlagsFrom(*s.activatedGates);
             activatedGatesCarried_->copyFlagsFrom(*s.activatedGatesCarried);
-            const int32_t limit = gGame ? std::max(0, gGame->rules().maxRaidGroupSize) : 0;
-            if (s.party.size() > size_t(limit)) {
-                printWarning("The join record of %s names %zu party members; %d kept\n", name().c_str(), s.party.size(),
-                             limit);
-                s.party.resize(size_t(limit));
+            // The party comes back through the hero's covenant; without one
+            // there is nobody to invite.
+            if (covenant_) {
+                const int32_t limit = gGame ? gGame->rules().maxRaidGroupSize : 0;
+                // No party outgrows the raid size, nor, without one, the
+                // covenant's slots: more numbers would only be refused one by
+                // one.
+                const size_t most = limit >= 0 ? size_t(limit) : covenant_->members.size();
+                if (s.party.size() > most) {
+                    printWarning("The join record of %s names %zu party members; %zu kept\n", name().c_str(),
+                                 s.party.size(), most);
+                    s.party.resize(most);
+                }
+                for (int32_t recruitNumber : s.party) inviteRecruit(limit, recruitNumber);
             }
-            // Recruits join through the hero's covenant; without one there is
-            // nobody to invite.
         } else {
             activatedGatesCarried_->copyFlagsFrom(*s.activatedGatesCarried);
             activatedGates_->copyFlagsFrom(*activatedGatesCarried_);

@@ -9,6 +9,7 @@
 #include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/PlayerCovenant.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/Player.h"
 #include "server/objects/Item.h"
@@ -108,9 +109,10 @@ void Player::recruit(Entity* target, bool joinParty) {
         return;
     }
     if (covenant_->addMember(actor) < 0) return;
-    // Without the party the recruit stays where it stands until the players'
-    // covenants send their members home.
-    if (joinParty) Sentient::attachFollower(limit, actor, this);
+    if (joinParty)
+        Sentient::attachFollower(limit, actor, this);
+    else if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_))
+        own->sendMemberHome(actor);
     if (gServerSystem)
         gServerSystem->broadcastSound("Sounds/newRecruit.ogg", entityNumber(), position(), 0.0f, 1.0f, false);
 }
@@ -129,8 +131,11 @@ void Player::checkPartyMembers() {
     collectFollowerNumbers(numbers);
     for (int32_t number : numbers) {
         auto* follower = dynamic_cast<Actor*>(gGame ? gGame->getEntity(number) : nullptr);
-        if (!covenant_ || !follower) continue;
-        // Leaves the party; the shares follow.
+        if (!covenant_ || !follower || follower->leader() != this) continue;
+        // Leaves the party and goes back to the town; alone, its share of
+        // what it earns is whole again.
         follower->detachFromLeader();
+        updatePartyShares(follower);
+        if (auto* own = dynamic_cast<PlayerCovenant*>(covenant_)) own->sendMemberHome(follower);
     }
 }

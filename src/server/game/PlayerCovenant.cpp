@@ -80,7 +80,9 @@ bool isLaterThan(const GameClock& a, const GameClock& b) {
 
 bool mayBeProspect(const Actor* actor, const Player* player) {
     if (!actor || actor->getCovenant() || !isAlive(actor) || !actor->isRecruit()) return false;
-    if (actor->isEnemy(player)) return false;
+    // The player's view: a person counts every stranger without a covenant
+    // as an enemy, so its own view would turn every prospect away.
+    if (!player || player->isEnemy(actor)) return false;
     const MonsterArchetypeDefinition* type = actor->archetype();
     if (!type || type->canBeRescued || type->canReceiveDelivery || type->canBeEscorted) return false;
     return !type->givesQuests || actor->getNpcType() == NpcType::Recruit;
@@ -535,6 +537,8 @@ WorldPosition PlayerCovenant::findSpotNearHome(Entity* entity) const {
 void PlayerCovenant::sendMemberHome(Actor* actor) {
     if (!actor || !findMember(actor)) return;
     const WorldPosition home = getSpotNearHome(actor);
+    // A covenant without a town has no home to send to: the member stays.
+    if (home.level < 0) return;
     actor->warpTo(home);
     actor->setHomePosition(home);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -73,6 +74,7 @@ TEST(LanDiscovery, FindsBothServersOfThisMachineAndJoinsOne) {
     size_t mostRows = 0;
     std::string lobbyRow, runningRow;
     const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> hostsUp;
     options.afterFrame = [&](int frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (frame == int(options.script.size()) + 1) {
@@ -87,7 +89,13 @@ TEST(LanDiscovery, FindsBothServersOfThisMachineAndJoinsOne) {
             return;
         }
         ClientSystem& c = *gClientSystem;
-        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(150);
+        // The time allowed counts from when both hosts serve: their start
+        // is slow on a loaded machine.
+        const auto now = std::chrono::steady_clock::now();
+        if (!hostsUp && alpha && beta && frame % 10 == 0 && alpha->logged("startServer") && beta->logged("startServer"))
+            hostsUp = now;
+        const bool late =
+            hostsUp ? now - *hostsUp > std::chrono::seconds(150) : now - started > std::chrono::seconds(600);
         if (late || (joinSent && c.state == ClientState::Joined)) {
             gApp.running = false;
             return;

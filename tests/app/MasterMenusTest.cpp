@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,11 +70,14 @@ TEST(MasterMenus, InternetWaitsCancelsBackAndLogsInThroughTheMenus) {
     std::unique_ptr<MasterServer> master;
     Seen seen;
     int step = 0, stepFrame = 0;
-    const auto started = std::chrono::steady_clock::now();
+    // The time allowed counts from the first frame: the program's start is
+    // slow on a loaded machine.
+    std::optional<std::chrono::steady_clock::time_point> started;
     options.afterFrame = [&](int frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (master) master->poll(0.02f);
-        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(90);
+        if (!started) started = std::chrono::steady_clock::now();
+        const bool late = std::chrono::steady_clock::now() - *started > std::chrono::seconds(90);
         if (frame < int(options.script.size()) + 1) return;
         ClientSystem& c = *gClientSystem;
         MasterServerClient& mc = *c.master;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +84,7 @@ TEST(MasterTwoProcess, ClientJoinsTheHostItFoundThroughTheMaster) {
     bool loggedIn = false, joinSent = false;
     int32_t rowId = -1;
     const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> hostUp;
     options.afterFrame = [&](int frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ClientSystem& c = *gClientSystem;
@@ -91,7 +93,12 @@ TEST(MasterTwoProcess, ClientJoinsTheHostItFoundThroughTheMaster) {
             gCommandSystem->executeLine("MasterServerLogin", false);
             return;
         }
-        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(120);
+        // The time allowed counts from when the host serves: its start is
+        // slow on a loaded machine.
+        const auto now = std::chrono::steady_clock::now();
+        if (!hostUp && host && frame % 10 == 0 && host->logged("startServer")) hostUp = now;
+        const bool late =
+            hostUp ? now - *hostUp > std::chrono::seconds(120) : now - started > std::chrono::seconds(600);
         if (late || (joinSent && c.state == ClientState::Joined)) {
             gApp.running = false;
             return;

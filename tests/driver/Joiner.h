@@ -50,6 +50,10 @@ public:
         return pid_ > 0;
     }
     std::string log() const { return readWholeFile(home + "/Thornvale/User/log.txt"); }
+    // Whether its log holds the line yet: a script line is logged as it
+    // runs, so a test can wait for the program to be up before its own
+    // clock starts (a loaded machine starts a program slowly).
+    bool logged(const std::string& line) const { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; }
     // Ends it as a user would: SIGTERM quits after the frame.
     void terminate() {
         if (pid_ > 0) kill(pid_, SIGTERM);

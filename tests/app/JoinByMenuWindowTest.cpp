@@ -120,6 +120,9 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
     ASSERT_TRUE(display.ok());
     TempFolder folder("thornvale-joinmenu-");
     const std::string serverPort = std::to_string(freeUdpPort());
+    // Both programs ask for one client port, not the default one that tests
+    // beside this one may use: the second to start finds it taken.
+    const int32_t sharedClientPort = freeUdpPort();
 
     // The joiner's own lines only set it up and look: every step of the
     // road is X input from this test.
@@ -127,6 +130,7 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
                                           "setUserVar n_printMessageNames 1",
                                           "setUserVar pauseWhenInactive 0",
                                           "setUserVar n_lanServerPorts " + serverPort,
+                                          "setUserVar PortClient " + std::to_string(sharedClientPort),
                                           "setUserVar n_lanBroadcast 0",
                                           "@menus",
                                           "@wait ingame",
@@ -316,6 +320,7 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
     options.window = true;
     options.skipIntro = true;
     options.script = {"setUserVar PortServer " + serverPort,
+                      "setUserVar PortClient " + std::to_string(sharedClientPort),
                       "setUserVar n_printMessageNames 1",
                       "setUserVar pauseWhenInactive 0",
                       "setUserVar PlayerName Ann",
@@ -339,10 +344,13 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
         for (const char* bad : {"^c005", "^c001", "Dropped", "Unacceptable", "driver: "})
             EXPECT_EQ(log->find(bad), std::string::npos) << bad << "\n" << *log;
 
-    // Both asked for the default client port: the joiner, second, took the
-    // next free one and said so.
-    EXPECT_EQ(clientPort >= 26503 && clientPort < 26503 + ClientSystem::kClientPortTries, true) << clientPort;
-    EXPECT_NE(beaLog.find("Client port 26503 is taken: the client uses port "), std::string::npos) << beaLog;
+    // Both asked for one client port: the host has it, and the joiner,
+    // second, took the next free one and said so.
+    EXPECT_EQ(clientPort >= sharedClientPort && clientPort < sharedClientPort + ClientSystem::kClientPortTries, true)
+        << clientPort;
+    EXPECT_NE(beaLog.find("Client port " + std::to_string(sharedClientPort) + " is taken: the client uses port "),
+              std::string::npos)
+        << beaLog;
     // Found in the list over the loop-back, never by a broadcast.
     EXPECT_NE(hostLog.find("SR - FindServer"), std::string::npos) << hostLog;
     EXPECT_EQ(beaLog.find("255.255.255.255"), std::string::npos);

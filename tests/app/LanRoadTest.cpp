@@ -133,7 +133,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
 
     Host host(serverPort);
     std::unique_ptr<Joiner> joiner;
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     enum class Step { Lobby, Joining, Walking, Leaving, After, Done } step = Step::Lobby;
     WorldPosition beaStart, beaEnd, annStart, annEnd;
     bool annSawBeaStart = false, annSawBeaWalk = false, beaMirrorFollowed = false;
@@ -208,7 +208,9 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     };
     host.options.afterFrame = [&](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(240)) gApp.running = false;
+        // The time allowed counts from when the host plays and Bea starts:
+        // a start is slow on a loaded machine.
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(joiner ? 240 : 600)) gApp.running = false;
         ClientSystem& c = *gClientSystem;
         Player* ann = heroAt(0);
         Player* b = heroAt(1);
@@ -221,6 +223,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                 static_cast<Item*>(sword)->finishSetup();
                 ann->inventory()->putItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary, sword);
                 joiner = std::make_unique<Joiner>(folder.path, bea, 100000);
+                started = std::chrono::steady_clock::now();
                 step = Step::Joining;
                 return;
             case Step::Joining: {
@@ -302,6 +305,9 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     };
     const DriverResult result = runDriver(host.options);
     ASSERT_TRUE(joiner) << "the host came into its world";
+    // Bea, should she still wait for a step of a road that stopped short,
+    // waits no more once the host has gone.
+    if (step != Step::Done) joiner->terminate();
     while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     const std::string beaLog = joiner->log();
@@ -379,7 +385,7 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
 
     Host host(serverPort);
     std::unique_ptr<Joiner> joiner;
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     enum class Step { Lobby, Joining, Killed, After, Done } step = Step::Lobby;
     int32_t annNumber = -1, connectionsAfter = -1;
     int64_t tickAtDrop = 0, ticksAfter = 0;

@@ -71,10 +71,12 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     options.script.push_back("start both 0 1");
     options.frames = 1000000;
     std::unique_ptr<Joiner> joiner;
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     options.afterFrame = [&](int frame) {
-        if (frame == int(options.script.size()) + 2)
+        if (frame == int(options.script.size()) + 2) {
             joiner = std::make_unique<Joiner>(folder.path, joinerScript, int(joinerScript.size()) + 3000);
+            started = std::chrono::steady_clock::now();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         run.mostConnections = std::max(run.mostConnections, gServerHost->getConnectionCount());
         int playing = 0;
@@ -82,7 +84,9 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
             if (slot && slot->state == ServerConnectionState::Playing) ++playing;
         if (endWhenPlaying && playing == 2 && joiner) joiner->terminate();
         const bool joinerDone = joiner && !joiner->running();
-        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(150);
+        // The time allowed counts from the joiner's start: the host's own
+        // start is slow on a loaded machine.
+        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(joiner ? 300 : 600);
         // A joiner still waiting to play when the time is up waits no more.
         if (late && joiner) joiner->terminate();
         // A few frames more after the joiner went, for its last message.

@@ -148,10 +148,12 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
     int32_t entitiesLeft = -1;
     int32_t entriesAfter = 0;
     int framesAfter = 0;
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     options.afterFrame = [&](int frame) {
-        if (frame == int(options.script.size()) + 2)
+        if (frame == int(options.script.size()) + 2) {
             joiner = std::make_unique<Joiner>(folder.path, joinerScript, int(joinerScript.size()) + 3000);
+            started = std::chrono::steady_clock::now();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         NetConnection* b = gServerHost->connectionAt(1);
         if (b && b->hero.get() && joinerTown.index < 0) {
@@ -161,7 +163,9 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
             if (joinerTown.index >= 0) entityCountAtJoin = entitiesOfEntry(joinerTown.index);
         }
         const bool joinerDone = joiner && !joiner->running();
-        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(150);
+        // The time allowed counts from the joiner's start: the host's own
+        // start is slow on a loaded machine.
+        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(joiner ? 300 : 600);
         if (late && joiner) joiner->terminate();
         // A few frames more once the host has let the joiner's connection go.
         if ((joinerDone && gServerHost->getConnectionCount() < 2) || late) ++framesAfter;

@@ -460,6 +460,13 @@ void ClientSystem::handleConnectResponse(const SocketAddress& sender, BitStream&
             gWorld->addObserver(kClientObserverKey, head.level);
     }
     if (head.level >= 0) currentLevel = head.level;
+    // The hero now plays in this world: its file names the world, so that a
+    // later Connect to it sends the hero's place, gates and quests as kept.
+    // Taken only once accepted, so that a resent Connect says what the first did.
+    if (hero) {
+        hero->lastAdventureNumber = joinAdventureNumber;
+        hero->lastWorldNumber = joinWorldNumber;
+    }
     runServerCommands(commands);
     lastServerApplied = lastServerReceived;
     inGame = true;

@@ -26,6 +26,7 @@
 #include "server/creatures/Player.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
+#include "worldgen/World.h"
 
 namespace {
 // Both hosts on a small world; the tests drive the clock.
@@ -351,4 +352,19 @@ TEST_F(ClientHost, ANewWorldForAHeroWithASavedWorldCountsItAbandoned) {
         client.clearGameState();
     }
     data.persistentCharacters = keptRule;
+}
+
+// A hero saved in a world it joined comes back to that world as to its own:
+// it holds the world's numbers, which its file keeps, and a later Connect
+// compares with the world joined then.
+TEST_F(ClientHost, AJoinedWorldIsTheOneTheHeroLastPlayed) {
+    ClientSystem& client = *gClientSystem;
+    gServerHost->start(false, false, 1, 1, 0, 3, "World", "Ann", 1);
+    client.loadGame(false);
+    client.startGame(false, false);
+    for (int i = 0; i < 20 && client.state != ClientState::InGame; ++i) frame(0.05f);
+    ASSERT_EQ(client.state, ClientState::InGame);
+    EXPECT_EQ(client.hero->lastAdventureNumber, gWorld->worldSizeEntry);
+    EXPECT_EQ(client.hero->lastWorldNumber, uint32_t(gWorld->seed));
+    EXPECT_NE(gWorld->seed, 0);
 }

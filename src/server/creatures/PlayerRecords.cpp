@@ -52,6 +52,7 @@
 #include "shared/PlayerNames.h"
 #include "shared/SkillRules.h"
 #include "worldgen/AreaFlagList.h"
+#include "worldgen/Level.h"
 #include "worldgen/World.h"
 
 namespace {
@@ -266,6 +267,10 @@ const char* readJoinRecord(BitStream& stream, JoinStaging& s) {
 
 }  // namespace
 
+// The layout hold of a join record's place while it is judged: only
+// observers' display holds are negative.
+constexpr int32_t kJoinLayoutHolder = 0;
+
 bool isOnLevel(const WorldPosition& p) {
     if (!gWorld || p.level < 0 || p.level >= gWorld->getLevelCount()) return false;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -435,12 +440,23 @@ bool Player::readCharacter(BitStream& stream) {
         }
         if (s.hasPosition) {
             WorldPosition where = s.position;
+            // A level no one is near has no layout and reads as rock all
+            // over (a continued world's): it is laid out before the place is
+            // judged, and the hero's own hold keeps it once the warp is made.
+            Level* level = isOnLevel(where) && gWorld->isBuilt() && !gWorld->isLevelLoaded(where.level)
+                               ? gWorld->getLevel(where.level)
+                               : nullptr;
+            if (level) {
+                level->acquireLayout(kJoinLayoutHolder);
+                level->ensureGenerated();
+            }
             if (!isOpenPosition(where, radius())) {
                 printWarning("The join record of %s places it off the world or on a wall: it starts in town\n",
                              name().c_str());
                 where = gGameData ? gGameData->getStartPosition() : WorldPosition{};
             }
             warpTo(where);
+            if (level) level->releaseLayout(kJoinLayoutHolder);
         }
         update(0.0f);
         holdSkillStats(*this);

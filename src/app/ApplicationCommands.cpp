@@ -4,10 +4,15 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "client/ClientCommands.h"
 #include "client/ClientSystem.h"
+#include "client/GameClient.h"
+#include "client/MasterServerClient.h"
+#include "client/UserProfile.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/PlatformSystem.h"
+#include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "engine/data/Database.h"
 #include "gamedata/EnumNames.h"
@@ -30,13 +35,35 @@ void setVar(const char* name, const std::string& text) {
     if (UserVar* v = gUserVarSystem->getVar(name, "", true)) v->setText(text);
 }
 
-// Until the character menus check the class, the chosen class must name one.
-bool verifyClass() { return gGameData && gGameData->findCharacterClassIndex(var("PlayerClass")) >= 0; }
+// The menus' own validator: on a refusal its message is in LastError.
+bool verifyClass() { return clientcmd::verifyClass(); }
+
+// The world difficulty of a new world: the menus' choice, or the user's own
+// when the rules say so and a user is chosen.
+int32_t newWorldDifficulty() {
+    const int32_t chosen = worldDifficultyLevelFromName(var("WorldDifficultyLevel"));
+    const UserProfile* profile = UserProfile::current();
+    if (!gGameData || !gGameData->useUserDifficulty || !profile) return chosen;
+    // The profile is a file of the user folder: a value that names no level
+    // would be saved with the world and refuse it at the next load.
+    if (profile->difficulty < 0 || profile->difficulty >= WorldDifficultyLevel::Count) {
+        printWarning("User %s has difficulty %d, which names no level: the world starts Normal\n",
+                     profile->userName.c_str(), profile->difficulty);
+        return WorldDifficultyLevel::Normal;
+    }
+    return profile->difficulty;
+}
+
+// A failed character load is shown as a refused action; the menus stay.
+void refuseCharacter() {
+    if (gGameClient) gGameClient->showInvalidAction("", false);
+}
 
 void startCommand(const CommandArgs& args) {
     const std::string& what = args[0];
     const bool loaded = stringToInt(args[1]) != 0;
     const bool networked = stringToInt(args[2]) != 0;
+    const bool listed = networked && varBool("InternetUIPath");
     if (gGraphicsSystem && gGraphicsSystem->initialised) {
         gGraphicsSystem->drawLoadingScreen();
         gGraphicsSystem->setCursor(7);
@@ -46,7 +73,10 @@ void startCommand(const CommandArgs& args) {
     if (!client || !server) return;
     if (what == "client") {
         // A hero file that is there but unreadable keeps the game from starting.
-        if (!client->loadGame(loaded)) return;
+        if (!client->loadGame(loaded)) {
+            refuseCharacter();
+            return;
+        }
         if (!(client->socketSetUp && client->multiplayer)) client->setupSocket(true);
         if (gUISystem) {
             gUISystem->hideAllMenus();
@@ -64,6 +94,7 @@ void startCommand(const CommandArgs& args) {
     }
     if (what != "both") return;
     if (!client->loadGame(loaded)) {
+        refuseCharacter();
         setVar("resumeGameChar", "");
         return;
     }
@@ -77,8 +108,7 @@ void startCommand(const CommandArgs& args) {
     } else {
         const int32_t covenantLevel = int32_t(std::strtol(var("CovenantStartingLevel").c_str(), nullptr, 10));
         const int32_t covenantDifficulty = covenantDifficultyLevelFromName(var("CovenantDifficultyLevel"));
-        // The profile's difficulty replaces this with the user profiles.
-        const int32_t worldDifficulty = worldDifficultyLevelFromName(var("WorldDifficultyLevel"));
+        const int32_t worldDifficulty = newWorldDifficulty();
         const int32_t numCovenants = stringToInt(var("NumCovenants"));
         std::string worldName = var("WorldName");
         if (worldName.empty()) worldName = "World";
@@ -88,7 +118,11 @@ void startCommand(const CommandArgs& args) {
         server->start(networked, false, covenantLevel, covenantDifficulty, worldDifficulty, numCovenants, worldName,
                       var("PlayerName"), monsterLevel);
     }
-    // The master server's listing comes with the internet play.
+    if (gMasterServerClient) {
+        // Only a server of our own is listed: a joined one lists itself.
+        if (listed && !joinedOverNetwork) gMasterServerClient->startServerListing();
+        gMasterServerClient->refreshServerListing();
+    }
     const bool networkedNow = joinedOverNetwork ? true : server->networkMode;
     client->startGame(networkedNow, joinedOverNetwork);
     if (!networkedNow) setVar("resumeGameChar", var("PlayerName"));
@@ -120,9 +154,10 @@ void startServer() {
 }  // namespace
 
 bool isAdventureAvailable(const std::string& name) {
-    // The adventure list of the character menus replaces this: until then an
-    // adventure is any entry of that name.
-    return gDatabase && gDatabase->findEntry(name) != nullptr;
+    if (!gGameClient) return false;
+    for (const DatabaseEntry* adventure : gGameClient->getAvailableAdventures())
+        if (compareNoCase(adventure->name, name) == 0) return true;
+    return false;
 }
 
 void saveGame(bool exportText) {

@@ -436,6 +436,9 @@ public:
     std::string getUserPlayerName() const;
     // An entry without Unlocks (or 0), or one the current profile holds.
     bool isUnlocked(const DatabaseEntry* entry) const;
+    // The adventures the current user may start: the unlocked adventure
+    // entries, in load order.
+    std::vector<const DatabaseEntry*> getAvailableAdventures() const;
     // A random unlocked class entry with PlayerClass for a new character,
     // drawn from the client's stream 0; none without a candidate.
     const DatabaseEntry* pickRandomClass();

@@ -39,6 +39,14 @@ bool GameClient::isUnlocked(const DatabaseEntry* entry) const {
     return profile && profile->hasUnlock(entry->name);
 }
 
+std::vector<const DatabaseEntry*> GameClient::getAvailableAdventures() const {
+    std::vector<const DatabaseEntry*> adventures;
+    if (!gDatabase) return adventures;
+    for (const DatabaseEntry* e = gDatabase->firstEntryOfType(EntryTypeAdventure); e; e = gDatabase->nextEntryOfType(e))
+        if (isUnlocked(e)) adventures.push_back(e);
+    return adventures;
+}
+
 const DatabaseEntry* GameClient::pickRandomClass() {
     std::vector<const DatabaseEntry*> candidates;
     if (gDatabase)

@@ -50,7 +50,7 @@ bool shown(const char* menu) { return gUISystem->isMenuShown(menu); }
 // What the run saw at each step, checked after the program ended.
 struct Seen {
     bool waitingShown = false, cancelled = false, multiplayerAfterCancel = false, stateAfterCancel = false;
-    bool internetShown = false, waitingClosed = false;
+    bool internetShown = false, waitingClosed = false, internetPath = false;
     std::string step;
 };
 }  // namespace
@@ -125,6 +125,8 @@ TEST(MasterMenus, InternetWaitsCancelsBackAndLogsInThroughTheMenus) {
                 if (!shown("MultInternet")) return;
                 seen.internetShown = mc.isLoggedIn();
                 seen.waitingClosed = !shown("WaitingForMasterServer");
+                // A game hosted from here on is listed with the master server.
+                seen.internetPath = gUserVarSystem->boolByName("InternetUIPath");
                 next();
                 [[fallthrough]];
             default:
@@ -144,4 +146,5 @@ TEST(MasterMenus, InternetWaitsCancelsBackAndLogsInThroughTheMenus) {
     EXPECT_TRUE(seen.stateAfterCancel) << "Cancel drops the pending login";
     EXPECT_TRUE(seen.internetShown) << log;
     EXPECT_TRUE(seen.waitingClosed);
+    EXPECT_TRUE(seen.internetPath) << "the internet menus' road is remembered";
 }

@@ -96,18 +96,23 @@ TEST(StartChecksDriver, TheUsersDifficultyChoosesTheNewWorldsWhenTheRulesSaySo) 
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.userDifficulty) + " " + row.menuChoice);
+        // The front end's lines, one a frame, as its menus run them.
+        std::vector<std::string> lines;
+        if (row.userDifficulty >= 0) lines = {"setUserVar NewUserName Tester", "newUser"};
+        for (const std::string& line : setVars({{"PlayerName", "Ann"}, {"WorldDifficultyLevel", row.menuChoice}}))
+            lines.push_back(line);
+        lines.push_back("start both 0 0");
         DriverOptions options;
         options.baseFolder = kContent;
-        if (row.userDifficulty >= 0) options.script = {"setUserVar NewUserName Tester", "newUser"};
-        for (const std::string& line : setVars({{"PlayerName", "Ann"}, {"WorldDifficultyLevel", row.menuChoice}}))
-            options.script.push_back(line);
-        options.script.push_back("start both 0 0");
-        options.frames = int(options.script.size()) + 3;
+        options.frames = int(lines.size()) + 3;
         bool began = false;
         int32_t difficulty = -1;
         options.afterFrame = [&](int frame) {
-            if (frame == 2 && row.userDifficulty >= 0 && UserProfile::current())
-                UserProfile::current()->difficulty = row.userDifficulty;
+            if (frame < int(lines.size())) {
+                if (lines[size_t(frame)] == "start both 0 0" && UserProfile::current())
+                    UserProfile::current()->difficulty = row.userDifficulty;
+                gCommandSystem->executeLine(lines[size_t(frame)], true);
+            }
             if (frame != options.frames - 1) return;
             began = started();
             difficulty = gWorld->difficulty;

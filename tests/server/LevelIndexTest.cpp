@@ -163,6 +163,16 @@ TEST(LevelIndexWorldTest, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     WorldPosition nearRock = rock;
     nearRock.y += 0.5f;
     Gate* own = gateAt(nearRock);
+    // Any other object that holds its place moves out of rock as well.
+    WorldPosition inRock = rock;
+    inRock.y -= 0.5f;
+    auto* heldInRock = new Entity();
+    heldInRock->setEntry(gDatabase->findEntry("ObjectPlayerStash"));
+    heldInRock->setRadius(16.0f);
+    heldInRock->setSolid(true);
+    heldInRock->setPosition(inRock);
+    heldInRock->setOrigin(inRock);
+    gGame->addEntity(heldInRock, 0, false);
     // A body in the way on open ground.
     auto* body = new Entity();
     body->setRadius(16.0f);
@@ -176,7 +186,7 @@ TEST(LevelIndexWorldTest, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     EXPECT_EQ(crowded->position().x, open.x);
     EXPECT_EQ(crowded->position().y, open.y);
     EXPECT_TRUE(stuck->position().x != middle.x || stuck->position().y != middle.y);
-    for (Entity* moved : {stuck, static_cast<Entity*>(paired), static_cast<Entity*>(own)}) {
+    for (Entity* moved : {stuck, static_cast<Entity*>(paired), static_cast<Entity*>(own), heldInRock}) {
         EXPECT_EQ(moved->position().level, 1);
         EXPECT_FALSE(gWorld->isPositionBlocked(moved->position()));
         EXPECT_TRUE(gGame->isSpotFree(moved->position(), moved, CollisionMask::Teleport, false));

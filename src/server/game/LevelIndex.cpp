@@ -16,7 +16,6 @@
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/creatures/Player.h"
-#include "server/objects/Gate.h"
 #include "worldgen/World.h"
 
 void LevelIndex::clear() {
@@ -155,9 +154,13 @@ void LevelIndex::relocateBlockedEntities(int32_t level) {
     for (int32_t number : numbers) {
         Entity* entity = game_.getEntity(number);
         if (!entity || dynamic_cast<Player*>(entity)) continue;
-        // A level's gates were placed before it was laid out, at drawn spots
-        // that may be rock; a gate in rock is the one held object that moves.
-        const bool inRock = dynamic_cast<Gate*>(entity) && gWorld->isPositionBlocked(entity->position());
+        // Objects placed before their level was laid out stand at drawn
+        // spots that may be rock: one in rock moves though it holds its place.
+        // Its exact position may read as open while the grid spot it stands
+        // on, or the one it reserved, is rock.
+        const bool inRock = gWorld->isPositionBlocked(entity->position()) ||
+                            gWorld->isPositionBlocked(snappedIntoArea(entity->position())) ||
+                            (entity->origin().level == level && gWorld->isPositionBlocked(entity->origin()));
         const bool held = entity->getInt("HoldPosition") != 0 && !inRock;
         if (held || entity->position().level != level) continue;
         if (game_.isSpotFree(entity->position(), entity, kRelocationMask, false) || !gWorld->isLevelLoaded(level))

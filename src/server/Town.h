@@ -29,6 +29,9 @@ public:
     void createStashes();
     // A linked pair of gates of the kind at a and b; no half pair stays.
     void spawnGate(const WorldPosition& a, const WorldPosition& b, int32_t kind);
+    // The level is laid out: the gates made at its links' drawn spots move
+    // to where the links now stand.
+    void followLevelLinks(int32_t level);
     Entity* getMainGate() const { return mainGate_; }
     // A restored world names its main gate.
     void setMainGate(Entity* gate) { mainGate_ = gate; }

@@ -212,6 +212,7 @@ void Level::generate() {
     } else {
         daySunColor = nightSunColor = Color{1.0f, 1.0f, 1.0f};
     }
+    placeLinks();
 }
 
 void Level::clearBlockSlots() {

@@ -98,7 +98,11 @@ struct TileBlend {
 
 // A passage to another level.
 struct LevelConnection {
+    // Where the passage stands once its level is laid out; until then the
+    // spot drawn for it when the world was built.
     WorldPosition position;
+    // The spot drawn when the world was built, before the level had ground.
+    WorldPosition drawnPosition;
     int32_t targetLevel = -1;
     int32_t targetConnection = -1;
     bool leadsDown = false;
@@ -229,6 +233,11 @@ public:
     WorldPosition getDownPosition() const;
     WorldPosition getUpPosition() const;
     void chooseSpawnGatePosition();
+    // The links were drawn before the level had ground: once it is laid out
+    // each moves to the open cell nearest its drawn spot (none when it
+    // already stands on open ground).
+    void placeLinks();
+    WorldPosition nearestOpenCell(const WorldPosition& from);
 
     // ---- Links ----
     int32_t getConnectionCount() const { return int32_t(connections.size()); }
@@ -309,6 +318,7 @@ public:
     std::vector<ExtraMonsterType> extraMonsterTypes;
     bool hasSpawnGate = false;
     WorldPosition spawnGatePosition;
+    WorldPosition spawnGateDrawnPosition;
     std::vector<LevelConnection> connections;
     bool isSubLevel = false;
     Level* parent = nullptr;

@@ -2,6 +2,7 @@
 // slots, random positions, links and its name.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/Print.h"
 #include "engine/core/RandomSystem.h"
@@ -10,9 +11,11 @@
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
 #include "engine/resources/Shader.h"
+#include "gamedata/GameData.h"
 #include "worldgen/AreaDefinition.h"
 #include "worldgen/AreaResource.h"
 #include "worldgen/Level.h"
+#include "worldgen/World.h"
 
 namespace {
 template <typename T>
@@ -353,8 +356,43 @@ WorldPosition Level::getUpPosition() const {
 }
 
 void Level::chooseSpawnGatePosition() {
-    spawnGatePosition = getRandomOpenPosition();
+    spawnGatePosition = spawnGateDrawnPosition = getRandomOpenPosition();
     hasSpawnGate = true;
+}
+
+WorldPosition Level::nearestOpenCell(const WorldPosition& from) {
+    const GameData* data = gGameData;
+    if (!data || data->gridWidth <= 0.0f || data->gridHeight <= 0.0f || !world) return from;
+    WorldPosition centre = from;
+    centre.valid = true;
+    snapToGrid(centre.x, centre.y);
+    const int32_t rings = data->levelGridWidth;
+    // Ring by ring outwards, each ring in one fixed order, so that server
+    // and client lay the same link on the same cell.
+    for (int32_t ring = 0; ring <= rings; ++ring) {
+        for (int32_t dy = -ring; dy <= ring; ++dy) {
+            for (int32_t dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                WorldPosition spot = centre;
+                spot.x += float(dx) * data->gridWidth;
+                spot.y += float(dy) * data->gridHeight;
+                spot.normalize();
+                if (spot.level == index && !world->isPositionBlocked(spot)) return spot;
+            }
+        }
+    }
+    return from;
+}
+
+void Level::placeLinks() {
+    if (!layout || !layout->generated || layout->fixedArea) return;
+    for (LevelConnection& connection : connections) {
+        if (connection.drawnPosition.level < 0) connection.drawnPosition = connection.position;
+        connection.position = nearestOpenCell(connection.drawnPosition);
+    }
+    if (!hasSpawnGate) return;
+    if (spawnGateDrawnPosition.level < 0) spawnGateDrawnPosition = spawnGatePosition;
+    spawnGatePosition = nearestOpenCell(spawnGateDrawnPosition);
 }
 
 // ---------------------------------------------------------------------------

@@ -230,13 +230,13 @@ Level* World::placeInGrid(int32_t column, int32_t row, std::unique_ptr<Level> le
 Level* World::linkStackedLevel(std::unique_ptr<Level> made, Level* upper, WorldSection* section) {
     Level* level = appendLevel(std::move(made));
     LevelConnection down;
-    down.position = upper->getDownPosition();
+    down.position = down.drawnPosition = upper->getDownPosition();
     down.targetLevel = level->index;
     down.targetConnection = int32_t(level->connections.size());
     down.leadsDown = true;
     upper->connections.push_back(down);
     LevelConnection up;
-    up.position = level->getUpPosition();
+    up.position = up.drawnPosition = level->getUpPosition();
     up.targetLevel = upper->index;
     up.targetConnection = int32_t(upper->connections.size()) - 1;
     up.leadsDown = false;

@@ -220,8 +220,7 @@ void World::placeSpawnGates() {
     for (const std::unique_ptr<WorldSection>& section : sections) section->placeSpawnGates();
     for (const std::unique_ptr<Level>& level : levels) {
         if (!level->isSubLevel || !level->area || !level->area->spawnGate) continue;
-        level->spawnGatePosition = level->getRandomOpenPosition();
-        level->hasSpawnGate = true;
+        level->chooseSpawnGatePosition();
     }
 }
 

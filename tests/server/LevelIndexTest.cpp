@@ -197,4 +197,80 @@ TEST(LevelIndexWorldTest, RelocationMovesTheStuckButNotWhatHoldsItsPlace) {
     gGame->clear();
 }
 
+// A level's gate made while the level had no ground stands where its link
+// was drawn; once the level is laid out the link stands on open ground and
+// the gate goes with it, origin and all. A gate made elsewhere stays.
+TEST(LevelIndexWorldTest, ALaidOutLevelsGatesFollowItsLinks) {
+    SystemsSetup setup = worldSetup();
+    setup.rows = {"names", "resources", "shaders", "listeners", "events", "gameData", "world", "game"};
+    setup.steps = {"resources", "world", "listeners"};
+    SystemsEnvironment env(setup);
+    gWorld->seed = 7;
+    gWorld->worldSizeEntry = kNoDatabaseIndex;
+    ASSERT_TRUE(gWorld->build("World", 0, 0, "Standard", 1));
+    Level* level = gWorld->getLevel(1);
+    ASSERT_NE(level, nullptr);
+    // Where rock lies once the level has ground; then the ground goes again.
+    level->acquireLayout(-1);
+    level->ensureGenerated();
+    ASSERT_TRUE(gWorld->isLevelLoaded(1));
+    WorldPosition rock{-1, 0.0f, 0.0f, true};
+    const float step = gGameData->gridWidth;
+    for (float y = step * 0.5f; y < gGameData->levelHeight && rock.level < 0; y += step)
+        for (float x = step * 0.5f; x < gGameData->levelWidth && rock.level < 0; x += step) {
+            const WorldPosition here{1, x + gGameData->gridOffsetX, y + gGameData->gridOffsetY, true};
+            if (!gWorld->isPositionBlocked(here)) continue;
+            for (const Vec2 d : {Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}}) {
+                WorldPosition beside = here;
+                beside.x += 2.0f * step * d.x;
+                beside.y += 2.0f * step * d.y;
+                if (beside.x > 0.0f && beside.y > 0.0f && !gWorld->isPositionBlocked(beside)) rock = here;
+            }
+        }
+    ASSERT_EQ(rock.level, 1) << "level 1 has rock beside open ground";
+    WorldPosition open{-1, 0.0f, 0.0f, true};
+    for (float y = step * 0.5f; y < gGameData->levelHeight && open.level < 0; y += step)
+        for (float x = step * 0.5f; x < gGameData->levelWidth; x += step) {
+            const WorldPosition here{1, x + gGameData->gridOffsetX, y + gGameData->gridOffsetY, true};
+            if (!gWorld->isPositionBlocked(here) && !here.withinDistance(rock, 10.0f * step)) {
+                open = here;
+                break;
+            }
+        }
+    ASSERT_EQ(open.level, 1);
+    level->releaseLayout(-1);
+    ASSERT_FALSE(gWorld->isLevelLoaded(1));
+    // The level's spawn gate was drawn in that rock, and its gate made there.
+    level->hasSpawnGate = true;
+    level->spawnGatePosition = level->spawnGateDrawnPosition = rock;
+    gGame->levels().createLevelRecords();
+    gGame->setStarted(0);
+    auto gateAt = [](const WorldPosition& at) {
+        auto* gate = new Gate();
+        gate->setEntry(gDatabase->findEntry("ObjectGate"));
+        gate->setRadius(8.0f);
+        gate->setSolid(true);
+        gate->setPosition(at);
+        gate->setOrigin(at);
+        gGame->addEntity(gate, 0, false);
+        return gate;
+    };
+    Gate* linked = gateAt(rock);
+    Gate* other = gateAt(open);
+    level->acquireLayout(-1);
+    level->ensureGenerated();
+    const WorldPosition placed = level->spawnGatePosition;
+    EXPECT_FALSE(gWorld->isPositionBlocked(placed));
+    EXPECT_TRUE(placed.x != rock.x || placed.y != rock.y);
+    EXPECT_EQ(linked->position().level, 1);
+    EXPECT_EQ(linked->position().x, placed.x);
+    EXPECT_EQ(linked->position().y, placed.y);
+    EXPECT_EQ(linked->origin().x, placed.x);
+    EXPECT_EQ(linked->origin().y, placed.y);
+    EXPECT_EQ(other->position().x, open.x);
+    EXPECT_EQ(other->position().y, open.y);
+    level->releaseLayout(-1);
+    gGame->clear();
+}
+
 }  // namespace

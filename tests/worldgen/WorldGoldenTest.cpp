@@ -4,6 +4,9 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Vector.h"
 #include "engine/data/Database.h"
@@ -163,9 +166,12 @@ TEST(WorldGolden, SampleWorldsAndTheClientRoad) {
 }
 
 // The shape holds at any seed, and every level of those worlds generates
-// without a closed block or a layout given up.
+// without a closed block or a layout given up. Once laid out, every stair
+// and spawn gate of a level stands on its open ground: on the spot drawn for
+// it when that is open, else on the nearest open cell.
 TEST(WorldGolden, ShapeHoldsAcrossSeeds) {
     WorldgenEnvironment env(contentBase());
+    int32_t linksMoved = 0;
     for (const char* size : {"Small", "Standard", "Large"}) {
         for (int32_t seed = 1; seed <= 25; ++seed) {
             SCOPED_TRACE(std::string(size) + " " + std::to_string(seed));
@@ -175,11 +181,28 @@ TEST(WorldGolden, ShapeHoldsAcrossSeeds) {
             EXPECT_TRUE(gWorld->applySecretSeed(seed * 7));
             checkWorldShape(*gWorld);
             for (int32_t i = 0; i < gWorld->levelCount; ++i) {
-                generateLevel(*gWorld->getLevel(i));
-                gWorld->getLevel(i)->releaseLayout(-1);
+                Level& level = *gWorld->getLevel(i);
+                generateLevel(level);
+                std::vector<std::pair<WorldPosition, WorldPosition>> links;
+                for (const LevelConnection& connection : level.connections)
+                    links.emplace_back(connection.drawnPosition, connection.position);
+                if (level.hasSpawnGate) links.emplace_back(level.spawnGateDrawnPosition, level.spawnGatePosition);
+                for (const auto& [drawn, placed] : links) {
+                    SCOPED_TRACE("level " + std::to_string(i));
+                    EXPECT_EQ(placed.level, i);
+                    EXPECT_FALSE(gWorld->isPositionBlocked(placed)) << placed.x << ", " << placed.y;
+                    if (!gWorld->isPositionBlocked(drawn)) {
+                        EXPECT_EQ(placed.x, drawn.x);
+                        EXPECT_EQ(placed.y, drawn.y);
+                    } else {
+                        ++linksMoved;
+                    }
+                }
+                level.releaseLayout(-1);
             }
         }
     }
+    EXPECT_GT(linksMoved, 0) << "some link of these worlds is drawn in rock";
     const std::string log = env.log();
     for (const char* trouble : {"rror", "Added closed block", "layouts", "no open ground"})
         EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;

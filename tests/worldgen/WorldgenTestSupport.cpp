@@ -151,6 +151,16 @@ std::string worldDump(World& world) {
         if (level.hasSpawnGate)
             appendFormat(out, "  spawn gate at %s\n", positionText(level.spawnGatePosition).c_str());
         generateLevel(level);
+        // Where the links stand once the level is laid out, when that is not
+        // where they were drawn.
+        for (const LevelConnection& connection : level.connections)
+            if (connection.position.x != connection.drawnPosition.x ||
+                connection.position.y != connection.drawnPosition.y)
+                appendFormat(out, "  laid out: stairs to level %d at %s\n", connection.targetLevel,
+                             positionText(connection.position).c_str());
+        if (level.hasSpawnGate && (level.spawnGatePosition.x != level.spawnGateDrawnPosition.x ||
+                                   level.spawnGatePosition.y != level.spawnGateDrawnPosition.y))
+            appendFormat(out, "  laid out: spawn gate at %s\n", positionText(level.spawnGatePosition).c_str());
         out += "  slots:\n";
         std::string map = slotMap(level);
         for (size_t start = 0; start < map.size();) {

@@ -90,6 +90,7 @@ void LevelIndex::collectLevelEntities(int32_t level, std::vector<int32_t>& out) 
 void LevelIndex::onLevelActivated(int32_t level) {
     if (!game_.isStarted()) return;
     activeLevels_.push_back(level);
+    game_.town().followLevelLinks(level);
     relocateBlockedEntities(level);
     game_.quests().onLevelActivated(level);
     game_.spawner().spawnBonusChest(level);

@@ -133,6 +133,27 @@ void Town::spawnGate(const WorldPosition& a, const WorldPosition& b, int32_t kin
     }
 }
 
+void Town::followLevelLinks(int32_t levelIndex) {
+    Level* level = gWorld ? gWorld->getLevel(levelIndex) : nullptr;
+    if (!level || !gWorld->isLevelLoaded(levelIndex)) return;
+    auto follow = [&](const WorldPosition& drawn, const WorldPosition& placed) {
+        if (drawn.level != levelIndex || (drawn.x == placed.x && drawn.y == placed.y)) return;
+        std::vector<int32_t> near;
+        game_.levels().queryLevelEntities(drawn, 1.0f, false, near);
+        for (int32_t number : near) {
+            auto* gate = dynamic_cast<Gate*>(game_.getEntity(number));
+            if (!gate || gate->position().level != levelIndex) continue;
+            // Only a gate still standing where the link was drawn: one that
+            // was made or moved on laid-out ground keeps its place.
+            if (std::fabs(gate->position().x - drawn.x) > 0.5f || std::fabs(gate->position().y - drawn.y) > 0.5f)
+                continue;
+            gate->warpTo(placed);
+        }
+    };
+    for (const LevelConnection& connection : level->connections) follow(connection.drawnPosition, connection.position);
+    if (level->hasSpawnGate) follow(level->spawnGateDrawnPosition, level->spawnGatePosition);
+}
+
 // ---- Town people ----
 void Town::populateTown() {
     townNpcs_.resize(game_.rules().npcSlotTypes.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/RandomSystem.h"
+#include "engine/core/Vector.h"
 #include "engine/data/Database.h"
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
@@ -290,6 +291,49 @@ TEST(ActorTestSlots, AFreshActorIsAGenericMonsterWithItsTimersSlotsAndSeed) {
     EXPECT_FALSE(actor->isVendor());
     // Two actors made one after the other draw different seeds.
     EXPECT_NE(Actor().seed(), actor->seed());
+}
+
+// However its creator placed it, an actor that enters the game stands on a
+// grid spot of its own and knows its home; a home given before it entered
+// stays.
+TEST(ActorTestSlots, AnActorPlacedWithoutAnOriginGetsOneAndAHome) {
+    MonsterWorld world;
+    const WorldPosition at{0, HallTiles::at(7, 8).x + 3.0f, HallTiles::at(7, 8).y + 5.0f, true};
+    const WorldPosition elsewhere = HallTiles::at(1, 1);
+    WorldPosition snapped = at;
+    snapToGrid(snapped.x, snapped.y);
+    enum class Placed { StoredOnly, StoredWithOrigin, Set, StoredWithHome };
+    struct Row {
+        const char* name;
+        Placed placed;
+        WorldPosition home;
+    };
+    const Row rows[] = {
+        {"only a stored place, as a storm's creature", Placed::StoredOnly, at},
+        {"a stored place and an origin, as a spawner's brood", Placed::StoredWithOrigin, at},
+        {"a place set the usual way", Placed::Set, at},
+        {"a stored place with a home given first, as a recruit", Placed::StoredWithHome, elsewhere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* actor = new Actor();
+        actor->setupFromMonsterEntry(MonsterWorld::type("MonsterFixtureGrunt"), 1, false);
+        if (row.placed == Placed::Set)
+            actor->setPosition(at);
+        else
+            actor->storePosition(at);
+        if (row.placed == Placed::StoredWithOrigin || row.placed == Placed::Set) actor->setOrigin(at);
+        if (row.placed == Placed::StoredWithHome) actor->setHomePosition(elsewhere);
+        ASSERT_GE(gGame->addEntity(actor, 0, false), 0);
+        EXPECT_EQ(actor->origin().level, 0);
+        EXPECT_EQ(actor->origin().x, snapped.x);
+        EXPECT_EQ(actor->origin().y, snapped.y);
+        ASSERT_TRUE(actor->hasHomePosition());
+        EXPECT_EQ(actor->homePosition().level, row.home.level);
+        EXPECT_EQ(actor->homePosition().x, row.home.x);
+        EXPECT_EQ(actor->homePosition().y, row.home.y);
+        gGame->deleteEntity(actor, true);
+    }
 }
 
 TEST(ActorTestSlots, ExtraPlayersShareABlowAndTheDivisorNeverFallsBelowOne) {

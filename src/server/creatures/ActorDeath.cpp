@@ -331,7 +331,14 @@ void Actor::notifyCovenant(Entity* entity) {
 
 void Actor::onAddedToGame(bool loading) {
     Sentient::onAddedToGame(loading);
-    if (loading || !archetype_ || !archetype_->attachmentsAllowed) return;
+    if (loading) return;
+    // Some creators only store a place: the actor still needs the grid spot
+    // it stands on and a home to walk back to.
+    if (position().level >= 0) {
+        if (origin().level < 0) setOrigin(position());
+        if (!hasHomePosition_) setHomePosition(position());
+    }
+    if (!archetype_ || !archetype_->attachmentsAllowed) return;
     // The same seed makes the same random attachments, after a reload too.
     if (gRandomSystem) gRandomSystem->seed(RandomAttachments, seed_);
     if (monsterType_) Entity::attachModelsToList(monsterType_->attachments, this);

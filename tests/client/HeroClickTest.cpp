@@ -155,10 +155,13 @@ TEST_F(HeroClickTest, AHeldPressRepeatsOnceAFrameThroughTheClientHostUntilLetGo)
     hero_->handleMouseButton(0, true, 400, 260);
     ASSERT_TRUE(gClientSystem->heldButtonCallback) << "a left repeat holds it too";
     // The client's frame alone (no server to acknowledge): one repeat each.
+    // The hero may walk up meanwhile: each repeat aims at the ground under
+    // the pointer as the frame begins.
     for (int i = 0; i < 3; ++i) {
         const size_t m = mark();
+        const std::string expected = useLine(0, 0, n, 400, 260);
         gClientSystem->update(kFrame);
-        EXPECT_EQ(linesSince(m), std::vector<std::string>{useLine(0, 0, n, 400, 260)}) << "frame " << i;
+        EXPECT_EQ(linesSince(m), std::vector<std::string>{expected}) << "frame " << i;
     }
     hero_->handleMouseButton(0, false, 400, 260);
     EXPECT_FALSE(gClientSystem->heldButtonCallback);

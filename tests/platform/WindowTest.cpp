@@ -277,6 +277,9 @@ TEST(Window, OpensWithTheAskedFormatAndEntryPoints) {
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_EQ(g.getWindowWidth(), 800);
+    // A start that asks for no mode leaves the probe to the first listing.
+    EXPECT_FALSE(g.multisampleProbed);
+    g.findMultisampleFormats();
     EXPECT_TRUE(g.multisampleProbed);
     for (const MultisampleFormat& format : g.multisampleFormats) {
         EXPECT_GE(format.samples, 2);

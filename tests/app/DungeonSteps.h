@@ -320,9 +320,15 @@ inline ItemGround* dropNear(const Drops& d) {
 inline Step aDropLies(const char* name, Drops& d, Fight& f, Session& session) {
     return {name, [&d, &f, &session, more = killByClicks(name, f, 1 << 20, session)](int call) mutable {
                 const auto* actor = f.monster >= 0 ? dynamic_cast<Actor*>(gGame->getEntity(f.monster)) : nullptr;
-                if (dropNear(d) && (!actor || actor->isDead() || !actor->isAiActive())) {
+                if (ItemGround* drop = dropNear(d); drop && (!actor || actor->isDead() || !actor->isAiActive())) {
                     letGo(f.pressing);
                     f.monster = -1;
+                    // The first piece to pick up, chosen now: walking over
+                    // gold picks it up before any click.
+                    d.piece = drop->entityNumber();
+                    d.pieceEntry = drop->item()->getEntry();
+                    d.clicks = 0;
+                    d.walk = ClickWalk{};
                     return true;
                 }
                 if (f.kills >= 12) {

@@ -31,6 +31,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "shared/InventoryBase.h"
+#include "ui/widgets/UIWidgetHost.h"
 
 namespace {
 using namespace road;
@@ -103,7 +104,9 @@ std::string stateText(const Fight& fight) {
     if (UIWidget* bag = gUISystem ? gUISystem->findWidget("Inventory::Bag0") : nullptr; bag && bag->isVisible(true)) {
         const Vec2 p = bag->getScreenPosition(false), s = bag->getScreenSize();
         const UIWidget* top = topWidgetAt(p.x + s.x / 2.0f, p.y + s.y / 2.0f);
-        text += "; over the first bag's place " + (top ? top->name : std::string("nothing"));
+        text += "; over the first bag's place " +
+                (top ? (top->menu ? top->menu->menuName() : std::string("no menu")) + "::" + top->internalName
+                     : std::string("nothing"));
     }
     text += "; every menu shown:";
     for (const UIMenu* menu : gUISystem ? gUISystem->menus : std::vector<UIMenu*>{})

@@ -121,11 +121,15 @@ inline bool entityPoint(int32_t number, float& x, float& y) {
     return x >= 0.0f && x < 640.0f && y >= 0.0f && y < 480.0f;
 }
 
+// The widget a pointer at the point finds (defined below).
+inline UIWidget* topWidgetAt(float x, float y);
+
 // A click on the middle of an entity as the window draws it; false while
-// its mirror is not on the screen.
+// its mirror is not on the screen or a widget covers its middle (the click
+// would go to the widget).
 inline bool clickEntity(int32_t number) {
     float x = 0.0f, y = 0.0f;
-    if (!entityPoint(number, x, y)) return false;
+    if (!entityPoint(number, x, y) || topWidgetAt(x, y)) return false;
     clickAt(x, y);
     return true;
 }
@@ -149,6 +153,9 @@ inline bool clickWhereShown(int32_t number) {
         const float x = r.left + (r.right - r.left) * (0.1f + 0.2f * float(k % 5));
         const float y = r.top + (r.bottom - r.top) * (0.1f + 0.2f * float(k / 5));
         if (x < 0.0f || y < 0.0f || x >= 640.0f || y >= 480.0f) continue;
+        // A widget there takes the click: a help topic's button over the
+        // entity opens the topic's window, which then covers the panels.
+        if (topWidgetAt(x, y)) continue;
         if (gClientSystem->pickEntity(int32_t(x), int32_t(y), gClientSystem->hero.get(), false) == mirror) {
             clickAt(x, y);
             return true;

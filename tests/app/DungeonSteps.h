@@ -118,7 +118,7 @@ inline void drinkByClicks(int call) {
 // A fight by input alone: the nearest monster the hero may fight is walked
 // to and pressed on until it falls, then the next, until enough have
 // fallen. A hurt hero whose next monster still sleeps rests first, as a
-// player waits for health to come back; one that drinks, near its end,
+// player waits for health to come back; one that drinks, below half its health,
 // drinks a potion of its first bag while it has one. A fallen hero ends the
 // session.
 struct Fight {
@@ -192,7 +192,9 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                 auto* actor = dynamic_cast<Actor*>(gGame->getEntity(f.monster));
                 if (!actor) return false;
                 if (call % 60 == 0) f.state = fightState(f);
-                if (f.drinks && hero->health() * 3 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
+                // At half health: drinking by clicks takes a few rounds of
+                // them, and a hero drinking at a third may fall meanwhile.
+                if (f.drinks && hero->health() * 2 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
                     letGo(f.pressing);
                     drinkByClicks(call);
                     return false;

@@ -220,7 +220,11 @@ inline Step packAndFirstBagOpened(const char* name) {
     return {name, [](int call) {
                 if (shown("Inventory") && shown("bag0")) return true;
                 if (call % 60 != 0) return false;
-                if (!shown("Inventory"))
+                // A help topic opened by a stray click covers the bag's
+                // place: put off, as a player would.
+                if (shown("helpTopic"))
+                    clickUncovered("helpTopic::Later");
+                else if (!shown("Inventory"))
                     clickUncovered("Hud::InventoryButton");
                 else
                     clickUncovered("Inventory::Bag0", 3);

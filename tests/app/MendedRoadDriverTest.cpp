@@ -368,7 +368,9 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
     EXPECT_TRUE(doorShut && chestShut) << "the door and the coffer stood shut before the fight";
     EXPECT_TRUE(fell) << "the orc fell; presses " << fights << "; last: " << last;
     ASSERT_EQ(fightToDoorAndChest.size(), 2u);
-    for (float cells : fightToDoorAndChest) EXPECT_LT(cells, 4.0f) << "the fight stood beside the door and the coffer";
+    // The orc stands up to three rings from the hero, who stands a cell or
+    // two from each, and may step about while it fights.
+    for (float cells : fightToDoorAndChest) EXPECT_LT(cells, 6.0f) << "the fight stood beside the door and the coffer";
     EXPECT_TRUE(doorShutAfter && chestShutAfter) << "the door and the coffer stand shut after it";
 
     // The joiner left and came back within 10 s, and plays afresh.

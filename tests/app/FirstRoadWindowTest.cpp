@@ -141,276 +141,263 @@ TEST(FirstRoadWindow, NewHeroWalksFightsAndIsSavedByTheClose) {
              return false;
          }},
         {"the main menu's screenshot", [&](int call) { return shot.take(call); }},
-        {"New: no user yet, so the users", [&](int) { return clickWidget("Main::New"); }},
-        {"New User", [&](int) { return shown("Users") && clickWidget("Users::NewUser"); }},
-        {"the user's name",
-         [&](int) {
-             if (!shown("NewUser") || !clickWidget("NewUser::Name")) return false;
-             typeText("Tester");
-             return true;
-         }},
-        {"the user accepted", [&](int) { return clickWidget("NewUser::Accept"); }},
-        {"New hero", [&](int) { return shown("Characters") && clickWidget("Characters::New"); }},
-        {"appearance and name",
-         [&](int) {
-             if (!shown("NewCharacter") || !clickWidget("NewCharacter::Female")) return false;
-             clickWidget("NewCharacter::RandomName");
-             clickWidget("NewCharacter::Covenant");
-             typeText("Thorns");
-             return true;
-         }},
-        {"the hero accepted", [&](int) { return clickWidget("NewCharacter::Accept"); }},
-        {"the world started", [&](int) { return shown("NewWorld") && clickWidget("NewWorld::Start"); }},
-        {"the hero in town",
-         [&](int) {
-             if (!heroPlaced()) return false;
-             seen.heroName = gClientSystem->hero->name();
-             townStart = serverHero()->position();
-             herofight::countServerLines("usedSkill", seen.usedSkill);
-             herofight::countServerLines("dmg", seen.damageLines);
-             return true;
-         }},
-        loaderSettles(),
-        {"the town's screenshot",
-         [&](int call) {
-             if (call == 0) {
-                 seen.hudShown = shown("Hud");
-                 seen.miniMapShown = gMiniMap && gMiniMap->valid() && gMiniMap->isOn();
-                 if (auto* bar = dynamic_cast<UIStatBar*>(gUISystem->findWidget("Hud::HealthBar")))
-                     seen.healthBarMax = bar->maxValue();
-                 const Player* hero = serverHero();
-                 seen.heroMaxHealth = hero ? hero->maxHealth() : -1;
-             }
-             if (!shot.take(call)) return false;
-             seen.town = lookAt(shot.path());
-             if (const char* out = std::getenv("THORNVALE_SCREENSHOT_OUT"))
-                 std::filesystem::copy_file(shot.path(), out, std::filesystem::copy_options::overwrite_existing);
-             return true;
-         }},
-        {"a click on the ground walks the hero",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             // A point of bare ground beside the hero: a click on a chest,
-             // a door or a townsman drawn over the point acts on that thing
-             // instead. A townsman may still stroll onto the point before
-             // the click lands: after a while the hero is sent to another.
-             if (call % 150 == 0) {
-                 static const int32_t aside[8][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40},
-                                                     {60, -90}, {-60, -90}, {120, 0}, {-120, 0}};
-                 const EntityClient* self = gClientSystem->getPlayerEntity();
-                 const ScreenRect r = gClientSystem->getEntityScreenRect(*self);
-                 int32_t x = 0, y = 0;
-                 for (int32_t i = 0; i < 8; ++i) {
-                     const int32_t* offset = aside[(call / 150 + i) % 8];
-                     x = int32_t((r.left + r.right) / 2.0f) + offset[0];
-                     y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
-                     if (!gClientSystem->pickEntity(x, y, self, false)) break;
-                 }
-                 target = gClientSystem->screenToWorld(float(x), float(y), false);
-                 const Vec2 d = hero->position().offsetTo(target);
-                 seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
-                 clickAt(float(x), float(y));
-                 return false;
-             }
-             const Vec2 d = hero->position().offsetTo(target);
-             seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
-             return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
-         }},
-        shotStep("the walk's screenshot", shot, seen.walked),
-        heroInTown(way),
-        armedFromTheBag(),
-        toTheTownGate(way),
-        beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
-        shotStep("the road's screenshot", shot, seen.beyond),
-        {"the nearest monster",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             Actor* first = nearestMonsterToFight(*hero);
-             if (!first) return false;
-             monster = first->entityNumber();
-             fight.monster = monster;
-             fight.fought.push_back(monster);
-             seen.monsterHealthBefore = first->health();
-             seen.levelBefore = hero->stats().get(CharacterStat::Level);
-             seen.xpBefore = hero->stats().get(CharacterStat::Xp);
-             return true;
-         }},
-        killByClicks("clicks on the monster strike it until it dies", fight, 1, first),
-        {"the monster fell",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             const Entity* body = gGame->getEntity(monster);
-             seen.monsterDied = !body || body->isDead();
-             seen.monsterHealthLeast = body ? body->health() : 0;
-             seen.levelAfter = hero->stats().get(CharacterStat::Level);
-             seen.xpAfter = hero->stats().get(CharacterStat::Xp);
-             return true;
-         }},
-        shotStep("the fight's screenshot", shot, seen.fought),
-
-        // ---- Back in town: a vendor's trade, a repair, the stash ----
-        {"back in town",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) hero->warpTo(townStart);
-             return heroPlaced() && hero->position().level == townStart.level;
-         }},
-        {"beside a vendor who repairs, a dagger to sell and the sword worn",
-         [&](int) {
-             Player* hero = serverHero();
-             Vendor* smith = hero ? repairingVendor(*hero) : nullptr;
-             if (!smith) return false;
-             vendor = smith->entityNumber();
-             daggerEntry = gDatabase->findEntry("Dagger1-Crude");
-             auto* dagger = new Item();
-             dagger->setEntry(daggerEntry);
-             dagger->finishSetup();
-             if (hero->inventory()->addItem(dagger, InventoryGroupIndex::Bag1, 0, 0) != 0) {
-                 delete dagger;
-                 return false;
-             }
-             const InventoryLocation at = hero->inventory()->findItem(dagger);
-             daggerSlot = "bag0::Slot" + std::to_string(at.slot);
-             hero->stats().set(CharacterStat::Money, 5000);
-             auto* sword = hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-             if (sword) sword->durability = 1;
-             seen.wornDurability = sword ? sword->durability : -1;
-             WorldPosition near = smith->position();
-             near.x -= 2.0f * gGameData->gridWidth;
-             hero->warpTo(near);
-             return true;
-         }},
-        waresOpenedByClicks("a click on the vendor opens the wares", vendor),
-        shotStep("the wares' screenshot", shot, seen.wares),
-        // The bag may still stand open from the arming.
-        packAndFirstBagOpened("the Pack and its first bag"),
-        {"the dagger picked up",
-         [&](int call) {
-             if (!shown("bag0") || !slotHolds(daggerSlot)) return false;
-             if (call == 0) {
-                 Player* hero = serverHero();
-                 seen.moneyBeforeSale = money(*hero);
-                 seen.daggersBeforeSale = carried(*hero, daggerEntry);
-                 clickWidget(daggerSlot);
-                 return false;
-             }
-             if (gUISystem->draggedWidget()) return true;
-             if (call % 60 == 0) clickWidget(daggerSlot);
-             return false;
-         }},
-        {"the dagger dropped on the wares", [&](int) { return clickWidget("Buy-sell::Ware0"); }},
-        {"the vendor takes the dagger and pays",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             seen.moneyAfterSale = money(*hero);
-             seen.daggersAfterSale = carried(*hero, daggerEntry);
-             return seen.daggersAfterSale < seen.daggersBeforeSale;
-         }},
-        shotStep("the sale's screenshot", shot, seen.sold),
-        {"a right click buys a ware",
-         [&](int call) {
-             Player* hero = serverHero();
-             auto* smith = dynamic_cast<Vendor*>(gGame->getEntity(vendor));
-             if (!hero || !smith) return false;
-             if (call == 0) {
-                 for (int32_t i = 0; i < 22 && waresSlot < 0; ++i) {
-                     const ItemBase* ware = smith->stockItem(i);
-                     if (ware && ware->getValue(false) <= money(*hero) &&
-                         slotHolds("Buy-sell::Ware" + std::to_string(i)))
-                         waresSlot = i;
-                 }
-                 if (waresSlot < 0) return false;
-                 wareEntry = smith->stockItem(waresSlot)->getEntry();
-                 seen.moneyBeforeBuy = money(*hero);
-                 seen.waresBeforeBuy = carried(*hero, wareEntry);
-                 clickWidget("Buy-sell::Ware" + std::to_string(waresSlot), 3);
-                 return false;
-             }
-             seen.moneyAfterBuy = money(*hero);
-             seen.waresAfterBuy = carried(*hero, wareEntry);
-             return seen.waresAfterBuy > seen.waresBeforeBuy;
-         }},
-        shotStep("the purchase's screenshot", shot, seen.bought),
-        {"the repair armed", [&](int) { return clickWidget("Buy-sell::Repair"); }},
-        {"a click on the worn sword repairs it",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             ItemBase* sword = hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-             if (!sword) return false;
-             if (call == 0) {
-                 if (!gGameClient->repairItemMode) return false;
-                 seen.moneyBeforeRepair = money(*hero);
-                 clickWidget("Inventory::EquipHandPrimary");
-                 return false;
-             }
-             seen.moneyAfterRepair = money(*hero);
-             seen.repairedDurability = sword->durability;
-             seen.repairCostAfter = sword->getRepairCost();
-             return seen.repairCostAfter == 0 && sword->durability > seen.wornDurability;
-         }},
-        shotStep("the repair's screenshot", shot, seen.repaired),
-        clickUntil("the trade closed", "Buy-sell::Close", [] { return !shown("Buy-sell"); }),
-        clickUntil("the inventory closed", "Hud::InventoryButton", [] { return !shown("Inventory"); }),
-        {"beside the stash",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero || shown("Inventory")) return false;
-             if (call == 0) {
-                 Stash* box = playerStash(*hero);
-                 if (!box) return false;
-                 stash = box->entityNumber();
-                 WorldPosition near = box->position();
-                 near.x += 2.0f * gGameData->gridWidth;
-                 hero->warpTo(near);
-                 return false;
-             }
-             return heroPlaced();
-         }},
-        {"a click on the stash opens it",
-         [&](int call) {
-             if (shown("Stash")) return true;
-             if (call % 60 == 0) clickEntity(stash);
-             return false;
-         }},
-        packAndFirstBagOpened("the Pack and its first bag again"),
-        {"the bought ware picked up",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero || !shown("bag0")) return false;
-             if (call == 0) {
-                 const InventorySlotGroup* bag = hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
-                 for (int32_t slot = 0; bag && slot < bag->slotCount && stashedSlot.empty(); ++slot)
-                     if (bag->itemAt(slot) && bag->itemAt(slot)->getEntry() == wareEntry)
-                         stashedSlot = "bag0::Slot" + std::to_string(slot);
-                 if (stashedSlot.empty()) return false;
-                 seen.carriedBeforeStash = carried(*hero, wareEntry);
-                 clickWidget(stashedSlot);
-                 return false;
-             }
-             if (gUISystem->draggedWidget()) return true;
-             if (call % 60 == 0) clickWidget(stashedSlot);
-             return false;
-         }},
-        {"the ware dropped in the stash", [&](int) { return clickWidget("Stash::Slot0"); }},
-        {"the stash holds the ware",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             const ItemBase* kept = hero->inventory()->InventoryBase::getItem(InventoryGroupIndex::Stash, 0);
-             seen.inStash = kept && kept->getEntry() == wareEntry;
-             seen.carriedAfterStash = carried(*hero, wareEntry);
-             return seen.inStash && seen.carriedAfterStash < seen.carriedBeforeStash;
-         }},
-        shotStep("the stash's screenshot", shot, seen.stored),
-        {"the window closed as a player closes it", [&](int) { return sendDeleteWindow(window()); }},
-        {"the program ends", [&](int) { return false; }},
     };
+    appendSteps(first.steps, newUserHeroAndWorld("Tester"));
+    appendSteps(
+        first.steps,
+        {
+            {"the hero in town",
+             [&](int) {
+                 if (!heroPlaced()) return false;
+                 seen.heroName = gClientSystem->hero->name();
+                 townStart = serverHero()->position();
+                 herofight::countServerLines("usedSkill", seen.usedSkill);
+                 herofight::countServerLines("dmg", seen.damageLines);
+                 return true;
+             }},
+            loaderSettles(),
+            {"the town's screenshot",
+             [&](int call) {
+                 if (call == 0) {
+                     seen.hudShown = shown("Hud");
+                     seen.miniMapShown = gMiniMap && gMiniMap->valid() && gMiniMap->isOn();
+                     if (auto* bar = dynamic_cast<UIStatBar*>(gUISystem->findWidget("Hud::HealthBar")))
+                         seen.healthBarMax = bar->maxValue();
+                     const Player* hero = serverHero();
+                     seen.heroMaxHealth = hero ? hero->maxHealth() : -1;
+                 }
+                 if (!shot.take(call)) return false;
+                 seen.town = lookAt(shot.path());
+                 if (const char* out = std::getenv("THORNVALE_SCREENSHOT_OUT"))
+                     std::filesystem::copy_file(shot.path(), out, std::filesystem::copy_options::overwrite_existing);
+                 return true;
+             }},
+            {"a click on the ground walks the hero",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 // A point of bare ground beside the hero: a click on a chest,
+                 // a door or a townsman drawn over the point acts on that thing
+                 // instead. A townsman may still stroll onto the point before
+                 // the click lands: after a while the hero is sent to another.
+                 if (call % 150 == 0) {
+                     static const int32_t aside[8][2] = {{90, -60}, {-90, -60}, {90, 40}, {-90, 40},
+                                                         {60, -90}, {-60, -90}, {120, 0}, {-120, 0}};
+                     const EntityClient* self = gClientSystem->getPlayerEntity();
+                     const ScreenRect r = gClientSystem->getEntityScreenRect(*self);
+                     int32_t x = 0, y = 0;
+                     for (int32_t i = 0; i < 8; ++i) {
+                         const int32_t* offset = aside[(call / 150 + i) % 8];
+                         x = int32_t((r.left + r.right) / 2.0f) + offset[0];
+                         y = int32_t((r.top + r.bottom) / 2.0f) + offset[1];
+                         if (!gClientSystem->pickEntity(x, y, self, false)) break;
+                     }
+                     target = gClientSystem->screenToWorld(float(x), float(y), false);
+                     const Vec2 d = hero->position().offsetTo(target);
+                     seen.walkStartGap = std::sqrt(d.x * d.x + d.y * d.y);
+                     clickAt(float(x), float(y));
+                     return false;
+                 }
+                 const Vec2 d = hero->position().offsetTo(target);
+                 seen.walkGap = std::sqrt(d.x * d.x + d.y * d.y);
+                 return seen.walkGap < 0.5f * seen.walkStartGap && call % 150 > 20;
+             }},
+            shotStep("the walk's screenshot", shot, seen.walked),
+            heroInTown(way),
+            armedFromTheBag(),
+            toTheTownGate(way),
+            beyondTheTownGate("clicks beyond the gate walk the hero onto the heath", way),
+            shotStep("the road's screenshot", shot, seen.beyond),
+            {"the nearest monster",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 Actor* first = nearestMonsterToFight(*hero);
+                 if (!first) return false;
+                 monster = first->entityNumber();
+                 fight.monster = monster;
+                 fight.fought.push_back(monster);
+                 seen.monsterHealthBefore = first->health();
+                 seen.levelBefore = hero->stats().get(CharacterStat::Level);
+                 seen.xpBefore = hero->stats().get(CharacterStat::Xp);
+                 return true;
+             }},
+            killByClicks("clicks on the monster strike it until it dies", fight, 1, first),
+            {"the monster fell",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 const Entity* body = gGame->getEntity(monster);
+                 seen.monsterDied = !body || body->isDead();
+                 seen.monsterHealthLeast = body ? body->health() : 0;
+                 seen.levelAfter = hero->stats().get(CharacterStat::Level);
+                 seen.xpAfter = hero->stats().get(CharacterStat::Xp);
+                 return true;
+             }},
+            shotStep("the fight's screenshot", shot, seen.fought),
+
+            // ---- Back in town: a vendor's trade, a repair, the stash ----
+            {"back in town",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 if (call == 0) hero->warpTo(townStart);
+                 return heroPlaced() && hero->position().level == townStart.level;
+             }},
+            {"beside a vendor who repairs, a dagger to sell and the sword worn",
+             [&](int) {
+                 Player* hero = serverHero();
+                 Vendor* smith = hero ? repairingVendor(*hero) : nullptr;
+                 if (!smith) return false;
+                 vendor = smith->entityNumber();
+                 daggerEntry = gDatabase->findEntry("Dagger1-Crude");
+                 auto* dagger = new Item();
+                 dagger->setEntry(daggerEntry);
+                 dagger->finishSetup();
+                 if (hero->inventory()->addItem(dagger, InventoryGroupIndex::Bag1, 0, 0) != 0) {
+                     delete dagger;
+                     return false;
+                 }
+                 const InventoryLocation at = hero->inventory()->findItem(dagger);
+                 daggerSlot = "bag0::Slot" + std::to_string(at.slot);
+                 hero->stats().set(CharacterStat::Money, 5000);
+                 auto* sword = hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+                 if (sword) sword->durability = 1;
+                 seen.wornDurability = sword ? sword->durability : -1;
+                 WorldPosition near = smith->position();
+                 near.x -= 2.0f * gGameData->gridWidth;
+                 hero->warpTo(near);
+                 return true;
+             }},
+            waresOpenedByClicks("a click on the vendor opens the wares", vendor),
+            shotStep("the wares' screenshot", shot, seen.wares),
+            // The bag may still stand open from the arming.
+            packAndFirstBagOpened("the Pack and its first bag"),
+            {"the dagger picked up",
+             [&](int call) {
+                 if (!shown("bag0") || !slotHolds(daggerSlot)) return false;
+                 if (call == 0) {
+                     Player* hero = serverHero();
+                     seen.moneyBeforeSale = money(*hero);
+                     seen.daggersBeforeSale = carried(*hero, daggerEntry);
+                     clickWidget(daggerSlot);
+                     return false;
+                 }
+                 if (gUISystem->draggedWidget()) return true;
+                 if (call % 60 == 0) clickWidget(daggerSlot);
+                 return false;
+             }},
+            {"the dagger dropped on the wares", [&](int) { return clickWidget("Buy-sell::Ware0"); }},
+            {"the vendor takes the dagger and pays",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 seen.moneyAfterSale = money(*hero);
+                 seen.daggersAfterSale = carried(*hero, daggerEntry);
+                 return seen.daggersAfterSale < seen.daggersBeforeSale;
+             }},
+            shotStep("the sale's screenshot", shot, seen.sold),
+            {"a right click buys a ware",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 auto* smith = dynamic_cast<Vendor*>(gGame->getEntity(vendor));
+                 if (!hero || !smith) return false;
+                 if (call == 0) {
+                     for (int32_t i = 0; i < 22 && waresSlot < 0; ++i) {
+                         const ItemBase* ware = smith->stockItem(i);
+                         if (ware && ware->getValue(false) <= money(*hero) &&
+                             slotHolds("Buy-sell::Ware" + std::to_string(i)))
+                             waresSlot = i;
+                     }
+                     if (waresSlot < 0) return false;
+                     wareEntry = smith->stockItem(waresSlot)->getEntry();
+                     seen.moneyBeforeBuy = money(*hero);
+                     seen.waresBeforeBuy = carried(*hero, wareEntry);
+                     clickWidget("Buy-sell::Ware" + std::to_string(waresSlot), 3);
+                     return false;
+                 }
+                 seen.moneyAfterBuy = money(*hero);
+                 seen.waresAfterBuy = carried(*hero, wareEntry);
+                 return seen.waresAfterBuy > seen.waresBeforeBuy;
+             }},
+            shotStep("the purchase's screenshot", shot, seen.bought),
+            {"the repair armed", [&](int) { return clickWidget("Buy-sell::Repair"); }},
+            {"a click on the worn sword repairs it",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 ItemBase* sword =
+                     hero->inventory()->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+                 if (!sword) return false;
+                 if (call == 0) {
+                     if (!gGameClient->repairItemMode) return false;
+                     seen.moneyBeforeRepair = money(*hero);
+                     clickWidget("Inventory::EquipHandPrimary");
+                     return false;
+                 }
+                 seen.moneyAfterRepair = money(*hero);
+                 seen.repairedDurability = sword->durability;
+                 seen.repairCostAfter = sword->getRepairCost();
+                 return seen.repairCostAfter == 0 && sword->durability > seen.wornDurability;
+             }},
+            shotStep("the repair's screenshot", shot, seen.repaired),
+            clickUntil("the trade closed", "Buy-sell::Close", [] { return !shown("Buy-sell"); }),
+            clickUntil("the inventory closed", "Hud::InventoryButton", [] { return !shown("Inventory"); }),
+            {"beside the stash",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero || shown("Inventory")) return false;
+                 if (call == 0) {
+                     Stash* box = playerStash(*hero);
+                     if (!box) return false;
+                     stash = box->entityNumber();
+                     WorldPosition near = box->position();
+                     near.x += 2.0f * gGameData->gridWidth;
+                     hero->warpTo(near);
+                     return false;
+                 }
+                 return heroPlaced();
+             }},
+            {"a click on the stash opens it",
+             [&](int call) {
+                 if (shown("Stash")) return true;
+                 if (call % 60 == 0) clickEntity(stash);
+                 return false;
+             }},
+            packAndFirstBagOpened("the Pack and its first bag again"),
+            {"the bought ware picked up",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero || !shown("bag0")) return false;
+                 if (call == 0) {
+                     const InventorySlotGroup* bag =
+                         hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+                     for (int32_t slot = 0; bag && slot < bag->slotCount && stashedSlot.empty(); ++slot)
+                         if (bag->itemAt(slot) && bag->itemAt(slot)->getEntry() == wareEntry)
+                             stashedSlot = "bag0::Slot" + std::to_string(slot);
+                     if (stashedSlot.empty()) return false;
+                     seen.carriedBeforeStash = carried(*hero, wareEntry);
+                     clickWidget(stashedSlot);
+                     return false;
+                 }
+                 if (gUISystem->draggedWidget()) return true;
+                 if (call % 60 == 0) clickWidget(stashedSlot);
+                 return false;
+             }},
+            {"the ware dropped in the stash", [&](int) { return clickWidget("Stash::Slot0"); }},
+            {"the stash holds the ware",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 const ItemBase* kept = hero->inventory()->InventoryBase::getItem(InventoryGroupIndex::Stash, 0);
+                 seen.inStash = kept && kept->getEntry() == wareEntry;
+                 seen.carriedAfterStash = carried(*hero, wareEntry);
+                 return seen.inStash && seen.carriedAfterStash < seen.carriedBeforeStash;
+             }},
+            shotStep("the stash's screenshot", shot, seen.stored),
+            {"the window closed as a player closes it", [&](int) { return sendDeleteWindow(window()); }},
+            {"the program ends", [&](int) { return false; }},
+        });
     DriverOptions options;
     options.baseFolder = base;
     options.dataHome = home.path;

@@ -127,123 +127,108 @@ TEST(GameMenuWindow, EscapeClosesPanelsThenTheMenuResumesSavesContinuesAndQuits)
              if (call % 10 == 0) xdotool("key shift");
              return false;
          }},
-        {"New: no user yet, so the users", [&](int) { return clickWidget("Main::New"); }},
-        {"New User", [&](int) { return shown("Users") && clickWidget("Users::NewUser"); }},
-        {"the user's name",
-         [&](int) {
-             if (!shown("NewUser") || !clickWidget("NewUser::Name")) return false;
-             typeText("Tester");
-             return true;
-         }},
-        {"the user accepted", [&](int) { return clickWidget("NewUser::Accept"); }},
-        {"New hero", [&](int) { return shown("Characters") && clickWidget("Characters::New"); }},
-        {"appearance and name",
-         [&](int) {
-             if (!shown("NewCharacter") || !clickWidget("NewCharacter::Female")) return false;
-             clickWidget("NewCharacter::RandomName");
-             clickWidget("NewCharacter::Covenant");
-             typeText("Thorns");
-             return true;
-         }},
-        {"the hero accepted", [&](int) { return clickWidget("NewCharacter::Accept"); }},
-        {"the world started", [&](int) { return shown("NewWorld") && clickWidget("NewWorld::Start"); }},
-        {"the hero in town",
-         [&](int) {
-             if (!heroPlaced() || !shown("Hud")) return false;
-             seen.heroName = gClientSystem->hero->name();
-             return true;
-         }},
-        loaderSettles(),
-        {"the game runs",
-         [&](int) {
-             seen.pausedInTown = paused();
-             return true;
-         }},
-
-        // ---- Panels: opened by their buttons, closed by Escape ----
-        actThen(
-            "the Stats", [] { return clickUncovered("Hud::StatsButton"); }, [] { return shown("Stats"); }),
-        actThen(
-            "the Skills", [] { return clickUncovered("Hud::SkillTreeButton"); }, [] { return shown("SkillTree"); }),
-        actThen(
-            "the Pack", [] { return clickUncovered("Hud::InventoryButton"); }, [] { return shown("Inventory"); }),
-        actThen(
-            "its first bag", [] { return clickUncovered("Inventory::Bag0", 3); }, [] { return shown("bag0"); }),
-        actThen(
-            "a second right click closes it", [] { return clickUncovered("Inventory::Bag0", 3); },
-            [] { return !shown("bag0"); }),
-        actThen(
-            "a third opens it again", [] { return clickUncovered("Inventory::Bag0", 3); },
-            [] { return shown("bag0"); }),
-        escapeClosesOne("Escape closes the top panel"),
-        escapeClosesOne("Escape closes the next"),
-        escapeClosesOne("Escape closes the third"),
-        escapeClosesOne("Escape closes the last"),
-
-        // ---- The world map on M and on Escape ----
-        keyThen("M opens the map", "m", [] { return shown("WorldMap"); }),
-        keyThen("M closes the map", "m",
-                [&] {
-                    if (shown("WorldMap")) return false;
-                    seen.mapClosedByM = true;
-                    return true;
-                }),
-        keyThen("M opens the map again", "m", [] { return shown("WorldMap"); }),
-        keyThen("Escape closes the map", "Escape",
-                [&] {
-                    if (shown("WorldMap")) return false;
-                    seen.mapClosedByEscape = !shown("GameMenu");
-                    return true;
-                }),
-
-        // ---- The game's menu ----
-        keyThen("Escape with nothing open brings the menu", "Escape",
-                [&] {
-                    if (!shown("GameMenu")) return false;
-                    seen.pausedByMenu = paused();
-                    return true;
-                }),
-        actThen(
-            "Resume", [] { return clickWidget("GameMenu::Resume"); },
-            [&] {
-                if (shown("GameMenu")) return false;
-                seen.pausedAfterResume = paused();
-                return true;
-            }),
-        keyThen("Escape brings it again", "Escape", [] { return shown("GameMenu"); }),
-        keyThen("Escape leaves it", "Escape", [] { return !shown("GameMenu") && !paused(); }),
-        keyThen("and brings it once more", "Escape", [] { return shown("GameMenu"); }),
-        actThen(
-            "Options", [] { return clickWidget("GameMenu::Options"); }, [] { return shown("Options"); }),
-        actThen(
-            "Back to the menu", [] { return clickWidget("Options::Back"); },
-            [] { return !shown("Options") && shown("GameMenu"); }),
-        actThen(
-            "Save and exit", [] { return clickWidget("GameMenu::SaveAndExit"); },
-            [&] {
-                if (!shown("Main")) return false;
-                seen.inGameAfterExit = gClientSystem->inGame || shown("Hud") || shown("GameMenu");
-                seen.continueAfterExit = widgetShown("Main::Continue");
-                seen.characterSaved = std::filesystem::exists(userFolder + "/chars/" + seen.heroName + ".chr");
-                return true;
-            }),
-        actThen(
-            "Continue", [] { return clickWidget("Main::Continue"); },
-            [&] {
-                if (!heroPlaced() || !shown("Hud")) return false;
-                seen.heroBack = gClientSystem->hero->name();
-                return true;
-            }),
-        loaderSettles(),
-        {"the game runs again",
-         [&](int) {
-             seen.pausedAfterContinue = paused();
-             return true;
-         }},
-        keyThen("Escape brings the menu", "Escape", [] { return shown("GameMenu"); }),
-        actThen(
-            "Quit", [] { return clickWidget("GameMenu::Quit"); }, [] { return false; }),
     };
+    appendSteps(session.steps, newUserHeroAndWorld("Tester"));
+    appendSteps(
+        session.steps,
+        {
+            {"the hero in town",
+             [&](int) {
+                 if (!heroPlaced() || !shown("Hud")) return false;
+                 seen.heroName = gClientSystem->hero->name();
+                 return true;
+             }},
+            loaderSettles(),
+            {"the game runs",
+             [&](int) {
+                 seen.pausedInTown = paused();
+                 return true;
+             }},
+
+            // ---- Panels: opened by their buttons, closed by Escape ----
+            actThen(
+                "the Stats", [] { return clickUncovered("Hud::StatsButton"); }, [] { return shown("Stats"); }),
+            actThen(
+                "the Skills", [] { return clickUncovered("Hud::SkillTreeButton"); }, [] { return shown("SkillTree"); }),
+            actThen(
+                "the Pack", [] { return clickUncovered("Hud::InventoryButton"); }, [] { return shown("Inventory"); }),
+            actThen(
+                "its first bag", [] { return clickUncovered("Inventory::Bag0", 3); }, [] { return shown("bag0"); }),
+            actThen(
+                "a second right click closes it", [] { return clickUncovered("Inventory::Bag0", 3); },
+                [] { return !shown("bag0"); }),
+            actThen(
+                "a third opens it again", [] { return clickUncovered("Inventory::Bag0", 3); },
+                [] { return shown("bag0"); }),
+            escapeClosesOne("Escape closes the top panel"),
+            escapeClosesOne("Escape closes the next"),
+            escapeClosesOne("Escape closes the third"),
+            escapeClosesOne("Escape closes the last"),
+
+            // ---- The world map on M and on Escape ----
+            keyThen("M opens the map", "m", [] { return shown("WorldMap"); }),
+            keyThen("M closes the map", "m",
+                    [&] {
+                        if (shown("WorldMap")) return false;
+                        seen.mapClosedByM = true;
+                        return true;
+                    }),
+            keyThen("M opens the map again", "m", [] { return shown("WorldMap"); }),
+            keyThen("Escape closes the map", "Escape",
+                    [&] {
+                        if (shown("WorldMap")) return false;
+                        seen.mapClosedByEscape = !shown("GameMenu");
+                        return true;
+                    }),
+
+            // ---- The game's menu ----
+            keyThen("Escape with nothing open brings the menu", "Escape",
+                    [&] {
+                        if (!shown("GameMenu")) return false;
+                        seen.pausedByMenu = paused();
+                        return true;
+                    }),
+            actThen(
+                "Resume", [] { return clickWidget("GameMenu::Resume"); },
+                [&] {
+                    if (shown("GameMenu")) return false;
+                    seen.pausedAfterResume = paused();
+                    return true;
+                }),
+            keyThen("Escape brings it again", "Escape", [] { return shown("GameMenu"); }),
+            keyThen("Escape leaves it", "Escape", [] { return !shown("GameMenu") && !paused(); }),
+            keyThen("and brings it once more", "Escape", [] { return shown("GameMenu"); }),
+            actThen(
+                "Options", [] { return clickWidget("GameMenu::Options"); }, [] { return shown("Options"); }),
+            actThen(
+                "Back to the menu", [] { return clickWidget("Options::Back"); },
+                [] { return !shown("Options") && shown("GameMenu"); }),
+            actThen(
+                "Save and exit", [] { return clickWidget("GameMenu::SaveAndExit"); },
+                [&] {
+                    if (!shown("Main")) return false;
+                    seen.inGameAfterExit = gClientSystem->inGame || shown("Hud") || shown("GameMenu");
+                    seen.continueAfterExit = widgetShown("Main::Continue");
+                    seen.characterSaved = std::filesystem::exists(userFolder + "/chars/" + seen.heroName + ".chr");
+                    return true;
+                }),
+            actThen(
+                "Continue", [] { return clickWidget("Main::Continue"); },
+                [&] {
+                    if (!heroPlaced() || !shown("Hud")) return false;
+                    seen.heroBack = gClientSystem->hero->name();
+                    return true;
+                }),
+            loaderSettles(),
+            {"the game runs again",
+             [&](int) {
+                 seen.pausedAfterContinue = paused();
+                 return true;
+             }},
+            keyThen("Escape brings the menu", "Escape", [] { return shown("GameMenu"); }),
+            actThen(
+                "Quit", [] { return clickWidget("GameMenu::Quit"); }, [] { return false; }),
+        });
     DriverOptions options;
     options.baseFolder = base;
     options.dataHome = home.path;

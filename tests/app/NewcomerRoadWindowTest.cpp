@@ -161,204 +161,192 @@ TEST(NewcomerRoadWindow, FreshUserPlaysTheSampleByInputSavesAndContinues) {
              if (call % 10 == 0) xdotool("key shift");
              return false;
          }},
-        {"New: no user yet, so the users", [&](int) { return clickWidget("Main::New"); }},
-        {"New User", [&](int) { return shown("Users") && clickWidget("Users::NewUser"); }},
-        {"the user's name",
-         [&](int) {
-             if (!shown("NewUser") || !clickWidget("NewUser::Name")) return false;
-             typeText("Newcomer");
-             return true;
-         }},
-        {"the user accepted", [&](int) { return clickWidget("NewUser::Accept"); }},
-        {"New hero", [&](int) { return shown("Characters") && clickWidget("Characters::New"); }},
-        {"appearance and name",
-         [&](int) {
-             if (!shown("NewCharacter") || !clickWidget("NewCharacter::Female")) return false;
-             clickWidget("NewCharacter::RandomName");
-             clickWidget("NewCharacter::Covenant");
-             typeText("Thorns");
-             return true;
-         }},
-        {"the hero accepted", [&](int) { return clickWidget("NewCharacter::Accept"); }},
-        {"the world started", [&](int) { return shown("NewWorld") && clickWidget("NewWorld::Start"); }},
-        heroInTown(way),
-        {"the hero's name",
-         [&](int) {
-             seen.heroName = gClientSystem->hero->name();
-             return shown("Hud");
-         }},
-        loaderSettles(),
-
-        // ---- The first weapon dragged from the bag onto the hand ----
-        packAndFirstBagOpened("the Pack and its first bag"),
-        {"the weapon carried off its bag place with the button held",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 const int32_t slot = weaponSlotInFirstBag(*hero);
-                 const std::string from = slot >= 0 ? widgetMiddle("bag0::Slot" + std::to_string(slot)) : "";
-                 if (from.empty()) {
-                     status = "no weapon shown in the first bag";
-                     return false;
-                 }
-                 seen.weapon =
-                     hero->inventory()->InventoryBase::getItem(InventoryGroupIndex::Bag1, slot)->getEntry()->name;
-                 gPending.push_back("mousemove --window " + from);
-                 gPending.push_back("mousedown 1");
-                 return false;
-             }
-             seen.draggedOffTheBag = gUISystem->draggedWidget() != nullptr;
-             return seen.draggedOffTheBag;
-         }},
-        {"released on the hand",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (call == 0) {
-                 const std::string to = widgetMiddle("Inventory::EquipHandPrimary");
-                 if (to.empty()) return false;
-                 gPending.push_back("mousemove --window " + to);
-                 gPending.push_back("mouseup 1");
-                 return false;
-             }
-             const ItemBase* held = hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
-             seen.weaponInHand = held && held->getEntry() && held->getEntry()->name == seen.weapon;
-             return seen.weaponInHand && !gUISystem->draggedWidget() && slotHolds("Inventory::EquipHandPrimary");
-         }},
-        escapeUntil("Escape puts the Pack away", [] { return !shown("bag0") && !shown("Inventory"); }),
-
-        // ---- Through the gate; the fights and their drops ----
-        toTheTownGate(way),
-        beyondTheTownGate("clicks beyond the gate walk the hero into the next level", way),
-        {"the level's ground as the fights begin",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             noteTheGround(drops);
-             seen.xpBefore = hero->stats().get(CharacterStat::Xp);
-             seen.levelBefore = hero->stats().get(CharacterStat::Level);
-             return true;
-         }},
-        killByClicks("clicks strike the nearest monsters until three fall", fight, 3, session),
-        aDropLies("something the fallen dropped lies on the ground", drops, fight, session),
-        guarded(dropsPickedUpByClicks("clicks pick up what the fallen dropped", drops, session)),
-        {"the fights were worth experience",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             seen.kills = fight.kills;
-             seen.dropsPicked = drops.pickedUp;
-             seen.picked = drops.picked;
-             seen.pickedUp = holdings(*hero);
-             seen.xpAfterFights = hero->stats().get(CharacterStat::Xp);
-             seen.levelAfterFights = hero->stats().get(CharacterStat::Level);
-             return true;
-         }},
-
-        // ---- Back through the gate to a vendor ----
-        // The monsters about wake as the hero walks by: it sets out with at
-        // least half its health, a potion of its first bag drunk by a right
-        // click when it has one (health comes back too slowly to wait for).
-        guarded(Step{"the hero drinks to half its health or more",
-                     [&](int call) {
-                         Player* hero = serverHero();
-                         if (!hero) return false;
-                         if (hero->health() * 2 >= hero->maxHealth() || potionSlotInFirstBag(*hero) < 0) return true;
-                         drinkByClicks(call);
-                         return false;
-                     }}),
-        escapeUntil("Escape puts the Pack away again", [] { return !shown("bag0") && !shown("Inventory"); }),
-        guarded(backToTheTownGate("clicks walk the hero back to the gate", way)),
-        guarded(intoTownAgain("clicks beyond it walk the hero into town", way)),
-        {"back in town",
-         [&](int) {
-             seen.backInTown = way.serverLevel == way.town && way.clientLevel == way.town;
-             return true;
-         }},
-        guarded(toTheVendor("clicks on the ground walk the hero to a vendor", vendor)),
-        guarded(waresOpenedByClicks("a click on the vendor opens the wares", vendor)),
-        packAndFirstBagOpened("the Pack and its first bag beside the wares"),
-        {"a thing of the bag picked up",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             if (!seen.sold) {
-                 const InventorySlotGroup* bag = hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
-                 for (int32_t slot = 0; bag && slot < bag->slotCount && !seen.sold; ++slot)
-                     if (const ItemBase* item = bag->itemAt(slot); item && item->getSellPrice() > 0) {
-                         soldFrom = "bag0::Slot" + std::to_string(slot);
-                         seen.sold = item->getEntry();
-                         seen.price = item->getSellPrice();
-                     }
-                 if (!seen.sold || !slotHolds(soldFrom)) {
-                     status = "nothing to sell in the first bag";
-                     seen.sold = nullptr;
-                     return false;
-                 }
-                 seen.moneyBeforeSale = money(*hero);
-                 seen.carriedBefore = carried(*hero, seen.sold);
-             }
-             if (gUISystem->draggedWidget()) return true;
-             if (call % 60 == 0) clickUncovered(soldFrom);
-             return false;
-         }},
-        {"dropped on the wares", [&](int) { return clickUncovered("Buy-sell::Ware0"); }},
-        {"sold: paid, and offered to buy back",
-         [&](int) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             seen.moneySold = money(*hero);
-             seen.carriedSold = carried(*hero, seen.sold);
-             soldAt = buyBackPlaceOf(seen.sold);
-             return seen.carriedSold < seen.carriedBefore && !soldAt.empty();
-         }},
-        {"a right click on its place buys it back",
-         [&](int call) {
-             Player* hero = serverHero();
-             if (!hero) return false;
-             seen.moneyBack = money(*hero);
-             seen.carriedBack = carried(*hero, seen.sold);
-             if (seen.carriedBack == seen.carriedBefore) return true;
-             if (call % 60 == 0) clickUncovered(soldAt, 3);
-             return false;
-         }},
-
-        // ---- Escape, Save and exit, Continue ----
-        escapeUntil("Escape closes the panels, then brings the game's menu",
-                    [&] {
-                        Player* hero = serverHero();
-                        if (!shown("GameMenu") || !hero) return false;
-                        seen.saved = holdings(*hero);
-                        seen.xpSaved = hero->stats().get(CharacterStat::Xp);
-                        seen.levelSaved = hero->stats().get(CharacterStat::Level);
-                        return true;
-                    }),
-        clickUntil("Save and exit", "GameMenu::SaveAndExit",
-                   [&] {
-                       if (!shown("Main")) return false;
-                       UIWidget* resume = gUISystem->findWidget("Main::Continue");
-                       seen.continueAfterExit = resume && resume->isVisible(true);
-                       seen.characterSaved = std::filesystem::exists(userFolder + "/chars/" + seen.heroName + ".chr");
-                       return true;
-                   }),
-        clickUntil("Continue", "Main::Continue",
-                   [&] {
-                       Player* hero = serverHero();
-                       if (!heroPlaced() || !shown("Hud") || !hero) return false;
-                       seen.heroBack = gClientSystem->hero->name();
-                       seen.continued = holdings(*hero);
-                       seen.xpContinued = hero->stats().get(CharacterStat::Xp);
-                       seen.levelContinued = hero->stats().get(CharacterStat::Level);
-                       return true;
-                   }),
-        escapeUntil("Escape brings the menu again", [] { return shown("GameMenu"); }),
-        {"Quit",
-         [&](int call) {
-             if (call % 60 == 0) clickUncovered("GameMenu::Quit");
-             return false;
-         }},
     };
+    appendSteps(session.steps, newUserHeroAndWorld("Newcomer"));
+    appendSteps(
+        session.steps,
+        {
+            heroInTown(way),
+            {"the hero's name",
+             [&](int) {
+                 seen.heroName = gClientSystem->hero->name();
+                 return shown("Hud");
+             }},
+            loaderSettles(),
+
+            // ---- The first weapon dragged from the bag onto the hand ----
+            packAndFirstBagOpened("the Pack and its first bag"),
+            {"the weapon carried off its bag place with the button held",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 if (call == 0) {
+                     const int32_t slot = weaponSlotInFirstBag(*hero);
+                     const std::string from = slot >= 0 ? widgetMiddle("bag0::Slot" + std::to_string(slot)) : "";
+                     if (from.empty()) {
+                         status = "no weapon shown in the first bag";
+                         return false;
+                     }
+                     seen.weapon =
+                         hero->inventory()->InventoryBase::getItem(InventoryGroupIndex::Bag1, slot)->getEntry()->name;
+                     gPending.push_back("mousemove --window " + from);
+                     gPending.push_back("mousedown 1");
+                     return false;
+                 }
+                 seen.draggedOffTheBag = gUISystem->draggedWidget() != nullptr;
+                 return seen.draggedOffTheBag;
+             }},
+            {"released on the hand",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 if (call == 0) {
+                     const std::string to = widgetMiddle("Inventory::EquipHandPrimary");
+                     if (to.empty()) return false;
+                     gPending.push_back("mousemove --window " + to);
+                     gPending.push_back("mouseup 1");
+                     return false;
+                 }
+                 const ItemBase* held = hero->getItem(InventoryGroupIndex::Equipment, EquipedLocation::HandPrimary);
+                 seen.weaponInHand = held && held->getEntry() && held->getEntry()->name == seen.weapon;
+                 return seen.weaponInHand && !gUISystem->draggedWidget() && slotHolds("Inventory::EquipHandPrimary");
+             }},
+            escapeUntil("Escape puts the Pack away", [] { return !shown("bag0") && !shown("Inventory"); }),
+
+            // ---- Through the gate; the fights and their drops ----
+            toTheTownGate(way),
+            beyondTheTownGate("clicks beyond the gate walk the hero into the next level", way),
+            {"the level's ground as the fights begin",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 noteTheGround(drops);
+                 seen.xpBefore = hero->stats().get(CharacterStat::Xp);
+                 seen.levelBefore = hero->stats().get(CharacterStat::Level);
+                 return true;
+             }},
+            killByClicks("clicks strike the nearest monsters until three fall", fight, 3, session),
+            aDropLies("something the fallen dropped lies on the ground", drops, fight, session),
+            guarded(dropsPickedUpByClicks("clicks pick up what the fallen dropped", drops, session)),
+            {"the fights were worth experience",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 seen.kills = fight.kills;
+                 seen.dropsPicked = drops.pickedUp;
+                 seen.picked = drops.picked;
+                 seen.pickedUp = holdings(*hero);
+                 seen.xpAfterFights = hero->stats().get(CharacterStat::Xp);
+                 seen.levelAfterFights = hero->stats().get(CharacterStat::Level);
+                 return true;
+             }},
+
+            // ---- Back through the gate to a vendor ----
+            // The monsters about wake as the hero walks by: it sets out with at
+            // least half its health, a potion of its first bag drunk by a right
+            // click when it has one (health comes back too slowly to wait for).
+            guarded(Step{"the hero drinks to half its health or more",
+                         [&](int call) {
+                             Player* hero = serverHero();
+                             if (!hero) return false;
+                             if (hero->health() * 2 >= hero->maxHealth() || potionSlotInFirstBag(*hero) < 0)
+                                 return true;
+                             drinkByClicks(call);
+                             return false;
+                         }}),
+            escapeUntil("Escape puts the Pack away again", [] { return !shown("bag0") && !shown("Inventory"); }),
+            guarded(backToTheTownGate("clicks walk the hero back to the gate", way)),
+            guarded(intoTownAgain("clicks beyond it walk the hero into town", way)),
+            {"back in town",
+             [&](int) {
+                 seen.backInTown = way.serverLevel == way.town && way.clientLevel == way.town;
+                 return true;
+             }},
+            guarded(toTheVendor("clicks on the ground walk the hero to a vendor", vendor)),
+            guarded(waresOpenedByClicks("a click on the vendor opens the wares", vendor)),
+            packAndFirstBagOpened("the Pack and its first bag beside the wares"),
+            {"a thing of the bag picked up",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 if (!seen.sold) {
+                     const InventorySlotGroup* bag =
+                         hero->inventory()->InventoryBase::getGroup(InventoryGroupIndex::Bag1);
+                     for (int32_t slot = 0; bag && slot < bag->slotCount && !seen.sold; ++slot)
+                         if (const ItemBase* item = bag->itemAt(slot); item && item->getSellPrice() > 0) {
+                             soldFrom = "bag0::Slot" + std::to_string(slot);
+                             seen.sold = item->getEntry();
+                             seen.price = item->getSellPrice();
+                         }
+                     if (!seen.sold || !slotHolds(soldFrom)) {
+                         status = "nothing to sell in the first bag";
+                         seen.sold = nullptr;
+                         return false;
+                     }
+                     seen.moneyBeforeSale = money(*hero);
+                     seen.carriedBefore = carried(*hero, seen.sold);
+                 }
+                 if (gUISystem->draggedWidget()) return true;
+                 if (call % 60 == 0) clickUncovered(soldFrom);
+                 return false;
+             }},
+            {"dropped on the wares", [&](int) { return clickUncovered("Buy-sell::Ware0"); }},
+            {"sold: paid, and offered to buy back",
+             [&](int) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 seen.moneySold = money(*hero);
+                 seen.carriedSold = carried(*hero, seen.sold);
+                 soldAt = buyBackPlaceOf(seen.sold);
+                 return seen.carriedSold < seen.carriedBefore && !soldAt.empty();
+             }},
+            {"a right click on its place buys it back",
+             [&](int call) {
+                 Player* hero = serverHero();
+                 if (!hero) return false;
+                 seen.moneyBack = money(*hero);
+                 seen.carriedBack = carried(*hero, seen.sold);
+                 if (seen.carriedBack == seen.carriedBefore) return true;
+                 if (call % 60 == 0) clickUncovered(soldAt, 3);
+                 return false;
+             }},
+
+            // ---- Escape, Save and exit, Continue ----
+            escapeUntil("Escape closes the panels, then brings the game's menu",
+                        [&] {
+                            Player* hero = serverHero();
+                            if (!shown("GameMenu") || !hero) return false;
+                            seen.saved = holdings(*hero);
+                            seen.xpSaved = hero->stats().get(CharacterStat::Xp);
+                            seen.levelSaved = hero->stats().get(CharacterStat::Level);
+                            return true;
+                        }),
+            clickUntil("Save and exit", "GameMenu::SaveAndExit",
+                       [&] {
+                           if (!shown("Main")) return false;
+                           UIWidget* resume = gUISystem->findWidget("Main::Continue");
+                           seen.continueAfterExit = resume && resume->isVisible(true);
+                           seen.characterSaved =
+                               std::filesystem::exists(userFolder + "/chars/" + seen.heroName + ".chr");
+                           return true;
+                       }),
+            clickUntil("Continue", "Main::Continue",
+                       [&] {
+                           Player* hero = serverHero();
+                           if (!heroPlaced() || !shown("Hud") || !hero) return false;
+                           seen.heroBack = gClientSystem->hero->name();
+                           seen.continued = holdings(*hero);
+                           seen.xpContinued = hero->stats().get(CharacterStat::Xp);
+                           seen.levelContinued = hero->stats().get(CharacterStat::Level);
+                           return true;
+                       }),
+            escapeUntil("Escape brings the menu again", [] { return shown("GameMenu"); }),
+            {"Quit",
+             [&](int call) {
+                 if (call % 60 == 0) clickUncovered("GameMenu::Quit");
+                 return false;
+             }},
+        });
     DriverOptions options;
     options.baseFolder = base;
     options.dataHome = home.path;

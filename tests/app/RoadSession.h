@@ -374,6 +374,39 @@ struct Step {
     std::function<bool(int call)> run;
 };
 
+// From the main menu's New to a started world by clicks and typing, as a
+// new user goes: the user of the name, a female hero with a drawn name in
+// the covenant Thorns, the new world's defaults.
+inline std::vector<Step> newUserHeroAndWorld(const std::string& user) {
+    return {
+        {"New: no user yet, so the users", [](int) { return clickWidget("Main::New"); }},
+        {"New User", [](int) { return shown("Users") && clickWidget("Users::NewUser"); }},
+        {"the user's name",
+         [user](int) {
+             if (!shown("NewUser") || !clickWidget("NewUser::Name")) return false;
+             typeText(user);
+             return true;
+         }},
+        {"the user accepted", [](int) { return clickWidget("NewUser::Accept"); }},
+        {"New hero", [](int) { return shown("Characters") && clickWidget("Characters::New"); }},
+        {"appearance and name",
+         [](int) {
+             if (!shown("NewCharacter") || !clickWidget("NewCharacter::Female")) return false;
+             clickWidget("NewCharacter::RandomName");
+             clickWidget("NewCharacter::Covenant");
+             typeText("Thorns");
+             return true;
+         }},
+        {"the hero accepted", [](int) { return clickWidget("NewCharacter::Accept"); }},
+        {"the world started", [](int) { return shown("NewWorld") && clickWidget("NewWorld::Start"); }},
+    };
+}
+
+// Steps added after those already listed.
+inline void appendSteps(std::vector<Step>& steps, std::vector<Step> more) {
+    for (Step& step : more) steps.push_back(std::move(step));
+}
+
 // A click now and then where the widget shows uncovered, until what it
 // should bring shows: a toggle is clicked again only while it has not.
 inline Step clickUntil(const char* name, std::string widget, std::function<bool()> done, int button = 1) {

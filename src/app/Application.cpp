@@ -110,6 +110,10 @@ void appFrame() {
     // drawing step will call it once it owns the drawing).
     if (gMoviePlayer) gMoviePlayer->update(seconds);
     if (gClientSystem) gClientSystem->drawOverlay(seconds);
+    if (gServerHost && gServerHost->running && gProfileSystem) {
+        gProfileSystem->beginSection(ProfileServerEnd);
+        gProfileSystem->endSection(ProfileServerEnd);
+    }
 
     gPortalSystem->update();
     ++gApp.framesRun;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/ProfileSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -270,6 +271,7 @@ void ServerHost::logSent(const std::string& text, const SocketAddress& address) 
 
 void ServerHost::sendToConnection(BitStream& message, NetConnection* connection) {
     if (!connection || !gNetworkSystem || message.empty()) return;
+    ProfileScope send(ProfileNetworkSend);
     connection->keepAliveTimer = kKeepAliveSeconds;
     message.rewind();
     message.setBitPacked(true);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/console/ProfileSystem.h"
 #include "engine/core/Print.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
@@ -269,7 +270,10 @@ void ServerHost::sendServerData(NetConnection* connection) {
         return;
     }
     BitStream m;
-    buildServerData(connection, m);
+    {
+        ProfileScope build(ProfileStateMessage);
+        buildServerData(connection, m);
+    }
 
     const bool firstServerData = connection->pendingServerDataSequence == -1;
     if (firstServerData) {

@@ -2,8 +2,10 @@
 // timers, the paced messages to playing clients, stopping, and the server
 // commands of the host.
 #include <algorithm>
+#include <optional>
 
 #include "engine/console/CommandSystem.h"
+#include "engine/console/ProfileSystem.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
@@ -129,18 +131,26 @@ bool ServerHost::isPaused() const {
 void ServerHost::update(uint32_t elapsedMs, bool hold) {
     if (running) {
         ticks.add(elapsedMs, isPaused() || hold);
+        ProfileScope receive(ProfileServerStart);
         receiveAll();
     } else if (socketSetUp) {
+        ProfileScope receive(ProfileServerStart);
         receiveAll();
     }
 }
 
 void ServerHost::runTicks(float seconds) {
+    // A host that neither runs a game nor listens has no tick to show.
+    std::optional<ProfileScope> tickRun;
+    if (running || socketSetUp) tickRun.emplace(ProfileServerRun);
     updateNetwork(seconds);
     while (ticks.takeTick()) {
         clockMs += TickAccumulator::kTickMs;
         clockSeconds = float(clockMs) / 1000.0f;
-        if (gGame && running) gGame->update(float(TickAccumulator::kTickMs) / 1000.0f);
+        if (gGame && running) {
+            ProfileScope gameTick(ProfileGame);
+            gGame->update(float(TickAccumulator::kTickMs) / 1000.0f);
+        }
         ++tickCount;
     }
     for (size_t i = 0; i < slots.size(); ++i) {

@@ -1,5 +1,6 @@
 // One 50 ms tick of the server world: the core's steps and each concern's,
 // in their fixed order.
+#include "engine/console/ProfileSystem.h"
 #include "engine/core/Print.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
@@ -23,6 +24,20 @@ void printActiveActors(const Game& game, const UserVarRef& numActive) {
     }
     printMessage("Active actors = %d\n", count);
 }
+// One entity's tick inside the section of its kind, when it has one.
+void updateProfiled(Entity& entity, float seconds) {
+    const int32_t type = entity.getEntityType();
+    const int32_t section = type == EntityTypeCode::Actor        ? ProfileActorThink
+                            : type == EntityTypeCode::Projectile ? ProfileProjectiles
+                                                                 : -1;
+    if (section < 0) {
+        entity.update(seconds);
+        return;
+    }
+    gProfileSystem->beginSection(section);
+    entity.update(seconds);
+    gProfileSystem->endSection(section);
+}
 }  // namespace
 
 void Game::update(float seconds) {
@@ -42,8 +57,13 @@ void Game::update(float seconds) {
     purgeEntities(false);
 
     // Entities added meanwhile take part when their slot lies further on.
-    for (EntitySlot& slot : entityTable_)
-        if (slot.entity && slot.entity->needsUpdate()) slot.entity->update(seconds);
+    if (gProfileSystem && gProfileSystem->enabled()) {
+        for (EntitySlot& slot : entityTable_)
+            if (slot.entity && slot.entity->needsUpdate()) updateProfiled(*slot.entity, seconds);
+    } else {
+        for (EntitySlot& slot : entityTable_)
+            if (slot.entity && slot.entity->needsUpdate()) slot.entity->update(seconds);
+    }
 
     diplomacy_->updateCovenants(seconds);
     quests_->updateQuests(seconds);

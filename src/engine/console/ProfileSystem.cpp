@@ -11,9 +11,15 @@ const UserVarRow<ProfileSystem> ProfileSystem::kUserVars[] = {
 };
 
 namespace {
-const char* const kSectionNames[ProfileSectionCount] = {"ClSt", "ClRn",  "ClEnd", "SrvSt", "SrvRn", "SrvEnd", "Rend",
-                                                        "Gm",   "User1", "User2", "User3", "User4", "User5"};
+const char* const kSectionNames[ProfileSectionCount] = {"ClSt",  "ClRn",  "ClEnd", "SrvSt",  "SrvRn",  "SrvEnd",
+                                                        "Rend",  "Gm",    "User1", "User2",  "User3",  "User4",
+                                                        "User5", "Think", "Proj",  "SrvMsg", "SrvSend"};
+
+// The sections that level 2 leaves out: the client's and the server host's.
+bool isNetworkSection(int32_t index) {
+    return index <= ProfileServerEnd || index == ProfileStateMessage || index == ProfileNetworkSend;
 }
+}  // namespace
 
 ProfileSystem::ProfileSystem() {
     for (int32_t i = 0; i < ProfileSectionCount; ++i) sections_[i].name = kSectionNames[i];
@@ -74,8 +80,7 @@ void ProfileSystem::endFrame() {
     for (int32_t i = 0; i < ProfileSectionCount; ++i) {
         const ProfileSection& s = sections_[i];
         if (s.frameNumber + 1 != frameCount_) continue;
-        // Level 2 leaves out the client and server sections.
-        if (level == 2 && i <= ProfileServerEnd) continue;
+        if (level == 2 && isNetworkSection(i)) continue;
         appendFormat(line, ", %s-%d", s.name.c_str(), int(s.frameTime));
     }
     line += "\n";

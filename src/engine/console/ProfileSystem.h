@@ -1,6 +1,6 @@
 #pragma once
 // Frame profiler: while the user variable `profile` is above 0 it measures
-// each frame and thirteen named sections of it; with `profile` 2 or more it
+// each frame and seventeen named sections of it; with `profile` 2 or more it
 // prints a line per frame; at shutdown it prints averages and peaks.
 #include <cstdint>
 #include <string>
@@ -17,7 +17,13 @@ enum ProfileSectionIndex : int32_t {
     ProfileRender = 6,       // "Rend", the graphics frame
     ProfileGame = 7,         // "Gm", ended after each game tick
     ProfileUser1 = 8,        // "User1" to "User5": free for experiments
-    ProfileSectionCount = 13
+    // The game tick's and the server host's largest steps, each begun and
+    // ended many times a frame.
+    ProfileActorThink = 13,    // "Think", each actor's tick
+    ProfileProjectiles = 14,   // "Proj", each projectile's tick
+    ProfileStateMessage = 15,  // "SrvMsg", building a connection's state message
+    ProfileNetworkSend = 16,   // "SrvSend", each message the server host sends
+    ProfileSectionCount = 17
 };
 
 struct ProfileSection {
@@ -67,3 +73,19 @@ private:
 };
 
 extern ProfileSystem* gProfileSystem;
+
+// Marks a section from construction to the end of the scope.
+class ProfileScope {
+public:
+    explicit ProfileScope(int32_t index) : index_(index) {
+        if (gProfileSystem) gProfileSystem->beginSection(index_);
+    }
+    ~ProfileScope() {
+        if (gProfileSystem) gProfileSystem->endSection(index_);
+    }
+    ProfileScope(const ProfileScope&) = delete;
+    ProfileScope& operator=(const ProfileScope&) = delete;
+
+private:
+    int32_t index_;
+};

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ConsoleTestSupport.h"
 #include "engine/console/ProfileSystem.h"
 #include "engine/core/TimerSystem.h"
@@ -76,4 +80,44 @@ TEST_F(Profiler, TimerWrapGivesASmallFrameTime) {
     timer.now = 5;
     profiler.endFrame();
     EXPECT_EQ(profiler.lastFrameTime(), 5u + 4294967295u - 4294967290u);
+}
+
+TEST_F(Profiler, TickStepsAreNamedAndLevelTwoLeavesOutOnlyTheHostsOwn) {
+    const std::vector<std::pair<int32_t, uint32_t>> tick = {
+        {ProfileServerRun, 1},   {ProfileGame, 2},         {ProfileActorThink, 3},  {ProfileActorThink, 1},
+        {ProfileProjectiles, 1}, {ProfileStateMessage, 2}, {ProfileNetworkSend, 1}, {ProfileRender, 4}};
+    gUserVarSystem->setTextByName("profile", "2");
+    frame(20, tick);
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"Profiling Frame Data\n", "  Total - 20, Rend-4, Gm-2, Think-4, Proj-1\n"}));
+    forgetPrinted();
+    gUserVarSystem->setTextByName("profile", "3");
+    frame(20, tick);
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "Profiling Frame Data\n",
+                             "  Total - 20, SrvRn-1, Rend-4, Gm-2, Think-4, Proj-1, SrvMsg-2, SrvSend-1\n"}));
+    forgetPrinted();
+    profiler.printStats();
+    const std::vector<std::string> report = printed();
+    for (const char* line : {"  Think average - 4.0\n", "  Think highest - 4\n", "  Proj average - 1.0\n",
+                             "  SrvMsg average - 2.0\n", "  SrvSend highest - 1\n"})
+        EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << line;
+}
+
+TEST_F(Profiler, ScopeMarksItsSectionUntilItEnds) {
+    ProfileSystem* before = gProfileSystem;
+    gProfileSystem = &profiler;
+    gUserVarSystem->setTextByName("profile", "1");
+    profiler.beginFrame();
+    {
+        ProfileScope scope(ProfileStateMessage);
+        EXPECT_TRUE(profiler.section(ProfileStateMessage).running);
+        timer.now += 3;
+    }
+    EXPECT_FALSE(profiler.section(ProfileStateMessage).running);
+    EXPECT_EQ(profiler.section(ProfileStateMessage).frameTime, 3u);
+    profiler.endFrame();
+    gProfileSystem = nullptr;
+    { ProfileScope none(ProfileStateMessage); }  // no profiler: nothing to mark
+    gProfileSystem = before;
 }

@@ -121,6 +121,8 @@ GraphicsSystem::GraphicsSystem() : stateCache(new GlStateCache()) {
 }
 
 GraphicsSystem::~GraphicsSystem() {
+    // The loader keeps the build's queue alive for a step it is in.
+    if (textureBuild_ && gResourceSystem) gResourceSystem->setFileMaker({});
     delete stateCache;
     releaseStandardResources();
     delete contextLock_;
@@ -302,15 +304,9 @@ void GraphicsSystem::initialize(void* argument) {
     // The entry setupDisplay made.
     releaseContextLock();
 
-    if (autoBuildTextures.boolValue()) {
-        if (uploadsCompressedTextures()) {
-            buildCtxFiles(Asset);
-            buildCtxFiles(ExpansionAssets);
-        } else {
-            buildRtxFiles(Asset);
-            buildRtxFiles(ExpansionAssets);
-        }
-    }
+    // The build goes on while the splashes play; a load asking for one of
+    // its files has it made first.
+    if (autoBuildTextures.boolValue()) startTextureBuild(uploadsCompressedTextures());
 
     loadStandardResources();
     if (gLightingSystem) gLightingSystem->setMaxLights(r_maxLights.intValue());

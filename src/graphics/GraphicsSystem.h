@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,41 @@
 
 class BitStream;
 class CriticalSection;
+
+// One file of a texture build: the target made from a source of a location,
+// a .ctx when compressed, else an .rtx.
+struct TextureBuildItem {
+    std::string source;
+    std::string extension;  // the source's
+    std::string target;
+    int32_t location = 0;
+    bool compressed = true;
+};
+
+// Builds the target of the item when it is still older than its source (or
+// missing), with the conversion tools' message.
+void buildTexture(const TextureBuildItem& item);
+
+// The files of a build still to make, made one at a time by whichever thread
+// asks; a target asked for by name is made before the rest.
+class TextureBuildQueue {
+public:
+    explicit TextureBuildQueue(std::vector<TextureBuildItem> items);
+    // Makes the pending files whose target is name (as a resource is named).
+    void prepare(const std::string& name);
+    // Makes the next pending file; false once none is left.
+    bool step();
+    void finish();
+    size_t remaining();
+
+private:
+    void buildLocked(size_t index);
+    std::mutex mutex_;
+    std::vector<TextureBuildItem> items_;
+    std::vector<bool> done_;
+    std::unordered_multimap<std::string, size_t> byTarget_;
+    size_t next_ = 0;
+};
 class ModelResource;
 class FontResource;
 class TextureResource;
@@ -567,6 +604,14 @@ public:
     void buildCtxFiles(int32_t location);
     void buildRtxFiles(int32_t location);
     void buildTgaFiles();
+    // The start-up's build of the out-of-date .ctx (compressed) or .rtx files
+    // of Asset and the expansion: on the resource loader's thread while it
+    // has nothing to load, each file made first when a load asks for it.
+    void startTextureBuild(bool compressed);
+    // Makes here what the start-up's build has left, and ends it.
+    void finishTextureBuild();
+    // The files the start-up's build has still to make.
+    size_t texturesLeftToBuild() const { return textureBuild_ ? textureBuild_->remaining() : 0; }
     // Centres a Targa image on a transparent 32-bit canvas of the new size.
     void enlargeCanvas(const std::string& path, int32_t newWidth, int32_t newHeight);
     // enlargeCanvas on directory/name/name000.tga and the numbered files after it.
@@ -781,6 +826,8 @@ protected:
     std::atomic<int64_t> contextOwner_{-1};
     int32_t handedOverDepth_ = 0;
     void* initializeArgument_ = nullptr;
+    // The start-up's texture build while the loader still has files of it to make.
+    std::shared_ptr<TextureBuildQueue> textureBuild_;
     uint32_t lastWait_ = 0;
     uint64_t framesPresented_ = 0;
     // Holds a frame without a world back until its end (renderFrame).

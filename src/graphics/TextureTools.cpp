@@ -1,6 +1,7 @@
 // The conversion tools of the graphics system: the .ctx and .rtx files built
 // from the Targa images (and from each other), Targa images made back from
 // .ctx files, and the canvas enlargement of the artists' commands.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,6 +10,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/textures/TextureFiles.h"
 
@@ -53,20 +55,37 @@ bool canOpen(const std::string& path, int32_t location) {
 }
 }  // namespace
 
-void GraphicsSystem::buildCtxFiles(int32_t location) {
-    if (!buildsLocation(location)) return;
+// The stale targets of a location's build, in the order the build takes
+// them. Each is checked again when its turn comes: an earlier source of the
+// same target may have made it meanwhile.
+std::vector<TextureBuildItem> staleTextures(int32_t location, bool compressed) {
+    std::vector<TextureBuildItem> items;
+    if (!buildsLocation(location)) return items;
+    const auto sources = compressed ? listSources(location, {"rtx", "tga"}) : listSources(location, {"ctx", "tga"});
+    for (const auto& [source, extension] : sources) {
+        TextureBuildItem item{source, extension, replaceExtension(source, compressed ? "ctx" : "rtx"), location,
+                              compressed};
+        if (gFileSystem->isFileNewer(item.source, item.target, compareLocationOf(location)))
+            items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void buildTexture(const TextureBuildItem& item) {
+    const int32_t location = item.location;
+    const std::string& source = item.source;
+    const std::string& target = item.target;
+    if (!gFileSystem || !gFileSystem->isFileNewer(source, target, compareLocationOf(location))) return;
     const int32_t output = outputLocationOf(location);
-    for (const auto& [source, extension] : listSources(location, {"rtx", "tga"})) {
-        const std::string target = replaceExtension(source, "ctx");
-        if (!gFileSystem->isFileNewer(source, target, compareLocationOf(location))) continue;
+    if (item.compressed) {
         const std::string shown = gFileSystem->getFullPath(target, output);
         TargaImage image;
         TextureRtx rtx;
-        if (extension == "tga") {
-            if (!image.read(source, location)) continue;
+        if (item.extension == "tga") {
+            if (!image.read(source, location)) return;
             if (image.header.width > kMaxTextureSide || image.header.height > kMaxTextureSide) {
                 printError("Failed to compress/save texture %s\n", shown.c_str());
-                continue;
+                return;
             }
             image.swapToRedFirst();
             rtx.width = image.header.width;
@@ -75,40 +94,103 @@ void GraphicsSystem::buildCtxFiles(int32_t location) {
             rtx.sourcePixels = image.pixels;
             rtx.buildMipChain();
         } else if (!rtx.read(source, location)) {
-            continue;
+            return;
         }
         if (TextureCtx::write(rtx.chain, rtx.width, rtx.height, rtx.bytesPerPixel, rtx.levelCount, target, output))
             printMessage("Created compressed texture %s\n", shown.c_str());
         else
             printError("Failed to compress/save texture %s\n", shown.c_str());
+        return;
     }
+    bool written = false;
+    std::string shown = target;
+    if (item.extension == "ctx") {
+        TextureCtx ctx;
+        if (!ctx.read(source, location)) return;
+        TextureRtx rtx;
+        rtx.width = ctx.width;
+        rtx.height = ctx.height;
+        rtx.bytesPerPixel = ctx.bytesPerPixel;
+        rtx.sourcePixels = ctx.decoded.data();
+        rtx.buildMipChain();
+        written = rtx.write(target, output);
+    } else {
+        shown = removeExtension(source);
+        written = convertTgaToRtx(shown, location, output);
+    }
+    // Only what was written is reported as made.
+    if (written) printMessage("Created compressed texture %s\n", shown.c_str());
+}
+
+TextureBuildQueue::TextureBuildQueue(std::vector<TextureBuildItem> items)
+    : items_(std::move(items)), done_(items_.size(), false) {
+    for (size_t i = 0; i < items_.size(); ++i) byTarget_.emplace(pathKey(items_[i].target), i);
+}
+
+void TextureBuildQueue::prepare(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto [first, last] = byTarget_.equal_range(pathKey(name));
+    if (first == last) return;
+    std::vector<size_t> pending;
+    for (auto it = first; it != last; ++it)
+        if (!done_[it->second]) pending.push_back(it->second);
+    std::sort(pending.begin(), pending.end());
+    for (size_t i : pending) buildLocked(i);
+}
+
+bool TextureBuildQueue::step() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (next_ < items_.size() && done_[next_]) ++next_;
+    if (next_ >= items_.size()) return false;
+    buildLocked(next_++);
+    return true;
+}
+
+void TextureBuildQueue::finish() {
+    while (step()) {}
+}
+
+size_t TextureBuildQueue::remaining() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return size_t(std::count(done_.begin(), done_.end(), false));
+}
+
+void TextureBuildQueue::buildLocked(size_t index) {
+    done_[index] = true;
+    buildTexture(items_[index]);
+}
+
+void GraphicsSystem::buildCtxFiles(int32_t location) {
+    finishTextureBuild();
+    for (const TextureBuildItem& item : staleTextures(location, true)) buildTexture(item);
 }
 
 void GraphicsSystem::buildRtxFiles(int32_t location) {
-    if (!buildsLocation(location)) return;
-    const int32_t output = outputLocationOf(location);
-    for (const auto& [source, extension] : listSources(location, {"ctx", "tga"})) {
-        const std::string target = replaceExtension(source, "rtx");
-        if (!gFileSystem->isFileNewer(source, target, compareLocationOf(location))) continue;
-        bool written = false;
-        std::string shown = target;
-        if (extension == "ctx") {
-            TextureCtx ctx;
-            if (!ctx.read(source, location)) continue;
-            TextureRtx rtx;
-            rtx.width = ctx.width;
-            rtx.height = ctx.height;
-            rtx.bytesPerPixel = ctx.bytesPerPixel;
-            rtx.sourcePixels = ctx.decoded.data();
-            rtx.buildMipChain();
-            written = rtx.write(target, output);
-        } else {
-            shown = removeExtension(source);
-            written = convertTgaToRtx(shown, location, output);
-        }
-        // Only what was written is reported as made.
-        if (written) printMessage("Created compressed texture %s\n", shown.c_str());
+    finishTextureBuild();
+    for (const TextureBuildItem& item : staleTextures(location, false)) buildTexture(item);
+}
+
+void GraphicsSystem::startTextureBuild(bool compressed) {
+    finishTextureBuild();
+    std::vector<TextureBuildItem> items = staleTextures(Asset, compressed);
+    for (TextureBuildItem& item : staleTextures(ExpansionAssets, compressed)) items.push_back(std::move(item));
+    if (items.empty()) return;
+    auto queue = std::make_shared<TextureBuildQueue>(std::move(items));
+    // Without the loader's thread nothing would build them later.
+    if (!gResourceSystem || !gResourceSystem->isRunning()) {
+        queue->finish();
+        return;
     }
+    textureBuild_ = queue;
+    gResourceSystem->setFileMaker(
+        FileMaker{[queue](const std::string& name) { queue->prepare(name); }, [queue] { return queue->step(); }});
+}
+
+void GraphicsSystem::finishTextureBuild() {
+    if (!textureBuild_) return;
+    textureBuild_->finish();
+    textureBuild_.reset();
+    if (gResourceSystem) gResourceSystem->setFileMaker({});
 }
 
 void GraphicsSystem::buildTgaFiles() {

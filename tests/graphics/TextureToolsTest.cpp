@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/console/CommandSystem.h"
@@ -167,7 +170,9 @@ TEST(TextureTools, StartUpBuildsWhatTheDriverUploadsAndReloadTexturesTakesTheNew
     ASSERT_TRUE(rows.writeAsset("Textures/a.tga", targaOf(8, 8, 4, solid(8, 8, 4, 0, 200, 0))));
 
     // Without the compressed upload: .rtx files, and shaders ask for them.
+    // The loader's thread builds them; what it has left is made here.
     gGraphicsSystem->initialize(nullptr);
+    gGraphicsSystem->finishTextureBuild();
     EXPECT_TRUE(exists(rows.userAsset("Textures/a.rtx")));
     EXPECT_FALSE(exists(rows.userAsset("Textures/a.ctx")));
     EXPECT_EQ(Shader::textureExtension(), "rtx");
@@ -194,12 +199,65 @@ TEST(TextureTools, StartUpBuildsWhatTheDriverUploadsAndReloadTexturesTakesTheNew
     EXPECT_FALSE(exists(rows.userAsset("Textures/b.ctx")));
     gUserVarSystem->setTextByName("autoBuildTextures", "1");
     rows.graphics->restartVideo();
+    gGraphicsSystem->finishTextureBuild();
     EXPECT_TRUE(exists(rows.userAsset("Textures/b.ctx")));
     EXPECT_FALSE(exists(rows.userAsset("Textures/b.rtx")));
     EXPECT_EQ(Shader::textureExtension(), "ctx");
     gUserVarSystem->setTextByName("compressedTextures", "0");
     EXPECT_EQ(Shader::textureExtension(), "rtx");
     EXPECT_EQ(countFiles(rows.root + "/Assets", "ctx") + countFiles(rows.root + "/Assets", "rtx"), 0);
+}
+
+TEST(TextureTools, StartUpBuildRunsOnTheLoadersThreadAsksFirstAndMakesWhatTheCommandMakes) {
+    TextureRows rows;
+    rows.graphics->extensions.compressedTexImage2D = [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei,
+                                                        const void*) {};
+    const std::vector<std::string> targets = {"Textures/a.ctx", "Textures/b.ctx", "Textures/c.ctx",
+                                              "Textures/Sub/d.ctx"};
+    ASSERT_TRUE(rows.writeAsset("Textures/a.tga", targaOf(8, 8, 4, solid(8, 8, 4, 0, 200, 0))));
+    ASSERT_TRUE(rows.writeAsset("Textures/b.tga", targaOf(16, 8, 3, solid(16, 8, 3, 0, 0, 200))));
+    ASSERT_TRUE(rows.writeAsset("Textures/c.tga", targaOf(8, 8, 3, solid(8, 8, 3, 0, 0, 255))));
+    ASSERT_TRUE(rows.writeAsset("Textures/c.rtx", rtxFile(8, 8, 3, solid(8, 8, 3, 248, 0, 0))));
+    ASSERT_TRUE(rows.writeAsset("Textures/Sub/d.tga", targaOf(32, 32, 4, solid(32, 32, 4, 9, 99, 199))));
+    ASSERT_TRUE(gResourceSystem->isRunning());
+
+    ErrorCapture::clearAll();
+    ErrorCapture errors;
+    gGraphicsSystem->initialize(nullptr);
+    // Asked for at once: made before it is read, never the Targa image's texture.
+    ResourceHandle handle;
+    gResourceSystem->request("Textures/Sub/d.ctx", handle);
+    auto* asked = dynamic_cast<TextureResource*>(handle.get());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->header.imageType, 0);
+    EXPECT_EQ(asked->level1x1, (std::vector<uint8_t>{9, 99, 199, 255}));
+    handle.release();
+    // The rest without being asked.
+    for (int i = 0; i < 1000 && gGraphicsSystem->texturesLeftToBuild() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gGraphicsSystem->texturesLeftToBuild(), 0u);
+    gGraphicsSystem->finishTextureBuild();
+    EXPECT_EQ(ErrorCapture::count("Created compressed texture"), 4);
+    std::vector<std::string> threadMade;
+    for (const std::string& target : targets) {
+        EXPECT_EQ(ErrorCapture::count("Created compressed texture " + rows.userAsset(target) + "\n"), 1) << target;
+        threadMade.push_back(readWholeFile(rows.userAsset(target)));
+    }
+    // The .rtx came first, as the command takes it.
+    EXPECT_EQ(firstCtxPixel(rows.userAsset("Textures/c.ctx")), (std::vector<uint8_t>{248, 0, 0}));
+
+    // A later start builds nothing.
+    ErrorCapture::clearAll();
+    rows.graphics->restartVideo();
+    EXPECT_EQ(gGraphicsSystem->texturesLeftToBuild(), 0u);
+    gGraphicsSystem->finishTextureBuild();
+    EXPECT_EQ(ErrorCapture::count("Created compressed texture"), 0);
+
+    // The command on this thread makes the same bytes.
+    for (const std::string& target : targets) std::remove(rows.userAsset(target).c_str());
+    rows.run("buildCtxs");
+    for (size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(readWholeFile(rows.userAsset(targets[i])), threadMade[i]) << targets[i];
 }
 
 TEST(TextureTools, CommandsAndVariablesAreRegisteredWithTheirDefaults) {

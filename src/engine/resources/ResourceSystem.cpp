@@ -410,7 +410,18 @@ void ResourceSystem::loadInline(int32_t index) {
     performLoad(index, name, param);
 }
 
+void ResourceSystem::setFileMaker(FileMaker maker) {
+    std::lock_guard<std::mutex> guard(makerMutex_);
+    fileMaker_ = maker.prepare || maker.step ? std::make_shared<const FileMaker>(std::move(maker)) : nullptr;
+}
+
+std::shared_ptr<const FileMaker> ResourceSystem::fileMaker() {
+    std::lock_guard<std::mutex> guard(makerMutex_);
+    return fileMaker_;
+}
+
 void ResourceSystem::performLoad(int32_t index, const std::string& name, int32_t param) {
+    if (const std::shared_ptr<const FileMaker> maker = fileMaker(); maker && maker->prepare) maker->prepare(name);
     ResourceType kind;
     bool haveKind = findType(getExtension(name), kind);
     FileHandle* file = nullptr;
@@ -564,7 +575,12 @@ void ResourceSystem::loaderMain(void* raw) {
         bool released = self->releaseNext();
         if (wasExiting && !released) break;
         if (wasExiting) continue;
-        if (loaded || released) {
+        // Files still to be made, one between loads, while nothing is asked.
+        bool made = false;
+        if (!loaded && !released)
+            if (const std::shared_ptr<const FileMaker> maker = self->fileMaker(); maker && maker->step)
+                made = maker->step();
+        if (loaded || released || made) {
             pause(0);
         } else if (MemorySystem::budget() >= 1) {
             // Memory grows past a budget without anything being queued: the

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,16 @@ struct RenderContextHooks {
     bool (*heldByThisThread)() = nullptr;
     void (*leave)() = nullptr;
     void (*enter)() = nullptr;
+};
+
+// Files made from others before they can be read, such as the textures the
+// graphics builds from the artists' images: `prepare` makes the named file
+// first when it is still to be made, on the thread about to read it; `step`
+// makes one more in the loader thread's idle time and answers false once
+// nothing is left. Both may run on any thread.
+struct FileMaker {
+    std::function<void(const std::string& name)> prepare;
+    std::function<bool()> step;
 };
 
 class ResourceSystem {
@@ -112,6 +123,8 @@ public:
     }
     bool isRunning() const { return started_.load() && running_.load(); }
     void setContextHooks(const RenderContextHooks& hooks) { contextHooks_ = hooks; }
+    // Replaces the file maker; an empty one makes nothing.
+    void setFileMaker(FileMaker maker);
     const RenderContextHooks& contextHooks() const { return contextHooks_; }
 
 private:
@@ -153,6 +166,9 @@ private:
     std::condition_variable wake_;
     uint64_t wakes_ = 0;
     RenderContextHooks contextHooks_;
+    std::shared_ptr<const FileMaker> fileMaker();
+    std::mutex makerMutex_;
+    std::shared_ptr<const FileMaker> fileMaker_;
     static const UserVarRow<ResourceSystem> kUserVars[];
     // "Waited on %s" is printed for each wait while it is set.
     UserVarRef printFilesWaitingOn_;

@@ -22,6 +22,11 @@
 // chests and 20 torches, with four heroes walking among them (under 0.5 ms);
 // and the trap views of 50 chests and 50 doors written for one viewer
 // (under 50 us).
+// The crowd's scaling: 100 to 1,000 awake actors, half of them warders that
+// lift their kin with a buff, around four heroes on the three halls: the
+// microseconds per awake actor at each size, the per-actor cost at 500 over
+// that at 100 (at most 1.3) and the tick at 1,000 over the tick at 100 (at
+// most 10).
 // The weather with three live fronts: a tick, a query and the state of
 // eight players.
 #include <benchmark/benchmark.h>
@@ -449,7 +454,8 @@ Populated populate(int32_t entities, int32_t actors, int32_t heroes, int32_t pro
 // two who take no damage, hunters of the heroes' foes' faction and idlers of
 // a faction at odds with nobody, one of each in turn, and plain entities up
 // to the table's size.
-Populated populateHallRow(int32_t entities, int32_t actors, int32_t heroes) {
+Populated populateHallRow(int32_t entities, int32_t actors, int32_t heroes,
+                          const char* hunter = "MonsterFixtureMarauder") {
     monsterSystems("HallRow");
     Populated world;
     const int32_t levels = std::max(gWorld->getLevelCount(), 1);
@@ -461,8 +467,8 @@ Populated populateHallRow(int32_t entities, int32_t actors, int32_t heroes) {
     }
     const int64_t before = MemorySystem::totalBytes();
     for (int32_t i = 0; i < actors; ++i)
-        world.actors.push_back(makeAwakeActor(i % 2 == 0 ? "MonsterFixtureMarauder" : "MonsterFixtureProwler",
-                                              hallSpot(random, (i / 2) % levels)));
+        world.actors.push_back(
+            makeAwakeActor(i % 2 == 0 ? hunter : "MonsterFixtureProwler", hallSpot(random, (i / 2) % levels)));
     world.bytesPerActor = double(MemorySystem::totalBytes() - before) / double(std::max(actors, 1));
     while (gGame->countLiveEntities() < entities) {
         auto* entity = new Entity();
@@ -543,6 +549,51 @@ void BM_PopulatedTick(benchmark::State& state) {
     gGame->clear();
 }
 BENCHMARK(BM_PopulatedTick)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// The crowd's scaling: 100, 250, 500 and 1,000 awake actors over the three
+// halls around four heroes, half of them warders that cry to lift their kin
+// (a buff skill), half prowlers; no plain entities. Each size is built anew
+// in every round and its ticks timed after a warm-up; the medians over all
+// rounds give the microseconds per awake actor. Targets: the per-actor cost
+// at 500 at most 1.3x that at 100, and the tick at 1,000 at most 10x that at
+// 100.
+void BM_CrowdScaling(benchmark::State& state) {
+    constexpr int32_t kSizes[] = {100, 250, 500, 1000};
+    constexpr int32_t kWarmUp = 40, kTimed = 60, kRounds = 3;
+    std::vector<double> ticks[4];
+    for (auto _ : state) {
+        for (int32_t round = 0; round < kRounds; ++round)
+            for (size_t size = 0; size < 4; ++size) {
+                Populated world = populateHallRow(0, kSizes[size], 4, "MonsterFixtureWarder");
+                for (int32_t tick = 0; tick < kWarmUp; ++tick) gGame->update(0.05f);
+                for (int32_t tick = 0; tick < kTimed; ++tick) {
+                    const auto start = std::chrono::steady_clock::now();
+                    gGame->update(0.05f);
+                    ticks[size].push_back(
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+                }
+                gGame->clear();
+            }
+    }
+    double median[4];
+    for (size_t size = 0; size < 4; ++size) {
+        std::sort(ticks[size].begin(), ticks[size].end());
+        median[size] = ticks[size].empty() ? 0.0 : ticks[size][ticks[size].size() / 2];
+        const double perActor = median[size] / kSizes[size];
+        state.counters["us_per_awake_" + std::to_string(kSizes[size])] = perActor;
+        std::printf("crowd %4d awake: tick median %9.1f us, %6.2f us per awake actor\n", kSizes[size], median[size],
+                    perActor);
+    }
+    const double perActorRatio = median[0] > 0.0 ? (median[2] / 500.0) / (median[0] / 100.0) : 0.0;
+    const double tickRatio = median[0] > 0.0 ? median[3] / median[0] : 0.0;
+    state.counters["per_awake_500_over_100"] = perActorRatio;
+    state.counters["tick_1000_over_100"] = tickRatio;
+    std::printf("crowd per-awake cost 500/100: %.2f (target <= 1.3); tick 1000/100: %.2f (target <= 10)\n",
+                perActorRatio, tickRatio);
+    state.SetLabel("per-awake 500/100 " + std::to_string(perActorRatio) + " (<= 1.3), tick 1000/100 " +
+                   std::to_string(tickRatio) + " (<= 10)");
+}
+BENCHMARK(BM_CrowdScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SelectOverFiveBehaviours(benchmark::State& state) {
     Populated world = populate(0, 1, 1, 0);

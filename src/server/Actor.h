@@ -257,6 +257,7 @@ public:
     float getKillExperienceMultiplier() const override;
     int32_t getKillScore() const override;
     void collectAllies(std::vector<Sentient*>& out, float radius) override;
+    Sentient* findAlly(float radius, const std::function<bool(Sentient*)>& wanted) override;
     bool isCovenantGuard() const override { return isCovenantGuard_; }
     bool earnsExperience() const override;
     float getScale() const override;

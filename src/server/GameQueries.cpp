@@ -150,7 +150,8 @@ void Game::startPathSearchBudget() {
 
 void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool subtractRadius,
                              std::vector<Entity*>& out) const {
-    std::vector<int32_t> numbers;
+    // The module's scratch list of numbers: nothing below calls back here.
+    thread_local std::vector<int32_t> numbers;
     levels_->queryLevelEntities(center, radius, subtractRadius, numbers);
     for (int32_t number : numbers) {
         Entity* entity = getEntity(number);

@@ -9,6 +9,7 @@
 // experience, death and rewards in creatures/SentientRewards.cpp.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,9 @@ public:
     virtual int32_t getKillScore() const { return 0; }
     virtual void broadcastEvent(Event* event, bool release);
     virtual void collectAllies(std::vector<Sentient*>& out, float radius);
+    // The first of collectAllies' list that is wanted, in the list's order,
+    // without building the list: the AI asks it of every awake actor.
+    virtual Sentient* findAlly(float radius, const std::function<bool(Sentient*)>& wanted);
     virtual bool usesClassDefinition() const { return false; }
     virtual bool isItemTimerReady(ItemBase* item) const {
         (void)item;
@@ -235,6 +239,9 @@ public:
     void addStatusEffect(DatabaseEntry* definition, Entity* inflicter, float strength) override;
     void addStatusEffectByName(const std::string& effectName, Entity* inflicter, float strength) override;
     bool acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter) const override;
+    // The same with the definition's probe made once by a caller that asks
+    // many sentients.
+    bool acceptsStatusEffect(const StatusEffect& probe, DatabaseEntry* definition, Entity* inflicter) const;
     bool hasStatusEffectWithId(int32_t id) const override;
     // Joins the effect under its stacking rule; takes ownership.
     void stackStatusEffect(StatusEffect* effect, Entity* inflicter);
@@ -382,6 +389,11 @@ public:
     int32_t factionIndex() const { return factionIndex_; }
     void setFactionIndex(int32_t index) { factionIndex_ = index; }
     const Skill* queuedSkill() const { return queuedSkill_; }
+
+protected:
+    // The party part of findAlly; listed tells whether the party rule named
+    // anyone within the radius, wanted or not.
+    Sentient* findPartyAlly(float radius, const std::function<bool(Sentient*)>& wanted, bool& listed);
 
 private:
     // ---- Fields, in declaration order ----

@@ -55,6 +55,11 @@ bool Sentient::acceptsStatusEffect(DatabaseEntry* definition, Entity* inflicter)
     if (!definition || isImmuneToStatusEffect(definition)) return false;
     StatusEffect probe;
     probe.StatusEffectBase::setEntry(definition, 1, nullptr);
+    return acceptsStatusEffect(probe, definition, inflicter);
+}
+
+bool Sentient::acceptsStatusEffect(const StatusEffect& probe, DatabaseEntry* definition, Entity* inflicter) const {
+    if (!definition || isImmuneToStatusEffect(definition)) return false;
     const int32_t type = probe.effectType;
     if ((type == StatusEffectType::OnlyOne || type == StatusEffectType::OnePerInflicter ||
          type == StatusEffectType::OnlyOneExact) &&

@@ -146,6 +146,29 @@ void Sentient::collectAllies(std::vector<Sentient*>& out, float radius) {
     if (near(head)) out.push_back(head);
 }
 
+Sentient* Sentient::findPartyAlly(float radius, const std::function<bool(Sentient*)>& wanted, bool& listed) {
+    listed = false;
+    Sentient* head = leader_.get();
+    if (!head) return nullptr;
+    const auto near = [this, radius](const Entity* e) {
+        const float dx = e->position().x - position().x, dy = e->position().y - position().y;
+        return dx * dx + dy * dy <= radius * radius;
+    };
+    for (Sentient* follower : head->followers_) {
+        if (!follower || !near(follower)) continue;
+        listed = true;
+        if (wanted(follower)) return follower;
+    }
+    if (!near(head)) return nullptr;
+    listed = true;
+    return wanted(head) ? head : nullptr;
+}
+
+Sentient* Sentient::findAlly(float radius, const std::function<bool(Sentient*)>& wanted) {
+    bool listed = false;
+    return findPartyAlly(radius, wanted, listed);
+}
+
 bool Sentient::isAlly(const Entity* other) const {
     if (!other) return false;
     const Covenant* mine = getCovenant();

@@ -188,14 +188,17 @@ Entity* Skill::findMostWoundedAlly(Entity* actor, const Skill* skill) {
 Entity* Skill::findBuffTarget(const Skill* skill, Entity* actor) {
     Sentient* sentient = sentientOf(actor);
     if (!sentient || !skill || !skill->definition || !skill->definition->statusEffectEntry) return nullptr;
-    std::vector<Sentient*> candidates;
-    if (sentient->helpsAllies()) sentient->collectAllies(candidates, skill->definition->maxRange);
-    if (std::find(candidates.begin(), candidates.end(), sentient) == candidates.end()) candidates.push_back(sentient);
-    for (Sentient* candidate : candidates)
-        if (candidate && !candidate->isDead() &&
-            candidate->acceptsStatusEffect(skill->definition->statusEffectEntry, actor))
-            return candidate;
-    return nullptr;
+    DatabaseEntry* effect = skill->definition->statusEffectEntry;
+    // One probe for every candidate; the allies in their order, then the
+    // actor itself (when it is among them it was asked in its place).
+    StatusEffect probe;
+    probe.StatusEffectBase::setEntry(effect, 1, nullptr);
+    const auto takes = [&](Sentient* candidate) {
+        return candidate && !candidate->isDead() && candidate->acceptsStatusEffect(probe, effect, actor);
+    };
+    if (sentient->helpsAllies())
+        if (Sentient* ally = sentient->findAlly(skill->definition->maxRange, takes)) return ally;
+    return takes(sentient) ? sentient : nullptr;
 }
 
 float Skill::scoreForAI(Skill* skill, Entity* actor) {

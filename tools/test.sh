@@ -26,6 +26,10 @@ cmake --build "$BUILD" -j "$JOBS"
 echo "test.sh: checks and build took ${SECONDS} s"
 
 export ALSOFT_DRIVERS=null
+# Mesa's software renderer starts a thread per core in every window test; with
+# eight tests at once that many threads make the real-time fights of the road
+# tests stall. Two each are enough for an 800 x 600 window.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export THORNVALE_HEADLESS=1
 # Without a session bus libdbus (under SDL) forks to autolaunch one; a fork in a
 # threaded sanitizer build can deadlock the child on the allocator's lock. An
@@ -38,7 +42,8 @@ export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexist
 # skips the shuffled runs.
 run_tests() {
   local status=0 started=$SECONDS
-  ctest --output-on-failure -j "$JOBS" "$@" || status=$?
+  # A test that hangs fails with its output rather than stalling the run.
+  ctest --output-on-failure -j "$JOBS" --timeout "${THORNVALE_TEST_TIMEOUT:-900}" "$@" || status=$?
   echo "test.sh: ctest took $((SECONDS - started)) s"
   case " $* " in *" -R "* | *" -E "* | *" -L "*) return "$status" ;; esac
   local seed="${THORNVALE_SHUFFLE_SEED:-4646}"
@@ -85,7 +90,7 @@ ORDER
     xargs -a "$BUILD/test-executables-by-time.txt" -P "$JOBS" -L 1 sh -c '
       log="$1.shuffled.$2.log"
       cd "$(dirname "$1")" && GTEST_SHARD_INDEX="$2" GTEST_TOTAL_SHARDS="$3" \
-        "$1" --gtest_shuffle --gtest_random_seed="$SEED" >"$log" 2>&1 ||
+        timeout -k 30 "${THORNVALE_SHUFFLE_TIMEOUT:-1800}" "$1" --gtest_shuffle --gtest_random_seed="$SEED" >"$log" 2>&1 ||
         { grep -A 8 -m 5 ": Failure$" "$log" | cut -c 1-400 | head -n 60; echo ...; tail -n 40 "$log"
           echo "FAILED when shuffled (seed $SEED, shard $2 of $3): $1"; exit 1; }' _ ||
     status=1

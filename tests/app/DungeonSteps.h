@@ -99,10 +99,17 @@ inline int32_t potionSlotInFirstBag(Player& hero) {
 
 // A potion drunk as a player drinks one: the Pack opened by its Hud button,
 // the first bag by a right click on its place, a right click on the potion;
-// each given again now and then until the potion is gone.
+// each given again now and then until the potion is gone. The next click
+// goes as soon as the last one showed: on a loaded machine frames are few,
+// and a hero near its end has no time for a fixed count of them.
 inline void drinkByClicks(int call) {
+    static int lastStage = -1, lastCall = 0;
     Player* hero = serverHero();
-    if (call % 20 != 0 || !hero) return;
+    if (!hero) return;
+    const int stage = !shown("Inventory") ? 0 : !shown("bag0") ? 1 : 2;
+    if (stage == lastStage && call >= lastCall && call - lastCall < 20) return;
+    lastStage = stage;
+    lastCall = call;
     if (!shown("Inventory")) {
         clickUncovered("Hud::InventoryButton");
         return;
@@ -235,44 +242,52 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
 }
 
 // A step among monsters: one that has woken near the hero is fought first,
-// as a player turns on what comes at it, and joins the fight's record of the
-// fought; a fallen hero ends the session.
+// as a player turns on what comes at it, drinking as the fight's record
+// does, and joins the record's fought; a fallen hero ends the session.
 inline Step fightingBack(Step inner, Fight& record, Session& session) {
     const char* name = inner.name;
-    return {name, [inner = std::move(inner), &record, &session, guard = Fight{}](int call) mutable {
-                Player* hero = serverHero();
-                if (!hero || !heroPlaced()) return false;
-                if (hero->isDead()) {
-                    session.failed = std::string(inner.name) + ": the hero fell" +
-                                     (guard.fellTo.empty() ? "" : " fighting " + guard.fellTo);
-                    return false;
-                }
-                const float near = 6.0f * gGameData->gridWidth;
-                const auto gap = [&](const Entity& body) {
-                    const Vec2 d = hero->position().offsetTo(body.position());
-                    return std::sqrt(d.x * d.x + d.y * d.y);
-                };
-                if (guard.monster >= 0) {
-                    const Entity* body = gGame->getEntity(guard.monster);
-                    if (body && !body->isDead() && gap(*body) < 2.0f * near) {
-                        strikeWhereShown(call, *body, guard.pressing, guard.walk);
+    return {
+        name, [inner = std::move(inner), &record, &session, guard = Fight{}](int call) mutable {
+            Player* hero = serverHero();
+            if (!hero || !heroPlaced()) return false;
+            if (hero->isDead()) {
+                session.failed = std::string(inner.name) + ": the hero fell" +
+                                 (guard.fellTo.empty() ? "" : " fighting " + guard.fellTo);
+                return false;
+            }
+            const float near = 6.0f * gGameData->gridWidth;
+            const auto gap = [&](const Entity& body) {
+                const Vec2 d = hero->position().offsetTo(body.position());
+                return std::sqrt(d.x * d.x + d.y * d.y);
+            };
+            if (guard.monster >= 0) {
+                const Entity* body = gGame->getEntity(guard.monster);
+                if (body && !body->isDead() && gap(*body) < 2.0f * near) {
+                    // The same potion as in the fight: a player drinks
+                    // whatever it is doing when near its end.
+                    if (record.drinks && hero->health() * 2 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
+                        letGo(guard.pressing);
+                        drinkByClicks(call);
                         return false;
                     }
-                    letGo(guard.pressing);
-                    guard.monster = -1;
-                    session.since = std::chrono::steady_clock::now();
+                    strikeWhereShown(call, *body, guard.pressing, guard.walk);
                     return false;
                 }
-                if (Actor* monster = nearestMonsterToFight(*hero);
-                    monster && monster->isAiActive() && gap(*monster) < near) {
-                    guard.monster = monster->entityNumber();
-                    guard.fellTo = monster->name();
-                    guard.walk = ClickWalk{};
-                    record.fought.push_back(guard.monster);
-                    return false;
-                }
-                return inner.run(call);
-            }};
+                letGo(guard.pressing);
+                guard.monster = -1;
+                session.since = std::chrono::steady_clock::now();
+                return false;
+            }
+            if (Actor* monster = nearestMonsterToFight(*hero);
+                monster && monster->isAiActive() && gap(*monster) < near) {
+                guard.monster = monster->entityNumber();
+                guard.fellTo = monster->name();
+                guard.walk = ClickWalk{};
+                record.fought.push_back(guard.monster);
+                return false;
+            }
+            return inner.run(call);
+        }};
 }
 
 // What the fallen leave: the ground's pieces before the fights and where

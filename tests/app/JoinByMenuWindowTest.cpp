@@ -334,7 +334,7 @@ TEST(JoinByMenuWindow, AJoinerOnThisMachineFindsTheHostByItsMenusAndPlaysBesideI
     const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     ASSERT_TRUE(joiner.program) << hostLog;
     joiner.program->terminate();
-    while (joiner.program->running()) pause(50);
+    EXPECT_TRUE(joiner.program->waitForEnd(300)) << "the second program ended within 300 s";
     joiner.read();
     const std::string& beaLog = joiner.log;
     EXPECT_EQ(result.exitCode, 0);

@@ -123,7 +123,7 @@ TEST(LanDiscovery, FindsBothServersOfThisMachineAndJoinsOne) {
     for (std::unique_ptr<Joiner>* host : {&alpha, &beta}) {
         if (!*host) continue;
         (*host)->terminate();
-        while ((*host)->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE((*host)->waitForEnd(300)) << "the program ended within 300 s";
         EXPECT_EQ((*host)->exitCode, 0);
         (host == &alpha ? alphaLog : betaLog) = (*host)->log();
     }

@@ -308,7 +308,7 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
     // Bea, should she still wait for a step of a road that stopped short,
     // waits no more once the host has gone.
     if (step != Step::Done) joiner->terminate();
-    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
     const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     const std::string beaLog = joiner->log();
     EXPECT_EQ(result.exitCode, 0);
@@ -453,7 +453,7 @@ TEST(LanRoad, AKilledJoinerIsDroppedAfterTheTimeOutAndTheHostGoesOn) {
     };
     const DriverResult result = runDriver(host.options);
     ASSERT_TRUE(joiner);
-    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
     const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(step, Step::Done) << hostLog << joiner->log();

@@ -90,7 +90,7 @@ TEST(MasterTwoProcess, ClientJoinsTheHostItFoundThroughTheMaster) {
     std::string hostLog;
     if (host) {
         host->terminate();
-        while (host->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(host->waitForEnd(300)) << "the second program ended within 300 s";
         EXPECT_EQ(host->exitCode, 0);
         hostLog = host->log();
     }

@@ -104,6 +104,12 @@ const T* findKept(const Kept& kept) {
     return nullptr;
 }
 
+std::string chestText(const Chest& chest) {
+    return formatString("%s at %.0f %.0f closed %d broken %d health %d/%d", chest.entryName().c_str(),
+                        double(chest.position().x), double(chest.position().y), int(chest.closed()),
+                        int(chest.broken()), chest.health(), chest.maxHealth());
+}
+
 // The joiner's stays: in the world, ten seconds' frames, away three, back.
 std::vector<std::string> joinerScript(const std::string& serverPort) {
     std::vector<std::string> bea = {"setUserVar PortServer " + serverPort,
@@ -168,7 +174,7 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
     // coffer, in cells.
     std::vector<float> fightToDoorAndChest;
     Kept chestKept, itemKept;
-    std::string last;
+    std::string last, chestAtSave;
 
     std::unique_ptr<Joiner> joiner;
     const std::vector<std::string> bea = joinerScript(serverPort);
@@ -341,6 +347,7 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
                     gGame->deleteEntity(ground, true);
                 }
                 chestKept = {chest->entryName(), chest->position()};
+                chestAtSave = chestText(*chest);
                 ASSERT_FALSE(itemKept.entry.empty()) << "a sword lies within the coffer's reach";
                 runDriverAction("@menu GameMenu");
                 runDriverAction("@click GameMenu SaveAndExit");
@@ -357,7 +364,7 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
     const DriverResult one = runDriver(first);
     gSystems.options.randomSeed = 0;
     ASSERT_TRUE(joiner) << "the host came into its world; last: " << last;
-    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
     const std::string hostLog = readWholeFile(one.writableUserFolder + "/log.txt");
     const std::string beaLog = joiner->log();
     EXPECT_EQ(one.exitCode, 0);
@@ -394,6 +401,7 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
     second.frames = 200;
     second.script = {"@click Main NewForUser", "setUserVar PlayerName Ann", "@click Characters Play"};
     bool chestBack = false, itemBack = false, inKiln = false, looked = false;
+    std::string chestsNear;
     int32_t continuedLevel = -1;
     second.afterFrame = [&](int) {
         const ClientSystem* c = gClientSystem;
@@ -402,6 +410,10 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
         looked = true;
         const Chest* chest = findKept<Chest>(chestKept);
         chestBack = chest && chest->closed();
+        for (const EntitySlot& slot : gGame->entityTable())
+            if (const auto* e = dynamic_cast<const Chest*>(slot.entity);
+                e && e->position().level == chestKept.at.level && distance(e->position(), chestKept.at) < 256.0f)
+                chestsNear += " " + chestText(*e);
         const ItemGround* ground = findKept<ItemGround>(itemKept);
         itemBack = ground && ground->item() && ground->item()->entryName() == kDropped;
         const Player* hero = heroAt(0);
@@ -414,7 +426,7 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
     EXPECT_TRUE(looked) << "the continued hero came into the world";
     const std::string continued = readWholeFile(two.writableUserFolder + "/log.txt");
     EXPECT_TRUE(inKiln) << "the hero continues in the kiln, not on " << continuedLevel << "\n" << continued;
-    EXPECT_TRUE(chestBack) << "the coffer is back, shut";
+    EXPECT_TRUE(chestBack) << "the coffer is back, shut; saved " << chestAtSave << ", near it now:" << chestsNear;
     EXPECT_TRUE(itemBack) << "the sword lies beside it again";
     expectCleanLog(continued, "continued");
 }

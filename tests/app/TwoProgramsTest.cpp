@@ -102,7 +102,7 @@ HostedRun hostAndJoin(const std::vector<std::string>& badNetwork, int joinerFram
     run.hostExit = result.exitCode;
     run.hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     if (joiner) {
-        while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
         run.joinerExit = joiner->exitCode;
         run.joinerLog = joiner->log();
     }
@@ -227,7 +227,7 @@ TEST(TwoPrograms, LeaveAndRejoinWithinSecondsPlaysAfresh) {
     };
     const DriverResult result = runDriver(options);
     ASSERT_TRUE(joiner) << "the host came into its world";
-    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
     const std::string hostLog = readWholeFile(result.writableUserFolder + "/log.txt");
     const std::string beaLog = joiner->log();
     EXPECT_EQ(result.exitCode, 0);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ PrivateDisplay::PrivateDisplay(const char* screen) {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+        // A test killed by the runner's time limit takes its server along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
@@ -127,7 +130,15 @@ PrivateDisplay::~PrivateDisplay() {
         unsetenv("DISPLAY");
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        // A server stuck on its way out would hold the test forever.
+        for (int waited = 0; waitpid(pid_, nullptr, WNOHANG) == 0; waited += 20) {
+            if (waited >= 10000) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            usleep(20000);
+        }
     }
 }
 

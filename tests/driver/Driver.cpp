@@ -1,12 +1,19 @@
 #include "driver/Driver.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "app/Application.h"
 #include "app/SystemTable.h"
@@ -36,10 +43,64 @@ bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
+namespace {
+// A run whose frame never ends would hold its test until the test runner's
+// limit, and show nothing of where it stood: after this long without a new
+// frame the stuck thread is stopped with a signal the sanitizer answers
+// with its stack.
+class StallWatch {
+public:
+    StallWatch() : runner_(pthread_self()) {
+        const char* text = std::getenv("THORNVALE_DRIVER_STALL_SECONDS");
+        const int seconds = text ? std::atoi(text) : 300;
+        if (seconds <= 0) return;
+        watcher_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            int64_t seen = -1;
+            auto since = std::chrono::steady_clock::now();
+            while (!done_) {
+                wake_.wait_for(lock, std::chrono::seconds(1));
+                const int64_t now = frames_.load();
+                if (now != seen) {
+                    seen = now;
+                    since = std::chrono::steady_clock::now();
+                } else if (!done_ && std::chrono::steady_clock::now() - since > std::chrono::seconds(seconds)) {
+                    std::fprintf(stderr,
+                                 "driver: no frame has ended for %d s (after %lld); stopping the stuck "
+                                 "thread to show where it stands\n",
+                                 seconds, static_cast<long long>(now));
+                    std::fflush(stderr);
+                    pthread_kill(runner_, SIGSEGV);
+                    return;
+                }
+            }
+        });
+    }
+    ~StallWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (watcher_.joinable()) watcher_.join();
+    }
+    void frameEnded() { ++frames_; }
+
+private:
+    pthread_t runner_;
+    std::atomic<int64_t> frames_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+}  // namespace
+
 DriverResult runDriver(const DriverOptions& options) {
     // A test process runs many drivers: each leaves the working folder and
     // the environment as it found them.
     ProcessStateGuard keep;
+    StallWatch watch;
     DriverResult result;
     // A relative folder is taken from where the driver was started, before it
     // enters the base folder; the file system would ignore it as
@@ -81,6 +142,7 @@ DriverResult runDriver(const DriverOptions& options) {
             gInputSystem->keyDown(kSkipKey);
             gInputSystem->keyUp(kSkipKey);
             appFrame();
+            watch.frameEnded();
             ++result.introFramesSkipped;
         }
     }
@@ -105,8 +167,10 @@ DriverResult runDriver(const DriverOptions& options) {
         updateDriverActions();
         if (options.afterFrame) options.afterFrame(result.framesRun);
         ++result.framesRun;
+        watch.frameEnded();
     }
     gApp.running = false;
+    watch.frameEnded();
     appShutdown(true);
     return result;
 }

@@ -49,6 +49,21 @@ public:
         }
         return pid_ > 0;
     }
+    // Waits for it to end by itself, at most the given seconds; a program
+    // that has not ended by then is killed (its exit code stays -2), so a
+    // stuck second program fails the test instead of stalling it.
+    bool waitForEnd(int seconds) {
+        for (int waited = 0; running(); waited += 50) {
+            if (waited >= seconds * 1000) {
+                killNow();
+                while (running()) usleep(10000);
+                exitCode = -2;
+                return false;
+            }
+            usleep(50000);
+        }
+        return true;
+    }
     std::string log() const { return readWholeFile(home + "/Thornvale/User/log.txt"); }
     // Whether its log holds the line yet: a script line is logged as it
     // runs, so a test can wait for the program to be up before its own

@@ -181,7 +181,7 @@ TEST(PlayersDriver, AJoinersCovenantRaisesASecondTownAtAFreeSiteAndItsQuitTakesI
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_TRUE(joiner);
-    while (joiner->running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(joiner->waitForEnd(300)) << "the second program ended within 300 s";
     EXPECT_EQ(joiner->exitCode, 0);
 
     EXPECT_TRUE(hostTown.atStart) << "the host's player came first";

@@ -4,6 +4,8 @@
 // through the same configuration: ten sources, 16-bit stereo at 44.1 kHz,
 // into one file in a folder of the process.
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -141,24 +143,29 @@ struct Output {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // The writer renders from the moment the device opened, which came
-    // before `start` by however long the rows took to make; its file ends
-    // when the device closes. `at` turns a time of `now` into one of the
-    // recording.
-    Recording finish() {
-        const double closing = now();
-        rows.reset();
-        Recording recording(wave.file);
-        recordingShift = recording.seconds() - closing;
-        return recording;
+    // Where the recording stands now, in seconds from its start: the
+    // device's clock counts what the writer mixed, so a writer that a loaded
+    // machine starves and that then catches up moves the marks with it,
+    // where the wall clock would not.
+    double mark() const {
+        ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+        auto clock = device
+                         ? reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"))
+                         : nullptr;
+        ALCint64SOFT nanoseconds = 0;
+        if (clock) clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+        return double(nanoseconds) / 1e9;
     }
-    double at(double wall) const { return wall + recordingShift; }
+    // The file ends when the device closes.
+    Recording finish() {
+        rows.reset();
+        return Recording(wave.file);
+    }
 
     WaveOutput& wave;
     OpenALDriver* driver;
     std::unique_ptr<SoundRows> rows;
     Clock::time_point start;
-    double recordingShift = 0.0;
 };
 
 ALint sourceState(ALuint source) {
@@ -178,23 +185,24 @@ TEST(SoundOutput, SamplesThenMusicReachTheOutputInTheirWindows) {
     ResourceHandle stereo = out.rows->load("Sounds/stereo.wav");
     ResourceHandle music = out.rows->load("Sounds/Music/theme.ogg");
     out.run(0.3);
-    const double monoAt = out.now();
+    const double monoAt = out.mark();
     gSoundSystem->playSound(-1, mono, -1, false, WorldPosition{}, 0.0f, 0.0f);
     out.run(0.8);
-    const double stereoAt = out.now();
+    const double stereoAt = out.mark();
     gSoundSystem->playSound(-1, stereo, -1, false, WorldPosition{}, 0.0f, 0.0f);
     out.run(0.8);
-    const double musicAt = out.now();
+    const double musicAt = out.mark();
     gSoundSystem->playMusic(music, 0.0f, 1.0f);
     out.run(1.0);
-    const double musicEnd = out.now();
+    const double musicEnd = out.mark();
     Recording rec = out.finish();
     ASSERT_GT(rec.frames, 0) << "no recording in " << out.wave.file;
+    ASSERT_GT(musicEnd, 2.5) << "the device's clock";
     EXPECT_GE(rec.seconds(), musicEnd - 0.1);
 
     const std::vector<std::pair<double, double>> runs = rec.loudRuns(0.02);
     ASSERT_EQ(runs.size(), 3u);
-    const double played[3] = {out.at(monoAt), out.at(stereoAt), out.at(musicAt)};
+    const double played[3] = {monoAt, stereoAt, musicAt};
     for (int i = 0; i < 3; ++i) {
         // Mixed no earlier than started, and not much later.
         EXPECT_GT(runs[size_t(i)].first, played[i] - 0.1) << i;
@@ -213,7 +221,7 @@ TEST(SoundOutput, SamplesThenMusicReachTheOutputInTheirWindows) {
     // The music plays on both channels to the end.
     EXPECT_GT(rec.rms(runs[2].first + 0.1, runs[2].second, 0), 0.05);
     EXPECT_GT(rec.rms(runs[2].first + 0.1, runs[2].second, 1), 0.05);
-    EXPECT_GT(runs[2].second, out.at(musicEnd) - 0.3);
+    EXPECT_GT(runs[2].second, musicEnd - 0.3);
 }
 
 // The writer never rests, however long nothing plays: a rest would leave a
@@ -248,14 +256,14 @@ TEST(SoundOutput, MusicVolumeHalvesTheMusicAndLeavesAnEffectAlone) {
     gSoundSystem->playMusic(music, 0.0f, 1.0f);
     gSoundSystem->playSound(-1, tone, -1, true, WorldPosition{}, 0.0f, 0.0f);
     out.run(0.2);
-    const double fullFrom = out.now();
+    const double fullFrom = out.mark();
     out.run(1.0);
-    const double fullTo = out.now();
+    const double fullTo = out.mark();
     out.rows->setVar("s_volumeMusic", "0.5");
     out.run(0.1);
-    const double halfFrom = out.now();
+    const double halfFrom = out.mark();
     out.run(1.0);
-    const double halfTo = out.now();
+    const double halfTo = out.mark();
     // A second playMusic moves to the other music channel and source.
     gSoundSystem->playMusic(music, 0.0f, 1.0f);
     EXPECT_EQ(gSoundSystem->musicChannel, 1);
@@ -265,8 +273,8 @@ TEST(SoundOutput, MusicVolumeHalvesTheMusicAndLeavesAnEffectAlone) {
     Recording rec = out.finish();
     ASSERT_GT(rec.frames, 0);
     // Windows a little inside the measured spans, for the mixer's lag.
-    const double fullA = out.at(fullFrom) + 0.1, fullB = out.at(fullTo) - 0.25;
-    const double halfA = out.at(halfFrom) + 0.25, halfB = out.at(halfTo) - 0.1;
+    const double fullA = fullFrom + 0.1, fullB = fullTo - 0.25;
+    const double halfA = halfFrom + 0.25, halfB = halfTo - 0.1;
     const double musicFull = rec.tone(fullA, fullB, 0, 110.0);
     const double musicHalf = rec.tone(halfA, halfB, 0, 110.0);
     const double effectFull = rec.tone(fullA, fullB, 0, 3000.0);

@@ -20,6 +20,11 @@ foreach(line IN LISTS lines)
       "add_test([==[${suite}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
       " ENVIRONMENT [==[${environment}]==])\n")
+    # The roads' real-time fights by clicks lose to a machine busy with
+    # another of them: one such session at a time, the rest alongside.
+    if(suite MATCHES "Road[A-Za-z]*Window$")
+      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES RESOURCE_LOCK road_fight_window)\n")
+    endif()
     math(EXPR count "${count} + 1")
   endif()
 endforeach()

@@ -156,9 +156,23 @@ inline std::string fightState(const Fight& f) {
     const auto* actor = dynamic_cast<const Actor*>(body);
     std::string out = "kills " + std::to_string(f.kills) + ", resting " + (f.resting ? "yes" : "no") + ", search " +
                       std::to_string(f.search);
-    if (hero)
+    if (hero) {
         out += ", hero " + std::to_string(int(hero->health())) + "/" + std::to_string(int(hero->maxHealth())) + " at " +
                std::to_string(int(hero->position().x)) + "," + std::to_string(int(hero->position().y));
+        // Where a drink's click would land, should the hero have fallen
+        // with a potion in its bag.
+        if (const int32_t slot = potionSlotInFirstBag(*hero); slot >= 0) {
+            out += ", a potion in the first bag's place " + std::to_string(slot);
+            if (UIWidget* w = gUISystem ? gUISystem->findWidget("bag0::Slot" + std::to_string(slot)) : nullptr;
+                w && w->isVisible(true)) {
+                const Vec2 p = w->getScreenPosition(false), size = w->getScreenSize();
+                const UIWidget* top = topWidgetAt(p.x + size.x / 2.0f, p.y + size.y / 2.0f);
+                out += " under " +
+                       (top ? (top->menu ? top->menu->menuName() : std::string("no menu")) + "::" + top->internalName
+                            : std::string("nothing"));
+            }
+        }
+    }
     if (actor) {
         const Vec2 d = hero ? hero->position().offsetTo(actor->position()) : Vec2{};
         out += ", monster " + std::to_string(f.monster) + " " + actor->name() + " " +
@@ -175,6 +189,7 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                 Player* hero = serverHero();
                 if (!hero || !heroPlaced()) return false;
                 if (hero->isDead()) {
+                    f.state = fightState(f);
                     session.failed = std::string(name) + ": the hero fell after " + std::to_string(f.kills) + " kills" +
                                      (f.fellTo.empty() ? "" : " fighting " + f.fellTo);
                     return false;

@@ -365,6 +365,7 @@ TEST(NewcomerRoadWindow, FreshUserPlaysTheSampleByInputSavesAndContinues) {
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(session.failed.empty()) << "stuck at: " << session.failed << " (" << status << ")\n"
                                         << state << "\n"
+                                        << fight.state << "\n"
                                         << log;
     EXPECT_EQ(session.at, session.steps.size() - 1) << "Quit ended the program";
     EXPECT_EQ(log.find("^c001"), std::string::npos) << "no error\n" << log;

@@ -311,12 +311,15 @@ TEST(InventoryWindow, EquipTheSwordSplitThePotionsAndTheVendorsRefusal) {
                !bagSlot->hasItem();
     });
     s.waitFrames(5);
-    s.until("the picture after", [&] { return after.grab(); });
+    // The hand's icon may still be loading (a first start also builds the
+    // textures meanwhile): pictures until the slots show it, for a while.
     Colour handAfter, bagAfter;
+    int pictures = 0;
     s.until("the slots' colours after", [&] {
+        if (!after.grab()) return false;
         handAfter = after.mean(widget("Inventory::EquipHandPrimary"));
         bagAfter = after.mean(widget("bag0::Slot0"));
-        return true;
+        return (distance(handAfter, swordColour) < 4.0 && distance(bagAfter, emptyHand) < 4.0) || ++pictures > 40;
     });
 
     // Shift and a click on the five potions.

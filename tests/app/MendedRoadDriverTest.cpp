@@ -306,6 +306,9 @@ TEST(MendedRoadDriver, HostFightsInTheDungeonAJoinerRejoinsAndTheSavedWorldConti
                     }
                     return;
                 }
+                // Let go at once: a press held on past the fall repeats at
+                // what lies under the pointer, and the coffer is beside.
+                runDriverAction("@letgo");
                 fell = body != nullptr;
                 const auto* door = dynamic_cast<const Door*>(gGame->getEntity(doorNumber));
                 const auto* chest = dynamic_cast<const Chest*>(gGame->getEntity(chestNumber));

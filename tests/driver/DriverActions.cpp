@@ -352,6 +352,8 @@ DriverAction runDriverAction(const std::string& line) {
         walk(std::stof(a.empty() ? "0" : a), std::stof(b.empty() ? "0" : b));
     } else if (verb == "fight") {
         fight();
+    } else if (verb == "letgo") {
+        endFight();
     } else if (verb == "sweep") {
         sweep();
     } else if (verb == "heal") {

@@ -9,6 +9,8 @@
 //                         within its view as a left press on it does, the
 //                         press held (and the pointer kept on it) until the
 //                         monster falls
+//   @letgo                the press of @fight comes up now, as a player
+//                         lets go who saw the monster fall
 //   @wait ingame          holds the script until the local hero is in the
 //                         world (its mirror there, the hero placed)
 //   @wait monster         holds the script until a hostile monster stands

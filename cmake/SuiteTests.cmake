@@ -21,9 +21,11 @@ foreach(line IN LISTS lines)
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
       " ENVIRONMENT [==[${environment}]==])\n")
     # The roads' real-time fights by clicks lose to a machine busy with
-    # another of them: one such session at a time, the rest alongside.
+    # another of them: one such session at a time, the rest alongside. They
+    # start first, so that their queue is not left to run alone at the end.
     if(suite MATCHES "Road[A-Za-z]*Window$")
-      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES RESOURCE_LOCK road_fight_window)\n")
+      string(APPEND content
+        "set_tests_properties([==[${suite}]==] PROPERTIES RESOURCE_LOCK road_fight_window COST 10000)\n")
     endif()
     math(EXPR count "${count} + 1")
   endif()

@@ -125,7 +125,7 @@ inline void drinkByClicks(int call) {
 // A fight by input alone: the nearest monster the hero may fight is walked
 // to and pressed on until it falls, then the next, until enough have
 // fallen. A hurt hero whose next monster still sleeps rests first, as a
-// player waits for health to come back; one that drinks, below half its health,
+// player waits for health to come back; one that drinks, below three fifths of its health,
 // drinks a potion of its first bag while it has one. A fallen hero ends the
 // session.
 struct Fight {
@@ -214,9 +214,10 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
                 auto* actor = dynamic_cast<Actor*>(gGame->getEntity(f.monster));
                 if (!actor) return false;
                 if (call % 60 == 0) f.state = fightState(f);
-                // At half health: drinking by clicks takes a few rounds of
-                // them, and a hero drinking at a third may fall meanwhile.
-                if (f.drinks && hero->health() * 2 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
+                // Below three fifths of its health: drinking by clicks takes
+                // a few rounds of them, and the potion mends over time, so
+                // a hero drinking at half or a third may fall meanwhile.
+                if (f.drinks && hero->health() * 5 < hero->maxHealth() * 3 && potionSlotInFirstBag(*hero) >= 0) {
                     letGo(f.pressing);
                     drinkByClicks(call);
                     return false;
@@ -261,48 +262,48 @@ inline Step killByClicks(const char* name, Fight& f, int32_t wanted, Session& se
 // does, and joins the record's fought; a fallen hero ends the session.
 inline Step fightingBack(Step inner, Fight& record, Session& session) {
     const char* name = inner.name;
-    return {
-        name, [inner = std::move(inner), &record, &session, guard = Fight{}](int call) mutable {
-            Player* hero = serverHero();
-            if (!hero || !heroPlaced()) return false;
-            if (hero->isDead()) {
-                session.failed = std::string(inner.name) + ": the hero fell" +
-                                 (guard.fellTo.empty() ? "" : " fighting " + guard.fellTo);
-                return false;
-            }
-            const float near = 6.0f * gGameData->gridWidth;
-            const auto gap = [&](const Entity& body) {
-                const Vec2 d = hero->position().offsetTo(body.position());
-                return std::sqrt(d.x * d.x + d.y * d.y);
-            };
-            if (guard.monster >= 0) {
-                const Entity* body = gGame->getEntity(guard.monster);
-                if (body && !body->isDead() && gap(*body) < 2.0f * near) {
-                    // The same potion as in the fight: a player drinks
-                    // whatever it is doing when near its end.
-                    if (record.drinks && hero->health() * 2 < hero->maxHealth() && potionSlotInFirstBag(*hero) >= 0) {
-                        letGo(guard.pressing);
-                        drinkByClicks(call);
-                        return false;
-                    }
-                    strikeWhereShown(call, *body, guard.pressing, guard.walk);
+    return {name, [inner = std::move(inner), &record, &session, guard = Fight{}](int call) mutable {
+                Player* hero = serverHero();
+                if (!hero || !heroPlaced()) return false;
+                if (hero->isDead()) {
+                    session.failed = std::string(inner.name) + ": the hero fell" +
+                                     (guard.fellTo.empty() ? "" : " fighting " + guard.fellTo);
                     return false;
                 }
-                letGo(guard.pressing);
-                guard.monster = -1;
-                session.since = std::chrono::steady_clock::now();
-                return false;
-            }
-            if (Actor* monster = nearestMonsterToFight(*hero);
-                monster && monster->isAiActive() && gap(*monster) < near) {
-                guard.monster = monster->entityNumber();
-                guard.fellTo = monster->name();
-                guard.walk = ClickWalk{};
-                record.fought.push_back(guard.monster);
-                return false;
-            }
-            return inner.run(call);
-        }};
+                const float near = 6.0f * gGameData->gridWidth;
+                const auto gap = [&](const Entity& body) {
+                    const Vec2 d = hero->position().offsetTo(body.position());
+                    return std::sqrt(d.x * d.x + d.y * d.y);
+                };
+                if (guard.monster >= 0) {
+                    const Entity* body = gGame->getEntity(guard.monster);
+                    if (body && !body->isDead() && gap(*body) < 2.0f * near) {
+                        // The same potion as in the fight: a player drinks
+                        // whatever it is doing when near its end.
+                        if (record.drinks && hero->health() * 5 < hero->maxHealth() * 3 &&
+                            potionSlotInFirstBag(*hero) >= 0) {
+                            letGo(guard.pressing);
+                            drinkByClicks(call);
+                            return false;
+                        }
+                        strikeWhereShown(call, *body, guard.pressing, guard.walk);
+                        return false;
+                    }
+                    letGo(guard.pressing);
+                    guard.monster = -1;
+                    session.since = std::chrono::steady_clock::now();
+                    return false;
+                }
+                if (Actor* monster = nearestMonsterToFight(*hero);
+                    monster && monster->isAiActive() && gap(*monster) < near) {
+                    guard.monster = monster->entityNumber();
+                    guard.fellTo = monster->name();
+                    guard.walk = ClickWalk{};
+                    record.fought.push_back(guard.monster);
+                    return false;
+                }
+                return inner.run(call);
+            }};
 }
 
 // What the fallen leave: the ground's pieces before the fights and where

@@ -319,30 +319,18 @@ Sentient* Actor::findAlly(float radius, const std::function<bool(Sentient*)>& wa
     Sentient* found = findPartyAlly(radius, wanted, listed);
     if (listed || !gGame) return found;
     // collectAllies' query (not the asker, friendly), with the caller's test
-    // before the faction's: the cheaper one rejects most of a crowd. The
-    // scratch list is kept between calls; a nested call takes its own.
-    thread_local std::vector<Entity*> scratch;
-    thread_local bool scratchInUse = false;
-    std::vector<Entity*> own;
-    std::vector<Entity*>& near = scratchInUse ? own : scratch;
-    const bool tookScratch = !scratchInUse;
-    scratchInUse = true;
-    near.clear();
+    // before the faction's: the cheaper one rejects most of a crowd.
+    std::vector<Entity*> near;
     gGame->queryEntitiesNear(position(), radius, false, near);
-    Sentient* result = nullptr;
     for (Entity* entity : near) {
         if (entity == this) continue;
         auto* sentient = dynamic_cast<Sentient*>(entity);
         if (!sentient || !wanted(sentient)) continue;
         const int32_t relation =
             gFactionSystem ? gFactionSystem->getRelationLevel(this, entity) : FactionSystem::kNeutralRelation;
-        if (relation >= 3) {
-            result = sentient;
-            break;
-        }
+        if (relation >= 3) return sentient;
     }
-    if (tookScratch) scratchInUse = false;
-    return result;
+    return nullptr;
 }
 
 bool Actor::earnsExperience() const { return isNpc_; }

@@ -54,7 +54,7 @@ run_tests() {
   # that would run far longer than the rest is split into shards (each shard
   # still one process, shuffled), for the same reason.
   python3 - "$BUILD" "$JOBS" >"$BUILD/test-executables-by-time.txt" <<'ORDER' || sed 's/$/ 0 1/' "$BUILD/test-executables.txt" >"$BUILD/test-executables-by-time.txt"
-import json, math, os, subprocess, sys
+import json, math, os, re, subprocess, sys
 build, jobs = sys.argv[1], max(int(sys.argv[2]), 1)
 costs = {}
 try:
@@ -73,6 +73,9 @@ listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_ou
 times = {}
 for test in json.loads(listing.stdout).get("tests", []):
     command = test.get("command") or [""]
+    # The road sessions are left out of the shuffled runs (below).
+    if re.search(r"Road[A-Za-z]*Window$", test["name"]):
+        continue
     times.setdefault(command[0], []).append(costs.get(test["name"], 0.0))
 total = {path: sum(t - min(ts) for t in ts) for path, ts in times.items()}
 with open(os.path.join(build, "test-executables.txt")) as listed:
@@ -85,12 +88,17 @@ for path in executables:
 for _, path, index, shards in sorted(runs, key=lambda run: -run[0]):
     print(path, index, shards)
 ORDER
+  # The road sessions in a real window fight in real time and need the
+  # machine to themselves, which ctest gives them (one at a time, first);
+  # among seven other processes their hero falls behind the monsters, so
+  # they are left out of the shuffled runs, whose aim is the order.
   # Each line: the executable, its shard and the number of shards.
   SEED="$seed" ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" UBSAN_OPTIONS=print_stacktrace=1 \
     xargs -a "$BUILD/test-executables-by-time.txt" -P "$JOBS" -L 1 sh -c '
       log="$1.shuffled.$2.log"
       cd "$(dirname "$1")" && GTEST_SHARD_INDEX="$2" GTEST_TOTAL_SHARDS="$3" \
-        timeout -k 30 "${THORNVALE_SHUFFLE_TIMEOUT:-1800}" "$1" --gtest_shuffle --gtest_random_seed="$SEED" >"$log" 2>&1 ||
+        timeout -k 30 "${THORNVALE_SHUFFLE_TIMEOUT:-1800}" "$1" --gtest_shuffle --gtest_random_seed="$SEED" \
+          --gtest_filter="-*Road*Window.*" >"$log" 2>&1 ||
         { grep -A 8 -m 5 ": Failure$" "$log" | cut -c 1-400 | head -n 60; echo ...; tail -n 40 "$log"
           echo "FAILED when shuffled (seed $SEED, shard $2 of $3): $1"; exit 1; }' _ ||
     status=1

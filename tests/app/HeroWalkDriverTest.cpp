@@ -1,15 +1,17 @@
 // The local hero on the sample content through the real start-up: a game of
 // both halves places the hero where the server's stands (the join's warp,
 // beside the town's middle, which lies down and to its right), a left press
-// at (240, 180) of the interface space (bare ground, no townsman drawn over
-// it) held for 60 frames walks the hero up and to the left on the screen with
+// up and to the left of the screen's middle (bare ground, no townsman drawn
+// over it) held for 60 frames walks the hero up and to the left on the screen with
 // the server's hero along; three wheel steps up zoom in to 0.76; the log
 // stays clean.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "app/Application.h"
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
@@ -20,36 +22,72 @@
 #include "graphics/GroundSource.h"
 #include "netplay/ServerHost.h"
 #include "server/creatures/Player.h"
+#include "ui/core/UIMenu.h"
+#include "ui/core/UISystem.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
 constexpr int kHeldFrames = 60;
+// Where the press may go: bare ground up and to the left of the hero, the
+// first that no townsman stands over.
+struct Point {
+    int32_t x, y;
+};
+constexpr Point kPressPoints[] = {{240, 180}, {200, 200}, {280, 150}, {170, 140}};
+
+// A widget over the point (a help topic's button) would take the press.
+bool widgetAt(int32_t x, int32_t y) {
+    std::vector<UIMenu*> order;
+    gUISystem->buildMenuOrder(true, order);
+    for (UIMenu* menu : order)
+        if (menu->widgetAt(x, y, false)) return true;
+    return false;
+}
 }  // namespace
 
 TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
     DriverOptions options;
     options.baseFolder = kContent;
     options.script = {"start both 0 0"};
-    options.frames = 500;
+    // A loaded machine is slow to join: the run ends once the walk is seen.
+    options.frames = 1500;
     int pressedAt = -1;
+    Point press{0, 0};
+    std::string waiting = "no frame ran";
     WorldPosition before{-1, 0.0f, 0.0f, false};
     Vec2 startScreen{0.0f, 0.0f}, endScreen{0.0f, 0.0f};
     float serverGap = -1.0f, zoom = 0.0f;
     bool viewed = false, viewAtHero = false, groundUnderHero = false, placedAtServersHero = false;
     options.afterFrame = [&](int frame) {
         ClientSystem* client = gClientSystem;
+        if (pressedAt >= 0 && frame > pressedAt + kHeldFrames) {
+            gApp.running = false;
+            return;
+        }
+        waiting = formatString("frame %d: the client is not in game with its hero", frame);
         if (!client || !client->inGame || !client->hero || !client->getPlayerEntity()) return;
         PlayerClient& hero = *client->hero;
         NetConnection* connection = gServerHost ? gServerHost->connectionAt(0) : nullptr;
         Player* server = connection ? connection->hero.get() : nullptr;
+        waiting = formatString("frame %d: the server has no hero", frame);
         if (!server) return;
         if (pressedAt < 0) {
             // The join's warp places the client's hero where the server's
             // stands, and the client's confirmation lets its reports count.
+            waiting = formatString("frame %d: the join's warp is not confirmed", frame);
             if (hero.position().level < 0 || server->awaitingWarpConfirm()) return;
             // A townsman drawn over the point would take the press as a
-            // word with him: the press waits until he has strolled on.
-            if (client->pickEntity(240, 180, client->getPlayerEntity(), false)) return;
+            // word with him: the press goes to another or waits until he
+            // has strolled on.
+            const Point* free = nullptr;
+            for (const Point& p : kPressPoints)
+                if (!widgetAt(p.x, p.y) && !client->pickEntity(p.x, p.y, client->getPlayerEntity(), false)) {
+                    free = &p;
+                    break;
+                }
+            waiting = formatString("frame %d: townsmen or widgets stand over every point", frame);
+            if (!free) return;
+            press = *free;
             before = hero.position();
             const Vec2 joinGap = before.offsetTo(server->position());
             placedAtServersHero = before.level == server->position().level && std::fabs(joinGap.x) <= 0.05f &&
@@ -63,10 +101,10 @@ TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
             groundUnderHero = gGroundSource &&
                               gGroundSource->tileAt(view.level, int32_t(view.x / side), int32_t(view.y / side), tile);
             startScreen = client->worldToScreen(before, true, false);
-            gCommandSystem->executeLine("buttonPress 0 1 240 180", true);
+            gCommandSystem->executeLine(formatString("buttonPress 0 1 %d %d", press.x, press.y), true);
             pressedAt = frame;
         } else if (frame == pressedAt + kHeldFrames) {
-            gCommandSystem->executeLine("buttonPress 0 0 240 180", true);
+            gCommandSystem->executeLine(formatString("buttonPress 0 0 %d %d", press.x, press.y), true);
             // Seen from where the hero started.
             endScreen = client->worldToScreen(before, true, false);
             const Vec2 d = hero.position().offsetTo(server->position());
@@ -77,7 +115,7 @@ TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
     };
     const DriverResult result = runDriver(options);
     EXPECT_EQ(result.exitCode, 0);
-    ASSERT_GE(pressedAt, 0) << "the game started, the hero joined and its warp was confirmed";
+    ASSERT_GE(pressedAt, 0) << "the game started, the hero joined and its warp was confirmed; last waited: " << waiting;
     EXPECT_TRUE(placedAtServersHero);
     ASSERT_GE(serverGap, 0.0f);
     EXPECT_TRUE(viewed);

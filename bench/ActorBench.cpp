@@ -166,11 +166,11 @@ void BM_ChooseTargetTenEntries(benchmark::State& state) {
                                   {9, 4},  {13, 9}, {11, 3}, {1, 1},   {14, 14}};
     for (int32_t i = 0; i < 10; ++i) {
         Actor* enemy = placeActor("MonsterFixtureBrute", spots[i][0], spots[i][1]);
-        chooser->addHate(float(1 + i % 3), Actor::HateKind::Plain, enemy);
+        chooser->hate().addHate(float(1 + i % 3), HateKind::Plain, enemy);
     }
-    if (chooser->hateList().size() != 10) state.SkipWithError("the ten entries were not listed");
+    if (chooser->hate().hateList().size() != 10) state.SkipWithError("the ten entries were not listed");
     for (auto _ : state)
-        for (int32_t t = 0; t < kTicksPerBatch; ++t) benchmark::DoNotOptimize(chooser->chooseTarget(kTick));
+        for (int32_t t = 0; t < kTicksPerBatch; ++t) benchmark::DoNotOptimize(chooser->hate().chooseTarget(kTick));
     // Seconds per tick.
     state.counters["tick"] =
         benchmark::Counter(kTicksPerBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -311,7 +311,7 @@ void BM_RetreatStartEveryRingBlocked(benchmark::State& state) {
     BehaviorRetreat retreat;
     retreat.loadData(&data);
     retreat.setOwner(coward);
-    coward->setCurrentTarget(foe);
+    coward->hate().setCurrentTarget(foe);
     const WorldPosition start = coward->position();
     WorldPosition probe;
     if (gGame->findOpenSpotInRing(start, 1, probe, coward, false, false, CollisionMask::Teleport))

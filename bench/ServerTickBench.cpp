@@ -621,10 +621,10 @@ void BM_SightScanAmongSixty(benchmark::State& state) {
     actor->archetype()->baseAggressionRange = 400.0f;
     for (auto _ : state) {
         actor->sensesTimer().running = false;
-        actor->setCurrentTarget(nullptr);
+        actor->hate().setCurrentTarget(nullptr);
         benchmark::DoNotOptimize(actor->senses());
     }
-    state.counters["hated"] = double(actor->hateList().size());
+    state.counters["hated"] = double(actor->hate().hateList().size());
     state.counters["candidates"] = double(world.actors.size() + world.heroes.size() - 1);
     gGame->clear();
 }

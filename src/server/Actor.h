@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/WorldPosition.h"
+#include "server/ActorHate.h"
 #include "server/Sentient.h"
 #include "shared/CountdownTimer.h"
 #include "worldgen/PathFinder.h"
@@ -22,16 +23,6 @@ class MonsterArchetypeDefinition;
 class MonsterAttributes;
 class MonsterTypeDefinition;
 class Personality;
-
-// One enemy of an actor with the hate it bears it. Hate -1 marks an entity
-// that cannot be chosen now (dead, not free to act, hidden).
-struct HateEntry {
-    SafePointer<Entity> entity;
-    float hate = 0.0f;
-    // Paces the reachability check; ticked by the target choice only.
-    CountdownTimer reachTimer;
-    bool reachable = true;
-};
 
 // What a person thinks of another person it knows.
 struct Relationship {
@@ -71,7 +62,7 @@ public:
     int32_t getEntityType() const override { return EntityTypeCode::Actor; }
     // Whether its AI thinks this tick; false while asleep.
     bool isAiActive() const { return aiActive_; }
-    Entity* getCurrentTarget() const override { return currentTarget_.get(); }
+    Entity* getCurrentTarget() const override { return hate_.currentTarget(); }
     // Strips the statue look a monster may carry: the gargoyle flags and
     // the statue's effects.
     void removeGargoyleEffects();
@@ -81,41 +72,15 @@ public:
         return index >= 0 && size_t(index) < ownedEntities_.size() ? ownedEntities_[size_t(index)].get() : nullptr;
     }
     void setAiActive(bool active) { aiActive_ = active; }
-    void setCurrentTarget(Entity* target) { currentTarget_ = target; }
     const std::vector<SafePointer<Entity>>& ownedEntities() const { return ownedEntities_; }
     std::vector<SafePointer<Entity>>& ownedEntities() { return ownedEntities_; }
 
     // ---- Hate list and targeting (creatures/ActorHate.cpp) ----
-    // Kinds of addHate: damage and healing pass through the source's own
-    // stats; the rest (strengthening is 4) count as they come.
-    struct HateKind {
-        static constexpr int32_t Plain = 0;
-        static constexpr int32_t Damage = 1;
-        static constexpr int32_t Healing = 2;
-        static constexpr int32_t Strengthening = 4;
-    };
-    // An enemy not yet listed joins with hate 0 and becomes its opponent.
-    void addToHateList(Entity* entity);
-    HateEntry* findHateEntry(const Entity* entity);
-    void addHate(float amount, int32_t kind, Entity* entity);
-    void removeFromHateList(Entity* entity);
-    void removeCovenantFromHateList(const Covenant* covenant);
-    void clearHateList();
-    // Every entry that still has its entity loses the fraction of its hate.
-    void decayHate(float fraction);
-    // The reachable enemy it hates most (ties: the nearer; the current target
-    // keeps its place against an equal one farther away); may be null.
-    Entity* chooseTarget(float seconds);
-    // The stored answer while the entry's timer runs, else planned anew.
-    bool isReachable(HateEntry& entry);
-    bool hasUnreachableEnemy() const;
-    Entity* nearestHated() const;
-    bool hatesAPlayer() const;
+    ActorHate& hate() { return hate_; }
+    const ActorHate& hate() const { return hate_; }
     bool isEnemy(const EntityBase* other) const override;
     // Dead: every enemy; alive: exactly the listed entities.
     bool isHostileTo(const Entity* other) const override;
-    // In combat by the sentient's rule, or the target of a listed entity.
-    virtual bool isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const;
     void noticeEnemy(Entity* entity) override;
     void noticeThreat(Entity* entity) override;
     // A blow aimed at it: the attacker is hated and its cry alerts those
@@ -131,9 +96,6 @@ public:
     void onSuccessfulKillEvent(Event* event);
     // Binds the hate list's events to the actor's listener class.
     static void registerHandlers();
-    // An ambusher notices nobody and gains hate only from damage.
-    void setStealthed(bool value) { stealthed_ = value; }
-    void setIgnoresEnemiesWhileStealthed(bool value) { ignoresEnemiesWhileStealthed_ = value; }
 
     // ---- Death, dying and coming back (creatures/ActorDeath.cpp) ----
     void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
@@ -160,11 +122,6 @@ public:
     void notifyCovenant(Entity* entity) override;
     void onAddedToGame(bool loading) override;
 
-private:
-    bool ignoresNoticing() const;
-    void playHateSound();
-
-public:
     // ---- Construction and its own operations (Actor.cpp) ----
     // The generic monster class, its five timers, 18 equipment and 8 loot
     // slots, basic regeneration and a seed from stream 0.
@@ -329,11 +286,7 @@ public:
     bool sprinting() const { return sprinting_; }
     void setSprinting(bool sprinting) { sprinting_ = sprinting; }
 
-    // ---- Fields' accessors: hate ----
-    const std::list<HateEntry>& hateList() const { return hateList_; }
-    std::list<HateEntry>& hateList() { return hateList_; }
-    bool stealthed() const { return stealthed_; }
-    bool ignoresEnemiesWhileStealthed() const { return ignoresEnemiesWhileStealthed_; }
+    // ---- Fields' accessors: friendliness ----
     bool isFriendly() const { return isFriendly_; }
     void setFriendly(bool friendly) { isFriendly_ = friendly; }
 
@@ -525,8 +478,7 @@ private:
     WorldPosition homePosition_;
 
     // ---- Hate and target ----
-    std::list<HateEntry> hateList_;
-    SafePointer<Entity> currentTarget_;
+    ActorHate hate_{*this};
 
     // ---- Walking ----
     WorldPosition pathGoal_;
@@ -553,8 +505,6 @@ private:
     // ---- Behaviours ----
     std::vector<BehaviorPtr> behaviors_;
     BehaviorBase* currentBehavior_ = nullptr;
-    bool stealthed_ = false;
-    bool ignoresEnemiesWhileStealthed_ = false;
     int32_t sprintSpeed_ = 0;
     bool sprinting_ = false;
     Skill* deathSkill_ = nullptr;
@@ -603,7 +553,6 @@ private:
     float donationRewardChance_ = 0.0f;
     std::vector<SafePointer<Entity>> ownedEntities_;
 
-    // The hate list, targeting and the death road live in their own files
-    // and reach these fields directly.
+    // The death road lives in its own file and reaches these fields directly.
     friend class ActorTestAccess;
 };

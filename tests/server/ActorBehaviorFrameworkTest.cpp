@@ -472,7 +472,7 @@ TEST_F(ActorBehaviorFrameworkTest, SleepAndWakeByTheirCases) {
         Actor* actor = spawnActor("MonsterFixtureBrute", HallTiles::at(4, 4, c.actorLevel));
         actor->setIdleDistance(c.idleDistance);
         Player* hero = c.hero ? addClassedHero("Warrior", HallTiles::at(c.heroColumn, 4, c.actorLevel)) : nullptr;
-        if (c.heroIsTarget) actor->setCurrentTarget(hero);
+        if (c.heroIsTarget) actor->hate().setCurrentTarget(hero);
         // The first check comes within 0.6 s; the next confirms it.
         for (int32_t i = 0; i < 25; ++i) actor->checkActivity(), actor->activityCheckTimer().tick(kTick);
         EXPECT_EQ(actor->isAiActive(), c.awake);
@@ -667,7 +667,7 @@ TEST_F(ActorBehaviorFrameworkTest, ANoiseIsHeardWithinItsRadiusByThoseAtOddsWith
         }
         const float before = actor->hearingTimer().remaining;
         gGame->alertNearby(hero, hero, 300.0f);
-        EXPECT_EQ(actor->findHateEntry(hero) != nullptr, c.heard);
+        EXPECT_EQ(actor->hate().findHateEntry(hero) != nullptr, c.heard);
         // Hearing restarts the timer only when it reacts.
         if (c.heard) {
             EXPECT_TRUE(actor->hearingTimer().running);

@@ -159,7 +159,7 @@ void PackHunt::look(Watch& w) {
             EXPECT_LE(heroDistance, a->getSightRange(hero_)) << w.name;
             EXPECT_TRUE(a->hasLineOfSight(hero_)) << w.name;
         } else {
-            line("%s forgets the hero (hates %d)", w.name, int32_t(a->hateList().size()));
+            line("%s forgets the hero (hates %d)", w.name, int32_t(a->hate().hateList().size()));
         }
     }
     if (a->currentBehaviorType() != w.behavior) {

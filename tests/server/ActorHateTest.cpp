@@ -39,7 +39,7 @@ public:
     }
     Player* hero(int32_t column, int32_t row) { return addClassedHero("Warrior", HallTiles::at(column, row)); }
     static float hateOf(Actor* actor, const Entity* entity) {
-        const HateEntry* entry = actor->findHateEntry(entity);
+        const HateEntry* entry = actor->hate().findHateEntry(entity);
         return entry ? entry->hate : -99.0f;
     }
 
@@ -58,33 +58,33 @@ const HateCase kCases[] = {
          Actor* a = s.monster("MonsterFixtureHater", 4, 4);
          Player* far = s.hero(8, 4);
          Player* near = s.hero(6, 4);
-         a->addHate(10.0f, Actor::HateKind::Plain, far);
-         a->addHate(10.0f, Actor::HateKind::Plain, near);
-         EXPECT_EQ(a->chooseTarget(kTick), near);
-         EXPECT_EQ(a->chooseTarget(kTick), near);
+         a->hate().addHate(10.0f, HateKind::Plain, far);
+         a->hate().addHate(10.0f, HateKind::Plain, near);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), near);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), near);
          // Ties go by distance, not by holding the role: the other, now
          // nearer, takes it.
          far->storePosition(HallTiles::at(5, 4));
-         EXPECT_EQ(a->chooseTarget(kTick), far);
-         a->addHate(0.5f, Actor::HateKind::Plain, near);
-         EXPECT_EQ(a->chooseTarget(kTick), near);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), far);
+         a->hate().addHate(0.5f, HateKind::Plain, near);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), near);
      }},
     {"a target that hides gets hate -1 and yields to any reachable entry of hate 0 or more",
      [](HateScene& s) {
          Actor* a = s.monster("MonsterFixtureHater", 4, 4);
          Player* loud = s.hero(5, 4);
          Player* quiet = s.hero(6, 4);
-         a->addHate(30.0f, Actor::HateKind::Plain, loud);
-         a->addToHateList(quiet);
-         ASSERT_EQ(a->chooseTarget(kTick), loud);
+         a->hate().addHate(30.0f, HateKind::Plain, loud);
+         a->hate().addToHateList(quiet);
+         ASSERT_EQ(a->hate().chooseTarget(kTick), loud);
          loud->setFlags(loud->flags() | EntityFlag::Hidden);
-         EXPECT_EQ(a->chooseTarget(kTick), quiet);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), quiet);
          EXPECT_EQ(HateScene::hateOf(a, loud), -1.0f);
          EXPECT_EQ(HateScene::hateOf(a, quiet), 0.0f);
          // Seen again it starts from nothing, and at equal hate the nearer
          // one takes the role back.
          loud->setFlags(loud->flags() & ~EntityFlag::Hidden);
-         EXPECT_EQ(a->chooseTarget(kTick), loud);
+         EXPECT_EQ(a->hate().chooseTarget(kTick), loud);
          EXPECT_EQ(HateScene::hateOf(a, loud), 0.0f);
      }},
     {"an ambusher gains hate from damage, not from sight or hearing",
@@ -92,24 +92,24 @@ const HateCase kCases[] = {
          Actor* a = s.monster("MonsterFixtureHater", 4, 4);
          Actor* seen = s.monster("MonsterFixtureBrute", 5, 4);
          Player* striker = s.hero(4, 5);
-         a->setStealthed(true);
-         a->setIgnoresEnemiesWhileStealthed(true);
+         a->hate().setStealthed(true);
+         a->hate().setIgnoresEnemiesWhileStealthed(true);
          a->noticeEnemy(seen);
          a->noticeThreat(seen);
-         a->addHate(5.0f, Actor::HateKind::Plain, seen);
-         EXPECT_EQ(a->findHateEntry(seen), nullptr);
+         a->hate().addHate(5.0f, HateKind::Plain, seen);
+         EXPECT_EQ(a->hate().findHateEntry(seen), nullptr);
          a->takeDamage(7, striker, false, false, false, false, false, false);
          EXPECT_EQ(HateScene::hateOf(a, striker), 7.0f);
-         a->setIgnoresEnemiesWhileStealthed(false);
+         a->hate().setIgnoresEnemiesWhileStealthed(false);
          a->noticeEnemy(seen);
-         EXPECT_NE(a->findHateEntry(seen), nullptr);
+         EXPECT_NE(a->hate().findHateEntry(seen), nullptr);
      }},
     {"a heal of 50 on its enemy gives the healer 50 hate (HealHateMult 0.5, HealingHateMult 2)",
      [](HateScene& s) {
          Actor* a = s.monster("MonsterFixtureHater", 4, 4);
          Player* wounded = s.hero(5, 4);
          Player* healer = s.hero(9, 9);
-         a->addToHateList(wounded);
+         a->hate().addToHateList(wounded);
          wounded->setHealth(wounded->maxHealth() - 60);
          ASSERT_GE(wounded->maxHealth() - 60, 1);
          EXPECT_EQ(wounded->heal(50, healer, true), 50);
@@ -130,12 +130,12 @@ const HateCase kCases[] = {
          leader->setFollowersAttackAll(false);
          EXPECT_FALSE(pet->isEnemy(wild));
          pet->noticeEnemy(wild);
-         EXPECT_EQ(pet->findHateEntry(wild), nullptr);
+         EXPECT_EQ(pet->hate().findHateEntry(wild), nullptr);
          EXPECT_FALSE(pet->isEnemy(leader));
          // Once the monster fights the party, or the party fights it, it is fair game.
-         wild->addToHateList(leader);
+         wild->hate().addToHateList(leader);
          EXPECT_TRUE(pet->isEnemy(wild));
-         wild->clearHateList();
+         wild->hate().clearHateList();
          EXPECT_FALSE(pet->isEnemy(wild));
          leader->setSelectedTarget(wild);
          EXPECT_TRUE(pet->isEnemy(wild));
@@ -148,7 +148,7 @@ const HateCase kCases[] = {
          Actor* a = s.monster("MonsterFixtureHater", 4, 4);
          Player* listed = s.hero(5, 4);
          Player* other = s.hero(6, 4);
-         a->addToHateList(listed);
+         a->hate().addToHateList(listed);
          EXPECT_TRUE(a->isHostileTo(listed));
          EXPECT_FALSE(a->isHostileTo(other));
          a->setHealth(0);
@@ -174,10 +174,10 @@ const HateCase kCases[] = {
          gGame->quests().fireTrigger(guard, nullptr, "HallBell");
          EXPECT_EQ(HateScene::hateOf(a, guard), 3.0f);
          Player* sneak = s.hero(9, 5);
-         a->setStealthed(true);
-         a->setIgnoresEnemiesWhileStealthed(true);
+         a->hate().setStealthed(true);
+         a->hate().setIgnoresEnemiesWhileStealthed(true);
          gGame->quests().fireTrigger(sneak, nullptr, "HallBell");
-         EXPECT_EQ(a->findHateEntry(sneak), nullptr);
+         EXPECT_EQ(a->hate().findHateEntry(sneak), nullptr);
      }},
     {"a blow makes it cry out to those within PainNoiseRange; a gargoyle sitting still takes no notice",
      [](HateScene& s) {
@@ -187,9 +187,9 @@ const HateCase kCases[] = {
          Player* striker = s.hero(4, 5);
          victim->archetype()->painNoiseRange = 300.0f;
          gCombatSystem->attack(victim, striker, nullptr, true, 1.0f);
-         EXPECT_NE(victim->findHateEntry(striker), nullptr);
-         EXPECT_NE(near->findHateEntry(striker), nullptr);
-         EXPECT_EQ(far->findHateEntry(striker), nullptr);
+         EXPECT_NE(victim->hate().findHateEntry(striker), nullptr);
+         EXPECT_NE(near->hate().findHateEntry(striker), nullptr);
+         EXPECT_EQ(far->hate().findHateEntry(striker), nullptr);
 
          Actor* statue = s.monster("MonsterFixtureGrunt", 4, 11);
          Actor* watcher = s.monster("MonsterFixtureGrunt", 6, 11);
@@ -197,13 +197,13 @@ const HateCase kCases[] = {
          statue->setGargoyle(true);
          statue->stats().set(CharacterStat::Movement, 0);
          statue->onAttackedBy(vandal);
-         EXPECT_EQ(statue->findHateEntry(vandal), nullptr);
-         EXPECT_EQ(watcher->findHateEntry(vandal), nullptr);
+         EXPECT_EQ(statue->hate().findHateEntry(vandal), nullptr);
+         EXPECT_EQ(watcher->hate().findHateEntry(vandal), nullptr);
          // Woken, it moves, and a blow counts again.
          statue->stats().set(CharacterStat::Movement, 100);
          statue->onAttackedBy(vandal);
-         EXPECT_NE(statue->findHateEntry(vandal), nullptr);
-         EXPECT_NE(watcher->findHateEntry(vandal), nullptr);
+         EXPECT_NE(statue->hate().findHateEntry(vandal), nullptr);
+         EXPECT_NE(watcher->hate().findHateEntry(vandal), nullptr);
      }},
 };
 
@@ -223,21 +223,21 @@ TEST(ActorHateTest, AWalledOffTargetLosesTheRoleToAReachableOneWithinASecond) {
     Actor* a = scene.monster("MonsterFixtureHater", 8, 3);
     Player* sealed = scene.hero(11, 3);
     Player* open = scene.hero(8, 1);
-    a->addHate(100.0f, Actor::HateKind::Plain, sealed);
-    a->addHate(1.0f, Actor::HateKind::Plain, open);
+    a->hate().addHate(100.0f, HateKind::Plain, sealed);
+    a->hate().addHate(1.0f, HateKind::Plain, open);
     // New entries count as reachable until their first check.
-    ASSERT_EQ(a->chooseTarget(kTick), sealed);
+    ASSERT_EQ(a->hate().chooseTarget(kTick), sealed);
     float waited = kTick;
     while (a->getCurrentTarget() == sealed && waited < 2.0f) {
-        a->chooseTarget(kTick);
+        a->hate().chooseTarget(kTick);
         waited += kTick;
     }
     EXPECT_EQ(a->getCurrentTarget(), open);
     // The choice after the check's timer ran out, at most 1.1 s on.
     EXPECT_LE(waited, 1.1f + kTick + 0.001f);
     EXPECT_GE(waited, 0.9f);
-    EXPECT_TRUE(a->hasUnreachableEnemy());
-    EXPECT_EQ(a->nearestHated(), open);
+    EXPECT_TRUE(a->hate().hasUnreachableEnemy());
+    EXPECT_EQ(a->hate().nearestHated(), open);
 }
 
 TEST(ActorHateTest, ListsLeaveTheirOpponentsWhenClearedOrTheEntityIsKilled) {
@@ -245,23 +245,81 @@ TEST(ActorHateTest, ListsLeaveTheirOpponentsWhenClearedOrTheEntityIsKilled) {
     Actor* a = scene.monster("MonsterFixtureHater", 4, 4);
     Player* one = scene.hero(5, 4);
     Player* two = scene.hero(6, 4);
-    a->addToHateList(one);
-    a->addToHateList(one);
-    a->addToHateList(two);
-    EXPECT_EQ(a->hateList().size(), 2u);
+    a->hate().addToHateList(one);
+    a->hate().addToHateList(one);
+    a->hate().addToHateList(two);
+    EXPECT_EQ(a->hate().hateList().size(), 2u);
     EXPECT_EQ(one->combatOpponents().size(), 1u);
-    EXPECT_TRUE(a->hatesAPlayer());
-    a->chooseTarget(kTick);
-    a->removeFromHateList(a->getCurrentTarget());
+    EXPECT_TRUE(a->hate().hatesAPlayer());
+    a->hate().chooseTarget(kTick);
+    a->hate().removeFromHateList(a->getCurrentTarget());
     EXPECT_EQ(a->getCurrentTarget(), nullptr);
-    EXPECT_EQ(a->hateList().size(), 1u);
-    a->addHate(40.0f, Actor::HateKind::Plain, one);
-    a->decayHate(0.25f);
+    EXPECT_EQ(a->hate().hateList().size(), 1u);
+    a->hate().addHate(40.0f, HateKind::Plain, one);
+    a->hate().decayHate(0.25f);
     EXPECT_EQ(HateScene::hateOf(a, one), 30.0f);
-    a->clearHateList();
-    EXPECT_TRUE(a->hateList().empty());
+    a->hate().clearHateList();
+    EXPECT_TRUE(a->hate().hateList().empty());
     EXPECT_TRUE(one->combatOpponents().empty());
     EXPECT_TRUE(two->combatOpponents().empty());
+}
+
+TEST(ActorHateTest, TheListKeepsAGoneEntitysEntryButNoRuleCountsIt) {
+    HateScene scene;
+    Actor* a = scene.monster("MonsterFixtureHater", 4, 4);
+    Actor* gone = scene.monster("MonsterFixtureBrute", 5, 4);
+    Player* hero = scene.hero(9, 4);
+    ActorHate& hate = a->hate();
+    hate.addHate(20.0f, HateKind::Plain, gone);
+    hate.addHate(8.0f, HateKind::Plain, hero);
+    ASSERT_TRUE(hate.contains(gone));
+    ASSERT_EQ(hate.nearestHated(), gone);
+    hate.findHateEntry(gone)->reachable = false;
+    ASSERT_TRUE(hate.hasUnreachableEnemy());
+    ASSERT_EQ(hate.chooseTarget(kTick), gone);
+
+    gGame->deleteEntity(gone, true);
+    // Its pointer empties; the entry stays until the list is next cleared.
+    ASSERT_EQ(hate.hateList().size(), 2u);
+    EXPECT_EQ(a->getCurrentTarget(), nullptr);
+    EXPECT_FALSE(hate.hasUnreachableEnemy());
+    EXPECT_EQ(hate.nearestHated(), hero);
+    hate.decayHate(0.5f);
+    EXPECT_EQ(HateScene::hateOf(a, hero), 4.0f);
+    EXPECT_EQ(hate.hateList().front().hate, 20.0f);
+    EXPECT_EQ(hate.chooseTarget(kTick), hero);
+    EXPECT_EQ(hate.hateList().front().hate, -1.0f);
+    // A target set from outside is the actor's answer until the list drops it.
+    Actor* other = scene.monster("MonsterFixtureGrunt", 6, 6);
+    hate.setCurrentTarget(other);
+    EXPECT_EQ(a->getCurrentTarget(), other);
+    hate.removeFromHateList(other);
+    EXPECT_EQ(a->getCurrentTarget(), other);
+    hate.clearHateList();
+    EXPECT_EQ(a->getCurrentTarget(), nullptr);
+    EXPECT_TRUE(hero->combatOpponents().empty());
+}
+
+TEST(ActorHateTest, EachActorsListIsItsOwnAndLeavesWithIt) {
+    HateScene scene;
+    Actor* a = scene.monster("MonsterFixtureHater", 4, 4);
+    Actor* b = scene.monster("MonsterFixtureHater", 4, 6);
+    Player* hero = scene.hero(6, 4);
+    a->hate().addHate(5.0f, HateKind::Plain, hero);
+    b->hate().addHate(9.0f, HateKind::Plain, hero);
+    EXPECT_EQ(HateScene::hateOf(a, hero), 5.0f);
+    EXPECT_EQ(HateScene::hateOf(b, hero), 9.0f);
+    EXPECT_EQ(hero->combatOpponents().size(), 2u);
+    // Engaged also when a listed enemy goes after it, in combat or not.
+    const bool before = b->hate().isEngaged(false, false, false, 300.0f, false);
+    hero->setSelectedTarget(b);
+    EXPECT_TRUE(b->hate().isEngaged(false, false, false, 300.0f, false));
+    EXPECT_EQ(a->hate().isEngaged(false, false, false, 300.0f, false), before);
+    hero->setSelectedTarget(nullptr);
+    // A deleted actor's list lets its enemies go.
+    gGame->deleteEntity(a, true);
+    ASSERT_EQ(hero->combatOpponents().size(), 1u);
+    EXPECT_EQ(hero->combatOpponents().front().get(), b);
 }
 
 }  // namespace

@@ -450,7 +450,7 @@ TEST_F(ActorRecordsTest, TheNetworkStateShowsPurseAndMoodOnlyToTheOneTalking) {
         EXPECT_EQ(far.happiness, 0);
         EXPECT_EQ(far.level, 4);
     }
-    villager->setCurrentTarget(&other);
+    villager->hate().setCurrentTarget(&other);
     EXPECT_TRUE(read(&talking).fighting);
 }
 

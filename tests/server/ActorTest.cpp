@@ -58,7 +58,7 @@ std::string groundAround(const WorldPosition& where, float radius) {
 
 std::string hateOf(const Actor* actor, const std::vector<std::pair<const Entity*, const char*>>& names) {
     std::ostringstream out;
-    for (const HateEntry& entry : actor->hateList()) {
+    for (const HateEntry& entry : actor->hate().hateList()) {
         const char* name = "other";
         for (const auto& [entity, label] : names)
             if (entry.entity.get() == entity) name = label;

@@ -110,8 +110,8 @@ const BehaviorCase kCases[] = {
          ASSERT_NE(limited, nullptr);
          ASSERT_EQ(endless->chaseTimeLimit(), 0.0f);
          ASSERT_EQ(limited->chaseTimeLimit(), 3.0f);
-         patient->setCurrentTarget(hero);
-         grunt->setCurrentTarget(hero);
+         patient->hate().setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          endless->start();
          limited->start();
          int32_t gaveUpAt = -1;
@@ -140,7 +140,7 @@ const BehaviorCase kCases[] = {
          Player* hero = s.hero(500, 300);
          S::clearStack(grunt);
          auto* melee = S::add<BehaviorMelee>(grunt, ActorBehavior::Melee, nullptr, "BehaviorTestChaser");
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          struct Step {
              float dx, dy;
              bool flees;
@@ -173,7 +173,7 @@ const BehaviorCase kCases[] = {
          Player* hero = s.hero(500, 300);
          S::clearStack(grunt);
          auto* melee = S::add<BehaviorMelee>(grunt, ActorBehavior::Melee, nullptr, "BehaviorTestChaser");
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          melee->start();
          melee->update(kTick);
          S::move(hero, 5.0f, 0.0f);
@@ -197,7 +197,7 @@ const BehaviorCase kCases[] = {
          Player* hero = s.hero(500, 300);
          auto* melee = S::find<BehaviorMelee>(grunt);
          ASSERT_NE(melee, nullptr);
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          melee->start();
          const float radii = grunt->radius() + hero->radius();
          // Exactly two grid sizes (64) apart edge to edge: no strike.
@@ -227,7 +227,7 @@ const BehaviorCase kCases[] = {
          S::clearStack(grunt);
          S::add<BehaviorApproach>(grunt, ActorBehavior::Approach, "BehaviorDataDefaultApproach", nullptr);
          auto* melee = S::add<BehaviorMelee>(grunt, ActorBehavior::Melee, nullptr, "ArchetypeFixtureGrunt");
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          S::tick({grunt});
          ASSERT_EQ(grunt->currentBehavior(), melee);
          ASSERT_TRUE(melee->waitingOnAnimation());
@@ -255,7 +255,7 @@ const BehaviorCase kCases[] = {
          ASSERT_NE(ranged, nullptr);
          ASSERT_EQ(ranged->minFireRange(), 80.0f);
          ASSERT_EQ(ranged->maxFireRange(), 300.0f);
-         slinger->setCurrentTarget(hero);
+         slinger->hate().setCurrentTarget(hero);
          EXPECT_FALSE(ranged->canStart());
          S::place(hero, WorldPosition{0, 300, 600, true});
          EXPECT_TRUE(ranged->canStart());
@@ -279,7 +279,7 @@ const BehaviorCase kCases[] = {
          Player* hero = s.hero(340, 300);
          S::clearStack(brute);
          auto* use = S::add<BehaviorUseSkill>(brute, ActorBehavior::UseSkill, nullptr, nullptr);
-         brute->setCurrentTarget(hero);
+         brute->hate().setCurrentTarget(hero);
          Skill* jab = brute->addSkillByDefinition("SkillFixtureJab");
          ASSERT_NE(jab, nullptr);
          brute->skills()->chooseAISkill(brute);
@@ -308,7 +308,7 @@ const BehaviorCase kCases[] = {
              for (int32_t i = 0; i < 120 && !idle->wandering(); ++i) S::tick({grunt});
              ASSERT_TRUE(idle->wandering());
              ASSERT_EQ(grunt->currentBehavior(), idle);
-             grunt->setCurrentTarget(hero);
+             grunt->hate().setCurrentTarget(hero);
              S::tick({grunt});
              EXPECT_EQ(grunt->currentBehavior(), patrol ? static_cast<BehaviorBase*>(idle) : melee);
              if (patrol) {

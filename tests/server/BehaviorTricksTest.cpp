@@ -94,8 +94,8 @@ const EvadeCase kCases[] = {
          Player* hero = s.hero(500, 300);
          auto* low = S::add<BehaviorRetreat>(grunt, ActorBehavior::Retreat, "RetreatDataFixtureLowHealth", nullptr);
          auto* never = S::add<BehaviorRetreat>(calm, ActorBehavior::Retreat, "RetreatDataFixtureNoHealth", nullptr);
-         grunt->setCurrentTarget(hero);
-         calm->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
+         calm->hate().setCurrentTarget(hero);
          const struct {
              int32_t health;
              bool runs;
@@ -109,7 +109,7 @@ const EvadeCase kCases[] = {
          }
          // No target: never.
          grunt->setHealth(1);
-         grunt->setCurrentTarget(nullptr);
+         grunt->hate().setCurrentTarget(nullptr);
          EXPECT_FALSE(low->canStart());
      }},
     {"Retreat walks away from its target, then pauses RetreatTime before health makes it run again",
@@ -117,7 +117,7 @@ const EvadeCase kCases[] = {
          Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(400, 300);
          auto* retreat = S::add<BehaviorRetreat>(grunt, ActorBehavior::Retreat, "RetreatDataFixtureLowHealth", nullptr);
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          grunt->setHealth(10);
          S::tick(grunt);
          ASSERT_EQ(grunt->currentBehavior(), retreat);
@@ -142,7 +142,7 @@ const EvadeCase kCases[] = {
          Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(340, 300);
          auto* retreat = S::add<BehaviorRetreat>(grunt, ActorBehavior::Retreat, "RetreatDataFixtureOnHit", nullptr);
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          S::tick(grunt);
          EXPECT_EQ(grunt->currentBehavior(), nullptr);
          grunt->onDealtDamage(5, hero, true, false, false, false, false);
@@ -168,7 +168,7 @@ const EvadeCase kCases[] = {
          Actor* grunt = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(400, 300);
          auto* retreat = S::add<BehaviorRetreat>(grunt, ActorBehavior::Retreat, "RetreatDataFixtureMorale", nullptr);
-         grunt->setCurrentTarget(hero);
+         grunt->hate().setCurrentTarget(hero);
          grunt->setMorale(0.0f);
          EXPECT_FALSE(retreat->canStart());
          grunt->setMorale(-0.1f);
@@ -194,7 +194,7 @@ const EvadeCase kCases[] = {
          EXPECT_EQ(jump->maxRange(), 300.0f);
          EXPECT_EQ(jump->attemptTime(), 5.0f);
          EXPECT_EQ(jump->attemptChance(), 0.5f);
-         leaper->setCurrentTarget(hero);
+         leaper->hate().setCurrentTarget(hero);
          const struct {
              float dx;
              bool tries;
@@ -224,7 +224,7 @@ const EvadeCase kCases[] = {
          Actor* leaper = s.monster("MonsterFixtureLeaper", 250, 300);
          Player* hero = s.hero(450, 300);
          auto* jump = S::add<BehaviorJump>(leaper, ActorBehavior::Jump, "JumpDataFixtureAlways", nullptr);
-         leaper->setCurrentTarget(hero);
+         leaper->hate().setCurrentTarget(hero);
          S::tick(leaper);
          ASSERT_EQ(leaper->currentBehavior(), jump);
          ASSERT_TRUE(jump->hasLanding());
@@ -262,7 +262,7 @@ const EvadeCase kCases[] = {
          Actor* leaper = s.monster("MonsterFixtureLeaper", 250, 300);
          Player* hero = s.hero(450, 300);
          auto* jump = S::add<BehaviorJump>(leaper, ActorBehavior::Jump, "JumpDataFixtureAlways", nullptr);
-         leaper->setCurrentTarget(hero);
+         leaper->hate().setCurrentTarget(hero);
          S::tick(leaper);
          ASSERT_TRUE(jump->hasLanding());
          EXPECT_TRUE(jump->isBusy());
@@ -288,7 +288,7 @@ const EvadeCase kCases[] = {
              SCOPED_TRACE(type);
              Actor* leaper = s.monster(type, 250, 300);
              auto* jump = S::add<BehaviorJump>(leaper, ActorBehavior::Jump, "JumpDataFixtureAlways", nullptr);
-             leaper->setCurrentTarget(hero);
+             leaper->hate().setCurrentTarget(hero);
              const WorldPosition origin = leaper->origin();
              ASSERT_TRUE(jump->canStart());
              jump->start();
@@ -308,7 +308,7 @@ const EvadeCase kCases[] = {
          Actor* blinker = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(451, 300);
          auto* teleport = S::add<BehaviorTeleport>(blinker, ActorBehavior::Teleport, nullptr, "TeleportFixtureBlinker");
-         blinker->setCurrentTarget(hero);
+         blinker->hate().setCurrentTarget(hero);
          EXPECT_FALSE(teleport->canStart());  // 151
          hero->storePosition(WorldPosition{0, 450, 300, true});
          EXPECT_FALSE(teleport->canStart());  // 150
@@ -380,7 +380,7 @@ const EvadeCase kSpecialCases[] = {
          Player* hero = s.hero(320, 300);
          S::add<BehaviorBase>(bomber, ActorBehavior::Sleep, nullptr, nullptr);
          auto* suicide = S::add<BehaviorSuicide>(bomber, ActorBehavior::Suicide, nullptr, "SuicideFixtureBomber");
-         bomber->setCurrentTarget(hero);
+         bomber->hate().setCurrentTarget(hero);
          ASSERT_TRUE(suicide->canStart());
          for (int32_t i = 0; i < 10; ++i) S::tick(bomber);
          EXPECT_EQ(bomber->currentBehaviorType(), ActorBehavior::Sleep);
@@ -393,7 +393,7 @@ const EvadeCase kSpecialCases[] = {
          auto* suicide = S::add<BehaviorSuicide>(bomber, ActorBehavior::Suicide, nullptr, "SuicideFixtureBomber");
          EXPECT_EQ(suicide->maxSuicideRange(), 50.0f);
          EXPECT_FALSE(suicide->canStart());  // no target
-         bomber->setCurrentTarget(hero);
+         bomber->hate().setCurrentTarget(hero);
          S::tick(bomber);
          EXPECT_EQ(bomber->health(), 100);
          hero->storePosition(WorldPosition{0, 350, 300, true});
@@ -413,7 +413,7 @@ const EvadeCase kSpecialCases[] = {
          ASSERT_NE(spawner->spawnEntity(), nullptr);
          S::tick(kiln);
          EXPECT_EQ(S::countOf("ActorFixtureEmber"), 0);  // no target
-         kiln->setCurrentTarget(hero);
+         kiln->hate().setCurrentTarget(hero);
          S::tick(kiln);
          ASSERT_EQ(S::countOf("ActorFixtureEmber"), 1);
          const Entity* ember = gGame->findEntityByEntry(gDatabase->findEntry("ActorFixtureEmber"));
@@ -443,7 +443,7 @@ const EvadeCase kSpecialCases[] = {
          ASSERT_EQ(warnings.lines().size(), 1u);
          EXPECT_NE(warnings.lines()[0].find("SpawnerDataFixtureGrunt"), std::string::npos) << warnings.lines()[0];
          EXPECT_EQ(spawner->spawnEntity(), nullptr);
-         kiln->setCurrentTarget(hero);
+         kiln->hate().setCurrentTarget(hero);
          const int32_t live = gGame->countLiveEntities();
          for (int32_t i = 0; i < 100; ++i) S::tick(kiln);
          EXPECT_EQ(gGame->countLiveEntities(), live);
@@ -455,7 +455,7 @@ const EvadeCase kSpecialCases[] = {
          Actor* kiln = s.monster("MonsterFixtureGrunt", 300, 300);
          Player* hero = s.hero(400, 300);
          auto* spawner = S::add<BehaviorSpawner>(kiln, ActorBehavior::Spawner, "SpawnerDataFixtureEmber", nullptr);
-         kiln->setCurrentTarget(hero);
+         kiln->hate().setCurrentTarget(hero);
          S::fillTableToBound();
          const int32_t limit = gGame->countLiveEntities();
          // The fixture's threshold is 0.3 of the table.
@@ -481,7 +481,7 @@ const EvadeCase kSpecialCases[] = {
          made->loadData(gDatabase->findEntry("PrayDataFixture"));
          auto* pray = S::add<BehaviorPray>(priest, ActorBehavior::Pray, nullptr, nullptr);
          pray->copyFrom(*made);
-         priest->setCurrentTarget(hero);
+         priest->hate().setCurrentTarget(hero);
          ASSERT_TRUE(pray->prayTimer().running);
          EXPECT_GE(pray->prayTimer().length, 2.0f);
          EXPECT_LE(pray->prayTimer().length, 3.0f);

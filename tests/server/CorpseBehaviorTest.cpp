@@ -157,11 +157,11 @@ const CorpseCase kCases[] = {
          auto* eat = s.only<BehaviorEatCorpse>(eater, ActorBehavior::EatCorpse,
                                                {{"MaxCorpsesToEat", "1"}, {"MaxRange", "100"}});
          EXPECT_EQ(eat->findCorpse(), husk);
-         eater->setCurrentTarget(enemy);
-         enemy->setCurrentTarget(eater);
+         eater->hate().setCurrentTarget(enemy);
+         enemy->hate().setCurrentTarget(eater);
          EXPECT_FALSE(eat->canStart());
          EXPECT_FALSE(eat->canStart());
-         enemy->setCurrentTarget(nullptr);
+         enemy->hate().setCurrentTarget(nullptr);
          EXPECT_TRUE(eat->canStart());
      }},
     {"DestroyCorpse's blow of 25 hits its enemies within 100 of the body, and the body is gone for good",

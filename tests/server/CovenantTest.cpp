@@ -92,7 +92,7 @@ private:
 };
 
 bool hates(const Actor* actor, const Entity* entity) {
-    return const_cast<Actor*>(actor)->findHateEntry(entity) != nullptr;
+    return const_cast<Actor*>(actor)->hate().findHateEntry(entity) != nullptr;
 }
 
 // A falling lifestone warns once per mark and must recover past 0.3 (0.55)
@@ -216,8 +216,8 @@ TEST(CovenantTest, TheLifestoneAtZeroDestroysTheCovenantOnce) {
     Actor* attacker = scene.member(-1, 9, 6);
     stone->setHealth(100);
     scene.covenant(0).onAttack(stone, attacker, 40, false);
-    ASSERT_NE(guard->findHateEntry(attacker), nullptr);
-    EXPECT_FLOAT_EQ(guard->findHateEntry(attacker)->hate, 40.0f);
+    ASSERT_NE(guard->hate().findHateEntry(attacker), nullptr);
+    EXPECT_FLOAT_EQ(guard->hate().findHateEntry(attacker)->hate, 40.0f);
     EXPECT_FALSE(scene.covenant(0).destroyed);
     stone->setHealth(0);
     scene.covenant(0).influence = {5, 6, 7, 8};

@@ -128,10 +128,10 @@ TEST(MonsterTricksDriver, MirelingsFleeAndTakeCoinAHuskRisesHoundsLeapAndFeedAnd
             cowardStartDistance = coward->distanceTo(hero.get(), false);
             // The hero has struck the warden and the hound: they know their
             // enemy from the start. It fights the husk beside it.
-            warden->addHate(10.0f, Actor::HateKind::Plain, hero.get());
+            warden->hate().addHate(10.0f, HateKind::Plain, hero.get());
             // The gravecaller stays to see its husk fall, whoever strikes it.
             gravecaller->setFlags(gravecaller->flags() | EntityFlag::TakeNoDamage);
-            hound->addHate(10.0f, Actor::HateKind::Plain, hero.get());
+            hound->hate().addHate(10.0f, HateKind::Plain, hero.get());
             // The hound outlasts the hero's blows, so that it keeps coming.
             hound->setFlags(hound->flags() | EntityFlag::TakeNoDamage);
             gGameData->autoAttack = true;

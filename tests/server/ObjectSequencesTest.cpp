@@ -226,14 +226,14 @@ TEST_F(ObjectSequencesTest, DoorsLeversSecretsAndTrapsPlayOutAsLogged) {
     note("the hero walked onto the tripwire", {});
     // A brute that heard the alarm listens again only after its senses' time.
     log_ << "near killer heard " << near->hearingTimer().running << " hates the hero "
-         << (near->findHateEntry(hero_) != nullptr) << ", far killer heard " << far->hearingTimer().running
-         << " hates the hero " << (far->findHateEntry(hero_) != nullptr) << "\n";
+         << (near->hate().findHateEntry(hero_) != nullptr) << ", far killer heard " << far->hearingTimer().running
+         << " hates the hero " << (far->hate().findHateEntry(hero_) != nullptr) << "\n";
     // The killer within the alarm's range heard it and turned on the hero;
     // beyond the range nothing is heard and nobody is stirred.
     EXPECT_TRUE(near->hearingTimer().running);
-    EXPECT_NE(near->findHateEntry(hero_), nullptr);
+    EXPECT_NE(near->hate().findHateEntry(hero_), nullptr);
     EXPECT_FALSE(far->hearingTimer().running);
-    EXPECT_EQ(far->findHateEntry(hero_), nullptr);
+    EXPECT_EQ(far->hate().findHateEntry(hero_), nullptr);
 
     // A hero with a high DisarmTrap disarms before any sound of the trap.
     auto* disarmed = placeChest("ChestFixtureDart", 14, 8);

@@ -55,7 +55,7 @@ TEST(ObstacleWalkTest, AMonsterGoesRoundWhatStandsInItsWay) {
         Actor* grunt = MonsterWorld::placeAwakeMonster("MonsterFixtureBreaker", HallTiles::at(kStraightGap, 4).x,
                                                        HallTiles::at(kStraightGap, 4).y);
         ASSERT_NE(grunt, nullptr);
-        grunt->addHate(10.0f, Actor::HateKind::Plain, hero);
+        grunt->hate().addHate(10.0f, HateKind::Plain, hero);
 
         const int32_t heroHealth = hero->health();
         int32_t ticks = 0;

@@ -211,13 +211,13 @@ const SummonCase kCases[] = {
          EXPECT_FALSE(husk->countsForLevelClear());
          EXPECT_TRUE(husk->dontSave());
          EXPECT_EQ(husk->health(), husk->maxHealth());
-         EXPECT_TRUE(husk->hateList().empty());
+         EXPECT_TRUE(husk->hate().hateList().empty());
          // The effective target (the user's own) becomes the summons' enemy.
-         caller->setCurrentTarget(hero);
+         caller->hate().setCurrentTarget(hero);
          S::use(huskCall(s, caller, "1"), caller, nullptr);
          bool hates = false;
          for (Actor* other : S::followers(caller, "MonsterFixtureHusk"))
-             if (other != husk.get()) hates = other->findHateEntry(hero) != nullptr;
+             if (other != husk.get()) hates = other->hate().findHateEntry(hero) != nullptr;
          EXPECT_TRUE(hates);
          gGame->events().processTimedEvents(7.9f);
          EXPECT_NE(husk.get(), nullptr);
@@ -322,15 +322,15 @@ const SummonCase kCases[] = {
          Actor* brute = s.monster("MonsterFixtureBrute", 350, 400);
          Actor* far = s.monster("MonsterFixtureGrunt", 700, 400);
          Player* hero = addClassedHero("Warrior", WorldPosition{0, 400, 600, true});
-         caller->setCurrentTarget(hero);
+         caller->hate().setCurrentTarget(hero);
          S::use(s.skill(caller, {{"AlertFaction", "Nobody"}, {"MaxRange", "150"}}), caller, nullptr);
-         EXPECT_EQ(grunt->findHateEntry(hero), nullptr);
+         EXPECT_EQ(grunt->hate().findHateEntry(hero), nullptr);
          S::use(s.skill(caller, {{"AlertFaction", "FactionFixturePack"}, {"MaxRange", "150"}}), caller, nullptr);
-         EXPECT_NE(grunt->findHateEntry(hero), nullptr);
-         EXPECT_EQ(brute->findHateEntry(hero), nullptr);
+         EXPECT_NE(grunt->hate().findHateEntry(hero), nullptr);
+         EXPECT_EQ(brute->hate().findHateEntry(hero), nullptr);
          S::use(s.skill(caller, {{"AlertFaction", "ALL"}, {"MaxRange", "150"}}), caller, nullptr);
-         EXPECT_NE(brute->findHateEntry(hero), nullptr);
-         EXPECT_EQ(far->findHateEntry(hero), nullptr);
+         EXPECT_NE(brute->hate().findHateEntry(hero), nullptr);
+         EXPECT_EQ(far->hate().findHateEntry(hero), nullptr);
      }},
     {"turning wraps both ways; Unhide wins over Hide; Suicide reports the end and removes the user",
      [](S& s) {

@@ -52,8 +52,8 @@ void BehaviorMelee::stop() {
         if (gServerSystem && !chaseGiveUpSound_.empty())
             gServerSystem->broadcastSound(chaseGiveUpSound_, owner_->entityNumber(), owner_->position(),
                                           kGiveUpSoundRange, 1.0f, false);
-        owner_->clearHateList();
-        owner_->setStealthed(true);
+        owner_->hate().clearHateList();
+        owner_->hate().setStealthed(true);
     }
     if (owner_->sprinting()) {
         owner_->setSprinting(false);

@@ -51,7 +51,7 @@ bool BehaviorRetreat::canStart() {
     if (!target) return false;
     if (dontRunWhenTargeted_ && target->getCurrentTarget() == owner_) return false;
     if (dontRunWhenHateEnemy_) {
-        const HateEntry* entry = owner_->findHateEntry(target);
+        const HateEntry* entry = owner_->hate().findHateEntry(target);
         if (entry && entry->hate > 0.0f) return false;
     }
     if (useMorale_ && owner_->getMorale() < 0.0f) return true;

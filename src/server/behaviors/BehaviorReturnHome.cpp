@@ -129,6 +129,6 @@ void BehaviorReturnHome::stop() {
         warpHomeOnStop_ = false;
         if (gGame) owner_->warpTo(gGame->nearestOpenSpot(home_, kWarpRings, owner_, owner_->collisionMask()));
     }
-    owner_->setStealthed(false);
+    owner_->hate().setStealthed(false);
     owner_->stopWalking(false);
 }

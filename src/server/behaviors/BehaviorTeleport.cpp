@@ -100,7 +100,7 @@ void BehaviorTeleportRaid::start() {
     const Covenant* raided = raidedCovenant(covenant);
     if (!raided) return;
     owner_->warpTo(raided->getPositionNearLifestone());
-    owner_->clearHateList();
+    owner_->hate().clearHateList();
 }
 
 // ---- TeleportToLeader ----
@@ -142,7 +142,7 @@ void BehaviorTeleportToLeader::start() {
         if (spot.level != leader->position().level) continue;
         if (!gGame->isSpotFree(spot, owner_, owner_->collisionMask(), false)) continue;
         owner_->warpTo(spot);
-        owner_->clearHateList();
+        owner_->hate().clearHateList();
         return;
     }
 }

@@ -53,10 +53,7 @@ Actor::Actor() {
 
 Actor::~Actor() {
     // Every enemy forgets this one before its pointers go.
-    for (HateEntry& entry : hateList_)
-        if (Entity* enemy = entry.entity.get()) enemy->removeCombatOpponent(this);
-    hateList_.clear();
-    currentTarget_ = nullptr;
+    hate_.clearHateList();
 }
 
 // ---- Its own operations ----
@@ -70,13 +67,13 @@ void Actor::update(float seconds) {
     checkActivity();
     if (!aiActive_) return;
     const bool sensed = senses();
-    chooseTarget(seconds);
+    hate_.chooseTarget(seconds);
     // A foe out of reach behind breakables: break the nearest in the way.
-    if (!currentTarget_.get() && sensed && !isPet() && archetype_ && archetype_->attackObjectsInWay &&
-        hasUnreachableEnemy() && gGame)
+    if (!hate_.currentTarget() && sensed && !isPet() && archetype_ && archetype_->attackObjectsInWay &&
+        hate_.hasUnreachableEnemy() && gGame)
         if (Entity* breakable = gGame->findNearestBreakable(position(), 400.0f);
             breakable && breakable->canBeAttacked())
-            addToHateList(breakable);
+            hate_.addToHateList(breakable);
     if (skills()) skills()->chooseAISkill(this);
     runBehaviors(seconds);
     if (gWorld && gWorld->isLevelLoaded(position().level)) walk();
@@ -195,7 +192,7 @@ void Actor::getHitEffectName(int32_t kind, std::string& out) const {
 }
 
 WorldPosition Actor::getTargetPosition() const {
-    if (const Entity* target = currentTarget_.get()) return target->position();
+    if (const Entity* target = hate_.currentTarget()) return target->position();
     return position();
 }
 
@@ -252,7 +249,7 @@ bool Actor::levelUp() {
     return true;
 }
 
-bool Actor::isStealthed() const { return stealthed_ || Sentient::isStealthed(); }
+bool Actor::isStealthed() const { return hate_.stealthed() || Sentient::isStealthed(); }
 
 void Actor::addBaseDamage(DamageRangeList& list) {
     const int32_t maxDamage = getBaseMaxDamage();

@@ -63,8 +63,8 @@ void Actor::onDamaged(int32_t amount, Entity* attacker, bool overTime, bool sile
     aiActive_ = true;
     addStatusEffectByName("StatusEffectRecentlyHurt", attacker, 1.0f);
     if (dynamic_cast<Sentient*>(attacker)) {
-        addToHateList(attacker);
-        addHate(float(amount), HateKind::Damage, attacker);
+        hate_.addToHateList(attacker);
+        hate_.addHate(float(amount), HateKind::Damage, attacker);
     }
     recordDamage(amount, attacker);
     if (maxHealth() > 0 && health() < 1) {
@@ -76,9 +76,9 @@ void Actor::onDamaged(int32_t amount, Entity* attacker, bool overTime, bool sile
         if (health() > 0 && archetype_ && !archetype_->painSound.empty() && !isGargoyle_)
             Entity::playSoundAt(this, archetype_->painSound, kPainSoundRange, 1.0f);
     }
-    if (!currentTarget_.get()) {
-        chooseTarget(0.0f);
-        if (!currentTarget_.get() && archetype_) changeMorale(archetype_->moraleChangeWhenHurtNoEnemy);
+    if (!hate_.currentTarget()) {
+        hate_.chooseTarget(0.0f);
+        if (!hate_.currentTarget() && archetype_) changeMorale(archetype_->moraleChangeWhenHurtNoEnemy);
     }
     // The town's rules of a fight between persons arrive with town life.
 }
@@ -138,7 +138,7 @@ void Actor::onDeath() {
         gGame->events().cancelTimedEvent(attackEventType, this);
     }
     cancelTimedActions();
-    clearHateList();
+    hate_.clearHateList();
     // The dead neither walk nor think on.
     clearCurrentBehavior();
     stopWalking(true);
@@ -304,7 +304,7 @@ void Actor::resurrect() {
         if (killer_.get() && randomChance(chance) && gGame && gDatabase)
             gGame->quests().createQuest(gDatabase->findEntry("QuestUprisingUndead"), killer_.get(), nullptr);
     }
-    clearHateList();
+    hate_.clearHateList();
 }
 
 float Actor::getCovenantResurrectTime() const {

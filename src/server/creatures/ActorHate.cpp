@@ -51,35 +51,44 @@ float adjustedBySource(Entity* entity, float amount, int32_t dynamicStat) {
 
 }  // namespace
 
-HateEntry* Actor::findHateEntry(const Entity* entity) {
+HateEntry* ActorHate::findHateEntry(const Entity* entity) {
     if (!entity) return nullptr;
-    for (HateEntry& entry : hateList_)
+    for (HateEntry& entry : list_)
         if (entry.entity.get() == entity) return &entry;
     return nullptr;
 }
 
-void Actor::addToHateList(Entity* entity) {
-    if (!entity || !isEnemy(entity) || findHateEntry(entity)) return;
-    HateEntry& entry = hateList_.emplace_back();
+bool ActorHate::contains(const Entity* entity) const {
+    return std::any_of(list_.begin(), list_.end(),
+                       [entity](const HateEntry& entry) { return entry.entity.get() == entity; });
+}
+
+void ActorHate::addToHateList(Entity* entity) {
+    if (!entity || !owner_.isEnemy(entity) || findHateEntry(entity)) return;
+    HateEntry& entry = list_.emplace_back();
     entry.entity = entity;
     startReachTimer(entry.reachTimer);
-    entity->addCombatOpponent(this);
+    entity->addCombatOpponent(&owner_);
     // Two persons of one faction that were at peace start a fight.
-    auto* other = dynamic_cast<Actor*>(entity);
-    if (isNpc_ && other && other->isNpc_ && archetype_ && other->archetype_ &&
-        archetype_->factionName == other->archetype_->factionName && !other->isHostileTo(this) && gGame)
-        gGame->town().startNpcFight(this, other);
+    auto* other = entity->getEntityType() == EntityTypeCode::Actor ? static_cast<Actor*>(entity) : nullptr;
+    const MonsterArchetypeDefinition* archetype = owner_.archetype();
+    if (owner_.npc() && other && other->npc() && archetype && other->archetype() &&
+        archetype->factionName == other->archetype()->factionName && !other->isHostileTo(&owner_) && gGame)
+        gGame->town().startNpcFight(&owner_, other);
 }
 
-bool Actor::ignoresNoticing() const { return ignoresEnemiesWhileStealthed_ && (stealthed_ || isStealthed()); }
-
-void Actor::playHateSound() {
-    if (archetype_ && !archetype_->onHateSound.empty())
-        Entity::playSoundAt(this, archetype_->onHateSound, kHateSoundRange, 1.0f);
+bool ActorHate::ignoresNoticing() const {
+    return ignoresEnemiesWhileStealthed_ && (stealthed_ || owner_.isStealthed());
 }
 
-void Actor::addHate(float amount, int32_t kind, Entity* entity) {
-    if (!entity || !isEnemy(entity)) return;
+void ActorHate::playHateSound() {
+    const MonsterArchetypeDefinition* archetype = owner_.archetype();
+    if (archetype && !archetype->onHateSound.empty())
+        Entity::playSoundAt(&owner_, archetype->onHateSound, kHateSoundRange, 1.0f);
+}
+
+void ActorHate::addHate(float amount, int32_t kind, Entity* entity) {
+    if (!entity || !owner_.isEnemy(entity)) return;
     if (kind != HateKind::Damage && ignoresNoticing()) return;
     addToHateList(entity);
     HateEntry* entry = findHateEntry(entity);
@@ -89,80 +98,64 @@ void Actor::addHate(float amount, int32_t kind, Entity* entity) {
                                                      : -1;
     amount = adjustedBySource(entity, amount, stat);
     if (entry->hate == 0.0f && amount > 0.0f) playHateSound();
-    if (kind == HateKind::Healing) amount *= archetype_ ? archetype_->healingHateMult : 0.0f;
+    if (kind == HateKind::Healing) amount *= owner_.archetype() ? owner_.archetype()->healingHateMult : 0.0f;
     entry->hate += amount;
 }
 
-void Actor::onAttackedBy(Entity* attacker) {
-    if (attacker == this) return;
-    if (isGargoyle_ && stats().get(CharacterStat::Movement) == 0) return;
-    Sentient::onAttackedBy(attacker);
-    addToHateList(attacker);
-    if (gGame && archetype_ && archetype_->painNoiseRange > 0.0f)
-        gGame->alertNearby(this, attacker, archetype_->painNoiseRange);
-}
-
-void Actor::onSignal(Entity* source, const std::string& signalName) {
-    if (!monsterType_ || monsterType_->triggerName.empty() || compareNoCase(monsterType_->triggerName, signalName) != 0)
-        return;
-    if (!source || !isEnemy(source) || ignoresNoticing()) return;
-    // Plain hate: one, or a guard's fixed share.
-    addHate(1.0f, HateKind::Plain, source);
-}
-
-void Actor::removeFromHateList(Entity* entity) {
+void ActorHate::removeFromHateList(Entity* entity) {
     if (!entity) return;
-    auto it = std::find_if(hateList_.begin(), hateList_.end(),
+    auto it = std::find_if(list_.begin(), list_.end(),
                            [entity](const HateEntry& entry) { return entry.entity.get() == entity; });
-    if (it == hateList_.end()) return;
-    hateList_.erase(it);
+    if (it == list_.end()) return;
+    list_.erase(it);
     if (currentTarget_.get() == entity) currentTarget_ = nullptr;
-    entity->removeCombatOpponent(this);
+    entity->removeCombatOpponent(&owner_);
 }
 
-void Actor::removeCovenantFromHateList(const Covenant* covenant) {
+void ActorHate::removeCovenantFromHateList(const Covenant* covenant) {
     if (!covenant) return;
     std::vector<Entity*> leaving;
-    for (const HateEntry& entry : hateList_)
+    for (const HateEntry& entry : list_)
         if (Entity* e = entry.entity.get(); e && e->getCovenant() == covenant) leaving.push_back(e);
     for (Entity* e : leaving) removeFromHateList(e);
 }
 
-void Actor::clearHateList() {
-    for (HateEntry& entry : hateList_)
-        if (Entity* e = entry.entity.get()) e->removeCombatOpponent(this);
-    hateList_.clear();
+void ActorHate::clearHateList() {
+    for (HateEntry& entry : list_)
+        if (Entity* e = entry.entity.get()) e->removeCombatOpponent(&owner_);
+    list_.clear();
     currentTarget_ = nullptr;
 }
 
-void Actor::decayHate(float fraction) {
-    for (HateEntry& entry : hateList_)
+void ActorHate::decayHate(float fraction) {
+    for (HateEntry& entry : list_)
         if (entry.entity.get()) entry.hate -= entry.hate * fraction;
 }
 
-bool Actor::isReachable(HateEntry& entry) {
+bool ActorHate::isReachable(HateEntry& entry) {
     if (entry.reachTimer.running && entry.reachTimer.remaining > 0.0f) return entry.reachable;
     Entity* e = entry.entity.get();
     const float grid = gGameData ? gGameData->gridWidth : 0.0f;
     if (!e) {
         entry.reachable = false;
-    } else if (distanceTo(e, false) < radius() + e->radius() + 2.0f * grid) {
+    } else if (owner_.distanceTo(e, false) < owner_.radius() + e->radius() + 2.0f * grid) {
         entry.reachable = true;
     } else {
-        const PathResult result = planPath(position(), e->position(), e, nullptr, nullptr);
+        const Actor::PathResult result = owner_.planPath(owner_.position(), e->position(), e, nullptr, nullptr);
         // Refused by the tick's budget: the stored answer, asked again next tick.
-        if (result == PathResult::Refused) return entry.reachable;
-        entry.reachable = result == PathResult::Found;
+        if (result == Actor::PathResult::Refused) return entry.reachable;
+        entry.reachable = result == Actor::PathResult::Found;
     }
     startReachTimer(entry.reachTimer);
     return entry.reachable;
 }
 
-Entity* Actor::chooseTarget(float seconds) {
+Entity* ActorHate::chooseTarget(float seconds) {
     Entity* previous = currentTarget_.get();
-    if (auto* person = dynamic_cast<Actor*>(previous);
-        person && isNpc_ && person->isNpc_ && gGame && gGame->town().shouldNpcFightStop(this, person)) {
-        if (!person->isHostileTo(this)) gGame->town().stopNpcFight(this, person);
+    if (auto* person =
+            previous && previous->getEntityType() == EntityTypeCode::Actor ? static_cast<Actor*>(previous) : nullptr;
+        person && owner_.npc() && person->npc() && gGame && gGame->town().shouldNpcFightStop(&owner_, person)) {
+        if (!person->isHostileTo(&owner_)) gGame->town().stopNpcFight(&owner_, person);
         removeFromHateList(person);
         previous = nullptr;
     }
@@ -173,7 +166,7 @@ Entity* Actor::chooseTarget(float seconds) {
         best = current;
         bestHate = current->hate;
     }
-    for (HateEntry& entry : hateList_) {
+    for (HateEntry& entry : list_) {
         if (entry.reachTimer.running) entry.reachTimer.remaining = std::max(0.0f, entry.reachTimer.remaining - seconds);
         if (&entry == best) continue;
         Entity* e = entry.entity.get();
@@ -183,8 +176,9 @@ Entity* Actor::chooseTarget(float seconds) {
         }
         if (entry.hate < 0.0f) entry.hate = 0.0f;
         const bool better = entry.hate > bestHate && isReachable(entry);
-        const bool asGoodAndNearer = !better && entry.hate == bestHate && isReachable(entry) &&
-                                     (!best || distanceTo(e, false) < distanceTo(best->entity.get(), false));
+        const bool asGoodAndNearer =
+            !better && entry.hate == bestHate && isReachable(entry) &&
+            (!best || owner_.distanceTo(e, false) < owner_.distanceTo(best->entity.get(), false));
         if (better || asGoodAndNearer) {
             best = &entry;
             bestHate = entry.hate;
@@ -192,26 +186,27 @@ Entity* Actor::chooseTarget(float seconds) {
     }
 
     Entity* chosen = best ? best->entity.get() : nullptr;
-    if (chosen && chosen != previous && archetype_ && !archetype_->onSightSound.empty() && gServerSystem)
-        gServerSystem->broadcastSound(archetype_->onSightSound, entityNumber(), position(), kHateSoundRange, 1.0f,
-                                      false);
+    const MonsterArchetypeDefinition* archetype = owner_.archetype();
+    if (chosen && chosen != previous && archetype && !archetype->onSightSound.empty() && gServerSystem)
+        gServerSystem->broadcastSound(archetype->onSightSound, owner_.entityNumber(), owner_.position(),
+                                      kHateSoundRange, 1.0f, false);
     currentTarget_ = chosen;
     return chosen;
 }
 
-bool Actor::hasUnreachableEnemy() const {
-    return std::any_of(hateList_.begin(), hateList_.end(),
+bool ActorHate::hasUnreachableEnemy() const {
+    return std::any_of(list_.begin(), list_.end(),
                        [](const HateEntry& entry) { return entry.entity.get() && !entry.reachable; });
 }
 
-Entity* Actor::nearestHated() const {
+Entity* ActorHate::nearestHated() const {
     // An entry whose entity is gone counts as infinitely far: never nearest.
     Entity* nearest = nullptr;
     float best = EntityBase::kNoDistance;
-    for (const HateEntry& entry : hateList_) {
+    for (const HateEntry& entry : list_) {
         Entity* e = entry.entity.get();
         if (!e) continue;
-        const float d = distanceTo(e, false);
+        const float d = owner_.distanceTo(e, false);
         if (!nearest || d < best) {
             nearest = e;
             best = d;
@@ -220,9 +215,66 @@ Entity* Actor::nearestHated() const {
     return nearest;
 }
 
-bool Actor::hatesAPlayer() const {
-    return std::any_of(hateList_.begin(), hateList_.end(),
-                       [](const HateEntry& entry) { return isPlayer(entry.entity.get()); });
+bool ActorHate::hatesAPlayer() const {
+    return std::any_of(list_.begin(), list_.end(), [](const HateEntry& entry) { return isPlayer(entry.entity.get()); });
+}
+
+bool ActorHate::isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const {
+    if (owner_.isInCombat(mine, party, needSight, range, needMobile)) return true;
+    return std::any_of(list_.begin(), list_.end(), [this](const HateEntry& entry) {
+        const Entity* e = entry.entity.get();
+        return e && e->getCurrentTarget() == &owner_;
+    });
+}
+
+void ActorHate::onEnemyHealed(Event* event) {
+    auto* healed = static_cast<Entity*>(event->readEntity());
+    auto* healer = static_cast<Entity*>(event->readEntity());
+    const int32_t amount = event->arguments.readInt(32);
+    if (!healed || !owner_.isHostileTo(healed) || healer == healed) return;
+    float value = (gGameData ? gGameData->healHateMult : 0.0f) * float(amount);
+    if (!healer || !owner_.isEnemy(healer) || ignoresNoticing()) return;
+    addToHateList(healer);
+    HateEntry* entry = findHateEntry(healer);
+    if (!entry) return;
+    value = adjustedBySource(healer, value, DynamicStat::HealingHate);
+    if (entry->hate == 0.0f && value > 0.0f) playHateSound();
+    entry->hate += (owner_.archetype() ? owner_.archetype()->healingHateMult : 0.0f) * value;
+}
+
+void ActorHate::onEnemyBuffed(Event* event) {
+    auto* buffed = dynamic_cast<Sentient*>(static_cast<Entity*>(event->readEntity()));
+    auto* caster = dynamic_cast<Sentient*>(static_cast<Entity*>(event->readEntity()));
+    const int32_t skillIndex = int32_t(event->arguments.readUInt(32));
+    if (!buffed || !caster || !owner_.isHostileTo(buffed)) return;
+    Skill* skill = nullptr;
+    for (int32_t i = 0; Skill* s = caster->getSkillAt(i); ++i)
+        if (skillIndexOf(s) == skillIndex) {
+            skill = s;
+            break;
+        }
+    if (!skill) return;
+    const float x = Skill::getSilentHateChange(caster, skill);
+    if (x > 0.0f) addHate(x, HateKind::Strengthening, caster);
+}
+
+// ---- The actor's answers that read the list ----
+
+void Actor::onAttackedBy(Entity* attacker) {
+    if (attacker == this) return;
+    if (isGargoyle_ && stats().get(CharacterStat::Movement) == 0) return;
+    Sentient::onAttackedBy(attacker);
+    hate_.addToHateList(attacker);
+    if (gGame && archetype_ && archetype_->painNoiseRange > 0.0f)
+        gGame->alertNearby(this, attacker, archetype_->painNoiseRange);
+}
+
+void Actor::onSignal(Entity* source, const std::string& signalName) {
+    if (!monsterType_ || monsterType_->triggerName.empty() || compareNoCase(monsterType_->triggerName, signalName) != 0)
+        return;
+    if (!source || !isEnemy(source) || hate_.ignoresNoticing()) return;
+    // Plain hate: one, or a guard's fixed share.
+    hate_.addHate(1.0f, HateKind::Plain, source);
 }
 
 bool Actor::isEnemy(const EntityBase* other) const {
@@ -257,33 +309,24 @@ bool Actor::isEnemy(const EntityBase* other) const {
 bool Actor::isHostileTo(const Entity* other) const {
     if (!other) return false;
     if (maxHealth() > 0 && health() < 1) return isEnemy(other);
-    return std::any_of(hateList_.begin(), hateList_.end(),
-                       [other](const HateEntry& entry) { return entry.entity.get() == other; });
-}
-
-bool Actor::isEngaged(bool mine, bool party, bool needSight, float range, bool needMobile) const {
-    if (isInCombat(mine, party, needSight, range, needMobile)) return true;
-    return std::any_of(hateList_.begin(), hateList_.end(), [this](const HateEntry& entry) {
-        const Entity* e = entry.entity.get();
-        return e && e->getCurrentTarget() == this;
-    });
+    return hate_.contains(other);
 }
 
 void Actor::noticeEnemy(Entity* entity) {
-    if (ignoresNoticing()) return;
-    addToHateList(entity);
+    if (hate_.ignoresNoticing()) return;
+    hate_.addToHateList(entity);
 }
 
 void Actor::noticeThreat(Entity* entity) {
-    if (!entity || ignoresNoticing()) return;
+    if (!entity || hate_.ignoresNoticing()) return;
     if (dynamic_cast<Sentient*>(entity)) {
-        addToHateList(entity);
+        hate_.addToHateList(entity);
         return;
     }
     const Sentient* head = leader();
     const int32_t type = entity->getEntityType();
     if (head && head->getCurrentTarget() == entity && (type == EntityTypeCode::Door || type == EntityTypeCode::Chest))
-        addToHateList(entity);
+        hate_.addToHateList(entity);
 }
 
 // ---- Events ----
@@ -298,38 +341,11 @@ void Actor::registerHandlers() {
     listenerClass->addHandler(static_cast<EventHandler>(&Actor::onSuccessfulKillEvent), successfulKillEventType);
 }
 
-void Actor::onEnemyHealedEvent(Event* event) {
-    auto* healed = static_cast<Entity*>(event->readEntity());
-    auto* healer = static_cast<Entity*>(event->readEntity());
-    const int32_t amount = event->arguments.readInt(32);
-    if (!healed || !isHostileTo(healed) || healer == healed) return;
-    float value = (gGameData ? gGameData->healHateMult : 0.0f) * float(amount);
-    if (!healer || !isEnemy(healer) || ignoresNoticing()) return;
-    addToHateList(healer);
-    HateEntry* entry = findHateEntry(healer);
-    if (!entry) return;
-    value = adjustedBySource(healer, value, DynamicStat::HealingHate);
-    if (entry->hate == 0.0f && value > 0.0f) playHateSound();
-    entry->hate += (archetype_ ? archetype_->healingHateMult : 0.0f) * value;
-}
+void Actor::onEnemyHealedEvent(Event* event) { hate_.onEnemyHealed(event); }
 
-void Actor::onEnemyBuffedEvent(Event* event) {
-    auto* buffed = dynamic_cast<Sentient*>(static_cast<Entity*>(event->readEntity()));
-    auto* caster = dynamic_cast<Sentient*>(static_cast<Entity*>(event->readEntity()));
-    const int32_t skillIndex = int32_t(event->arguments.readUInt(32));
-    if (!buffed || !caster || !isHostileTo(buffed)) return;
-    Skill* skill = nullptr;
-    for (int32_t i = 0; Skill* s = caster->getSkillAt(i); ++i)
-        if (skillIndexOf(s) == skillIndex) {
-            skill = s;
-            break;
-        }
-    if (!skill) return;
-    const float x = Skill::getSilentHateChange(caster, skill);
-    if (x > 0.0f) addHate(x, HateKind::Strengthening, caster);
-}
+void Actor::onEnemyBuffedEvent(Event* event) { hate_.onEnemyBuffed(event); }
 
-void Actor::onEnemyKilledEvent(Event* event) { removeFromHateList(static_cast<Entity*>(event->readEntity())); }
+void Actor::onEnemyKilledEvent(Event* event) { hate_.removeFromHateList(static_cast<Entity*>(event->readEntity())); }
 
 void Actor::onSuccessfulKillEvent(Event* event) {
     if (!event || !gGame) return;

@@ -97,7 +97,7 @@ void Actor::writeActorState(BitStream& stream, Player* receivingPlayer) {
     stream.writeInt(32, talking ? stats().get(CharacterStat::Money) : 0, true);
     stream.writeInt(32, talking ? stats().get(CharacterStat::Stats) : 0, true);
     stream.writeInt(32, stats().get(CharacterStat::AttackSpeed), true);
-    stream.writeBool(currentTarget_.get() || isInCombat(false, true, false, 300.0f, false), true);
+    stream.writeBool(hate_.currentTarget() || isInCombat(false, true, false, 300.0f, false), true);
 }
 
 // ---- Person's state ----

@@ -65,7 +65,7 @@ void Actor::checkActivity() {
     if (!activityCheckTimer_.isExpired()) return;
     activityCheckTimer_.start();
     const bool wasActive = aiActive_;
-    const Entity* target = currentTarget_.get();
+    const Entity* target = hate_.currentTarget();
     const Sentient* head = leader();
     bool stayAwake = !canSleep_;
     if (!stayAwake && target && !target->canSleep()) stayAwake = true;
@@ -91,7 +91,7 @@ void Actor::checkActivity() {
             aiActive_ = true;
     }
     if (wasActive && !aiActive_) {
-        clearHateList();
+        hate_.clearHateList();
         updateFading();
     }
 }
@@ -99,7 +99,7 @@ void Actor::checkActivity() {
 // ---- Sight ----
 
 bool Actor::senses() {
-    if (currentTarget_.get() && canMove() && !isHidden(this)) return false;
+    if (hate_.currentTarget() && canMove() && !isHidden(this)) return false;
     if (isStealthed()) return false;
     if (!isGargoyle_ && holdsCantAttack(this)) return false;
     if (timerHolds(sensesTimer_)) return false;
@@ -127,7 +127,7 @@ bool Actor::senses() {
             if (!(randomFloatRange(0.0f, 1.0f) < chance)) continue;
         }
         if (!hasLineOfSight(candidate)) continue;
-        addToHateList(candidate);
+        hate_.addToHateList(candidate);
     }
 
     // Followers join a leader that has room.
@@ -144,7 +144,7 @@ bool Actor::senses() {
             if (!canAttachFollower(other, limit, this)) continue;
             attachFollower(limit, other, this);
             if (other->leader() != this) continue;
-            if (archetype_->clearFollowerEnemies) other->clearHateList();
+            if (archetype_->clearFollowerEnemies) other->hate().clearHateList();
             if (!archetype_->followerStatusEffect.empty())
                 other->addStatusEffectByName(archetype_->followerStatusEffect, this, 1.0f);
         }
@@ -197,13 +197,13 @@ float Actor::sightRange(Entity* candidate, int32_t relation, float aggression) c
 void Actor::onHeardSoundEvent(Event* event) {
     if (!event) return;
     auto* source = dynamic_cast<Sentient*>(static_cast<Entity*>(event->readEntity()));
-    if (!source || source == this || ignoresEnemiesWhileStealthed_ || holdsCantAttack(this)) return;
+    if (!source || source == this || hate_.ignoresEnemiesWhileStealthed() || holdsCantAttack(this)) return;
     const int32_t relation =
         gFactionSystem ? gFactionSystem->getRelationLevel(getFactionEntity(), source) : FactionSystem::kNeutralRelation;
     if (relation != 0 && relation != 1) return;
     if (timerHolds(hearingTimer_)) return;
     restartSensesTimer(hearingTimer_, archetype_ ? archetype_->sensesTime : 0.0f);
-    if (!isHostileTo(source)) addToHateList(source);
+    if (!isHostileTo(source)) hate_.addToHateList(source);
 }
 
 // ---- Players around ----
@@ -257,7 +257,7 @@ void Actor::updateFading() {
     float target = 0.0f;
     if (isGargoyle_) {
         target = archetype_->alpha;
-    } else if (const Entity* nearest = nearestHated()) {
+    } else if (const Entity* nearest = hate_.nearestHated()) {
         if (distanceTo(nearest, false) <= archetype_->invisibleDistance) target = archetype_->alpha;
     }
     Entity::fadeTo(this, target, 1.0f);

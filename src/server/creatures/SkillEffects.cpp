@@ -72,10 +72,10 @@ float criticalPercent(const Entity* user, const Skill* skill, int32_t dynamicSta
 // A struck actor's hate: plain hate for the entity, a share off every
 // entry, or the whole list forgotten.
 void giveSkillHate(Actor* actor, Entity* entity, float amount) {
-    actor->addHate(amount, Actor::HateKind::Plain, entity);
+    actor->hate().addHate(amount, HateKind::Plain, entity);
 }
-void reduceAllHate(Actor* actor, float amount) { actor->decayHate(amount); }
-void clearHate(Actor* actor) { actor->clearHateList(); }
+void reduceAllHate(Actor* actor, float amount) { actor->hate().decayHate(amount); }
+void clearHate(Actor* actor) { actor->hate().clearHateList(); }
 
 // "Steal" at the level (the per-level rule; the definition has no getter).
 int32_t stealAtLevel(const SkillDefinition& d, int32_t level) {

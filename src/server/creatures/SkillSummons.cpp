@@ -179,7 +179,7 @@ Actor* makeSummon(const SkillDefinition& d, const WorldPosition& point, int32_t 
 
 // The skill hate rule of a struck actor: plain hate for the entity.
 void giveSkillHate(Actor* actor, Entity* entity, float amount) {
-    actor->addHate(amount, Actor::HateKind::Plain, entity);
+    actor->hate().addHate(amount, HateKind::Plain, entity);
 }
 
 }  // namespace
@@ -330,8 +330,8 @@ void Skill::setupSummoned(const Skill* skill, Entity* monster, Entity* user) {
     // A copy: leaving a hate list shortens the monster's opponents.
     const std::vector<SafePointer<Entity>> opponents = m->combatOpponents();
     for (const SafePointer<Entity>& opponent : opponents)
-        if (auto* fighter = dynamic_cast<Actor*>(opponent.get())) fighter->removeFromHateList(m);
-    m->clearHateList();
+        if (auto* fighter = dynamic_cast<Actor*>(opponent.get())) fighter->hate().removeFromHateList(m);
+    m->hate().clearHateList();
 }
 
 int32_t Skill::countFollowersOfKind(const Entity* user, const DatabaseEntry* archetype,
@@ -539,7 +539,7 @@ void Skill::performWorldEffects(Skill* skill, Entity* user) {
             // A copy: leaving a hate list shortens the user's opponents.
             const std::vector<SafePointer<Entity>> opponents = sentient->combatOpponents();
             for (const SafePointer<Entity>& opponent : opponents)
-                if (auto* actor = dynamic_cast<Actor*>(opponent.get())) actor->removeFromHateList(user);
+                if (auto* actor = dynamic_cast<Actor*>(opponent.get())) actor->hate().removeFromHateList(user);
         }
     }
     if (d.unhide)

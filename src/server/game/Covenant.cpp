@@ -142,7 +142,7 @@ void Covenant::onPeaceMade(int32_t covenant) {
     Covenant* other = covenantAt(covenant);
     if (!other) return;
     for (Recruit* member : members)
-        if (Actor* actor = member ? member->actor.get() : nullptr) actor->removeCovenantFromHateList(other);
+        if (Actor* actor = member ? member->actor.get() : nullptr) actor->hate().removeCovenantFromHateList(other);
 }
 
 void Covenant::onEntityKilled(Entity* victim, Entity* killer) {
@@ -362,8 +362,8 @@ void Covenant::stirHate(Entity* attacker, float amount, bool addAmount) {
     collectFighters(fighters);
     for (Actor* actor : fighters) {
         if (addAmount)
-            actor->addHate(amount, Actor::HateKind::Plain, attacker);
+            actor->hate().addHate(amount, HateKind::Plain, attacker);
         else
-            actor->addToHateList(attacker);
+            actor->hate().addToHateList(attacker);
     }
 }

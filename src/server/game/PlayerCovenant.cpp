@@ -579,7 +579,7 @@ void PlayerCovenant::raidParty(int32_t targetIndex, const std::vector<int32_t>& 
         if (slot < 0 || size_t(slot) >= members.size() || !members[size_t(slot)]) continue;
         leader->inviteRecruit(-1, slot);
         Actor* actor = members[size_t(slot)]->actor.get();
-        if (actor && target && target->getLifestone()) actor->addToHateList(target->getLifestone());
+        if (actor && target && target->getLifestone()) actor->hate().addToHateList(target->getLifestone());
     }
 }
 
@@ -603,7 +603,7 @@ void PlayerCovenant::stopRaid(Player* leader) {
         const WorldPosition home = getSpotNearHome(actor);
         actor->warpTo(home);
         actor->setHomePosition(actor->position());
-        actor->clearHateList();
+        actor->hate().clearHateList();
     }
     if (leader) leader->warpTo(getSpotNearHome(leader));
 }

@@ -232,7 +232,7 @@ bool Item::use(Item* item, Sentient* user, Sentient* owner) {
         // A copy: leaving a hate list shortens the user's opponents.
         const std::vector<SafePointer<Entity>> opponents = user->combatOpponents();
         for (const SafePointer<Entity>& opponent : opponents)
-            if (auto* actor = dynamic_cast<Actor*>(opponent.get())) actor->removeFromHateList(user);
+            if (auto* actor = dynamic_cast<Actor*>(opponent.get())) actor->hate().removeFromHateList(user);
     }
     if (item->useSkill_) useItemSkill(item->useSkill_.get(), user, user);
     if (item->itemType == ItemType::Guard) summonGuard(item, user);

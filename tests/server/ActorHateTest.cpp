@@ -274,9 +274,9 @@ TEST(ActorHateTest, TheListKeepsAGoneEntitysEntryButNoRuleCountsIt) {
     hate.addHate(8.0f, HateKind::Plain, hero);
     ASSERT_TRUE(hate.contains(gone));
     ASSERT_EQ(hate.nearestHated(), gone);
+    ASSERT_EQ(hate.chooseTarget(kTick), gone);
     hate.findHateEntry(gone)->reachable = false;
     ASSERT_TRUE(hate.hasUnreachableEnemy());
-    ASSERT_EQ(hate.chooseTarget(kTick), gone);
 
     gGame->deleteEntity(gone, true);
     // Its pointer empties; the entry stays until the list is next cleared.

@@ -233,7 +233,8 @@ struct CrowdedHall {
                     gGame->addEntity(actor, 0, false);
                     if (placed % 6 == 5) {
                         actor->setHealth(0);
-                        for (int32_t i = 0; i < 40 && actor->deathState() < Actor::Dead; ++i) actor->update(0.05f);
+                        for (int32_t i = 0; i < 40 && actor->death().deathState() < Actor::Dead; ++i)
+                            actor->update(0.05f);
                     }
                     ++placed;
                 }
@@ -319,7 +320,7 @@ void BM_RetreatStartEveryRingBlocked(benchmark::State& state) {
     for (auto _ : state) {
         retreat.start();
         state.PauseTiming();
-        coward->stopWalking(false);
+        coward->movement().stopWalking(false);
         coward->storePosition(start);
         state.ResumeTiming();
     }

@@ -652,7 +652,7 @@ void BM_PopulatedTickWithAttackingHeroes(benchmark::State& state) {
     for (auto _ : state) {
         if (tick++ % 20 == 0)
             for (size_t i = 0; i < world.actors.size(); i += 2)
-                world.actors[i]->walkToEntity(world.heroes[(i / 2) % world.heroes.size()]);
+                world.actors[i]->movement().walkToEntity(world.heroes[(i / 2) % world.heroes.size()]);
         const auto start = std::chrono::steady_clock::now();
         gGame->update(0.05f);
         ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -2,13 +2,14 @@
 // Actors: creatures made from a monster type, the monsters of the levels
 // and the town's people.
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/WorldPosition.h"
+#include "server/ActorDeath.h"
 #include "server/ActorHate.h"
+#include "server/ActorMovement.h"
 #include "server/Sentient.h"
 #include "shared/CountdownTimer.h"
 #include "worldgen/PathFinder.h"
@@ -39,10 +40,6 @@ struct Relationship {
     bool behaviorFlag = false;
 };
 
-// The path an actor walks: up to 250 step directions (0..7), its length
-// (stepCount; 0 is empty) and the next step's index (currentStep).
-using ActorPath = PathRecord;
-
 // Deletes a behaviour where its class is known (server/behaviors).
 struct BehaviorDelete {
     void operator()(BehaviorBase* behavior) const;
@@ -52,7 +49,8 @@ using BehaviorPtr = std::unique_ptr<BehaviorBase, BehaviorDelete>;
 class Actor : public Sentient {
 public:
     // The states of its death (deathState).
-    enum DeathState : int32_t { Alive = 0, Dying = 1, Dead = 2, FadingOut = 3, Removed = 4 };
+    using DeathState = ActorDeath::State;
+    using enum ActorDeath::State;
 
     static ListenerClass* listenerClass;
     static Event* heardSoundEventType;
@@ -100,24 +98,8 @@ public:
     // ---- Death, dying and coming back (creatures/ActorDeath.cpp) ----
     void onDamaged(int32_t amount, Entity* attacker, bool overTime, bool silent, bool critical, bool crushing,
                    bool stunning, bool deepWound) override;
-    void recordDamage(int32_t amount, Entity* attacker);
-    // The covenant that dealt the most damage, else the attacker; owners and
-    // leaders answer for theirs.
-    Entity* pickKillCredit(Entity* attacker);
-    void clearDamageRecords();
-    void onDeath();
-    void dropLoot(bool useRaidFactor);
-    // One pile up to 50 and for persons, else five equal piles and the rest.
-    void dropMoney();
-    // The dead tick by deathState.
-    void updateDeath();
-    void enterDeadState();
-    bool canBeRaised() const;
-    bool willRiseAsUndead() const;
-    void startUndeadRise();
-    void resurrect();
-    float getCovenantResurrectTime() const;
-    void removeCorpse();
+    ActorDeath& death() { return death_; }
+    const ActorDeath& death() const { return death_; }
     void reportOwnDeath() override;
     void notifyCovenant(Entity* entity) override;
     void onAddedToGame(bool loading) override;
@@ -270,16 +252,9 @@ public:
     void setArchetype(MonsterArchetypeDefinition* archetype) { archetype_ = archetype; }
     MonsterAttributes* monsterAttributes() const { return monsterAttributes_; }
 
-    // ---- Fields' accessors: home and walking ----
+    // ---- Fields' accessors: home ----
     bool hasHomePosition() const { return hasHomePosition_; }
     const WorldPosition& homePosition() const { return homePosition_; }
-    const WorldPosition& pathGoal() const { return pathGoal_; }
-    bool moving() const { return moving_; }
-    bool needsPath() const { return needsPath_; }
-    bool atWaypoint() const { return atWaypoint_; }
-    bool stepping() const { return stepping_; }
-    Entity* pathTargetEntity() const { return pathTargetEntity_.get(); }
-    const ActorPath& path() const { return path_; }
     float idleDistance() const { return idleDistance_; }
     const int32_t* baseResistances() const { return baseResistance_; }
     int32_t sprintSpeed() const { return sprintSpeed_; }
@@ -290,22 +265,7 @@ public:
     bool isFriendly() const { return isFriendly_; }
     void setFriendly(bool friendly) { isFriendly_ = friendly; }
 
-    // ---- Fields' accessors: death ----
-    int32_t deathState() const { return deathState_; }
-    void setDeathState(int32_t state) { deathState_ = state; }
-    const CountdownTimer& deathTimer() const { return deathTimer_; }
-    CountdownTimer& deathTimer() { return deathTimer_; }
-    Skill* deathSkill() const { return deathSkill_; }
-    Entity* killer() const { return killer_.get(); }
-    void setKiller(Entity* entity) { killer_ = entity; }
-    Entity* lastAttacker() const { return lastAttacker_.get(); }
-    void setLastAttacker(Entity* entity) { lastAttacker_ = entity; }
-    const std::vector<Covenant*>& damageCovenants() const { return damageCovenants_; }
-    std::vector<Covenant*>& damageCovenants() { return damageCovenants_; }
-    const std::vector<int32_t>& damageAmounts() const { return damageAmounts_; }
-    std::vector<int32_t>& damageAmounts() { return damageAmounts_; }
-    bool killedOnce() const { return killedOnce_; }
-    void setKilledOnce(bool killed) { killedOnce_ = killed; }
+    // ---- Fields' accessors: level clear ----
     bool countsForLevelClear() const { return countsForLevelClear_; }
     void setCountsForLevelClear(bool counts) { countsForLevelClear_ = counts; }
 
@@ -401,38 +361,13 @@ public:
     void printCurrentBehavior() const;
 
     // ---- Walking (creatures/ActorMovement.cpp) ----
-    // The goal snapped to the grid and normalised; planned on the next tick.
-    void walkTo(const WorldPosition& where);
-    // Walks to the entity's reserved origin; the path may end within reach.
-    void walkToEntity(Entity* entity);
-    // resetStep also ends the step under way.
-    void stopWalking(bool resetStep);
-    // One tick of walking with the tick's distance.
-    void walk();
-    // Plans the walk from there; a refusal keeps the old path and needsPath.
-    void planWalk(const WorldPosition& from);
-    // The last plan filled the whole path record: the road goes on.
-    bool pathCut() const { return pathCut_; }
-    // How a path search for the actor went: found, none, or refused by the
-    // game's per-tick budget (ask again next tick).
-    enum class PathResult : int32_t { Found = 0, NotFound = 1, Refused = 2 };
-    // A budgeted path search from `from` to `to` with its collision mask.
-    PathResult planPath(const WorldPosition& from, const WorldPosition& to, Entity* target, ActorPath* out,
-                        WorldPosition* closest);
+    ActorMovement& movement() { return movement_; }
+    const ActorMovement& movement() const { return movement_; }
     void setPosition(const WorldPosition& where) override;
     // The path finder asks: every other solid entity of a masked solid type
     // within the offset's square around it stands in the way.
     void findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask) override;
     void setHasHomePosition(bool has) { hasHomePosition_ = has; }
-    // The neighbouring grid position in the path's next direction; advances
-    // the index and empties the path at its end.
-    static WorldPosition positionAlongDirection(const WorldPosition& from, ActorPath& path);
-    static bool positionEquals(const WorldPosition& a, const WorldPosition& b);
-    static WorldPosition offsetPosition(const WorldPosition& from, float dx, float dy);
-    // Planar, across areas.
-    static float positionDistance(const WorldPosition& a, const WorldPosition& b);
-    const WorldPosition& nextWaypoint() const { return nextWaypoint_; }
-    int32_t stepDirection() const { return stepDirection_; }
 
     // ---- Senses and the tick's parts (creatures/ActorSenses.cpp) ----
     // The sleep/wake check when its timer has run out.
@@ -481,22 +416,10 @@ private:
     ActorHate hate_{*this};
 
     // ---- Walking ----
-    WorldPosition pathGoal_;
-    bool moving_ = false;
-    bool needsPath_ = false;
-    bool atWaypoint_ = true;
-    WorldPosition nextWaypoint_;
-    int32_t stepDirection_ = 0;
-    bool stepping_ = false;
-    SafePointer<Entity> pathTargetEntity_;
-    ActorPath path_;
-    bool pathCut_ = false;
+    ActorMovement movement_{*this};
 
     // ---- Death ----
-    // Time until it comes back, then the fade before removal.
-    CountdownTimer deathTimer_;
-    // DeathState; the sentient leaves it alone.
-    int32_t deathState_ = Alive;
+    ActorDeath death_{*this};
 
     // ---- Stats of its definition ----
     int32_t baseResistance_[6] = {};  // by damage type
@@ -507,13 +430,11 @@ private:
     BehaviorBase* currentBehavior_ = nullptr;
     int32_t sprintSpeed_ = 0;
     bool sprinting_ = false;
-    Skill* deathSkill_ = nullptr;
     bool isNpc_ = false;
     bool aiActive_ = false;
     CountdownTimer activityCheckTimer_;
     bool isRecruit_ = false;
     int32_t rarity_ = 0;  // MonsterRarity
-    SafePointer<Entity> killer_;
     CountdownTimer sensesTimer_;
     CountdownTimer hearingTimer_;
     bool isCovenantGuard_ = false;
@@ -528,12 +449,6 @@ private:
     bool canSleep_ = true;
     bool countsForLevelClear_ = true;
     bool questFlag_ = false;
-
-    // ---- Kill credit ----
-    std::vector<Covenant*> damageCovenants_;
-    SafePointer<Entity> lastAttacker_;
-    std::vector<int32_t> damageAmounts_;  // by damageCovenants_ index
-    bool killedOnce_ = false;
 
     // ---- Morale ----
     float moraleTarget_ = 0.0f;
@@ -553,6 +468,5 @@ private:
     float donationRewardChance_ = 0.0f;
     std::vector<SafePointer<Entity>> ownedEntities_;
 
-    // The death road lives in its own file and reaches these fields directly.
     friend class ActorTestAccess;
 };

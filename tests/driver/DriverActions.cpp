@@ -204,7 +204,7 @@ void sweep() {
         if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->timeOnGround() > 0.0f)
             gGame->deleteEntity(ground, false);
         else if (auto* body = dynamic_cast<Actor*>(e); body && body->isDead())
-            body->removeCorpse();
+            body->death().removeCorpse();
     }
 }
 

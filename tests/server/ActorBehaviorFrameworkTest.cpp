@@ -415,26 +415,26 @@ TEST_F(ActorBehaviorFrameworkTest, AWalkEndsWithArrivalOrFailureToldToTheBehavio
         actor->setOrigin(c.start);
         actor->storePosition(actor->origin());
         const WorldPosition start = actor->position();
-        actor->walkTo(c.goal);
-        EXPECT_TRUE(actor->moving());
-        EXPECT_TRUE(actor->needsPath());
+        actor->movement().walkTo(c.goal);
+        EXPECT_TRUE(actor->movement().moving());
+        EXPECT_TRUE(actor->movement().needsPath());
         const std::string expected = "W.inactive" + std::to_string(c.event) + " ";
         int32_t ticks = 0, longestPlan = 0;
         log.clear();
         while (log.find(expected) == std::string::npos && ticks < 3000) {
             gGame->update(kTick);
-            longestPlan = std::max(longestPlan, actor->path().stepCount);
+            longestPlan = std::max(longestPlan, actor->movement().path().stepCount);
             ++ticks;
         }
         EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 200);
-        EXPECT_FALSE(actor->moving());
+        EXPECT_FALSE(actor->movement().moving());
         if (c.plannedTickOnly) {
             EXPECT_EQ(ticks, 1);
-            EXPECT_TRUE(Actor::positionEquals(actor->position(), start));
+            EXPECT_TRUE(ActorMovement::positionEquals(actor->position(), start));
         } else {
             // The goal snapped to the placement grid, within one cell of the tile's middle.
-            EXPECT_TRUE(Actor::positionEquals(actor->position(), actor->pathGoal()));
-            EXPECT_LT(Actor::positionDistance(actor->pathGoal(), c.goal), 32.0f);
+            EXPECT_TRUE(ActorMovement::positionEquals(actor->position(), actor->movement().pathGoal()));
+            EXPECT_LT(ActorMovement::positionDistance(actor->movement().pathGoal(), c.goal), 32.0f);
             EXPECT_NE(log.find("W.inactive1 "), std::string::npos);
             // One arrival only, at the end of the whole road.
             EXPECT_EQ(log.find(expected), log.rfind(expected));
@@ -691,7 +691,7 @@ TEST_F(ActorBehaviorFrameworkTest, PathSearchesAreBoundedPerTickAndServedFirstCo
         actors.push_back(actor);
     }
     gGame->update(kTick);
-    for (Actor* actor : actors) actor->walkTo(HallTiles::at(7, 10));
+    for (Actor* actor : actors) actor->movement().walkTo(HallTiles::at(7, 10));
     std::vector<int32_t> plannedAt(kActors, -1);
     for (int32_t tick = 1; tick <= 25; ++tick) {
         gGame->update(kTick);
@@ -700,7 +700,7 @@ TEST_F(ActorBehaviorFrameworkTest, PathSearchesAreBoundedPerTickAndServedFirstCo
             EXPECT_EQ(gGame->pathSearchesThisTick(), Game::kPathSearchesPerTick);
         }
         for (int32_t i = 0; i < kActors; ++i)
-            if (plannedAt[size_t(i)] == -1 && !actors[size_t(i)]->needsPath()) plannedAt[size_t(i)] = tick;
+            if (plannedAt[size_t(i)] == -1 && !actors[size_t(i)]->movement().needsPath()) plannedAt[size_t(i)] = tick;
     }
     // Those refused come first on later ticks, in the order they asked.
     for (int32_t i = 0; i < kActors; ++i) {

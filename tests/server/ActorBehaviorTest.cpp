@@ -168,9 +168,10 @@ void PackHunt::look(Watch& w) {
     }
     // The first road of each behaviour (a chase plans anew at each of the
     // hero's steps).
-    if (a->moving() && a->path().stepCount > 0 && w.plannedFor != w.behavior) {
+    if (a->movement().moving() && a->movement().path().stepCount > 0 && w.plannedFor != w.behavior) {
         w.plannedFor = w.behavior;
-        line("%s plans %d steps to (%.0f, %.0f)", w.name, a->path().stepCount, a->pathGoal().x, a->pathGoal().y);
+        line("%s plans %d steps to (%.0f, %.0f)", w.name, a->movement().path().stepCount, a->movement().pathGoal().x,
+             a->movement().pathGoal().y);
     }
     EXPECT_FALSE(onPillar(a->position())) << w.name << " at " << a->position().x << ", " << a->position().y;
     if (a->animationStartCount() != w.animationStarts) {
@@ -298,7 +299,7 @@ std::string PackHunt::run() {
         // that stops within the behaviour's home distance of it.
         const bool returning = grunt->currentBehaviorType() == ActorBehavior::ReturnHome;
         if (gaveUp && !home && (wasReturning || returning)) {
-            const float fromHome = Actor::positionDistance(grunt->position(), grunt->homePosition());
+            const float fromHome = ActorMovement::positionDistance(grunt->position(), grunt->homePosition());
             if ((returning && grunt->position().withinDistance(grunt->homePosition(), 0.5f)) ||
                 (!returning && fromHome < BehaviorReturnHome::kHomeDistance)) {
                 home = true;

@@ -89,7 +89,7 @@ TEST(ActorDriver, EverySampleMonsterDiesDropsAndGoes) {
             if (actor) {
                 allGone = false;
                 failures.push_back("not removed: " + actor->entryName() + " in state " +
-                                   std::to_string(actor->deathState()));
+                                   std::to_string(actor->death().deathState()));
             }
         const DatabaseEntry* moneyEntry = gDatabase->findEntry("Money");
         for (const auto& slot : gGame->entityTable())

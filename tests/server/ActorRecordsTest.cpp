@@ -87,7 +87,7 @@ TEST_F(ActorRecordsTest, ALivingMonsterComesBackAsItWas) {
     brute->setMorale(0.375f);
     brute->setFlags(brute->flags() | EntityFlag::Hidden);
     brute->setCountsForLevelClear(false);
-    brute->setKilledOnce(true);
+    brute->death().setKilledOnce(true);
     brute->setHomePosition(WorldPosition{0, 320.0f, 448.0f, true});
     brute->stats().set(CharacterStat::Money, 123);
     brute->addStatusEffectByName("EnhancementFixtureFury", brute.get(), 2.0f);
@@ -104,7 +104,7 @@ TEST_F(ActorRecordsTest, ALivingMonsterComesBackAsItWas) {
     EXPECT_FLOAT_EQ(back->morale(), 0.375f);
     EXPECT_NE(back->flags() & EntityFlag::Hidden, 0u);
     EXPECT_FALSE(back->countsForLevelClear());
-    EXPECT_TRUE(back->killedOnce());
+    EXPECT_TRUE(back->death().killedOnce());
     EXPECT_TRUE(back->hasHomePosition());
     EXPECT_EQ(back->homePosition().level, 0);
     EXPECT_FLOAT_EQ(back->homePosition().x, 320.0f);
@@ -113,7 +113,7 @@ TEST_F(ActorRecordsTest, ALivingMonsterComesBackAsItWas) {
     EXPECT_EQ(back->seed(), brute->seed());
     EXPECT_EQ(back->monsterRarity(), MonsterRarity::Rare);
     EXPECT_NE(back->findStatusEffectByName("EnhancementRarityRare"), nullptr);
-    EXPECT_EQ(back->deathState(), Actor::Alive);
+    EXPECT_EQ(back->death().deathState(), Actor::Alive);
 }
 
 // A dead monster comes back dead, lying in nobody's way, its timer full: its
@@ -147,11 +147,11 @@ TEST_F(ActorRecordsTest, ADeadMonsterComesBackDeadWithItsTimerFull) {
         }
         ASSERT_TRUE(back->load(kSaveFileVersion, stream));
         EXPECT_TRUE(back->isDead());
-        EXPECT_EQ(back->deathState(), Actor::Dead);
+        EXPECT_EQ(back->death().deathState(), Actor::Dead);
         EXPECT_FALSE(back->solid());
-        EXPECT_TRUE(back->deathTimer().running);
-        EXPECT_FLOAT_EQ(back->deathTimer().length, c.timer);
-        EXPECT_FLOAT_EQ(back->deathTimer().remaining, c.timer);
+        EXPECT_TRUE(back->death().deathTimer().running);
+        EXPECT_FLOAT_EQ(back->death().deathTimer().length, c.timer);
+        EXPECT_FLOAT_EQ(back->death().deathTimer().remaining, c.timer);
         back->setCovenantIndex(-1);
     }
 }
@@ -260,7 +260,7 @@ TEST_F(ActorRecordsTest, OlderFilesAreReadByTheirVersionGates) {
             EXPECT_EQ(actor->findStatusEffectByName("EnhancementFixtureFury") != nullptr, version >= 53);
             EXPECT_TRUE(actor->personalities().empty());
             EXPECT_EQ(actor->seed(), version >= 77 ? record.seed : madeSeed);
-            EXPECT_EQ(actor->killedOnce(), version >= 85);
+            EXPECT_EQ(actor->death().killedOnce(), version >= 85);
             EXPECT_EQ(actor->hasHomePosition(), version >= 88);
             EXPECT_EQ(actor->stats().get(CharacterStat::Money), version >= 88 ? 55 : 0);
             if (person) {

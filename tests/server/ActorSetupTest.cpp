@@ -274,14 +274,14 @@ TEST(ActorTestSlots, AFreshActorIsAGenericMonsterWithItsTimersSlotsAndSeed) {
     EXPECT_EQ(actor->seed(), gRandomSystem->state(0));
     int32_t registered = 0;
     for (const CountdownTimer* timer : actor->timers())
-        registered += timer == &actor->deathTimer() || timer == &actor->activityCheckTimer() ||
+        registered += timer == &actor->death().deathTimer() || timer == &actor->activityCheckTimer() ||
                       timer == &actor->sensesTimer() || timer == &actor->hearingTimer() ||
                       timer == &actor->moraleTimer();
     EXPECT_EQ(registered, 5);
     EXPECT_TRUE(actor->activityCheckTimer().running);
     EXPECT_GE(actor->activityCheckTimer().length, 0.5f);
     EXPECT_LE(actor->activityCheckTimer().length, 0.6f);
-    EXPECT_FALSE(actor->deathTimer().running);
+    EXPECT_FALSE(actor->death().deathTimer().running);
     EXPECT_EQ(actor->inventory()->getGroup(InventoryGroupIndex::Equipment)->slotCount, 18);
     EXPECT_EQ(actor->inventory()->getGroup(InventoryGroupIndex::Loot)->slotCount, 8);
     const StatusEffect* regen = actor->findStatusEffectByName("StatusEffectBasicRegen");
@@ -386,7 +386,7 @@ TEST(ActorTestSlots, PurgesKillRewardsAndRarities) {
     EXPECT_TRUE(brute->canBePurged());
     EXPECT_FLOAT_EQ(brute->getKillExperienceMultiplier(), 4.0f);
     EXPECT_EQ(brute->getKillScore(), 40);
-    brute->setKilledOnce(true);
+    brute->death().setKilledOnce(true);
     EXPECT_EQ(brute->getKillScore(), 0);
     for (int32_t rarity :
          {int32_t(MonsterRarity::Unique), int32_t(MonsterRarity::Legend), int32_t(MonsterRarity::Boss)}) {

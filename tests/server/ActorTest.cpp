@@ -70,7 +70,7 @@ std::string hateOf(const Actor* actor, const std::vector<std::pair<const Entity*
 // One actor's death states as they change, with the tick they were seen at.
 class DeathWatch {
 public:
-    DeathWatch(const char* name, Actor* actor) : name_(name), actor_(actor), state_(actor->deathState()) {}
+    DeathWatch(const char* name, Actor* actor) : name_(name), actor_(actor), state_(actor->death().deathState()) {}
     void look(std::ostream& log, int32_t tick) {
         if (done_) return;
         if (!actor_) {
@@ -78,8 +78,8 @@ public:
             done_ = true;
             return;
         }
-        if (actor_->deathState() == state_) return;
-        state_ = actor_->deathState();
+        if (actor_->death().deathState() == state_) return;
+        state_ = actor_->death().deathState();
         log << tick << " " << name_ << " " << stateName(state_) << " opacity " << actor_->opacity();
         if (state_ == 0)
             log << " health " << actor_->health() << "/" << actor_->maxHealth() << " undead "
@@ -119,7 +119,7 @@ std::string runDeathRoad() {
         gGame->update(kTick);
         const float now = float(tick + 1) * kTick;
         for (DeathWatch& watch : watches) watch.look(log, tick);
-        if (!lootSeen && watches[0].done() == false && brute->deathState() != 0) {
+        if (!lootSeen && watches[0].done() == false && brute->death().deathState() != 0) {
             log << tick << " ground" << groundAround(grave, 160.0f) << "\n";
             lootSeen = true;
         }
@@ -130,7 +130,7 @@ std::string runDeathRoad() {
                                                                       DamageType::Physical, false, false);
                 log << tick << " killer hits victim " << dealt << " health " << victim->health() << "\n";
             }
-            log << tick << " victim credit " << (victim->killer() == killer ? "killer" : "other") << "\n";
+            log << tick << " victim credit " << (victim->death().killer() == killer ? "killer" : "other") << "\n";
         }
         if (watches[0].done() || brute->isDead()) continue;
         if (now >= nextSwing) {
@@ -147,7 +147,7 @@ std::string runDeathRoad() {
             log << tick << " hate" << hateOf(brute, {{hero, "hero"}, {pet, "pet"}, {ally, "ally"}}) << "\n";
             const int32_t dealt =
                 gCombatSystem->applyFixedDamage(brute->health(), pet, brute, DamageType::Physical, false, false);
-            const Entity* credit = brute->killer();
+            const Entity* credit = brute->death().killer();
             log << tick << " pet hits " << dealt << " credit "
                 << (credit == hero   ? "hero"
                     : credit == pet  ? "pet"
@@ -205,7 +205,7 @@ TEST(ActorTest, MoneyFallsInOnePileUpTo50AndForPersonsElseInFive) {
         MonsterWorld world;
         Actor* actor = spawnActor(c.type, 2, 5, 10);
         actor->stats().set(CharacterStat::Money, c.money);
-        actor->dropMoney();
+        actor->death().dropMoney();
         std::string listing;
         countGround(actor->position(), listing);
         EXPECT_EQ(listing, c.ground);
@@ -226,27 +226,27 @@ TEST(ActorTest, TheCovenantThatDealtMostDamageTakesTheCredit) {
     second->leader = b;
     // The most damage wins although another landed the last blow, and the
     // credit goes to the covenant's leader unless the attacker belongs to it.
-    victim->recordDamage(30, a);
-    victim->recordDamage(20, c);
-    victim->recordDamage(15, b);
-    EXPECT_EQ(victim->pickKillCredit(loner), b);
-    EXPECT_EQ(victim->pickKillCredit(c), c);
-    EXPECT_EQ(victim->lastAttacker(), b);
+    victim->death().recordDamage(30, a);
+    victim->death().recordDamage(20, c);
+    victim->death().recordDamage(15, b);
+    EXPECT_EQ(victim->death().pickKillCredit(loner), b);
+    EXPECT_EQ(victim->death().pickKillCredit(c), c);
+    EXPECT_EQ(victim->death().lastAttacker(), b);
     // Equal damage: the covenant that damaged first.
-    victim->clearDamageRecords();
-    victim->recordDamage(10, c);
-    victim->recordDamage(10, a);
-    EXPECT_EQ(victim->pickKillCredit(loner), b);
+    victim->death().clearDamageRecords();
+    victim->death().recordDamage(10, c);
+    victim->death().recordDamage(10, a);
+    EXPECT_EQ(victim->death().pickKillCredit(loner), b);
     // An AI covenant whose leader is far off leaves the credit to the next.
     second->playerLed = false;
     b->storePosition(HallTiles::at(14, 14));
-    EXPECT_EQ(victim->pickKillCredit(loner), a);
+    EXPECT_EQ(victim->death().pickKillCredit(loner), a);
     // Without covenants: the attacker, or whom it follows.
-    victim->clearDamageRecords();
+    victim->death().clearDamageRecords();
     Sentient::attachFollower(-1, loner, a);
-    EXPECT_EQ(victim->pickKillCredit(loner), a);
+    EXPECT_EQ(victim->death().pickKillCredit(loner), a);
     // Its own death is credited to its last attacker.
-    EXPECT_EQ(victim->pickKillCredit(victim), a);
+    EXPECT_EQ(victim->death().pickKillCredit(victim), a);
 }
 
 TEST(ActorTest, AModellessMonsterLiesDeadOnTheTickAfterItsDeath) {
@@ -255,11 +255,11 @@ TEST(ActorTest, AModellessMonsterLiesDeadOnTheTickAfterItsDeath) {
     ASSERT_FALSE(killer->hasModel());
     killer->takeDamage(killer->health(), nullptr, false, false, false, false, false, false);
     ASSERT_TRUE(killer->isDead());
-    EXPECT_EQ(killer->deathState(), Actor::Alive);
+    EXPECT_EQ(killer->death().deathState(), Actor::Alive);
     gGame->update(kTick);
-    EXPECT_EQ(killer->deathState(), Actor::Dead);
-    EXPECT_TRUE(killer->deathTimer().running);
-    EXPECT_FLOAT_EQ(killer->deathTimer().length, 8.0f);
+    EXPECT_EQ(killer->death().deathState(), Actor::Dead);
+    EXPECT_TRUE(killer->death().deathTimer().running);
+    EXPECT_FLOAT_EQ(killer->death().deathTimer().length, 8.0f);
 }
 
 TEST(ActorTest, AMemberItsCovenantCannotRaiseWaitsOutEachDelayInsteadOfRetryingEveryTick) {
@@ -267,17 +267,67 @@ TEST(ActorTest, AMemberItsCovenantCannotRaiseWaitsOutEachDelayInsteadOfRetryingE
     Actor* villager = spawnActor("MonsterFixtureVillager", 3, 5, 10);
     FixtureCovenant* covenant = joinNewCovenant({villager});
     covenant->resurrectSeconds = 2.0f;
-    ASSERT_FALSE(villager->canBeRaised());
+    ASSERT_FALSE(villager->death().canBeRaised());
     villager->takeDamage(villager->health(), nullptr, false, false, false, false, false, false);
     gGame->update(kTick);
-    ASSERT_EQ(villager->deathState(), Actor::Dead);
-    EXPECT_FLOAT_EQ(villager->deathTimer().length, 2.0f);
+    ASSERT_EQ(villager->death().deathState(), Actor::Dead);
+    EXPECT_FLOAT_EQ(villager->death().deathTimer().length, 2.0f);
     // Past the delay it stays dead, and its timer runs the delay once more.
     for (int32_t tick = 0; tick < 41; ++tick) gGame->update(kTick);
-    EXPECT_EQ(villager->deathState(), Actor::Dead);
-    EXPECT_TRUE(villager->deathTimer().running);
-    EXPECT_GT(villager->deathTimer().remaining, 1.8f);
+    EXPECT_EQ(villager->death().deathState(), Actor::Dead);
+    EXPECT_TRUE(villager->death().deathTimer().running);
+    EXPECT_GT(villager->death().deathTimer().remaining, 1.8f);
     EXPECT_TRUE(villager->isDead());
+}
+
+TEST(ActorTest, TheDeathPartKeepsItsDamageRecordsByCovenantAndSaturatesTheirSums) {
+    MonsterWorld world;
+    Actor* victim = spawnActor("MonsterFixtureBrute", 2, 5, 10);
+    Actor* member = spawnActor("MonsterFixtureHater", 2, 6, 10);
+    Actor* other = spawnActor("MonsterFixtureHater", 2, 4, 10);
+    Actor* loner = spawnActor("MonsterFixtureHater", 2, 5, 11);
+    joinNewCovenant({member});
+    joinNewCovenant({other});
+    ActorDeath& death = victim->death();
+    death.recordDamage(5, loner);
+    // No covenant, no record: only the last attacker changes.
+    EXPECT_TRUE(death.damageCovenants().empty());
+    EXPECT_EQ(death.lastAttacker(), loner);
+    death.recordDamage(INT32_MAX - 3, member);
+    death.recordDamage(7, other);
+    death.recordDamage(10, member);
+    ASSERT_EQ(death.damageCovenants().size(), 2u);
+    EXPECT_EQ(death.damageCovenants()[0], member->getCovenant());
+    EXPECT_EQ(death.damageAmounts()[0], INT32_MAX);
+    EXPECT_EQ(death.damageAmounts()[1], 7);
+    death.recordDamage(-20, other);
+    EXPECT_EQ(death.damageAmounts()[1], -13);
+    EXPECT_EQ(death.lastAttacker(), other);
+    death.clearDamageRecords();
+    EXPECT_TRUE(death.damageCovenants().empty());
+    EXPECT_TRUE(death.damageAmounts().empty());
+    // Each actor's records are its own.
+    EXPECT_TRUE(member->death().damageCovenants().empty());
+    EXPECT_EQ(member->death().lastAttacker(), nullptr);
+}
+
+TEST(ActorTest, ACorpseIsRemovedOnlyWhenDeadAndNoCovenantWillRaiseIt) {
+    MonsterWorld world;
+    Actor* brute = spawnActor("MonsterFixtureBrute", 2, 5, 10);
+    Actor* villager = spawnActor("MonsterFixtureVillager", 2, 6, 10);
+    joinNewCovenant({villager})->resurrectSeconds = 2.0f;
+    brute->death().removeCorpse();
+    EXPECT_EQ(brute->death().deathState(), Actor::Alive);
+    for (Actor* actor : {brute, villager})
+        actor->takeDamage(actor->health(), nullptr, false, false, false, false, false, false);
+    gGame->update(kTick);
+    ASSERT_EQ(villager->death().deathState(), Actor::Dead);
+    villager->death().removeCorpse();
+    EXPECT_EQ(villager->death().deathState(), Actor::Dead);
+    EXPECT_GT(villager->death().getCovenantResurrectTime(), 0.0f);
+    brute->death().removeCorpse();
+    EXPECT_EQ(brute->death().deathState(), Actor::Removed);
+    EXPECT_TRUE(brute->death().killedOnce());
 }
 
 TEST(ActorTest, DeathRoadScenario) {

@@ -404,15 +404,15 @@ const BehaviorCase kCases[] = {
          S::place(grunt, WorldPosition{0, 700, 300, true});
          S::tick({grunt});
          ASSERT_EQ(grunt->currentBehavior(), home);
-         ASSERT_TRUE(grunt->moving());
+         ASSERT_TRUE(grunt->movement().moving());
          // A warp drops the walk without an event.
          grunt->warpTo(WorldPosition{0, 650, 300, true});
-         ASSERT_FALSE(grunt->moving());
+         ASSERT_FALSE(grunt->movement().moving());
          S::tick({grunt});
          EXPECT_EQ(grunt->currentBehavior(), home);
-         EXPECT_TRUE(grunt->moving());
+         EXPECT_TRUE(grunt->movement().moving());
          // On the town level the first leg ends 250 nearer home.
-         EXPECT_LT(std::fabs(grunt->pathGoal().x - 400.0f), 48.0f);
+         EXPECT_LT(std::fabs(grunt->movement().pathGoal().x - 400.0f), 48.0f);
 
          auto* fresh = new Actor();
          fresh->setupFromMonsterEntry(MonsterWorld::type("MonsterFixtureGrunt"), 5, false);
@@ -448,7 +448,7 @@ const BehaviorCase kCases[] = {
          // south-east) and is done when it gets there.
          S::tick({follower});
          ASSERT_EQ(follower->currentBehavior(), avoid);
-         const Vec2 away = follower->position().offsetTo(follower->pathGoal());
+         const Vec2 away = follower->position().offsetTo(follower->movement().pathGoal());
          EXPECT_GT(away.x, 0.0f);
          follower->raiseEvent(5, nullptr);
          EXPECT_TRUE(avoid->finished());

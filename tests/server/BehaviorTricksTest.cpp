@@ -121,7 +121,8 @@ const EvadeCase kCases[] = {
          grunt->setHealth(10);
          S::tick(grunt);
          ASSERT_EQ(grunt->currentBehavior(), retreat);
-         EXPECT_GT(S::distance(grunt->pathGoal(), hero->position()), S::distance(grunt->position(), hero->position()));
+         EXPECT_GT(S::distance(grunt->movement().pathGoal(), hero->position()),
+                   S::distance(grunt->position(), hero->position()));
          grunt->raiseEvent(5, nullptr);  // arrived
          S::tick(grunt);
          EXPECT_EQ(grunt->currentBehavior(), nullptr);

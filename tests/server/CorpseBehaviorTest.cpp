@@ -28,7 +28,7 @@ public:
     // Kills the actor and lets it fall down dead.
     static void kill(Actor* actor) {
         actor->setHealth(0);
-        for (int32_t i = 0; i < 40 && actor->deathState() < Actor::Dead; ++i) actor->update(kTick);
+        for (int32_t i = 0; i < 40 && actor->death().deathState() < Actor::Dead; ++i) actor->update(kTick);
     }
     // The actor's stack becomes this one behaviour, read from the keys (an
     // entry of no database).
@@ -50,7 +50,7 @@ public:
         gGame->update(kTick);
         for (Actor* actor : actors) {
             actor->runBehaviors(kTick);
-            actor->walk();
+            actor->movement().walk();
         }
     }
     static int32_t effectsAt(const std::string& model) {
@@ -86,7 +86,7 @@ const CorpseCase kCases[] = {
          S::tick({eater});
          EXPECT_EQ(eat->corpsesEaten(), 1);
          EXPECT_EQ(eat->phase(), BehaviorEatCorpse::Done);
-         EXPECT_EQ(husk->deathState(), Actor::Removed);
+         EXPECT_EQ(husk->death().deathState(), Actor::Removed);
          EXPECT_EQ(eater->health(), 75);
      }},
     {"EatCorpse with MaxCorpsesToEat 3 and ShowSurface 4, 5: surface 4, then 5, then none; then never again",
@@ -183,7 +183,7 @@ const CorpseCase kCases[] = {
          destroy->start();
          EXPECT_LT(near->health(), nearBefore);
          EXPECT_EQ(far->health(), farBefore);
-         EXPECT_EQ(body->deathState(), Actor::Removed);
+         EXPECT_EQ(body->death().deathState(), Actor::Removed);
          EXPECT_FALSE(destroy->shouldContinue());
          EXPECT_GE(destroy->destroyTimer().remaining, 2.0f);
          // Gone for good: nothing left to smash.

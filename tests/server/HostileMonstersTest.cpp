@@ -93,7 +93,7 @@ TEST(HostileMonsters, EachFaultWarnsOnceAndTheCreaturesStayBelowTheThreshold) {
             EXPECT_LE(countActors(), actorsBefore + Skill::kMaxSummonsPerUse);
         }
         if (riser.get()) {
-            if (riser->deathState() >= Actor::Dead) riserDied = true;
+            if (riser->death().deathState() >= Actor::Dead) riserDied = true;
             if (riserDied && riser->isAlive()) riserRose = true;
         }
     }

@@ -90,7 +90,7 @@ public:
     // Kills the actor and lets it fall down dead.
     static void kill(Actor* actor) {
         actor->setHealth(0);
-        for (int32_t i = 0; i < 40 && actor->deathState() < Actor::Dead; ++i) actor->update(0.05f);
+        for (int32_t i = 0; i < 40 && actor->death().deathState() < Actor::Dead; ++i) actor->update(0.05f);
     }
 
 private:

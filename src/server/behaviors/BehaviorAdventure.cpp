@@ -64,9 +64,9 @@ void BehaviorAdventure::update(float) {
     if (!hasStepGoal_) chooseStepGoal();
     if (needWalk_) {
         if (hasStepGoal_)
-            owner_->walkTo(stepGoal_);
+            owner_->movement().walkTo(stepGoal_);
         else if (hasFinalGoal_)
-            owner_->walkTo(finalGoal_);
+            owner_->movement().walkTo(finalGoal_);
         needWalk_ = false;
     }
 }
@@ -88,7 +88,7 @@ void BehaviorAdventure::chooseStepGoal() {
     if (!hasFinalGoal_) return;
     const WorldPosition& here = owner_->position();
     // Without a step length the owner walks straight to its final goal.
-    if (!(stepDistance_ > 0.0f) || Actor::positionDistance(here, finalGoal_) < stepDistance_) return;
+    if (!(stepDistance_ > 0.0f) || ActorMovement::positionDistance(here, finalGoal_) < stepDistance_) return;
     Vec2 way = here.offsetTo(finalGoal_);
     vec2Normalize(way);
     float swayX = 0.0f;
@@ -127,7 +127,7 @@ void BehaviorAdventure::onEvent(int32_t code, Entity*) {
 }
 
 void BehaviorAdventure::stop() {
-    if (owner_) owner_->stopWalking(false);
+    if (owner_) owner_->movement().stopWalking(false);
     hasStepGoal_ = false;
     needWalk_ = true;
     WorldPosition goal;

@@ -28,9 +28,9 @@ bool BehaviorApproach::shouldContinue() {
 
 void BehaviorApproach::walk() {
     if (!owner_) return;
-    if (Entity* target = owner_->getCurrentTarget()) owner_->walkToEntity(target);
+    if (Entity* target = owner_->getCurrentTarget()) owner_->movement().walkToEntity(target);
 }
 
 void BehaviorApproach::stop() {
-    if (owner_) owner_->stopWalking(false);
+    if (owner_) owner_->movement().stopWalking(false);
 }

@@ -25,7 +25,7 @@ constexpr int32_t kFacings = 8;
 
 // A body marked gone for good is on its way out of the game: no longer one
 // to smash, eat or raise.
-bool isGone(const Actor* body) { return body->deathState() == Actor::Removed; }
+bool isGone(const Actor* body) { return body->death().deathState() == Actor::Removed; }
 
 // Sensing: restart a stopped timer, wait while it runs, then search; a
 // search that finds nothing starts the wait again.
@@ -92,7 +92,7 @@ void BehaviorDestroyCorpse::start() {
     if (!corpse) return;
     if (gCombatSystem)
         gCombatSystem->areaDamage(kBlowDamage, owner_, corpse->position(), kBlowRadius, DamageType::Physical, false);
-    corpse->removeCorpse();
+    corpse->death().removeCorpse();
 }
 
 // ---- EatCorpse ----
@@ -175,7 +175,7 @@ void BehaviorEatCorpse::update(float) {
     Actor* body = corpse_.get();
     if (!owner_ || !body) return;
     if (phase_ == Walking) {
-        owner_->walkToEntity(body);
+        owner_->movement().walkToEntity(body);
         return;
     }
     if (phase_ == Arrived) {
@@ -200,7 +200,7 @@ void BehaviorEatCorpse::eat(Actor* body) {
     }
     if (!doneSoundName_.empty()) Entity::playSoundAt(owner_, doneSoundName_, kSoundRange, 1.0f);
     // 3.
-    body->removeCorpse();
+    body->death().removeCorpse();
     // 4.
     if (corpsesEaten_ < int32_t(showSurface_.size())) {
         const int32_t surface = showSurface_[size_t(corpsesEaten_)];
@@ -279,7 +279,7 @@ Actor* BehaviorRaiseDead::findCorpse() const {
         if (!body) continue;
         const bool kind = raiseAnyFriendly_ ? gFactionSystem && gFactionSystem->getRelationLevel(owner_, body) > 1
                                             : raiseEntity_ && body->getEntry() == raiseEntity_;
-        if (kind && body->canBeRaised() && Entity::hasLineOfSight(body, owner_)) return body;
+        if (kind && body->death().canBeRaised() && Entity::hasLineOfSight(body, owner_)) return body;
     }
     return nullptr;
 }
@@ -311,7 +311,7 @@ void BehaviorRaiseDead::update(float) {
     Actor* body = corpse_.get();
     if (!owner_ || !body || finished_) return;
     if (!animationOver(owner_, raiseAnimation_)) return;
-    body->resurrect();
+    body->death().resurrect();
     if (!body->isDead()) body->addStatusEffectByName(statusEffect_, owner_, 1.0f);
     finished_ = true;
 }

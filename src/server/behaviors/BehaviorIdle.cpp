@@ -106,7 +106,7 @@ void BehaviorIdle::stop() {
     stayStillTimer_.running = false;
     if (wandering_) {
         wandering_ = false;
-        if (owner_) owner_->stopWalking(false);
+        if (owner_) owner_->movement().stopWalking(false);
     }
     playingSoundAnimation_ = false;
 }
@@ -140,7 +140,7 @@ void BehaviorIdle::think() {
         const Entity* target = owner_->getCurrentTarget();
         if (target && target->getCurrentTarget() == owner_) {
             if (wandering_) {
-                owner_->walkTo(owner_->origin());
+                owner_->movement().walkTo(owner_->origin());
                 wandering_ = false;
             }
             return;
@@ -153,7 +153,7 @@ void BehaviorIdle::think() {
         if (goal.level >= 0 && owner_->position().withinDistance(goal, kArrivalDistance))
             arrive();
         else
-            owner_->walkTo(goal);
+            owner_->movement().walkTo(goal);
         return;
     }
     if (!stayStillTimer_.isExpired()) return;
@@ -162,7 +162,7 @@ void BehaviorIdle::think() {
         wandering_ = false;
         return;
     }
-    owner_->walkTo(returning_ ? owner_->homePosition() : wanderSpot_);
+    owner_->movement().walkTo(returning_ ? owner_->homePosition() : wanderSpot_);
 }
 
 void BehaviorIdle::arrive() {
@@ -184,7 +184,8 @@ bool BehaviorIdle::chooseSpot() {
     snapToGrid(spot.x, spot.y);
     spot.normalize();
     ActorPath path;
-    if (owner_->planPath(home, spot, nullptr, &path, nullptr) != Actor::PathResult::Found) return false;
+    if (owner_->movement().planPath(home, spot, nullptr, &path, nullptr) != ActorMovement::PathResult::Found)
+        return false;
     hasSpot_ = true;
     wanderSpot_ = spot;
     return true;

@@ -84,7 +84,7 @@ bool BehaviorJump::takeOff() {
     const float seconds = (jumpEnd_ - jumpStart_) / rate;
     velocityX_ = flight.x / seconds;
     velocityY_ = flight.y / seconds;
-    owner_->stopWalking(true);
+    owner_->movement().stopWalking(true);
     landing_ = landing;
     hasLanding_ = true;
     return true;

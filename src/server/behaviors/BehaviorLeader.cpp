@@ -56,18 +56,18 @@ void BehaviorFollowLeader::setSprinting(bool sprinting) {
 
 void BehaviorFollowLeader::start() {
     if (!owner_) return;
-    if (Sentient* leader = owner_->leader()) owner_->walkToEntity(leader);
+    if (Sentient* leader = owner_->leader()) owner_->movement().walkToEntity(leader);
     setSprinting(true);
 }
 
 void BehaviorFollowLeader::update(float) {
     if (!owner_) return;
-    if (Sentient* leader = owner_->leader()) owner_->walkToEntity(leader);
+    if (Sentient* leader = owner_->leader()) owner_->movement().walkToEntity(leader);
 }
 
 void BehaviorFollowLeader::stop() {
     if (!owner_) return;
-    owner_->stopWalking(false);
+    owner_->movement().stopWalking(false);
     setSprinting(false);
 }
 
@@ -117,13 +117,13 @@ bool BehaviorAvoidLeader::findRandomSpotAround(WorldPosition& out) const {
 void BehaviorAvoidLeader::start() {
     WorldPosition spot;
     if (findRandomSpotAround(spot))
-        owner_->walkTo(spot);
+        owner_->movement().walkTo(spot);
     else
         finished_ = true;
 }
 
 void BehaviorAvoidLeader::stop() {
-    if (owner_) owner_->stopWalking(false);
+    if (owner_) owner_->movement().stopWalking(false);
 }
 
 void BehaviorAvoidLeader::onEvent(int32_t code, Entity*) {

@@ -93,7 +93,7 @@ void BehaviorMelee::update(float seconds) {
     }
 
     // 5, 6, 7.
-    owner_->walkToEntity(target);
+    owner_->movement().walkToEntity(target);
     strike(target);
     if (chaseTarget_.get()) lastTargetPosition_ = chaseTarget_->position();
 }

@@ -177,7 +177,7 @@ bool BehaviorLifestoneRegen::shouldContinue() {
 void BehaviorLifestoneRegen::update(float) {
     Entity* stone = lifestone();
     if (!stone) return;
-    owner_->walkToEntity(stone);
+    owner_->movement().walkToEntity(stone);
     if (!using_ && vec2Length(stone->position().offsetTo(owner_->position())) < kUseDistance) {
         stone->startUse(owner_);
         using_ = true;

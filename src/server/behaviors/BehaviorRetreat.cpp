@@ -100,11 +100,11 @@ WorldPosition BehaviorRetreat::findRetreatSpot() const {
 }
 
 void BehaviorRetreat::start() {
-    if (owner_) owner_->walkTo(findRetreatSpot());
+    if (owner_) owner_->movement().walkTo(findRetreatSpot());
 }
 
 void BehaviorRetreat::stop() {
-    if (owner_) owner_->stopWalking(false);
+    if (owner_) owner_->movement().stopWalking(false);
     retreatTimer_.start();
     hitLanded_ = false;
 }

@@ -54,14 +54,14 @@ void BehaviorReturnHome::update(float) {
     if (!owner_) return;
     // A warp ends a walk without an event; order it again rather than wait
     // for an answer that never comes.
-    if (!needWalk_ && !owner_->moving()) needWalk_ = true;
+    if (!needWalk_ && !owner_->movement().moving()) needWalk_ = true;
     if (needWalk_) walkHome(true);
 }
 
 void BehaviorReturnHome::walkHome(bool fromUpdate) {
     const WorldPosition& from = owner_->position();
     WorldPosition goal = home_;
-    if (from.level == kTownLevel && !(Actor::positionDistance(from, home_) < kLegLength)) {
+    if (from.level == kTownLevel && !(ActorMovement::positionDistance(from, home_) < kLegLength)) {
         Vec2 way = from.offsetTo(home_);
         vec2Normalize(way);
         WorldPosition leg = from;
@@ -86,7 +86,7 @@ void BehaviorReturnHome::walkHome(bool fromUpdate) {
             goal = leg;
         }
     }
-    owner_->walkTo(goal);
+    owner_->movement().walkTo(goal);
     needWalk_ = false;
     if (fromUpdate) failures_ = 0;
 }
@@ -105,7 +105,7 @@ void BehaviorReturnHome::onEvent(int32_t code, Entity*) {
             giveUpPosition_ = owner_->position();
         }
     } else if (code == kArrived) {
-        if (offTown || Actor::positionDistance(owner_->position(), home_) < kHomeDistance)
+        if (offTown || ActorMovement::positionDistance(owner_->position(), home_) < kHomeDistance)
             finished_ = true;
         else
             needWalk_ = true;
@@ -130,5 +130,5 @@ void BehaviorReturnHome::stop() {
         if (gGame) owner_->warpTo(gGame->nearestOpenSpot(home_, kWarpRings, owner_, owner_->collisionMask()));
     }
     owner_->hate().setStealthed(false);
-    owner_->stopWalking(false);
+    owner_->movement().stopWalking(false);
 }

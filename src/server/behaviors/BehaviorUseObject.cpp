@@ -157,7 +157,7 @@ void BehaviorUseObject::update(float) {
     if (!owner_ || !object) return;
     switch (phase_) {
         case Walking:
-            owner_->walkToEntity(object);
+            owner_->movement().walkToEntity(object);
             break;
         case Arrived:
             if (object != owner_) owner_->faceEntity(object, false);
@@ -216,7 +216,7 @@ void BehaviorUseObject::useObject(Entity* object) {
 }
 
 void BehaviorUseObject::stop() {
-    if (owner_) owner_->stopWalking(false);
+    if (owner_) owner_->movement().stopWalking(false);
     if (holding_)
         if (Entity* object = object_.get()) object->stopUse(owner_);
     holding_ = false;

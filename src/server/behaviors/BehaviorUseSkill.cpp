@@ -55,7 +55,7 @@ void BehaviorUseSkill::start() {
     const SkillDefinition* definition = skill->definition;
     castAnimation_ = definition ? owner_->findAnimation(definition->castingAnimation) : -1;
     useAnimation_ = definition ? owner_->findAnimation(definition->animation) : -1;
-    owner_->stopWalking(false);
+    owner_->movement().stopWalking(false);
 }
 
 bool BehaviorUseSkill::shouldContinue() {

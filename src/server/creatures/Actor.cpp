@@ -38,7 +38,8 @@ Actor::Actor() {
         const int32_t generic = gGameData->getGenericMonsterClass();
         if (gGameData->getCharacterClass(generic)) setClass(generic, false);
     }
-    for (CountdownTimer* timer : {&deathTimer_, &activityCheckTimer_, &sensesTimer_, &hearingTimer_, &moraleTimer_})
+    for (CountdownTimer* timer :
+         {&death_.deathTimer(), &activityCheckTimer_, &sensesTimer_, &hearingTimer_, &moraleTimer_})
         timers().push_back(timer);
     activityCheckTimer_.min = 0.5f;
     activityCheckTimer_.max = 0.6f;
@@ -61,7 +62,7 @@ Actor::~Actor() {
 void Actor::update(float seconds) {
     Sentient::update(seconds);
     if (maxHealth() > 0 && health() <= 0) {
-        updateDeath();
+        death_.updateDeath();
         return;
     }
     checkActivity();
@@ -76,7 +77,7 @@ void Actor::update(float seconds) {
             hate_.addToHateList(breakable);
     if (skills()) skills()->chooseAISkill(this);
     runBehaviors(seconds);
-    if (gWorld && gWorld->isLevelLoaded(position().level)) walk();
+    if (gWorld && gWorld->isLevelLoaded(position().level)) movement_.walk();
     updateFacing();
     chooseIdleAnimation(0);
     updateFading();
@@ -198,7 +199,7 @@ WorldPosition Actor::getTargetPosition() const {
 
 void Actor::warpTo(const WorldPosition& where) {
     Sentient::warpTo(where);
-    stopWalking(true);
+    movement_.stopWalking(true);
 }
 
 DatabaseEntry* Actor::getCombatMusic() const {
@@ -297,7 +298,7 @@ float Actor::getKillExperienceMultiplier() const {
 }
 
 int32_t Actor::getKillScore() const {
-    if (killedOnce_) return 0;
+    if (death_.killedOnce()) return 0;
     const float rarityMult = gGameData ? gGameData->scoreMultMonster[rarityIndex(rarity_)] : 1.0f;
     return int32_t(std::floor(rarityMult * float(archetype_ ? archetype_->scoreForKill : 0) + 0.5f));
 }
@@ -340,7 +341,7 @@ float Actor::getScale() const {
 
 bool Actor::cannotAvoidAttacks() const { return archetype_ && archetype_->simpleDefenseOnly; }
 bool Actor::isMale() const { return archetype_ && archetype_->male; }
-Entity* Actor::getKillCredit() const { return killer_.get(); }
+Entity* Actor::getKillCredit() const { return death_.killer(); }
 bool Actor::canLifeBeStolen() const { return !isGargoyleStatue_ && archetype_ && archetype_->canLifeBeStolen; }
 bool Actor::countsInStatistics() const { return monsterType_ && monsterType_->countAsKill; }
 float Actor::getMorale() const { return morale_; }

@@ -49,6 +49,11 @@ void runFor(CountdownTimer& timer, float seconds) {
     timer.running = true;
 }
 
+// The killer when it is an actor, else null.
+const Actor* killerActor(const Entity* killer) {
+    return killer && killer->getEntityType() == EntityTypeCode::Actor ? static_cast<const Actor*>(killer) : nullptr;
+}
+
 bool isUniqueRarity(int32_t rarity) {
     return rarity == MonsterRarity::Unique || rarity == MonsterRarity::Legend || rarity == MonsterRarity::Boss;
 }
@@ -66,10 +71,10 @@ void Actor::onDamaged(int32_t amount, Entity* attacker, bool overTime, bool sile
         hate_.addToHateList(attacker);
         hate_.addHate(float(amount), HateKind::Damage, attacker);
     }
-    recordDamage(amount, attacker);
+    death_.recordDamage(amount, attacker);
     if (maxHealth() > 0 && health() < 1) {
-        killer_ = pickKillCredit(attacker);
-        clearDamageRecords();
+        death_.setKiller(death_.pickKillCredit(attacker));
+        death_.clearDamageRecords();
     }
     if (!overTime) {
         if (!silent && archetype_) changeMorale(archetype_->moraleChangeWhenHurt);
@@ -83,7 +88,7 @@ void Actor::onDamaged(int32_t amount, Entity* attacker, bool overTime, bool sile
     // The town's rules of a fight between persons arrive with town life.
 }
 
-void Actor::recordDamage(int32_t amount, Entity* attacker) {
+void ActorDeath::recordDamage(int32_t amount, Entity* attacker) {
     lastAttacker_ = attacker;
     Covenant* covenant = attacker ? attacker->getCovenant() : nullptr;
     if (!covenant) return;
@@ -97,12 +102,12 @@ void Actor::recordDamage(int32_t amount, Entity* attacker) {
     total = int32_t(std::clamp<int64_t>(int64_t(total) + amount, INT32_MIN, INT32_MAX));
 }
 
-void Actor::clearDamageRecords() {
+void ActorDeath::clearDamageRecords() {
     damageCovenants_.clear();
     damageAmounts_.clear();
 }
 
-Entity* Actor::pickKillCredit(Entity* attacker) {
+Entity* ActorDeath::pickKillCredit(Entity* attacker) {
     Covenant* winner = nullptr;
     int32_t most = 0;
     for (size_t i = 0; i < damageCovenants_.size() && i < damageAmounts_.size(); ++i) {
@@ -110,7 +115,7 @@ Entity* Actor::pickKillCredit(Entity* attacker) {
         if (!covenant) continue;
         if (!covenant->isPlayerCovenant()) {
             const Entity* head = covenant->getLeader();
-            if (!head || distanceTo(head, false) > kCreditRange) continue;
+            if (!head || owner_.distanceTo(head, false) > kCreditRange) continue;
         }
         if (!winner || damageAmounts_[i] > most) {
             winner = covenant;
@@ -123,50 +128,51 @@ Entity* Actor::pickKillCredit(Entity* attacker) {
     if (credited && credited->owner()) credited = credited->owner();
     if (auto* sentient = dynamic_cast<Sentient*>(credited); sentient && sentient->leader())
         credited = sentient->leader();
-    if (credited == this) credited = lastAttacker_.get();
-    if (credited == this) credited = attacker;
+    if (credited == &owner_) credited = lastAttacker_.get();
+    if (credited == &owner_) credited = attacker;
     return credited;
 }
 
 // ---- Death ----
 
-void Actor::onDeath() {
+void ActorDeath::onDeath() {
     dropLoot(true);
     deathState_ = Dying;
     if (gGame) {
-        gGame->events().cancelTimedEvent(identifyItemEventType, this);
-        gGame->events().cancelTimedEvent(attackEventType, this);
+        gGame->events().cancelTimedEvent(Sentient::identifyItemEventType, &owner_);
+        gGame->events().cancelTimedEvent(Sentient::attackEventType, &owner_);
     }
-    cancelTimedActions();
-    hate_.clearHateList();
+    owner_.cancelTimedActions();
+    owner_.hate().clearHateList();
     // The dead neither walk nor think on.
-    clearCurrentBehavior();
-    stopWalking(true);
-    detachFromLeader();
+    owner_.clearCurrentBehavior();
+    owner_.movement().stopWalking(true);
+    owner_.detachFromLeader();
     Entity* credited = killer_.get();
     const bool watched =
-        archetype_ && (archetype_->canBeRescued || archetype_->canReceiveDelivery || archetype_->canBeEscorted);
+        owner_.archetype() && (owner_.archetype()->canBeRescued || owner_.archetype()->canReceiveDelivery ||
+                               owner_.archetype()->canBeEscorted);
     if (gGame) {
-        if (watched || isUniqueMonster())
-            gGame->onMonsterKilled(this, credited);
-        else if (isNpc_ && !getCovenant())
-            gGame->announceDeath(this, credited);
-        gGame->checkLevelCleared(this, credited);
-        if (monsterType_ && !monsterType_->triggerOnDeath.empty())
-            gGame->quests().fireTrigger(this, this, monsterType_->triggerOnDeath);
+        if (watched || owner_.isUniqueMonster())
+            gGame->onMonsterKilled(&owner_, credited);
+        else if (owner_.npc() && !owner_.getCovenant())
+            gGame->announceDeath(&owner_, credited);
+        gGame->checkLevelCleared(&owner_, credited);
+        if (owner_.monsterType() && !owner_.monsterType()->triggerOnDeath.empty())
+            gGame->quests().fireTrigger(&owner_, &owner_, owner_.monsterType()->triggerOnDeath);
     }
     killedOnce_ = true;
 }
 
-void Actor::dropLoot(bool useRaidFactor) {
-    if (isCovenantGuard_) return;
+void ActorDeath::dropLoot(bool useRaidFactor) {
+    if (owner_.isCovenantGuard()) return;
     dropMoney();
-    if (isNpc_ || killedOnce_ || (archetype_ && archetype_->noLoot)) return;
+    if (owner_.npc() || killedOnce_ || (owner_.archetype() && owner_.archetype()->noLoot)) return;
     Entity* credited = killer_.get();
     const float raid = credited && useRaidFactor ? credited->getRaidFactor() : 0.0f;
-    float extraMoney = archetype_ ? float(archetype_->lootExtraMoney) : 0.0f;
-    float itemsChance = archetype_ ? float(archetype_->lootExtraItemsChance) : 0.0f;
-    float magicChance = archetype_ ? float(archetype_->lootExtraMagicChance) : 0.0f;
+    float extraMoney = owner_.archetype() ? float(owner_.archetype()->lootExtraMoney) : 0.0f;
+    float itemsChance = owner_.archetype() ? float(owner_.archetype()->lootExtraItemsChance) : 0.0f;
+    float magicChance = owner_.archetype() ? float(owner_.archetype()->lootExtraMagicChance) : 0.0f;
     if (credited) {
         extraMoney += float(credited->getStat(CharacterStat::ExtraMoney));
         itemsChance += float(credited->getStat(CharacterStat::ItemsChance));
@@ -178,33 +184,33 @@ void Actor::dropLoot(bool useRaidFactor) {
                 magicChance += float(follower->getStat(CharacterStat::MagicChance) / 2);
             }
     }
-    if (gSpawnSystem) gSpawnSystem->dropMonsterLoot(this, raid, extraMoney, itemsChance, magicChance);
-    if (credited) credited->notifyCovenant(this);
+    if (gSpawnSystem) gSpawnSystem->dropMonsterLoot(&owner_, raid, extraMoney, itemsChance, magicChance);
+    if (credited) credited->notifyCovenant(&owner_);
 }
 
-void Actor::dropMoney() {
-    const int32_t money = stats().get(CharacterStat::Money);
+void ActorDeath::dropMoney() {
+    const int32_t money = owner_.stats().get(CharacterStat::Money);
     if (money <= 0) return;
-    const int32_t piles = money < kMuchMoney || isNpc_ ? 1 : kPilesOfMuchMoney;
+    const int32_t piles = money < kMuchMoney || owner_.npc() ? 1 : kPilesOfMuchMoney;
     const int32_t pile = money / piles;
     if (pile > 0 && gSpawnSystem) {
-        for (int32_t i = 0; i < piles; ++i) gSpawnSystem->createMoneyAmount(pile, position());
-        if (money - pile * piles > 0) gSpawnSystem->createMoneyAmount(money - pile * piles, position());
+        for (int32_t i = 0; i < piles; ++i) gSpawnSystem->createMoneyAmount(pile, owner_.position());
+        if (money - pile * piles > 0) gSpawnSystem->createMoneyAmount(money - pile * piles, owner_.position());
     }
-    stats().set(CharacterStat::Money, 0);
+    owner_.stats().set(CharacterStat::Money, 0);
 }
 
-void Actor::updateDeath() {
-    if (archetype_ && archetype_->hiddenWhenDead) setFlags(flags() | EntityFlag::Hidden);
+void ActorDeath::updateDeath() {
+    if (owner_.archetype() && owner_.archetype()->hiddenWhenDead) owner_.setFlags(owner_.flags() | EntityFlag::Hidden);
     switch (deathState_) {
         case Alive:
             onDeath();
-            if (!playAnimation("dying", kDyingPriority, AnimationLoopMode::Hold, false)) enterDeadState();
+            if (!owner_.playAnimation("dying", kDyingPriority, AnimationLoopMode::Hold, false)) enterDeadState();
             break;
         case Dying:
-            if (!isPlayingAnimation("dying") || animationHolding()) {
+            if (!owner_.isPlayingAnimation("dying") || owner_.animationHolding()) {
                 enterDeadState();
-                playAnimation("dead", kDeadPriority, AnimationLoopMode::Loop, false);
+                owner_.playAnimation("dead", kDeadPriority, AnimationLoopMode::Loop, false);
             }
             break;
         case Dead:
@@ -218,108 +224,111 @@ void Actor::updateDeath() {
             }
             deathState_ = FadingOut;
             runFor(deathTimer_, kRemoveAfterFadeSeconds);
-            Entity::fadeTo(this, 0.0f, kFadeOutSeconds);
+            Entity::fadeTo(&owner_, 0.0f, kFadeOutSeconds);
             break;
         case FadingOut:
-            playAnimation("dead", kDeadPriority, AnimationLoopMode::Loop, false);
+            owner_.playAnimation("dead", kDeadPriority, AnimationLoopMode::Loop, false);
             if (deathTimer_.isExpired()) deathState_ = Removed;
             break;
         case Removed:
             // One queued removal is enough.
-            if (gGame && !gGame->events().findTimedEvent(Entity::deleteEventType, this))
-                gGame->deleteEntity(this, false);
+            if (gGame && !gGame->events().findTimedEvent(Entity::deleteEventType, &owner_))
+                gGame->deleteEntity(&owner_, false);
             break;
         default:
             break;
     }
 }
 
-void Actor::enterDeadState() {
+void ActorDeath::enterDeadState() {
     deathState_ = Dead;
     const float covenantTime = getCovenantResurrectTime();
-    runFor(deathTimer_, isGargoyleStatue_  ? 0.0f
-                        : covenantTime > 0 ? covenantTime
-                        : archetype_       ? archetype_->deathFadeTime
-                                           : 0.0f);
+    runFor(deathTimer_, owner_.gargoyleStatue() ? 0.0f
+                        : covenantTime > 0      ? covenantTime
+                        : owner_.archetype()    ? owner_.archetype()->deathFadeTime
+                                                : 0.0f);
     if (willRiseAsUndead())
         startUndeadRise();
-    else if (isNpc_ && !getCovenant() && gGame)
-        gGame->replaceWithDeadBody(this);
-    if (deathSkill_ && !isGargoyleStatue_) Skill::use(deathSkill_, this, this, 0, false);
+    else if (owner_.npc() && !owner_.getCovenant() && gGame)
+        gGame->replaceWithDeadBody(&owner_);
+    if (deathSkill_ && !owner_.gargoyleStatue()) Skill::use(deathSkill_, &owner_, &owner_, 0, false);
 }
 
-bool Actor::canBeRaised() const {
-    return archetype_ && archetype_->canBeRaised && !isGargoyle_ && !isUniqueRarity(rarity_) && isDead() &&
+bool ActorDeath::canBeRaised() const {
+    return owner_.archetype() && owner_.archetype()->canBeRaised && !owner_.isGargoyle() &&
+           !isUniqueRarity(owner_.monsterRarity()) && owner_.isDead() &&
            (deathState_ == Dead || deathState_ == FadingOut);
 }
 
-bool Actor::willRiseAsUndead() const {
+bool ActorDeath::willRiseAsUndead() const {
     if (!canBeRaised()) return false;
-    const auto* by = dynamic_cast<const Actor*>(killer_.get());
-    return by && !dynamic_cast<const Player*>(by->leader()) && by->archetype_ &&
-           by->archetype_->victimRaiseDeadTime > 0.0f;
+    const Actor* by = killerActor(killer_.get());
+    const Sentient* head = by ? by->leader() : nullptr;
+    return by && !(head && head->getEntityType() == EntityTypeCode::Player) && by->archetype() &&
+           by->archetype()->victimRaiseDeadTime > 0.0f;
 }
 
-void Actor::startUndeadRise() {
-    const auto* by = dynamic_cast<Actor*>(killer_.get());
-    if (!by || !by->archetype_) return;
-    runFor(deathTimer_, by->archetype_->victimRaiseDeadTime);
-    const std::string& effect = by->archetype_->victimRaiseDeadStatusEffect;
-    if (isNpc_ && compareNoCase(effect, kUndeadEffect) == 0 && gGame)
-        gGame->town().addDynamicNpcChat("NpcTurnedZombie", getName(), this);
-    addStatusEffectByName(effect, killer_.get(), 1.0f);
+void ActorDeath::startUndeadRise() {
+    const Actor* by = killerActor(killer_.get());
+    if (!by || !by->archetype()) return;
+    runFor(deathTimer_, by->archetype()->victimRaiseDeadTime);
+    const std::string& effect = by->archetype()->victimRaiseDeadStatusEffect;
+    if (owner_.npc() && compareNoCase(effect, kUndeadEffect) == 0 && gGame)
+        gGame->town().addDynamicNpcChat("NpcTurnedZombie", owner_.getName(), &owner_);
+    owner_.addStatusEffectByName(effect, killer_.get(), 1.0f);
 }
 
-void Actor::resurrect() {
+void ActorDeath::resurrect() {
     if (!canBeRaised()) return;
     if (deathState_ == FadingOut) {
         deathTimer_.running = false;
-        if (gGame) gGame->events().cancelTimedEvent(Entity::fadeToEventType, this);
-        setOpacity(archetype_ ? archetype_->alpha : 1.0f);
+        if (gGame) gGame->events().cancelTimedEvent(Entity::fadeToEventType, &owner_);
+        owner_.setOpacity(owner_.archetype() ? owner_.archetype()->alpha : 1.0f);
     }
-    setFlags(flags() & ~EntityFlag::Hidden);
+    owner_.setFlags(owner_.flags() & ~EntityFlag::Hidden);
     deathState_ = Alive;
-    setHealth(maxHealth());
+    owner_.setHealth(owner_.maxHealth());
     // The body's "dead" clip outranks idle: it ends first, or the risen
     // would walk and strike lying down.
-    stopCurrentAnimation();
-    playAnimation("idle", kIdlePriority, AnimationLoopMode::Once, false);
-    if (Covenant* covenant = getCovenant()) {
-        const WorldPosition raid = covenant->getRaidPosition(this);
-        if (raid.valid) warpTo(raid);
-        covenant->onMemberResurrected(this);
+    owner_.stopCurrentAnimation();
+    owner_.playAnimation("idle", kIdlePriority, AnimationLoopMode::Once, false);
+    if (Covenant* covenant = owner_.getCovenant()) {
+        const WorldPosition raid = covenant->getRaidPosition(&owner_);
+        if (raid.valid) owner_.warpTo(raid);
+        covenant->onMemberResurrected(&owner_);
     } else if (gGame) {
         WorldPosition spot;
-        if (gGame->findOpenSpot(origin(), spot, 5, this, false, false, false, collisionMask())) warpTo(spot);
+        if (gGame->findOpenSpot(owner_.origin(), spot, 5, &owner_, false, false, false, owner_.collisionMask()))
+            owner_.warpTo(spot);
     }
-    setHiddenFromClients(false);
-    setSolid(true);
-    countsForLevelClear_ = false;
-    if (gGame) gGame->quests().applyQuestStatusEffects(this);
-    if (findStatusEffectByName(kUndeadEffect)) {
+    owner_.setHiddenFromClients(false);
+    owner_.setSolid(true);
+    owner_.setCountsForLevelClear(false);
+    if (gGame) gGame->quests().applyQuestStatusEffects(&owner_);
+    if (owner_.findStatusEffectByName(kUndeadEffect)) {
         if (gServerSystem)
-            gServerSystem->broadcastSound("Sounds/Monsters/Zombie/onsight.wav", entityNumber(), position(),
-                                          kUndeadSoundRange, 1.0f, false);
+            gServerSystem->broadcastSound("Sounds/Monsters/Zombie/onsight.wav", owner_.entityNumber(),
+                                          owner_.position(), kUndeadSoundRange, 1.0f, false);
         const float chance = gGameData ? gGameData->undeadSpreadUprisingChance : 0.0f;
         if (killer_.get() && randomChance(chance) && gGame && gDatabase)
             gGame->quests().createQuest(gDatabase->findEntry("QuestUprisingUndead"), killer_.get(), nullptr);
     }
-    hate_.clearHateList();
+    owner_.hate().clearHateList();
 }
 
-float Actor::getCovenantResurrectTime() const {
-    const Covenant* covenant = getCovenant();
-    return covenant ? covenant->getResurrectTime(this) : 0.0f;
+float ActorDeath::getCovenantResurrectTime() const {
+    const Covenant* covenant = owner_.getCovenant();
+    return covenant ? covenant->getResurrectTime(&owner_) : 0.0f;
 }
 
-void Actor::removeCorpse() {
-    if (!isDead() || getCovenantResurrectTime() > 0.0f) return;
+void ActorDeath::removeCorpse() {
+    if (!owner_.isDead() || getCovenantResurrectTime() > 0.0f) return;
     deathState_ = Removed;
 }
 
 void Actor::reportOwnDeath() {
-    killer_ = pickKillCredit(this);
-    if (gGame) gGame->checkLevelCleared(this, killer_.get());
+    death_.setKiller(death_.pickKillCredit(this));
+    if (gGame) gGame->checkLevelCleared(this, death_.killer());
 }
 
 void Actor::notifyCovenant(Entity* entity) {

@@ -31,7 +31,7 @@ bool livesAndActs(const Entity* entity) {
            !(entity->flags() & EntityFlag::Hidden);
 }
 
-bool isPlayer(const EntityBase* entity) { return entity && dynamic_cast<const Player*>(entity); }
+bool isPlayer(const Entity* entity) { return entity && entity->getEntityType() == EntityTypeCode::Player; }
 
 void startReachTimer(CountdownTimer& timer) {
     timer.min = kReachMin;
@@ -141,10 +141,11 @@ bool ActorHate::isReachable(HateEntry& entry) {
     } else if (owner_.distanceTo(e, false) < owner_.radius() + e->radius() + 2.0f * grid) {
         entry.reachable = true;
     } else {
-        const Actor::PathResult result = owner_.planPath(owner_.position(), e->position(), e, nullptr, nullptr);
+        const ActorMovement::PathResult result =
+            owner_.movement().planPath(owner_.position(), e->position(), e, nullptr, nullptr);
         // Refused by the tick's budget: the stored answer, asked again next tick.
-        if (result == Actor::PathResult::Refused) return entry.reachable;
-        entry.reachable = result == Actor::PathResult::Found;
+        if (result == ActorMovement::PathResult::Refused) return entry.reachable;
+        entry.reachable = result == ActorMovement::PathResult::Found;
     }
     startReachTimer(entry.reachTimer);
     return entry.reachable;

@@ -1,5 +1,7 @@
 // The actor's walking: a goal, a planned path on the level's grid, one step
 // of the tick's distance at a time.
+#include "server/ActorMovement.h"
+
 #include <cmath>
 #include <vector>
 
@@ -10,7 +12,7 @@
 #include "server/Game.h"
 #include "shared/EntityAnimation.h"
 
-void Actor::walkTo(const WorldPosition& where) {
+void ActorMovement::walkTo(const WorldPosition& where) {
     WorldPosition goal = where;
     snapToGrid(goal.x, goal.y);
     goal.normalize();
@@ -21,13 +23,13 @@ void Actor::walkTo(const WorldPosition& where) {
     pathTargetEntity_ = nullptr;
 }
 
-void Actor::walkToEntity(Entity* entity) {
+void ActorMovement::walkToEntity(Entity* entity) {
     if (!entity) return;
     walkTo(entity->origin());
     pathTargetEntity_ = entity;
 }
 
-void Actor::stopWalking(bool resetStep) {
+void ActorMovement::stopWalking(bool resetStep) {
     moving_ = false;
     needsPath_ = false;
     path_.stepCount = 0;
@@ -39,7 +41,7 @@ void Actor::stopWalking(bool resetStep) {
     }
 }
 
-void Actor::planWalk(const WorldPosition& from) {
+void ActorMovement::planWalk(const WorldPosition& from) {
     ActorPath fresh;
     const PathResult result = planPath(from, pathGoal_, pathTargetEntity_.get(), &fresh, nullptr);
     // Refused by the tick's budget: the old path stays and the plan waits.
@@ -50,7 +52,7 @@ void Actor::planWalk(const WorldPosition& from) {
         path_.currentStep = 0;
         pathCut_ = false;
         moving_ = false;
-        raiseEvent(4, nullptr);
+        owner_.raiseEvent(4, nullptr);
         return;
     }
     path_ = fresh;
@@ -58,11 +60,11 @@ void Actor::planWalk(const WorldPosition& from) {
     pathCut_ = fresh.stepCount >= ActorPath::kMaxSteps;
 }
 
-void Actor::walk() {
-    if (flags() & EntityFlag::Hidden) return;
-    if (moving_ && needsPath_) planWalk(position());
-    float budget = (gGame ? gGame->lastTickSeconds() : 0.0f) * getMovementSpeed();
-    WorldPosition at = position();
+void ActorMovement::walk() {
+    if (owner_.flags() & EntityFlag::Hidden) return;
+    if (moving_ && needsPath_) planWalk(owner_.position());
+    float budget = (gGame ? gGame->lastTickSeconds() : 0.0f) * owner_.getMovementSpeed();
+    WorldPosition at = owner_.position();
     bool moved = false;
     // Each round uses budget or changes the step's state; a walk never needs
     // more rounds than a path has steps.
@@ -86,7 +88,7 @@ void Actor::walk() {
                 at.normalize();
                 if (needsPath_) planWalk(at);
             }
-            setFacing(stepDirection_);
+            owner_.setFacing(stepDirection_);
             moved = true;
         } else if (path_.stepCount == 0) {
             // A plan refused by the tick's budget comes on a later tick.
@@ -103,18 +105,18 @@ void Actor::walk() {
                 needsPath_ = false;
                 path_.currentStep = 0;
                 pathTargetEntity_ = nullptr;
-                raiseEvent(5, nullptr);
+                owner_.raiseEvent(5, nullptr);
             }
             break;
         } else if (atWaypoint_) {
             stepDirection_ = path_.steps[path_.currentStep] & 7;
             nextWaypoint_ = positionAlongDirection(at, path_);
-            if (canStandAt(nextWaypoint_)) {
-                setOrigin(nextWaypoint_);
+            if (owner_.canStandAt(nextWaypoint_)) {
+                owner_.setOrigin(nextWaypoint_);
                 stepping_ = true;
             } else {
                 moving_ = false;
-                raiseEvent(4, nullptr);
+                owner_.raiseEvent(4, nullptr);
                 break;
             }
         } else {
@@ -122,24 +124,53 @@ void Actor::walk() {
         }
     }
     if (moved) {
-        setPosition(at);
-        const int32_t current = currentBehaviorType();
-        const bool stroll = isNpc_ && (current == ActorBehavior::Activity || current == ActorBehavior::ReturnHome);
-        playAnimation(stroll ? "walkSlow" : "walk", 5, AnimationLoopMode::Loop, false);
+        owner_.setPosition(at);
+        const int32_t current = owner_.currentBehaviorType();
+        const bool stroll =
+            owner_.npc() && (current == ActorBehavior::Activity || current == ActorBehavior::ReturnHome);
+        owner_.playAnimation(stroll ? "walkSlow" : "walk", 5, AnimationLoopMode::Loop, false);
     } else {
-        stopAnimation("walk");
-        stopAnimation("walkSlow");
+        owner_.stopAnimation("walk");
+        owner_.stopAnimation("walkSlow");
     }
 }
 
-Actor::PathResult Actor::planPath(const WorldPosition& from, const WorldPosition& to, Entity* target, ActorPath* out,
-                                  WorldPosition* closest) {
+ActorMovement::PathResult ActorMovement::planPath(const WorldPosition& from, const WorldPosition& to, Entity* target,
+                                                  ActorPath* out, WorldPosition* closest) {
     if (!gPathFinder) return PathResult::NotFound;
-    if (gGame && !gGame->takePathSearch(this)) return PathResult::Refused;
-    return gPathFinder->findPath(this, from, to, target, uint32_t(collisionMask()), out, closest)
+    if (gGame && !gGame->takePathSearch(&owner_)) return PathResult::Refused;
+    return gPathFinder->findPath(&owner_, from, to, target, uint32_t(owner_.collisionMask()), out, closest)
                ? PathResult::Found
                : PathResult::NotFound;
 }
+
+WorldPosition ActorMovement::positionAlongDirection(const WorldPosition& from, ActorPath& path) {
+    WorldPosition next = from;
+    if (path.currentStep < 0 || path.currentStep >= path.stepCount) {
+        path.stepCount = 0;
+        return next;
+    }
+    const int32_t direction = path.steps[path.currentStep] & 7;
+    next.x += float(PathFinder::kStepX[direction]) * gGridSizeX;
+    next.y += float(PathFinder::kStepY[direction]) * gGridSizeY;
+    next.normalize();
+    if (++path.currentStep >= path.stepCount) path.stepCount = 0;
+    return next;
+}
+
+bool ActorMovement::positionEquals(const WorldPosition& a, const WorldPosition& b) {
+    return a.level == b.level && a.x == b.x && a.y == b.y;
+}
+
+WorldPosition ActorMovement::offsetPosition(const WorldPosition& from, float dx, float dy) {
+    return offsetWorldPosition(from, Vec2{dx, dy});
+}
+
+float ActorMovement::positionDistance(const WorldPosition& a, const WorldPosition& b) {
+    const Vec2 offset = a.offsetTo(b);
+    return std::sqrt(offset.x * offset.x + offset.y * offset.y);
+}
+// ---- The actor's own answers about where it stands ----
 
 void Actor::findEntitiesNear(ObstacleList& list, const Vec2& offset, uint32_t solidTypeMask) {
     if (!gGame) return;
@@ -165,31 +196,4 @@ void Actor::setPosition(const WorldPosition& where) {
     // home would head for a position that does not exist.
     if (!hasHomePosition_) setHomePosition(normalised);
     if (moved) raiseEvent(1, nullptr);
-}
-
-WorldPosition Actor::positionAlongDirection(const WorldPosition& from, ActorPath& path) {
-    WorldPosition next = from;
-    if (path.currentStep < 0 || path.currentStep >= path.stepCount) {
-        path.stepCount = 0;
-        return next;
-    }
-    const int32_t direction = path.steps[path.currentStep] & 7;
-    next.x += float(PathFinder::kStepX[direction]) * gGridSizeX;
-    next.y += float(PathFinder::kStepY[direction]) * gGridSizeY;
-    next.normalize();
-    if (++path.currentStep >= path.stepCount) path.stepCount = 0;
-    return next;
-}
-
-bool Actor::positionEquals(const WorldPosition& a, const WorldPosition& b) {
-    return a.level == b.level && a.x == b.x && a.y == b.y;
-}
-
-WorldPosition Actor::offsetPosition(const WorldPosition& from, float dx, float dy) {
-    return offsetWorldPosition(from, Vec2{dx, dy});
-}
-
-float Actor::positionDistance(const WorldPosition& a, const WorldPosition& b) {
-    const Vec2 offset = a.offsetTo(b);
-    return std::sqrt(offset.x * offset.x + offset.y * offset.y);
 }

@@ -158,7 +158,7 @@ void Actor::save(BitStream& stream) {
     stream.writeInt(32, rarity_);
     stream.writeUInt(32, seed_);
     stream.writeBool(countsForLevelClear_);
-    stream.writeBool(killedOnce_);
+    stream.writeBool(death_.killedOnce());
     stream.writeInt(32, homePosition_.level);
     stream.writeFloat(homePosition_.x);
     stream.writeFloat(homePosition_.y);
@@ -195,7 +195,7 @@ bool Actor::load(int32_t version, BitStream& stream) {
         newRarity = MonsterRarity::Boss;
     uint32_t savedSeed = seed_;
     if (version >= 77) savedSeed = stream.readUInt(32);
-    bool counts = countsForLevelClear_, killed = killedOnce_;
+    bool counts = countsForLevelClear_, killed = death_.killedOnce();
     if (version >= 84) counts = stream.readBool();
     if (version >= 85) killed = stream.readBool();
     WorldPosition home = homePosition_;
@@ -225,14 +225,14 @@ bool Actor::load(int32_t version, BitStream& stream) {
     // a body stands in nobody's way, and its covenant's delay outranks the
     // fade.
     if (maxHealth() > 0 && savedHealth < 1) {
-        deathState_ = Dead;
+        death_.setDeathState(Dead);
         setSolid(false);
         playAnimation("dead", 12, AnimationLoopMode::Loop, false);
-        const float covenantTime = getCovenantResurrectTime();
+        const float covenantTime = death_.getCovenantResurrectTime();
         const float length = covenantTime > 0.0f ? covenantTime : archetype_ ? archetype_->deathFadeTime : 0.0f;
-        deathTimer_.running = true;
-        deathTimer_.length = length;
-        deathTimer_.remaining = length;
+        death_.deathTimer().running = true;
+        death_.deathTimer().length = length;
+        death_.deathTimer().remaining = length;
     }
     // 5-6.
     if (isNpc_) applyNpcState(npc, version);
@@ -251,7 +251,7 @@ bool Actor::load(int32_t version, BitStream& stream) {
     // 9-12.
     seed_ = savedSeed;
     countsForLevelClear_ = counts;
-    killedOnce_ = killed;
+    death_.setKilledOnce(killed);
     if (version >= 88) {
         homePosition_ = home;
         hasHomePosition_ = true;

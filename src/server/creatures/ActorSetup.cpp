@@ -108,7 +108,7 @@ void Actor::setupFromMonsterEntry(MonsterTypeDefinition* type, int32_t level, bo
     for (const std::string& name : type->skills) addSkill(name);
     // 18.
     const std::string& deathSkillName = !type->deathSkill.empty() ? type->deathSkill : a.deathSkill;
-    deathSkill_ = deathSkillName.empty() ? nullptr : addSkill(deathSkillName);
+    death_.setDeathSkill(deathSkillName.empty() ? nullptr : addSkill(deathSkillName));
     // 19.
     if (!type->randomModelNames.empty()) {
         const int32_t pick = uniformInt(0, int32_t(type->randomModelNames.size()) - 1);

@@ -199,7 +199,7 @@ void Skill::resurrectBody(Skill* skill, Entity* body, Entity* user) {
     auto* actor = dynamic_cast<Actor*>(body);
     if (!actor) return;
     const SkillDefinition& d = *skill->definition;
-    if (!actor->canBeRaised()) {
+    if (!actor->death().canBeRaised()) {
         auto* player = dynamic_cast<Player*>(user);
         ServerConnection* connection = gServerSystem && player ? gServerSystem->findConnection(player) : nullptr;
         if (connection) connection->queueText(buildMessageLine(2, makeLocToken("CantBeRaised"), true));
@@ -216,7 +216,7 @@ void Skill::resurrectBody(Skill* skill, Entity* body, Entity* user) {
         }
         if (count >= limit) return;
     }
-    actor->resurrect();
+    actor->death().resurrect();
     setupSummoned(skill, actor, user);
 }
 

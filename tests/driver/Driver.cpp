@@ -47,12 +47,14 @@ namespace {
 // A run whose frame never ends would hold its test until the test runner's
 // limit, and show nothing of where it stood: after this long without a new
 // frame the stuck thread is stopped with a signal the sanitizer answers
-// with its stack.
+// with its stack. The fight tables run a whole batch of fights in one frame,
+// minutes on a loaded sanitizer build, so the limit sits well above that and
+// below the test runner's 900 s.
 class StallWatch {
 public:
     StallWatch() : runner_(pthread_self()) {
         const char* text = std::getenv("THORNVALE_DRIVER_STALL_SECONDS");
-        const int seconds = text ? std::atoi(text) : 300;
+        const int seconds = text ? std::atoi(text) : 600;
         if (seconds <= 0) return;
         watcher_ = std::thread([this, seconds] {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -61,9 +61,9 @@ void BM_RaiseThreeTowns(benchmark::State& state) {
         state.PauseTiming();
         for (Covenant* covenant : gGame->diplomacy().covenants()) {
             auto* rival = static_cast<ActorCovenant*>(covenant);
-            for (Entity* pedestal : rival->pedestals) gGame->deleteEntity(pedestal, true);
+            for (Entity* pedestal : rival->getPedestals()) gGame->deleteEntity(pedestal, true);
             if (Entity* stone = rival->getLifestone()) gGame->deleteEntity(stone, true);
-            for (Recruit* member : rival->members)
+            for (Recruit* member : rival->getMemberSlots())
                 if (Actor* actor = member ? member->actor.get() : nullptr) gGame->deleteEntity(actor, true);
         }
         gGame->diplomacy().clear();
@@ -79,7 +79,7 @@ void BM_PayUpkeepOfEight(benchmark::State& state) {
         auto* covenant = new ActorCovenant();
         covenant->setDefinitionByName("CovenantIronVow");
         gGame->diplomacy().addCovenant(covenant);
-        covenant->influence = {600, 0, 0, 0};
+        covenant->setInfluenceBuckets({600, 0, 0, 0});
         for (int32_t slot = 0; slot < 2; ++slot)
             covenant->inventory->putItem(Covenant::kTownItemGroup, slot, townItem("GuardFixture", 40, true));
         covenant->updateGuardCosts();

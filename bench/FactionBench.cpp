@@ -104,7 +104,7 @@ void BM_EightCovenantsTick(benchmark::State& state) {
         stone->setMaxHealth(900);
         stone->setHealth(400);
         covenant->setLifestone(stone);
-        covenant->lifestoneRegen = 30;
+        covenant->setLifestoneRegen(30);
         covenants.push_back(covenant);
     }
     int64_t ticks = 0;

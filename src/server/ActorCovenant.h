@@ -99,7 +99,14 @@ public:
     bool hasRallyPosition() const override { return hasRally; }
     WorldPosition getRallyPosition() const override;
 
-    // ---- Fields ----
+    // ---- What the tests read of the set-up ----
+    float getDifficultyModifier() const { return difficultyModifier; }
+    const CountdownTimer& getAdventureLengthTimer() const { return adventureLengthTimer; }
+    int32_t decisionTimerCount() const { return int32_t(decisionTimers.size()); }
+    // What it thinks of the covenant of that number (0..31).
+    const CovenantOpinion& getOpinion(int32_t other) const { return opinions[size_t(other)]; }
+
+private:
     std::vector<CountdownTimer*> decisionTimers;
     CountdownTimer adventureTimer;
     CountdownTimer adventureLengthTimer;
@@ -131,7 +138,6 @@ public:
     float sponsorDamageAtStart = 1.0f;
     GameClock alertUntil;
 
-private:
     // A new member record of the type at the level, its actor made and
     // placed near home; null when the type is unknown or the table is full.
     Recruit* makeMember(const std::string& typeName, int32_t level, bool leader);

@@ -60,16 +60,24 @@ public:
     void setLifestoneMaxHealth(int32_t value) override;
     int32_t getLifestoneMaxHealth() const override;
     int32_t getInfluence() const override;
+    // Each server tick: the lifestone's regeneration and glow, then what the
+    // covenant does of its own.
     virtual void update(float seconds);
+    // Another covenant offers a trade or treaty; whether and how this one answers.
     virtual void receiveOffer(int32_t from, const TradeOffer* offer) { (void)from, (void)offer; }
+    // The covenant answered an offer made to it; what it remembers of that.
     virtual void onOfferAnswered(int32_t other, const TradeOffer* offer, bool accepted, int32_t response) {
         (void)other, (void)offer, (void)accepted, (void)response;
     }
+    // The answer to an offer this covenant made.
     virtual void receiveOfferReply(int32_t other, int32_t response) { (void)other, (void)response; }
+    // This covenant's offer ran out unanswered.
     virtual void onOfferExpired(int32_t other) { (void)other; }
+    // A treaty between two covenants ended; how this one takes it.
     virtual void onTreatyCancelled(Covenant* canceller, Covenant* partner, int32_t treaty) {
         (void)canceller, (void)partner, (void)treaty;
     }
+    // A trade route between two covenants ended; how this one takes it.
     virtual void onTradeRouteCancelled(Covenant* canceller, Covenant* partner, int32_t size) {
         (void)canceller, (void)partner, (void)size;
     }
@@ -78,94 +86,142 @@ public:
         (void)item, (void)buying;
         return 0;
     }
+    // A trade this covenant was a side of went through.
     virtual void onTradeExecuted(const TradeOffer* offer, int32_t side, Covenant* other) {
         (void)offer, (void)side, (void)other;
     }
     // A member, guard or the lifestone was hit; damage over time passes
     // ignoreHome.
     virtual void onAttack(Entity* victim, Entity* attacker, int32_t damage, bool ignoreHome);
+    // The People stat from the members.
     virtual void updatePeopleStat();
+    // The Items stat from the town items.
     virtual void updateItemsStat();
+    // Whether this entity of the covenant stays awake with no hero near.
     virtual bool isOnRaidDuty(const Entity* entity) const {
         (void)entity;
         return false;
     }
+    // Whether other covenants can deal with it now.
     virtual bool isAvailable() const { return true; }
+    // The raid of that covenant on this one began.
     virtual void onRaidStarted(int32_t covenant) { (void)covenant; }
+    // The leading player; none for a covenant the game runs.
     virtual Player* getPlayer() const { return nullptr; }
+    // The leader's entity.
     virtual Entity* getLeader() const = 0;
+    // How much this covenant gains from adventuring now.
     virtual int32_t getAdventureValue() const { return 0; }
+    // A guard, relic or store item, wherever this covenant keeps it.
     virtual ItemBase* getItem(int32_t group, int32_t slot) const {
         (void)group, (void)slot;
         return nullptr;
     }
+    // Empties that item slot.
     virtual void clearItem(int32_t group, int32_t slot) { (void)group, (void)slot; }
+    // The inventory group holding that group of items.
     virtual InventorySlotGroup* getInventoryGroup(int32_t group) {
         (void)group;
         return nullptr;
     }
+    // An item this covenant may put into a trade.
     virtual ItemBase* getTradeItem(int32_t group, int32_t slot) const {
         (void)group, (void)slot;
         return nullptr;
     }
+    // A traded item leaves the covenant.
     virtual void removeTradeItem(int32_t group, int32_t slot) { (void)group, (void)slot; }
+    // A traded or given item reaches the covenant.
     virtual void receiveItem(ItemBase* item) { (void)item; }
+    // How many traits the covenant has.
     virtual int32_t getTraitCount() const { return 0; }
+    // The trait at that position; -1 outside.
     virtual int32_t getTrait(int32_t index) const {
         (void)index;
         return -1;
     }
+    // The traits' effects on a member as it enters the world.
     virtual void applyTraitEffects(Sentient* sentient) { (void)sentient; }
+    // Whether this entity goes with the covenant's current raid.
     virtual bool isRaider(const Entity* entity) const {
         (void)entity;
         return false;
     }
+    // Whether this entity defends the town against a raid.
     virtual bool isDefender(const Entity* entity) const {
         (void)entity;
         return false;
     }
+    // The raid party's living and fallen.
     virtual void countRaiders(int32_t& living, int32_t& fallen) const { living = fallen = 0; }
     virtual float getStatMultiplier(int32_t index) const;
     // The members work moves the people out of the world and back.
     virtual void releaseMembers() {}
     virtual void removeMembers() {}
+    // The relation a peace treaty with that covenant sets.
     virtual float getPeaceTreatyRelation(int32_t covenant) const;
+    // The relation lost when this covenant cancels that treaty.
     virtual float getCancelledTreatyRelationChange(int32_t treaty) const;
     // The offers work sends them.
     virtual void sendOffer(int32_t to, const TradeOffer* offer) { (void)to, (void)offer; }
+    // Another covenant accepted or refused a treaty; what this one thinks of it.
     virtual void reactToTreaty(int32_t other, int32_t treaty, bool accepted) {
         (void)other, (void)treaty, (void)accepted;
     }
+    // The leader earned experience; whether the covenant takes a share.
     virtual void onLeaderGainedExperience(Entity* entity, int32_t amount) { (void)entity, (void)amount; }
+    // A member reached a level of the world for the first time.
     virtual void onLevelReached(int32_t levelIndex, Actor* actor) { (void)levelIndex, (void)actor; }
+    // A covenant declared war on another.
     virtual void onWarStarted(int32_t attacker, int32_t victim) { (void)attacker, (void)victim; }
+    // Peace was made with that covenant.
     virtual void onPeaceMade(int32_t covenant);
+    // How hard the covenant plays.
     virtual int32_t getDifficultyLevel() const { return 1; }
+    // Whether this covenant proposes a trade to that one now.
     virtual void suggestTrade(int32_t other) { (void)other; }
+    // Its relation toward that covenant moved by the amount.
     virtual void onRelationChanged(int32_t covenant, float amount) { (void)covenant, (void)amount; }
+    // An entity of or against the covenant was killed.
     virtual void onEntityKilled(Entity* victim, Entity* killer);
+    // The covenant it sees as its main enemy; none without one.
     virtual Covenant* getMainEnemy() const { return nullptr; }
+    // Holds its decisions a while after something happened to it.
     virtual void resetDecisionTimer();
+    // A raid on this covenant was beaten off.
     virtual void onRaidRepelled() {}
     virtual void onDestroyed(Entity* killer, bool byAttack, bool announce);
+    // A member goes back to its adventure after a raid or a defence.
     virtual void returnToAdventure(Entity* entity) { (void)entity; }
+    // Whether the members gather at a rally point rather than at home.
     virtual bool hasRallyPosition() const { return false; }
+    // Where the members gather.
     virtual WorldPosition getRallyPosition() const { return WorldPosition{-1, 0.0f, 0.0f, false}; }
+    // Whether this covenant's raid has reached its target.
     virtual bool isRaidUnderway() const { return true; }
+    // Its members, a leading player counted.
     virtual int32_t getMemberCount() const;
+    // A shared adventure with that partner starts.
     virtual void startSharedAdventure(int32_t partner) { (void)partner; }
+    // The shared adventure with that partner ends.
     virtual void stopSharedAdventure(int32_t partner) { (void)partner; }
+    // A shared adventure of the two covenants made progress.
     virtual void onSharedAdventureProgress(int32_t a, int32_t b) { (void)a, (void)b; }
+    // A rumour of that covenant began; whether this one acts on it.
     virtual void onRumorStarted(int32_t covenant) { (void)covenant; }
+    // Whether this covenant sends a raid now, on the sponsor's behalf, to that target.
     virtual void prepareRaid(int32_t sponsor, int32_t target) { (void)sponsor, (void)target; }
+    // The damage its entities took from that covenant, as it decays.
     virtual float getDamageTally(int32_t covenant) const {
         (void)covenant;
         return 0.0f;
     }
+    // Whether a member may adventure from one level to another.
     virtual bool acceptsAdventureTarget(int32_t fromLevel, int32_t toLevel) const {
         (void)fromLevel, (void)toLevel;
         return true;
     }
+    // Whether that covenant paid for this one's raid.
     virtual bool isRaidSponsor(int32_t covenant) const {
         (void)covenant;
         return false;
@@ -307,25 +363,56 @@ public:
     void updateDerivedStats();
     void clearDestroyedStats();
 
-    // ---- Fields ----
+    // ---- What the Game, the players and the tests read of it ----
+    // Member records by slot; a null entry is a free slot.
+    const std::vector<Recruit*>& getMemberSlots() const { return members; }
+    // A record given from outside (a joining player's, a scenario's) takes
+    // a new slot, or the given one.
+    void addMemberRecord(Recruit* record) { members.push_back(record); }
+    void setMemberRecord(int32_t slot, Recruit* record) { members[size_t(slot)] = record; }
+    // The definition cached when the definition was set; null without one.
+    const CovenantDefinition* getDefinitionRecord() const { return definition; }
+    // Adventure, Competition, World, Transferred.
+    const std::array<int32_t, 4>& getInfluenceBuckets() const { return influence; }
+    void setInfluenceBuckets(const std::array<int32_t, 4>& buckets) { influence = buckets; }
+    const std::array<Entity*, kRelicSlots>& getPedestals() const { return pedestals; }
+    // The relics shown on the pedestals, by relic slot.
+    const std::vector<SafePointer<ItemGround>>& getRelicDisplays() const { return relics; }
+    // The covenant on a shared adventure with this one; -1 for none.
+    int32_t getAdventurePartner() const { return adventurePartner; }
+    // Health points per minute.
+    int32_t getLifestoneRegen() const { return lifestoneRegen; }
+    void setLifestoneRegen(int32_t perMinute) { lifestoneRegen = perMinute; }
+    // The lifestone's defence, armour and resistances (physical, fire,
+    // cold, poison, lightning, magic), as the town's stats last gave them.
+    void setLifestoneDefences(int32_t defense, int32_t armor, const std::array<int32_t, 6>& resist) {
+        lifestoneDefense = defense;
+        lifestoneArmor = armor;
+        lifestoneResist = resist;
+    }
+    // The health fraction last announced to the leader.
+    float getAnnouncedFraction() const { return announcedFraction; }
+
+protected:
     std::array<int32_t, 4> influence{};  // Adventure, Competition, World, Transferred
     std::vector<Recruit*> members;       // a null entry is a free slot
     const CovenantDefinition* definition = nullptr;
     SafePointer<Entity> lifestone;
     std::array<Entity*, kRelicSlots> pedestals{};
     int32_t adventurePartner = -1;
+    std::vector<SafePointer<Actor>> guards;
+    GameClock busyUntil;
+
+private:
     int32_t lifestoneRegen = 0;  // health points per minute
     int32_t lifestoneArmor = 0;
     int32_t lifestoneDefense = 0;
     std::array<int32_t, 6> lifestoneResist{};  // physical, fire, cold, poison, lightning, magic
     float announcedFraction = 1.0f;
-    std::vector<SafePointer<Actor>> guards;
     std::vector<SafePointer<ItemGround>> relics;
     std::array<PendingOffer, kMaxCovenants> pendingOffers{};
     std::vector<float> multipliers;
-    GameClock busyUntil;
 
-private:
     // A line to the leader, only when a player is in the covenant.
     void tellLeader(const std::string& text);
     bool sellCheapestGuard();

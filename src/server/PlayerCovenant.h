@@ -123,8 +123,12 @@ public:
     const std::vector<SafePointer<Entity>>& townObjects() const { return townObjects_; }
     // The town's objects are the world's to delete (a world cleared).
     void forgetTownObjects();
+    // The site the town was built on; area -1 without a town.
+    const WorldPosition& getSite() const { return site; }
+    // The four words the player state carries unread.
+    void setReservedWords(const std::array<int32_t, 4>& words) { reserved = words; }
 
-    // ---- Fields ----
+private:
     std::array<int32_t, 4> reserved{};
     Player* player = nullptr;
     SafePointer<Gate> homeGate;
@@ -134,7 +138,6 @@ public:
     // The site the town was built on; area -1 without a town.
     WorldPosition site{-1, 0.0f, 0.0f, false};
 
-private:
     // The member's actor beside home, in the world.
     void spawnMember(Recruit* record);
     void sendText(const std::string& line) const;

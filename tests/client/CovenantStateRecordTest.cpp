@@ -16,7 +16,7 @@ TEST_P(CovenantStateRecord, TheMirrorReadsWhatTheCovenantWrote) {
     TestCovenant covenant;
     covenant.name = "Ironvow";
     covenant.townPosition = WorldPosition{2, 640.0f, 320.0f, true};
-    covenant.influence = {5, 6, 7, 8};
+    covenant.setInfluenceBuckets({5, 6, 7, 8});
     covenant.stats.set(CovenantStat::GuardCosts, 11);
     covenant.stats.set(CovenantStat::People, 12);
     covenant.stats.set(CovenantStat::Items, 13);

@@ -93,9 +93,9 @@ TEST_P(PlayerCovenantRecords, TheServerBlockLandsInTheMirrorAndItsConnectBlockRe
     EXPECT_FALSE(connect.hasFailed());
     EXPECT_EQ(rebuilt->name, "Stonehold");
     EXPECT_EQ(rebuilt->countMembers(), 2);
-    EXPECT_NE(rebuilt->members[0], nullptr);
-    EXPECT_NE(rebuilt->members[3], nullptr);
-    EXPECT_EQ(rebuilt->members[3]->getStat(CharacterStat::Level), 4);
+    EXPECT_NE(rebuilt->getMemberSlots()[0], nullptr);
+    EXPECT_NE(rebuilt->getMemberSlots()[3], nullptr);
+    EXPECT_EQ(rebuilt->getMemberSlots()[3]->getStat(CharacterStat::Level), 4);
     EXPECT_EQ(rebuilt->stats.get(CovenantStat::Money), 120);
     EXPECT_EQ(rebuilt->getLifestoneHealth(), 50);
     EXPECT_EQ(rebuilt->getLifestoneMaxHealth(), own->getLifestoneMaxHealth());
@@ -104,10 +104,10 @@ TEST_P(PlayerCovenantRecords, TheServerBlockLandsInTheMirrorAndItsConnectBlockRe
 TEST_P(PlayerCovenantRecords, RecruitsTheBlockNoLongerNamesGoAndSlotsPastTheListAreDropped) {
     PlayerCovenant* own = joinWithMembers({0, 3}, 0, 10, 20);
     ASSERT_NE(own, nullptr);
-    own->reserved = {5, 0, 0, 7};
+    own->setReservedWords({5, 0, 0, 7});
     PlayerCovenantClient mirror;
     ASSERT_TRUE(update(mirror, *own));
-    own->reserved = {8, 0, 0, 2};
+    own->setReservedWords({8, 0, 0, 2});
     ASSERT_TRUE(update(mirror, *own));
     // The counters mirror the last values; the totals add up every change.
     EXPECT_EQ(mirror.counters.values, (std::vector<int32_t>{8, 0, 0, 2}));

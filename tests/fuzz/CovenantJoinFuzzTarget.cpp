@@ -35,7 +35,7 @@ const char* const kFixtureFiles[] = {"database.dbl", "system.gdb",  "world.gdb",
 
 bool untouched(const PlayerCovenant& covenant) {
     if (covenant.name != "untouched" || covenant.stats.get(CovenantStat::Money) != 0) return false;
-    for (const Recruit* member : covenant.members)
+    for (const Recruit* member : covenant.getMemberSlots())
         if (member) return false;
     return true;
 }
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!untouched(covenant)) fuzzFail("a refused join record changed the covenant");
         return 0;
     }
-    if (covenant.members.size() != 6u) fuzzFail("the member slots changed in number");
+    if (covenant.getMemberSlots().size() != 6u) fuzzFail("the member slots changed in number");
     const int32_t money = covenant.stats.get(CovenantStat::Money);
     if (money < 0 || money > gGameData->maxMoney) fuzzFail("money out of its range");
     return 0;

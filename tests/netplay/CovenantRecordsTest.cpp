@@ -41,10 +41,10 @@ TEST_P(CovenantRecords, AJoinRecordWithMembersFillsTheirSlots) {
     s.setCursor(0, 0);
     PlayerCovenant* own = gGame->readJoiningCovenant(s);
     ASSERT_NE(own, nullptr);
-    EXPECT_NE(own->members[1], nullptr);
-    EXPECT_NE(own->members[4], nullptr);
+    EXPECT_NE(own->getMemberSlots()[1], nullptr);
+    EXPECT_NE(own->getMemberSlots()[4], nullptr);
     EXPECT_EQ(own->countMembers(), 2);
-    EXPECT_EQ(own->members[4]->getStat(CharacterStat::Level), 4);
+    EXPECT_EQ(own->getMemberSlots()[4]->getStat(CharacterStat::Level), 4);
     EXPECT_EQ(own->stats.get(CovenantStat::Money), 33);
     EXPECT_EQ(own->getLifestoneHealth(), 20);
 }

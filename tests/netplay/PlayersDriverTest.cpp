@@ -62,8 +62,8 @@ TownSeen look(const Player* hero) {
     PlayerCovenant* own = covenantOf(hero);
     if (!own) return seen;
     seen.index = own->index;
-    seen.site = own->site;
-    seen.atStart = sameSite(own->site, gGameData->getStartPosition());
+    seen.site = own->getSite();
+    seen.atStart = sameSite(own->getSite(), gGameData->getStartPosition());
     seen.inList = gGame->diplomacy().getCovenant(own->index) == own;
     seen.townObjects = int32_t(own->townObjects().size());
     seen.lifestoneHealth = own->getLifestoneHealth();

@@ -36,8 +36,8 @@ TownSeen look() {
         ++seen.covenants;
         if (rival->getLifestoneMaxHealth() > 0 && rival->getLifestoneHealth() == rival->getLifestoneMaxHealth())
             ++seen.fullLifestones;
-        for (Entity* pedestal : rival->pedestals) seen.pedestals += pedestal != nullptr;
-        for (const Recruit* member : rival->members) {
+        for (Entity* pedestal : rival->getPedestals()) seen.pedestals += pedestal != nullptr;
+        for (const Recruit* member : rival->getMemberSlots()) {
             const Actor* actor = member ? member->actor.get() : nullptr;
             if (!actor) continue;
             ++seen.members;

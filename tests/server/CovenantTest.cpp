@@ -41,7 +41,7 @@ public:
     }
     ~CovenantScene() {
         for (FallingCovenant* covenant : covenants_)
-            for (Recruit* member : covenant->members) delete member;
+            for (Recruit* member : covenant->getMemberSlots()) delete member;
     }
 
     FallingCovenant& covenant(int32_t i) { return *covenants_[size_t(i)]; }
@@ -72,7 +72,7 @@ public:
         record->covenantIndex = i;
         record->bind(actor, true);
         actor->setCovenantIndex(i);
-        covenant(i).members.push_back(record);
+        covenant(i).addMemberRecord(record);
         return actor;
     }
     // The lifestone lines the watcher heard since the last call.
@@ -150,7 +150,7 @@ TEST(CovenantTest, TheLifestoneRegeneratesAndGlowsByItsHealth) {
         SCOPED_TRACE(c.health);
         CovenantScene scene;
         Entity* stone = scene.lifestone(0, c.maxHealth);
-        scene.covenant(0).lifestoneRegen = 120;
+        scene.covenant(0).setLifestoneRegen(120);
         scene.covenant(0).setLifestoneHealth(c.health);
         scene.covenant(0).update(1.0f);
         EXPECT_EQ(stone->health(), c.after);
@@ -220,7 +220,7 @@ TEST(CovenantTest, TheLifestoneAtZeroDestroysTheCovenantOnce) {
     EXPECT_FLOAT_EQ(guard->hate().findHateEntry(attacker)->hate, 40.0f);
     EXPECT_FALSE(scene.covenant(0).destroyed);
     stone->setHealth(0);
-    scene.covenant(0).influence = {5, 6, 7, 8};
+    scene.covenant(0).setInfluenceBuckets({5, 6, 7, 8});
     scene.covenant(0).stats.set(5, 77);  // MaxLifeStone
     scene.covenant(0).onAttack(stone, attacker, 40, false);
     scene.covenant(0).onAttack(stone, attacker, 40, false);
@@ -230,7 +230,7 @@ TEST(CovenantTest, TheLifestoneAtZeroDestroysTheCovenantOnce) {
     EXPECT_EQ(scene.covenant(0).stats.get(5), 0);
     EXPECT_FLOAT_EQ(stone->lightFalloff(), 0.0f);
     // A fallen covenant no longer ticks its lifestone.
-    scene.covenant(0).lifestoneRegen = 600;
+    scene.covenant(0).setLifestoneRegen(600);
     stone->setHealth(10);
     scene.covenant(0).update(1.0f);
     EXPECT_EQ(stone->health(), 10);
@@ -249,9 +249,7 @@ TEST(CovenantTest, LifestoneAnswersNeedTheLifestone) {
 
     Entity* stone = scene.lifestone(0, 900);
     Covenant& own = scene.covenant(0);
-    own.lifestoneDefense = 11;
-    own.lifestoneArmor = 22;
-    own.lifestoneResist = {1, 2, 3, 4, 5, 6};
+    own.setLifestoneDefences(11, 22, {1, 2, 3, 4, 5, 6});
     Actor* other = scene.member(0, 5, 6);
     struct Case {
         int32_t stat;

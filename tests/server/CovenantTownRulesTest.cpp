@@ -65,7 +65,7 @@ Actor* memberWithHealth(Covenant& covenant, int32_t slot, int32_t maxHealth, int
     auto* record = new Recruit();
     record->covenantIndex = covenant.index;
     record->bind(actor, false);
-    covenant.members[size_t(slot)] = record;
+    covenant.setMemberRecord(slot, record);
     actor->stats().set(CharacterStat::MaxHealth, maxHealth);
     actor->setMaxHealth(maxHealth);
     actor->setHealth(maxHealth);
@@ -133,7 +133,7 @@ TEST(CovenantTownRules, TheLifestoneFollowsMembersAndRelics) {
         EXPECT_EQ(stone->maxHealth(), c.maximum);
         // A lifestone never set takes its new maximum as its health.
         EXPECT_EQ(stone->health(), c.maximum);
-        EXPECT_EQ(covenant.lifestoneRegen, c.regen);
+        EXPECT_EQ(covenant.getLifestoneRegen(), c.regen);
         float product = 1.0f;
         for (float m : c.relics) product *= m;
         EXPECT_FLOAT_EQ(covenant.getStatMultiplier(CovenantMultiplier::LifeStone), product);
@@ -224,27 +224,27 @@ TEST(CovenantTownRules, RelicsStandOnTheirPedestals) {
     gGame->diplomacy().addCovenant(&covenant);
     covenant.townPosition = HallTiles::at(4, 12);
     covenant.createPedestals();
-    for (Entity* pedestal : covenant.pedestals) ASSERT_NE(pedestal, nullptr);
-    EXPECT_FLOAT_EQ(covenant.pedestals[0]->position().x, covenant.townPosition.x - 96.0f);
-    EXPECT_FLOAT_EQ(covenant.pedestals[3]->position().y, covenant.townPosition.y + 96.0f);
+    for (Entity* pedestal : covenant.getPedestals()) ASSERT_NE(pedestal, nullptr);
+    EXPECT_FLOAT_EQ(covenant.getPedestals()[0]->position().x, covenant.townPosition.x - 96.0f);
+    EXPECT_FLOAT_EQ(covenant.getPedestals()[3]->position().y, covenant.townPosition.y + 96.0f);
     Item* relic = relicOf(1.5f);
     covenant.inventory->putItem(kTown, 5, relic);
     covenant.placeRelic(relic, 5);
-    ASSERT_EQ(covenant.relics.size(), 4u);
-    ItemGround* display = covenant.relics[1].get();
+    ASSERT_EQ(covenant.getRelicDisplays().size(), 4u);
+    ItemGround* display = covenant.getRelicDisplays()[1].get();
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->item(), relic);
     EXPECT_TRUE(display->itemNotOwned());
-    EXPECT_EQ(display->parentEntity(), covenant.pedestals[1]->entityNumber());
-    EXPECT_EQ(display->parentPoint(), covenant.pedestals[1]->findModelPoint("tag_relic"));
+    EXPECT_EQ(display->parentEntity(), covenant.getPedestals()[1]->entityNumber());
+    EXPECT_EQ(display->parentPoint(), covenant.getPedestals()[1]->findModelPoint("tag_relic"));
     EXPECT_GE(display->parentPoint(), 0);
     // No pedestal, no display.
     covenant.placeRelic(relic, 8);
     covenant.placeRelic(relic, 3);
-    EXPECT_EQ(covenant.relics[0].get(), nullptr);
+    EXPECT_EQ(covenant.getRelicDisplays()[0].get(), nullptr);
     // The pedestal takes its display along; the relic stays in the store.
-    gGame->deleteEntity(covenant.pedestals[1], true);
-    EXPECT_EQ(covenant.relics[1].get(), nullptr);
+    gGame->deleteEntity(covenant.getPedestals()[1], true);
+    EXPECT_EQ(covenant.getRelicDisplays()[1].get(), nullptr);
     EXPECT_EQ(covenant.getItem(kTown, 5), relic);
 }
 
@@ -336,8 +336,8 @@ TEST(CovenantTownRules, TradeRoutesGrowWithAgeUpToAShareOfTheSmallerTaxes) {
     gGame->diplomacy().addCovenant(&a);
     gGame->diplomacy().addCovenant(&b);
     // Influence 1000 on both sides: taxes of the level that influence reaches.
-    a.influence = {1000, 0, 0, 0};
-    b.influence = {1000, 0, 0, 0};
+    a.setInfluenceBuckets({1000, 0, 0, 0});
+    b.setInfluenceBuckets({1000, 0, 0, 0});
     const int32_t taxes = a.getTaxes();
     ASSERT_GT(taxes, 0);
     // Tiny: start -20, 4 more per hour, at most 0.5 of the taxes.
@@ -377,7 +377,7 @@ TEST(CovenantTownRules, InfluenceNeverPassesItsCap) {
         EXPECT_EQ(buckets, c.after) << c.amount;
     }
     RulesCovenant destroyed;
-    destroyed.influence = {100, 50, 30, 200};
+    destroyed.setInfluenceBuckets({100, 50, 30, 200});
     std::array<int32_t, 4> destroyer{};
     EXPECT_EQ(Covenant::addCompetitionInfluence(&destroyed, destroyer, 0.5f), 90);
     EXPECT_EQ(destroyer, (std::array<int32_t, 4>{0, 90, 0, 0}));
@@ -634,19 +634,19 @@ TEST(CovenantTownRules, ATownIsRaisedByItsLevel) {
         EXPECT_EQ(covenant->countMembers(), std::min(c.members, 7));
         ASSERT_NE(covenant->getLeader(), nullptr);
         EXPECT_EQ(covenant->getLeader()->getStat(CharacterStat::Level), c.leaderLevel);
-        for (const Recruit* member : covenant->members) {
+        for (const Recruit* member : covenant->getMemberSlots()) {
             if (!member || member->hero) continue;
             const int32_t level = member->actor->getStat(CharacterStat::Level);
             EXPECT_GE(level, 1);
             EXPECT_LE(level, std::max(1, c.level));
         }
-        for (Entity* pedestal : covenant->pedestals) EXPECT_NE(pedestal, nullptr);
+        for (Entity* pedestal : covenant->getPedestals()) EXPECT_NE(pedestal, nullptr);
         ASSERT_NE(covenant->getLifestone(), nullptr);
         EXPECT_GT(covenant->getLifestoneMaxHealth(), 0);
         EXPECT_EQ(covenant->getLifestoneHealth(), covenant->getLifestoneMaxHealth());
         EXPECT_EQ(covenant->getDifficultyLevel(), 1);
-        EXPECT_GE(covenant->difficultyModifier, 0.9f);
-        EXPECT_LT(covenant->difficultyModifier, 1.1f);
+        EXPECT_GE(covenant->getDifficultyModifier(), 0.9f);
+        EXPECT_LT(covenant->getDifficultyModifier(), 1.1f);
         // No relics below level 5 (StartNumRelicsPerLevel 0.2).
         int32_t relics = 0;
         for (int32_t slot = 4; slot < 8; ++slot) relics += covenant->getItem(kTown, slot) != nullptr;
@@ -655,9 +655,9 @@ TEST(CovenantTownRules, ATownIsRaisedByItsLevel) {
         }
         EXPECT_LE(relics, 4);
         // The timers' ranges: TimePerAdventure 300 +- 25 %.
-        EXPECT_FLOAT_EQ(covenant->adventureLengthTimer.min, 225.0f);
-        EXPECT_FLOAT_EQ(covenant->adventureLengthTimer.max, 375.0f);
-        EXPECT_EQ(covenant->decisionTimers.size(), 7u);
+        EXPECT_FLOAT_EQ(covenant->getAdventureLengthTimer().min, 225.0f);
+        EXPECT_FLOAT_EQ(covenant->getAdventureLengthTimer().max, 375.0f);
+        EXPECT_EQ(covenant->decisionTimerCount(), 7);
     }
 }
 
@@ -681,8 +681,8 @@ TEST(CovenantTownRules, StartingRelationsAndNaturalHate) {
     EXPECT_EQ(vow->getStartingRelation(7), 50.0f);
     // MaxNaturalHate 10 x NaturalHateMult 1; friends x 0.5, enemies x 2;
     // 49 to 51 unscaled (hand toward vow: 50).
-    EXPECT_LT(vow->opinions[1].naturalHate, 20.0f);
-    EXPECT_LT(vow->opinions[0].naturalHate, 5.0f);
-    EXPECT_LT(hand->opinions[0].naturalHate, 10.0f);
+    EXPECT_LT(vow->getOpinion(1).naturalHate, 20.0f);
+    EXPECT_LT(vow->getOpinion(0).naturalHate, 5.0f);
+    EXPECT_LT(hand->getOpinion(0).naturalHate, 10.0f);
     EXPECT_EQ(vow->getTreaty(1), Treaty::Peace);
 }

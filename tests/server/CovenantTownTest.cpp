@@ -78,12 +78,12 @@ private:
         log_ << "covenant " << i << " " << c->getDefinition()->name << " site " << at(c->townPosition) << " difficulty "
              << c->getDifficultyLevel() << "\n";
         log_ << "  lifestone " << c->getLifestoneHealth() << "/" << c->getLifestoneMaxHealth() << " regen "
-             << c->lifestoneRegen << "\n";
+             << c->getLifestoneRegen() << "\n";
         for (int32_t p = 0; p < Covenant::kRelicSlots; ++p)
             log_ << "  pedestal " << p << " "
-                 << (c->pedestals[size_t(p)] ? at(c->pedestals[size_t(p)]->position()) : "-") << "\n";
-        for (size_t m = 0; m < c->members.size(); ++m) {
-            const Recruit* member = c->members[m];
+                 << (c->getPedestals()[size_t(p)] ? at(c->getPedestals()[size_t(p)]->position()) : "-") << "\n";
+        for (size_t m = 0; m < c->getMemberSlots().size(); ++m) {
+            const Recruit* member = c->getMemberSlots()[m];
             if (!member) continue;
             const Actor* actor = member->actor.get();
             log_ << "  member " << m << (member->hero ? " leader " : " ")
@@ -95,9 +95,10 @@ private:
         for (int32_t slot = Covenant::kGuardSlots; slot < Covenant::kGuardSlots + Covenant::kRelicSlots; ++slot) {
             const ItemBase* relic = c->getItem(kTown, slot);
             if (!relic) continue;
-            const ItemGround* display =
-                c->relics.size() > size_t(slot - 4) ? c->relics[size_t(slot - 4)].get() : nullptr;
-            const Entity* pedestal = c->pedestals[size_t(slot - 4)];
+            const ItemGround* display = c->getRelicDisplays().size() > size_t(slot - 4)
+                                            ? c->getRelicDisplays()[size_t(slot - 4)].get()
+                                            : nullptr;
+            const Entity* pedestal = c->getPedestals()[size_t(slot - 4)];
             log_ << "  relic " << slot << " " << relic->getEntry()->name << " on pedestal "
                  << (display && pedestal && display->parentEntity() == pedestal->entityNumber()) << "\n";
         }

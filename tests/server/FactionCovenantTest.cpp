@@ -118,7 +118,7 @@ private:
         for (int32_t i = 0; i < 3; ++i) {
             Recruit* record = recordOf(types[i], 3 + i, i == 0);
             record->covenantIndex = home_->index;
-            home_->members.push_back(record);
+            home_->addMemberRecord(record);
             Actor* member = record->spawnActor(home_, true);
             record->placeActor(HallTiles::at(6 + i, 5));
             log_ << "member " << i << " " << types[i] << " level " << member->getStat(CharacterStat::Level) << " items"
@@ -177,18 +177,18 @@ private:
             ++ticks;
             heard();
         }
-        log_ << "regenerated " << ticks << " health " << stone_->health() << " mark " << home_->announcedFraction
+        log_ << "regenerated " << ticks << " health " << stone_->health() << " mark " << home_->getAnnouncedFraction()
              << "\n";
     }
 
     void wearDownLifestone() {
         biteDownTo(440);
         biteDownTo(220);
-        home_->lifestoneRegen = 600;
+        home_->setLifestoneRegen(600);
         regenerateTo(252);
         biteDownTo(215);
         regenerateTo(279);
-        home_->lifestoneRegen = 0;
+        home_->setLifestoneRegen(0);
     }
 
     void strikeAcrossCovenants() {
@@ -197,12 +197,12 @@ private:
         gGame->diplomacy().addCovenant(rival_);
         Recruit* record = recordOf("MonsterCovenantRogue", 5, false);
         record->covenantIndex = rival_->index;
-        rival_->members.push_back(record);
+        rival_->addMemberRecord(record);
         Actor* striker = record->spawnActor(rival_, true);
         record->placeActor(HallTiles::at(7, 6));
         gGame->clock().minutes += 7;
         gGame->clock().normalize();
-        Actor* victim = home_->members[1]->actor.get();
+        Actor* victim = home_->getMemberSlots()[1]->actor.get();
         int32_t blows = 0;
         int32_t dealt = 0;
         while (dealt == 0 && blows < 50) {

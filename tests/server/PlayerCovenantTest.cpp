@@ -40,7 +40,7 @@ TEST(PlayerCovenant, TheFirstJoinBuildsItsTownAtTheStartWithItsMembers) {
     EXPECT_EQ(hero->covenantIndex(), 2);
     EXPECT_EQ(own->getPlayer(), hero);
     EXPECT_EQ(own->name, "Stonehold");
-    EXPECT_TRUE(sameSpot(own->site, gGameData->getStartPosition()));
+    EXPECT_TRUE(sameSpot(own->getSite(), gGameData->getStartPosition()));
     ASSERT_NE(own->getLifestone(), nullptr);
     EXPECT_TRUE(sameSpot(own->getLifestone()->position(), snappedIntoArea(gGameData->getStartPosition())));
     ASSERT_NE(own->getHomeGate(), nullptr);
@@ -48,8 +48,8 @@ TEST(PlayerCovenant, TheFirstJoinBuildsItsTownAtTheStartWithItsMembers) {
     // Three stashes, the lifestone, the gate and four pedestals.
     EXPECT_EQ(own->townObjects().size(), 9u);
 
-    ASSERT_NE(own->members[0], nullptr);
-    ASSERT_NE(own->members[3], nullptr);
+    ASSERT_NE(own->getMemberSlots()[0], nullptr);
+    ASSERT_NE(own->getMemberSlots()[3], nullptr);
     EXPECT_EQ(own->countMembers(), 2);
     EXPECT_EQ(own->getMemberCount(), 3);
     for (int32_t slot : {0, 3}) {
@@ -79,11 +79,11 @@ TEST(PlayerCovenant, LaterCovenantsTakeFreeSitesAndALeaverEmptiesItsEntryForTheN
     PlayerCovenant* own = PlayersWorld::covenantOf(b);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->index, 3);
-    EXPECT_FALSE(sameSpot(own->site, PlayersWorld::covenantOf(a)->site));
+    EXPECT_FALSE(sameSpot(own->getSite(), PlayersWorld::covenantOf(a)->getSite()));
     bool isSite = false;
-    for (const WorldPosition& site : gGame->rules().covenantSites) isSite = isSite || sameSpot(site, own->site);
+    for (const WorldPosition& site : gGame->rules().covenantSites) isSite = isSite || sameSpot(site, own->getSite());
     EXPECT_TRUE(isSite);
-    const WorldPosition bSite = own->site;
+    const WorldPosition bSite = own->getSite();
     EXPECT_GT(countEntitiesOfCovenant(3), 0);
 
     Entity* stone = own->getLifestone();
@@ -217,12 +217,12 @@ TEST(PlayerCovenant, AWorldsStartStartsTheHerosCovenantOver) {
     Player* hero = world.join(record, 8, 3);
     PlayerCovenant* own = PlayersWorld::covenantOf(hero);
     ASSERT_NE(own, nullptr);
-    own->influence = {10, 20, 30, 40};
+    own->setInfluenceBuckets({10, 20, 30, 40});
     ASSERT_EQ(own->stats.get(CovenantStat::Money), 120);
     ASSERT_LT(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
     hero->startWorld();
     EXPECT_EQ(own->stats.get(CovenantStat::Money), 0);
-    EXPECT_EQ(own->influence, (std::array<int32_t, 4>{}));
+    EXPECT_EQ(own->getInfluenceBuckets(), (std::array<int32_t, 4>{}));
     EXPECT_EQ(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
 }
 
@@ -284,7 +284,7 @@ TEST(PlayerCovenant, DismissingAMemberEmptiesItsSlot) {
     EXPECT_FALSE(own->dismissMember(-1, hero));
     EXPECT_FALSE(own->dismissMember(6, hero));
     ASSERT_TRUE(own->dismissMember(2, hero));
-    EXPECT_EQ(own->members[2], nullptr);
+    EXPECT_EQ(own->getMemberSlots()[2], nullptr);
     EXPECT_EQ(own->countMembers(), 0);
 }
 

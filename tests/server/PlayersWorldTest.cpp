@@ -89,9 +89,10 @@ private:
         world_->server().connections.back().setName("A");
         gGame->onPlayerJoined(a_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(a_);
-        log_ << "A covenant " << own->index << " site " << at(own->site) << " at start "
-             << (at(own->site) == at(gGameData->getStartPosition())) << " town objects " << own->townObjects().size()
-             << " members " << own->countMembers() << " crystals " << own->stats.get(CovenantStat::Money) << "\n";
+        log_ << "A covenant " << own->index << " site " << at(own->getSite()) << " at start "
+             << (at(own->getSite()) == at(gGameData->getStartPosition())) << " town objects "
+             << own->townObjects().size() << " members " << own->countMembers() << " crystals "
+             << own->stats.get(CovenantStat::Money) << "\n";
     }
 
     void joinB() {
@@ -101,7 +102,7 @@ private:
         world_->server().connections.back().setName("B");
         gGame->onPlayerJoined(b_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(b_);
-        log_ << "B covenant " << own->index << " site " << at(own->site) << " town objects "
+        log_ << "B covenant " << own->index << " site " << at(own->getSite()) << " town objects "
              << own->townObjects().size() << " members " << own->countMembers() << "\n";
         heard("A", a_);
     }
@@ -193,8 +194,8 @@ private:
         log_ << "after B's newWorld: won " << gGame->diplomacy().isWorldWon() << "\n";
         send(a_, "newWorld 10 Average Easy 2 1");
         log_ << "new world: covenants " << gGame->diplomacy().getCovenantCount() << " A in table "
-             << (gGame->getEntity(a_->entityNumber()) == a_) << " covenant " << own->index << " site " << at(own->site)
-             << " members";
+             << (gGame->getEntity(a_->entityNumber()) == a_) << " covenant " << own->index << " site "
+             << at(own->getSite()) << " members";
         for (int32_t slot = 0; slot < 6; ++slot)
             if (Actor* actor = own->getMemberActor(slot, true))
                 log_ << " " << slot << (gGame->getEntity(actor->entityNumber()) == actor ? "+" : "-");

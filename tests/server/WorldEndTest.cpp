@@ -153,7 +153,8 @@ TEST_F(WorldEnd, AnAlliedVictoryOfferedIsRejectedWithWarOrAcceptedWithTheMediumC
     EXPECT_FALSE(d_.isAlliedVictoryOffered());
     for (int32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(d_.getCovenant(i)->getTreaty(own->index), CovenantTreaty::War) << i;
-        const float expected = std::clamp(float(d_.getCovenant(i)->definition->MaxWarRelation), 0.0f, 100.0f);
+        const float expected =
+            std::clamp(float(d_.getCovenant(i)->getDefinitionRecord()->MaxWarRelation), 0.0f, 100.0f);
         EXPECT_FLOAT_EQ(d_.getCovenant(i)->getRelation(own->index), expected) << i;
     }
     d_.acceptAlliedVictory();

@@ -35,7 +35,7 @@ bool BehaviorAdventure::canStart() {
     if (owner_->questFlag() || (owner_->archetype() && owner_->archetype()->alwaysWander)) return true;
     const Covenant* covenant = owner_->getCovenant();
     if (!covenant || covenant->getLeader() != owner_ || owner_->leader()) return false;
-    for (const Recruit* member : covenant->members)
+    for (const Recruit* member : covenant->getMemberSlots())
         if (member && member->actor.get() == owner_) return member->inParty != 0;
     return false;
 }

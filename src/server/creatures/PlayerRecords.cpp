@@ -426,7 +426,7 @@ bool Player::readCharacter(BitStream& stream) {
                 // No party outgrows the raid size, nor, without one, the
                 // covenant's slots: more numbers would only be refused one by
                 // one.
-                const size_t most = limit >= 0 ? size_t(limit) : covenant_->members.size();
+                const size_t most = limit >= 0 ? size_t(limit) : covenant_->getMemberSlots().size();
                 if (s.party.size() > most) {
                     printWarning("The join record of %s names %zu party members; %zu kept\n", name().c_str(),
                                  s.party.size(), most);

@@ -160,11 +160,11 @@ void Player::setCovenant(Covenant* newCovenant) {
     if (auto* own = dynamic_cast<PlayerCovenant*>(newCovenant)) own->setPlayer(this);
 }
 
-float Player::getRaidFactor() const { return covenant_ && covenant_->adventurePartner != -1 ? 0.5f : 1.0f; }
+float Player::getRaidFactor() const { return covenant_ && covenant_->getAdventurePartner() != -1 ? 0.5f : 1.0f; }
 
 void Player::notifyCovenant(Entity* deadMonster) {
-    if (!covenant_ || covenant_->adventurePartner == -1 || !gGame) return;
-    if (auto* partner = dynamic_cast<ActorCovenant*>(gGame->diplomacy().getCovenant(covenant_->adventurePartner)))
+    if (!covenant_ || covenant_->getAdventurePartner() == -1 || !gGame) return;
+    if (auto* partner = dynamic_cast<ActorCovenant*>(gGame->diplomacy().getCovenant(covenant_->getAdventurePartner())))
         partner->takeItemsFrom(deadMonster);
 }
 

@@ -157,7 +157,7 @@ WorldPosition Game::takePlayerCovenantSite() {
     bool startTaken = false;
     for (Covenant* covenant : diplomacy_->covenants()) {
         const auto* own = dynamic_cast<const PlayerCovenant*>(covenant);
-        if (own && own->getLifestone() && sameSite(own->site, start)) startTaken = true;
+        if (own && own->getLifestone() && sameSite(own->getSite(), start)) startTaken = true;
     }
     if (!startTaken) return start;
     const WorldPosition site = diplomacy_->takeCovenantPosition();
@@ -176,7 +176,7 @@ void Game::removePlayerCovenant(PlayerCovenant* covenant) {
     }
     d.clearTreatiesOf(index);
     d.clearTradeRoutesOf(index);
-    for (int32_t slot = 0; slot < int32_t(covenant->members.size()); ++slot)
+    for (int32_t slot = 0; slot < int32_t(covenant->getMemberSlots().size()); ++slot)
         if (Actor* actor = covenant->getMemberActor(slot, true)) {
             actor->detachFromLeader();
             actor->setCovenantIndex(-1);
@@ -184,7 +184,8 @@ void Game::removePlayerCovenant(PlayerCovenant* covenant) {
         }
     covenant->removeTownObjects();
     const WorldPosition start = gGameData ? gGameData->getStartPosition() : WorldPosition{};
-    if (covenant->site.level >= 0 && !sameSite(covenant->site, start)) d.freeCovenantSite(covenant->site);
+    const WorldPosition& site = covenant->getSite();
+    if (site.level >= 0 && !sameSite(site, start)) d.freeCovenantSite(site);
     if (Player* leader = covenant->getPlayer()) {
         if (leader->covenant() == covenant) leader->leaveCovenant();
         covenant->setPlayer(nullptr);
@@ -210,7 +211,7 @@ void Game::restartWorld(int32_t startingLevel, int32_t difficultyLevel, int32_t 
         removeEntity(player);
         Kept k{player, covenant, covenant ? covenant->index : -1};
         if (covenant) {
-            for (Recruit* member : covenant->members)
+            for (Recruit* member : covenant->getMemberSlots())
                 if (member && member->actor.get()) member->releaseActor();
             covenant->forgetTownObjects();
             diplomacy_->emptyEntry(covenant->index);
@@ -474,7 +475,8 @@ void Diplomacy::rejectAlliedVictory(Player* sender) {
         Covenant* rival = getCovenant(i);
         if (!rival || rival->destroyed) continue;
         setTreaty(i, own->index, Treaty::War, false);
-        const float relation = rival->definition ? float(rival->definition->MaxWarRelation) : 0.0f;
+        const CovenantDefinition* definition = rival->getDefinitionRecord();
+        const float relation = definition ? float(definition->MaxWarRelation) : 0.0f;
         rival->setRelation(own->index, std::clamp(relation, 0.0f, 100.0f));
     }
 }

@@ -102,7 +102,7 @@ WorldPosition Gate::spotBeside(const WorldPosition& where, Entity* traveller) {
 
 WorldPosition Gate::playerHome(Player* player) {
     if (auto* own = player ? dynamic_cast<PlayerCovenant*>(player->covenant()) : nullptr) {
-        const WorldPosition home = own->player == player ? own->findSpotNearHome(player) : WorldPosition{};
+        const WorldPosition home = own->getPlayer() == player ? own->findSpotNearHome(player) : WorldPosition{};
         if (home.level >= 0) return home;
     }
     return townStart();

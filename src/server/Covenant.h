@@ -154,9 +154,12 @@ public:
     }
     // The raid party's living and fallen.
     virtual void countRaiders(int32_t& living, int32_t& fallen) const { living = fallen = 0; }
+    // The town's multiplier of a CovenantMultiplier; 1 outside the list.
     virtual float getStatMultiplier(int32_t index) const;
-    // The members work moves the people out of the world and back.
+    // The members work moves the people out of the world and back: the
+    // members leave the covenant but stay in the world (a covenant beaten),
     virtual void releaseMembers() {}
+    // or leave the world with it.
     virtual void removeMembers() {}
     // The relation a peace treaty with that covenant sets.
     virtual float getPeaceTreatyRelation(int32_t covenant) const;
@@ -190,6 +193,7 @@ public:
     virtual void resetDecisionTimer();
     // A raid on this covenant was beaten off.
     virtual void onRaidRepelled() {}
+    // The covenant falls: its stats, influence, treaties and routes end.
     virtual void onDestroyed(Entity* killer, bool byAttack, bool announce);
     // A member goes back to its adventure after a raid or a defence.
     virtual void returnToAdventure(Entity* entity) { (void)entity; }

@@ -46,6 +46,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EntryReader.h"
@@ -54,14 +55,6 @@
 #include "worldgen/AreaFlagList.h"
 
 namespace {
-constexpr int32_t kFirstVersionNamingClasses = 59;
-constexpr int32_t kFirstVersionWithUseSlotExtra = 20;
-constexpr int32_t kFirstVersionWithFlagsInPlace = 75;
-constexpr int32_t kLastVersionLosingFlag9 = 95;
-constexpr int32_t kFirstVersionWithRandomValue = 80;
-constexpr int32_t kFirstVersionWithTallies = 63;
-constexpr int32_t kFirstVersionWithCovenantMark = 104;
-constexpr int32_t kLastVersionWithoutHistory = 16;
 constexpr int32_t kClassStat = 92, kTree1Stat = 116, kTree2Stat = 117;
 // More history lines, use slots or tally entries than a file of ours holds.
 constexpr int32_t kMaxHistoryLines = 100000;
@@ -143,7 +136,7 @@ void writeHistory(BitStream& out) {
 // Without the graphics the stored lines are read and dropped.
 bool readHistory(BitStream& in, int32_t version) {
     if (gGraphicsSystem) return gGraphicsSystem->loadTextEvents(in, version);
-    if (version <= kLastVersionWithoutHistory) return true;
+    if (version < SaveVersion::kWithTextHistory) return true;
     const int32_t count = readBoundedCount(in, 1, kMaxHistoryLines);
     for (int32_t i = 0; i < count && !in.hasFailed(); ++i) in.readString();
     return !in.hasFailed();
@@ -211,7 +204,7 @@ bool readRows(BitStream& in, Scratch& s, const CharacterReadOptions& options, st
     s.tree1 = readBoundedString(in);
     s.tree2 = readBoundedString(in);
     if (failed("class")) return false;
-    if (v >= kFirstVersionWithFlagsInPlace) {
+    if (v >= SaveVersion::kWithFlagsInPlace) {
         s.flagsRead = readFileBitSet(in, s.flags, false, 4096);
         if (failed("player flags")) return false;
         if (!options.full) return true;
@@ -223,14 +216,14 @@ bool readRows(BitStream& in, Scratch& s, const CharacterReadOptions& options, st
         return false;
     }
     s.itemSet = in.readInt(32);
-    const int32_t perSlot = v >= kFirstVersionWithUseSlotExtra ? 16 : 12;
+    const int32_t perSlot = v >= SaveVersion::kWithUseSlotExtra ? 16 : 12;
     const int32_t slots = readBoundedCount(in, perSlot, PlayerClient::kMaxUseSlots);
     s.useSlots.resize(size_t(slots));
     for (PlayerClient::UseSlot& slot : s.useSlots) {
         slot.kind = in.readInt(32);
         slot.tree = in.readInt(32);
         slot.skill = in.readInt(32);
-        slot.extra = v >= kFirstVersionWithUseSlotExtra ? in.readInt(32) : -1;
+        slot.extra = v >= SaveVersion::kWithUseSlotExtra ? in.readInt(32) : -1;
     }
     if (failed("use slots")) return false;
     for (auto& quest : s.quests) {
@@ -254,14 +247,14 @@ bool readRows(BitStream& in, Scratch& s, const CharacterReadOptions& options, st
     }
     readFileBitSet(in, s.discovered, true, PlayerClient::kMaxDiscoveredLevels);
     if (failed("discovered levels")) return false;
-    if (v < kFirstVersionWithFlagsInPlace) s.flagsRead = readFileBitSet(in, s.flags, false, 4096);
+    if (v < SaveVersion::kWithFlagsInPlace) s.flagsRead = readFileBitSet(in, s.flags, false, 4096);
     const int32_t members = readBoundedCount(in, 4, PlayerClient::kMaxPartyMembers);
     s.party.resize(size_t(members));
     for (int32_t& slot : s.party) slot = in.readInt(32);
-    if ((s.hasRandomValue = v >= kFirstVersionWithRandomValue)) s.randomValue = in.readUInt(32);
+    if ((s.hasRandomValue = v >= SaveVersion::kWithRandomValue)) s.randomValue = in.readUInt(32);
     if (failed("party")) return false;
     const CharacterCovenantBlock* covenant = options.covenant;
-    const bool blockFollows = v >= kFirstVersionWithCovenantMark ? in.readBool() : covenant && covenant->read;
+    const bool blockFollows = v >= SaveVersion::kWithCovenantMark ? in.readBool() : covenant && covenant->read;
     if (failed("covenant mark")) return false;
     if (blockFollows) {
         bool ok = false;
@@ -283,7 +276,7 @@ bool readRows(BitStream& in, Scratch& s, const CharacterReadOptions& options, st
     s.facing = in.readInt(32);
     if (s.facing < 0 || s.facing > 7) in.markFailed();
     if (failed("position")) return false;
-    if (v >= kFirstVersionWithTallies) {
+    if (v >= SaveVersion::kWithTallies) {
         readTally(in, s.kills);
         readTally(in, s.deaths);
         if (failed("tallies")) return false;
@@ -303,14 +296,14 @@ void apply(PlayerClient& hero, Scratch& s, const CharacterReadOptions& options) 
     hero.covenantGate = s.covenantGate;
     hero.stats.copyFrom(s.stats);
     for (int32_t i = 0; i < PlayerClient::kFunStatCount; ++i) hero.funStats[i] = s.funStats.get(i);
-    if (v >= kFirstVersionNamingClasses && gGameData) {
+    if (v >= SaveVersion::kWithClassNames && gGameData) {
         hero.stats.set(kClassStat, std::max(0, gGameData->findCharacterClassIndex(s.className)));
         hero.stats.set(kTree1Stat, gGameData->findSkillTreeIndex(s.tree1));
         hero.stats.set(kTree2Stat, gGameData->findSkillTreeIndex(s.tree2));
     }
     if (s.flagsRead) {
         hero.playerFlags = s.flags;
-        if (v <= kLastVersionLosingFlag9) hero.playerFlags[9] = false;
+        if (v < SaveVersion::kKeepsFlag9) hero.playerFlags[9] = false;
     }
     if (!s.whole) return;
     hero.inventory = std::move(s.inventory);
@@ -330,7 +323,7 @@ void apply(PlayerClient& hero, Scratch& s, const CharacterReadOptions& options) 
         hero.setPosition(s.position);
         hero.faceAt(s.facing);
     }
-    if (v >= kFirstVersionWithTallies) {
+    if (v >= SaveVersion::kWithTallies) {
         hero.killTally = s.kills;
         hero.deathTally = s.deaths;
     }
@@ -356,7 +349,7 @@ void writeCharacterFile(PlayerClient& hero, BitStream& out, int32_t version, con
     out.writeString(className(hero.stats.get(kClassStat)));
     out.writeString(treeName(hero.stats.get(kTree1Stat)));
     out.writeString(treeName(hero.stats.get(kTree2Stat)));
-    if (v >= kFirstVersionWithFlagsInPlace) out.writeBitSet(hero.playerFlags);
+    if (v >= SaveVersion::kWithFlagsInPlace) out.writeBitSet(hero.playerFlags);
     hero.inventory->write(out, true, v);
     out.writeInt(32, hero.itemSetSwitched ? 1 : 0);
     const int32_t slots = int32_t(std::min(hero.useSlots.size(), size_t(PlayerClient::kMaxUseSlots)));
@@ -366,7 +359,7 @@ void writeCharacterFile(PlayerClient& hero, BitStream& out, int32_t version, con
         out.writeInt(32, slot.kind);
         out.writeInt(32, slot.tree);
         out.writeInt(32, slot.skill);
-        if (v >= kFirstVersionWithUseSlotExtra) out.writeInt(32, slot.extra);
+        if (v >= SaveVersion::kWithUseSlotExtra) out.writeInt(32, slot.extra);
     }
     for (auto& quest : hero.questRecords) {
         if (!quest) quest = std::make_unique<QuestClient>();
@@ -381,16 +374,16 @@ void writeCharacterFile(PlayerClient& hero, BitStream& out, int32_t version, con
         hero.areaLists[i]->write(out, v);
     }
     out.writeBitSet(hero.knownLevels);
-    if (v < kFirstVersionWithFlagsInPlace) out.writeBitSet(hero.playerFlags);
+    if (v < SaveVersion::kWithFlagsInPlace) out.writeBitSet(hero.playerFlags);
     out.writeIntList(hero.recruitSlots);
-    if (v >= kFirstVersionWithRandomValue) out.writeUInt(32, hero.randomValue);
+    if (v >= SaveVersion::kWithRandomValue) out.writeUInt(32, hero.randomValue);
     const bool withBlock = covenant && covenant->write;
-    if (v >= kFirstVersionWithCovenantMark) out.writeBool(withBlock);
+    if (v >= SaveVersion::kWithCovenantMark) out.writeBool(withBlock);
     if (withBlock) covenant->write(out, v);
     writeHistory(out);
     writePosition(out, hero.position());
     out.writeInt(32, hero.facing());
-    if (v >= kFirstVersionWithTallies) {
+    if (v >= SaveVersion::kWithTallies) {
         writeTally(out, hero.killTally);
         writeTally(out, hero.deathTally);
     }
@@ -424,13 +417,13 @@ CharacterFileStatus readCharacterFile(PlayerClient& hero, BitStream& in, const C
         why = "version " + std::to_string(s.version);
         return result(CharacterFileStatus::Newer);
     }
-    if (s.version < kOldestCharacterFileVersion) {
+    if (s.version < SaveVersion::kOldestCharacterFile) {
         why = "version " + std::to_string(s.version);
         return result(CharacterFileStatus::Unreadable);
     }
     // Older files keep their flags after the inventory: a list reads them whole.
     CharacterReadOptions effective = options;
-    if (s.version < kFirstVersionWithFlagsInPlace) effective.full = true;
+    if (s.version < SaveVersion::kWithFlagsInPlace) effective.full = true;
     if (!readRows(in, s, effective, why)) return result(CharacterFileStatus::Unreadable);
     apply(hero, s, options);
     return result(CharacterFileStatus::Loaded);

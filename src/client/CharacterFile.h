@@ -8,12 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/files/SaveVersions.h"
+
 class BitStream;
 class PlayerClient;
 
-inline constexpr int32_t kCharacterFileVersion = 104;
-// Oldest version read at all; older files are refused as unreadable.
-inline constexpr int32_t kOldestCharacterFileVersion = 19;
 // Longest string a file row may hold, terminator included.
 inline constexpr int32_t kMaxCharacterFileString = 256;
 

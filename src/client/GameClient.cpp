@@ -6,6 +6,7 @@
 #include "client/PlayerClient.h"
 #include "client/WeatherClient.h"
 #include "engine/core/Print.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/FieldRecord.h"
 #include "engine/resources/ResourceSystem.h"
 #include "gamedata/GameData.h"
@@ -81,12 +82,12 @@ bool GameClient::buildBaselines(BitStream& stream, PlayerListReader readPlayerLi
             }
             case 1: {
                 ItemClient item;
-                item.read(stream, false, 103);
+                item.read(stream, false, kSaveFileVersion);
                 break;
             }
             case kQuestKind: {
                 QuestClient quest;
-                quest.read(stream, false, false, 103);
+                quest.read(stream, false, false, kSaveFileVersion);
                 break;
             }
             case kGameStateKind:
@@ -183,7 +184,7 @@ bool GameClient::readGameState(BitStream& s) {
         if (present) {
             const bool fresh = !quests[size_t(i)];
             if (fresh) quests[size_t(i)] = std::make_unique<QuestClient>();
-            quests[size_t(i)]->read(s, true, false, 103);
+            quests[size_t(i)]->read(s, true, false, kSaveFileVersion);
             if (fresh && quests[size_t(i)]->questType == QuestType::Recruit && !s.hasFailed()) showHelpTopic("Recruit");
         } else {
             quests[size_t(i)].reset();

@@ -340,7 +340,7 @@ void PlayerCovenantClient::writeHistory(BitStream& s) const {
 
 bool PlayerCovenantClient::readHistory(BitStream& s) {
     const int32_t version = s.readInt(32);
-    if (s.hasFailed() || version < 1 || version > kHistoryVersion) return fail(s);
+    if (s.hasFailed() || version < kOldestHistoryVersion || version > kHistoryVersion) return fail(s);
     GameClock next;
     next.days = s.readInt(32);
     next.hours = s.readInt(32);
@@ -348,8 +348,8 @@ bool PlayerCovenantClient::readHistory(BitStream& s) {
     next.seconds = s.readFloat();
     HistoryRecord minima{}, maxima{};
     for (int32_t k = 0; k < kHistoryStats; ++k) {
-        // Version 1 kept the maxima only; the minima stay 0.
-        if (version >= 2) minima[size_t(k)] = s.readInt(32);
+        // Older blocks kept the maxima only; the minima stay 0.
+        if (version >= kHistoryWithMinima) minima[size_t(k)] = s.readInt(32);
         maxima[size_t(k)] = s.readInt(32);
     }
     const int32_t entries = s.readInt(32);

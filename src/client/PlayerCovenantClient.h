@@ -29,7 +29,12 @@ public:
     static constexpr int32_t kHistoryStats = 9;
     static const int32_t kHistoryStatIndices[kHistoryStats];
     static constexpr int32_t kCounters = 4;
-    static constexpr int32_t kHistoryVersion = 2;
+    // The history block keeps its own version numbering, apart from the
+    // save versions of the file around it: 1 kept the maxima only, 2 added
+    // the minima.
+    static constexpr int32_t kOldestHistoryVersion = 1;
+    static constexpr int32_t kHistoryWithMinima = 2;
+    static constexpr int32_t kHistoryVersion = kHistoryWithMinima;
     // One entry a game minute: a clock past this many stops the sampling.
     static constexpr int32_t kMaxHistoryEntries = 100000;
     static constexpr float kAlarmRepeatSeconds = 5.0f;

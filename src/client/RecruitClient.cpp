@@ -7,6 +7,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 
 namespace {
@@ -36,7 +37,7 @@ RecruitClient::RecruitClient() { inventory = std::make_unique<InventoryClient>()
 bool RecruitClient::readUpdate(BitStream& s) {
     entry = DatabaseIndex(s.readInt(32));
     stats.readValues(s);
-    if (s.hasFailed() || !inventory->read(s, false, false, 103)) {
+    if (s.hasFailed() || !inventory->read(s, false, false, kSaveFileVersion)) {
         s.markFailed();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "client/InventoryClient.h"
 #include "engine/core/Print.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "shared/InventoryBase.h"
@@ -17,7 +18,7 @@ constexpr int32_t kLastGroup = InventoryGroupIndex::SharedStashBag8;
 // The version, or -1 for a record this build cannot read.
 int32_t readVersion(BitStream& stream) {
     const int32_t version = stream.readInt(32);
-    return stream.hasFailed() || version < 0 || version > kVersion ? -1 : version;
+    return stream.hasFailed() || version < 0 || version > kSaveFileVersion ? -1 : version;
 }
 
 bool save(const char* path, BitStream& stream) {
@@ -41,7 +42,7 @@ LoadResult load(const char* path, InventoryBase& inventory, Reader reader) {
 }  // namespace
 
 void writeHeroLayout(const InventoryBase& inventory, BitStream& stream) {
-    stream.writeInt(32, kVersion);
+    stream.writeInt(32, kSaveFileVersion);
     for (int32_t group = kFirstGroup; group <= kLastGroup; ++group) inventory.writeGroup(group, stream, true);
 }
 
@@ -58,7 +59,7 @@ LoadResult readHeroLayout(BitStream& stream, InventoryBase& inventory) {
 }
 
 void writeCovenantLayout(const InventoryBase& inventory, BitStream& stream) {
-    stream.writeInt(32, kVersion);
+    stream.writeInt(32, kSaveFileVersion);
     inventory.write(stream, true);
 }
 

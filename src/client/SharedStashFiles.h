@@ -2,7 +2,7 @@
 // The two stash files every hero of the user can reach, in the user folder:
 // "chars/global.sav" holds the hero's shared stash and its eight bags (groups
 // 27 to 35), "chars/covenant.sav" the player covenant's whole inventory. Each
-// is the version (103), then its inventory records in save form; each is
+// is the version (kSaveFileVersion), then its inventory records in save form; each is
 // written through the safe save and read only by its own reader.
 #include <cstdint>
 #include <string>
@@ -12,7 +12,6 @@ class InventoryBase;
 
 namespace sharedstash {
 
-constexpr int32_t kVersion = 103;
 constexpr const char* kHeroFile = "chars/global.sav";
 constexpr const char* kCovenantFile = "chars/covenant.sav";
 

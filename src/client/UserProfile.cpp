@@ -15,6 +15,7 @@
 #include "engine/data/LocalizationTokens.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
@@ -135,7 +136,7 @@ std::string UserProfile::bareUserName(const std::string& typed) {
 std::string UserProfile::filePath(const std::string& name) { return userFilePath(name, "usr"); }
 
 void UserProfile::write(BitStream& stream) const {
-    stream.writeInt(32, kFileVersion);
+    stream.writeInt(32, kSaveFileVersion);
     stream.writeString(userName);
     stream.writeInt(32, difficulty);
     stream.writeStringList(unlocks);
@@ -156,7 +157,7 @@ void UserProfile::write(BitStream& stream) const {
 bool UserProfile::read(BitStream& stream) {
     UserProfile in;
     const int32_t version = stream.readInt(32);
-    if (stream.hasFailed() || version < 0 || version > kFileVersion) return false;
+    if (stream.hasFailed() || version < 0 || version > kSaveFileVersion) return false;
     if (!readText(stream, in.userName)) return false;
     in.difficulty = stream.readInt(32);
     if (!readTextList(stream, in.unlocks)) return false;

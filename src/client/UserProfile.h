@@ -16,7 +16,6 @@ class DatabaseEntry;
 
 class UserProfile {
 public:
-    static constexpr int32_t kFileVersion = 103;
     static constexpr int32_t kStatCount = 135;
     static constexpr int32_t kFunStatCount = 33;
 

@@ -56,9 +56,6 @@ public:
     // Bounds a map file must keep.
     static constexpr int32_t kMaxLevelIndex = 1023;
     static constexpr int32_t kMaxConnections = 64;
-    static constexpr int32_t kFileVersion = 103;
-    // Gates and connections are in files from this version on.
-    static constexpr int32_t kGatesVersion = 35;
 
     // The map size is the game's LevelTileWidth, read by initialize; a map
     // made with a size of its own (a reader of files alone) keeps it.

@@ -7,6 +7,7 @@
 #include "client/WorldMap.h"
 #include "engine/core/Print.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -37,7 +38,7 @@ bool holds(const BitStream& in, int64_t bytes) { return !in.hasFailed() && in.re
 std::string WorldMap::filePath(const std::string& characterName) { return userFilePath(characterName, "map"); }
 
 void WorldMap::write(BitStream& out) const {
-    out.writeInt(32, kFileVersion);
+    out.writeInt(32, kSaveFileVersion);
     out.writeInt(32, adventure_);
     out.writeUInt(32, identity_);
     for (size_t level = 0; level < levelMaps_.size(); ++level) {
@@ -74,7 +75,7 @@ void WorldMap::save(const std::string& characterName) const {
 bool WorldMap::read(BitStream& in, const std::string& path) {
     const int32_t version = in.readInt(32);
     // A newer file is read on with this layout; the checks below still hold.
-    if (!in.hasFailed() && version > kFileVersion) acceptSaveVersion(version, path);
+    if (!in.hasFailed() && version > kSaveFileVersion) acceptSaveVersion(version, path);
     const int32_t adventure = in.readInt(32);
     const uint32_t identity = in.readUInt(32);
     bool ok = !in.hasFailed();
@@ -105,7 +106,7 @@ bool WorldMap::read(BitStream& in, const std::string& path) {
             p[3] = uint8_t(v >> 24);
         }
         map->dirty = true;
-        if (version < kGatesVersion) continue;
+        if (version < SaveVersion::kWithMapGates) continue;
         int32_t count = -1;
         if (!readPosition(in, map->gate) || (count = in.readInt(32), in.hasFailed()) || count < 0 ||
             count > kMaxConnections || !holds(in, int64_t(count) * 12)) {

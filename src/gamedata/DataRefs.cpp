@@ -3,13 +3,14 @@
 #include <string>
 
 #include "engine/data/Database.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EntryReader.h"
 #include "gamedata/GameData.h"
 
 namespace {
 bool namesInStream(bool isSaveFile, int32_t saveVersion) {
-    return isSaveFile && saveVersion >= kFirstSaveVersionWithNamedRefs;
+    return isSaveFile && saveVersion >= SaveVersion::kWithNamedRefs;
 }
 }  // namespace
 

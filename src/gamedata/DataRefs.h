@@ -15,16 +15,11 @@
 #include <string>
 
 #include "engine/data/DatabaseIndex.h"
+#include "engine/files/SaveVersions.h"
 
 class BitStream;
 class DatabaseEntry;
 class MonsterTypeDefinition;
-
-// Save files from this version on hold names.
-constexpr int32_t kFirstSaveVersionWithNamedRefs = 38;
-// The newest save version a record writer knows; writers of older versions
-// leave out what their readers do not read.
-constexpr int32_t kNewestSaveRecordVersion = 104;
 
 void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile);
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion);
@@ -32,7 +27,7 @@ DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersi
 // unresolved gets its name (or "index N"), else it is emptied.
 DatabaseEntry* readDataRef(BitStream& stream, bool isSaveFile, int32_t saveVersion, std::string& unresolved);
 void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile);
-// The save form of a given version: names from kFirstSaveVersionWithNamedRefs, numbers before.
+// The save form of a given version: names from SaveVersion::kWithNamedRefs, numbers before.
 void writeDataRef(BitStream& stream, DatabaseIndex index, bool isSaveFile, int32_t saveVersion);
 void writeMonsterTypeRef(BitStream& stream, const MonsterTypeDefinition* monsterType, bool isSaveFile,
                          int32_t saveVersion);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/SaveVersions.h"
 #include "gamedata/DefinitionList.h"
 #include "gamedata/GameSystemConstants.h"
 
@@ -42,8 +43,6 @@ class MonsterArchetypeDefinition;
 // The data version this program was made for; the "Version" of the
 // "GameSystem" entry must equal it.
 extern const char* const VersionString;
-// The version every save file of this program starts with.
-constexpr int32_t kSaveFileVersion = 103;
 
 // Ends the program: "Save game is either corrupt or from a newer version than
 // the game: <fileName>" in the "Critical Error" box, exit code 1.

@@ -5,6 +5,7 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/core/TimerSystem.h"
 #include "engine/data/LocalizationSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/InputSystem.h"
@@ -16,8 +17,6 @@ constexpr int32_t kHistoryKind = 4;
 constexpr int32_t kMenuAsideKind = 6;
 constexpr int32_t kCentreKind = 8;
 constexpr int32_t kKinds = 9;
-// The oldest file that has a history block is one above this.
-constexpr int32_t kLastVersionWithoutHistory = 16;
 constexpr float kCentreTextSeconds = 1.5f;
 
 GameClock now() { return gTimerSystem ? gTimerSystem->runClock : GameClock{}; }
@@ -300,7 +299,7 @@ void GraphicsSystem::saveTextEvents(BitStream& stream) const {
 bool GraphicsSystem::loadTextEvents(BitStream& stream, int32_t fileVersion) {
     textEvents_.clear();
     historyStored_ = historyShown_ = historyScroll_ = 0;
-    if (fileVersion <= kLastVersionWithoutHistory) return true;
+    if (fileVersion < SaveVersion::kWithTextHistory) return true;
     const int32_t count = int32_t(stream.readInt(32));
     // Each line takes at least its terminating byte.
     const int64_t fits = stream.remainingBits() / 8;

@@ -6,6 +6,7 @@
 
 #include "engine/core/RandomSystem.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "server/Entity.h"
@@ -98,7 +99,7 @@ bool Entity::readSaveHeader(BitStream& stream, int32_t version, WorldPosition& p
     std::string model = stream.readString();
     std::string definition = stream.readString();
     int32_t number = entityNumber;
-    if (version >= 54) number = stream.readInt(32);
+    if (version >= SaveVersion::kWithEntityNumber) number = stream.readInt(32);
     if (stream.hasFailed()) return false;
     if (direction < 0 || direction > 7 || model.size() > kMaxSavedNameLength ||
         definition.size() > kMaxSavedNameLength || number < -1 || number >= Game::kEntitySlots) {

@@ -7,7 +7,7 @@
 // The file, a byte-mode stream (every int 4 bytes little-endian, strings
 // their bytes and a 0):
 //
-//   version          int, 103 when written; a newer one is not read
+//   version          int, kSaveFileVersion when written; a newer one is not read
 //   count            int
 //   per record       name, money, level, depth, the inventory record in
 //                    save form (the group count, 36, then every group), the
@@ -61,7 +61,6 @@ private:
 
 class FallenHeroList {
 public:
-    static constexpr int32_t kFileVersion = 103;
     // The least bytes a record takes: an empty name, three ints, a group
     // count of 0 and an empty killer name. Counts above what the bytes left
     // can hold are refused before anything is made.

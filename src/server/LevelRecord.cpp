@@ -5,6 +5,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/core/Vector.h"
+#include "engine/files/SaveVersions.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
@@ -280,15 +281,15 @@ bool LevelRecord::read(BitStream& stream, int32_t version) {
     const int32_t cells = int32_t(populated_.size());
     if (!readCellSet(stream, populated_, cells)) return false;
     populatedCount_ = stream.readInt(32);
-    if (version >= 98) clearedAnnounced_ = stream.readBool();
-    if (version >= 99 && !readCellSet(stream, keep_, cells)) return false;
-    if (version >= 100 && !readCellSet(stream, everPopulated_, cells)) return false;
+    if (version >= SaveVersion::kWithClearedAnnounced) clearedAnnounced_ = stream.readBool();
+    if (version >= SaveVersion::kWithKeepCells && !readCellSet(stream, keep_, cells)) return false;
+    if (version >= SaveVersion::kWithEverPopulated && !readCellSet(stream, everPopulated_, cells)) return false;
     if (stream.hasFailed() || populatedCount_ < 0 || populatedCount_ > cells) {
         stream.markFailed();
         return false;
     }
     respawnQueue_.clear();
-    if (version >= 61) {
+    if (version >= SaveVersion::kWithRespawnQueue) {
         const int32_t count = stream.readInt(32);
         // Each entry takes four 32-bit fields, which a packed stream writes
         // in as few as 17 bits each when they are small.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/files/SaveVersions.h"
 #include "gamedata/DataRefs.h"
 
 class BitStream;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/data/SafeClass.h"
+#include "engine/files/SaveVersions.h"
 #include "gamedata/DataRefs.h"
 #include "shared/ItemFields.h"
 
@@ -71,8 +72,6 @@ class ItemBase : public SafeClass, public ItemFields {
 public:
     // At most this many modifier pairs travel in one record.
     static constexpr int32_t kMaxRecordModifiers = 64;
-    // The first save version whose item records carry the ego level requirement.
-    static constexpr int32_t kFirstSaveVersionWithEgoLevel = 93;
 
     // No entry, no location, no status effects; then reset.
     ItemBase();

@@ -19,6 +19,7 @@
 
 #include "engine/core/SizeChecks.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "gamedata/DataRefs.h"
@@ -70,7 +71,7 @@ void ItemBase::write(BitStream& stream, bool saveFile, int32_t saveVersion) cons
     stream.writeInt(32, durability);
     stream.writeInt(32, maxDurability);
     stream.writeBool(broken);
-    if (!saveFile || saveVersion >= kFirstSaveVersionWithEgoLevel) stream.writeInt(32, egoLevelRequirement);
+    if (!saveFile || saveVersion >= SaveVersion::kWithEgoLevel) stream.writeInt(32, egoLevelRequirement);
 }
 
 ItemReadResult ItemBase::read(BitStream& stream, bool saveFile, int32_t saveVersion) {
@@ -103,7 +104,7 @@ ItemReadResult ItemBase::read(BitStream& stream, bool saveFile, int32_t saveVers
     const int32_t readDurability = stream.readInt(32);
     const int32_t readMaxDurability = stream.readInt(32);
     const bool readBroken = stream.readBool();
-    const bool hasEgoLevel = !saveFile || saveVersion >= kFirstSaveVersionWithEgoLevel;
+    const bool hasEgoLevel = !saveFile || saveVersion >= SaveVersion::kWithEgoLevel;
     const int32_t egoLevel = hasEgoLevel ? stream.readInt(32) : 0;
     if (stream.hasFailed()) {
         result.status = ItemReadStatus::StreamFailed;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/GameClock.h"
+#include "engine/files/SaveVersions.h"
 #include "gamedata/DataRefs.h"
 
 class BitStream;
@@ -56,15 +57,6 @@ public:
     // A record never holds more targets than this; more is a damaged or
     // hostile record.
     static constexpr int32_t kMaxRecordTargets = 64;
-    // The save versions from which the save form carries each field.
-    static constexpr int32_t kSaveVersionFirstNameSeed = 57;
-    static constexpr int32_t kSaveVersionDefinitionByName = 58;
-    static constexpr int32_t kSaveVersionQuestItem = 67;
-    static constexpr int32_t kSaveVersionFirstGender = 68;
-    static constexpr int32_t kSaveVersionRewardItem = 69;
-    static constexpr int32_t kSaveVersionSecondNpc = 71;
-    static constexpr int32_t kSaveVersionObsolete = 79;
-    static constexpr int32_t kSaveVersionFailReason = 81;
 
     // Empty targets and names, both clocks zero, questType 0, then reset.
     QuestBase();

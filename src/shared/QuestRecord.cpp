@@ -32,6 +32,7 @@
 #include "engine/core/Print.h"
 #include "engine/core/SizeChecks.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "gamedata/DataRefs.h"
@@ -45,7 +46,7 @@ DatabaseIndex indexOf(const DatabaseEntry* entry) { return entry ? entry->index 
 // An entry reference by name (save form from the given version on) or by
 // DatabaseIndex.
 DatabaseEntry* readEntryRef(BitStream& stream, bool byName) {
-    return readDataRef(stream, byName, byName ? kFirstSaveVersionWithNamedRefs : 0);
+    return readDataRef(stream, byName, byName ? SaveVersion::kWithNamedRefs : 0);
 }
 
 // The fewest bits one target takes: a 1-byte name or a packed int of 17
@@ -106,22 +107,22 @@ bool readScratch(BitStream& stream, bool saveForm, int32_t version, ScratchRecor
     r.seed = stream.readUInt(32);
     r.progress = stream.readInt(32);
     if (!isCount(r.progress)) stream.markFailed();
-    r.definition = readEntryRef(stream, saveForm && version >= QuestBase::kSaveVersionDefinitionByName);
+    r.definition = readEntryRef(stream, saveForm && version >= SaveVersion::kWithQuestDefinitionName);
     readClock(stream, r.startClock);
     r.questId = stream.readInt(32);
     r.failed = stream.readBool();
-    if ((r.hasFailReason = from(QuestBase::kSaveVersionFailReason))) r.failReason = stream.readInt(32);
-    if ((r.hasObsolete = from(QuestBase::kSaveVersionObsolete))) r.obsolete = stream.readBool();
-    if ((r.hasFirstSeed = from(QuestBase::kSaveVersionFirstNameSeed))) r.firstSeed = stream.readUInt(32);
-    if ((r.hasFirstGender = from(QuestBase::kSaveVersionFirstGender))) r.firstMale = stream.readBool();
-    if ((r.hasSecondNpc = from(QuestBase::kSaveVersionSecondNpc))) {
+    if ((r.hasFailReason = from(SaveVersion::kWithQuestFailReason))) r.failReason = stream.readInt(32);
+    if ((r.hasObsolete = from(SaveVersion::kWithQuestObsolete))) r.obsolete = stream.readBool();
+    if ((r.hasFirstSeed = from(SaveVersion::kWithQuestNameSeed))) r.firstSeed = stream.readUInt(32);
+    if ((r.hasFirstGender = from(SaveVersion::kWithQuestGender))) r.firstMale = stream.readBool();
+    if ((r.hasSecondNpc = from(SaveVersion::kWithQuestSecondPerson))) {
         r.secondSeed = stream.readUInt(32);
         r.secondMale = stream.readBool();
     }
     r.hasMonsterType = saveForm ? stream.readBool() : true;
     if (r.hasMonsterType) r.monsterType = readMonsterTypeRef(stream, saveForm, version);
-    if ((r.hasQuestItem = from(QuestBase::kSaveVersionQuestItem))) r.questItem = readEntryRef(stream, saveForm);
-    if ((r.hasRewardItem = from(QuestBase::kSaveVersionRewardItem))) r.rewardItem = readEntryRef(stream, saveForm);
+    if ((r.hasQuestItem = from(SaveVersion::kWithQuestItem))) r.questItem = readEntryRef(stream, saveForm);
+    if ((r.hasRewardItem = from(SaveVersion::kWithQuestRewardItem))) r.rewardItem = readEntryRef(stream, saveForm);
     if (stream.hasFailed()) return false;
 
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
@@ -155,15 +156,15 @@ void QuestBase::write(BitStream& stream, bool saveForm, int32_t version) const {
     stream.writeUInt(32, seed);
     stream.writeInt(32, progress);
     writeDataRef(stream, indexOf(definition ? definition->getEntry() : nullptr),
-                 saveForm && version >= kSaveVersionDefinitionByName);
+                 saveForm && version >= SaveVersion::kWithQuestDefinitionName);
     startClock.write(stream);
     stream.writeInt(32, questId);
     stream.writeBool(failed);
-    if (from(kSaveVersionFailReason)) stream.writeInt(32, failReason);
-    if (from(kSaveVersionObsolete)) stream.writeBool(obsolete);
-    if (from(kSaveVersionFirstNameSeed)) stream.writeUInt(32, npcNameSeed[0]);
-    if (from(kSaveVersionFirstGender)) stream.writeBool(npcMale[0]);
-    if (from(kSaveVersionSecondNpc)) {
+    if (from(SaveVersion::kWithQuestFailReason)) stream.writeInt(32, failReason);
+    if (from(SaveVersion::kWithQuestObsolete)) stream.writeBool(obsolete);
+    if (from(SaveVersion::kWithQuestNameSeed)) stream.writeUInt(32, npcNameSeed[0]);
+    if (from(SaveVersion::kWithQuestGender)) stream.writeBool(npcMale[0]);
+    if (from(SaveVersion::kWithQuestSecondPerson)) {
         stream.writeUInt(32, npcNameSeed[1]);
         stream.writeBool(npcMale[1]);
     }
@@ -174,8 +175,8 @@ void QuestBase::write(BitStream& stream, bool saveForm, int32_t version) const {
     } else {
         writeMonsterTypeRef(stream, monsterType, false);
     }
-    if (from(kSaveVersionQuestItem)) writeDataRef(stream, indexOf(questItem), saveForm);
-    if (from(kSaveVersionRewardItem)) writeDataRef(stream, indexOf(rewardItem), saveForm);
+    if (from(SaveVersion::kWithQuestItem)) writeDataRef(stream, indexOf(questItem), saveForm);
+    if (from(SaveVersion::kWithQuestRewardItem)) writeDataRef(stream, indexOf(rewardItem), saveForm);
     const int32_t count = int32_t(targets.size() < size_t(kMaxRecordTargets) ? targets.size() : kMaxRecordTargets);
     FieldRecord* record = stream.isRecordingActive() ? stream.record() : nullptr;
     if (record)

@@ -5,6 +5,7 @@
 #include "engine/core/SizeChecks.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/DataRefs.h"
 #include "shared/EntityBase.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "worldgen/AreaDefinition.h"
@@ -108,14 +109,14 @@ void AreaFlagList::write(BitStream& stream, int32_t version) const {
     stream.writeInt(32, count());
     for (const std::unique_ptr<AreaFlagEntry>& entry : entries) {
         stream.writeInt(32, entry->levelIndex);
-        if (version >= kVariantVersion) stream.writeInt(32, entry->variant);
+        if (version >= SaveVersion::kWithAreaFlagVariant) stream.writeInt(32, entry->variant);
         stream.writeBool(entry->flag);
     }
 }
 
 bool AreaFlagList::read(BitStream& stream, int32_t version) {
     if (!built) rebuild();
-    const bool withVariant = version >= kVariantVersion;
+    const bool withVariant = version >= SaveVersion::kWithAreaFlagVariant;
     const int32_t total = stream.readInt(32);
     // A record being replayed from a baseline bounds itself; a plain stream
     // must hold every entry it announces.

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/files/SaveVersions.h"
+
 class BitStream;
 
 struct AreaFlagEntry {
@@ -28,8 +30,6 @@ struct AreaFlagEntry {
 
 class AreaFlagList {
 public:
-    // A file before this version holds no difficulty per entry.
-    static constexpr int32_t kVariantVersion = 14;
     // More entries than any world has (four per level).
     static constexpr int32_t kMaxEntries = 40000;
 
@@ -51,8 +51,8 @@ public:
     // list (by sequence when both are in sequence mode, else by level).
     void copyFlagsFrom(const AreaFlagList& other);
 
-    // Files before kVariantVersion hold no difficulty per entry.
-    void write(BitStream& stream, int32_t version = kVariantVersion) const;
+    // Files before SaveVersion::kWithAreaFlagVariant hold no difficulty per entry.
+    void write(BitStream& stream, int32_t version = SaveVersion::kWithAreaFlagVariant) const;
     // In sequence mode an entry's place in the record is its sequence. A
     // short or hostile record marks the stream failed and leaves the list
     // as it was built; false then.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -314,6 +317,55 @@ TEST_F(CharacterFile, ANewerFileIsRefusedShownAndNeverWrittenOver) {
     EXPECT_TRUE(gFileSystem->fileExists(WritableUser, "chars/Mr Reed.chr"));
     EXPECT_EQ(loadCharacterFile(back, "Mr. Reed/", wholeAndPlaced()), CharacterFileStatus::Loaded);
     EXPECT_EQ(back.name(), "Mr. Reed/");
+}
+
+// Every committed file reads at the version it starts with, the files span
+// the versions read from the oldest to the newest, and each gate of the
+// character file's rows has a file on either side of it.
+TEST_F(CharacterFile, EveryCommittedVersionReadsAndEachGateHasAFileOnBothSides) {
+    std::set<int32_t> versions;
+    for (const auto& entry : std::filesystem::directory_iterator(fixturePath("client/chars"))) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_TRUE(name.starts_with("Ann-") && name.ends_with(".chr")) << name;
+        versions.insert(std::stoi(name.substr(4)));
+    }
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(*versions.begin(), SaveVersion::kOldestCharacterFile);
+    EXPECT_EQ(*versions.rbegin(), kCharacterFileVersion);
+    for (const int32_t version : versions) {
+        SCOPED_TRACE(version);
+        const std::string bytes = readWholeFile(fixturePath("client/chars/Ann-" + std::to_string(version) + ".chr"));
+        BitStream in;
+        in.appendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_EQ(peekCharacterFileVersion(in), version);
+        PlayerClient back;
+        EXPECT_EQ(readCharacterFile(back, in, wholeAndPlaced()), CharacterFileStatus::Loaded);
+        EXPECT_EQ(back.name(), "Ann");
+    }
+    const struct {
+        const char* name;
+        int32_t version;
+    } gates[] = {
+        {"UseSlotExtra", SaveVersion::kWithUseSlotExtra}, {"ClassNames", SaveVersion::kWithClassNames},
+        {"Tallies", SaveVersion::kWithTallies},           {"FlagsInPlace", SaveVersion::kWithFlagsInPlace},
+        {"RandomValue", SaveVersion::kWithRandomValue},   {"KeepsFlag9", SaveVersion::kKeepsFlag9},
+        {"CovenantMark", SaveVersion::kWithCovenantMark},
+    };
+    for (const auto& gate : gates) {
+        SCOPED_TRACE(gate.name);
+        EXPECT_TRUE(versions.contains(gate.version - 1));
+        EXPECT_TRUE(versions.contains(gate.version));
+    }
+
+    // One below the oldest is refused and leaves the hero as it was.
+    std::string older = readWholeFile(fixturePath("client/chars/Ann-19.chr"));
+    ASSERT_GE(older.size(), 4u);
+    older[0] = char(SaveVersion::kOldestCharacterFile - 1);
+    BitStream in;
+    in.appendBytes(reinterpret_cast<const uint8_t*>(older.data()), older.size());
+    PlayerClient untouched;
+    EXPECT_EQ(readCharacterFile(untouched, in, wholeAndPlaced()), CharacterFileStatus::Unreadable);
+    EXPECT_EQ(untouched.name(), "");
 }
 
 TEST_F(CharacterFile, TheCommittedFixturesReadAsTheirVersionsSay) {

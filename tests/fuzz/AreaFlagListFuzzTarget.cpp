@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "worldgen/AreaDefinition.h"
@@ -79,9 +80,9 @@ std::vector<bool> flagsOf(const AreaFlagList& list) {
 bool readInto(AreaFlagList& list, BitStream& s, int reader) {
     switch (reader) {
         case FullRecord:
-            return list.read(s, AreaFlagList::kVariantVersion);
+            return list.read(s, SaveVersion::kWithAreaFlagVariant);
         case OldRecord:
-            return list.read(s, AreaFlagList::kVariantVersion - 1);
+            return list.read(s, SaveVersion::kWithAreaFlagVariant - 1);
         case PlainFlags:
             return list.readFlags(s);
         default: {

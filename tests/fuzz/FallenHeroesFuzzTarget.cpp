@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/data/Database.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -77,7 +78,7 @@ std::vector<std::vector<uint8_t>> fuzzSeeds() {
     FallenHeroList list;
     seeds.push_back(written(list).bytes());
     BitStream file;
-    file.writeInt(32, FallenHeroList::kFileVersion);
+    file.writeInt(32, kSaveFileVersion);
     file.writeInt(32, 2);
     for (const char* name : {"Wren", "Ash"}) {
         FallenHero hero;

@@ -14,6 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/data/Database.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItemGround fresh;
     BitStream stream = streamOf(data + 2, size - 2, packed);
     const bool read = fresh.load(version, stream);
-    if (version < ItemGround::kFirstVersionWithItem && (!read || fresh.item()))
+    if (version < SaveVersion::kWithGroundItem && (!read || fresh.item()))
         fuzzFail("an old record changed the ground entity");
     ItemGround made;
     made.setItem(makeItem("GemLasting"));

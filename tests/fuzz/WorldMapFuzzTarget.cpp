@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "client/WorldMap.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -36,7 +37,7 @@ std::vector<uint8_t> file(int32_t version, const std::vector<int32_t>& levels, i
         put(out, 1);
         put(out, uint32_t(level));
         for (int32_t i = 0; i < kSide * kSide; ++i) put(out, uint32_t(i * 2654435761u));
-        if (version < WorldMap::kGatesVersion) continue;
+        if (version < SaveVersion::kWithMapGates) continue;
         put(out, uint32_t(level));
         putFloat(out, 10.0f);
         putFloat(out, 20.0f);

@@ -12,6 +12,7 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/Listener.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
@@ -481,7 +482,7 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
 
     ItemGround restored;
     stream.rewind();
-    EXPECT_TRUE(restored.load(ItemGround::kFirstVersionWithItem, stream));
+    EXPECT_TRUE(restored.load(SaveVersion::kWithGroundItem, stream));
     ASSERT_NE(restored.item(), nullptr);
     EXPECT_EQ(restored.item()->getEntry(), sword->getEntry());
     EXPECT_EQ(restored.item()->durability, 4);
@@ -490,7 +491,7 @@ TEST_F(ItemTest, SavedGroundItemCarriesItsItemFromVersion56) {
     ItemGround older;
     older.setItem(makeItem("GemLasting"));
     stream.rewind();
-    EXPECT_TRUE(older.load(ItemGround::kFirstVersionWithItem - 1, stream));
+    EXPECT_TRUE(older.load(SaveVersion::kWithGroundItem - 1, stream));
     EXPECT_EQ(older.item()->getEntry()->name, "GemLasting");
 
     // A record that breaks off fails the load.

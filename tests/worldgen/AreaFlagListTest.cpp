@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/net/FieldRecord.h"
 #include "worldgen/AreaDefinition.h"
@@ -170,7 +171,7 @@ TEST_F(AreaFlagListTest, FullRecordRoundTrips) {
         written.write(s);
         s.rewind();
         AreaFlagList read;
-        ASSERT_TRUE(read.read(s, AreaFlagList::kVariantVersion));
+        ASSERT_TRUE(read.read(s, SaveVersion::kWithAreaFlagVariant));
         ASSERT_EQ(read.count(), written.count());
         for (int32_t i = 0; i < read.count(); ++i) {
             EXPECT_EQ(read.entries[size_t(i)]->levelIndex, written.entries[size_t(i)]->levelIndex);
@@ -206,7 +207,7 @@ TEST_F(AreaFlagListTest, FullRecordRoundTrips) {
         record.writeBool(i % 2 == 0);
     }
     record.rewind();
-    ASSERT_TRUE(chain.read(record, AreaFlagList::kVariantVersion));
+    ASSERT_TRUE(chain.read(record, SaveVersion::kWithAreaFlagVariant));
     ASSERT_EQ(chain.count(), built + 2);
     for (int32_t i = 0; i < chain.count(); ++i) {
         const AreaFlagEntry& entry = *chain.entries[size_t(i)];
@@ -300,7 +301,7 @@ TEST_F(AreaFlagListTest, DamagedRecordsFailClosed) {
         list.rebuild();
         const int32_t count = list.count();
         c.stream.rewind();
-        EXPECT_FALSE(c.flagsOnly ? list.readFlags(c.stream) : list.read(c.stream, AreaFlagList::kVariantVersion));
+        EXPECT_FALSE(c.flagsOnly ? list.readFlags(c.stream) : list.read(c.stream, SaveVersion::kWithAreaFlagVariant));
         EXPECT_TRUE(c.stream.hasFailed());
         EXPECT_EQ(list.count(), count);
         for (const auto& entry : list.entries) EXPECT_FALSE(entry->flag);

@@ -12,6 +12,7 @@
 #include "engine/core/Print.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/DataRefs.h"
 #include "gamedata/GameData.h"
@@ -119,23 +120,23 @@ bool Actor::readNpcState(BitStream& stream, int32_t version) {
 
 bool Actor::readNpcStateInto(BitStream& stream, int32_t version, NpcState& state) {
     state.nameIndex = stream.readUInt(32);
-    if (version < 73) stream.readBool();
-    if (version > 86) state.happiness = stream.readInt(32);
-    if (version > 87) state.hunger = stream.readInt(32);
-    if (version > 93) {
+    if (version < SaveVersion::kWithoutPersonOldFlag) stream.readBool();
+    if (version >= SaveVersion::kWithPersonHappiness) state.happiness = stream.readInt(32);
+    if (version >= SaveVersion::kWithPersonHunger) state.hunger = stream.readInt(32);
+    if (version >= SaveVersion::kWithPersonInventory) {
         state.inventory = std::make_unique<Inventory>(nullptr);
         if (!readAllGroups(stream, *state.inventory, version)) return false;
     }
-    if (version > 100) state.donationRewardChance = stream.readFloat();
+    if (version >= SaveVersion::kWithDonationChance) state.donationRewardChance = stream.readFloat();
     return !stream.hasFailed();
 }
 
 void Actor::applyNpcState(NpcState& state, int32_t version) {
     setNameIndex(state.nameIndex);
-    if (version > 86) updateLocalHero(state.happiness);
-    if (version > 87) stats().set(CharacterStat::Hunger, state.hunger);
+    if (version >= SaveVersion::kWithPersonHappiness) updateLocalHero(state.happiness);
+    if (version >= SaveVersion::kWithPersonHunger) stats().set(CharacterStat::Hunger, state.hunger);
     if (state.inventory) inventory()->copyFrom(*state.inventory);
-    if (version > 100) donationRewardChance_ = state.donationRewardChance;
+    if (version >= SaveVersion::kWithDonationChance) donationRewardChance_ = state.donationRewardChance;
 }
 
 void Actor::updateLocalHero(int32_t happiness) {
@@ -168,16 +169,16 @@ void Actor::save(BitStream& stream) {
 bool Actor::load(int32_t version, BitStream& stream) {
     // Everything into temporaries first.
     int32_t level = 0;
-    if (isNpc_ && version >= 66) level = stream.readInt(32);
+    if (isNpc_ && version >= SaveVersion::kWithPersonLevel) level = stream.readInt(32);
     const int32_t savedHealth = stream.readInt(32);
     const int32_t power = stream.readInt(32);
     const float savedMorale = stream.readFloat();
     bool hidden = false;
-    if (version >= 52) hidden = stream.readBool();
+    if (version >= SaveVersion::kWithHiddenFlag) hidden = stream.readBool();
     NpcState npc;
     if (isNpc_ && !readNpcStateInto(stream, version, npc)) return false;
     std::vector<std::pair<std::string, int32_t>> effects;
-    if (version >= 53) {
+    if (version >= SaveVersion::kWithStatusEffects) {
         int32_t count = 0;
         if (!readStringCount(stream, kMaxRecordEffects, count)) return false;
         effects.resize(size_t(count));
@@ -187,20 +188,21 @@ bool Actor::load(int32_t version, BitStream& stream) {
         }
     }
     std::vector<std::string> personalityNames;
-    if (version >= 64 && !readStrings(stream, kMaxRecordPersonalities, personalityNames)) return false;
+    if (version >= SaveVersion::kWithPersonalities && !readStrings(stream, kMaxRecordPersonalities, personalityNames))
+        return false;
     int32_t newRarity = -1;
-    if (version >= 103)
+    if (version >= SaveVersion::kWithRarity)
         newRarity = stream.readInt(32);
-    else if (version >= 76 && stream.readBool())
+    else if (version >= SaveVersion::kWithBossMark && stream.readBool())
         newRarity = MonsterRarity::Boss;
     uint32_t savedSeed = seed_;
-    if (version >= 77) savedSeed = stream.readUInt(32);
+    if (version >= SaveVersion::kWithCreatureSeed) savedSeed = stream.readUInt(32);
     bool counts = countsForLevelClear_, killed = death_.killedOnce();
-    if (version >= 84) counts = stream.readBool();
-    if (version >= 85) killed = stream.readBool();
+    if (version >= SaveVersion::kWithLevelClearCount) counts = stream.readBool();
+    if (version >= SaveVersion::kWithKilledOnce) killed = stream.readBool();
     WorldPosition home = homePosition_;
     int32_t money = stats().get(CharacterStat::Money);
-    if (version >= 88) {
+    if (version >= SaveVersion::kWithHomePosition) {
         home.level = stream.readInt(32);
         home.x = stream.readFloat();
         home.y = stream.readFloat();
@@ -213,11 +215,11 @@ bool Actor::load(int32_t version, BitStream& stream) {
     }
 
     // 1-2. A person's level, then health, power and morale.
-    if (isNpc_ && version >= 66) raiseToLevel(level);
+    if (isNpc_ && version >= SaveVersion::kWithPersonLevel) raiseToLevel(level);
     stats().set(CharacterStat::Power, power);
     morale_ = savedMorale;
     // 3.
-    if (version >= 52) {
+    if (version >= SaveVersion::kWithHiddenFlag) {
         setFlags(hidden ? flags() | EntityFlag::Hidden : flags() & ~EntityFlag::Hidden);
         if (hidden) chooseIdleAnimation(0);
     }
@@ -252,7 +254,7 @@ bool Actor::load(int32_t version, BitStream& stream) {
     seed_ = savedSeed;
     countsForLevelClear_ = counts;
     death_.setKilledOnce(killed);
-    if (version >= 88) {
+    if (version >= SaveVersion::kWithHomePosition) {
         homePosition_ = home;
         hasHomePosition_ = true;
         stats().set(CharacterStat::Money, money);
@@ -298,7 +300,7 @@ bool Actor::readSpawnRecord(Actor* actor, BitStream& stream, int32_t version) {
     std::vector<std::string> enhancements;
     if (!readStrings(stream, kMaxRecordEnhancements, enhancements)) return false;
     const uint32_t savedNameIndex = stream.readUInt(32);
-    const bool restoring = version > 39;
+    const bool restoring = version >= SaveVersion::kWithSpawnRestore;
     Inventory items(nullptr);
     std::vector<std::string> skillNames;
     if (restoring) {

@@ -7,6 +7,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
@@ -53,7 +54,7 @@ Inventory& FallenHero::items() {
             BitStream stream;
             stream.appendBytes(record_.data(), record_.size());
             stream.rewind();
-            inventory_->read(stream, true, true, FallenHeroList::kFileVersion);
+            inventory_->read(stream, true, true, kSaveFileVersion);
         }
         std::vector<uint8_t>().swap(record_);
     }
@@ -155,7 +156,7 @@ void FallenHeroList::takeItems(int32_t count, bool remove, std::vector<ItemBase*
 }
 
 void FallenHeroList::write(BitStream& stream) const {
-    stream.writeInt(32, kFileVersion);
+    stream.writeInt(32, kSaveFileVersion);
     stream.writeInt(32, size());
     for (const auto& hero : heroes_) {
         stream.writeString(hero->name);
@@ -175,7 +176,7 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
         why = "it is too short";
         return false;
     }
-    if (version > kFileVersion) {
+    if (version > kSaveFileVersion) {
         why = "it was written by a newer version (" + std::to_string(version) + ")";
         return false;
     }
@@ -202,7 +203,7 @@ bool FallenHeroList::read(BitStream& stream, std::string& why) {
             return false;
         }
         hero->killer = killerName.empty() || !gGameData ? nullptr : gGameData->findMonsterType(killerName);
-        std::vector<uint8_t> record = version == kFileVersion
+        std::vector<uint8_t> record = version == kSaveFileVersion
                                           ? std::vector<uint8_t>(stream.data() + start, stream.data() + end)
                                           : recordOf(items);
         hero->keepRecord(std::move(record), anyItemOutsideMain(items));

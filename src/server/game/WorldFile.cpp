@@ -12,6 +12,7 @@
 #include "engine/core/RandomSystem.h"
 #include "engine/files/FilePaths.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
@@ -32,18 +33,6 @@
 #include "worldgen/WorldModifier.h"
 
 namespace {
-// The first version holding each field; older files take its default.
-constexpr int32_t kWithWeather = 10;
-constexpr int32_t kWithMonsterLevelOffset = 62;
-constexpr int32_t kWithWinAndLoss = 65;
-constexpr int32_t kWithLevelRecordCount = 70;
-constexpr int32_t kWithTownSavedDone = 72;
-constexpr int32_t kWithSavedFlags = 80;
-constexpr int32_t kWithWorldRecords = 83;
-constexpr int32_t kWithRelationships = 89;
-constexpr int32_t kWithDayOfYear = 90;
-constexpr int32_t kWithExpansionFlag = 95;
-constexpr int32_t kWithWorldSizeName = 97;
 // A file's day of the year before it kept one: midsummer.
 constexpr int32_t kDefaultDayOfYear = 180;
 
@@ -203,9 +192,9 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     const std::string adventure = stream.readString();
     const int32_t difficulty = stream.readInt(32);
     const uint32_t seed = stream.readUInt(32);
-    const int32_t levelOffset = version >= kWithMonsterLevelOffset ? stream.readInt(32) : 0;
-    const int32_t expansion = version >= kWithExpansionFlag ? stream.readInt(32) : 0;
-    const std::string sizeName = version >= kWithWorldSizeName ? stream.readString() : std::string();
+    const int32_t levelOffset = version >= SaveVersion::kWithMonsterLevelOffset ? stream.readInt(32) : 0;
+    const int32_t expansion = version >= SaveVersion::kWithExpansionFlag ? stream.readInt(32) : 0;
+    const std::string sizeName = version >= SaveVersion::kWithWorldSizeName ? stream.readString() : std::string();
     if (stream.hasFailed()) return fail(stream, why, "its header breaks off");
     if (adventure.size() > kMaxNameLength || sizeName.size() > kMaxNameLength || difficulty < 0 ||
         difficulty >= WorldDifficultyLevel::Count || levelOffset < 0 || levelOffset > 1000)
@@ -222,7 +211,7 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     levels_->createLevelRecords();
     auto& records = levels_->levelRecords();
     int32_t count = int32_t(records.size());
-    if (version >= kWithLevelRecordCount) count = stream.readInt(32);
+    if (version >= SaveVersion::kWithLevelRecordCount) count = stream.readInt(32);
     if (stream.hasFailed() || count < 0 || count > kMaxLevelRecords || !fits(count, 8, stream))
         return fail(stream, why, "its level record count is out of range");
     for (int32_t i = 0; i < count; ++i) {
@@ -239,12 +228,12 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     clock.minutes = stream.readInt(32);
     clock.seconds = stream.readFloat();
     const double timeOfDay = stream.readDouble();
-    const int32_t day = version >= kWithDayOfYear ? stream.readInt(32) : kDefaultDayOfYear;
+    const int32_t day = version >= SaveVersion::kWithDayOfYear ? stream.readInt(32) : kDefaultDayOfYear;
     const bool leftTown = stream.readBool();
     const bool ended = stream.readBool();
-    const bool townSaved = version >= kWithTownSavedDone && stream.readBool();
-    const bool won = version >= kWithWinAndLoss && stream.readBool();
-    const bool lost = version >= kWithWinAndLoss && stream.readBool();
+    const bool townSaved = version >= SaveVersion::kWithTownSavedDone && stream.readBool();
+    const bool won = version >= SaveVersion::kWithWinAndLoss && stream.readBool();
+    const bool lost = version >= SaveVersion::kWithWinAndLoss && stream.readBool();
     if (stream.hasFailed()) return fail(stream, why, "the clock breaks off");
     if (!(timeOfDay >= 0.0 && timeOfDay <= 24.0) || day < 0 || day >= 360 || clock.days < 0 ||
         !(clock.seconds >= 0.0f && clock.seconds < 60.0f))
@@ -261,7 +250,7 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     const bool reputationsRead =
         gFactionSystem ? gFactionSystem->loadReputations(stream) : stream.readUInt(32) == 0u && !stream.hasFailed();
     if (!reputationsRead) return fail(stream, why, "the factions' reputations break off");
-    if (version >= kWithWeather && !spawner_->weather().load(stream))
+    if (version >= SaveVersion::kWithWeather && !spawner_->weather().load(stream))
         return fail(stream, why, "the weather breaks off");
     WorldRecords& worldRecords = diplomacy_->records();
     stream.readStringList(worldRecords.worldStrings);
@@ -316,7 +305,7 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     town_->createStashes();
 
     // 28-30.
-    if (version >= kWithRelationships) {
+    if (version >= SaveVersion::kWithRelationships) {
         const bool read =
             gFactionSystem ? gFactionSystem->loadRelationships(stream) : !stream.readBool() && !stream.hasFailed();
         if (!read) return fail(stream, why, "the relationships break off");
@@ -331,7 +320,7 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
     }
 
     // 31-37.
-    if (version >= kWithSavedFlags) {
+    if (version >= SaveVersion::kWithSavedFlags) {
         const uint32_t flags = stream.readUInt(32);
         if (stream.hasFailed() || flags > kMaxSavedFlags || !fits(flags, 8, stream))
             return fail(stream, why, "the saved flags are out of range");
@@ -341,7 +330,7 @@ bool Game::readWorld(BitStream& stream, const std::string& fileName, std::string
             flag.flag = stream.readBool();
         }
     }
-    if (version >= kWithWorldRecords) {
+    if (version >= SaveVersion::kWithWorldRecords) {
         worldRecords.worldRecordA.value = stream.readInt(32);
         stream.readString(worldRecords.worldRecordA.text);
         worldRecords.worldRecordB.value = stream.readInt(32);

@@ -12,6 +12,7 @@
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
 #include "engine/data/LocalizationTokens.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ModelResource.h"
 #include "gamedata/EntryReader.h"
@@ -37,8 +38,6 @@ constexpr const char* kLockPickedSound = "Sounds/Objects/lockPicked.ogg";
 constexpr const char* kBasicKey = "KeyBasic";
 // The delay of a trap whose door has no opening clip to wait for.
 constexpr float kDefaultTrapDelay = 0.5f;
-// The save version that added the found info.
-constexpr int32_t kFoundInfoVersion = 60;
 
 float draw() { return gRandomSystem ? gRandomSystem->randomFloat(0) : 0.0f; }
 
@@ -468,7 +467,7 @@ bool Door::load(int32_t version, BitStream& stream) {
         stuck = stream.readBool();
         good = !stream.hasFailed();
     }
-    if (good && version >= kFoundInfoVersion) good = readBoundedString(stream, found);
+    if (good && version >= SaveVersion::kWithDoorFoundInfo) good = readBoundedString(stream, found);
     if (!good) {
         stream.markFailed();
         return false;

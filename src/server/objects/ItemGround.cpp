@@ -7,6 +7,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/Event.h"
 #include "engine/data/EventSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
@@ -125,7 +126,7 @@ void ItemGround::save(BitStream& stream) {
 }
 
 bool ItemGround::load(int32_t version, BitStream& stream) {
-    if (version < kFirstVersionWithItem) return true;
+    if (version < SaveVersion::kWithGroundItem) return true;
     if (!item_) {
         item_ = new Item();
         Item::setGroundEntity(this, item_);

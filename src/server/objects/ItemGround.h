@@ -13,9 +13,6 @@ struct WorldPosition;
 
 class ItemGround : public Entity {
 public:
-    // The first world save version whose ground items carry their item.
-    static constexpr int32_t kFirstVersionWithItem = 56;
-
     ItemGround();
     // Unless the item belongs elsewhere it goes with the ground entity, with
     // its disappear sound when it timed out untouched.

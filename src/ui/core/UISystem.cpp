@@ -23,87 +23,18 @@
 #include "ui/core/UIBagMenu.h"
 #include "ui/core/UIMapHooks.h"
 #include "ui/core/UIMenu.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/UICheckBox.h"
 #include "ui/widgets/UIClientAccess.h"
-#include "ui/widgets/UIDropDown.h"
-#include "ui/widgets/UIFilePicker.h"
 #include "ui/widgets/UIHelp.h"
-#include "ui/widgets/UIItemSlot.h"
-#include "ui/widgets/UIList.h"
 #include "ui/widgets/UINameTables.h"
-#include "ui/widgets/UIScrollBar.h"
-#include "ui/widgets/UISkillSlot.h"
-#include "ui/widgets/UISlider.h"
-#include "ui/widgets/UIStatValue.h"
-#include "ui/widgets/UIStatusEffectIcons.h"
-#include "ui/widgets/UITextBox.h"
 #include "ui/widgets/UITextInput.h"
 #include "ui/widgets/UIUseSlot.h"
-#include "ui/widgets/UIVirtualKeyInput.h"
 #include "ui/widgets/UIWidget.h"
+#include "ui/widgets/UIWidgetKinds.h"
 
 UIMapHooks gUIMapHooks;
 UISystem* gUISystem = nullptr;
 
 namespace {
-// The 26 widget types of the menu files. Those whose classes the client has
-// not built yet are plain widgets until they exist.
-const char* const kWidgetTypes[] = {"Widget",
-                                    "UseSlot",
-                                    "ItemSlot",
-                                    "Help",
-                                    "StatBar",
-                                    "StatusEffectIcons",
-                                    "StatWidget",
-                                    "StatValue",
-                                    "TextInput",
-                                    "List",
-                                    "ListButton",
-                                    "SkillSlot",
-                                    "ModelWidget",
-                                    "SkillSlotRecruit",
-                                    "SkillSlotIncrease",
-                                    "SkillSlotDecrease",
-                                    "DropDownMenu",
-                                    "DropDownBox",
-                                    "TextureList",
-                                    "FilePicker",
-                                    "ScrollBar",
-                                    "Text",
-                                    "CheckBox",
-                                    "Slider",
-                                    "VirtualKeyInput",
-                                    "Button"};
-
-// The widget classes of their own by their type names; null for the others.
-UIWidget* newOwnClass(std::string_view type) {
-    if (type == "Button") return new UIButton();
-    if (type == "ListButton") return new UIListButton();
-    if (type == "CheckBox") return new UICheckBox();
-    if (type == "ScrollBar") return new UIScrollBar();
-    if (type == "Slider") return new UISlider();
-    if (type == "List") return new UIList();
-    if (type == "TextInput") return new UITextInput();
-    if (type == "VirtualKeyInput") return new UIVirtualKeyInput();
-    if (type == "Text") return new UITextBox();
-    if (type == "DropDownBox") return new UIDropDownBox();
-    if (type == "DropDownMenu") return new UIDropDownMenu();
-    if (type == "FilePicker") return new UIFilePicker();
-    if (type == "ItemSlot") return new UIItemSlot();
-    if (type == "UseSlot") return new UIUseSlot();
-    if (type == "SkillSlot") return new UISkillSlot();
-    if (type == "SkillSlotIncrease") return new UISkillSlotIncrease();
-    if (type == "SkillSlotDecrease") return new UISkillSlotDecrease();
-    if (type == "SkillSlotRecruit") return new UISkillSlotRecruit();
-    if (type == "StatusEffectIcons") return new UIStatusEffectIcons();
-    if (type == "Help") return new UIHelp();
-    if (type == "StatValue") return new UIStatValue();
-    if (type == "StatBar") return new UIStatBar();
-    if (type == "StatWidget") return new UIStatWidget();
-    return nullptr;
-}
-
 void colourFromText(std::string_view text, float out[3]) {
     const Color c = parseColor(std::string(text));
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
@@ -236,26 +167,27 @@ UIMenu* UISystem::createMenu(const std::string& typeName) {
     return nullptr;
 }
 
-std::span<const char* const> UISystem::widgetTypes() { return kWidgetTypes; }
+std::span<const char* const> UISystem::widgetTypes() {
+    // The names of the one table of kinds, gathered on first use.
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> out;
+        for (const UIWidgetKind& kind : widgetKinds()) out.push_back(kind.name);
+        return out;
+    }();
+    return names;
+}
 
 UIWidget* UISystem::createWidget(const std::string& typeName) {
-    for (const char* type : kWidgetTypes) {
-        if (compareNoCaseC(typeName, type) != 0) continue;
-        if (UIWidget* own = newOwnClass(type)) {
-            own->typeName = type;
-            return own;
-        }
-        UIWidget* widget = new UIWidget();
-        widget->typeName = type;
-        if (std::string_view(type) == "SkillSlotDecrease") widget->canClick = true;
-        if (std::string_view(type) != "Widget" && std::string_view(type) != "SkillSlotDecrease" &&
-            std::find(standInTypesReported.begin(), standInTypesReported.end(), type) == standInTypesReported.end()) {
-            standInTypesReported.emplace_back(type);
-            printDeveloper("Widget type %s is drawn as a plain widget for now\n", type);
-        }
-        return widget;
+    const UIWidgetKind* kind = findWidgetKind(typeName);
+    if (!kind) return nullptr;
+    UIWidget* widget = kind->make ? kind->make() : new UIWidget();
+    widget->typeName = kind->name;
+    if (!kind->make && std::string_view(kind->name) != "Widget" &&
+        std::find(standInTypesReported.begin(), standInTypesReported.end(), kind->name) == standInTypesReported.end()) {
+        standInTypesReported.emplace_back(kind->name);
+        printDeveloper("Widget type %s is drawn as a plain widget for now\n", kind->name);
     }
-    return nullptr;
+    return widget;
 }
 
 UIWidget* UISystem::cloneWidget(const UIWidget* widget) {

@@ -25,6 +25,7 @@
 #include "ui/widgets/UINameTables.h"
 #include "ui/widgets/UITextSupport.h"
 #include "ui/widgets/UIWidgetHost.h"
+#include "ui/widgets/UIWidgetKinds.h"
 
 namespace {
 void readColour(TextParser& parser, float out[3]) {
@@ -75,31 +76,8 @@ UIWidget* UIWidget::cloneSelf() const {
 }
 
 bool UIWidget::cloneKeepsType(const std::string& type) {
-    static const char* const kKept[] = {"UseSlot",
-                                        "ItemSlot",
-                                        "Help",
-                                        "StatBar",
-                                        "StatusEffectIcons",
-                                        "StatWidget",
-                                        "StatValue",
-                                        "TextInput",
-                                        "List",
-                                        "ListButton",
-                                        "SkillSlot",
-                                        "SkillSlotRecruit",
-                                        "SkillSlotIncrease",
-                                        "DropDownMenu",
-                                        "DropDownBox",
-                                        "TextureList",
-                                        "FilePicker",
-                                        "ScrollBar",
-                                        "Text",
-                                        "CheckBox",
-                                        "Slider",
-                                        "VirtualKeyInput"};
-    for (const char* kept : kKept)
-        if (compareNoCaseC(type, kept) == 0) return true;
-    return false;
+    const UIWidgetKind* kind = findWidgetKind(type);
+    return kind && kind->cloneKeepsType;
 }
 
 bool UIWidget::isStandIn() const {

@@ -75,7 +75,8 @@ bool isSavedInWorldFile(const Entity* entity) {
 bool Game::saveWorld(const std::string& name) {
     if (!started_ || !gFileSystem || name.empty()) return false;
     const int32_t local = gServerSystem ? gServerSystem->getLocalPlayerIndex() : -1;
-    if (!dynamic_cast<Player*>(getEntity(local))) return false;
+    const Entity* hero = getEntity(local);
+    if (!hero || hero->getEntityType() != EntityTypeCode::Player) return false;
     const std::string fileName = worldFileName(name);
     if (keepWorldFile_) {
         printWarning("The world is not saved: %s was damaged when it was read and is kept as it is\n",

@@ -29,6 +29,7 @@
 #include "shared/InventoryLayout.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
+#include "ui/widgets/UIWidget.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";
@@ -48,12 +49,12 @@ constexpr int kRoundCount = int(sizeof kRounds / sizeof kRounds[0]);
 
 // A widget over the point takes the press: a help topic's button that shows
 // up over the piece, or the bar at the bottom.
-bool widgetAt(int32_t x, int32_t y) {
+UIWidget* widgetAt(int32_t x, int32_t y) {
     std::vector<UIMenu*> order;
     gUISystem->buildMenuOrder(true, order);
     for (UIMenu* menu : order)
-        if (menu->widgetAt(x, y, false)) return true;
-    return false;
+        if (UIWidget* widget = menu->widgetAt(x, y, false)) return widget;
+    return nullptr;
 }
 
 int32_t countInBags(Player& hero, const DatabaseEntry* entry) {
@@ -85,7 +86,7 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
     enum class Step { Join, Drop, Press, Wait, Done } step = Step::Join;
     int round = 0, roundFrom = 0, pickupLines = 0;
     int32_t ground = -1, moneyBefore = 0, bagBefore = 0;
-    std::string pressed;
+    std::string pressed, unpressable = "no point shown";
     std::vector<Outcome> outcomes;
     std::string last;
     options.afterFrame = [&](int frame) {
@@ -138,7 +139,7 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                 // A piece that never offers a point to press on ends its
                 // round unpicked.
                 if (frame - roundFrom > kRoundFrames) {
-                    pressed = "never pressed; ";
+                    pressed = "never pressed (" + unpressable + "); ";
                     step = Step::Wait;
                     return;
                 }
@@ -161,7 +162,17 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                         found = true;
                     }
                 }
-                if (!found) return;
+                if (!found) {
+                    const UIWidget* over = widgetAt(x, y);
+                    const EntityClient* picked = client->pickEntity(x, y, client->hero.get(), false);
+                    const std::string name =
+                        over ? (over->menu ? over->menu->menuName() + "::" : std::string()) + over->internalName
+                             : std::string("none");
+                    unpressable = formatString("middle %d %d in %.0f %.0f %.0f %.0f: widget %s, picked %d", x, y,
+                                               double(box.left), double(box.top), double(box.right), double(box.bottom),
+                                               name.c_str(), picked ? picked->entityNumber() : -1);
+                    return;
+                }
                 {
                     const EntityClient* m = gGameClient->getEntity(ground);
                     const EntityClient* p = client->pickEntity(x, y, client->hero.get(), false);

@@ -83,7 +83,11 @@ TEST(Startup, ProgramClosesCleanlyOnSigterm) {
     std::string lockFile = dataHome + "/Thornvale/User/ThornvaleOnlyOnce.lock";
     for (int i = 0; i < 200 && access(lockFile.c_str(), F_OK) != 0; ++i) usleep(50 * 1000);
     ASSERT_EQ(access(lockFile.c_str(), F_OK), 0);
-    usleep(300 * 1000);
+    // Its system report is in its log before the second copy starts: the
+    // second writes its own log.txt in the same folder.
+    const std::string logFile = dataHome + "/Thornvale/User/log.txt";
+    for (int i = 0; i < 400 && readWholeFile(logFile).find("RAM: ") == std::string::npos; ++i) usleep(50 * 1000);
+    EXPECT_NE(readWholeFile(logFile).find("RAM: "), std::string::npos);
 
     // A second copy finds the first one's lock, asks, and goes on.
     pid_t second = startProgram(THORNVALE_DRIVER, {kContent, "--frames", "1", "--data-home", dataHome}, dataHome,
@@ -94,7 +98,6 @@ TEST(Startup, ProgramClosesCleanlyOnSigterm) {
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid), 0);
     guard.pid = 0;
-    std::string log = readWholeFile(dataHome + "/Thornvale/User/log.txt");
-    EXPECT_NE(log.find("RAM: "), std::string::npos);
+    std::string log = readWholeFile(logFile);
     EXPECT_NE(log.find("Memory System Stats"), std::string::npos);  // shut down in order
 }

@@ -46,6 +46,10 @@ struct BehaviorDelete {
 };
 using BehaviorPtr = std::unique_ptr<BehaviorBase, BehaviorDelete>;
 
+// A monster or a townsperson: the creature the server thinks for. Its parts,
+// each with its own state and tests: hate() (the hate list, the target and
+// ambushes), death() (dying, the death state, damage records and kill
+// credit) and movement() (the goal, the path and the step).
 class Actor : public Sentient {
 public:
     // The states of its death (deathState).

@@ -86,7 +86,11 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
     enum class Step { Join, Drop, Press, Wait, Done } step = Step::Join;
     int round = 0, roundFrom = 0, pickupLines = 0;
     int32_t ground = -1, moneyBefore = 0, bagBefore = 0;
-    std::string pressed, unpressable = "no point shown";
+    std::string pressed, unpressable = "no point shown", redropped;
+    // A piece that a townsman or a prop stands over from every side the
+    // screen shows is dropped once more on the hero's other side, as a
+    // player would walk round to it.
+    bool mirrored = false;
     std::vector<Outcome> outcomes;
     std::string last;
     options.afterFrame = [&](int frame) {
@@ -121,8 +125,9 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                 item->finishSetup();
                 if (gold) item->setStackCount(kGoldAmount);
                 WorldPosition where = server->position();
-                where.x += r.cellsX * gGameData->gridWidth;
-                where.y += r.cellsY * gGameData->gridHeight;
+                const float side = mirrored ? -1.0f : 1.0f;
+                where.x += side * r.cellsX * gGameData->gridWidth;
+                where.y += side * r.cellsY * gGameData->gridHeight;
                 where.normalize();
                 ItemGround* dropped = ItemGround::spawnDropped(where, false, item, true, false, false);
                 ASSERT_NE(dropped, nullptr) << "round " << round << " dropped";
@@ -171,6 +176,12 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                     unpressable = formatString("middle %d %d in %.0f %.0f %.0f %.0f: widget %s, picked %d", x, y,
                                                double(box.left), double(box.top), double(box.right), double(box.bottom),
                                                name.c_str(), picked ? picked->entityNumber() : -1);
+                    if (!mirrored && frame - roundFrom > kRoundFrames / 2) {
+                        redropped = "dropped again on the other side (" + unpressable + "); ";
+                        if (Entity* lying = gGame->getEntity(ground)) gGame->deleteEntity(lying, true);
+                        mirrored = true;
+                        step = Step::Drop;
+                    }
                     return;
                 }
                 {
@@ -220,7 +231,7 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                         int(h.moveRequested), h.followed, int(h.isTargetInReach()),
                         int(gGameClient->isPositionVisible(m->position())));
                 }
-                o.note = pressed +
+                o.note = redropped + pressed +
                          formatString("pickup lines %d, target %d kind %d; ", pickupLines,
                                       client->hero->getTargetIndex(), client->hero->interactionKind) +
                          last;
@@ -228,6 +239,9 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                 // A piece left lying is cleared before the next round.
                 if (onGround) gGame->deleteEntity(still, true);
                 ++round;
+                mirrored = false;
+                redropped.clear();
+                unpressable = "no point shown";
                 step = round < kRoundCount ? Step::Drop : Step::Done;
                 if (step == Step::Done) gApp.running = false;
                 return;

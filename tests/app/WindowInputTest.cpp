@@ -81,6 +81,12 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
     std::string maxFpsAfter;
     std::vector<uint32_t> pacedFrames, heldFrames, freeFrames;
     std::atomic<int> pacedSeen{0};
+    // The recorded lines so far: a stage ends once its own have come, which
+    // on a loaded machine can take longer than its pause.
+    std::atomic<int> lineCount{0}, releases{0};
+    const auto awaitCount = [&](const std::atomic<int>& count, int before) {
+        for (int i = 0; i < 100 && count.load() <= before; ++i) pause(100);
+    };
 
     DriverOptions options;
     options.baseFolder = kContent;
@@ -95,6 +101,10 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
                 command->clientHandler = [&, name, routed = command->clientHandler](const CommandArgs& args) {
                     recorded.push_back(
                         {stage.load(), gTimerSystem->currentTimeMs(), CommandSystem::buildLine(name, args)});
+                    ++lineCount;
+                    if (std::string(name) != "mouseScrollUp" && std::string(name) != "mouseScrollDown" &&
+                        args.size() > 1 && args[1] == "0")
+                        ++releases;
                     routed(args);
                 };
             }
@@ -103,18 +113,26 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
                 xdotool("mousemove 400 300");
                 pause(1500);
                 stage = PressReturn;
+                int before = releases.load();
                 xdotool("key Return");
+                awaitCount(releases, before);
                 pause(600);
                 stage = HoldA;
+                before = releases.load();
                 xdotool("keydown a");
                 pause(1000);
                 xdotool("keyup a");
+                awaitCount(releases, before);
                 pause(600);
                 stage = Click;
+                before = releases.load();
                 xdotool("click 1");
+                awaitCount(releases, before);
                 pause(600);
                 stage = Wheel;
+                before = lineCount.load();
                 xdotool("click 4");
+                awaitCount(lineCount, before);
                 pause(600);
                 stage = AltReturn;
                 xdotool("key alt+Return");

@@ -23,7 +23,7 @@
 #include "engine/data/Database.h"
 #include "engine/net/BitStream.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "shared/ItemBase.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"

@@ -21,7 +21,7 @@
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 

@@ -31,7 +31,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Entity.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "worldgen/SpawnSystem.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/HeroWorld.h"
+#include "server/Player.h"
 #include "server/Vendor.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/Memory.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
 

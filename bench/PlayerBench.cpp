@@ -14,7 +14,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "shared/SharedModels.h"
 #include "support/HeroRecords.h"

@@ -19,7 +19,7 @@
 #include "platform/linux/LinuxTimerSystem.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

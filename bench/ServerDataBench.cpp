@@ -16,8 +16,8 @@
 #include "engine/data/Database.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "netplay/ServerHost.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 
 namespace {
 struct VarSpec {

@@ -11,8 +11,8 @@
 #include "engine/net/FieldRecord.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

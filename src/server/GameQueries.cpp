@@ -6,8 +6,8 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 
 std::vector<GameSystem*>* gGameSystems = nullptr;
 StatSystem* gStatSystem = nullptr;

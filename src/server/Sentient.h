@@ -2,8 +2,7 @@
 // Creatures: what monsters, townspeople and heroes share. A sentient carries
 // a character class, its 135 stats, an inventory, skills, status effects, a
 // party and the marks of recent combat exchanges. It is never made on its
-// own: Actor and Player (creatures/Player.h) construct it and fill its
-// virtual operations.
+// own: Actor and Player construct it and fill its virtual operations.
 //
 // Stat recalculation and dynamic stats live in creatures/SentientStats.cpp,
 // experience, death and rewards in creatures/SentientRewards.cpp.

@@ -13,7 +13,7 @@
 #include "engine/core/StringUtils.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 namespace {
 const std::string kContent = std::string(THORNVALE_SOURCE_DIR) + "/content";

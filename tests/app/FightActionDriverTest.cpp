@@ -27,7 +27,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "shared/InventoryBase.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Door.h"
 #include "server/objects/GroundTrap.h"

@@ -41,7 +41,7 @@
 #include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UISkillSlot.h"

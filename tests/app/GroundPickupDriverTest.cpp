@@ -23,7 +23,7 @@
 #include "gamedata/GameData.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "shared/InventoryLayout.h"

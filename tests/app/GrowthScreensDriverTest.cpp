@@ -16,7 +16,7 @@
 #include "engine/data/LocalizationSystem.h"
 #include "gamedata/EnumNames.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIWidget.h"

@@ -25,7 +25,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"

@@ -7,7 +7,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 // A tornado of the weather is an enemy too, but no blow can end it.
 inline bool canBeStruck(const Actor& actor) {

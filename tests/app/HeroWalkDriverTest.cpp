@@ -21,7 +21,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/GroundSource.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 

@@ -19,7 +19,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"
 #include "ui/widgets/UIItemSlot.h"

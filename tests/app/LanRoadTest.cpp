@@ -33,7 +33,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Entity.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 #include "support/ProtocolPeer.h"

@@ -29,7 +29,7 @@
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 #include "support/TestSupport.h"

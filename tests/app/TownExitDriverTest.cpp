@@ -20,7 +20,7 @@
 #include "gamedata/GameData.h"
 #include "graphics/movie/MoviePlayer.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "worldgen/Level.h"
 #include "worldgen/World.h"
 

@@ -18,7 +18,7 @@
 #include "driver/Joiner.h"
 #include "engine/core/MathUtils.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/ProtocolPeer.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/RuleFormulas.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 #include "support/TestSupport.h"
 

@@ -34,8 +34,8 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 

@@ -10,8 +10,8 @@
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "ui/widgets/UIClientAccess.h"
 

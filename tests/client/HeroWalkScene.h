@@ -23,7 +23,7 @@
 #include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 #include "support/TestSupport.h"

@@ -20,7 +20,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/QuestDefinition.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/Level.h"
 #include "worldgen/PathFinder.h"

@@ -9,7 +9,7 @@
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/ProtocolPeer.h"
 #include "support/TestSupport.h"
 

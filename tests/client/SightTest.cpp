@@ -17,7 +17,7 @@
 #include "client/PlayerClient.h"
 #include "engine/console/CommandSystem.h"
 #include "gamedata/GameData.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 

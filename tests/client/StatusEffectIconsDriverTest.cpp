@@ -15,7 +15,7 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/textures/TextureResource.h"
 #include "netplay/ServerHost.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/GlRecorder.h"
 #include "ui/core/UIMenu.h"
 #include "ui/core/UISystem.h"

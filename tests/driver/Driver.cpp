@@ -29,7 +29,7 @@
 #include "graphics/movie/MoviePlayer.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/HeroRecords.h"
 
 bool readScriptFile(const std::string& path, std::vector<std::string>& lines) {

@@ -31,8 +31,8 @@
 #include "engine/net/FieldRecord.h"
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 #ifndef EXCHANGE_TARGET

@@ -19,7 +19,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/HeroRecords.h"
 #include "worldgen/AreaFlagList.h"
 #include "worldgen/World.h"

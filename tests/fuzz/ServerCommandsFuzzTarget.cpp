@@ -15,8 +15,8 @@
 #include "engine/data/Database.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

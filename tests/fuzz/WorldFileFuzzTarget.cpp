@@ -15,7 +15,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "worldgen/World.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

@@ -18,8 +18,8 @@
 #include "netplay/ServerHost.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
-#include "server/creatures/Player.h"
 #include "support/ProtocolPeer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "NetHostTestSupport.h"
 #include "engine/console/CommandSystem.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 
 namespace {
 // The result of the peer's JoinResponse (-1 when none came).

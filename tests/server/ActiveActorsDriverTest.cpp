@@ -13,7 +13,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Gate.h"
 #include "worldgen/World.h"
 

@@ -26,12 +26,12 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorBase.h"
 #include "server/behaviors/BehaviorMelee.h"
 #include "server/behaviors/BehaviorReturnHome.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "worldgen/PathFinder.h"
 #include "worldgen/World.h"
 

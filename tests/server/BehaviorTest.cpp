@@ -12,6 +12,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/behaviors/BehaviorApproach.h"
 #include "server/behaviors/BehaviorIdle.h"
@@ -20,7 +21,6 @@
 #include "server/behaviors/BehaviorRanged.h"
 #include "server/behaviors/BehaviorReturnHome.h"
 #include "server/behaviors/BehaviorUseSkill.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 
 inline Player* addClassedHero(const char* className, const WorldPosition& where) {
     auto* hero = new Player();

@@ -9,9 +9,9 @@
 #include "gamedata/GameData.h"
 #include "server/ClassedHero.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "server/CapturingServer.h"
 #include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/TestCovenant.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "gamedata/SkillDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 
 namespace {

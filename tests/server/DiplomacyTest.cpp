@@ -10,9 +10,9 @@
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/TestCovenant.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/Player.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 

@@ -14,8 +14,8 @@
 #include "server/CovenantWorld.h"
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
+#include "server/Player.h"
 #include "server/TestCovenant.h"
-#include "server/creatures/Player.h"
 
 namespace {
 

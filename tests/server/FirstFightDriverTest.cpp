@@ -29,7 +29,7 @@
 #include "gamedata/SkillDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"

@@ -16,12 +16,12 @@
 #include "server/GameLists.h"
 #include "server/GameSystems.h"
 #include "server/MessageLine.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnHost.h"
 

@@ -10,7 +10,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/TimerSystem.h"
 #include "server/MonsterWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/Projectile.h"
 
 namespace {

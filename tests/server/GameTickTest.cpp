@@ -12,10 +12,10 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/LevelRecord.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/TestCovenant.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

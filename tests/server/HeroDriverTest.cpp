@@ -10,7 +10,7 @@
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/SpawnSystem.h"
 #include "worldgen/World.h"

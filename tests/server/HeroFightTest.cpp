@@ -17,7 +17,7 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "support/HeroRecords.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 namespace {
 

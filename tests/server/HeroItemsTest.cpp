@@ -12,7 +12,7 @@
 #include "gamedata/CharacterClass.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"

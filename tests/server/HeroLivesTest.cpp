@@ -12,7 +12,7 @@
 #include "gamedata/EnumNames.h"
 #include "server/Announcer.h"
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "worldgen/AreaFlagList.h"

@@ -11,7 +11,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/MonsterQueries.h"
 #include "server/HeroWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Chest.h"
 
 namespace {

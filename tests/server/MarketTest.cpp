@@ -13,8 +13,8 @@
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
+#include "server/Player.h"
 #include "server/Vendor.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 
 namespace {

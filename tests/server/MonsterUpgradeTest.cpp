@@ -15,10 +15,10 @@
 #include "gamedata/GameData.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 
 namespace {
 

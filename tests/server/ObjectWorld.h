@@ -10,10 +10,10 @@
 #include "server/ClassedHero.h"
 #include "server/Game.h"
 #include "server/LevelIndex.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 #include "worldgen/World.h"
 

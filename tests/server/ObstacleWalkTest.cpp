@@ -17,8 +17,8 @@
 #include "engine/files/FileSystem.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/Spawner.h"
-#include "server/creatures/Player.h"
 #include "worldgen/SpawnSystem.h"
 
 namespace {

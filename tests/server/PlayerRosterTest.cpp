@@ -7,9 +7,9 @@
 
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

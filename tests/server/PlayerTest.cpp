@@ -14,7 +14,7 @@
 #include "gamedata/GameData.h"
 #include "server/ClassedHero.h"
 #include "server/MonsterWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"
 

@@ -11,8 +11,8 @@
 #include "server/ClassedHero.h"
 #include "server/Diplomacy.h"
 #include "server/MonsterWorld.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Recruit.h"
 
 class PlayersWorld : public MonsterWorld {

@@ -18,7 +18,7 @@
 #include "server/Actor.h"
 #include "server/LevelRecord.h"
 #include "server/ObjectWorld.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Chest.h"
 #include "server/objects/Gate.h"
 #include "server/objects/ItemGround.h"

@@ -11,10 +11,10 @@
 #include "gamedata/QuestDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/net/BitStream.h"
 #include "server/ClassedHero.h"
 #include "server/CovenantWorld.h"
+#include "server/Player.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "gamedata/SkillDefinition.h"
 #include "server/ClassedHero.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "gamedata/GameData.h"
 #include "server/ClassedHero.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "support/TestSupport.h"
 

@@ -8,8 +8,8 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Spawner.h"
-#include "server/creatures/Player.h"
 
 namespace {
 // AI events answered here.

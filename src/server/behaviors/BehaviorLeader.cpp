@@ -7,7 +7,7 @@
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/Actor.h"
 #include "server/Covenant.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 namespace {
 constexpr int32_t kNoPath = 4;

@@ -14,9 +14,9 @@
 #include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "worldgen/PathFinder.h"
 

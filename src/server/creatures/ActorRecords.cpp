@@ -22,7 +22,7 @@
 #include "server/Actor.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Item.h"

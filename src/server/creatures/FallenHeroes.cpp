@@ -14,7 +14,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterTypeDefinition.h"
 #include "server/Actor.h"
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 #include "server/objects/Item.h"
 #include "worldgen/World.h"
 

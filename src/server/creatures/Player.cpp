@@ -1,6 +1,6 @@
 // The hero's object: construction, the reset between worlds, destruction
 // and its listener class.
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 #include "engine/data/EventSystem.h"
 #include "gamedata/GameData.h"

@@ -15,8 +15,8 @@
 #include "gamedata/GameData.h"
 #include "server/Actor.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 
 namespace {

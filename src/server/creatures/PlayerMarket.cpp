@@ -10,8 +10,8 @@
 #include "gamedata/GameData.h"
 #include "server/Covenant.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Vendor.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 
 namespace Group = InventoryGroupIndex;

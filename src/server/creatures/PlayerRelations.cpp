@@ -13,11 +13,11 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
 #include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/Vendor.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
 

@@ -16,9 +16,9 @@
 #include "server/Announcer.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
+#include "server/Player.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/MoneyTexts.h"
 

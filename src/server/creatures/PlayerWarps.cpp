@@ -2,7 +2,7 @@
 #include <charconv>
 #include <string>
 
-#include "server/creatures/Player.h"
+#include "server/Player.h"
 
 namespace {
 

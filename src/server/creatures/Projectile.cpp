@@ -16,11 +16,11 @@
 #include "gamedata/KeyTable.h"
 #include "server/Announcer.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "worldgen/SpawnSystem.h"
 

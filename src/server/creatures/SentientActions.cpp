@@ -8,10 +8,10 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
-#include "server/creatures/Player.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
 

@@ -5,9 +5,9 @@
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 
 namespace {
 bool suppressed(int32_t kind) { return kind == 3 && gGameData && gGameData->sendOnlyChatMessages; }

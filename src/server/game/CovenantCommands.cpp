@@ -8,9 +8,9 @@
 #include "server/Actor.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/PlayerCovenant.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 #include "server/game/ServerCommandTable.h"
 
 namespace {

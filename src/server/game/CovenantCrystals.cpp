@@ -15,8 +15,8 @@
 #include "server/Diplomacy.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 

@@ -19,11 +19,11 @@
 #include "server/GameHelpers.h"
 #include "server/GameRules.h"
 #include "server/GameSystems.h"
+#include "server/Player.h"
 #include "server/PlayerRoster.h"
 #include "server/Quest.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
-#include "server/creatures/Player.h"
 
 namespace {
 // The absolute-influence stat is the covenant's influence total.

@@ -9,8 +9,8 @@
 #include "server/Actor.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Spawner.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Chest.h"
 
 void Game::surpriseAttack(Entity* attacker, Entity* guard, float radius) {

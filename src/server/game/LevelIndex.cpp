@@ -11,11 +11,11 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
+#include "server/Player.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 void LevelIndex::clear() {

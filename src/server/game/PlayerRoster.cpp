@@ -9,8 +9,8 @@
 #include "gamedata/RuleFormulas.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "worldgen/World.h"
 

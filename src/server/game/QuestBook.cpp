@@ -11,9 +11,9 @@
 #include "server/GameHelpers.h"
 #include "server/GameLists.h"
 #include "server/GameRules.h"
+#include "server/Player.h"
 #include "server/Quest.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 
 namespace {
 Quest* questAt(const std::vector<QuestBase*>& quests, size_t i) { return dynamic_cast<Quest*>(quests[i]); }

@@ -10,8 +10,8 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/MessageLine.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 #include "worldgen/World.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/core/Print.h"
 #include "engine/core/StringUtils.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/ServerSystem.h"
-#include "server/creatures/Player.h"
 #include "server/game/ServerCommandTable.h"
 
 namespace {

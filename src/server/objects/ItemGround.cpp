@@ -12,8 +12,8 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/Game.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "server/objects/Item.h"
 #include "shared/EntityAnimation.h"
 

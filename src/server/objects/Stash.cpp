@@ -4,8 +4,8 @@
 #include "gamedata/EntryReader.h"
 #include "gamedata/EnumNames.h"
 #include "server/Covenant.h"
+#include "server/Player.h"
 #include "server/Sentient.h"
-#include "server/creatures/Player.h"
 #include "shared/InventoryBase.h"
 
 void Stash::loadFromDatabase(DatabaseEntry* entry) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/RoadSession.h"
 #include "client/ClientSystem.h"
 #include "client/GameClient.h"
 #include "client/HeroFightScene.h"
@@ -46,16 +47,6 @@ struct Round {
 const Round kRounds[] = {{"Money", 3, 0}, {"Dagger1-Crude", -3, 0}, {"Money", 0, 3},   {"Dagger1-Crude", 0, -3},
                          {"Money", 4, 4}, {"Dagger1-Crude", -4, 4}, {"Money", -4, -4}, {"Dagger1-Crude", 4, -4}};
 constexpr int kRoundCount = int(sizeof kRounds / sizeof kRounds[0]);
-
-// A widget over the point takes the press: a help topic's button that shows
-// up over the piece, or the bar at the bottom.
-UIWidget* widgetAt(int32_t x, int32_t y) {
-    std::vector<UIMenu*> order;
-    gUISystem->buildMenuOrder(true, order);
-    for (UIMenu* menu : order)
-        if (UIWidget* widget = menu->widgetAt(x, y, false)) return widget;
-    return nullptr;
-}
 
 int32_t countInBags(Player& hero, const DatabaseEntry* entry) {
     int32_t count = 0;
@@ -156,11 +147,12 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                 // Where another thing overlaps the piece's middle, a player
                 // aims at a part of it that shows.
                 const ScreenRect box = client->getEntityScreenRect(*shown);
-                bool found = !widgetAt(x, y) && client->pickEntity(x, y, client->hero.get(), false) == shown;
+                bool found = !road::topWidgetAt(float(x), float(y)) &&
+                             client->pickEntity(x, y, client->hero.get(), false) == shown;
                 for (int32_t i = 0; i < 25 && !found; ++i) {
                     const int32_t px = int32_t(box.left + (box.right - box.left) * (0.1f + 0.2f * float(i % 5)));
                     const int32_t py = int32_t(box.top + (box.bottom - box.top) * (0.1f + 0.2f * float(i / 5)));
-                    if (px < 0 || py < 0 || px >= 640 || py >= 480 || widgetAt(px, py)) continue;
+                    if (px < 0 || py < 0 || px >= 640 || py >= 480 || road::topWidgetAt(float(px), float(py))) continue;
                     if (client->pickEntity(px, py, client->hero.get(), false) == shown) {
                         x = px;
                         y = py;
@@ -168,7 +160,7 @@ TEST(GroundPickupOnContent, OnePressOnGoldOrAnItemPicksItUpEveryTime) {
                     }
                 }
                 if (!found) {
-                    const UIWidget* over = widgetAt(x, y);
+                    const UIWidget* over = road::topWidgetAt(float(x), float(y));
                     const EntityClient* picked = client->pickEntity(x, y, client->hero.get(), false);
                     const std::string name =
                         over ? (over->menu ? over->menu->menuName() + "::" : std::string()) + over->internalName

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/RoadSession.h"
 #include "client/ClientSystem.h"
 #include "client/PlayerClient.h"
 #include "driver/Driver.h"
@@ -35,14 +36,6 @@ struct Point {
 };
 constexpr Point kPressPoints[] = {{240, 180}, {200, 200}, {280, 150}, {170, 140}};
 
-// A widget over the point (a help topic's button) would take the press.
-bool widgetAt(int32_t x, int32_t y) {
-    std::vector<UIMenu*> order;
-    gUISystem->buildMenuOrder(true, order);
-    for (UIMenu* menu : order)
-        if (menu->widgetAt(x, y, false)) return true;
-    return false;
-}
 }  // namespace
 
 TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
@@ -81,7 +74,8 @@ TEST(HeroWalkOnContent, APressUpLeftWalksThereAndTheWheelZoomsIn) {
             // has strolled on.
             const Point* free = nullptr;
             for (const Point& p : kPressPoints)
-                if (!widgetAt(p.x, p.y) && !client->pickEntity(p.x, p.y, client->getPlayerEntity(), false)) {
+                if (!road::topWidgetAt(float(p.x), float(p.y)) &&
+                    !client->pickEntity(p.x, p.y, client->getPlayerEntity(), false)) {
                     free = &p;
                     break;
                 }

@@ -501,6 +501,7 @@ void OpenALDriver::updateStreams() {
                 if (slot == buffer) slot = 0;
             if (buffer) bufferPool_.push_back(buffer);
         }
+        ++dryRestarts_;
         startSource(s.name);
         checkError();
     }
@@ -657,6 +658,7 @@ int32_t OpenALDriver::queuePcmData(int32_t source, const int16_t* samples, int32
         alGetSourcei(s->name, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED) {
             ranDry = true;
+            ++dryRestarts_;
             ALint processed = 0;
             alGetSourcei(s->name, AL_BUFFERS_PROCESSED, &processed);
             for (ALint i = 0; i < processed; ++i) {

@@ -80,6 +80,9 @@ public:
     size_t pooledBuffers() const { return bufferPool_.size(); }
     // True while the device pauses for want of anything to play.
     bool deviceResting() const { return deviceResting_.load(); }
+    // Streams started again after running dry: each such moment is a gap in
+    // what the device heard, the program having fallen behind its sound.
+    int32_t dryRestarts() const { return dryRestarts_; }
     // OpenAL's coordinates of a game position seen from the reference: the
     // height is OpenAL's up axis, and every sound lies at least 16 units in
     // front of the listener, which stands on the plane itself.
@@ -152,6 +155,7 @@ private:
     void(ALC_APIENTRY* resumeDevice_)(ALCdevice*) = nullptr;
     std::mutex restLock_;
     std::atomic<bool> deviceResting_{false};
+    int32_t dryRestarts_ = 0;
     std::chrono::steady_clock::time_point lastHeard_;
     std::chrono::steady_clock::time_point nextSilenceCheck_;
 };

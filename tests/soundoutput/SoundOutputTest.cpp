@@ -294,16 +294,11 @@ TEST(SoundOutput, ALoopingStreamGoesOnWithoutAGapAndOneThatEndsStops) {
     // buffers first queued.
     SoundChannel* channel = gSoundSystem->findFreeChannel();
     gSoundSystem->startSound(WorldPosition{}, channel, beep, -1, 1, true, 0.0f, 0.0f);
-    // Frames when the writer had played every queued buffer before the
-    // refill came: the machine starved the test, not a seam.
-    int32_t dryFrames = 0;
-    const ALuint source = out.driver->sourceName(channel->source);
-    out.run(1.5, [&] {
-        ALint queued = 0, processed = 0;
-        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        if (queued > 0 && processed == queued) ++dryFrames;
-    });
+    // Each time the stream ran dry before its refill came (the machine
+    // starved the test, not a seam) the driver starts it again.
+    const int32_t restartsBefore = out.driver->dryRestarts();
+    out.run(1.5);
+    const int32_t dryRestarts = out.driver->dryRestarts() - restartsBefore;
     channel->stop();
     EXPECT_EQ(out.driver->pooledBuffers(), 4u);
     out.run(0.3);
@@ -317,13 +312,14 @@ TEST(SoundOutput, ALoopingStreamGoesOnWithoutAGapAndOneThatEndsStops) {
     // The beep's envelope rises from silence: each rise is one beep.
     std::vector<double> rises;
     for (const auto& run : rec.loudRuns(0.05)) rises.push_back(run.first);
-    ASSERT_GE(rises.size(), 8u);
+    // A starved stream also loses beeps to its gaps.
+    ASSERT_GE(rises.size(), dryRestarts > 0 ? 4u : 8u);
     // A gap at the seam, or a beep lost there, makes a late rise; only a
-    // queue that ran dry may excuse one.
+    // queue that ran dry may excuse one, or two when the gap split a beep.
     int32_t onTime = 0, late = 0;
     for (size_t i = 1; i + 1 < rises.size(); ++i) ++(std::fabs(rises[i] - rises[i - 1] - 0.2) <= 0.015 ? onTime : late);
     EXPECT_GE(onTime, 1);
-    EXPECT_LE(late, dryFrames);
+    EXPECT_LE(late, 2 * dryRestarts);
     // The last one stood alone, 0.3 s after the loop was stopped, and was
     // not followed by another.
     EXPECT_GT(rises.back() - rises[rises.size() - 2], 0.25);

@@ -9,6 +9,7 @@
 #include "engine/core/Memory.h"
 #include "server/FallenHeroes.h"
 #include "server/HeroWorld.h"
+#include "server/PlayerTrades.h"
 
 namespace {
 namespace Group = InventoryGroupIndex;
@@ -53,7 +54,7 @@ void BM_ExecutePlayerTrade20Terms(benchmark::State& state) {
         traders.reset();
         std::vector<TradeTerm> terms = traders.terms;
         state.ResumeTiming();
-        if (!gGame->executePlayerTrade(terms, traders.ann, traders.bob)) state.SkipWithError("the trade was refused");
+        if (!gGame->trades().execute(terms, traders.ann, traders.bob)) state.SkipWithError("the trade was refused");
     }
 }
 BENCHMARK(BM_ExecutePlayerTrade20Terms)->Unit(benchmark::kMicrosecond);

@@ -21,6 +21,7 @@
 #include "server/GameSystems.h"
 #include "server/Player.h"
 #include "server/PlayerRoster.h"
+#include "server/PlayerTrades.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
@@ -104,6 +105,7 @@ Game::Game()
       spawner_(std::make_unique<Spawner>(*this)),
       announcer_(std::make_unique<Announcer>(*this)),
       roster_(std::make_unique<PlayerRoster>(*this)),
+      trades_(std::make_unique<PlayerTrades>(*this)),
       levels_(std::make_unique<LevelIndex>(*this)),
       events_(std::make_unique<EventQueue>()),
       netRecords_(std::make_unique<NetRecords>(*this)) {
@@ -154,6 +156,7 @@ void Game::clear() {
     events_->clearTimedEvents();
     players_.clear();
     roster_->clear();
+    trades_->clear();
     diplomacy_->clear();
     timeOfDay_ = gRandomSystem ? double(gRandomSystem->randomFloat(RandomGeneral)) * 24.0 : 0.0;
     quests_->clear();

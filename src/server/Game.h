@@ -5,8 +5,8 @@
 // them all in order and the queries over them. Each other concern is an
 // object of its own that the Game owns and the tick calls: the quests, the
 // covenants and diplomacy, the town, spawning and world modifiers, messages
-// to the players and the players themselves. Made once at start-up; clear
-// empties it between worlds.
+// to the players, the players themselves and the trades between them. Made
+// once at start-up; clear empties it between worlds.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -26,7 +26,6 @@
 #include "shared/CountdownTimer.h"
 #include "shared/EntityBase.h"
 #include "shared/GameBase.h"
-#include "shared/TradeTerm.h"
 
 class Actor;
 class Announcer;
@@ -38,6 +37,7 @@ class MonsterTypeDefinition;
 class Player;
 class PlayerCovenant;
 class PlayerRoster;
+class PlayerTrades;
 class QuestBook;
 class ServerConnection;
 class Spawner;
@@ -81,6 +81,7 @@ public:
     Spawner& spawner() const { return *spawner_; }
     Announcer& announcer() const { return *announcer_; }
     PlayerRoster& roster() const { return *roster_; }
+    PlayerTrades& trades() const { return *trades_; }
     LevelIndex& levels() const { return *levels_; }
     EventQueue& events() const { return *events_; }
     NetRecords& netRecords() const { return *netRecords_; }
@@ -155,19 +156,6 @@ public:
     // The quest chains a player's solved quests open; the quests' own work
     // continues them.
     void continueBeginningQuests(Player* player) { (void)player; }
-
-    // ---- Trades between players (game/PlayerTrades.cpp) ----
-    // Money (and influence and crystals) offered by both sides cancel out:
-    // each side's terms of a kind lose, in list order, the smaller total.
-    static void netOutTradeTerms(std::vector<TradeTerm>& terms);
-    // Whether each giver (a for side 0, b otherwise) can give its terms
-    // together: money within its own and the receiver's cap, each item a
-    // distinct slot of its bags or equipment that may leave it.
-    bool checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a, Player* b) const;
-    // Nets, checks and carries out the terms; false, with nothing moved,
-    // when the check fails. No item is lost: one without room goes to the
-    // receiver's feet, else back where it was.
-    bool executePlayerTrade(std::vector<TradeTerm>& terms, Player* a, Player* b);
 
     // ---- Events ----
     void sendEventToList(Event* event, const std::vector<Listener*>& list);
@@ -426,6 +414,7 @@ private:
     std::unique_ptr<Spawner> spawner_;
     std::unique_ptr<Announcer> announcer_;
     std::unique_ptr<PlayerRoster> roster_;
+    std::unique_ptr<PlayerTrades> trades_;
     std::unique_ptr<LevelIndex> levels_;
     std::unique_ptr<EventQueue> events_;
     std::unique_ptr<NetRecords> netRecords_;

@@ -2,8 +2,8 @@
 // The hero of one connected client on the server: a sentient with the fun
 // statistics, the current action its client asked for, the selected and the
 // automatic target, its covenant and gates, quest slots, item timers, the
-// flag set of challenge modes and quest bits, the combat-music intensity
-// and the links of trade between players.
+// flag set of challenge modes and quest bits and the combat-music intensity.
+// Its trades with other heroes are the Game's (PlayerTrades).
 //
 // Construction, the update, moves and actions live in creatures/Player.cpp
 // and PlayerActions.cpp; relations and small answers in PlayerRelations.cpp;
@@ -23,7 +23,6 @@
 #include "shared/DamageRangeList.h"
 #include "shared/InventoryBase.h"
 #include "shared/ItemBase.h"
-#include "shared/TradeTerm.h"
 
 class Actor;
 class AreaFlagList;
@@ -256,8 +255,6 @@ public:
     void setAutoTarget(Entity* attacker);
     Entity* findAutoTarget() const;
     void touchNearbyProjectiles();
-    // The trade terms of one side, without money terms of value 0.
-    static void collectTradeEntries(const std::vector<TradeTerm>& list, int32_t side, std::vector<TradeTerm>& out);
 
     // ---- Relations ----
     // Whether the entity belongs to this hero's view wherever it stands.
@@ -396,32 +393,12 @@ public:
     void inviteRecruit(int32_t limit, int32_t recruitNumber);
     void checkPartyMembers();
 
-    // ---- Trading between players and donations (creatures/PlayerTrade.cpp) ----
+    // ---- Trading between players and donations (creatures/PlayerDonation.cpp) ----
     // What a trade partner sees through its Loot group (15): this hero's
     // equipment, by the number a partner's group takes there (group + 14).
     // Built anew at each ask, so it never holds an item that has gone since.
+    // The trade itself is the Game's (PlayerTrades).
     InventorySlotGroup* refreshTradeView();
-    // The target's incoming request becomes the requester, the requester's
-    // outgoing request the target.
-    static void requestTrade(Player* target, Player* requester);
-    void cancelTradeRequest();
-    void startTrade();
-    void rejectTrade() { incomingTradeRequest_ = nullptr; }
-    // With both, the partner lets go of this hero first.
-    void cancelTrade(bool both);
-    // Confirms the version; when both confirmed their current versions the
-    // Game carries the trade out and the two are partners no more.
-    void finalizeTrade(int32_t tradeCount);
-    // The "offer" command's terms while a partner is set: they become this
-    // hero's side of the deal and the partner's view of it.
-    void offerTradeTerms(std::vector<TradeTerm> offer);
-    // The receiver's terms of the side become the offer's; side 1 tells its
-    // client with "updateTrade".
-    static void sendTradeUpdate(int32_t side, const std::vector<TradeTerm>& offer, Player* receiver);
-    // The goods this hero offers changed since the terms were set (another
-    // item, stack or less money than offered): both versions go up and both
-    // confirmations are cleared, so neither side confirms what it never saw.
-    void checkOfferedGoods();
     void donateToNpc(Entity* npc);
 
     // ---- Among the fallen (creatures/FallenHeroes.cpp) ----
@@ -477,13 +454,6 @@ public:
     CountdownTimer& staminaPauseTimer() { return staminaPauseTimer_; }
     std::string& lastChatLine() { return lastChatLine_; }
     std::vector<SafePointer<Entity>>& heardIntroductions() { return heardIntroductions_; }
-    Player* outgoingTradeRequest() const { return outgoingTradeRequest_.get(); }
-    Player* incomingTradeRequest() const { return incomingTradeRequest_.get(); }
-    Player* tradePartner() const { return tradePartner_.get(); }
-    void setTradePartner(Player* partner) { tradePartner_ = partner; }
-    int32_t tradeVersion() const { return tradeVersion_; }
-    int32_t confirmedTradeVersion() const { return confirmedTradeVersion_; }
-    std::vector<TradeTerm>& tradeOffer() { return tradeOffer_; }
     uint32_t clientFlags() const { return clientFlags_; }
     void setClientFlags(uint32_t flags) { clientFlags_ = flags; }
     bool finalFlag() const { return finalFlag_; }
@@ -529,27 +499,8 @@ private:
     CountdownTimer staminaPauseTimer_;
     std::string lastChatLine_;
     std::vector<SafePointer<Entity>> heardIntroductions_;
-    SafePointer<Player> outgoingTradeRequest_;
-    SafePointer<Player> incomingTradeRequest_;
-    SafePointer<Player> tradePartner_;
-    int32_t tradeVersion_ = 0;
-    int32_t confirmedTradeVersion_ = -1;
-    std::vector<TradeTerm> tradeOffer_;
     // The items are the equipment's own; the view owns none of them.
     InventorySlotGroup tradeView_;
-    // What this hero's own item terms named when they were set, and the
-    // money it offers: a term is the item itself, not its slot.
-    struct OfferedGood {
-        int32_t place = 0;
-        SafePointer<ItemBase> item;
-        int32_t stackCount = 0;
-    };
-    std::vector<OfferedGood> offeredGoods_;
-    int64_t offeredMoney_ = 0;
-    int64_t moneyHeldAtOffer_ = 0;
-    void noteOfferedGoods();
-    bool offeredGoodsChanged() const;
-    void raiseTradeVersions();
     // Kept zero; the server has no use for them.
     int32_t unusedA_ = 0;
     bool unusedB_ = false;

@@ -34,6 +34,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerTrades.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
 #include "support/ProtocolPeer.h"
@@ -257,13 +258,13 @@ TEST(LanRoad, AJoinerFoundInTheBrowserWalksAndChatsWithTheHostThenLeaves) {
                 }
                 // The offer is no typed command: it goes as the trade
                 // screen sends it.
-                if (ann->tradePartner() == b && !offered) {
+                if (gGame->trades().partnerOf(ann) == b && !offered) {
                     c.sendCommand("offer 0 -1 0 7 " + std::to_string(swordPlace));
                     offered = true;
                 }
-                if (offered && !annConfirmed && b->confirmedTradeVersion() >= 0 &&
-                    ann->tradeVersion() == b->tradeVersion()) {
-                    gDebugSystem->submitLine("finalizeTrade " + std::to_string(ann->tradeVersion()));
+                if (offered && !annConfirmed && gGame->trades().confirmedVersionOf(b) >= 0 &&
+                    gGame->trades().versionOf(ann) == gGame->trades().versionOf(b)) {
+                    gDebugSystem->submitLine("finalizeTrade " + std::to_string(gGame->trades().versionOf(ann)));
                     annConfirmed = true;
                 }
                 const int holders = int(holds(ann)) + int(holds(b));

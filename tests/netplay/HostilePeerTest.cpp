@@ -26,6 +26,7 @@
 #include "netplay/ServerHost.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerTrades.h"
 #include "server/Vendor.h"
 #include "server/objects/Item.h"
 #include "server/objects/ItemGround.h"
@@ -430,7 +431,7 @@ struct TradeRow {
 };
 
 std::string confirmLine(const Client& c, int32_t ahead = 0) {
-    return "finalizeTrade " + std::to_string(c.hero->tradeVersion() + ahead);
+    return "finalizeTrade " + std::to_string(gGame->trades().versionOf(c.hero) + ahead);
 }
 
 TEST(HostilePeer, ATradeHandsOverWhatBothConfirmedOrNothing) {
@@ -484,7 +485,7 @@ TEST(HostilePeer, ATradeHandsOverWhatBothConfirmedOrNothing) {
         r.ann.update.target = r.bob.hero->entityNumber();
         r.send(r.ann, {"requestTrade"});
         r.send(r.bob, {"startTrade"});
-        ASSERT_EQ(r.ann.hero->tradePartner(), r.bob.hero) << row.name;
+        ASSERT_EQ(gGame->trades().partnerOf(r.ann.hero), r.bob.hero) << row.name;
         r.send(r.ann, {"offer 0 -1 0 7 2"});
         r.send(r.bob, {"offer 0 -1 0 6 100"});
         const HostState before = HostState::of({r.ann.hero, r.bob.hero}, nullptr);

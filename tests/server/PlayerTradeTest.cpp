@@ -17,6 +17,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/HeroWorld.h"
+#include "server/PlayerTrades.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"
 #include "server/creatures/StatusEffect.h"
@@ -73,10 +74,12 @@ struct TradeRig {
         ann_->setAction(PlayerActionCode::Trade, bob_->entityNumber());
         send("requestTrade", 0);
         send("startTrade", 1);
-        EXPECT_EQ(ann_->tradePartner(), bob_);
-        EXPECT_EQ(bob_->tradePartner(), ann_);
+        EXPECT_EQ(gGame->trades().partnerOf(ann_), bob_);
+        EXPECT_EQ(gGame->trades().partnerOf(bob_), ann_);
     }
-    void confirm(int32_t client) { send("finalizeTrade " + std::to_string(hero(client)->tradeVersion()), client); }
+    void confirm(int32_t client) {
+        send("finalizeTrade " + std::to_string(gGame->trades().versionOf(hero(client))), client);
+    }
     int32_t money(const Player* p) const { return p->stats().get(CharacterStat::Money); }
 
     // Where an item is held: the heroes' own groups and the ground.
@@ -131,7 +134,7 @@ TEST_F(PlayerTradeTest, HundredAgainstThirtyMovesSeventyAndTellsBoth) {
     EXPECT_EQ(r.money(r.bob_), 570);
     // The netted terms stay in the list of the hero whose confirmation ran it.
     std::vector<int32_t> values;
-    for (const TradeTerm& term : r.bob_->tradeOffer()) values.push_back(term.value);
+    for (const TradeTerm& term : gGame->trades().termsOf(r.bob_)) values.push_back(term.value);
     EXPECT_EQ(values, (std::vector<int32_t>{70, 0}));
     for (int32_t client : {0, 1}) EXPECT_TRUE(r.has(r.takeTexts(client), "$$TradeExecuted$$"));
     ASSERT_EQ(r.world_.server().sounds.size(), 2u);
@@ -139,25 +142,25 @@ TEST_F(PlayerTradeTest, HundredAgainstThirtyMovesSeventyAndTellsBoth) {
         EXPECT_EQ(sound.name, "Sounds/gamblingSuccess.ogg");
         EXPECT_TRUE(sound.ownerOnly);
     }
-    EXPECT_EQ(r.ann_->tradePartner(), nullptr);
-    EXPECT_EQ(r.bob_->tradePartner(), nullptr);
+    EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
+    EXPECT_EQ(gGame->trades().partnerOf(r.bob_), nullptr);
 }
 
 TEST_F(PlayerTradeTest, TheOfferShowsThePartnerItsNewTermsAndKeepsNoEmptyMoney) {
     TradeRig& r = t();
     r.give(r.ann_, Group::Bag1, 2, "SwordUniqueStarter");
     r.open();
-    const int32_t bobsVersion = r.bob_->tradeVersion();
+    const int32_t bobsVersion = gGame->trades().versionOf(r.bob_);
     r.send("offer 0 -1 0 6 0 0 7 " + std::to_string(itemTerm(Group::Bag1, 2)) + " 1 6 40", 0);
     EXPECT_EQ(r.takeTexts(1),
               (std::vector<std::string>{"updateTrade 6 0 7 " + std::to_string(itemTerm(Group::Bag1, 2))}));
-    EXPECT_EQ(r.bob_->tradeVersion(), bobsVersion + 1);
+    EXPECT_EQ(gGame->trades().versionOf(r.bob_), bobsVersion + 1);
     // Ann's list holds her item as her side; the money of 0 is in no list,
     // and what she asks of Bob is not his to change.
-    ASSERT_EQ(r.ann_->tradeOffer().size(), 1u);
-    EXPECT_EQ(r.ann_->tradeOffer()[0], (TradeTerm{0, kItem, itemTerm(Group::Bag1, 2)}));
-    ASSERT_EQ(r.bob_->tradeOffer().size(), 1u);
-    EXPECT_EQ(r.bob_->tradeOffer()[0], (TradeTerm{1, kItem, itemTerm(Group::Bag1, 2)}));
+    ASSERT_EQ(gGame->trades().termsOf(r.ann_).size(), 1u);
+    EXPECT_EQ(gGame->trades().termsOf(r.ann_)[0], (TradeTerm{0, kItem, itemTerm(Group::Bag1, 2)}));
+    ASSERT_EQ(gGame->trades().termsOf(r.bob_).size(), 1u);
+    EXPECT_EQ(gGame->trades().termsOf(r.bob_)[0], (TradeTerm{1, kItem, itemTerm(Group::Bag1, 2)}));
 }
 
 // An offer toward a covenant, sent in the middle of a trade with a hero, is
@@ -169,17 +172,17 @@ TEST_F(PlayerTradeTest, AnOfferTowardACovenantIsADeveloperLineAndNothingElse) {
     r.send("offer 0 -1 0 6 50", 0);
     r.takeTexts(0);
     r.takeTexts(1);
-    const std::vector<TradeTerm> annOffer = r.ann_->tradeOffer(), bobOffer = r.bob_->tradeOffer();
-    const int32_t annVersion = r.ann_->tradeVersion(), bobVersion = r.bob_->tradeVersion();
+    const std::vector<TradeTerm> annOffer = gGame->trades().termsOf(r.ann_), bobOffer = gGame->trades().termsOf(r.bob_);
+    const int32_t annVersion = gGame->trades().versionOf(r.ann_), bobVersion = gGame->trades().versionOf(r.bob_);
     for (const char* covenant : {"0", "3"}) {
         SCOPED_TRACE(covenant);
         PrintCapture developer({MessageDeveloper});
         r.send(std::string("offer 0 ") + covenant + " 0 6 400 0 7 " + std::to_string(itemTerm(Group::Bag1, 0)), 0);
         EXPECT_EQ(developer.countWith("covenants"), 1);
-        EXPECT_EQ(r.ann_->tradeOffer(), annOffer);
-        EXPECT_EQ(r.bob_->tradeOffer(), bobOffer);
-        EXPECT_EQ(r.ann_->tradeVersion(), annVersion);
-        EXPECT_EQ(r.bob_->tradeVersion(), bobVersion);
+        EXPECT_EQ(gGame->trades().termsOf(r.ann_), annOffer);
+        EXPECT_EQ(gGame->trades().termsOf(r.bob_), bobOffer);
+        EXPECT_EQ(gGame->trades().versionOf(r.ann_), annVersion);
+        EXPECT_EQ(gGame->trades().versionOf(r.bob_), bobVersion);
         EXPECT_TRUE(r.takeTexts(0).empty());
         EXPECT_TRUE(r.takeTexts(1).empty());
     }
@@ -199,7 +202,7 @@ TEST_F(PlayerTradeTest, AChangedOfferMakesTheEarlierConfirmationStale) {
     r.send("offer 0 -1 0 6 10", 1);
     r.confirm(1);
     EXPECT_EQ(r.money(r.ann_), 500) << "Ann confirmed a deal that is gone";
-    EXPECT_EQ(r.ann_->tradePartner(), r.bob_);
+    EXPECT_EQ(gGame->trades().partnerOf(r.ann_), r.bob_);
     r.confirm(0);
     EXPECT_EQ(r.money(r.ann_), 460);
     EXPECT_EQ(r.money(r.bob_), 540);
@@ -219,8 +222,8 @@ TEST_F(PlayerTradeTest, AnEmptiedSlotRefusesTheWholeTradeForBoth) {
     EXPECT_EQ(r.money(r.ann_), 500);
     EXPECT_EQ(r.money(r.bob_), 500);
     EXPECT_EQ(r.ann_->getItem(Group::Bag1, 5), sword);
-    EXPECT_EQ(r.ann_->tradePartner(), nullptr);
-    EXPECT_EQ(r.bob_->tradePartner(), nullptr);
+    EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
+    EXPECT_EQ(gGame->trades().partnerOf(r.bob_), nullptr);
 }
 
 // Each case ends with every item held exactly once and the money unchanged
@@ -300,7 +303,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.send("requestTrade", 1);
              gGame->onPlayerLeft(r.bob_);
              r.send("startTrade", 0);
-             EXPECT_EQ(r.ann_->tradePartner(), nullptr);
+             EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
              r.send("offer 0 -1 0 6 50", 0);
              r.confirm(0);
          },
@@ -311,7 +314,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.send("offer 0 -1 0 6 50", 0);
              r.send("offer 0 -1 0 7 " + std::to_string(itemTerm(Group::Bag1, 0)), 1);
              gGame->onPlayerLeft(r.bob_);
-             EXPECT_EQ(r.ann_->tradePartner(), nullptr);
+             EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
              r.confirm(0);
          },
          {false, 500, 500}},
@@ -332,7 +335,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.confirm(0);
              r.confirm(1);
              gGame->onPlayerLeft(r.bob_);
-             EXPECT_EQ(r.ann_->tradePartner(), nullptr);
+             EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
          },
          {true, 450, 550}},
     };
@@ -374,7 +377,7 @@ TEST_F(PlayerTradeTest, TheCheckRefusesEveryTermItsGiverCannotMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(gGame->checkPlayerTradeTerms(c.terms, r.ann_, r.bob_), c.accepted);
+        EXPECT_EQ(gGame->trades().checkTerms(c.terms, r.ann_, r.bob_), c.accepted);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "server/Covenant.h"
 #include "server/Diplomacy.h"
 #include "server/HeroWorld.h"
+#include "server/PlayerTrades.h"
 #include "server/objects/Item.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
         ann_->setAction(PlayerActionCode::Trade, bob_->entityNumber());
         send("requestTrade", ann_);
         send("startTrade", bob_);
-        ASSERT_EQ(ann_->tradePartner(), bob_);
+        ASSERT_EQ(gGame->trades().partnerOf(ann_), bob_);
     }
 
     HeroWorld world_;

@@ -8,6 +8,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/PlayerCovenant.h"
+#include "server/PlayerTrades.h"
 #include "server/Quest.h"
 #include "server/objects/Item.h"
 #include "worldgen/AreaFlagList.h"
@@ -105,11 +106,7 @@ void Player::resetTransientState() {
     moving_ = false;
     winConfirmed_ = false;
     heardIntroductions_.clear();
-    tradeVersion_ = 0;
-    confirmedTradeVersion_ = -1;
-    outgoingTradeRequest_ = nullptr;
-    incomingTradeRequest_ = nullptr;
-    tradePartner_ = nullptr;
+    if (gGame) gGame->trades().resetHero(this);
 }
 
 Actor* Player::actionActor() const { return actionActor_.get(); }

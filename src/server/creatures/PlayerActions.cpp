@@ -10,6 +10,7 @@
 #include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerTrades.h"
 #include "server/Quest.h"
 #include "server/Vendor.h"
 #include "server/creatures/Projectile.h"
@@ -100,7 +101,7 @@ void Player::update(float seconds) {
     Entity* object = actionEntity_.get();
     if (object && object->isDead() && isStartUse(actionCode_)) object->stopUse(this);
     Sentient::update(seconds);
-    checkOfferedGoods();
+    if (gGame) gGame->trades().checkOfferedGoods(this);
 
     funStats_.addCapped(CharacterFunStat::TimePlayedMilliSeconds, int32_t(seconds * 1000.0f), 0);
     if (funStats_.get(CharacterFunStat::TimePlayedMilliSeconds) > kDayMilliseconds) {
@@ -243,17 +244,11 @@ void Player::requestUseSkill(const WorldPosition& target, int32_t tree, int32_t 
     useSkillByIndex(tree, skill, targetEntity);
 }
 
-void Player::collectTradeEntries(const std::vector<TradeTerm>& list, int32_t side, std::vector<TradeTerm>& out) {
-    for (const TradeTerm& term : list)
-        if (term.side == side && !(term.kind == TradeTermKind::Money && term.value == 0)) out.push_back(term);
-}
-
 // ---- Inventory groups ----
 
 InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
     // The linked groups show what the current action opens.
     using Group = InventoryGroupIndex::Value;
-    Player* partner = tradePartner_.get();
     if (group >= Group::LootBag1 && group <= Group::LootBag8) {
         // Only a stash's window opens bags here. A trade partner's bags stay
         // unshown: what walks a hero's groups takes an unlinked one for the
@@ -279,7 +274,7 @@ InventorySlotGroup* Player::getInventoryGroup(int32_t group) {
             return covenant ? covenant->getInventoryGroup(Group::House) : nullptr;
         }
         case PlayerActionCode::Trade:
-            if (partner) return partner->refreshTradeView();
+            if (Player* partner = gGame ? gGame->trades().partnerOf(this) : nullptr) return partner->refreshTradeView();
             // A vendor trades from its stock: its own group is its trade view.
             if (dynamic_cast<Vendor*>(other)) return other->Sentient::getInventoryGroup(group);
             return nullptr;

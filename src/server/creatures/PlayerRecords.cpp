@@ -46,6 +46,7 @@
 #include "server/Game.h"
 #include "server/GameRules.h"
 #include "server/Player.h"
+#include "server/PlayerTrades.h"
 #include "server/Quest.h"
 #include "server/creatures/Skill.h"
 #include "server/objects/Item.h"
@@ -564,11 +565,12 @@ void Player::writeCharacter(BitStream& stream) {
     for (const auto& quest : quests_) quest->write(stream, false);
     activatedGates_->writeFlags(stream);
     stream.writeInt(32, entityNumberOf(autoTarget_.get()));
-    stream.writeInt(32, entityNumberOf(incomingTradeRequest_.get()), true);
-    const Player* partner = tradePartner_.get();
+    const PlayerTrades* trades = gGame ? &gGame->trades() : nullptr;
+    stream.writeInt(32, entityNumberOf(trades ? trades->incomingRequestOf(this) : nullptr), true);
+    const Player* partner = trades ? trades->partnerOf(this) : nullptr;
     stream.writeInt(32, entityNumberOf(partner), true);
-    stream.writeInt(32, tradeVersion_, true);
-    stream.writeInt(32, partner ? partner->confirmedTradeVersion() : -1, true);
+    stream.writeInt(32, trades ? trades->versionOf(this) : 0, true);
+    stream.writeInt(32, partner ? trades->confirmedVersionOf(partner) : -1, true);
     stream.writeBitSet(visitedLevels_);
     stream.writeBitSet(playerFlags_, true);
     const IntensitySettings* dominant = intensity_->dominant();

@@ -16,6 +16,7 @@
 #include "server/MessageLine.h"
 #include "server/Player.h"
 #include "server/PlayerCovenant.h"
+#include "server/PlayerTrades.h"
 #include "server/ServerSystem.h"
 #include "server/game/ServerCommandTable.h"
 #include "shared/InventoryBase.h"
@@ -179,22 +180,24 @@ void offer(const CommandArgs& a, int32_t, CommandSender* sender) {
         terms.push_back(term);
     }
     Player* p = asPlayer(sender);
-    if (p && p->tradePartner()) p->offerTradeTerms(std::move(terms));
+    if (p && gGame && gGame->trades().partnerOf(p)) gGame->trades().offer(p, std::move(terms));
 }
 
 void requestTrade(const CommandArgs&, int32_t client, CommandSender* sender) {
     Player* p = asPlayer(sender);
     if (!p) return;
-    auto* target = dynamic_cast<Player*>(p->getActionTarget());
+    Entity* aimed = p->getActionTarget();
+    Player* target = aimed && aimed->getEntityType() == EntityTypeCode::Player ? static_cast<Player*>(aimed) : nullptr;
     if (!target || target == p) return refuse(client, "requestTrade", "the target is no other player");
-    Player::requestTrade(target, p);
+    if (gGame) gGame->trades().request(target, p);
 }
 
 void cancelTrade(const CommandArgs&, int32_t, CommandSender* sender) {
     Player* p = asPlayer(sender);
-    if (!p) return;
-    if (Player* partner = p->tradePartner()) partner->cancelTrade(false);
-    p->cancelTrade(false);
+    if (!p || !gGame) return;
+    PlayerTrades& trades = gGame->trades();
+    if (Player* partner = trades.partnerOf(p)) trades.cancel(partner, false);
+    trades.cancel(p, false);
 }
 
 void npcDonation(const CommandArgs&, int32_t, CommandSender* sender) {
@@ -366,14 +369,22 @@ std::vector<ServerCommandRow> makeRows() {
          fillObject},
         {"requestTrade", "", "", "Requests trade with current player target", true, false, 0, requestTrade},
         {"cancelTradeRequest", "", "", "Cancels the outstanding trade request", true, false, 0,
-         withPlayer([](Player* p, const CommandArgs&) { p->cancelTradeRequest(); })},
+         withPlayer([](Player* p, const CommandArgs&) {
+             if (gGame) gGame->trades().cancelRequest(p);
+         })},
         {"startTrade", "", "", "Starts a trade with the requester", true, false, 0,
-         withPlayer([](Player* p, const CommandArgs&) { p->startTrade(); })},
+         withPlayer([](Player* p, const CommandArgs&) {
+             if (gGame) gGame->trades().start(p);
+         })},
         {"rejectTrade", "", "", "Rejects a trade with the requester", true, false, 0,
-         withPlayer([](Player* p, const CommandArgs&) { p->rejectTrade(); })},
+         withPlayer([](Player* p, const CommandArgs&) {
+             if (gGame) gGame->trades().reject(p);
+         })},
         {"cancelTrade", "", "", "Cancels a trade with the requester", true, false, 0, cancelTrade},
         {"finalizeTrade", "d", "tradeCount", "Finalizes a trade with the requester", true, false, 0,
-         withPlayer([](Player* p, const CommandArgs& a) { p->finalizeTrade(intArg(a, 0)); })},
+         withPlayer([](Player* p, const CommandArgs& a) {
+             if (gGame) gGame->trades().finalize(p, intArg(a, 0));
+         })},
         {"teleportStone", "", "", "Uses the player's teleport stone", true, false, 0, teleportStone},
         {"petStance", "d", "stance", "Sets the pets stance", true, false, 0,
          withPlayer([](Player* p, const CommandArgs& a) { p->setFollowersAttackAll(intArg(a, 0) != 0); })},

@@ -9,6 +9,7 @@
 #include "server/MessageLine.h"
 #include "server/Player.h"
 #include "server/PlayerRoster.h"
+#include "server/PlayerTrades.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
 #include "server/Town.h"
@@ -58,14 +59,7 @@ void Game::onPlayerLeft(Player* player) {
     if (!player) return;
     // A trade or a request with the leaver ends here, so nothing moves
     // once it is gone.
-    player->cancelTrade(true);
-    player->cancelTradeRequest();
-    player->rejectTrade();
-    for (Player* other : players_) {
-        if (!other || other == player) continue;
-        if (other->incomingTradeRequest() == player) other->rejectTrade();
-        if (other->outgoingTradeRequest() == player) other->cancelTradeRequest();
-    }
+    trades_->onPlayerLeft(player);
     // Its gate pairs go with it; a rejoin builds them again from its record.
     player->removeGatePair(false);
     player->removeGatePair(true);

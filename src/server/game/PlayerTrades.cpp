@@ -1,6 +1,8 @@
 // A trade between two heroes, carried out whole or not at all: the terms are
 // netted, every term is checked against both heroes before anything moves,
 // and an item that finds no room never disappears.
+#include "server/PlayerTrades.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "gamedata/NameTables.h"
-#include "server/Game.h"
 #include "server/Player.h"
 #include "server/ServerSystem.h"
 #include "server/objects/Item.h"
@@ -90,13 +91,13 @@ void netKind(std::vector<TradeTerm>& terms, int32_t kind) {
 }
 }  // namespace
 
-void Game::netOutTradeTerms(std::vector<TradeTerm>& terms) {
+void PlayerTrades::netOutTerms(std::vector<TradeTerm>& terms) {
     netKind(terms, TradeTermKind::Influence);
     netKind(terms, TradeTermKind::Money);
     netKind(terms, TradeTermKind::Crystals);
 }
 
-bool Game::checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a, Player* b) const {
+bool PlayerTrades::checkTerms(const std::vector<TradeTerm>& terms, Player* a, Player* b) const {
     if (!a || !b || a == b) return false;
     Player* givers[2] = {a, b};
     int64_t money[2] = {0, 0};
@@ -126,9 +127,9 @@ bool Game::checkPlayerTradeTerms(const std::vector<TradeTerm>& terms, Player* a,
     return true;
 }
 
-bool Game::executePlayerTrade(std::vector<TradeTerm>& terms, Player* a, Player* b) {
-    netOutTradeTerms(terms);
-    if (!checkPlayerTradeTerms(terms, a, b)) return false;
+bool PlayerTrades::execute(std::vector<TradeTerm>& terms, Player* a, Player* b) {
+    netOutTerms(terms);
+    if (!checkTerms(terms, a, b)) return false;
     a->showMessage("$$TradeExecuted$$", 2);
     b->showMessage("$$TradeExecuted$$", 2);
     for (Player* hero : {a, b})

@@ -15,6 +15,7 @@
 #include "engine/core/StringUtils.h"
 #include "gamedata/GameData.h"
 #include "netplay/MasterListing.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/Player.h"
 #include "server/PlayerCovenant.h"
@@ -258,7 +259,7 @@ void ServerHost::releasePlayer(NetConnection* connection) {
     }
     connection->hero = nullptr;
     // The leaver's covenant goes with it: its town, members and entry.
-    if (gGame && covenant) gGame->removePlayerCovenant(covenant);
+    if (gGame && covenant) gGame->diplomacy().removePlayerCovenant(covenant);
     connection->state = ServerConnectionState::Joined;
 }
 
@@ -626,17 +627,17 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     }
     if (!gGame) return;
     // The covenant's section of the record comes before the hero's.
-    PlayerCovenant* covenant = gGame->readJoiningCovenant(message);
+    PlayerCovenant* covenant = gGame->diplomacy().readJoiningCovenant(message);
     if (message.hasFailed()) return dropBadMessage(connection, sender, NetMessage::Connect, "bad covenant record");
     auto* hero = new Player();
     if (gGame->addEntity(hero, 0, true) < 0) {
         // No slot: the client resends until one frees or it gives up.
         delete hero;
-        gGame->removePlayerCovenant(covenant);
+        gGame->diplomacy().removePlayerCovenant(covenant);
         return;
     }
     connection->hero = hero;
-    gGame->linkPlayerCovenant(hero, covenant);
+    gGame->diplomacy().linkPlayerCovenant(hero, covenant);
     if (gGameData) {
         hero->storePosition(gGameData->getStartPosition());
         hero->storeOrigin(hero->position());
@@ -647,7 +648,7 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     if (!hero->readCharacter(message)) {
         // A hero that never joined goes without a word to the others.
         connection->hero = nullptr;
-        gGame->removePlayerCovenant(covenant);
+        gGame->diplomacy().removePlayerCovenant(covenant);
         gGame->deleteEntity(hero, false);
         return dropBadMessage(connection, sender, NetMessage::Connect, "bad character record");
     }

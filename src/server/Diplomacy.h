@@ -11,10 +11,12 @@
 #include "shared/CountdownTimer.h"
 
 class Actor;
+class BitStream;
 class Covenant;
 class Entity;
 class Game;
 class Player;
+class PlayerCovenant;
 class Quest;
 struct GameRules;
 
@@ -104,6 +106,31 @@ public:
     bool isPlayerSideEntity(const Entity* entity) const;
     // A new world's factions: the old relations go, the data's are read.
     void reloadFactions();
+
+    // ---- The players' covenants (game/GameWin.cpp) ----
+    // Takes the covenant into the first empty entry below 32 of the
+    // covenant list, else appends it; a reused entry gets every AI
+    // covenant's starting relation toward players, and Peace. False, with
+    // a log line, when no entry is left: the caller keeps the covenant and
+    // the player goes without one.
+    bool addPlayerCovenant(PlayerCovenant* covenant);
+    // The covenant section of a joining player's Connect, read before the
+    // hero: with covenants in use a new covenant in the list, its town
+    // built and filled from the record. Null without covenants in use or
+    // without a free entry (the record is read and dropped), and for a
+    // broken record (the stream failed, the covenant is gone again).
+    PlayerCovenant* readJoiningCovenant(BitStream& message);
+    // The hero leads the covenant: links both ways, then the covenant's
+    // stats are recalculated.
+    void linkPlayerCovenant(Player* hero, PlayerCovenant* covenant);
+    // Where the next player covenant's town stands: the start position for
+    // the first, else a free covenant site; area -1 with a log line when
+    // none is free.
+    WorldPosition takePlayerCovenantSite();
+    // A leaving player's covenant: its raids stopped, its treaties and
+    // routes cleared, members and town taken out of the world, its site
+    // free again, its entry emptied and the covenant deleted.
+    void removePlayerCovenant(PlayerCovenant* covenant);
 
     // ---- The players ----
     // Entry i of the Game's players (a leaver's entry stays empty).

@@ -18,6 +18,7 @@
 #include "gamedata/DataRefs.h"
 #include "gamedata/EnumNames.h"
 #include "gamedata/NameTables.h"
+#include "server/Diplomacy.h"
 #include "server/PlayersWorld.h"
 #include "shared/TradeTerm.h"
 #include "support/PrintCapture.h"
@@ -88,7 +89,7 @@ TEST_P(PlayerCovenantRecords, TheServerBlockLandsInTheMirrorAndItsConnectBlockRe
     BitStream connect = stream();
     mirror.writeForConnect(connect);
     connect.rewind();
-    PlayerCovenant* rebuilt = gGame->readJoiningCovenant(connect);
+    PlayerCovenant* rebuilt = gGame->diplomacy().readJoiningCovenant(connect);
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_FALSE(connect.hasFailed());
     EXPECT_EQ(rebuilt->name, "Stonehold");

@@ -7,6 +7,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "gamedata/EnumNames.h"
 #include "netplay/PlayerCovenantRecord.h"
+#include "server/Diplomacy.h"
 #include "server/PlayersWorld.h"
 #include "server/objects/Item.h"
 #include "shared/InventoryBase.h"
@@ -27,7 +28,7 @@ TEST_P(CovenantRecords, TheLeastConnectsNewCovenantFormBuildsANewCovenant) {
     BitStream s = stream();
     writeNewCovenantJoin(s, "Ashmoor");
     s.setCursor(0, 0);
-    PlayerCovenant* own = gGame->readJoiningCovenant(s);
+    PlayerCovenant* own = gGame->diplomacy().readJoiningCovenant(s);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->name, "Ashmoor");
     EXPECT_EQ(own->countMembers(), 0);
@@ -39,7 +40,7 @@ TEST_P(CovenantRecords, AJoinRecordWithMembersFillsTheirSlots) {
     BitStream s = stream();
     PlayersWorld::writeCovenantWithMembers(s, "Stonehold", {1, 4}, 33, 20, 30);
     s.setCursor(0, 0);
-    PlayerCovenant* own = gGame->readJoiningCovenant(s);
+    PlayerCovenant* own = gGame->diplomacy().readJoiningCovenant(s);
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own->getMemberSlots()[1], nullptr);
     EXPECT_NE(own->getMemberSlots()[4], nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/GameRules.h"
 #include "server/PlayersWorld.h"
@@ -264,12 +265,12 @@ TEST(Party, AHeroJoiningAgainBringsBackThePartyItsRecordNames) {
         writeJoinRecord(message, r);
         message.rewind();
 
-        PlayerCovenant* covenant = gGame->readJoiningCovenant(message);
+        PlayerCovenant* covenant = gGame->diplomacy().readJoiningCovenant(message);
         ASSERT_NE(covenant, nullptr);
         auto* hero = new Player();
         ASSERT_GE(gGame->addEntity(hero, 0, true), 0);
         ServerConnection& connection = world.server().connect(hero);
-        gGame->linkPlayerCovenant(hero, covenant);
+        gGame->diplomacy().linkPlayerCovenant(hero, covenant);
         hero->storePosition(HallTiles::at(8, 3));
         hero->storeOrigin(hero->position());
         ASSERT_TRUE(hero->readCharacter(message)) << joined(log);

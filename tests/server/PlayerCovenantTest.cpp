@@ -11,6 +11,7 @@
 #include "gamedata/EnumNames.h"
 #include "gamedata/GameData.h"
 #include "server/ActorCovenant.h"
+#include "server/Diplomacy.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/PlayersWorld.h"
@@ -88,7 +89,7 @@ TEST(PlayerCovenant, LaterCovenantsTakeFreeSitesAndALeaverEmptiesItsEntryForTheN
 
     Entity* stone = own->getLifestone();
     const int32_t stoneNumber = stone->entityNumber();
-    gGame->removePlayerCovenant(own);
+    gGame->diplomacy().removePlayerCovenant(own);
     gGame->events().processTimedEvents(0.0f);
     EXPECT_NE(gGame->getEntity(stoneNumber), stone);
     EXPECT_EQ(gGame->diplomacy().getCovenant(3), nullptr);
@@ -119,15 +120,15 @@ TEST(PlayerCovenant, NoEntryIsTakenPastThirtyTwo) {
     std::vector<PlayerCovenant*> added;
     for (int32_t i = gGame->diplomacy().getCovenantCount(); i < Covenant::kMaxCovenants; ++i) {
         auto* covenant = new PlayerCovenant();
-        ASSERT_TRUE(gGame->addPlayerCovenant(covenant));
+        ASSERT_TRUE(gGame->diplomacy().addPlayerCovenant(covenant));
         added.push_back(covenant);
     }
     PlayerCovenant extra;
-    EXPECT_FALSE(gGame->addPlayerCovenant(&extra));
+    EXPECT_FALSE(gGame->diplomacy().addPlayerCovenant(&extra));
     EXPECT_EQ(gGame->diplomacy().getCovenantCount(), Covenant::kMaxCovenants);
-    gGame->removePlayerCovenant(added[5]);
+    gGame->diplomacy().removePlayerCovenant(added[5]);
     PlayerCovenant* again = new PlayerCovenant();
-    ASSERT_TRUE(gGame->addPlayerCovenant(again));
+    ASSERT_TRUE(gGame->diplomacy().addPlayerCovenant(again));
     EXPECT_EQ(again->index, 7);
 }
 
@@ -169,7 +170,7 @@ TEST(PlayerCovenant, ABrokenJoinRecordIsRefusedWhole) {
         PrintCapture lines({MessageNormal, MessageError});
         BitStream record;
         write(record);
-        EXPECT_EQ(gGame->readJoiningCovenant(record), nullptr) << label;
+        EXPECT_EQ(gGame->diplomacy().readJoiningCovenant(record), nullptr) << label;
         EXPECT_TRUE(record.hasFailed()) << label;
         EXPECT_EQ(gGame->diplomacy().getCovenant(2), nullptr) << label;
         EXPECT_EQ(countEntitiesOfCovenant(2), 0) << label;
@@ -181,11 +182,11 @@ TEST(PlayerCovenant, ANewCovenantWithoutMembersGetsAWholeLifestoneAtItsFirstReca
     PlayersWorld world;
     BitStream record;
     PlayersWorld::writeNewCovenant(record, "Ashmoor");
-    PlayerCovenant* own = gGame->readJoiningCovenant(record);
+    PlayerCovenant* own = gGame->diplomacy().readJoiningCovenant(record);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getLifestoneMaxHealth(), -1);
     Player* hero = addClassedHero("WarriorMale", HallTiles::at(8, 3));
-    gGame->linkPlayerCovenant(hero, own);
+    gGame->diplomacy().linkPlayerCovenant(hero, own);
     EXPECT_GT(own->getLifestoneMaxHealth(), 0);
     EXPECT_EQ(own->getLifestoneHealth(), own->getLifestoneMaxHealth());
 }
@@ -195,8 +196,8 @@ TEST(PlayerCovenant, AHerosCovenantLinksBackToItAndTheOneItLeavesLetsGo) {
     BitStream first, second;
     PlayersWorld::writeNewCovenant(first, "Stonehold");
     PlayersWorld::writeNewCovenant(second, "Ashmoor");
-    PlayerCovenant* left = gGame->readJoiningCovenant(first);
-    PlayerCovenant* joined = gGame->readJoiningCovenant(second);
+    PlayerCovenant* left = gGame->diplomacy().readJoiningCovenant(first);
+    PlayerCovenant* joined = gGame->diplomacy().readJoiningCovenant(second);
     ASSERT_NE(left, nullptr);
     ASSERT_NE(joined, nullptr);
     Player* hero = addClassedHero("WarriorMale", HallTiles::at(8, 3));

@@ -56,10 +56,10 @@ public:
 
     // A hero at the tile with its covenant read from the record, linked.
     Player* join(BitStream& record, int32_t column, int32_t row) {
-        PlayerCovenant* covenant = gGame->readJoiningCovenant(record);
+        PlayerCovenant* covenant = gGame->diplomacy().readJoiningCovenant(record);
         Player* hero = addClassedHero("WarriorMale", HallTiles::at(column, row));
         server().connect(hero);
-        gGame->linkPlayerCovenant(hero, covenant);
+        gGame->diplomacy().linkPlayerCovenant(hero, covenant);
         return hero;
     }
 

@@ -128,7 +128,7 @@ private:
         const int32_t index = own->index;
         gGame->onPlayerLeft(b_);
         gGame->deleteEntity(b_, false);
-        gGame->removePlayerCovenant(own);
+        gGame->diplomacy().removePlayerCovenant(own);
         // The hero goes with the next tick's events.
         gGame->events().processTimedEvents(0.05f);
         b_ = nullptr;

@@ -1,6 +1,6 @@
 // The end of a world (conquest, an allied victory, a lost town and their
 // rewards), the restart for a new world, and the players' covenants in the
-// Game's list.
+// list of covenants.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -103,9 +103,9 @@ bool alliedToward(Covenant* from, int32_t to) { return from->getTreaty(to) == Tr
 // ---------------------------------------------------------------------------
 // The players' covenants
 
-bool Game::addPlayerCovenant(PlayerCovenant* covenant) {
+bool Diplomacy::addPlayerCovenant(PlayerCovenant* covenant) {
     if (!covenant) return false;
-    Diplomacy& d = *diplomacy_;
+    Diplomacy& d = *this;
     int32_t index = -1;
     for (int32_t i = 0; i < d.getCovenantCount(); ++i)
         if (!d.getCovenant(i)) {
@@ -127,7 +127,7 @@ bool Game::addPlayerCovenant(PlayerCovenant* covenant) {
     return true;
 }
 
-PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
+PlayerCovenant* Diplomacy::readJoiningCovenant(BitStream& message) {
     auto covenant = std::make_unique<PlayerCovenant>();
     const bool using_ = gGameData && gGameData->usingCovenants;
     if (!using_ || !addPlayerCovenant(covenant.get())) {
@@ -146,28 +146,28 @@ PlayerCovenant* Game::readJoiningCovenant(BitStream& message) {
     return added;
 }
 
-void Game::linkPlayerCovenant(Player* hero, PlayerCovenant* covenant) {
+void Diplomacy::linkPlayerCovenant(Player* hero, PlayerCovenant* covenant) {
     if (!hero || !covenant) return;
     hero->setCovenant(covenant);
     covenant->recalculateStats(nullptr);
 }
 
-WorldPosition Game::takePlayerCovenantSite() {
+WorldPosition Diplomacy::takePlayerCovenantSite() {
     const WorldPosition start = gGameData ? gGameData->getStartPosition() : WorldPosition{-1, 0.0f, 0.0f, false};
     bool startTaken = false;
-    for (Covenant* covenant : diplomacy_->covenants()) {
+    for (Covenant* covenant : covenants_) {
         const auto* own = dynamic_cast<const PlayerCovenant*>(covenant);
         if (own && own->getLifestone() && sameSite(own->getSite(), start)) startTaken = true;
     }
     if (!startTaken) return start;
-    const WorldPosition site = diplomacy_->takeCovenantPosition();
+    const WorldPosition site = takeCovenantPosition();
     if (site.level < 0) printMessage("No covenant site is free; the covenant has no town\n");
     return site;
 }
 
-void Game::removePlayerCovenant(PlayerCovenant* covenant) {
+void Diplomacy::removePlayerCovenant(PlayerCovenant* covenant) {
     if (!covenant) return;
-    Diplomacy& d = *diplomacy_;
+    Diplomacy& d = *this;
     const int32_t index = covenant->index;
     if (covenant->raidTarget >= 0) covenant->stopRaid(covenant->getPlayer());
     for (int32_t i = 0; i < d.getCovenantCount(); ++i) {
@@ -180,7 +180,7 @@ void Game::removePlayerCovenant(PlayerCovenant* covenant) {
         if (Actor* actor = covenant->getMemberActor(slot, true)) {
             actor->detachFromLeader();
             actor->setCovenantIndex(-1);
-            deleteEntity(actor, false);
+            game_.deleteEntity(actor, false);
         }
     covenant->removeTownObjects();
     const WorldPosition start = gGameData ? gGameData->getStartPosition() : WorldPosition{};
@@ -228,14 +228,14 @@ void Game::restartWorld(int32_t startingLevel, int32_t difficultyLevel, int32_t 
             std::exit(1);
         }
         if (k.covenant) {
-            if (!addPlayerCovenant(k.covenant)) {
+            if (!diplomacy_->addPlayerCovenant(k.covenant)) {
                 delete k.covenant;
                 k.player->leaveCovenant();
             }
         }
         k.player->resetForNewWorld();
         if (k.covenant && k.player->covenant() != nullptr) {
-            k.covenant->rebuildTown(takePlayerCovenantSite());
+            k.covenant->rebuildTown(diplomacy_->takePlayerCovenantSite());
             if (k.player->covenant() != k.covenant || k.player->covenantIndex() != k.covenant->index) {
                 k.player->leaveCovenant();
                 k.player->setCovenant(k.covenant);

@@ -230,9 +230,9 @@ void registerGameCommands() {
             if (!gServerHost || !gServerHost->running || !gServerHost->networkMode || !varBool("autoStartServer"))
                 return;
             int32_t level = 0;
-            if (gGame && !gGame->players().empty()) {
+            if (gGame && !gGame->roster().players().empty()) {
                 int32_t lowest = 0, average = 0, highest = 0;
-                gGame->roster().getPlayerLevelStats(gGame->players().front(), &lowest, &average, &highest);
+                gGame->roster().getPlayerLevelStats(gGame->roster().players().front(), &lowest, &average, &highest);
                 level = varBool("autoStartServerUseMin")   ? lowest
                         : varBool("autoStartServerUseMax") ? highest
                                                            : average;

@@ -19,6 +19,7 @@
 #include "server/Game.h"
 #include "server/Player.h"
 #include "server/PlayerCovenant.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "shared/PlayerNames.h"
 #include "worldgen/PathFinder.h"
@@ -253,7 +254,7 @@ void ServerHost::releasePlayer(NetConnection* connection) {
     if (Player* hero = connection->hero.get()) {
         // The others hear of it while the hero still has its connection.
         if (gGame) {
-            gGame->onPlayerLeft(hero);
+            gGame->roster().onPlayerLeft(hero);
             gGame->deleteEntity(hero, false);
         }
     }
@@ -654,7 +655,7 @@ void ServerHost::handleConnect(NetConnection* connection, const SocketAddress& s
     }
     sendConnectResponse(connection, true);
     // The newcomer's own notice rides after its handle table.
-    gGame->onPlayerJoined(hero);
+    gGame->roster().onPlayerJoined(hero);
 }
 
 void ServerHost::sendConnectResponse(NetConnection* connection, bool firstTime) {

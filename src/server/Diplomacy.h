@@ -1,7 +1,8 @@
 #pragma once
 // Covenants, factions and diplomacy: the covenants the Game owns and their
-// town sites, their tick and upkeep, how the world ends (conquest, an allied
-// victory, a lost town) and the records the closing text quotes.
+// town sites, the players' covenants from a join to their removal, their
+// tick and upkeep, how the world ends (conquest, an allied victory, a lost
+// town) and the records the closing text quotes.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -154,7 +154,6 @@ void Game::clear() {
     }
     freeSlotsValid_ = false;
     events_->clearTimedEvents();
-    players_.clear();
     roster_->clear();
     trades_->clear();
     diplomacy_->clear();
@@ -167,8 +166,6 @@ void Game::clear() {
     objectHookCalls_.clear();
     secretLevelCursor_ = -1;
     unlockNames_.clear();
-    // A new world knows no characters' stones.
-    teleportStoneRecords_.clear();
 }
 
 const FieldRecord* Game::getBaseline(int32_t kind) const { return netRecords_->getBaseline(kind); }
@@ -191,13 +188,7 @@ int32_t Game::addEntity(Entity* entity, int32_t addArgument, bool allowPurge) {
         }
         entityTable_[size_t(chosen)].entity = entity;
         entity->setLineTraitsSlot(&lineTraits_[size_t(chosen)]);
-        if (Player* player = dynamic_cast<Player*>(entity)) {
-            const int32_t hole = findFreePointerSlot(players_);
-            if (hole >= 0)
-                players_[size_t(hole)] = player;
-            else
-                players_.push_back(player);
-        }
+        if (entity->getEntityType() == EntityTypeCode::Player) roster_->addPlayer(static_cast<Player*>(entity));
         entity->setEntityNumber(chosen);
         entity->onAddedToGame(addArgument != 0);
         levels_->addToLevelIndex(entity);
@@ -276,9 +267,8 @@ void Game::releaseSlot(int32_t number) {
 
 int32_t Game::removeEntity(Entity* entity) {
     if (!entity) return 0;
-    if (Player* player = dynamic_cast<Player*>(entity)) {
-        auto it = std::find(players_.begin(), players_.end(), player);
-        if (it != players_.end()) *it = nullptr;
+    if (entity->getEntityType() == EntityTypeCode::Player) {
+        roster_->removePlayer(static_cast<const Player*>(entity));
         if (gWorld && entity->entityNumber() >= 0) gWorld->removeObserver(entity->entityNumber());
     }
     entity->setLineTraitsSlot(nullptr);

@@ -5,8 +5,9 @@
 // them all in order and the queries over them. Each other concern is an
 // object of its own that the Game owns and the tick calls: the quests, the
 // covenants and diplomacy, the town, spawning and world modifiers, messages
-// to the players, the players themselves and the trades between them. Made
-// once at start-up; clear empties it between worlds.
+// to the players (the list of them, their joining and leaving), and the
+// trades between them. Made once at start-up; clear empties it between
+// worlds.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -106,9 +107,6 @@ public:
     bool firstWarningFor(const std::string& key);
     void purgeEntities(bool forced);
     CountdownTimer& purgeTimer() { return purgeTimer_; }
-    // The connected players by the order they joined; a leaver's place is
-    // null until the next joins.
-    const std::vector<Player*>& players() const { return players_; }
 
     // ---- Client commands (game/ServerCommands.cpp) ----
     // Registers the server commands the clients send, once the Game is made.
@@ -134,28 +132,6 @@ public:
     // Ticks and seconds the Game has run, for the budgets and the log.
     int64_t tickCount() const { return tickCount_; }
     double runSeconds() const { return runSeconds_; }
-
-    // ---- Joining and leaving (game/PlayerJoin.cpp) ----
-    // After a player was added: the town, quests, shared progress and the
-    // teleport stone brought up to date, the others told.
-    void onPlayerJoined(Player* player);
-    // Before the player's removal: the others told.
-    void onPlayerLeft(Player* player);
-    void shareProgressWithNewPlayer(Player* player);
-    // A quest given to every joining player; the quests' work takes it into
-    // the player's slots, until then it is not taken.
-    void acceptQuestFor(Player* player, int32_t questId) { (void)player, (void)questId; }
-    // Whether a character may use its teleport stone, kept with the world
-    // for every character that ever joined it, by the character's name.
-    struct TeleportStoneRecord {
-        std::string character;
-        bool available = true;
-    };
-    TeleportStoneRecord& findTeleportStoneRecord(const Player* player);
-    const std::vector<TeleportStoneRecord>& teleportStoneRecords() const { return teleportStoneRecords_; }
-    // The quest chains a player's solved quests open; the quests' own work
-    // continues them.
-    void continueBeginningQuests(Player* player) { (void)player; }
 
     // ---- Events ----
     void sendEventToList(Event* event, const std::vector<Listener*>& list);
@@ -204,12 +180,6 @@ public:
     double timeOfDay() const { return timeOfDay_; }
 
     // ---- Queries and free spots ----
-    Player* findNearestPlayer(const WorldPosition& position) const;
-    // The nearest hero who is alive, as an entity for the objects below the
-    // creatures: a dead one nearer does not hide him. None when none lives.
-    Entity* findNearestLivingPlayerEntity(const WorldPosition& position) const;
-    // 1e10 without a player.
-    float distanceToNearestPlayer(const WorldPosition& position) const;
     // The actors' path searches are bounded per tick; those refused ask again
     // and are served first, in the order they were first refused.
     static constexpr int32_t kPathSearchesPerTick = 16;
@@ -347,7 +317,6 @@ private:
     void releaseSlot(int32_t number);
     int64_t tickCount_ = 0;
     double runSeconds_ = 0.0;
-    std::vector<TeleportStoneRecord> teleportStoneRecords_;
     // Each slot's LineTraits byte, kept by its entity: the line test reads
     // these in a row and loads only the entities that may block it.
     std::array<uint8_t, kEntitySlots> lineTraits_ = makeUnknownLineTraits();
@@ -357,7 +326,6 @@ private:
         return traits;
     }
     std::vector<std::string> warnedKeys_;
-    std::vector<Player*> players_;
     std::vector<std::string> unlockNames_;
     std::vector<ObjectHookCall> objectHookCalls_;
     int32_t secretLevelCursor_ = -1;

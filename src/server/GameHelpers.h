@@ -1,5 +1,6 @@
 #pragma once
 // Small answers the game's concerns share.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,14 @@
 
 class DatabaseEntry;
 class Entity;
+
+// The planar distance; on one level without the border conversion (the
+// radius queries' hottest line).
+inline float planarDistance(const WorldPosition& a, const WorldPosition& b) {
+    if (a.level != b.level) return vec2Length(a.offsetTo(b));
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // The position made valid, snapped to the grid and normalised into its area.
 WorldPosition snappedIntoArea(const WorldPosition& position);

@@ -5,20 +5,13 @@
 #include "engine/core/Vector.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/GameHelpers.h"
 #include "server/GameSystems.h"
 #include "server/Player.h"
 #include "server/Sentient.h"
 #include "worldgen/World.h"
 
 namespace {
-// The planar distance; on one level without the border conversion (the
-// radius queries' hottest line).
-inline float distanceBetween(const WorldPosition& a, const WorldPosition& b) {
-    if (a.level != b.level) return vec2Length(a.offsetTo(b));
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 namespace Query {
 constexpr uint32_t Every = 0x01;
 constexpr uint32_t Ally = 0x02;
@@ -87,39 +80,6 @@ WorldPosition snapped(const WorldPosition& position) {
 }
 }  // namespace
 
-Player* Game::findNearestPlayer(const WorldPosition& position) const {
-    Player* nearest = nullptr;
-    float best = 0.0f;
-    for (Player* player : players_) {
-        if (!player) continue;
-        const float distance = distanceBetween(position, player->position());
-        if (!nearest || distance < best) {
-            nearest = player;
-            best = distance;
-        }
-    }
-    return nearest;
-}
-
-Entity* Game::findNearestLivingPlayerEntity(const WorldPosition& position) const {
-    Player* nearest = nullptr;
-    float best = 0.0f;
-    for (Player* player : players_) {
-        if (!player || player->isDead()) continue;
-        const float distance = distanceBetween(position, player->position());
-        if (!nearest || distance < best) {
-            nearest = player;
-            best = distance;
-        }
-    }
-    return nearest;
-}
-
-float Game::distanceToNearestPlayer(const WorldPosition& position) const {
-    const Player* player = findNearestPlayer(position);
-    return player ? distanceBetween(position, player->position()) : 1e10f;
-}
-
 bool Game::takePathSearch(const Entity* asker) {
     size_t place = pathSearchWaiters_.size();
     for (size_t i = 0; i < pathSearchWaiters_.size(); ++i)
@@ -161,7 +121,7 @@ void Game::queryEntitiesNear(const WorldPosition& center, float radius, bool sub
         if (!subtractRadius && at.level == center.level &&
             (std::fabs(at.x - center.x) > radius || std::fabs(at.y - center.y) > radius))
             continue;
-        float d = distanceBetween(center, at);
+        float d = planarDistance(center, at);
         if (subtractRadius) d -= entity->radius();
         if (radius >= d) out.push_back(entity);
     }
@@ -187,7 +147,7 @@ Entity* Game::findNearestEntity(Entity* asker, float radius, uint32_t flags, con
     Entity* nearest = nullptr;
     float best = 0.0f;
     for (Entity* e : found) {
-        const float distance = distanceBetween(center, e->position());
+        const float distance = planarDistance(center, e->position());
         if (!nearest || distance < best) {
             nearest = e;
             best = distance;

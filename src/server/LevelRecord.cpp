@@ -12,6 +12,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
@@ -199,7 +200,7 @@ void LevelRecord::processRespawns(float seconds) {
         bool respawned = false;
         if (gGame && gGame->quests().hasQuestOnLevel(entry.position.level)) {
             const float minDistance = gGameData ? gGameData->respawnMinPlayerDistance : 0.0f;
-            Player* player = gGame->findNearestPlayer(entry.position);
+            Player* player = gGame->roster().findNearestPlayer(entry.position);
             bool farEnough = player && vec2Length(entry.position.offsetTo(player->position())) >= minDistance;
             const Entity* gate = player ? player->playerGates()[0] : nullptr;
             if (farEnough && gate) farEnough = vec2Length(entry.position.offsetTo(gate->position())) >= minDistance;

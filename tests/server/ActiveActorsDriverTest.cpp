@@ -14,6 +14,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/objects/Gate.h"
 #include "worldgen/World.h"
 
@@ -43,7 +44,7 @@ TEST(ActiveActorsOnContent, TheCountWakesWithTheHeroBesideATownsperson) {
         if (joinedAt < 0) joinedAt = frame;
         // A few checks of every actor's sleep first.
         if (frame - joinedAt < 40 || warpedAt >= 0) return;
-        inGame = gGame->players().size() == 1;
+        inGame = gGame->roster().players().size() == 1;
         townLoaded = gWorld && gWorld->isLevelLoaded(hero->position().level);
         asleepAtStart = 0;
         Actor* nearest = nullptr;

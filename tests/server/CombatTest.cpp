@@ -25,6 +25,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
@@ -446,7 +447,8 @@ TEST_F(CombatTest, AKillSharedWithEveryHeroPassesOverOneThatLeft) {
     auto* other = make<Player>("ClassFixtureFighter", 1, 160.0f);
     auto* target = make<Target>("ClassFixtureFighter", 3, 140.0f);
     gGame->deleteEntity(left, true);
-    ASSERT_NE(std::find(gGame->players().begin(), gGame->players().end(), nullptr), gGame->players().end());
+    ASSERT_NE(std::find(gGame->roster().players().begin(), gGame->roster().players().end(), nullptr),
+              gGame->roster().players().end());
     const bool shared = gGameData->shouldShareXP;
     gGameData->shouldShareXP = true;
     target->setHealth(0);

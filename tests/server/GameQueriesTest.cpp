@@ -6,6 +6,7 @@
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "support/TestSupport.h"
 
@@ -88,7 +89,7 @@ TEST_F(GameQueriesTest, WideningCountsTheBodies) {
     EXPECT_TRUE(found.empty());
     gGame->findEntitiesInRadius(nullptr, 10.0f, 0x01, center_, true, found);
     EXPECT_EQ(found, (std::vector<Entity*>{far}));
-    EXPECT_EQ(gGame->distanceToNearestPlayer(center_), 1e10f);
+    EXPECT_EQ(gGame->roster().distanceToNearestPlayer(center_), 1e10f);
 }
 
 TEST_F(GameQueriesTest, RingsGoFromTheHighestRowLeftToRight) {

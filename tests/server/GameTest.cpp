@@ -191,7 +191,7 @@ TEST_F(GameTest, PlayersKeepTheirPlacesAndLeaversAreReported) {
     gGame->addEntity(b, 0, false);
     gGame->deleteEntity(a, true);
     gGame->addEntity(c, 0, false);
-    EXPECT_EQ(gGame->players(), (std::vector<Player*>{c, b}));
+    EXPECT_EQ(gGame->roster().players(), (std::vector<Player*>{c, b}));
     EXPECT_EQ(gGame->roster().countPlayers(), 2);
     EXPECT_EQ(server.removals, (std::vector<int32_t>{0}));
     EXPECT_EQ(gGame->findEntityBySavedId(-1), static_cast<Entity*>(c));

@@ -14,6 +14,7 @@
 #include "gamedata/EnumNames.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/Town.h"
 #include "server/objects/Gate.h"
@@ -137,7 +138,7 @@ TEST(GateStashDriver, AWarriorTravelsTheGatesAndUsesItsStashWithACleanLog) {
             Player* hero = joinDriverHero("WarriorMale", "Wren");
             ASSERT_NE(hero, nullptr);
             // As the host finishes a join: the hero is warped where it stands.
-            gGame->onPlayerJoined(hero);
+            gGame->roster().onPlayerJoined(hero);
             gGame->update(0.05f);
             GateStashRoad road(hero);
             road.run();

@@ -10,6 +10,7 @@
 #include "gamedata/EnumNames.h"
 #include "server/HeroWorld.h"
 #include "server/MessageLine.h"
+#include "server/PlayerRoster.h"
 #include "server/PlayersWorld.h"
 #include "server/Town.h"
 #include "server/objects/Gate.h"
@@ -422,7 +423,7 @@ TEST_F(GatePairTest, ALeavingHerosPairsGoWithIt) {
     Gate* field = hero_->raidGates()[0];
     Gate* home = hero_->raidGates()[1];
     ASSERT_NE(field, nullptr);
-    gGame->onPlayerLeft(hero_);
+    gGame->roster().onPlayerLeft(hero_);
     ticks(2);
     EXPECT_FALSE(alive(field));
     EXPECT_FALSE(alive(home));

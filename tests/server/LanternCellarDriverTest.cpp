@@ -20,6 +20,7 @@
 #include "server/Game.h"
 #include "server/LevelRecord.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
@@ -199,7 +200,7 @@ TEST(LanternCellarDriver, TheCellarsLanternOpensTheWayToTheHoardAtNightOnly) {
             ASSERT_TRUE(gGame->isStarted());
             Player* hero = joinDriverHero("WarriorMale", "Wren");
             ASSERT_NE(hero, nullptr);
-            gGame->onPlayerJoined(hero);
+            gGame->roster().onPlayerJoined(hero);
             gGame->update(0.05f);
             LanternRoad road(hero);
             road.run();

@@ -7,6 +7,7 @@
 #include "engine/data/LocalizationTokens.h"
 #include "server/HeroWorld.h"
 #include "server/MessageLine.h"
+#include "server/PlayerRoster.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         // The connection goes by the user's profile name; the notices name
         // the hero.
         world_.server().connections.back().setName(std::string("User") + name);
-        gGame->onPlayerJoined(hero);
+        gGame->roster().onPlayerJoined(hero);
         return hero;
     }
     static std::string notice(const char* key, const char* name) {
@@ -47,8 +48,8 @@ TEST_F(PlayerJoinTest, TheOthersHearOfANetworkJoinAndOfEveryLeave) {
     ASSERT_EQ(world_.server().broadcast.size(), 1u);
     EXPECT_EQ(world_.server().broadcast[0], notice("PlayerJoinedGame", "Bob"));
     world_.server().remoteClients = false;
-    gGame->onPlayerLeft(bob);
-    gGame->onPlayerLeft(ann);
+    gGame->roster().onPlayerLeft(bob);
+    gGame->roster().onPlayerLeft(ann);
     ASSERT_EQ(world_.server().broadcast.size(), 3u);
     EXPECT_EQ(world_.server().broadcast[1], notice("PlayerLeftGame", "Bob"));
     EXPECT_EQ(world_.server().broadcast[2], notice("PlayerLeftGame", "Ann"));
@@ -57,17 +58,17 @@ TEST_F(PlayerJoinTest, TheOthersHearOfANetworkJoinAndOfEveryLeave) {
 TEST_F(PlayerJoinTest, AUsedTeleportStoneStaysUsedAcrossALeaveUntilTheWorldIsCleared) {
     Player* ann = join("Ann", 3);
     EXPECT_TRUE(ann->isFlagSet(PlayerFlag::TownTeleportCharge)) << "a new record starts available";
-    gGame->findTeleportStoneRecord(ann).available = false;
-    gGame->onPlayerLeft(ann);
+    gGame->roster().findTeleportStoneRecord(ann).available = false;
+    gGame->roster().onPlayerLeft(ann);
     gGame->deleteEntity(ann, true);
 
     Player* again = join("Ann", 4);
     EXPECT_FALSE(again->isFlagSet(PlayerFlag::TownTeleportCharge));
     Player* bob = join("Bob", 6);
     EXPECT_TRUE(bob->isFlagSet(PlayerFlag::TownTeleportCharge));
-    EXPECT_EQ(gGame->teleportStoneRecords().size(), 2u);
+    EXPECT_EQ(gGame->roster().teleportStoneRecords().size(), 2u);
     gGame->clear();
-    EXPECT_TRUE(gGame->teleportStoneRecords().empty());
+    EXPECT_TRUE(gGame->roster().teleportStoneRecords().empty());
 }
 
 TEST_F(PlayerJoinTest, ShareScoreGivesTheNewcomerTheFirstOthersScoreAndSecrets) {

@@ -36,7 +36,7 @@ TEST_F(PlayerRosterTest, QuestionsPassOverALeaversPlace) {
     Player* low = add(2, {2, PlayerFlag::Hunger}, 3);
     Player* high = add(7, {}, 5);
     gGame->deleteEntity(leaver, true);
-    ASSERT_EQ(gGame->players().front(), nullptr);
+    ASSERT_EQ(gGame->roster().players().front(), nullptr);
 
     EXPECT_EQ(roster.countPlayers(), 2);
     EXPECT_FALSE(roster.isAnyPlayerInTown());
@@ -93,7 +93,7 @@ TEST(PlayerRosterScore, SharedScorePassesOverALeaversPlace) {
     Player* scorer = addPlayer(10);
     Player* other = addPlayer(20);
     gGame->deleteEntity(leaver, true);
-    ASSERT_EQ(gGame->players().front(), nullptr);
+    ASSERT_EQ(gGame->roster().players().front(), nullptr);
 
     gGame->roster().shareScoreWithPlayers(scorer, 5);
     EXPECT_EQ(scorer->stats().get(CharacterStat::Score), 10);  // its own points are the caller's

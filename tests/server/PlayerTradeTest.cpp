@@ -17,6 +17,7 @@
 #include "gamedata/GameData.h"
 #include "gamedata/MonsterArchetypeDefinition.h"
 #include "server/HeroWorld.h"
+#include "server/PlayerRoster.h"
 #include "server/PlayerTrades.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"
@@ -301,7 +302,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
          [&](TradeRig& r) {
              r.bob_->setAction(PlayerActionCode::Trade, r.ann_->entityNumber());
              r.send("requestTrade", 1);
-             gGame->onPlayerLeft(r.bob_);
+             gGame->roster().onPlayerLeft(r.bob_);
              r.send("startTrade", 0);
              EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
              r.send("offer 0 -1 0 6 50", 0);
@@ -313,7 +314,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.open();
              r.send("offer 0 -1 0 6 50", 0);
              r.send("offer 0 -1 0 7 " + std::to_string(itemTerm(Group::Bag1, 0)), 1);
-             gGame->onPlayerLeft(r.bob_);
+             gGame->roster().onPlayerLeft(r.bob_);
              EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
              r.confirm(0);
          },
@@ -323,7 +324,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.open();
              r.send("offer 0 -1 0 6 50", 0);
              r.confirm(0);
-             gGame->onPlayerLeft(r.bob_);
+             gGame->roster().onPlayerLeft(r.bob_);
              r.confirm(1);
              r.confirm(0);
          },
@@ -334,7 +335,7 @@ TEST_F(PlayerTradeTest, EveryCaseEndsWithEachItemHeldOnceAndTheMoneyWhole) {
              r.send("offer 0 -1 0 6 50", 0);
              r.confirm(0);
              r.confirm(1);
-             gGame->onPlayerLeft(r.bob_);
+             gGame->roster().onPlayerLeft(r.bob_);
              EXPECT_EQ(gGame->trades().partnerOf(r.ann_), nullptr);
          },
          {true, 450, 550}},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/HeroWorld.h"
+#include "server/PlayerRoster.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(PlayerWarpTest, TheFacingLineNamesTheDirection) {
 }
 
 TEST_F(PlayerWarpTest, AJoiningHeroIsWarpedOnceToWhereItStands) {
-    gGame->onPlayerJoined(ann_);
+    gGame->roster().onPlayerJoined(ann_);
     const std::vector<std::string> warps = linesStartingWith("warp ");
     ASSERT_EQ(warps.size(), 1u);
     EXPECT_EQ(warps[0], Player::warpLine(ann_->position()));
@@ -112,7 +113,7 @@ TEST_F(PlayerWarpTest, AJoiningHeroIsWarpedOnceToWhereItStands) {
     bob->warpTo(HeroTiles::at(8, 3));
     std::vector<std::string>& bobTexts = world_.server().connections[1].texts();
     bobTexts.clear();
-    gGame->onPlayerJoined(bob);
+    gGame->roster().onPlayerJoined(bob);
     for (const std::string& line : bobTexts) EXPECT_NE(line.rfind("warp ", 0), 0u) << line;
 }
 

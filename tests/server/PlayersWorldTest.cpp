@@ -87,7 +87,7 @@ private:
         PlayersWorld::writeCovenantWithMembers(record, "Stonehold", {0, 1}, 75, 40, 60);
         a_ = world_->join(record, 8, 3);
         world_->server().connections.back().setName("A");
-        gGame->onPlayerJoined(a_);
+        gGame->roster().onPlayerJoined(a_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(a_);
         log_ << "A covenant " << own->index << " site " << at(own->getSite()) << " at start "
              << (at(own->getSite()) == at(gGameData->getStartPosition())) << " town objects "
@@ -100,7 +100,7 @@ private:
         PlayersWorld::writeNewCovenant(record, "Ashmoor");
         b_ = world_->join(record, 9, 3);
         world_->server().connections.back().setName("B");
-        gGame->onPlayerJoined(b_);
+        gGame->roster().onPlayerJoined(b_);
         const PlayerCovenant* own = PlayersWorld::covenantOf(b_);
         log_ << "B covenant " << own->index << " site " << at(own->getSite()) << " town objects "
              << own->townObjects().size() << " members " << own->countMembers() << "\n";
@@ -126,7 +126,7 @@ private:
     void leaveB() {
         PlayerCovenant* own = PlayersWorld::covenantOf(b_);
         const int32_t index = own->index;
-        gGame->onPlayerLeft(b_);
+        gGame->roster().onPlayerLeft(b_);
         gGame->deleteEntity(b_, false);
         gGame->diplomacy().removePlayerCovenant(own);
         // The hero goes with the next tick's events.

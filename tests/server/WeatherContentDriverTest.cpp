@@ -14,6 +14,7 @@
 #include "gamedata/GameData.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/StatusEffect.h"
 #include "support/TestSupport.h"
@@ -122,7 +123,7 @@ TEST(WeatherContentDriver, PuddlesSoakAndIceSlipsWhoeverStepsIn) {
         ASSERT_TRUE(startDriverWorld());
         Player* hero = joinDriverHero("WarriorMale", "Wren");
         ASSERT_NE(hero, nullptr);
-        gGame->onPlayerJoined(hero);
+        gGame->roster().onPlayerJoined(hero);
         ticks(1);
         confirmWarp(hero);
         stepIntoPuddles(hero);

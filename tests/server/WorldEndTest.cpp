@@ -15,6 +15,7 @@
 #include "gamedata/GameData.h"
 #include "server/Diplomacy.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/PlayersWorld.h"
 #include "support/PrintCapture.h"
 
@@ -118,7 +119,7 @@ TEST_F(WorldEnd, APlayerWithoutACovenantGetsNothingAndTheOthersStillDo) {
     Player* loner = addClassedHero("WarriorMale", HallTiles::at(10, 3));
     world_.server().connect(loner);
     // The loner comes first in the reward loop.
-    ASSERT_FALSE(gGame->players().empty());
+    ASSERT_FALSE(gGame->roster().players().empty());
     d_.worldConquered(true);
     EXPECT_EQ(linesWith(connectionOf(loner), "$$YouHaveConqueredThisWorld$$"), 0);
     EXPECT_EQ(linesWith(connectionOf(a), "$$YouHaveConqueredThisWorld$$"), 1);

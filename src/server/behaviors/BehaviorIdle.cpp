@@ -9,6 +9,7 @@
 #include "server/Actor.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Spawner.h"
 
 namespace {
@@ -129,7 +130,7 @@ void BehaviorIdle::update(float) {
         return;
     }
     if (isRenegade() && gGame) {
-        const Player* nearest = gGame->findNearestPlayer(owner_->position());
+        const Player* nearest = gGame->roster().findNearestPlayer(owner_->position());
         if (isLivingPlayerTargeting(nearest, owner_)) owner_->faceEntity(nearest, false);
     }
 }

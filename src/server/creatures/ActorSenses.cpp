@@ -16,6 +16,7 @@
 #include "server/GameHelpers.h"
 #include "server/GameSystems.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Spawner.h"
 #include "server/creatures/StatusEffect.h"
 #include "server/objects/Hazard.h"
@@ -83,7 +84,7 @@ void Actor::checkActivity() {
         // cells: nothing there may think.
         aiActive_ = false;
     } else {
-        const float d = gGame ? gGame->distanceToNearestPlayer(position()) : EntityBase::kNoDistance;
+        const float d = gGame ? gGame->roster().distanceToNearestPlayer(position()) : EntityBase::kNoDistance;
         const int32_t current = currentBehaviorType();
         if (aiActive_ && (current == -1 || current == ActorBehavior::Sleep) && idleDistance_ < d)
             aiActive_ = false;
@@ -209,12 +210,12 @@ void Actor::onHeardSoundEvent(Event* event) {
 // ---- Players around ----
 
 bool Actor::isPlayerWithin(float distance) const {
-    const Player* player = gGame ? gGame->findNearestPlayer(position()) : nullptr;
+    const Player* player = gGame ? gGame->roster().findNearestPlayer(position()) : nullptr;
     return player && distanceTo(player, false) <= distance;
 }
 
 Player* Actor::findPlayerLookingAtMe() const {
-    Player* player = gGame ? gGame->findNearestPlayer(position()) : nullptr;
+    Player* player = gGame ? gGame->roster().findNearestPlayer(position()) : nullptr;
     if (!player || player->getActionTarget() != this || !canTurn() || !archetype_) return nullptr;
     return distanceTo(player, false) < archetype_->maxLookAtDistance ? player : nullptr;
 }

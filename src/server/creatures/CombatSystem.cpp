@@ -402,7 +402,7 @@ void CombatSystem::onKilled(Entity* victim, Entity* killer, bool melee, SkillBas
     }
     if (gGameData && gGameData->playerGetsCreditForAllKills && gGame && gEventSystem) {
         if (Event* type = Sentient::successfulKillEventType) {
-            const std::vector<Player*> players = gGame->players();
+            const std::vector<Player*> players = gGame->roster().players();
             for (Player* player : players) {
                 // A hero that left leaves a hole in the list.
                 if (!player || player == credited) continue;
@@ -438,7 +438,7 @@ void CombatSystem::awardKillRewards(Sentient* credited, Entity* victim) {
         member->awardExperience(level, 0, amount);
         if (gGameData && gGameData->shouldShareXP && gGame) {
             const Entity* skip = member->leader() ? static_cast<Entity*>(member->leader()) : member;
-            const std::vector<Player*> players = gGame->players();
+            const std::vector<Player*> players = gGame->roster().players();
             for (Player* player : players)
                 if (player && player != skip) player->awardExperience(level, 0, amount);
         }

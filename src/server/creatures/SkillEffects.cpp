@@ -16,6 +16,7 @@
 #include "server/Game.h"
 #include "server/GameSystems.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/creatures/CombatSystem.h"
 #include "server/creatures/Projectile.h"
@@ -397,7 +398,7 @@ void Skill::teleport(const Skill* skill, Entity* entity) {
         if (gGame && gGameData && !gGameData->sendOnlyChatMessages) {
             const std::string text =
                 makeLocToken("XFellToLevelY", "%s %s", entity->name().c_str(), gWorld->getLevelName(level).c_str());
-            for (Player* player : gGame->players())
+            for (Player* player : gGame->roster().players())
                 if (player) gGame->announcer().sendMessage(player, 3, text, true);
         }
     } else if (d.teleportRandom) {

@@ -10,6 +10,7 @@
 #include "server/Covenant.h"
 #include "server/Game.h"
 #include "server/GameSystems.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 #include "server/creatures/CombatSystem.h"
@@ -348,7 +349,7 @@ int32_t StatusEffect::absorbDamage(Entity* attacker, int32_t amount) {
         if (amount < 0) return 0;
     }
     if (absorbDamageAwayFromPlayer > 0.0f && holder_ && gGame &&
-        gGame->distanceToNearestPlayer(holder_->position()) > absorbDamageAwayFromPlayer)
+        gGame->roster().distanceToNearestPlayer(holder_->position()) > absorbDamageAwayFromPlayer)
         amount /= 10;
     // The pool is the shared field the method's name hides here.
     int32_t& pool = StatusEffectBase::absorbDamage;

@@ -6,6 +6,7 @@
 #include "server/Game.h"
 #include "server/MessageLine.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Sentient.h"
 #include "server/ServerSystem.h"
 
@@ -18,12 +19,12 @@ void Announcer::sendToPlayer(Player* player, const std::string& line) {
 }
 
 void Announcer::sendToAllPlayers(const std::string& line) {
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player) sendToPlayer(player, line);
 }
 
 void Announcer::sendToPlayersNear(const std::string& line, const WorldPosition& center, float radius, Player* alsoTo) {
-    for (Player* player : game_.players()) {
+    for (Player* player : game_.roster().players()) {
         if (!player) continue;
         if (player == alsoTo || radius > vec2Length(center.offsetTo(player->position()))) sendToPlayer(player, line);
     }
@@ -31,7 +32,7 @@ void Announcer::sendToPlayersNear(const std::string& line, const WorldPosition& 
 
 void Announcer::playSoundForEachPlayer(const std::string& sound, float range, float value) {
     if (!gServerSystem) return;
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player)
             gServerSystem->broadcastSound(sound, player->entityNumber(), player->position(), range, value, true);
 }
@@ -53,7 +54,7 @@ void Announcer::sendMessage(Player* player, int32_t kind, const std::string& tex
 
 void Announcer::announceCovenantNews(int32_t kind, const std::string& text, Covenant* about) {
     if (suppressed(kind)) return;
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = game_.roster().players();
     Player* first = players.empty() ? nullptr : players.front();
     Covenant* own = first ? first->getCovenant() : nullptr;
     if (!own) return;

@@ -10,6 +10,7 @@
 #include "server/Game.h"
 #include "server/Player.h"
 #include "server/PlayerCovenant.h"
+#include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "server/game/ServerCommandTable.h"
 
@@ -24,7 +25,7 @@ PlayerCovenant* ledCovenant(const Player* player) {
 // The world's answers are the first player's, who started it.
 bool isFirstPlayer(const Player* player) {
     if (!gGame) return false;
-    for (const Player* present : gGame->players())
+    for (const Player* present : gGame->roster().players())
         if (present) return present == player;
     return false;
 }

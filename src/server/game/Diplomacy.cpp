@@ -99,7 +99,7 @@ void Diplomacy::setTreaty(int32_t actorIndex, int32_t otherIndex, int32_t treaty
     Covenant* y = getCovenant(otherIndex);
     if (!x || !y || x == y || x->destroyed || y->destroyed) return;
     if (!game_.roster().hasPlayerLeftTown())
-        for (Player* player : game_.players())
+        for (Player* player : game_.roster().players())
             if (player && player->getCovenant() == x) game_.roster().markPlayerLeftTown();
     const int32_t oldX = x->getTreaty(otherIndex);
     const int32_t oldY = y->getTreaty(actorIndex);
@@ -317,26 +317,26 @@ void Diplomacy::clearTradeRoutesOf(int32_t index) {
 
 // ---- The players ----
 Player* Diplomacy::getPlayer(int32_t i) const {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = game_.roster().players();
     return i >= 0 && size_t(i) < players.size() ? players[size_t(i)] : nullptr;
 }
 
-int32_t Diplomacy::getPlayerSlotCount() const { return int32_t(game_.players().size()); }
+int32_t Diplomacy::getPlayerSlotCount() const { return int32_t(game_.roster().players().size()); }
 
 void Diplomacy::collectPlayers(std::vector<Player*>& out) const {
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player) out.push_back(player);
 }
 
 bool Diplomacy::hasPlayerInCovenant(const Covenant* covenant) const {
     if (!covenant) return false;
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player && player->getCovenant() == covenant) return true;
     return false;
 }
 
 Player* Diplomacy::getLocalPlayer() const {
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player) return player;
     return nullptr;
 }
@@ -422,7 +422,7 @@ void Diplomacy::collectUpkeep() {
 }
 
 void Diplomacy::checkWorldEnd() {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = game_.roster().players();
     Player* first = players.empty() ? nullptr : players.front();
     Covenant* firstCovenant = first ? first->getCovenant() : nullptr;
     if (!worldEnded_ && !alliedVictoryOffered_) {

@@ -10,6 +10,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Spawner.h"
 #include "server/objects/Chest.h"
 
@@ -47,7 +48,7 @@ void Game::shareGateDiscovery(int32_t levelIndex, Player* player) {
     objectHookCalls_.push_back({"shareGateDiscovery", numberOf(player), levelIndex, false, false, false});
     if (player) player->activateGate(levelIndex);
     if (!gGameData || !gGameData->shouldShareGates) return;
-    const std::vector<Player*> present = players_;
+    const std::vector<Player*> present = roster_->players();
     for (Player* other : present)
         if (other && other != player) other->activateGate(levelIndex);
 }

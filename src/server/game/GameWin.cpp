@@ -25,6 +25,7 @@
 #include "server/GameSystems.h"
 #include "server/Player.h"
 #include "server/PlayerCovenant.h"
+#include "server/PlayerRoster.h"
 #include "server/Quest.h"
 #include "server/QuestBook.h"
 #include "server/ServerSystem.h"
@@ -202,7 +203,7 @@ void Game::restartWorld(int32_t startingLevel, int32_t difficultyLevel, int32_t 
         int32_t index;
     };
     std::vector<Kept> kept;
-    for (Player* player : players_) {
+    for (Player* player : roster_->players()) {
         if (!player) continue;
         auto* covenant = dynamic_cast<PlayerCovenant*>(player->covenant());
         // The party's members go with the old world.
@@ -359,7 +360,7 @@ bool Diplomacy::isWinConfirmed() const {
     if (!awaitingWinConfirm_) return false;
     if (winConfirmTimer_.running && winConfirmTimer_.remaining <= 0.0f) return true;
     bool any = false;
-    for (Player* player : game_.players()) {
+    for (Player* player : game_.roster().players()) {
         if (!player) continue;
         any = true;
         if (!player->confirmedWin) return false;
@@ -370,7 +371,7 @@ bool Diplomacy::isWinConfirmed() const {
 void Diplomacy::gameLost() {
     worldEnded_ = true;
     worldLost_ = true;
-    for (Player* player : game_.players())
+    for (Player* player : game_.roster().players())
         if (player) player->onGameLost();
 }
 
@@ -398,7 +399,7 @@ void Diplomacy::worldConquered(bool largeReward) {
 
     const bool usingCovenants = gGameData && gGameData->usingCovenants;
     const int32_t bonus = gGameData ? gGameData->rewardChestLevelBonus : 0;
-    for (Player* player : std::vector<Player*>(game_.players())) {
+    for (Player* player : std::vector<Player*>(game_.roster().players())) {
         if (!player) continue;
         if (usingCovenants) {
             Covenant* own = player->covenant();
@@ -435,7 +436,7 @@ void Diplomacy::townSaved() {
     const bool loaded = gWorld && start.level >= 0 && gWorld->isLevelLoaded(start.level);
     if (!placeRewardChest(game_, "ChestRewardMedium", level, start, loaded)) return;
     if (!gGameData || !gGameData->sendOnlyChatMessages)
-        for (Player* player : game_.players())
+        for (Player* player : game_.roster().players())
             if (player)
                 game_.announcer().sendMessage(player, 3, makeLocToken("RewardChestAvailable", "%d", level), true);
     addDynamicNpcChat("TownSaved", firstLevelName());

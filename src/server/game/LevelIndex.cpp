@@ -12,6 +12,7 @@
 #include "server/Game.h"
 #include "server/GameHelpers.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "server/Spawner.h"
@@ -107,7 +108,7 @@ bool LevelIndex::isLevelActive(int32_t level) const {
 
 void LevelIndex::checkAreas() {
     if (!game_.isStarted()) return;
-    for (Player* player : game_.players()) {
+    for (Player* player : game_.roster().players()) {
         if (!player) continue;
         game_.spawner().populateAround(player->position());
         game_.town().checkTutor(player);
@@ -144,7 +145,7 @@ void moveToNearestFreeSpot(Game& game, Entity* entity, int32_t maxRing) {
 void LevelIndex::relocateBlockedEntities(int32_t level) {
     if (!gWorld || !gGameData) return;
     const int32_t ringLimit = gGameData->levelGridWidth;
-    for (Player* player : game_.players()) {
+    for (Player* player : game_.roster().players()) {
         if (!player || player->position().level != level) continue;
         if (game_.isSpotFree(player->position(), player, kRelocationMask, false)) continue;
         if (!gWorld->isLevelLoaded(level)) continue;

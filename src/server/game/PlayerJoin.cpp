@@ -38,16 +38,16 @@ bool knowsGate(const Player* player, int32_t level, int32_t difficulty) {
 }
 }  // namespace
 
-void Game::onPlayerJoined(Player* player) {
+void PlayerRoster::onPlayerJoined(Player* player) {
     if (!player) return;
     // The client learns where its hero stands only from a warp. A join record
     // with a place has sent one already.
     if (!player->awaitingWarpConfirm()) player->warpTo(player->position());
-    town_->raiseTownNpcsToPlayerLevel(player);
-    for (QuestBase* quest : quests_->all())
+    game_.town().raiseTownNpcsToPlayerLevel(player);
+    for (QuestBase* quest : game_.quests().all())
         if (quest && !quest->isEmpty() && quest->definition->autoGiveToPlayer) acceptQuestFor(player, quest->questId);
     shareProgressWithNewPlayer(player);
-    roster_->giveSharedKeysToJoiner(player);
+    giveSharedKeysToJoiner(player);
     continueBeginningQuests(player);
     if (gServerSystem && gServerSystem->servesRemoteClients())
         gServerSystem->broadcastText(
@@ -55,11 +55,11 @@ void Game::onPlayerJoined(Player* player) {
     player->setFlag(PlayerFlag::TownTeleportCharge, findTeleportStoneRecord(player).available);
 }
 
-void Game::onPlayerLeft(Player* player) {
+void PlayerRoster::onPlayerLeft(Player* player) {
     if (!player) return;
     // A trade or a request with the leaver ends here, so nothing moves
     // once it is gone.
-    trades_->onPlayerLeft(player);
+    game_.trades().onPlayerLeft(player);
     // Its gate pairs go with it; a rejoin builds them again from its record.
     player->removeGatePair(false);
     player->removeGatePair(true);
@@ -68,7 +68,7 @@ void Game::onPlayerLeft(Player* player) {
         buildMessageLine(kNoticeKind, makeLocToken("PlayerLeftGame", "%s", announcedName(player).c_str()), true));
 }
 
-void Game::shareProgressWithNewPlayer(Player* player) {
+void PlayerRoster::shareProgressWithNewPlayer(Player* player) {
     const Player* other = nullptr;
     for (const Player* present : players_)
         if (present && present != player) {
@@ -84,11 +84,11 @@ void Game::shareProgressWithNewPlayer(Player* player) {
         const int32_t difficulty = gWorld->getDifficulty();
         for (int32_t level = 0; level < gWorld->getLevelCount(); ++level)
             if (knowsGate(player, level, difficulty) || knowsGate(other, level, difficulty))
-                shareGateDiscovery(level, nullptr);
+                game_.shareGateDiscovery(level, nullptr);
     }
 }
 
-Game::TeleportStoneRecord& Game::findTeleportStoneRecord(const Player* player) {
+PlayerRoster::TeleportStoneRecord& PlayerRoster::findTeleportStoneRecord(const Player* player) {
     const std::string character = player ? player->name() : std::string();
     for (TeleportStoneRecord& record : teleportStoneRecords_)
         if (record.character == character) return record;

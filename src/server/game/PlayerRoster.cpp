@@ -9,6 +9,7 @@
 #include "gamedata/RuleFormulas.h"
 #include "server/Game.h"
 #include "server/GameHelpers.h"
+#include "server/GameLists.h"
 #include "server/Player.h"
 #include "server/Sentient.h"
 #include "server/objects/Item.h"
@@ -39,8 +40,21 @@ Item* placeKeyCopy(const Item* key, Player* player) {
 }
 }  // namespace
 
+void PlayerRoster::addPlayer(Player* player) {
+    const int32_t hole = findFreePointerSlot(players_);
+    if (hole >= 0)
+        players_[size_t(hole)] = player;
+    else
+        players_.push_back(player);
+}
+
+void PlayerRoster::removePlayer(const Player* player) {
+    auto it = std::find(players_.begin(), players_.end(), player);
+    if (it != players_.end()) *it = nullptr;
+}
+
 void PlayerRoster::update() {
-    for (Player* player : game_.players()) {
+    for (Player* player : players_) {
         if (!player) continue;
         const int32_t level = player->position().level;
         if (!playerLeftTown_ && level != -1 && level != 0) playerLeftTown_ = true;
@@ -48,18 +62,51 @@ void PlayerRoster::update() {
     }
 }
 
+Player* PlayerRoster::findNearestPlayer(const WorldPosition& position) const {
+    Player* nearest = nullptr;
+    float best = 0.0f;
+    for (Player* player : players_) {
+        if (!player) continue;
+        const float distance = planarDistance(position, player->position());
+        if (!nearest || distance < best) {
+            nearest = player;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+Entity* PlayerRoster::findNearestLivingPlayerEntity(const WorldPosition& position) const {
+    Player* nearest = nullptr;
+    float best = 0.0f;
+    for (Player* player : players_) {
+        if (!player || player->isDead()) continue;
+        const float distance = planarDistance(position, player->position());
+        if (!nearest || distance < best) {
+            nearest = player;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+float PlayerRoster::distanceToNearestPlayer(const WorldPosition& position) const {
+    const Player* player = findNearestPlayer(position);
+    return player ? planarDistance(position, player->position()) : 1e10f;
+}
+
 int32_t PlayerRoster::countPlayers() const {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = players_;
     return int32_t(std::count_if(players.begin(), players.end(), [](const Player* p) { return p != nullptr; }));
 }
 
 bool PlayerRoster::hasAnyPlayer() const {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = players_;
     return std::any_of(players.begin(), players.end(), [](const Player* p) { return p != nullptr; });
 }
 
 bool PlayerRoster::isAnyPlayerInTown() const {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = players_;
     return std::any_of(players.begin(), players.end(), [](const Player* p) { return p && p->position().level == 0; });
 }
 
@@ -72,7 +119,7 @@ Player* PlayerRoster::pickRandomPlayer() const {
 
 void PlayerRoster::collectOtherPlayers(const Player* except, std::vector<Player*>& out) const {
     out.clear();
-    for (Player* player : game_.players())
+    for (Player* player : players_)
         if (player && player != except) out.push_back(player);
 }
 
@@ -80,7 +127,7 @@ void PlayerRoster::getPlayerLevelStats(const Player* except, int32_t* lowest, in
                                        int32_t* highest) const {
     int32_t low = 100, high = 0, count = 0;
     int64_t sum = 0;
-    for (const Player* player : game_.players()) {
+    for (const Player* player : players_) {
         if (!player || player == except) continue;
         const int32_t level = player->getStat(CharacterStat::Level);
         low = std::min(low, level);
@@ -95,18 +142,18 @@ void PlayerRoster::getPlayerLevelStats(const Player* except, int32_t* lowest, in
 }
 
 bool PlayerRoster::anyPlayerHasFlag(int32_t bit) const {
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = players_;
     return std::any_of(players.begin(), players.end(), [bit](const Player* p) { return p && p->isFlagSet(bit); });
 }
 
 bool PlayerRoster::isNearPlayer(const WorldPosition& position) const {
-    const Player* nearest = game_.findNearestPlayer(position);
+    const Player* nearest = findNearestPlayer(position);
     return nearest && gGameData && vec2Length(position.offsetTo(nearest->position())) < gGameData->onScreenDistance;
 }
 
 bool PlayerRoster::isActionTargetOfAnyPlayer(const Entity* entity) const {
     if (!entity) return false;
-    const std::vector<Player*>& players = game_.players();
+    const std::vector<Player*>& players = players_;
     return std::any_of(players.begin(), players.end(),
                        [entity](const Player* p) { return p && p->actionEntity() == entity; });
 }
@@ -121,7 +168,7 @@ WorldPosition PlayerRoster::getPlayerHomePosition(const Player* player) const {
 
 void PlayerRoster::shareKeyWithPlayers(Player* finder, Item* key) {
     if (!key || !key->getEntry()) return;
-    const std::vector<Player*> present = game_.players();
+    const std::vector<Player*> present = players_;
     for (Player* player : present) {
         if (!player || player == finder) continue;
         if (Item* copy = placeKeyCopy(key, player)) Item::announcePickup(copy, player);
@@ -130,7 +177,7 @@ void PlayerRoster::shareKeyWithPlayers(Player* finder, Item* key) {
 
 void PlayerRoster::giveSharedKeysToJoiner(Player* joiner) {
     if (!joiner || !gGameData || !gGameData->shouldShareKeys) return;
-    const std::vector<Player*> present = game_.players();
+    const std::vector<Player*> present = players_;
     for (const Player* player : present) {
         if (!player || player == joiner || !player->inventory()) continue;
         const InventorySlotGroup* main = player->inventory()->getGroup(InventoryGroupIndex::Main);
@@ -144,7 +191,7 @@ void PlayerRoster::giveSharedKeysToJoiner(Player* joiner) {
 
 void PlayerRoster::shareScoreWithPlayers(Entity* member, int32_t amount) {
     if (!gGameData || !gGameData->shouldShareScore || amount == 0) return;
-    for (Player* player : game_.players()) {
+    for (Player* player : players_) {
         if (!player || player == member) continue;
         const int32_t score = player->stats().get(CharacterStat::Score);
         player->stats().set(CharacterStat::Score, saturateToInt32(double(int64_t(score) + amount)));

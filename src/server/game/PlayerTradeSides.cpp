@@ -8,6 +8,7 @@
 #include "engine/net/BitStream.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/PlayerTrades.h"
 #include "server/ServerSystem.h"
 #include "server/objects/Item.h"
@@ -256,7 +257,7 @@ void PlayerTrades::onPlayerLeft(Player* hero) {
     cancel(hero, true);
     cancelRequest(hero);
     reject(hero);
-    for (Player* other : game_.players()) {
+    for (Player* other : game_.roster().players()) {
         if (!other || other == hero) continue;
         if (incomingRequestOf(other) == hero) reject(other);
         if (outgoingRequestOf(other) == hero) cancelRequest(other);

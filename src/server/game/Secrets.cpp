@@ -11,6 +11,7 @@
 #include "server/Game.h"
 #include "server/MessageLine.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/ServerSystem.h"
 #include "worldgen/World.h"
 
@@ -52,7 +53,7 @@ void awardScore(Player* player, int32_t amount) {
 void Game::onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool illusion, bool silent) {
     if (!finder || silent) return;
     const bool shared = gGameData && (gGameData->shouldShareScore || gGameData->shouldShareXP);
-    const std::vector<Player*> recipients = recipientsOf(finder, players_, shared);
+    const std::vector<Player*> recipients = recipientsOf(finder, roster_->players(), shared);
     const char* text = secret && illusion ? "$$FoundSecretIllusion$$"
                        : illusion         ? "$$FoundIllusion$$"
                                           : "$$SecretFound$$";
@@ -71,7 +72,7 @@ void Game::onSecretFound(Entity* finder, int32_t levelIndex, bool secret, bool i
 void Game::onSuperSecretFound(Entity* finder) {
     if (!finder) return;
     const bool shared = gGameData && gGameData->shouldShareScore;
-    for (Player* player : recipientsOf(finder, players_, shared)) {
+    for (Player* player : recipientsOf(finder, roster_->players(), shared)) {
         player->sendTextToClient(buildMessageLine(kSecretMessageKind, "$$SuperSecretFound$$", true));
         playDiscoverySound(player);
         awardScore(player, gGameData ? gGameData->scoreForSuperSecret : 0);

@@ -13,6 +13,7 @@
 #include "server/Entity.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/Spawner.h"
 #include "server/Town.h"
 #include "server/creatures/CombatSystem.h"
@@ -80,11 +81,13 @@ void Spawner::launchProjectile(const std::string& entryName, EntityBase* source,
 }
 
 float Spawner::nearestLivingPlayerDistance(const WorldPosition& position) const {
-    const Entity* player = game_.findNearestLivingPlayerEntity(position);
+    const Entity* player = game_.roster().findNearestLivingPlayerEntity(position);
     return player ? vec2Length(position.offsetTo(player->position())) : -1.0f;
 }
 
-bool Spawner::hasFirstPlayer() const { return !game_.players().empty() && game_.players().front() != nullptr; }
+bool Spawner::hasFirstPlayer() const {
+    return !game_.roster().players().empty() && game_.roster().players().front() != nullptr;
+}
 
 void Spawner::lightningStruckNear(const WorldPosition& position, float radius) {
     std::vector<Entity*> near;

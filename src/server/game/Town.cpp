@@ -183,7 +183,7 @@ Actor* Town::spawnNpcInSlot(int32_t slot, MonsterTypeDefinition* definition) {
 Actor* Town::placeTownNpc(int32_t npcType, int32_t slot, MonsterTypeDefinition* definition) {
     if (!gGameData) return nullptr;
     int32_t reputation = 0;
-    for (const Player* player : game_.players())
+    for (const Player* player : game_.roster().players())
         if (player) reputation = std::max(reputation, player->getStat(CharacterStat::ReputationLevel));
     const int32_t worldLevel = firstLevelMonsterLevel();
     if (!definition) {

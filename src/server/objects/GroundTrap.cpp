@@ -10,6 +10,7 @@
 #include "gamedata/EntryReader.h"
 #include "gamedata/KeyTable.h"
 #include "server/Game.h"
+#include "server/PlayerRoster.h"
 #include "server/objects/Trap.h"
 
 namespace {
@@ -96,7 +97,7 @@ void TrapGround::think() {
             if (Entity* e = gGame->getEntity(number)) trap_->trigger(maxTouchTime_, e);
         return;
     }
-    Entity* player = gGame->findNearestLivingPlayerEntity(position());
+    Entity* player = gGame->roster().findNearestLivingPlayerEntity(position());
     if (!player) return;
     if (vec2Length(position().offsetTo(player->position())) >= triggerDistance_) return;
     trap_->trigger(maxTouchTime_, player);

@@ -13,6 +13,7 @@
 #include "gamedata/KeyTable.h"
 #include "server/Game.h"
 #include "server/Player.h"
+#include "server/PlayerRoster.h"
 #include "server/QuestBook.h"
 #include "server/Sentient.h"
 #include "shared/EntityAnimation.h"
@@ -73,7 +74,7 @@ void Trigger::update(float seconds) {
     Entity::update(seconds);
     // One answer serves the whole step: nothing here moves a player. A dead
     // hero neither links nor springs anything.
-    Entity* nearest = gGame ? gGame->findNearestLivingPlayerEntity(position()) : nullptr;
+    Entity* nearest = gGame ? gGame->roster().findNearestLivingPlayerEntity(position()) : nullptr;
     // 1. a random link once a player comes close
     if (randomTriggerDistance_ > 0.0f && triggerName_.empty() && nearest &&
         planarDistance(position(), nearest->position()) < randomTriggerDistance_)

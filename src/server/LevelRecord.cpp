@@ -146,6 +146,7 @@ void LevelRecord::initialize() {
     populated_.assign(cells, false);
     everPopulated_.assign(cells, false);
     keep_.assign(cells, false);
+    tilesPlaced_.assign(cells, false);
     initialized_ = true;
 }
 
@@ -166,7 +167,20 @@ void LevelRecord::markPopulated(int32_t cell) {
         everPopulated_[size_t(cell)] = true;
         ++populatedCount_;
     }
+    // A filled cell's tile objects stand, and its drawn room is spent.
+    markTilesPlaced(cell);
+    drawnRooms_.erase(cell);
     if (gGame) lastVisit_ = gGame->clock();
+}
+
+bool LevelRecord::tilesPlaced(int32_t cell) {
+    initialize();
+    return bitSetGet(tilesPlaced_, cell);
+}
+
+void LevelRecord::markTilesPlaced(int32_t cell) {
+    initialize();
+    if (cell >= 0 && size_t(cell) < tilesPlaced_.size()) tilesPlaced_[size_t(cell)] = true;
 }
 
 void LevelRecord::queueRespawn(const WorldPosition& position, float delay, bool countKill) {
@@ -221,12 +235,17 @@ bool LevelRecord::clearForPurge() {
     initialize();
     populatedCount_ = 0;
     for (size_t cell = 0; cell < populated_.size(); ++cell) {
-        if (!populated_[cell]) continue;
-        if (cell < keep_.size() && keep_[cell])
-            ++populatedCount_;
-        else
-            populated_[cell] = false;
+        if (cell < keep_.size() && keep_[cell]) {
+            populatedCount_ += populated_[cell] ? 1 : 0;
+            continue;
+        }
+        // The purge takes the cell's objects, its tile objects among them:
+        // they are placed again with the cell's next filling or build.
+        populated_[cell] = false;
+        if (cell < tilesPlaced_.size()) tilesPlaced_[cell] = false;
+        drawnRooms_.erase(int32_t(cell));
     }
+    tilesSettled_ = false;
     respawnQueue_.clear();
     bool scheduled = false;
     std::vector<int32_t> numbers;
@@ -244,7 +263,7 @@ bool LevelRecord::clearForPurge() {
     return scheduled;
 }
 
-void LevelRecord::write(BitStream& stream) const {
+void LevelRecord::write(BitStream& stream, int32_t version) const {
     // A level never visited is written as a fresh one, with a bit per cell:
     // the reader takes no other size.
     const BitSet none(initialized_ ? 0 : size_t(std::max(cellCount(), 0)), false);
@@ -259,6 +278,13 @@ void LevelRecord::write(BitStream& stream) const {
         stream.writeFloat(entry.position.x);
         stream.writeFloat(entry.position.y);
         stream.writeFloat(entry.timer.running ? entry.timer.remaining : 0.0f);
+    }
+    if (version < SaveVersion::kWithPlacedTiles) return;
+    stream.writeBitSet(initialized_ ? tilesPlaced_ : none);
+    stream.writeInt(32, int32_t(drawnRooms_.size()));
+    for (const auto& [cell, room] : drawnRooms_) {
+        stream.writeInt(32, cell);
+        stream.writeString(room);
     }
 }
 
@@ -312,5 +338,32 @@ bool LevelRecord::read(BitStream& stream, int32_t version) {
             respawnQueue_.push_back(entry);
         }
     }
-    return !stream.hasFailed();
+    drawnRooms_.clear();
+    tilesSettled_ = false;
+    // Before, tile objects stood in the filled cells alone.
+    if (version < SaveVersion::kWithPlacedTiles) {
+        tilesPlaced_ = populated_;
+        return !stream.hasFailed();
+    }
+    if (!readCellSet(stream, tilesPlaced_, cells)) return false;
+    for (int32_t cell = 0; cell < cells; ++cell)
+        if (populated_[size_t(cell)]) tilesPlaced_[size_t(cell)] = true;
+    // Each room takes a cell (17 bits packed at the least) and a string's
+    // ending zero.
+    const int32_t rooms = stream.readInt(32);
+    if (stream.hasFailed() || rooms < 0 || rooms > cells || !countFits(rooms, 17 + 8, stream.remainingBits())) {
+        stream.markFailed();
+        return false;
+    }
+    for (int32_t i = 0; i < rooms; ++i) {
+        const int32_t cell = stream.readInt(32);
+        std::string room;
+        stream.readString(room);
+        if (stream.hasFailed() || cell < 0 || cell >= cells || room.size() > kMaxRoomNameLength) {
+            stream.markFailed();
+            return false;
+        }
+        drawnRooms_[cell] = room;
+    }
+    return true;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // What the server remembers of one level between visits: which cells were
-// populated, the spatial index of its entities, the monsters waiting to come
-// back and when a player last stood there.
+// populated and which hold their tile objects, the spatial index of its
+// entities, the monsters waiting to come back and when a player last stood
+// there.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameClock.h"
 #include "engine/core/WorldPosition.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "shared/CountdownTimer.h"
 
@@ -79,11 +83,16 @@ public:
     void initialize();
     bool isPopulated(int32_t cell);
     bool wasEverPopulated(int32_t cell);
+    // Also marks the cell's tile objects placed and spends its drawn room.
     void markPopulated(int32_t cell);
+    // The cell's tile objects stand: placed when the level was built or when
+    // the cell filled. Never twice, as they move or are taken meanwhile.
+    bool tilesPlaced(int32_t cell);
+    void markTilesPlaced(int32_t cell);
     void queueRespawn(const WorldPosition& position, float delay, bool countKill);
     void processRespawns(float seconds);
     bool clearForPurge();
-    void write(BitStream& stream) const;
+    void write(BitStream& stream, int32_t version = kSaveFileVersion) const;
     // False (the stream marked failed) when a count cannot be right.
     bool read(BitStream& stream, int32_t version);
 
@@ -107,7 +116,18 @@ public:
     GameClock& lastVisit() { return lastVisit_; }
     int32_t pendingKills() const { return pendingKills_; }
     bool clearedAnnounced() const { return clearedAnnounced_; }
+    const BitSet& placedTiles() const { return tilesPlaced_; }
+    // Special-room cells whose tile objects stand but which have not filled
+    // yet: the room drawn for each, by entry name ("" when none fit).
+    const std::map<int32_t, std::string>& drawnRooms() const { return drawnRooms_; }
+    std::map<int32_t, std::string>& drawnRooms() { return drawnRooms_; }
+    // Every cell of the level was tried while its layout was up; not saved,
+    // so a continued world looks again.
+    bool tilesSettled() const { return tilesSettled_; }
+    void setTilesSettled(bool settled) { tilesSettled_ = settled; }
     void setClearedAnnounced(bool announced) { clearedAnnounced_ = announced; }
+    // Longer names of a drawn room fail the record's reading.
+    static constexpr size_t kMaxRoomNameLength = 256;
 
 private:
     bool initialized_ = false;
@@ -120,4 +140,7 @@ private:
     GameClock lastVisit_;
     int32_t pendingKills_ = 0;
     bool clearedAnnounced_ = false;
+    BitSet tilesPlaced_;
+    std::map<int32_t, std::string> drawnRooms_;
+    bool tilesSettled_ = false;
 };

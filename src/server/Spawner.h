@@ -17,6 +17,7 @@ class Actor;
 class BehaviorStack;
 class Entity;
 class Game;
+class LevelRecord;
 class MonsterArchetypeDefinition;
 class ModelResource;
 class WeatherSystem;
@@ -36,6 +37,9 @@ public:
     bool populateCell(int32_t level, int32_t cell, int32_t mode);
     // The blocks within the rules' spawn steps around the position.
     void populateAround(const WorldPosition& position);
+    // The tile objects of every cell of each built level, placed once
+    // whether a hero is near or not.
+    void placeBuiltLevelsTiles();
     // Fills a cell through the spawn system when unset (tests put their own
     // spawner here).
     using CellPopulator = std::function<bool(int32_t level, int32_t cell, int32_t mode, bool everPopulated)>;
@@ -175,7 +179,7 @@ private:
                                bool search);
     EntityBase* makeGroundTrapObject(const WorldPosition& position, ModelResource* model, int32_t facing,
                                      DatabaseEntry* entry, bool loading, bool search);
-    bool fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const;
+    bool fillCell(int32_t level, int32_t cell, int32_t mode, LevelRecord& record) const;
 
     Game& game_;
     CellPopulator cellPopulator_;

@@ -1,7 +1,8 @@
 // Level population: a dungeon level's block cells are filled one by one as
 // the players come near. Every draw comes from random stream 0, in a fixed
 // order: tile objects, then a special room or the random monsters, chests,
-// traps and objects.
+// traps and objects. A level built before a hero came has its cells' tile
+// objects (and its special rooms drawn) already; their filling skips them.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -113,36 +114,35 @@ bool SpawnSystem::keepsOnRespawn(EntityBase* object, bool respawn) const {
     return !gSpawnHost->removeIfNotRespawning(object);
 }
 
-bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceMonsters, bool respawn) const {
-    if (!gSpawnHost || gSpawnHost->countPlayers() < 1 || !gWorld || !gGameData) return false;
-    const int32_t across = blocksPerRow();
-    if (across < 1 || cell < 0) return false;
-    const int32_t column = cell % across, row = cell / across;
+namespace {
+// What a cell's first tests leave of it: try again later, nothing to place,
+// or a reached cell of a loaded layout.
+enum class CellCheck { Later, Nothing, Open };
+
+CellCheck checkCell(int32_t level, int32_t column, int32_t row) {
     // A cell outside the used area never fills: once the layout is there it
     // counts as done, so that it is not asked again on every tick.
-    if (!gWorld->isSlotInUsedArea(level, column, row)) return gWorld->isLevelLoaded(level);
-    if (gWorld->isSlotEmpty(level, column, row)) return true;
-    if (!gWorld->isLevelLoaded(level)) return false;
-    if (!gWorld->isSlotReached(level, column, row)) return true;
+    if (!gWorld->isSlotInUsedArea(level, column, row))
+        return gWorld->isLevelLoaded(level) ? CellCheck::Nothing : CellCheck::Later;
+    if (gWorld->isSlotEmpty(level, column, row)) return CellCheck::Nothing;
+    if (!gWorld->isLevelLoaded(level)) return CellCheck::Later;
+    if (!gWorld->isSlotReached(level, column, row)) return CellCheck::Nothing;
+    return CellCheck::Open;
+}
+}  // namespace
 
-    const int32_t monsters = gWorld->rollBlockMonsterCount(
-        level, cell, forceMonsters != 0, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Monsters));
-    const int32_t chests =
-        gWorld->rollBlockChestCount(level, cell, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Chests));
-    const int32_t traps =
-        gWorld->rollLevelTrapsPerBlock(level, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::GroundTraps));
-    const int32_t objects =
-        gWorld->rollLevelObjectsPerBlock(level, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Objects));
+DatabaseEntry* SpawnSystem::drawSpecialRoom(int32_t level) const {
+    const Level* found = gWorld ? gWorld->getLevel(level) : nullptr;
+    const SpawnEntry* room = specialRooms.pickForLevel(found ? found->monsterLevel : 1);
+    return room ? room->entry : nullptr;
+}
 
-    const bool specialRoom = gWorld->isSpecialRoomSlot(level, cell);
-    const SpawnEntry* room = nullptr;
-    if (specialRoom) {
-        const Level* found = gWorld->getLevel(level);
-        room = specialRooms.pickForLevel(found ? found->monsterLevel : 1);
-    }
-
-    // The tile objects, x outer and y inner. In a special room every door
-    // made here asks for a key and tells of the room when it is opened.
+void SpawnSystem::placeTileObjects(int32_t level, int32_t cell, bool respawn, bool specialRoom,
+                                   PlacedTiles& room) const {
+    const int32_t across = blocksPerRow();
+    const int32_t column = cell % across, row = cell / across;
+    // x outer and y inner. In a special room every door made here asks for
+    // a key and tells of the room when it is opened.
     const int32_t x0 = column * gGameData->blockTileWidth, y0 = row * gGameData->blockTileHeight;
     for (int32_t x = x0; x < x0 + gGameData->blockTileWidth; ++x) {
         for (int32_t y = y0; y < y0 + gGameData->blockTileHeight; ++y) {
@@ -155,16 +155,66 @@ bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceM
             if (resource && !resource->objectType.empty()) {
                 EntityBase* made =
                     createObjectAtTile(level, std::string(), x, y, resource, instance ? instance->direction : 0);
-                if (keepsOnRespawn(made, respawn) && specialRoom)
-                    gSpawnHost->setFoundInfo(made, room ? room->entry : nullptr);
+                // Undrawn yet, the room is drawn for the first object that
+                // is told of it; a cell without one draws when it fills.
+                if (made && specialRoom && !room.roomDrawn) {
+                    room.roomDrawn = true;
+                    room.room = drawSpecialRoom(level);
+                }
+                if (keepsOnRespawn(made, respawn) && specialRoom) gSpawnHost->setFoundInfo(made, room.room);
             }
             model.release();
         }
     }
+}
+
+bool SpawnSystem::placeLevelBlockTiles(int32_t level, int32_t cell, bool respawn, PlacedTiles& out) const {
+    out = PlacedTiles{};
+    if (!gSpawnHost || !gWorld || !gGameData) return false;
+    const int32_t across = blocksPerRow();
+    if (across < 1 || cell < 0) return false;
+    const CellCheck check = checkCell(level, cell % across, cell / across);
+    if (check == CellCheck::Later) return false;
+    out.placed = true;
+    if (check == CellCheck::Nothing) return true;
+    // A room drawn now, as its doors are made, is the one whose contents
+    // the cell's filling brings later.
+    placeTileObjects(level, cell, respawn, gWorld->isSpecialRoomSlot(level, cell), out);
+    return true;
+}
+
+bool SpawnSystem::populateLevelBlock(int32_t level, int32_t cell, int32_t forceMonsters, bool respawn,
+                                     const PlacedTiles* tiles) const {
+    if (!gSpawnHost || gSpawnHost->countPlayers() < 1 || !gWorld || !gGameData) return false;
+    const int32_t across = blocksPerRow();
+    if (across < 1 || cell < 0) return false;
+    const CellCheck check = checkCell(level, cell % across, cell / across);
+    if (check != CellCheck::Open) return check == CellCheck::Nothing;
+
+    const int32_t monsters = gWorld->rollBlockMonsterCount(
+        level, cell, forceMonsters != 0, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Monsters));
+    const int32_t chests =
+        gWorld->rollBlockChestCount(level, cell, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Chests));
+    const int32_t traps =
+        gWorld->rollLevelTrapsPerBlock(level, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::GroundTraps));
+    const int32_t objects =
+        gWorld->rollLevelObjectsPerBlock(level, gSpawnHost->applyWorldModifiers(1.0f, ModifiedChanceType::Objects));
+
+    // Tiles placed when the level was built came with the room drawn then.
+    const bool placed = tiles && tiles->placed;
+    const bool specialRoom = gWorld->isSpecialRoomSlot(level, cell);
+    PlacedTiles drawn;
+    if (placed && tiles->roomDrawn) drawn = *tiles;
+    if (specialRoom && !drawn.roomDrawn) {
+        drawn.roomDrawn = true;
+        drawn.room = drawSpecialRoom(level);
+    }
+    if (!placed) placeTileObjects(level, cell, respawn, specialRoom, drawn);
+    DatabaseEntry* const room = drawn.room;
 
     const WorldPosition corner = cellCorner(level, cell);
     if (specialRoom) {
-        spawnLevelContents(room ? room->entry : nullptr, corner, gWorld->getLevelMonsterLevel(level));
+        spawnLevelContents(room, corner, gWorld->getLevelMonsterLevel(level));
         gSpawnHost->recordSpecialRoomCell(level, cell);
         return true;
     }

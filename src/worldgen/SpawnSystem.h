@@ -52,6 +52,15 @@ private:
     std::array<float, kMaxLevel + 1> total{};
 };
 
+// A cell's tile objects placed when its level was built, before its filling,
+// and for a special-room cell with an object the room drawn as it was made
+// (none when no room fits); without one the room is drawn at the filling.
+struct PlacedTiles {
+    bool placed = false;
+    bool roomDrawn = false;
+    DatabaseEntry* room = nullptr;
+};
+
 // What a chest's loot roll reads of the chest; the server's chest fills it.
 struct ChestLoot {
     float itemChance = 0.0f;
@@ -144,7 +153,14 @@ public:
     // contents or its share of random monsters, chests, traps and objects.
     // True when the cell is done (filled, or nothing to do), false to try
     // again later. With respawn set, what may not come back is taken away.
-    bool populateLevelBlock(int32_t level, int32_t cell, int32_t forceMonsters, bool respawn) const;
+    // With tiles placed already, the cell gets the rest, in the room drawn
+    // with them.
+    bool populateLevelBlock(int32_t level, int32_t cell, int32_t forceMonsters, bool respawn,
+                            const PlacedTiles* tiles = nullptr) const;
+    // A cell's tile objects alone, as its level is built, with or without a
+    // hero; a special-room cell draws its room first. True when the cell is
+    // done (out says what was placed), false to try again later.
+    bool placeLevelBlockTiles(int32_t level, int32_t cell, bool respawn, PlacedTiles& out) const;
     // A special room's (or quest's) objects, money, monsters and quests in
     // the cell at the corner, for monster level `level`; nothing for none.
     void spawnLevelContents(const DatabaseEntry* entry, const WorldPosition& corner, int32_t level) const;
@@ -261,6 +277,11 @@ private:
     // With respawn set, takes away an object that may not come back; true
     // when it stays.
     bool keepsOnRespawn(EntityBase* object, bool respawn) const;
+    // The special room of a cell of the level, weighted at its monster level.
+    DatabaseEntry* drawSpecialRoom(int32_t level) const;
+    // The objects the cell's tiles name; in a special room, told of the
+    // room, which is drawn for the first of them when it is not yet.
+    void placeTileObjects(int32_t level, int32_t cell, bool respawn, bool specialRoom, PlacedTiles& room) const;
     ItemBase* makeItemOfTier(int32_t tier, int32_t level, bool allowMoney, float moneyBonus) const;
     ItemBase* finishTierItem(ItemBase* item, int32_t tier, int32_t level, int32_t baseLevel) const;
     ItemBase* newItemOfEntry(DatabaseEntry* entry) const;

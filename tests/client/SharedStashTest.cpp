@@ -13,6 +13,7 @@
 #include "client/SharedStashFiles.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/GameData.h"
@@ -153,7 +154,7 @@ TEST_F(SharedStashTest, BrokenOrNewerStashFilesAreRefusedAndKeptForTheRestOfTheR
     put(bags, Group::SharedStash, 1, "TestBlade");
     const std::string good = heroLayout(bags);
     std::string newer = good;
-    newer[0] = 104;
+    newer[0] = char(kSaveFileVersion + 1);
     std::vector<std::string> broken = {newer};
     for (size_t cut = 0; cut < good.size(); ++cut) broken.push_back(good.substr(0, cut));
     for (const std::string& bytes : broken) {

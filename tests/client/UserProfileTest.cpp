@@ -15,6 +15,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Database.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
@@ -180,7 +181,7 @@ TEST_F(UserProfileTest, BrokenOrNewerFilesAreRefusedAndNeverWrittenOver) {
         std::string bytes;
     };
     std::string newer(good.begin(), good.end());
-    newer[0] = 104;
+    newer[0] = char(kSaveFileVersion + 1);
     std::string hugeName = std::string("\x67\0\0\0", 4) + std::string(300, 'x') + std::string(1, '\0');
     UserProfile plain;
     plain.userName = "Tester";

@@ -20,6 +20,7 @@
 #include "driver/HeadlessSystems.h"
 #include "engine/core/PlatformSystem.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/files/UserFiles.h"
 #include "engine/net/BitStream.h"
 #include "engine/resources/ResourceSystem.h"
@@ -707,7 +708,7 @@ TEST_F(WorldMapFile, OldAndCurrentVersionsLoad) {
 }
 
 TEST_F(WorldMapFile, ANewerVersionIsReportedAndReadOn) {
-    ASSERT_TRUE(readBytes(mapFile(104, map->adventure(), map->identity(), n, {{1, {}}})));
+    ASSERT_TRUE(readBytes(mapFile(kSaveFileVersion + 1, map->adventure(), map->identity(), n, {{1, {}}})));
     EXPECT_NE(map->getLevelMap(1, false), nullptr);
     EXPECT_NE(env->log().find("Save game is either corrupt or from a newer version than the game: chars/Test.map"),
               std::string::npos);

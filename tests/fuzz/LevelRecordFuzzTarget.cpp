@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "server/LevelRecord.h"
 
@@ -32,7 +33,8 @@ bool sameFloat(float a, float b) { return a == b || std::bit_cast<uint32_t>(a) =
 bool sameRecord(const LevelRecord& a, const LevelRecord& b) {
     if (a.populated() != b.populated() || a.populatedCount() != b.populatedCount() || a.keep() != b.keep() ||
         a.everPopulated() != b.everPopulated() || a.clearedAnnounced() != b.clearedAnnounced() ||
-        a.respawnQueue().size() != b.respawnQueue().size())
+        a.respawnQueue().size() != b.respawnQueue().size() || a.placedTiles() != b.placedTiles() ||
+        a.drawnRooms() != b.drawnRooms())
         return false;
     for (size_t i = 0; i < a.respawnQueue().size(); ++i) {
         const RespawnEntry& x = a.respawnQueue()[i];
@@ -70,6 +72,13 @@ std::vector<uint8_t> seed(bool packed, uint8_t version, int32_t cells, int32_t r
         stream.writeFloat(20.0f);
         stream.writeFloat(5.0f);
     }
+    if (version >= SaveVersion::kWithPlacedTiles) {
+        if (cells > 5) bits[5] = true;
+        stream.writeBitSet(bits);
+        stream.writeInt(32, 1);
+        stream.writeInt(32, 5);
+        stream.writeString("RoomFuzz");
+    }
     std::vector<uint8_t> bytes{uint8_t(packed ? 1 : 0), version};
     bytes.insert(bytes.end(), stream.bytes().begin(), stream.bytes().end());
     return bytes;
@@ -93,12 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.rewind();
     LevelRecord copy;
     prepare(copy);
-    if (!copy.read(again, 100)) fuzzFail("a written record does not read back");
+    if (!copy.read(again, kSaveFileVersion)) fuzzFail("a written record does not read back");
     if (!sameRecord(copy, record)) fuzzFail("a written record reads back differently");
     return 0;
 }
 
 std::vector<std::vector<uint8_t>> fuzzSeeds() {
     return {seed(false, 100, kCells, 2), seed(true, 100, kCells, 1), seed(false, 97, kCells, 0),
-            seed(false, 100, 17, 0),     seed(false, 60, kCells, 0), seed(false, 100, kCells, 1 << 28)};
+            seed(false, 100, 17, 0),     seed(false, 60, kCells, 0), seed(false, 100, kCells, 1 << 28),
+            seed(false, 105, kCells, 1), seed(true, 105, kCells, 0)};
 }

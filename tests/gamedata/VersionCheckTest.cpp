@@ -6,6 +6,7 @@
 
 #include "GameDataTestSupport.h"
 #include "engine/data/Database.h"
+#include "engine/files/SaveVersions.h"
 #include "gamedata/GameData.h"
 
 namespace {
@@ -67,9 +68,9 @@ TEST(DataVersion, ExpansionMinimumsAreConsecutive) {
 
 TEST(SaveVersion, NewerOrNegativeVersionsAreRefused) {
     GameDataEnvironment env(rules("Version 1.029"));
-    EXPECT_TRUE(acceptSaveVersion(103, "chars/a.wld"));
+    EXPECT_TRUE(acceptSaveVersion(kSaveFileVersion, "chars/a.wld"));
     EXPECT_TRUE(acceptSaveVersion(37, "chars/a.wld"));
-    EXPECT_FALSE(acceptSaveVersion(104, "chars/new.wld"));
+    EXPECT_FALSE(acceptSaveVersion(kSaveFileVersion + 1, "chars/new.wld"));
     EXPECT_FALSE(acceptSaveVersion(-5, "chars/bad.wld"));
     // The program keeps running; the refusal is an error line naming the file.
     EXPECT_NE(env.log().find("Save game is either corrupt or from a newer version than the game: chars/new.wld"),
@@ -79,7 +80,7 @@ TEST(SaveVersion, NewerOrNegativeVersionsAreRefused) {
 TEST(SaveVersionDeathTest, ASingleNewerSaveEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     GameDataEnvironment env(rules("Version 1.029"));
-    requireSaveVersion(103, "chars/ok.wld");
-    EXPECT_EXIT(requireSaveVersion(104, "chars/Hero.chr"), ::testing::ExitedWithCode(1),
+    requireSaveVersion(kSaveFileVersion, "chars/ok.wld");
+    EXPECT_EXIT(requireSaveVersion(kSaveFileVersion + 1, "chars/Hero.chr"), ::testing::ExitedWithCode(1),
                 "Critical Error: Save game is either corrupt or from a newer version than the game: chars/Hero.chr");
 }

@@ -13,6 +13,7 @@
 
 #include "engine/data/DatabaseEntry.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/SaveVersions.h"
 #include "engine/net/BitStream.h"
 #include "gamedata/EnumNames.h"
 #include "server/FallenHeroes.h"
@@ -129,9 +130,9 @@ TEST_F(FallenHeroesTest, TheFileIsSavedSafelyAndReadsBackEqualAfterTheSystemsRes
     ASSERT_TRUE(gFallenHeroes->save());
     const std::string path = filePath();
     const std::string bytes = readBytes(path);
-    // Version 103 and two records, little-endian whatever the host.
+    // Version 105 and two records, little-endian whatever the host.
     ASSERT_GE(bytes.size(), 8u);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x67\0\0\0\x02\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x69\0\0\0\x02\0\0\0", 8));
     EXPECT_FALSE(std::ifstream(path + ".tmp").good());
     // A second save replaces the first whole.
     ASSERT_TRUE(gFallenHeroes->save());
@@ -177,8 +178,10 @@ TEST_F(FallenHeroesTest, AnUnreadableFileIsReportedLeftAsItIsAndTheRunGoesOn) {
     BitStream good;
     gFallenHeroes->write(good);
     const std::string whole(reinterpret_cast<const char*>(good.data()), size_t(good.size()));
+    // The version after the newest this program writes.
     std::string newer = whole;
-    newer[0] = char(104);
+    newer[0] = char(kSaveFileVersion + 1);
+    const std::string newerReason = "newer version (" + std::to_string(kSaveFileVersion + 1) + ")";
     std::string random;
     for (int32_t i = 0; i < 300; ++i) random += char((i * 7919 + 13) & 0xff);
     std::string huge = whole.substr(0, 4) + std::string("\xff\xff\xff\x3f", 4) + whole.substr(8);
@@ -190,7 +193,7 @@ TEST_F(FallenHeroesTest, AnUnreadableFileIsReportedLeftAsItIsAndTheRunGoesOn) {
     const Case cases[] = {
         {"truncated", whole.substr(0, whole.size() / 2), "damaged"},
         {"random", random, "damaged"},
-        {"version 104", newer, "newer version (104)"},
+        {"a newer version", newer, newerReason.c_str()},
         {"a count past its bytes", huge, "header is damaged"},
         {"empty", std::string(), "too short"},
     };

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "engine/files/SaveVersions.h"
 #include "gamedata/GameData.h"
 #include "server/Entity.h"
 #include "server/Game.h"
@@ -119,6 +121,9 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
     record.keep()[5] = true;
     record.setClearedAnnounced(true);
     record.queueRespawn(WorldPosition{2, 10.0f, 20.0f, true}, 30.0f, true);
+    // Cell 7's tile objects stand before it filled, with the room drawn.
+    record.markTilesPlaced(7);
+    record.drawnRooms()[7] = "RoomA";
     EXPECT_EQ(record.populatedCount(), 2);
     EXPECT_EQ(record.pendingKills(), 1);
 
@@ -126,9 +131,11 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
         int32_t version;
         bool cleared, keepSet, everSet;
         size_t respawns;
+        bool placedSet;
     };
-    for (const Case& c : {Case{100, true, true, true, 1}, Case{99, true, true, false, 1},
-                          Case{97, false, false, false, 1}, Case{60, false, false, false, 0}}) {
+    for (const Case& c : {Case{105, true, true, true, 1, true}, Case{104, true, true, true, 1, false},
+                          Case{100, true, true, true, 1, false}, Case{99, true, true, false, 1, false},
+                          Case{97, false, false, false, 1, false}, Case{60, false, false, false, 0, false}}) {
         SCOPED_TRACE(c.version);
         // Write only the fields of that version, as an older file holds them.
         BitStream stream;
@@ -144,6 +151,12 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
             stream.writeFloat(20.0f);
             stream.writeFloat(12.5f);
         }
+        if (c.version >= 105) {
+            stream.writeBitSet(record.placedTiles());
+            stream.writeInt(32, 1);
+            stream.writeInt(32, 7);
+            stream.writeString("RoomA");
+        }
         stream.rewind();
         LevelRecord loaded;
         ASSERT_TRUE(loaded.read(stream, c.version));
@@ -158,16 +171,33 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
             EXPECT_EQ(loaded.respawnQueue()[0].timer.remaining, 12.5f);
         }
         EXPECT_EQ(loaded.pendingKills(), 0);
+        // Older files held tile objects in their filled cells alone.
+        EXPECT_TRUE(loaded.tilesPlaced(3));
+        EXPECT_TRUE(loaded.tilesPlaced(5));
+        EXPECT_EQ(loaded.tilesPlaced(7), c.placedSet);
+        EXPECT_EQ(loaded.drawnRooms().size(), c.placedSet ? 1u : 0u);
+        EXPECT_FALSE(loaded.tilesPlaced(8));
+        EXPECT_EQ(stream.remainingBits(), 0);
     }
 
     BitStream whole;
     record.write(whole);
     whole.rewind();
     LevelRecord again;
-    ASSERT_TRUE(again.read(whole, 100));
+    ASSERT_TRUE(again.read(whole, kSaveFileVersion));
     EXPECT_EQ(again.populated(), record.populated());
     EXPECT_EQ(again.keep(), record.keep());
     EXPECT_EQ(again.everPopulated(), record.everPopulated());
+    EXPECT_EQ(again.placedTiles(), record.placedTiles());
+    EXPECT_EQ(again.drawnRooms(), record.drawnRooms());
+    // Written at the version before, the record leaves them out.
+    BitStream older;
+    record.write(older, SaveVersion::kWithPlacedTiles - 1);
+    older.rewind();
+    LevelRecord before;
+    ASSERT_TRUE(before.read(older, SaveVersion::kWithPlacedTiles - 1));
+    EXPECT_EQ(older.remainingBits(), 0);
+    EXPECT_FALSE(before.tilesPlaced(7));
 
     // A level never visited has no cells yet; it is written as a fresh one.
     const LevelRecord untouched;
@@ -175,7 +205,7 @@ TEST_F(LevelRecordTest, RecordsRoundTripAndOlderVersionsLeaveTheNewerFields) {
     untouched.write(fresh);
     fresh.rewind();
     LevelRecord back;
-    ASSERT_TRUE(back.read(fresh, 100));
+    ASSERT_TRUE(back.read(fresh, kSaveFileVersion));
     EXPECT_EQ(back.populated(), BitSet(size_t(cells), false));
     EXPECT_EQ(fresh.remainingBits(), 0);
 }
@@ -202,6 +232,41 @@ TEST_F(LevelRecordTest, DamagedCountsFailTheStream) {
     EXPECT_FALSE(record.read(negative, 100));
     BitStream fine = stream(16, 0);
     EXPECT_TRUE(record.read(fine, 100));
+
+    // The placed cells and the rooms drawn: a count or cell out of range,
+    // or a name too long, fails; a room of each kind that fits reads.
+    auto withRooms = [&](int32_t placedBits, int32_t count, int32_t cell, size_t nameLength) {
+        BitStream s;
+        s.writeBitSet(BitSet(16, false));
+        s.writeInt(32, 0);
+        s.writeBool(false);
+        s.writeBitSet(BitSet(16, false));
+        s.writeBitSet(BitSet(16, false));
+        s.writeInt(32, 0);
+        s.writeBitSet(BitSet(size_t(placedBits), false));
+        s.writeInt(32, count);
+        if (count > 0) {
+            s.writeInt(32, cell);
+            s.writeString(std::string(nameLength, 'R'));
+        }
+        s.rewind();
+        return s;
+    };
+    struct Case {
+        int32_t placedBits, count, cell;
+        size_t nameLength;
+        bool reads;
+    };
+    for (const Case& c :
+         {Case{16, 1, 15, LevelRecord::kMaxRoomNameLength, true}, Case{16, 0, 0, 0, true}, Case{16, 1, 0, 0, true},
+          Case{15, 0, 0, 0, false}, Case{16, 17, 0, 4, false}, Case{16, -1, 0, 4, false}, Case{16, 1, 16, 4, false},
+          Case{16, 1, -1, 4, false}, Case{16, 1, 2, LevelRecord::kMaxRoomNameLength + 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.placedBits << " " << c.count << " " << c.cell << " " << c.nameLength);
+        BitStream s = withRooms(c.placedBits, c.count, c.cell, c.nameLength);
+        LevelRecord rooms;
+        EXPECT_EQ(rooms.read(s, SaveVersion::kWithPlacedTiles), c.reads);
+        if (c.reads) EXPECT_EQ(rooms.drawnRooms().size(), size_t(c.count));
+    }
 }
 
 // Every record of the fuzz corpus that reads writes bytes that read back to

@@ -65,13 +65,14 @@ inline constexpr int32_t kWithEverPopulated = 100;       // level record: the ce
 inline constexpr int32_t kWithDonationChance = 101;      // person: the donation reward chance
 inline constexpr int32_t kWithRarity = 103;              // creature: its rarity, not a boss mark
 inline constexpr int32_t kWithCovenantMark = 104;        // character: a bool before the covenant's block
+inline constexpr int32_t kWithPlacedTiles = 105;         // level record: the cells' tile objects placed, rooms drawn
 }  // namespace SaveVersion
 
 // The version written at the head of world files, profiles, world map files,
 // shared stashes and the fallen heroes.
-inline constexpr int32_t kSaveFileVersion = SaveVersion::kWithRarity;
+inline constexpr int32_t kSaveFileVersion = SaveVersion::kWithPlacedTiles;
 // The version character files are written at.
 inline constexpr int32_t kCharacterFileVersion = SaveVersion::kWithCovenantMark;
 // The newest version a record writer knows; writers of older versions leave
 // out what their readers do not read.
-inline constexpr int32_t kNewestSaveRecordVersion = SaveVersion::kWithCovenantMark;
+inline constexpr int32_t kNewestSaveRecordVersion = SaveVersion::kWithPlacedTiles;

@@ -108,6 +108,9 @@ bool LevelIndex::isLevelActive(int32_t level) const {
 
 void LevelIndex::checkAreas() {
     if (!game_.isStarted()) return;
+    // Built levels first, at this fixed step of the tick: their tile objects
+    // stand before any hero's cells fill, and their draws keep their place.
+    game_.spawner().placeBuiltLevelsTiles();
     for (Player* player : game_.roster().players()) {
         if (!player) continue;
         game_.spawner().populateAround(player->position());

@@ -92,9 +92,19 @@ void Spawner::clear() {
 }
 
 // ---- Filling levels ----
-bool Spawner::fillCell(int32_t level, int32_t cell, int32_t mode, bool everPopulated) const {
+bool Spawner::fillCell(int32_t level, int32_t cell, int32_t mode, LevelRecord& record) const {
+    const bool everPopulated = record.wasEverPopulated(cell);
     if (cellPopulator_) return cellPopulator_(level, cell, mode, everPopulated);
-    return gSpawnSystem && gSpawnSystem->populateLevelBlock(level, cell, mode, everPopulated);
+    if (!gSpawnSystem) return false;
+    PlacedTiles tiles;
+    tiles.placed = record.tilesPlaced(cell);
+    const auto drawn = record.drawnRooms().find(cell);
+    if (tiles.placed && drawn != record.drawnRooms().end()) {
+        tiles.roomDrawn = true;
+        // A room the data no longer holds leaves the cell without contents.
+        tiles.room = drawn->second.empty() ? nullptr : entryOrNull(drawn->second);
+    }
+    return gSpawnSystem->populateLevelBlock(level, cell, mode, everPopulated, &tiles);
 }
 
 bool Spawner::populateCell(int32_t level, int32_t cell, int32_t mode) {
@@ -102,7 +112,7 @@ bool Spawner::populateCell(int32_t level, int32_t cell, int32_t mode) {
     LevelRecord* record = game_.levels().getLevelRecord(level);
     if (!record) return false;
     if (record->isPopulated(cell)) return true;
-    const bool filled = fillCell(level, cell, mode, record->wasEverPopulated(cell));
+    const bool filled = fillCell(level, cell, mode, *record);
     if (filled) record->markPopulated(cell);
     return filled;
 }
@@ -123,8 +133,32 @@ void Spawner::populateAround(const WorldPosition& position) {
             if (level < 0 || cell < 0 || cell >= cells) continue;
             LevelRecord* record = game_.levels().getLevelRecord(level);
             if (!record || record->isPopulated(cell)) continue;
-            if (fillCell(level, cell, 0, record->wasEverPopulated(cell))) record->markPopulated(cell);
+            if (fillCell(level, cell, 0, *record)) record->markPopulated(cell);
         }
+    }
+}
+
+void Spawner::placeBuiltLevelsTiles() {
+    // A test's own populator decides its cells whole.
+    if (cellPopulator_ || !gWorld || !gSpawnSystem) return;
+    const int32_t cells = LevelRecord::cellCount();
+    auto& records = game_.levels().levelRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+        LevelRecord& record = *records[i];
+        const int32_t level = int32_t(i);
+        if (record.tilesSettled() || !gWorld->isLevelLoaded(level)) continue;
+        bool settled = true;
+        for (int32_t cell = 0; cell < cells; ++cell) {
+            if (record.tilesPlaced(cell)) continue;
+            PlacedTiles tiles;
+            if (!gSpawnSystem->placeLevelBlockTiles(level, cell, record.wasEverPopulated(cell), tiles)) {
+                settled = false;
+                continue;
+            }
+            record.markTilesPlaced(cell);
+            if (tiles.roomDrawn) record.drawnRooms()[cell] = tiles.room ? tiles.room->name : std::string();
+        }
+        record.setTilesSettled(settled);
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(SharedStashTest, WithoutAFileTheStashCountsAsLoadedAndTheFirstSaveWritesN
     hero().loadSharedStash();
     EXPECT_TRUE(hero().sharedStashLoaded);
     ASSERT_TRUE(hero().saveSharedStash());
-    std::string expected("\x67\0\0\0", 4);
+    std::string expected("\x69\0\0\0", 4);  // version 105
     for (int32_t group = 0; group < 9; ++group) expected += std::string(4, '\0');
     EXPECT_EQ(readWholeFile(fullPath("chars/global.sav")), expected);
 }

@@ -101,7 +101,7 @@ TEST_F(UserProfileTest, TheFileHoldsItsFieldsInOrderAndReadsBackWhole) {
     // count, no adventures, no kills, no deaths.
     const std::vector<char> bytes = bytesOf(empty);
     ASSERT_EQ(bytes.size(), size_t(4 + 4 + 4 + 4 + 4 + 135 * 4 + 4 + 4 + 4));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), std::string("\x67\0\0\0Ann\0\x03\0\0\0", 12));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), std::string("\x69\0\0\0Ann\0\x03\0\0\0", 12));
     EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), std::string("\x87\0\0\0", 4));
 
     const UserProfile full = fullProfile();

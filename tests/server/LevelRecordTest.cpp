@@ -265,7 +265,9 @@ TEST_F(LevelRecordTest, DamagedCountsFailTheStream) {
         BitStream s = withRooms(c.placedBits, c.count, c.cell, c.nameLength);
         LevelRecord rooms;
         EXPECT_EQ(rooms.read(s, SaveVersion::kWithPlacedTiles), c.reads);
-        if (c.reads) EXPECT_EQ(rooms.drawnRooms().size(), size_t(c.count));
+        if (c.reads) {
+            EXPECT_EQ(rooms.drawnRooms().size(), size_t(c.count));
+        }
     }
 }
 

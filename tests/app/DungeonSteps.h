@@ -97,8 +97,9 @@ inline int32_t potionSlotInFirstBag(Player& hero) {
     return -1;
 }
 
-// A potion drunk as a player drinks one: the Pack opened by its Hud button,
-// the first bag by a right click on its place, a right click on the potion;
+// A potion drunk as a player drinks one: a help topic in the way put off,
+// the Pack opened by its Hud button, the first bag by a right click on its
+// place, a right click on the potion;
 // each given again now and then until the potion is gone. The next click
 // goes as soon as the last one showed: on a loaded machine frames are few,
 // and a hero near its end has no time for a fixed count of them.
@@ -106,10 +107,16 @@ inline void drinkByClicks(int call) {
     static int lastStage = -1, lastCall = 0;
     Player* hero = serverHero();
     if (!hero) return;
-    const int stage = !shown("Inventory") ? 0 : !shown("bag0") ? 1 : 2;
+    const int stage = shown("helpTopic") ? 3 : !shown("Inventory") ? 0 : !shown("bag0") ? 1 : 2;
     if (stage == lastStage && call >= lastCall && call - lastCall < 20) return;
     lastStage = stage;
     lastCall = call;
+    // A help topic that pops up mid-fight can cover the Pack's places: put
+    // off first, as a player would.
+    if (shown("helpTopic")) {
+        clickUncovered("helpTopic::Later");
+        return;
+    }
     if (!shown("Inventory")) {
         clickUncovered("Hud::InventoryButton");
         return;

@@ -119,8 +119,13 @@ TEST(WindowInput, KeysClicksWheelFullScreenAndConsoleBecomeCommandLines) {
                 pause(600);
                 stage = HoldA;
                 before = releases.load();
+                const int linesBefore = lineCount.load();
                 xdotool("keydown a");
+                // The hold counts from when the program saw the press, and
+                // lasts until a repeat came: a starved X server repeats late.
+                awaitCount(lineCount, linesBefore);
                 pause(1000);
+                for (int i = 0; i < 100 && lineCount.load() < linesBefore + 2; ++i) pause(100);
                 xdotool("keyup a");
                 awaitCount(releases, before);
                 pause(600);
